@@ -1,0 +1,157 @@
+#include "Platform/Foundation/Date.h"
+
+#include "Platform/Foundation/Errors.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace quarrow::base {
+namespace {
+
+struct CivilDate {
+    long long year;
+    unsigned month;
+    unsigned day;
+};
+
+CivilDate civilFromDays(long long days) {
+    days += 719468;
+    const long long era = (days >= 0 ? days : days - 146096) / 146097;
+    const auto dayOfEra = static_cast<unsigned>(days - era * 146097);
+    const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const unsigned mp = (5 * dayOfYear + 2) / 153;
+    const unsigned day = dayOfYear - (153 * mp + 2) / 5 + 1;
+    const unsigned month = mp < 10 ? mp + 3 : mp - 9;
+    return {static_cast<long long>(yearOfEra) + era * 400 + (month <= 2), month, day};
+}
+
+bool isLeap(long long year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+unsigned daysInMonth(long long year, unsigned month) {
+    static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && isLeap(year) ? 29 : kDays[month - 1];
+}
+
+// Reads exactly `count` decimal digits at `pos`, moving past them.
+std::optional<int> digits(std::string_view text, size_t& pos, size_t count) {
+    if (pos + count > text.size()) return std::nullopt;
+    int value = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const char c = text[pos + i];
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    pos += count;
+    return value;
+}
+
+bool expect(std::string_view text, size_t& pos, char wanted) {
+    if (pos >= text.size() || text[pos] != wanted) return false;
+    ++pos;
+    return true;
+}
+
+// The zone suffix as an offset east of UTC in seconds.
+std::optional<int> zoneOffset(std::string_view text, size_t& pos) {
+    if (pos >= text.size()) return std::nullopt;
+    const char sign = text[pos];
+    if (sign == 'Z' || sign == 'z') {
+        ++pos;
+        return 0;
+    }
+    if (sign != '+' && sign != '-') return std::nullopt;
+    ++pos;
+    const auto hours = digits(text, pos, 2);
+    if (!hours) return std::nullopt;
+    expect(text, pos, ':');
+    const auto minutes = digits(text, pos, 2);
+    if (!minutes || *hours > 23 || *minutes > 59) return std::nullopt;
+    const int offset = *hours * 3600 + *minutes * 60;
+    return sign == '+' ? offset : -offset;
+}
+
+}  // namespace
+
+Date Date::now() {
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    return {std::chrono::duration<double>(since).count()};
+}
+
+std::string formatISO8601(Date date, int fractionDigits) {
+    const double seconds = date.secondsSince1970;
+    // Year 0 to 9999, the range a four-digit year can write.
+    constexpr double kFirst = -62167219200.0;
+    constexpr double kEnd = 253402300800.0;
+    if (!std::isfinite(seconds) || seconds < kFirst || seconds >= kEnd) {
+        throw DataError(fmt::format("date {} cannot be written as an ISO 8601 text", seconds));
+    }
+    fractionDigits = std::clamp(fractionDigits, 0, 9);
+    // Whole seconds are cut, so that a text never names a later second; a fraction is rounded to its
+    // last digit, carrying into the seconds.
+    auto wholeSeconds = static_cast<long long>(std::floor(seconds));
+    long long fraction = 0;
+    const auto scale = static_cast<long long>(std::pow(10.0, fractionDigits));
+    if (fractionDigits > 0) {
+        fraction = std::llround((seconds - std::floor(seconds)) * static_cast<double>(scale));
+        if (fraction >= scale) {
+            fraction -= scale;
+            wholeSeconds += 1;
+        }
+    }
+    const long long days = (wholeSeconds >= 0 ? wholeSeconds : wholeSeconds - 86399) / 86400;
+    const long long secondOfDay = wholeSeconds - days * 86400;
+    const CivilDate civil = civilFromDays(days);
+    std::string text = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", civil.year, civil.month, civil.day,
+                                   secondOfDay / 3600, secondOfDay % 3600 / 60, secondOfDay % 60);
+    if (fractionDigits > 0) text += fmt::format(".{:0{}}", fraction, fractionDigits);
+    text += 'Z';
+    return text;
+}
+
+std::optional<Date> parseISO8601(std::string_view text, Fraction fraction) {
+    size_t pos = 0;
+    const auto year = digits(text, pos, 4);
+    if (!year || !expect(text, pos, '-')) return std::nullopt;
+    const auto month = digits(text, pos, 2);
+    if (!month || !expect(text, pos, '-')) return std::nullopt;
+    const auto day = digits(text, pos, 2);
+    if (!day || pos >= text.size() || (text[pos] != 'T' && text[pos] != 't')) return std::nullopt;
+    ++pos;
+    const auto hour = digits(text, pos, 2);
+    if (!hour || !expect(text, pos, ':')) return std::nullopt;
+    const auto minute = digits(text, pos, 2);
+    if (!minute || !expect(text, pos, ':')) return std::nullopt;
+    const auto second = digits(text, pos, 2);
+    if (!second) return std::nullopt;
+
+    double fractionSeconds = 0;
+    if (pos < text.size() && text[pos] == '.') {
+        if (fraction == Fraction::refused) return std::nullopt;
+        ++pos;
+        const size_t start = pos;
+        double scale = 0.1;
+        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+            fractionSeconds += (text[pos] - '0') * scale;
+            scale /= 10;
+            ++pos;
+        }
+        if (pos == start) return std::nullopt;
+    }
+
+    const auto offset = zoneOffset(text, pos);
+    if (!offset || pos != text.size()) return std::nullopt;
+    if (*month < 1 || *month > 12 || *day < 1 || static_cast<unsigned>(*day) > daysInMonth(*year, *month) ||
+        *hour > 23 || *minute > 59 || *second > 59) {
+        return std::nullopt;
+    }
+
+    const long long days = daysFromCivil(*year, static_cast<unsigned>(*month), static_cast<unsigned>(*day));
+    const long long wholeSeconds = days * 86400 + *hour * 3600 + *minute * 60 + *second - *offset;
+    return Date{static_cast<double>(wholeSeconds) + fractionSeconds};
+}
+
+}  // namespace quarrow::base

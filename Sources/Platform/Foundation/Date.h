@@ -1,0 +1,50 @@
+#pragma once
+
+#include <compare>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quarrow::base {
+
+/// An instant, as seconds since 1970-01-01 00:00:00 UTC. Some stored values count from 2001-01-01
+/// instead (the reference date); they convert at the edges through `fromReferenceSeconds`.
+struct Date {
+    double secondsSince1970 = 0;
+
+    /// Seconds from 1970 to the reference date 2001-01-01 00:00:00 UTC.
+    static constexpr double kReferenceDateOffset = 978307200;
+
+    static Date now();
+    static constexpr Date fromReferenceSeconds(double seconds) { return {seconds + kReferenceDateOffset}; }
+    constexpr double referenceSeconds() const { return secondsSince1970 - kReferenceDateOffset; }
+
+    constexpr Date operator+(double seconds) const { return {secondsSince1970 + seconds}; }
+    constexpr Date operator-(double seconds) const { return {secondsSince1970 - seconds}; }
+    constexpr double operator-(Date other) const { return secondsSince1970 - other.secondsSince1970; }
+    constexpr auto operator<=>(const Date&) const = default;
+};
+
+/// Whether a date text may carry a fraction of a second.
+enum class Fraction { refused, allowed };
+
+/// The RFC 3339 text of a date in UTC: "2024-05-01T08:30:00Z", with `fractionDigits` digits after the
+/// seconds (0 to 9); the seconds are cut, never rounded up, so a text never names a later second.
+/// Throws `DataError` for a date that is not finite or lies outside the years 0 to 9999.
+std::string formatISO8601(Date date, int fractionDigits = 0);
+
+/// Reads an RFC 3339 date-time: "yyyy-MM-ddTHH:mm:ss", an optional fraction when `fraction` allows
+/// it, then "Z" or a "+hh:mm" / "-hh:mm" offset (also without the colon). Nothing for any other text.
+std::optional<Date> parseISO8601(std::string_view text, Fraction fraction = Fraction::refused);
+
+/// Days since 1970-01-01 of a proleptic Gregorian date; month 1 to 12.
+constexpr long long daysFromCivil(long long year, unsigned month, unsigned day) {
+    year -= month <= 2;
+    const long long era = (year >= 0 ? year : year - 399) / 400;
+    const auto yearOfEra = static_cast<unsigned>(year - era * 400);
+    const unsigned dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + static_cast<long long>(dayOfEra) - 719468;
+}
+
+}  // namespace quarrow::base

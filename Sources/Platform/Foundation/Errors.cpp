@@ -1,0 +1,8 @@
+#include "Platform/Foundation/Errors.h"
+
+namespace quarrow::base {
+
+FileError::FileError(std::filesystem::path path, const std::string& reason)
+    : std::runtime_error(path.string() + ": " + reason), path_(std::move(path)) {}
+
+}  // namespace quarrow::base

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace quarrow::base {
+
+/// Content that does not have the form its format asks for: a JSON value of the wrong kind, a date or
+/// UUID text that cannot be read. The message names the problem and the value.
+class DataError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// A file that cannot be read, written or moved into place. The message names the file and the cause.
+class FileError : public std::runtime_error {
+public:
+    FileError(std::filesystem::path path, const std::string& reason);
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace quarrow::base

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <fmt/printf.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quarrow::base {
+
+/// printf-style text ("%.1f", "%02d") with a point as decimal mark whatever the process locale.
+/// Throws fmt::format_error when an argument does not fit its conversion.
+template <class... Args>
+std::string formatted(std::string_view format, const Args&... args) {
+    return fmt::sprintf(format, args...);
+}
+
+/// The value rounded half to even to a whole number, grouped as the locale groups thousands
+/// ("12,345" in English, "12.345" in German). `locale` is an ICU locale name; empty means the
+/// process's current locale, taken from the environment.
+std::string groupedInteger(double value, std::string_view locale = {});
+
+/// The whole text read as a decimal number ("12", "-1.5", "2e3"), with a point as decimal mark whatever
+/// the process locale; nothing when any part of the text, white space included, is not the number.
+std::optional<double> parseNumber(std::string_view text);
+
+}  // namespace quarrow::base

@@ -1,0 +1,96 @@
+#include "Platform/Foundation/Date.h"
+
+#include "Platform/Foundation/Errors.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+namespace quarrow::base {
+namespace {
+
+TEST(Date, WritesWholeSecondsInUtc) {
+    struct Case {
+        double seconds;
+        int digits;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, 0, "1970-01-01T00:00:00Z"},
+        {1714552200.999, 0, "2024-05-01T08:30:00Z"},  // cut, never rounded up to the next second
+        {-1, 0, "1969-12-31T23:59:59Z"},
+        {-0.5, 0, "1969-12-31T23:59:59Z"},
+        {951782400, 0, "2000-02-29T00:00:00Z"},
+        {1714552200.1234, 3, "2024-05-01T08:30:00.123Z"},
+        {1714552200.9996, 3, "2024-05-01T08:30:01.000Z"},  // the rounded fraction carries
+        {253402300799, 0, "9999-12-31T23:59:59Z"},
+        {-62167219200, 0, "0000-01-01T00:00:00Z"},
+    };
+    for (const auto& [seconds, digits, text] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(formatISO8601(Date{seconds}, digits), text);
+    }
+}
+
+TEST(Date, RefusesToWriteDatesOutsideFourDigitYears) {
+    for (const double seconds :
+         {std::nan(""), double(INFINITY), double(-INFINITY), 253402300800.0, -62167219201.0, 1e300}) {
+        EXPECT_THROW(formatISO8601(Date{seconds}), DataError) << seconds;
+    }
+}
+
+TEST(Date, ReadsInternetDateTimes) {
+    struct Case {
+        const char* text;
+        Fraction fraction;
+        std::optional<double> seconds;
+    };
+    const Case cases[] = {
+        {"2024-05-01T08:30:00Z", Fraction::refused, 1714552200},
+        {"2024-05-01t08:30:00z", Fraction::refused, 1714552200},
+        {"2024-05-01T10:30:00+02:00", Fraction::refused, 1714552200},
+        {"2024-05-01T03:00:00-0530", Fraction::refused, 1714552200},
+        {"2024-05-01T08:30:00.25Z", Fraction::allowed, 1714552200.25},
+        {"2024-05-01T08:30:00Z", Fraction::allowed, 1714552200},
+        {"2024-02-29T00:00:00Z", Fraction::refused, 1709164800},
+        {"2024-05-01T08:30:00.25Z", Fraction::refused, std::nullopt},
+        {"2024-05-01T08:30:00.Z", Fraction::allowed, std::nullopt},
+        {"2024-05-01T08:30:00", Fraction::refused, std::nullopt},
+        {"2024-05-01 08:30:00Z", Fraction::refused, std::nullopt},
+        {"2024-5-01T08:30:00Z", Fraction::refused, std::nullopt},
+        {"2023-02-29T00:00:00Z", Fraction::refused, std::nullopt},
+        {"2024-13-01T00:00:00Z", Fraction::refused, std::nullopt},
+        {"2024-05-01T24:00:00Z", Fraction::refused, std::nullopt},
+        {"2024-05-01T08:60:00Z", Fraction::refused, std::nullopt},
+        {"2024-05-01T08:30:00+25:00", Fraction::refused, std::nullopt},
+        {"2024-05-01T08:30:00Zjunk", Fraction::refused, std::nullopt},
+        {"", Fraction::allowed, std::nullopt},
+    };
+    for (const auto& [text, fraction, seconds] : cases) {
+        SCOPED_TRACE(text);
+        const auto date = parseISO8601(text, fraction);
+        ASSERT_EQ(date.has_value(), seconds.has_value());
+        if (date) {
+            EXPECT_DOUBLE_EQ(date->secondsSince1970, *seconds);
+        }
+    }
+}
+
+TEST(Date, WholeSecondTextsRoundTripOverFourCenturies) {
+    std::mt19937_64 random(7);
+    std::uniform_int_distribution<long long> seconds(-62167219200, 253402300799);
+    for (int i = 0; i < 2000; ++i) {
+        const Date date{static_cast<double>(seconds(random))};
+        const auto text = formatISO8601(date);
+        ASSERT_EQ(parseISO8601(text), date) << text;
+    }
+}
+
+TEST(Date, ConvertsFromAndToTheReferenceDate) {
+    EXPECT_EQ(formatISO8601(Date::fromReferenceSeconds(0)), "2001-01-01T00:00:00Z");
+    EXPECT_DOUBLE_EQ(Date{1714552200}.referenceSeconds(), 1714552200 - 978307200);
+}
+
+}  // namespace
+}  // namespace quarrow::base

@@ -1,0 +1,159 @@
+#include "Platform/Foundation/Json.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace quarrow::base {
+namespace {
+
+using ::testing::HasSubstr;
+
+enum class Shape { round, square };
+constexpr std::array<EnumCase<Shape>, 2> enumCases(Shape) {
+    return {{{Shape::round, "round", "Round"}, {Shape::square, "square", "Square"}}};
+}
+
+struct Point {
+    int x = 0;
+    std::optional<std::string> label;
+
+    static Point fromJson(const Json& object) {
+        return {json::required<int>(object, "x"), json::optional<std::string>(object, "label")};
+    }
+    Json toJson() const {
+        Json object = {{"x", x}};
+        json::put(object, "label", label);
+        return object;
+    }
+    bool operator==(const Point&) const = default;
+};
+
+TEST(Json, WritesKeysSortedAtEveryDepthInBothLayouts) {
+    Json value;
+    value["zeta"] = 1;
+    value["alpha"] = {{"b", 2}, {"a", 1}};
+    EXPECT_EQ(writeJson(value, Layout::compact, Slashes::plain), R"({"alpha":{"a":1,"b":2},"zeta":1})");
+    EXPECT_EQ(writeJson(value, Layout::pretty, Slashes::plain),
+              "{\n  \"alpha\": {\n    \"a\": 1,\n    \"b\": 2\n  },\n  \"zeta\": 1\n}");
+}
+
+TEST(Json, EscapesSlashesOnlyWhenTheFormatAsksAndReadsThemBack) {
+    const Json value = {{"path", "/Volumes/Card/DCIM/GX010123.MP4"}, {"n", 0.5}};
+    const auto escaped = writeJson(value, Layout::compact, Slashes::escaped);
+    EXPECT_EQ(escaped, R"({"n":0.5,"path":"\/Volumes\/Card\/DCIM\/GX010123.MP4"})");
+    EXPECT_EQ(parseJson(escaped), value);
+    EXPECT_EQ(writeJson(value, Layout::compact, Slashes::plain),
+              R"({"n":0.5,"path":"/Volumes/Card/DCIM/GX010123.MP4"})");
+    EXPECT_EQ(writeJson(value, Layout::pretty, Slashes::escaped), writeJson(value, Layout::pretty, Slashes::escaped));
+}
+
+TEST(Json, RefusesToWriteWhatJsonCannotHold) {
+    for (const double number : {std::nan(""), std::numeric_limits<double>::infinity()}) {
+        const Json value = {{"list", {1.0, number}}};
+        EXPECT_THROW(writeJson(value, Layout::compact, Slashes::plain), DataError);
+    }
+    EXPECT_THROW(writeJson(Json("\xff\xfe"), Layout::compact, Slashes::plain), DataError);
+}
+
+TEST(Json, ParseErrorsAreDataErrorsThatSayWhere) {
+    try {
+        parseJson(R"({"a": 1,})");
+        FAIL();
+    } catch (const DataError& error) {
+        EXPECT_THAT(error.what(), HasSubstr("not valid JSON"));
+    }
+    EXPECT_THROW(parseJson(""), DataError);
+}
+
+TEST(Json, MissingAndNullKeysTakeTheDefault) {
+    const Json object = parseJson(R"({"a": null})");
+    EXPECT_EQ(json::value<int>(object, "a", 7), 7);
+    EXPECT_EQ(json::value<int>(object, "b", 8), 8);
+    EXPECT_EQ(json::optional<double>(object, "a"), std::nullopt);
+    EXPECT_EQ(json::value<Shape>(object, "shape", Shape::square), Shape::square);
+}
+
+TEST(Json, IntegersMustBeWholeAndInRange) {
+    const Json object = parseJson(R"({"whole": 3.0, "fraction": 3.5, "big": 300, "negative": -1,
+                                      "huge": 18446744073709551615, "text": "3", "flag": true})");
+    EXPECT_EQ(json::required<int>(object, "whole"), 3);
+    EXPECT_EQ(json::required<std::uint64_t>(object, "huge"), std::numeric_limits<std::uint64_t>::max());
+    EXPECT_EQ(json::required<double>(object, "big"), 300.0);
+    struct Refused {
+        const char* key;
+        const char* message;
+    };
+    for (const auto& [key, message] :
+         {Refused{"fraction", "expected an integer in range, found 3.5"},
+          Refused{"text", "expected an integer, found \"3\""}, Refused{"flag", "expected an integer, found true"}}) {
+        SCOPED_TRACE(key);
+        try {
+            json::required<int>(object, key);
+            FAIL();
+        } catch (const DataError& error) {
+            EXPECT_EQ(std::string(error.what()), "key \"" + std::string(key) + "\": " + message);
+        }
+    }
+    EXPECT_THROW(json::required<std::uint8_t>(object, "big"), DataError);
+    EXPECT_THROW(json::required<unsigned>(object, "negative"), DataError);
+    EXPECT_THROW(json::required<std::int64_t>(object, "huge"), DataError);
+}
+
+TEST(Json, WrongFormsNameTheKeyAndTheValue) {
+    const Json object = parseJson(R"({"shape": "oval", "when": "2024-05-01T08:30:00.5Z", "id": "nope",
+                                      "points": [{"x": 1}, {"x": "two"}], "flag": 1, "name": 5})");
+    struct Case {
+        std::function<void()> read;
+        const char* message;
+    };
+    const Case cases[] = {
+        {[&] { json::required<Shape>(object, "shape"); },
+         R"(key "shape": expected one of the known values, found "oval")"},
+        {[&] { json::required<Date>(object, "when"); },
+         R"(key "when": expected an ISO 8601 date with whole seconds, found "2024-05-01T08:30:00.5Z")"},
+        {[&] { json::required<Uuid>(object, "id"); }, R"(key "id": expected a UUID, found "nope")"},
+        {[&] { json::required<std::vector<Point>>(object, "points"); },
+         R"(key "points": [1]: key "x": expected an integer, found "two")"},
+        {[&] { json::required<bool>(object, "flag"); }, R"(key "flag": expected true or false, found 1)"},
+        {[&] { json::value<std::string>(object, "name", ""); }, R"(key "name": expected a text, found 5)"},
+        {[&] { json::required<int>(object, "absent"); }, R"(missing key "absent")"},
+    };
+    for (const auto& [read, message] : cases) {
+        SCOPED_TRACE(message);
+        try {
+            read();
+            FAIL();
+        } catch (const DataError& error) {
+            EXPECT_STREQ(error.what(), message);
+        }
+    }
+}
+
+TEST(Json, TypedValuesRoundTrip) {
+    const auto id = Uuid::random();
+    Json object;
+    json::put(object, "shape", Shape::round);
+    json::put(object, "when", Date{1714552200});
+    json::put(object, "id", id);
+    json::put(object, "points", std::vector<Point>{{1, "a"}, {2, std::nullopt}});
+    json::put(object, "missing", std::optional<int>());
+    json::put(object, "table", std::map<std::string, double>{{"b", 2.5}, {"a", 1}});
+
+    const Json read = parseJson(writeJson(object, Layout::pretty, Slashes::escaped));
+    EXPECT_FALSE(read.contains("missing"));
+    EXPECT_EQ(read["when"], "2024-05-01T08:30:00Z");
+    EXPECT_EQ(read["shape"], "round");
+    EXPECT_EQ(json::required<Shape>(read, "shape"), Shape::round);
+    EXPECT_EQ(json::required<Date>(read, "when"), Date{1714552200});
+    EXPECT_EQ(json::required<Uuid>(read, "id"), id);
+    EXPECT_EQ(json::required<std::vector<Point>>(read, "points"), (std::vector<Point>{{1, "a"}, {2, std::nullopt}}));
+    EXPECT_EQ((json::required<std::map<std::string, double>>(read, "table")),
+              (std::map<std::string, double>{{"a", 1}, {"b", 2.5}}));
+}
+
+}  // namespace
+}  // namespace quarrow::base

@@ -1,0 +1,78 @@
+#include "Platform/Foundation/NumberText.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+
+namespace quarrow::base {
+namespace {
+
+// A locale whose decimal mark is a comma, if the machine has one, for the duration of a test.
+class CommaLocale {
+public:
+    CommaLocale() {
+        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8", "ru_RU.UTF-8"}) {
+            if (std::setlocale(LC_ALL, name)) {
+                active_ = true;
+                return;
+            }
+        }
+    }
+    ~CommaLocale() { std::setlocale(LC_ALL, "C"); }
+    bool active() const { return active_; }
+
+private:
+    bool active_ = false;
+};
+
+TEST(NumberText, FormatsWithAPointWhateverTheLocale) {
+    const CommaLocale locale;
+    EXPECT_EQ(formatted("%.1f km", 12.34), "12.3 km");
+    EXPECT_EQ(formatted("%d:%02d", 7, 5), "7:05");
+    EXPECT_EQ(formatted("%.2f", -0.005), "-0.01");
+    EXPECT_EQ(parseNumber("1.5"), 1.5);
+}
+
+TEST(NumberText, GroupsIntegersAsTheLocaleDoes) {
+    struct Case {
+        double value;
+        const char* locale;
+        const char* text;
+    };
+    const Case cases[] = {
+        {12345.6, "en_US", "12,346"}, {1234567, "de_DE", "1.234.567"},
+        {-1234, "en_US", "-1,234"},   {999, "en_US", "999"},
+        {2.5, "en_US", "2"},          {3.5, "en_US", "4"},
+    };
+    for (const auto& [value, locale, text] : cases) {
+        EXPECT_EQ(groupedInteger(value, locale), text) << value << " " << locale;
+    }
+}
+
+TEST(NumberText, ParsesWholeTextsOnly) {
+    struct Case {
+        const char* text;
+        std::optional<double> value;
+    };
+    const Case cases[] = {
+        {"12", 12},
+        {"-1.5", -1.5},
+        {"+2", 2},
+        {"2e3", 2000},
+        {".5", 0.5},
+        {"", std::nullopt},
+        {" 5", std::nullopt},
+        {"5 ", std::nullopt},
+        {"1,5", std::nullopt},
+        {"abc", std::nullopt},
+        {"1.2.3", std::nullopt},
+    };
+    for (const auto& [text, value] : cases) {
+        EXPECT_EQ(parseNumber(text), value) << '"' << text << '"';
+    }
+    EXPECT_TRUE(std::isinf(*parseNumber("1e999")));
+}
+
+}  // namespace
+}  // namespace quarrow::base

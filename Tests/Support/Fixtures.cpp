@@ -1,0 +1,33 @@
+#include "Support/Fixtures.h"
+
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+namespace quarrow::testing {
+
+std::filesystem::path sharedFixture(std::string_view relativePath) {
+    const char* overridden = std::getenv("OLVARA_FIXTURES");
+    const std::filesystem::path root =
+        overridden ? std::filesystem::path(overridden)
+                   : std::filesystem::path(OLVARA_SOURCE_DIR).parent_path() / "shared" / "fixtures";
+    const auto path = root / relativePath;
+    if (!std::filesystem::is_regular_file(path)) {
+        throw std::runtime_error("shared fixture not found at " + path.string() +
+                                 " (set OLVARA_FIXTURES to the folder that holds the real input files)");
+    }
+    return path;
+}
+
+ScratchDirectory::ScratchDirectory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "olvara-test-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create a scratch folder in " + pattern);
+    path_ = pattern;
+}
+
+ScratchDirectory::~ScratchDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+}  // namespace quarrow::testing

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace quarrow::testing {
+
+/// A real recorded file from the shared fixtures beside the project ("camera/max-heromode.mp4"); the
+/// folder is ../shared/fixtures from the project's root unless OLVARA_FIXTURES names another. Throws,
+/// failing the test with the path it looked at, when the file is not there.
+std::filesystem::path sharedFixture(std::string_view relativePath);
+
+/// A fresh, empty folder for one test, removed with everything in it when the object goes.
+class ScratchDirectory {
+public:
+    ScratchDirectory();
+    ~ScratchDirectory();
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace quarrow::testing

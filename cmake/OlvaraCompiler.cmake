@@ -1,0 +1,31 @@
+# Warnings, sanitizers and ccache for every target of the project.
+
+find_program(OLVARA_CCACHE ccache)
+if(OLVARA_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER ${OLVARA_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${OLVARA_CCACHE})
+endif()
+
+add_compile_options(-Wall -Wextra)
+if(OLVARA_WERROR)
+  add_compile_options(-Werror)
+endif()
+
+if(OLVARA_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC 12's flow analysis under the sanitizers reports uninitialised reads inside the standard library
+    # (std::function, std::regex) that do not happen.
+    add_compile_options(-Wno-maybe-uninitialized)
+  endif()
+endif()
+
+if(OLVARA_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "OLVARA_FUZZ needs clang: configure with CC=clang CXX=clang++")
+  endif()
+  # Coverage for the fuzzers reaches into the libraries they call.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
