@@ -101,11 +101,12 @@ std::vector<double> smoothedAltitude(const std::vector<double>& altitude) {
     return smoothed;
 }
 
-// For each sample j of finite distance D, the first index of the run that ends at j in which every
-// earlier distance is finite and within 20 m below D: one past the nearest earlier index that breaks
-// the rule. A stack of candidates (keys rising towards the top, a non-finite distance counting as
-// lowest) holds that index, since a sample between it and j that does not break the rule lies higher;
-// a binary search finds it. `reach` of the forward window is the same search on the mirrored series.
+// The gradient window of each sample j of finite distance D reaches back while the previous distance is
+// finite and at most 20 m below D, that is to one past the nearest earlier index that breaks the rule.
+// Stepping back sample by sample is quadratic while a rider stands still, so a stack of candidates
+// (keys rising towards the top, a non-finite distance counting as lowest) holds that index instead: a
+// sample between it and j keeps the rule, so it lies higher and never pushes it off. A binary search
+// finds it. `windowEnds` is the same search forwards.
 std::vector<std::size_t> windowStarts(const std::vector<double>& distance) {
     const std::size_t n = distance.size();
     std::vector<std::size_t> starts(n, 0);
