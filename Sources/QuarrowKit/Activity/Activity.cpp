@@ -1,0 +1,164 @@
+#include "QuarrowKit/Activity/Activity.h"
+
+#include "QuarrowKit/Activity/DerivedChannels.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace quarrow {
+namespace {
+
+// A time closer than this to the last kept sample updates that sample instead of adding one.
+constexpr double kMergeWindow = 0.001;
+// How far past a sample its value still holds when there is nothing to interpolate with.
+constexpr double kHoldWindow = 1.5;
+
+bool anyFinite(const std::vector<double>& values) {
+    return std::any_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
+
+// The value of series c at time t, where i is the last sample at or before t.
+std::optional<double> sampleAt(const std::vector<double>& times, const std::vector<double>& c, std::size_t i, double t,
+                               double maxGap) {
+    const double ti = times[i];
+    if (i + 1 >= times.size() || i + 1 >= c.size()) {
+        if (t - ti < kHoldWindow && std::isfinite(c[i])) return c[i];
+        return std::nullopt;
+    }
+    const double tNext = times[i + 1];
+    const bool here = std::isfinite(c[i]);
+    const bool next = std::isfinite(c[i + 1]);
+    if (here && next && tNext - ti <= maxGap) {
+        const double f = ti < tNext ? (t - ti) / (tNext - ti) : 0;
+        return c[i] + (c[i + 1] - c[i]) * f;
+    }
+    if (here && t - ti <= kHoldWindow) return c[i];
+    if (next && tNext - t <= kHoldWindow) return c[i + 1];
+    return std::nullopt;
+}
+
+// Keeps the samples (sorted by date) of the window of `Activity::kMaxSpan` that holds the most of them,
+// the earliest such window on a tie. A well-formed recording lies inside one window whole.
+void keepBusiestSpan(std::vector<Activity::Sample>& samples) {
+    if (samples.back().date - samples.front().date <= Activity::kMaxSpan) return;
+    std::size_t bestFirst = 0;
+    std::size_t bestEnd = 0;
+    std::size_t end = 0;
+    for (std::size_t first = 0; first < samples.size(); ++first) {
+        while (end < samples.size() && samples[end].date - samples[first].date <= Activity::kMaxSpan) ++end;
+        if (end - first > bestEnd - bestFirst) {
+            bestFirst = first;
+            bestEnd = end;
+        }
+    }
+    samples.erase(samples.begin() + static_cast<std::ptrdiff_t>(bestEnd), samples.end());
+    samples.erase(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(bestFirst));
+}
+
+}  // namespace
+
+std::optional<Activity> Activity::build(std::string name, std::vector<Sample> samples,
+                                        const std::vector<base::Date>& laps, std::optional<std::string> device,
+                                        std::optional<std::string> sport) {
+    std::erase_if(samples, [](const Sample& s) { return !std::isfinite(s.date.secondsSince1970); });
+    const auto byDate = [](const Sample& a, const Sample& b) { return a.date < b.date; };
+    if (!std::is_sorted(samples.begin(), samples.end(), byDate)) {
+        std::stable_sort(samples.begin(), samples.end(), byDate);
+    }
+    if (samples.empty()) return std::nullopt;
+    keepBusiestSpan(samples);
+
+    Activity activity(std::move(name), samples.front().date);
+    activity.device = std::move(device);
+    activity.sport = std::move(sport);
+    std::array<std::vector<double>, kActivityMetricCount> columns;
+    activity.times.reserve(samples.size());
+    activity.lat.reserve(samples.size());
+    activity.lon.reserve(samples.size());
+    for (auto& column : columns) column.reserve(samples.size());
+
+    for (const Sample& sample : samples) {
+        const double t = sample.date - activity.start;
+        if (!activity.times.empty() && std::abs(t - activity.times.back()) < kMergeWindow) {
+            if (std::isfinite(sample.lat)) {
+                activity.lat.back() = sample.lat;
+                activity.lon.back() = sample.lon;
+            }
+            for (std::size_t m = 0; m < kActivityMetricCount; ++m) {
+                if (std::isfinite(sample.values[m])) columns[m].back() = sample.values[m];
+            }
+            continue;
+        }
+        activity.times.push_back(t);
+        activity.lat.push_back(sample.lat);
+        activity.lon.push_back(sample.lon);
+        for (std::size_t m = 0; m < kActivityMetricCount; ++m) columns[m].push_back(sample.values[m]);
+    }
+    for (std::size_t m = 0; m < kActivityMetricCount; ++m) {
+        if (anyFinite(columns[m])) activity.channels.emplace(static_cast<ActivityMetric>(m), std::move(columns[m]));
+    }
+
+    for (const base::Date lap : laps) {
+        const double seconds = lap - activity.start;
+        if (seconds > 1) activity.laps.push_back(seconds);
+    }
+    std::sort(activity.laps.begin(), activity.laps.end());
+
+    detail::fillDerivedChannels(activity);
+    return activity;
+}
+
+bool Activity::hasPosition() const { return anyFinite(lat); }
+
+bool Activity::has(ActivityMetric metric) const {
+    const auto found = channels.find(metric);
+    return found != channels.end() && anyFinite(found->second);
+}
+
+std::vector<ActivityMetric> Activity::metrics() const {
+    std::vector<ActivityMetric> present;
+    for (const ActivityMetric metric : base::allCases<ActivityMetric>()) {
+        if (has(metric)) present.push_back(metric);
+    }
+    return present;
+}
+
+std::optional<double> Activity::totalDistance() const {
+    const auto found = channels.find(ActivityMetric::distance);
+    if (found == channels.end()) return std::nullopt;
+    const auto& distance = found->second;
+    const auto last = std::find_if(distance.rbegin(), distance.rend(), [](double v) { return std::isfinite(v); });
+    if (last == distance.rend()) return std::nullopt;
+    return *last;
+}
+
+Activity Activity::shifted(double seconds) const {
+    Activity copy = *this;
+    copy.start = start + seconds;
+    return copy;
+}
+
+std::optional<std::size_t> Activity::index(double atOrBefore) const {
+    if (times.empty() || std::isnan(atOrBefore) || atOrBefore < times.front()) return std::nullopt;
+    const auto after = std::upper_bound(times.begin(), times.end(), atOrBefore);
+    return static_cast<std::size_t>(after - times.begin()) - 1;
+}
+
+std::optional<double> Activity::value(ActivityMetric metric, double at, double maxGap) const {
+    const auto found = channels.find(metric);
+    if (found == channels.end()) return std::nullopt;
+    const auto i = index(at);
+    if (!i || *i >= found->second.size()) return std::nullopt;
+    return sampleAt(times, found->second, *i, at, maxGap);
+}
+
+std::optional<Activity::Position> Activity::position(double at, double maxGap) const {
+    const auto i = index(at);
+    if (!i || *i >= lat.size() || *i >= lon.size()) return std::nullopt;
+    const auto latitude = sampleAt(times, lat, *i, at, maxGap);
+    const auto longitude = sampleAt(times, lon, *i, at, maxGap);
+    if (!latitude || !longitude) return std::nullopt;
+    return Position{*latitude, *longitude};
+}
+
+}  // namespace quarrow

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "Platform/Foundation/Date.h"
+#include "QuarrowKit/Activity/ActivityMetric.h"
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quarrow {
+
+/// An activity recording (a GPS device's, a bike computer's, a training app's): timed samples with
+/// positions and metric channels. Built once by `build` and not changed after; every query is pure, so
+/// one activity may be read from several threads at once. Never stored: it is read again from its file.
+struct Activity {
+    /// One raw timed sample as a decoder collects it. A channel's value is NaN where the sample has
+    /// none, so a sample needs no allocation of its own.
+    struct Sample {
+        base::Date date;
+        double lat = std::numeric_limits<double>::quiet_NaN();  // degrees
+        double lon = std::numeric_limits<double>::quiet_NaN();  // degrees
+        std::array<double, kActivityMetricCount> values;
+
+        explicit Sample(base::Date date) : date(date) { values.fill(std::numeric_limits<double>::quiet_NaN()); }
+
+        std::optional<double> value(ActivityMetric metric) const {
+            const double v = values[static_cast<std::size_t>(metric)];
+            return std::isnan(v) ? std::nullopt : std::optional(v);
+        }
+        /// NaN removes the channel's value.
+        void set(ActivityMetric metric, double v) { values[static_cast<std::size_t>(metric)] = v; }
+    };
+
+    struct Position {
+        double lat = 0;  // degrees
+        double lon = 0;  // degrees
+        bool operator==(const Position&) const = default;
+    };
+
+    /// The longest span an activity may cover. Samples outside the busiest window of this length are
+    /// dropped by `build`, so that one stray timestamp cannot stretch a ride over decades and make
+    /// every once-a-second scan of it run billions of steps. The longest events people record in one
+    /// file (multi-day ultras, bikepacking races) stay well inside it.
+    static constexpr double kMaxSpan = 31 * 86400.0;
+
+    std::string name;  // the document's name, else the file's name without its extension
+    std::optional<std::string> device;
+    std::optional<std::string> sport;
+    base::Date start;           // the earliest sample's date
+    std::vector<double> times;  // seconds from `start`, strictly increasing, the first 0
+    std::vector<double> lat;    // degrees, NaN where a sample has no position
+    std::vector<double> lon;
+    std::map<ActivityMetric, std::vector<double>> channels;  // as long as `times`, NaN where missing
+    std::vector<double> laps;                                // lap starts, seconds from `start`, ascending
+
+    /// An empty activity: no samples, channels or laps.
+    Activity(std::string name, base::Date start) : name(std::move(name)), start(start) {}
+
+    /// Orders and merges the samples (two less than 1 ms apart become one, the later one's values
+    /// winning), keeps the channels that carry data, keeps laps more than 1 s after the start, and
+    /// derives distance, speed and gradient where the samples carry none. Nothing when there are no
+    /// samples. Samples without a finite date are ignored.
+    static std::optional<Activity> build(std::string name, std::vector<Sample> samples,
+                                         const std::vector<base::Date>& laps, std::optional<std::string> device,
+                                         std::optional<std::string> sport);
+
+    std::size_t count() const { return times.size(); }
+    double duration() const { return times.empty() ? 0 : times.back(); }
+    base::Date end() const { return start + duration(); }
+    bool hasPosition() const;
+    /// Whether the channel exists and has at least one finite value.
+    bool has(ActivityMetric metric) const;
+    /// The metrics for which `has` is true, in metric order.
+    std::vector<ActivityMetric> metrics() const;
+    /// The last finite distance, in metres.
+    std::optional<double> totalDistance() const;
+    /// A copy whose samples all lie `seconds` later.
+    Activity shifted(double seconds) const;
+
+    /// The last sample at or before `atOrBefore` (seconds from `start`); nothing before the first one.
+    std::optional<std::size_t> index(double atOrBefore) const;
+    /// The channel's value at `at` seconds from `start`: interpolated between neighbours at most
+    /// `maxGap` apart, else the nearer finite neighbour within 1.5 s; nothing otherwise.
+    std::optional<double> value(ActivityMetric metric, double at, double maxGap) const;
+    /// The position at `at` seconds from `start`, by the same rule as `value` for each coordinate.
+    std::optional<Position> position(double at, double maxGap) const;
+};
+
+}  // namespace quarrow

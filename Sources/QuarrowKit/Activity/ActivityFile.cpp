@@ -1,0 +1,41 @@
+#include "QuarrowKit/Activity/ActivityFile.h"
+
+#include "Platform/Foundation/AtomicFile.h"
+#include "QuarrowKit/Activity/FIT.h"
+#include "QuarrowKit/Activity/TrackXML.h"
+#include "QuarrowKit/Project/QuarrowError.h"
+
+#include <algorithm>
+
+namespace quarrow::ActivityFile {
+namespace {
+
+std::string lowerExtension(const std::filesystem::path& path) {
+    std::string extension = path.extension().string();
+    if (!extension.empty()) extension.erase(0, 1);  // the leading "."
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    return extension;
+}
+
+}  // namespace
+
+const std::set<std::string>& extensions() {
+    static const std::set<std::string> kExtensions = {"fit", "gpx", "tcx"};
+    return kExtensions;
+}
+
+bool isActivityFile(const std::filesystem::path& path) { return extensions().contains(lowerExtension(path)); }
+
+Activity load(const std::filesystem::path& path) {
+    std::string name = path.stem().string();
+    const std::string bytes = base::readFile(path);
+    const std::string extension = lowerExtension(path);
+    if (!extensions().contains(extension)) throw QuarrowError::invalidFile(path, "not a FIT, GPX or TCX file");
+    std::optional<Activity> activity =
+        extension == "fit" ? FIT::decode(bytes, std::move(name)) : TrackXML::decode(bytes, std::move(name));
+    if (!activity || activity->count() < 2) throw QuarrowError::invalidFile(path, "no recorded samples");
+    return std::move(*activity);
+}
+
+}  // namespace quarrow::ActivityFile

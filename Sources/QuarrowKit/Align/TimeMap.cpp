@@ -1,0 +1,45 @@
+#include "QuarrowKit/Align/TimeMap.h"
+
+#include "QuarrowKit/Align/Interp.h"
+
+#include <stdexcept>
+
+namespace quarrow {
+
+TimeMap::TimeMap(std::vector<double> comp, std::vector<double> src) : comp(std::move(comp)), src(std::move(src)) {
+    if (this->comp.empty() || this->comp.size() != this->src.size()) {
+        throw std::invalid_argument("a time map needs as many source times as composition times, at least one");
+    }
+}
+
+TimeMap TimeMap::linear(double start, double duration) { return TimeMap({0, duration}, {start, start + duration}); }
+
+std::pair<double, double> TimeMap::sourceBounds() const {
+    if (src.empty()) return {0, 0};
+    return {src.front(), src.back()};
+}
+
+double TimeMap::source(double at) const {
+    const std::size_t n = comp.size();
+    if (n < 2 || at <= comp.front()) return src.front();
+    if (at >= comp.back()) return src.back();
+    // The last point at or before `at`, so at a jump the later source time applies.
+    const auto [lo, hi] = Interp::segment(comp, at);
+    const double width = comp[hi] - comp[lo];
+    const double fraction = width > 0 ? (at - comp[lo]) / width : 0;
+    return src[lo] + fraction * (src[hi] - src[lo]);
+}
+
+double TimeMap::composition(double at) const {
+    if (const auto reached = Interp::firstReach(comp, src, at)) return *reached;
+    const double first = src.empty() ? 0 : src.front();
+    return at <= first ? comp.front() : comp.back();
+}
+
+TimeMap TimeMap::shifted(double seconds) const {
+    TimeMap moved = *this;
+    for (double& t : moved.comp) t += seconds;
+    return moved;
+}
+
+}  // namespace quarrow
