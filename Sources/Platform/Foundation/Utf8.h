@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quarrow::base {
+
+/// The bytes as UTF-8 text, each invalid sequence (the longest start of a valid one, or a single stray
+/// byte) replaced by U+FFFD, so that texts taken from binary files can be shown and stored as they are.
+std::string repairedUtf8(std::string_view bytes);
+
+}  // namespace quarrow::base
