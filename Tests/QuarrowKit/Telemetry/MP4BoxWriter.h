@@ -181,6 +181,7 @@ struct ChapterFile {
     bool largeSizes = false;     // a 64-bit mdat size and co64 chunk offsets
     std::vector<MediaTrack> media;
     std::optional<size_t> moovCut;  // the file ends this many bytes into moov's declared length
+    bool metadataTrack = true;      // false leaves the gpmd track out of moov
 
     static ChapterFile of(std::vector<Bytes> payloads) {
         ChapterFile file;
@@ -248,7 +249,7 @@ inline std::uint64_t writeChapter(const std::filesystem::path& path, const Chapt
         trak(tkhd(static_cast<std::uint32_t>(chapter.media.size() + 1)), mdhd(chapter.timescale), hdlr("meta"),
              join({stsd("gpmd"), stts({{count, chapter.delta}}), stsc({{1, 1}}), stsz(0, count, payloadSizes),
                    chunkTable(chapter.largeSizes, payloadOffsets)}));
-    tracks.insert(tracks.end(), metadata.begin(), metadata.end());
+    if (chapter.metadataTrack) tracks.insert(tracks.end(), metadata.begin(), metadata.end());
     Bytes moov = box("moov", tracks);
     if (chapter.moovCut) moov.resize(8 + *chapter.moovCut);
     out.seekp(static_cast<std::streamoff>(position));
