@@ -36,8 +36,7 @@ std::vector<std::uint8_t> InputFile::read(std::uint64_t offset, std::uint64_t co
     std::vector<std::uint8_t> bytes(static_cast<size_t>(std::min(count, size_ - offset)));
     size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t got =
-            ::pread(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+        const ssize_t got = ::pread(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
         if (got < 0) {
             if (errno == EINTR) continue;
             throw FileError(path_, std::string("cannot read: ") + std::strerror(errno));

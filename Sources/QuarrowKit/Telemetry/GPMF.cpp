@@ -40,6 +40,40 @@ std::vector<GPMFNode> parseRange(Bytes bytes, size_t begin, size_t end, int dept
     return nodes;
 }
 
+// The element at `p`, whose bytes the caller has checked.
+double decodeElement(char type, const std::uint8_t* p) {
+    switch (type) {
+    case 'b':
+        return static_cast<std::int8_t>(p[0]);
+    case 'B':
+    case 'c':
+        return p[0];
+    case 's':
+        return static_cast<std::int16_t>(be16(p));
+    case 'S':
+        return be16(p);
+    case 'l':
+        return static_cast<std::int32_t>(be32(p));
+    case 'L':
+    case 'F':
+        return be32(p);
+    case 'f':
+        return std::bit_cast<float>(be32(p));
+    case 'q':
+        return static_cast<std::int32_t>(be32(p)) / 65536.0;
+    case 'j':
+        return static_cast<double>(static_cast<std::int64_t>(be64(p)));
+    case 'J':
+        return static_cast<double>(be64(p));
+    case 'd':
+        return std::bit_cast<double>(be64(p));
+    case 'Q':
+        return static_cast<double>(static_cast<std::int64_t>(be64(p))) / 4294967296.0;
+    default:
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+}
+
 std::string withoutZeros(Bytes bytes) {
     std::string text;
     text.reserve(bytes.size());
@@ -59,12 +93,29 @@ std::vector<GPMFNode> parse(Bytes bytes, size_t begin, size_t end) { return pars
 
 std::optional<int> elementSize(char type) {
     switch (type) {
-    case 'b': case 'B': case 'c': return 1;
-    case 's': case 'S': return 2;
-    case 'l': case 'L': case 'F': case 'f': case 'q': return 4;
-    case 'j': case 'J': case 'd': case 'Q': return 8;
-    case 'G': case 'U': return 16;
-    default: return std::nullopt;
+    case 'b':
+    case 'B':
+    case 'c':
+        return 1;
+    case 's':
+    case 'S':
+        return 2;
+    case 'l':
+    case 'L':
+    case 'F':
+    case 'f':
+    case 'q':
+        return 4;
+    case 'j':
+    case 'J':
+    case 'd':
+    case 'Q':
+        return 8;
+    case 'G':
+    case 'U':
+        return 16;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -73,22 +124,7 @@ double readNumber(char type, Bytes bytes, size_t position) {
     if (!size || position > bytes.size() || bytes.size() - position < static_cast<size_t>(*size)) {
         return std::numeric_limits<double>::quiet_NaN();
     }
-    const std::uint8_t* p = bytes.data() + position;
-    switch (type) {
-    case 'b': return static_cast<std::int8_t>(p[0]);
-    case 'B': case 'c': return p[0];
-    case 's': return static_cast<std::int16_t>(be16(p));
-    case 'S': return be16(p);
-    case 'l': return static_cast<std::int32_t>(be32(p));
-    case 'L': case 'F': return be32(p);
-    case 'f': return std::bit_cast<float>(be32(p));
-    case 'q': return static_cast<std::int32_t>(be32(p)) / 65536.0;
-    case 'j': return static_cast<double>(static_cast<std::int64_t>(be64(p)));
-    case 'J': return static_cast<double>(be64(p));
-    case 'd': return std::bit_cast<double>(be64(p));
-    case 'Q': return static_cast<double>(static_cast<std::int64_t>(be64(p))) / 4294967296.0;
-    default: return std::numeric_limits<double>::quiet_NaN();
-    }
+    return decodeElement(type, bytes.data() + position);
 }
 
 std::string expandTypeDescriptor(std::string_view descriptor) {
@@ -155,8 +191,14 @@ GPMFRows GPMFNode::numericRows(std::optional<std::string_view> typeDescriptor) c
     } else if (typeDescriptor) {
         types = GPMF::expandTypeDescriptor(*typeDescriptor);
     }
+    // Each element's position within its row, worked out once for all rows.
+    std::vector<size_t> positions;
+    positions.reserve(types.size());
     size_t width = 0;
-    for (const char t : types) width += static_cast<size_t>(GPMF::elementSize(t).value_or(0));
+    for (const char t : types) {
+        positions.push_back(width);
+        width += static_cast<size_t>(GPMF::elementSize(t).value_or(0));
+    }
     if (width == 0) return {};
 
     GPMFRows rows{types.size(), {}};
@@ -165,16 +207,16 @@ GPMFRows GPMFNode::numericRows(std::optional<std::string_view> typeDescriptor) c
     // into a vast table.
     const size_t valueLimit = payload.size();
     const auto stride = static_cast<size_t>(structSize);
-    rows.values.reserve(std::min(static_cast<size_t>(repeatCount) * types.size(), valueLimit));
-    for (size_t i = 0; i < static_cast<size_t>(repeatCount); ++i) {
-        const size_t start = stride * i;
-        if (payload.size() < start || payload.size() - start < width) break;
-        if (rows.values.size() + types.size() > valueLimit) break;
-        size_t position = start;
-        for (const char t : types) {
-            rows.values.push_back(GPMF::readNumber(t, payload, position));
-            position += static_cast<size_t>(GPMF::elementSize(t).value_or(0));
-        }
+    size_t count = 0;
+    while (count < static_cast<size_t>(repeatCount) && stride * count <= payload.size() &&
+           payload.size() - stride * count >= width && (count + 1) * types.size() <= valueLimit) {
+        ++count;
+    }
+    rows.values.resize(count * types.size());
+    double* out = rows.values.data();
+    for (size_t i = 0; i < count; ++i) {
+        const std::uint8_t* row = payload.data() + stride * i;
+        for (size_t k = 0; k < types.size(); ++k) *out++ = decodeElement(types[k], row + positions[k]);
     }
     return rows;
 }

@@ -25,10 +25,10 @@ struct GPMFRows {
 /// One key-length-value record of a camera's GPMF metadata: a leaf with its payload, or a nested record
 /// with its children. A plain value; queries never fail.
 struct GPMFNode {
-    std::string key;             // the four key bytes, invalid UTF-8 replaced
-    std::uint8_t type = 0;       // element type character; 0 for a nested record
-    int structSize = 0;          // bytes per sample
-    int repeatCount = 0;         // samples
+    std::string key;                    // the four key bytes, invalid UTF-8 replaced
+    std::uint8_t type = 0;              // element type character; 0 for a nested record
+    int structSize = 0;                 // bytes per sample
+    int repeatCount = 0;                // samples
     std::vector<std::uint8_t> payload;  // a leaf's structSize × repeatCount bytes, without the fill
     std::vector<GPMFNode> children;     // a nested record's records, in order
 
@@ -90,8 +90,7 @@ namespace GPMFEncoder {
 
 /// A leaf of numbers: `elementsPerSample` values per sample (below 1 counts as 1), of a type that
 /// `encodeNumber` writes (b B s S l L f j J d).
-std::vector<std::uint8_t> leaf(std::string_view key, char type, int elementsPerSample,
-                               std::span<const double> values);
+std::vector<std::uint8_t> leaf(std::string_view key, char type, int elementsPerSample, std::span<const double> values);
 /// A text record: type 'U' takes a 16-byte date text as one sample; any other type writes one sample per
 /// byte.
 std::vector<std::uint8_t> string(std::string_view key, std::string_view value, char type = 'c');

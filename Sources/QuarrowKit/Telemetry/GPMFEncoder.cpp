@@ -44,22 +44,31 @@ Bytes encodeNumber(char type, double value) {
     constexpr double two63 = 9223372036854775808.0;
     constexpr double two64 = 18446744073709551616.0;
     switch (type) {
-    case 'B': append(bytes, static_cast<std::uint8_t>(truncatedWithin(value, -1, 256, type)), 1); break;
+    case 'B':
+        append(bytes, static_cast<std::uint8_t>(truncatedWithin(value, -1, 256, type)), 1);
+        break;
     case 'b':
         append(bytes, static_cast<std::uint8_t>(static_cast<std::int8_t>(truncatedWithin(value, -129, 128, type))), 1);
         break;
-    case 'S': append(bytes, static_cast<std::uint16_t>(truncatedWithin(value, -1, 65536, type)), 2); break;
-    case 's':
-        append(bytes, static_cast<std::uint16_t>(static_cast<std::int16_t>(truncatedWithin(value, -32769, 32768, type))),
-               2);
+    case 'S':
+        append(bytes, static_cast<std::uint16_t>(truncatedWithin(value, -1, 65536, type)), 2);
         break;
-    case 'L': append(bytes, static_cast<std::uint32_t>(truncatedWithin(value, -1, two32, type)), 4); break;
+    case 's':
+        append(bytes,
+               static_cast<std::uint16_t>(static_cast<std::int16_t>(truncatedWithin(value, -32769, 32768, type))), 2);
+        break;
+    case 'L':
+        append(bytes, static_cast<std::uint32_t>(truncatedWithin(value, -1, two32, type)), 4);
+        break;
     case 'l':
         append(bytes,
-               static_cast<std::uint32_t>(static_cast<std::int32_t>(truncatedWithin(value, -2147483649.0, 2147483648.0, type))),
+               static_cast<std::uint32_t>(
+                   static_cast<std::int32_t>(truncatedWithin(value, -2147483649.0, 2147483648.0, type))),
                4);
         break;
-    case 'J': append(bytes, static_cast<std::uint64_t>(truncatedWithin(value, -1, two64, type)), 8); break;
+    case 'J':
+        append(bytes, static_cast<std::uint64_t>(truncatedWithin(value, -1, two64, type)), 8);
+        break;
     case 'j': {
         const double whole = std::trunc(value);
         if (!(whole >= -two63 && whole < two63)) {
@@ -71,23 +80,28 @@ Bytes encodeNumber(char type, double value) {
     case 'f': {
         // Beyond a float's range the value becomes an infinity, as an IEEE conversion would round it.
         constexpr double largest = std::numeric_limits<float>::max();
-        const float single = std::isnan(value)       ? std::numeric_limits<float>::quiet_NaN()
-                             : value > largest       ? std::numeric_limits<float>::infinity()
-                             : value < -largest      ? -std::numeric_limits<float>::infinity()
-                                                     : static_cast<float>(value);
+        const float single = std::isnan(value)  ? std::numeric_limits<float>::quiet_NaN()
+                             : value > largest  ? std::numeric_limits<float>::infinity()
+                             : value < -largest ? -std::numeric_limits<float>::infinity()
+                                                : static_cast<float>(value);
         append(bytes, std::bit_cast<std::uint32_t>(single), 4);
         break;
     }
-    case 'd': append(bytes, std::bit_cast<std::uint64_t>(value), 8); break;
-    default: break;
+    case 'd':
+        append(bytes, std::bit_cast<std::uint64_t>(value), 8);
+        break;
+    default:
+        break;
     }
     return bytes;
 }
 
 Bytes header(std::string_view key, std::uint8_t type, int size, int repeat) {
     checkKey(key);
-    if (size < 0 || size > 255) throw std::invalid_argument("GPMF structure size " + std::to_string(size) + " is out of range");
-    if (repeat < 0 || repeat > 65535) throw std::invalid_argument("GPMF repeat " + std::to_string(repeat) + " is out of range");
+    if (size < 0 || size > 255)
+        throw std::invalid_argument("GPMF structure size " + std::to_string(size) + " is out of range");
+    if (repeat < 0 || repeat > 65535)
+        throw std::invalid_argument("GPMF repeat " + std::to_string(repeat) + " is out of range");
     Bytes bytes(key.begin(), key.end());
     bytes.push_back(type);
     bytes.push_back(static_cast<std::uint8_t>(size));
@@ -101,7 +115,8 @@ Bytes pad(Bytes bytes) {
 }
 
 Bytes leaf(std::string_view key, char type, int elementsPerSample, std::span<const double> values) {
-    if (!writable(type)) throw std::invalid_argument(std::string("GPMF type ") + type + " cannot be written as numbers");
+    if (!writable(type))
+        throw std::invalid_argument(std::string("GPMF type ") + type + " cannot be written as numbers");
     const size_t perSample = static_cast<size_t>(std::max(elementsPerSample, 1));
     if (values.size() % perSample != 0) {
         throw std::invalid_argument("GPMF values do not fill whole samples of " + std::to_string(perSample));

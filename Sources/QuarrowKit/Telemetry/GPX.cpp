@@ -125,8 +125,8 @@ Telemetry telemetry(const std::vector<GPXPoint>& points, base::Date zeroDate, do
     Telemetry result;
     result.gps.reserve(points.size());
     for (const GPXPoint& point : points) {
-        result.gps.push_back(
-            {working + (point.date - zeroDate), point.lat, point.lon, point.ele, point.speed, std::nullopt, std::nullopt});
+        result.gps.push_back({working + (point.date - zeroDate), point.lat, point.lon, point.ele, point.speed,
+                              std::nullopt, std::nullopt});
     }
     result.utcAtZero = zeroDate - working;
     result.source = Telemetry::Source::gpx;

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -55,6 +56,26 @@ void appendGPS5(const GPMFRows& rows, const StreamState& state, double start, do
     }
 }
 
+// The bytes that the samples from `first` on can still bring, at most what the file holds.
+std::uint64_t remainingBytes(const std::vector<MP4Sample>& samples, size_t first, std::uint64_t fileSize) {
+    std::uint64_t total = 0;
+    for (size_t i = first; i < samples.size() && total < fileSize; ++i) total += samples[i].size;
+    return std::min(total, fileSize);
+}
+
+// Camera payloads are alike, so the first one foretells the length of the lists: as many rows per payload
+// byte as it holds, over the bytes still to read. Reserving that once spares the copies and fresh pages of
+// growing hour-long lists step by step, and never reserves more than payloads of that density would fill.
+void reserveForLikePayloads(Telemetry& telemetry, std::uint64_t firstBytes, std::uint64_t bytesLeft) {
+    const auto reserve = [&](auto& list) {
+        const double rowsPerByte = static_cast<double>(list.size()) / static_cast<double>(firstBytes);
+        list.reserve(list.size() + static_cast<size_t>(rowsPerByte * static_cast<double>(bytesLeft)));
+    };
+    reserve(telemetry.gps);
+    reserve(telemetry.accel);
+    reserve(telemetry.gyro);
+}
+
 }  // namespace
 
 std::optional<base::Date> parseGPSU(std::string_view text) {
@@ -77,19 +98,26 @@ std::optional<base::Date> parseGPSU(std::string_view text) {
     // Two-digit years from 50 are read as 19xx, the rest as 20xx. The calendar checks are those of the
     // ISO 8601 reader, given the same fields.
     const int year = (digits[0] - '0') * 10 + (digits[1] - '0');
-    const std::string iso =
-        fmt::format("{}-{}-{}T{}:{}:{}{}{}Z", year >= 50 ? 1900 + year : 2000 + year, digits.substr(2, 2),
-                    digits.substr(4, 2), digits.substr(6, 2), digits.substr(8, 2), digits.substr(10, 2),
-                    fraction.empty() ? "" : ".", fraction);
+    const std::string iso = fmt::format(
+        "{}-{}-{}T{}:{}:{}{}{}Z", year >= 50 ? 1900 + year : 2000 + year, digits.substr(2, 2), digits.substr(4, 2),
+        digits.substr(6, 2), digits.substr(8, 2), digits.substr(10, 2), fraction.empty() ? "" : ".", fraction);
     return base::parseISO8601(iso, base::Fraction::allowed);
 }
 
 GPMFRows scaled(GPMFRows rows, const std::vector<double>& scale) {
     if (rows.width == 0 || scale.empty()) return rows;
-    for (size_t i = 0; i < rows.values.size(); ++i) {
-        const size_t k = i % rows.width;
-        const double divisor = scale.size() == 1 ? scale[0] : k < scale.size() ? scale[k] : 0;
-        if (divisor != 0) rows.values[i] /= divisor;
+    if (scale.size() == 1) {
+        if (scale[0] != 0) {
+            for (double& value : rows.values) value /= scale[0];
+        }
+        return rows;
+    }
+    const size_t columns = std::min(scale.size(), rows.width);
+    for (size_t row = 0; row < rows.count(); ++row) {
+        double* values = rows.values.data() + row * rows.width;
+        for (size_t k = 0; k < columns; ++k) {
+            if (scale[k] != 0) values[k] /= scale[k];
+        }
     }
     return rows;
 }
@@ -174,9 +202,17 @@ std::optional<Telemetry> extract(const std::filesystem::path& file, double timeO
     const base::InputFile input(file);
     Telemetry telemetry;
     telemetry.source = Telemetry::Source::gopro;
-    for (const MP4Sample& sample : tracks.front().samples) {
-        if (sample.size == 0) continue;
-        decode(MP4Reader::read(sample, input), timeOffset + sample.time, sample.duration, telemetry);
+    const auto& samples = tracks.front().samples;
+    bool reserved = false;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        if (samples[i].size == 0) continue;
+        const auto payload = MP4Reader::read(samples[i], input);
+        decode(payload, timeOffset + samples[i].time, samples[i].duration, telemetry);
+        if (!reserved && !payload.empty() &&
+            (telemetry.hasGPS() || !telemetry.accel.empty() || !telemetry.gyro.empty())) {
+            reserveForLikePayloads(telemetry, payload.size(), remainingBytes(samples, i + 1, input.size()));
+            reserved = true;
+        }
     }
     return telemetry;
 }

@@ -271,8 +271,7 @@ std::vector<MP4Track> tracks(const std::filesystem::path& file, std::string_view
         if (!box) noMoov(file);
         if (std::memcmp(head.data() + 4, "moov", 4) == 0) {
             // A size beyond the file (a cut recording, a damaged field) reads what the file holds.
-            const std::uint64_t bodyLength =
-                std::min(box->size - box->headerLength, size - pos - box->headerLength);
+            const std::uint64_t bodyLength = std::min(box->size - box->headerLength, size - pos - box->headerLength);
             const auto body = input.read(pos + box->headerLength, bodyLength);
             if (body.empty()) noMoov(file);
             return parseMoov(body, size, format);

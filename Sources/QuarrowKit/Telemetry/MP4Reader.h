@@ -28,9 +28,9 @@ struct MP4Sample {
 /// One track of an MPEG-4 or QuickTime file with its sample tables expanded.
 struct MP4Track {
     std::uint32_t trackID = 0;
-    std::string handler;        // the handler type, "vide", "soun", "meta"
-    std::string format;         // the first sample entry's code ("gpmd" for camera metadata); empty without one
-    std::uint32_t timescale = 1;  // ticks per second, never 0
+    std::string handler;             // the handler type, "vide", "soun", "meta"
+    std::string format;              // the first sample entry's code ("gpmd" for camera metadata); empty without one
+    std::uint32_t timescale = 1;     // ticks per second, never 0
     std::vector<MP4Sample> samples;  // in decoding order
 };
 

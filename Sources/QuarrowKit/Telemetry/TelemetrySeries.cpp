@@ -11,16 +11,16 @@
 namespace quarrow {
 namespace {
 
-constexpr double kMaxSpeed = 100;        // m/s; faster fixes and jumps are receiver noise
+constexpr double kMaxSpeed = 100;  // m/s; faster fixes and jumps are receiver noise
 constexpr double kMaxDOP = 10;
-constexpr double kRunGap = 2.5;          // seconds between points that split a run
-constexpr double kMinRunLength = 1;      // seconds a run must last to be kept
-constexpr double kFixReach = 3;          // seconds from a point within which a sample has a fix
-constexpr double kBridgedGap = 30;       // seconds between points that still count as one fix
-constexpr double kMovingSpeed = 1;       // m/s above which time counts as moving
-constexpr double kDistanceSpeed = 0.5;   // m/s from which distance is added
-constexpr size_t kHeadingReach = 10;     // samples either side for the heading
-constexpr size_t kSpeedReach = 10;       // samples either side for a speed from positions
+constexpr double kRunGap = 2.5;         // seconds between points that split a run
+constexpr double kMinRunLength = 1;     // seconds a run must last to be kept
+constexpr double kFixReach = 3;         // seconds from a point within which a sample has a fix
+constexpr double kBridgedGap = 30;      // seconds between points that still count as one fix
+constexpr double kMovingSpeed = 1;      // m/s above which time counts as moving
+constexpr double kDistanceSpeed = 0.5;  // m/s from which distance is added
+constexpr size_t kHeadingReach = 10;    // samples either side for the heading
+constexpr size_t kSpeedReach = 10;      // samples either side for a speed from positions
 constexpr double kSampleSeconds = 0.1;
 
 bool usable(const GPSPoint& point) {
@@ -124,9 +124,9 @@ TelemetrySeries::TelemetrySeries(const Telemetry& telemetry, double duration) {
         for (size_t k = 0; k < n; ++k) {
             const size_t lo = k >= kSpeedReach ? k - kSpeedReach : 0;
             const size_t hi = std::min(k + kSpeedReach, n - 1);
-            speed_[k] = hi > lo ? Geo::distance(lat_[lo], lon_[lo], lat_[hi], lon_[hi]) /
-                                      (static_cast<double>(hi - lo) / kRate)
-                                : 0;
+            speed_[k] =
+                hi > lo ? Geo::distance(lat_[lo], lon_[lo], lat_[hi], lon_[hi]) / (static_cast<double>(hi - lo) / kRate)
+                        : 0;
         }
     }
     speed_ = movingAverage(speed_, hasSpeeds ? 7 : 11);

@@ -23,8 +23,9 @@ Bytes text(std::string_view s) { return {s.begin(), s.end()}; }
 
 // A record header written by hand, independent of the encoder.
 Bytes record(std::string_view key, char type, std::uint8_t size, std::uint16_t repeat, const Bytes& payload = {}) {
-    return text(key) + Bytes{static_cast<std::uint8_t>(type), size, static_cast<std::uint8_t>(repeat >> 8),
-                             static_cast<std::uint8_t>(repeat)} +
+    return text(key) +
+           Bytes{static_cast<std::uint8_t>(type), size, static_cast<std::uint8_t>(repeat >> 8),
+                 static_cast<std::uint8_t>(repeat)} +
            payload;
 }
 
@@ -84,7 +85,8 @@ TEST(GPMF, ParsesLeavesNestedRecordsAndTheirFill) {
     const Bytes odd = record("ODD3", 'B', 3, 1, {1, 2, 3}) + Bytes{0};  // one fill byte
     const Bytes after = record("NEXT", 'c', 1, 2, {'h', 'i', 0, 0});
     const Bytes strm = record("STRM", 0, 1, static_cast<std::uint16_t>(gps.size() + odd.size()), gps + odd);
-    const Bytes payload = record("DEVC", 0, 4, static_cast<std::uint16_t>((strm.size() + after.size()) / 4), strm + after);
+    const Bytes payload =
+        record("DEVC", 0, 4, static_cast<std::uint16_t>((strm.size() + after.size()) / 4), strm + after);
 
     const auto nodes = GPMF::parse(payload);
     ASSERT_EQ(nodes.size(), 1u);
@@ -137,7 +139,9 @@ TEST(GPMF, DamagedListsKeepTheRecordsBeforeTheFault) {
     EXPECT_EQ(nodes[1].key, "ZZZZ");
 
     // A key of invalid UTF-8 is kept with the bytes replaced.
-    EXPECT_EQ(GPMF::parse(record("\xFF\x41\x42\x43", 'B', 1, 0))[0].key, "\xEF\xBF\xBD" "ABC");
+    EXPECT_EQ(GPMF::parse(record("\xFF\x41\x42\x43", 'B', 1, 0))[0].key,
+              "\xEF\xBF\xBD"
+              "ABC");
 }
 
 TEST(GPMF, DeepNestingStopsAtTheDepthLimit) {
@@ -163,15 +167,14 @@ TEST(GPMF, ReadsRowsOfNumbers) {
                                         static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
     }
     const GPMFNode gps = GPMF::parse(record("GPS5", 'l', 20, 2, gpsPayload))[0];
-    EXPECT_EQ(rowsOf(gps.numericRows()),
-              (std::vector<std::vector<double>>{{1, 2, 3, 4, -1}, {6, 7, 8, 9, 10}}));
+    EXPECT_EQ(rowsOf(gps.numericRows()), (std::vector<std::vector<double>>{{1, 2, 3, 4, -1}, {6, 7, 8, 9, 10}}));
     EXPECT_EQ(gps.numbers(), (std::vector<double>{1, 2, 3, 4, -1, 6, 7, 8, 9, 10}));
 
     // A complex record needs its descriptor; the structure size stays the stride.
     Bytes row(32, 0);
-    row[3] = 5;    // first l
-    row[29] = 7;   // first S
-    row[31] = 3;   // second S
+    row[3] = 5;   // first l
+    row[29] = 7;  // first S
+    row[31] = 3;  // second S
     const GPMFNode gps9 = GPMF::parse(record("GPS9", '?', 32, 2, row + row))[0];
     EXPECT_TRUE(gps9.numericRows().empty());
     const auto rows = gps9.numericRows("lllllllSS");
@@ -187,8 +190,7 @@ TEST(GPMF, ReadsRowsOfNumbers) {
     };
     const std::vector<Empty> empty = {
         {"a type without a size", GPMF::parse(record("XXXX", 'x', 4, 1, {1, 2, 3, 4}))[0], std::nullopt},
-        {"a structure smaller than its element", GPMF::parse(record("XXXX", 'l', 2, 2, {1, 2, 3, 4}))[0],
-         std::nullopt},
+        {"a structure smaller than its element", GPMF::parse(record("XXXX", 'l', 2, 2, {1, 2, 3, 4}))[0], std::nullopt},
         {"a descriptor of elements without a size", GPMF::parse(record("XXXX", '?', 4, 1, {1, 2, 3, 4}))[0], "xyz"},
         {"a nested record", GPMF::parse(record("XXXX", 0, 4, 1, record("YYYY", 'B', 0, 0)))[0], std::nullopt},
     };

@@ -21,7 +21,8 @@ std::string document(std::string_view body) {
 <gpx version="1.1" xmlns="http://www.topografix.com/GPX/1/1" xmlns:gpxtpx="http://www.garmin.com/xmlschemas/TrackPointExtension/v1">
 <metadata><time>2023-05-01T09:00:00Z</time></metadata>
 <trk><trkseg>
-)") + std::string(body) + "\n</trkseg></trk></gpx>\n";
+)") + std::string(body) +
+           "\n</trkseg></trk></gpx>\n";
 }
 
 std::vector<GPXPoint> parsed(std::string_view body) { return GPX::parse(std::string_view(document(body))); }
@@ -51,8 +52,7 @@ TEST(GPX, ReadsEachPointForItself) {
     };
     const base::Date ten{1682935200};
     const std::vector<Case> cases = {
-        {"a time without a zone", R"(<trkpt lat="1" lon="2"><time>2023-05-01T10:00:00</time></trkpt>)",
-         std::nullopt},
+        {"a time without a zone", R"(<trkpt lat="1" lon="2"><time>2023-05-01T10:00:00</time></trkpt>)", std::nullopt},
         {"no time", R"(<trkpt lat="1" lon="2"><ele>5</ele></trkpt>)", std::nullopt},
         {"a later unreadable time",
          R"(<trkpt lat="1" lon="2"><time>2023-05-01T10:00:00Z</time><time>soon</time></trkpt>)", std::nullopt},
@@ -62,9 +62,10 @@ TEST(GPX, ReadsEachPointForItself) {
         {"a lon that is not a number", R"(<trkpt lat="1" lon="east"><time>2023-05-01T10:00:00Z</time></trkpt>)",
          std::nullopt},
         {"no attributes", R"(<trkpt><time>2023-05-01T10:00:00Z</time></trkpt>)", std::nullopt},
-        {"a prefixed track point", R"(<g:trkpt xmlns:g="x" lat="1" lon="2"><time>2023-05-01T10:00:00Z</time></g:trkpt>)",
-         std::nullopt},
-        {"a route point", R"(</trkseg><rte><rtept lat="1" lon="2"><time>2023-05-01T10:00:00Z</time></rtept></rte><trkseg>)",
+        {"a prefixed track point",
+         R"(<g:trkpt xmlns:g="x" lat="1" lon="2"><time>2023-05-01T10:00:00Z</time></g:trkpt>)", std::nullopt},
+        {"a route point",
+         R"(</trkseg><rte><rtept lat="1" lon="2"><time>2023-05-01T10:00:00Z</time></rtept></rte><trkseg>)",
          std::nullopt},
         {"a waypoint", R"(</trkseg><wpt lat="1" lon="2"><time>2023-05-01T10:00:00Z</time></wpt><trkseg>)",
          std::nullopt},

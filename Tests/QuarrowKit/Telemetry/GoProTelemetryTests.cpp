@@ -96,8 +96,8 @@ Telemetry decodedDump(std::string_view fixture, double start = 0) {
 }
 
 TEST(GoProTelemetry, GPS5RowsAreSpreadOverThePayload) {
-    const auto telemetry = decoded(device({text("DVNM", "HERO11 Black"), gpsStream("230415123045.500", 3, 18)}),
-                                   12.0, 1.001);
+    const auto telemetry =
+        decoded(device({text("DVNM", "HERO11 Black"), gpsStream("230415123045.500", 3, 18)}), 12.0, 1.001);
     ASSERT_EQ(telemetry.gps.size(), 18u);
     for (size_t j = 0; j < 18; ++j) EXPECT_EQ(telemetry.gps[j].time, 12.0 + 1.001 * static_cast<double>(j) / 18);
     const GPSPoint& last = telemetry.gps[17];
@@ -141,18 +141,12 @@ TEST(GoProTelemetry, ReadsGPSDateTexts) {
         std::optional<double> seconds;
     };
     const std::vector<Case> cases = {
-        {"230415123045.500", 1681561845.5},
-        {"230415123045", 1681561845},
-        {"  230415123045.5\t", 1681561845.5},
-        {"230415123045.5009", 1681561845.5},  // the first 16 characters
-        {"991231235959", 946684799},
-        {"23041512304", std::nullopt},  // 11 characters
-        {"230415123045.", std::nullopt},
-        {"231315123045", std::nullopt},  // month 13
-        {"230230123045", std::nullopt},  // 30 February
-        {"2304151230456", std::nullopt},
-        {"23O415123045", std::nullopt},
-        {"", std::nullopt},
+        {"230415123045.500", 1681561845.5},  {"230415123045", 1681561845},   {"  230415123045.5\t", 1681561845.5},
+        {"230415123045.5009", 1681561845.5},                                  // the first 16 characters
+        {"991231235959", 946684799},         {"23041512304", std::nullopt},   // 11 characters
+        {"230415123045.", std::nullopt},     {"231315123045", std::nullopt},  // month 13
+        {"230230123045", std::nullopt},                                       // 30 February
+        {"2304151230456", std::nullopt},     {"23O415123045", std::nullopt}, {"", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -173,7 +167,10 @@ TEST(GoProTelemetry, ScalesValueByValue) {
     };
     const std::vector<Case> cases = {
         {"one divisor for all", {100}, {100, 200, 300}, {1, 2, 3}},
-        {"GPS5 scales", {1e7, 1e7, 1000, 1000, 100}, {460500000, 145000000, 300000, 5000, 600}, {46.05, 14.5, 300, 5, 6}},
+        {"GPS5 scales",
+         {1e7, 1e7, 1000, 1000, 100},
+         {460500000, 145000000, 300000, 5000, 600},
+         {46.05, 14.5, 300, 5, 6}},
         {"values beyond the list stay", {10, 10}, {10, 20, 30}, {1, 2, 30}},
         {"a divisor of 0 leaves the value", {0, 10}, {5, 20}, {5, 2}},
         {"a single 0", {0}, {5, 20}, {5, 20}},
@@ -191,18 +188,20 @@ TEST(GoProTelemetry, GPS9RowsCarryTheirOwnTimeFixAndPrecision) {
         return std::vector<double>{460500000, 145000000, 300000, 5000, 600, days, 45045500, 180, fix};
     };
     std::vector<double> values;
-    for (const auto& r : {row(0, 8500), row(3, 0), row(3, 8500), row(3, 8501)}) values.insert(values.end(), r.begin(), r.end());
+    for (const auto& r : {row(0, 8500), row(3, 0), row(3, 8500), row(3, 8501)})
+        values.insert(values.end(), r.begin(), r.end());
     const Bytes payload = device({stream({
         numbers("GPSF", 'L', 1, {0}),  // the stream's fix plays no part in GPS9 rows
         numbers("SCAL", 'l', 1, {1e7, 1e7, 1000, 1000, 100, 1, 1000, 100, 1}),
-        GPMFEncoder::header("GPS9", '?', 32, 4) + [&] {
-            Bytes body;
-            for (size_t i = 0; i < values.size(); ++i) {
-                const auto element = GPMFEncoder::encodeNumber(i % 9 < 7 ? 'l' : 'S', values[i]);
-                body.insert(body.end(), element.begin(), element.end());
-            }
-            return body;
-        }(),
+        GPMFEncoder::header("GPS9", '?', 32, 4) +
+            [&] {
+                Bytes body;
+                for (size_t i = 0; i < values.size(); ++i) {
+                    const auto element = GPMFEncoder::encodeNumber(i % 9 < 7 ? 'l' : 'S', values[i]);
+                    body.insert(body.end(), element.begin(), element.end());
+                }
+                return body;
+            }(),
     })});
     const auto telemetry = decoded(payload, 100, 1);
     ASSERT_EQ(telemetry.gps.size(), 4u);
@@ -217,8 +216,8 @@ TEST(GoProTelemetry, GPS9RowsCarryTheirOwnTimeFixAndPrecision) {
 }
 
 TEST(GoProTelemetry, UnusableFixNumbersCountAsNoFix) {
-    for (const double fix : {std::numeric_limits<double>::quiet_NaN(), 1e12, -1e12,
-                             std::numeric_limits<double>::infinity()}) {
+    for (const double fix :
+         {std::numeric_limits<double>::quiet_NaN(), 1e12, -1e12, std::numeric_limits<double>::infinity()}) {
         SCOPED_TRACE(fix);
         const auto telemetry = decoded(device({stream({numbers("GPSF", 'd', 1, {fix}), text("GPSU", "230415123045"),
                                                        numbers("GPS5", 'l', 5, {1, 2, 3, 4, 5})})}));
@@ -226,9 +225,9 @@ TEST(GoProTelemetry, UnusableFixNumbersCountAsNoFix) {
         EXPECT_EQ(telemetry.gps[0].fix, std::nullopt);
     }
     // A GPS9 fix read through a float descriptor.
-    const Bytes gps9 = device({stream({text("TYPE", "lllllllSf"),
-                                       GPMFEncoder::pad(GPMFEncoder::header("GPS9", '?', 34, 1) + Bytes(30, 0) +
-                                                        GPMFEncoder::encodeNumber('f', std::nan("")))})});
+    const Bytes gps9 = device(
+        {stream({text("TYPE", "lllllllSf"), GPMFEncoder::pad(GPMFEncoder::header("GPS9", '?', 34, 1) + Bytes(30, 0) +
+                                                             GPMFEncoder::encodeNumber('f', std::nan("")))})});
     const auto telemetry = decoded(gps9);
     ASSERT_EQ(telemetry.gps.size(), 1u);
     EXPECT_EQ(telemetry.gps[0].fix, std::nullopt);
@@ -243,8 +242,7 @@ TEST(GoProTelemetry, StreamRecordsApplyOnlyToTheDataAfterThem) {
         stream({text("ORIN", "YxZ"), numbers("GYRO", 's', 3, {1, 2, 3, 4, 5, 6})}),
         stream({text("ORIN", "ZXY"), numbers("GYRO", 's', 2, {1, 2})}),  // too few values: no samples
     });
-    const auto telemetry = decoded(device({text("DVNM", "First")}) + payload + device({text("DVNM", "Second")}), 5,
-                                   2);
+    const auto telemetry = decoded(device({text("DVNM", "First")}) + payload + device({text("DVNM", "Second")}), 5, 2);
     ASSERT_EQ(telemetry.accel.size(), 2u);
     EXPECT_EQ(telemetry.accel[0], (MotionSample{5, 100, 200, 300}));  // before its stream's SCAL
     EXPECT_EQ(telemetry.accel[1], (MotionSample{5, 1, 2, 3}));
@@ -268,11 +266,11 @@ protected:
 
 TEST_F(GoProChapters, ChaptersJoinOnTheRideClock) {
     // Two payloads per chapter, 1.001 s each; the second chapter starts at 2.002 s on the ride's clock.
-    const auto first = write("GX010001.MP4", ChapterFile::of({device({text("DVNM", "HERO11 Black"),
-                                                                     gpsStream("230415123045.500", 3, 18),
-                                                                     motionStream("ACCL", 200)}),
-                                                             {},  // a sample of size 0 is skipped
-                                                             device({gpsStream("230415123046.501", 3, 18)})}));
+    const auto first = write(
+        "GX010001.MP4", ChapterFile::of({device({text("DVNM", "HERO11 Black"), gpsStream("230415123045.500", 3, 18),
+                                                 motionStream("ACCL", 200)}),
+                                         {},  // a sample of size 0 is skipped
+                                         device({gpsStream("230415123046.501", 3, 18)})}));
     // A chapter without GPS, then one with 64-bit sizes.
     const auto second = write("GX020001.MP4", ChapterFile::of({device({motionStream("ACCL", 200)})}));
     ChapterFile third = ChapterFile::of({device({gpsStream("230415123049.000", 3, 10)})});

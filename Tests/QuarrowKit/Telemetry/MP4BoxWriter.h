@@ -158,7 +158,8 @@ inline Bytes stts(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& ru
 
 /// A track from its headers and the boxes of its sample table.
 inline Bytes trak(const Bytes& trackHeader, const Bytes& mediaHeader, const Bytes& handler, const Bytes& stblBoxes) {
-    return box("trak", join({trackHeader, box("mdia", join({mediaHeader, handler, box("minf", box("stbl", stblBoxes))}))}));
+    return box("trak",
+               join({trackHeader, box("mdia", join({mediaHeader, handler, box("minf", box("stbl", stblBoxes))}))}));
 }
 
 /// A media track whose samples sit in the holes between metadata payloads: `perPayload` samples of
@@ -239,9 +240,10 @@ inline std::uint64_t writeChapter(const std::filesystem::path& path, const Chapt
     for (size_t m = 0; m < chapter.media.size(); ++m) {
         const MediaTrack& media = chapter.media[m];
         const auto count = static_cast<std::uint32_t>(mediaOffsets[m].size());
-        const Bytes track = trak(tkhd(static_cast<std::uint32_t>(m + 1)), mdhd(media.timescale), hdlr(media.handler),
-                                 join({stsd(media.format), stts({{count, media.delta}}), stsc({{1, 1}}),
-                                       stsz(media.sampleSize, count), chunkTable(chapter.largeSizes, mediaOffsets[m])}));
+        const Bytes track =
+            trak(tkhd(static_cast<std::uint32_t>(m + 1)), mdhd(media.timescale), hdlr(media.handler),
+                 join({stsd(media.format), stts({{count, media.delta}}), stsc({{1, 1}}), stsz(media.sampleSize, count),
+                       chunkTable(chapter.largeSizes, mediaOffsets[m])}));
         tracks.insert(tracks.end(), track.begin(), track.end());
     }
     const auto count = static_cast<std::uint32_t>(payloadSizes.size());

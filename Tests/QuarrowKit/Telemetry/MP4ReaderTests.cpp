@@ -50,21 +50,25 @@ TEST(MP4Reader, ExpandsSizesChunksAndSampleToChunkRuns) {
     };
     const Bytes nibbles = {0x12, 0x30};
     const std::vector<Case> cases = {
-        {"uniform size, one chunk", join({stsz(1024, 3), stco({1000}), stsc({{1, 3}})}),
+        {"uniform size, one chunk",
+         join({stsz(1024, 3), stco({1000}), stsc({{1, 3}})}),
          {{1000, 1024}, {2024, 1024}, {3048, 1024}}},
         {"runs (1, 2) and (3, 1) over four chunks",
          join({stsz(0, 6, {10, 20, 30, 40, 50, 60}), stco({100, 200, 300, 400}), stsc({{1, 2}, {3, 1}})}),
          {{100, 10}, {110, 20}, {200, 30}, {230, 40}, {300, 50}, {400, 60}}},
-        {"chunk capacity beyond the sizes", join({stsz(0, 3, {5, 6, 7}), stco({100, 200}), stsc({{1, 5}})}),
+        {"chunk capacity beyond the sizes",
+         join({stsz(0, 3, {5, 6, 7}), stco({100, 200}), stsc({{1, 5}})}),
          {{100, 5}, {105, 6}, {111, 7}}},
-        {"a first run that starts late applies to chunk 1", join({stsz(8, 2), stco({100, 200}), stsc({{2, 1}})}),
+        {"a first run that starts late applies to chunk 1",
+         join({stsz(8, 2), stco({100, 200}), stsc({{2, 1}})}),
          {{100, 8}, {200, 8}}},
-        {"stz2 with 4-bit fields", join({stz2(4, 3, nibbles), stco({0}), stsc({{1, 3}})}),
-         {{0, 1}, {1, 2}, {3, 3}}},
+        {"stz2 with 4-bit fields", join({stz2(4, 3, nibbles), stco({0}), stsc({{1, 3}})}), {{0, 1}, {1, 2}, {3, 3}}},
         {"stz2 with 8-bit fields", join({stz2(8, 2, {200, 7}), stco({50}), stsc({{1, 2}})}), {{50, 200}, {250, 7}}},
-        {"stz2 with 16-bit fields", join({stz2(16, 2, {0x01, 0x00, 0x00, 0x02}), stco({0}), stsc({{1, 2}})}),
+        {"stz2 with 16-bit fields",
+         join({stz2(16, 2, {0x01, 0x00, 0x00, 0x02}), stco({0}), stsc({{1, 2}})}),
          {{0, 256}, {256, 2}}},
-        {"co64 beyond 4 GB", join({stsz(100, 2), co64({5'000'000'000, 6'000'000'000}), stsc({{1, 1}})}),
+        {"co64 beyond 4 GB",
+         join({stsz(100, 2), co64({5'000'000'000, 6'000'000'000}), stsc({{1, 1}})}),
          {{5'000'000'000, 100}, {6'000'000'000, 100}}},
         {"stsz before stz2", join({stsz(4, 1), stz2(8, 2, {1, 2}), stco({0}), stsc({{1, 9}})}), {{0, 4}}},
         {"no sizes", join({stco({0}), stsc({{1, 1}})}), {}},
@@ -146,8 +150,8 @@ TEST(MP4Reader, UnusableTracksAreLeftOutAndTheOthersKept) {
     const Bytes shortHeader = trak(box("tkhd", Bytes(10, 0)), mdhd(1000), hdlr("meta"), tables);
     const Bytes shortHandler = trak(tkhd(6), mdhd(1000), box("hdlr", Bytes(8, 0)), tables);
     const Bytes shortMediaHeader = trak(tkhd(7), box("mdhd", Bytes{1, 0, 0, 0}), hdlr("meta"), tables);
-    const Bytes moov = join({good, noTrackHeader, box("udta", {}), noHandler, noSampleTable, zeroTimescale,
-                             shortHeader, shortHandler, shortMediaHeader, good});
+    const Bytes moov = join({good, noTrackHeader, box("udta", {}), noHandler, noSampleTable, zeroTimescale, shortHeader,
+                             shortHandler, shortMediaHeader, good});
     const auto tracks = MP4Reader::parseMoov(moov, kLargeFile);
     ASSERT_EQ(tracks.size(), 2u);
     EXPECT_EQ(tracks[0].trackID, 1u);
@@ -168,9 +172,8 @@ TEST(MP4Reader, TablesCountingMoreEntriesThanTheirBoxHoldsAreCut) {
         {"stco", join({stsz(1, 10), stco({0, 1}, 0xFFFFFFFF), stsc({{1, 1}})}), 2},
         {"stsc", join({stsz(1, 10), stco({0, 1, 2}), box("stsc", {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF})}), 0},
         {"stts", join({stsz(1, 3), stco({0}), stsc({{1, 3}}), box("stts", {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF})}), 3},
-        {"tables too short for their counts", join({box("stsz", {0, 0, 0, 0, 0, 0, 0, 4}), box("stco", {0, 0}),
-                                                    box("stsc", {0}), stsd("gpmd")}),
-         0},
+        {"tables too short for their counts",
+         join({box("stsz", {0, 0, 0, 0, 0, 0, 0, 4}), box("stco", {0, 0}), box("stsc", {0}), stsd("gpmd")}), 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -228,8 +231,8 @@ class MP4File : public ::testing::Test {
 protected:
     std::filesystem::path write(const std::string& name, const Bytes& bytes) {
         const auto path = dir_ / name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path;
     }
 
@@ -302,9 +305,9 @@ TEST_F(MP4File, ATruncatedMoovKeepsTheTracksThatAreWhole) {
     EXPECT_EQ(tracks[0].format, "avc1");
 
     // A 64-bit moov size far beyond the file reads only what the file holds.
-    const auto path = write("huge-moov.mp4", join({{0, 0, 0, 1, 'm', 'o', 'o', 'v', 0x7F, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                    0xFF, 0xFF, 0xFF},
-                                                   trak(tkhd(1), mdhd(1000), hdlr("meta"), stsz(1, 0))}));
+    const auto path =
+        write("huge-moov.mp4", join({{0, 0, 0, 1, 'm', 'o', 'o', 'v', 0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+                                     trak(tkhd(1), mdhd(1000), hdlr("meta"), stsz(1, 0))}));
     EXPECT_EQ(MP4Reader::tracks(path).size(), 1u);
 }
 

@@ -19,8 +19,7 @@ GPSPoint at(double time, double lat, double lon = 14.5, std::optional<double> sp
 }
 
 // Points every `step` seconds from `from` to `to`, heading north at `metresPerSecond`.
-std::vector<GPSPoint> northbound(double from, double to, double metresPerSecond, bool withSpeeds,
-                                 double step = 1) {
+std::vector<GPSPoint> northbound(double from, double to, double metresPerSecond, bool withSpeeds, double step = 1) {
     std::vector<GPSPoint> points;
     for (double t = from; t <= to + 1e-9; t += step) {
         points.push_back(at(t, 46 + metresPerSecond * t / kMetresPerDegree, 14.5,
@@ -48,8 +47,8 @@ TEST(TelemetrySeries, HasOneSampleEveryTenthOfASecondThroughTheEnd) {
         double stored;
     };
     const std::vector<Case> cases = {
-        {12.34, 125, 12.34}, {10, 101, 10}, {0, 1, 0}, {-1, 1, 0},
-        {kNaN, 1, 0},        {std::numeric_limits<double>::infinity(), 1, 0},
+        {12.34, 125, 12.34}, {10, 101, 10}, {0, 1, 0},
+        {-1, 1, 0},          {kNaN, 1, 0},  {std::numeric_limits<double>::infinity(), 1, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.duration);
@@ -76,7 +75,11 @@ TEST(TelemetrySeries, CleaningDropsBadFixes) {
     const std::vector<Case> cases = {
         {"a plain point", with([](GPSPoint&) {}), true},
         {"at (0, 0)", with([](GPSPoint& p) { p.lat = p.lon = 0; }), false},
-        {"latitude 0 alone", with([](GPSPoint& p) { p.lat = 0; p.lon = 0.00001; }), false},  // a jump
+        {"latitude 0 alone", with([](GPSPoint& p) {
+             p.lat = 0;
+             p.lon = 0.00001;
+         }),
+         false},  // a jump
         {"fix 0", with([](GPSPoint& p) { p.fix = 0; }), false},
         {"fix 1", with([](GPSPoint& p) { p.fix = 1; }), false},
         {"fix 2", with([](GPSPoint& p) { p.fix = 2; }), true},
