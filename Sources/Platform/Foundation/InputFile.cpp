@@ -1,0 +1,51 @@
+#include "Platform/Foundation/InputFile.h"
+
+#include "Platform/Foundation/Errors.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace quarrow::base {
+
+InputFile::InputFile(std::filesystem::path path) : path_(std::move(path)) {
+    fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) throw FileError(path_, std::string("cannot open: ") + std::strerror(errno));
+    struct stat status {};
+    if (::fstat(fd_, &status) != 0) {
+        const int error = errno;
+        ::close(fd_);
+        throw FileError(path_, std::string("cannot read its size: ") + std::strerror(error));
+    }
+    if (!S_ISREG(status.st_mode)) {
+        ::close(fd_);
+        throw FileError(path_, "not a regular file");
+    }
+    size_ = static_cast<std::uint64_t>(status.st_size);
+}
+
+InputFile::~InputFile() { ::close(fd_); }
+
+std::vector<std::uint8_t> InputFile::read(std::uint64_t offset, std::uint64_t count) const {
+    if (offset >= size_) return {};
+    // A count taken from a damaged file may be far larger than the file itself.
+    std::vector<std::uint8_t> bytes(static_cast<size_t>(std::min(count, size_ - offset)));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = ::pread(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw FileError(path_, std::string("cannot read: ") + std::strerror(errno));
+        }
+        if (got == 0) break;  // the file became shorter since it was opened
+        done += static_cast<size_t>(got);
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+}  // namespace quarrow::base
