@@ -47,7 +47,11 @@ std::vector<IndexClip> indexClips() {
 TEST(VideoFrameReader, LandsOnTheRightFrameAtEveryFrameBoundaryPlusMinusATick) {
     for (const auto& [path, starts] : indexClips()) {
         SCOPED_TRACE(path.filename().string());
-        VideoFrameReader reader(Asset::open(path));
+        // Two decoder threads keep the frame-threaded path (pictures come out a frame late) while each of
+        // the hundreds of seeks stays cheap.
+        VideoFrameReader::Options options;
+        options.threads = 2;
+        VideoFrameReader reader(Asset::open(path), options);
         const MediaTime tick(1, reader.track().timescale);
         const MediaTime end = reader.track().start + reader.track().duration;
         std::vector<std::pair<int, int>> probes;  // frame, tick offset
