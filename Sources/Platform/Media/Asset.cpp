@@ -11,6 +11,7 @@ extern "C" {
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <stdexcept>
 
 namespace quarrow::media {
 namespace {
@@ -128,9 +129,13 @@ std::shared_ptr<const Asset> Asset::open(const std::filesystem::path& path) {
     const detail::InputPtr input = detail::openInput(path, true);
     std::shared_ptr<Asset> asset(new Asset);
     asset->path_ = path;
-    for (unsigned i = 0; i < input->nb_streams; ++i) asset->tracks_.push_back(trackOf(*input, i));
-    for (const Track& track : asset->tracks_) {
-        if (track.duration.value > 0) asset->duration_ = std::max(asset->duration_, track.start + track.duration);
+    try {
+        for (unsigned i = 0; i < input->nb_streams; ++i) asset->tracks_.push_back(trackOf(*input, i));
+        for (const Track& track : asset->tracks_) {
+            if (track.duration.value > 0) asset->duration_ = std::max(asset->duration_, track.start + track.duration);
+        }
+    } catch (const std::overflow_error&) {
+        throw MediaError(path, "states times beyond any recording; the file is damaged");
     }
     if (asset->duration_.value == 0 && input->duration > 0) asset->duration_ = MediaTime(input->duration, AV_TIME_BASE);
     asset->creationDate_ = recordingDate(input->metadata);

@@ -162,8 +162,8 @@ struct AudioReader::Impl {
         while (decoder->receive(*frame)) {
             int frames = frame->nb_samples;
             if (cut && frame->best_effort_timestamp != AV_NOPTS_VALUE) {
-                const std::int64_t left = av_rescale_q(end - frame->best_effort_timestamp, stream.time_base,
-                                                       AVRational{1, frame->sample_rate});
+                const std::int64_t left = av_rescale_q(av_sat_sub64(end, frame->best_effort_timestamp),
+                                                       stream.time_base, AVRational{1, frame->sample_rate});
                 frames = static_cast<int>(std::clamp<std::int64_t>(left, 0, frames));
             }
             if (const InputFormat format = inputFormat(*frame); frames > 0 && (!resampler || !(format == input))) {

@@ -1,11 +1,10 @@
 #include "Platform/Media/VideoFrameReader.h"
 
+#include "Platform/Foundation/NumberText.h"
 #include "Platform/Media/FfmpegSupport.h"
 #include "Platform/Media/MediaError.h"
 #include "Platform/Media/PictureConverter.h"
 #include "Platform/Media/StreamDecoder.h"
-
-#include "Platform/Foundation/NumberText.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -20,7 +19,8 @@ std::int64_t oneSecond(AVRational timeBase) {
     return std::max<std::int64_t>(1, av_rescale(1, timeBase.den, timeBase.num));
 }
 
-// Times and tolerances are capped so that sums with them cannot overflow.
+// Times, lengths and tolerances, also those read from a damaged file, are capped so that sums with them
+// cannot overflow.
 constexpr std::int64_t kMaxTime = std::int64_t{1} << 60;
 constexpr std::int64_t kMaxTolerance = std::int64_t{1} << 48;
 
@@ -47,14 +47,14 @@ Size outputSize(const Asset& asset, const Track& track, const VideoFrameReader::
     return size;
 }
 
-}  // namespace
-
 // A decoded picture with its presentation time in the stream's time base.
 struct Picture {
     detail::FramePtr frame = detail::makeFrame();
     std::int64_t pts = 0;
     bool valid = false;
 };
+
+}  // namespace
 
 struct VideoFrameReader::Impl {
     std::shared_ptr<const Asset> asset;
@@ -101,7 +101,7 @@ struct VideoFrameReader::Impl {
         if (pts == AV_NOPTS_VALUE || (lastPts != INT64_MIN && pts <= lastPts)) {
             pts = lastPts == INT64_MIN ? 0 : lastPts + fallbackLength;
         }
-        picture.pts = lastPts = pts;
+        picture.pts = lastPts = std::clamp(pts, -kMaxTime, kMaxTime);
     }
 
     void step() {
@@ -114,7 +114,8 @@ struct VideoFrameReader::Impl {
     std::int64_t endOfCurrent() const {
         if (ahead.valid) return ahead.pts;
         if (trackEnd > current.pts) return trackEnd;
-        return current.pts + (current.frame->pkt_duration > 0 ? current.frame->pkt_duration : fallbackLength);
+        const std::int64_t own = current.frame->pkt_duration;
+        return current.pts + (own > 0 ? std::min(own, kMaxTolerance) : fallbackLength);
     }
 
     // Moves forward while the next picture still starts at or before `at`, stopping early once the
