@@ -10,6 +10,7 @@ extern "C" {
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace quarrow::media::detail {
 namespace {
@@ -35,33 +36,43 @@ AVPixelFormat withoutJpegRange(AVPixelFormat format) {
 
 void keepBuffer(void*, std::uint8_t*) {}
 
-// Turns a BGRA picture by quarter turns clockwise, in tiles so that both sides stay in the cache.
-void turn(const AVFrame& from, VideoFrame& to, int rotation) {
+// Copies a BGRA picture pixel by pixel to where `place` puts each, in tiles so that both sides stay in the
+// cache.
+template <class Place>
+void turnWith(const AVFrame& from, VideoFrame& to, Place place) {
     constexpr int kTile = 32;
-    const int width = from.width;
-    const int height = from.height;
-    for (int y0 = 0; y0 < height; y0 += kTile) {
-        for (int x0 = 0; x0 < width; x0 += kTile) {
-            const int y1 = std::min(y0 + kTile, height);
-            const int x1 = std::min(x0 + kTile, width);
+    for (int y0 = 0; y0 < from.height; y0 += kTile) {
+        for (int x0 = 0; x0 < from.width; x0 += kTile) {
+            const int y1 = std::min(y0 + kTile, from.height);
+            const int x1 = std::min(x0 + kTile, from.width);
             for (int y = y0; y < y1; ++y) {
-                const auto* source = reinterpret_cast<const std::uint32_t*>(from.data[0] + y * from.linesize[0]);
+                const std::uint8_t* source = from.data[0] + static_cast<std::ptrdiff_t>(y) * from.linesize[0];
                 for (int x = x0; x < x1; ++x) {
-                    int tx = x, ty = y;
-                    if (rotation == 90) {
-                        tx = height - 1 - y;
-                        ty = x;
-                    } else if (rotation == 180) {
-                        tx = width - 1 - x;
-                        ty = height - 1 - y;
-                    } else if (rotation == 270) {
-                        tx = y;
-                        ty = width - 1 - x;
-                    }
-                    std::memcpy(to.mutableRow(ty) + 4 * tx, &source[x], 4);
+                    const auto [tx, ty] = place(x, y);
+                    std::memcpy(to.mutableRow(ty) + 4 * tx, source + 4 * x, 4);
                 }
             }
         }
+    }
+}
+
+// Turns a BGRA picture by quarter turns clockwise.
+void turn(const AVFrame& from, VideoFrame& to, int rotation) {
+    const int width = from.width;
+    const int height = from.height;
+    switch (rotation) {
+    case 90:
+        turnWith(from, to, [=](int x, int y) { return std::pair{height - 1 - y, x}; });
+        break;
+    case 180:
+        turnWith(from, to, [=](int x, int y) { return std::pair{width - 1 - x, height - 1 - y}; });
+        break;
+    case 270:
+        turnWith(from, to, [=](int x, int y) { return std::pair{y, width - 1 - x}; });
+        break;
+    default:
+        turnWith(from, to, [](int x, int y) { return std::pair{x, y}; });
+        break;
     }
 }
 

@@ -6,7 +6,7 @@
 namespace quarrow::media::detail {
 
 StreamDecoder::StreamDecoder(const std::filesystem::path& path, int trackID, int threads)
-    : path_(path), input_(openInput(path, false)), packet_(makePacket()) {
+    : input_(openInput(path, false)), packet_(makePacket()) {
     stream_ = streamWithID(*input_, trackID, path);
     for (unsigned i = 0; i < input_->nb_streams; ++i) {
         if (input_->streams[i] != stream_) input_->streams[i]->discard = AVDISCARD_ALL;
@@ -20,8 +20,7 @@ bool StreamDecoder::receive(AVFrame& frame) {
         if (status == 0) return true;
         if (status == AVERROR_EOF) return false;
         // EAGAIN wants another packet; any other code is a picture or sound that could not be decoded,
-        // which is skipped.
-        if (status != AVERROR(EAGAIN)) continue;
+        // which is skipped. Each round hands over a packet, so a damaged stream still comes to its end.
         if (!feed()) return false;
     }
 }

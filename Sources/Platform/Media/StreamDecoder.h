@@ -37,7 +37,6 @@ public:
 private:
     bool feed();
 
-    std::filesystem::path path_;
     InputPtr input_;
     AVStream* stream_ = nullptr;
     CodecContextPtr codec_;

@@ -82,7 +82,7 @@ TEST(Asset, StatesFrameRatesExactlyAndAveragesVariableOnes) {
 }
 
 TEST(Asset, TellsTheDisplaySizeOfATurnedClip) {
-    const auto asset = Asset::open(fixture("rotated.mp4"));
+    const auto asset = Asset::open(fixture("rotated-90.mp4"));
     const VideoTrackInfo& video = *asset->firstTrack(TrackKind::video)->video;
     EXPECT_EQ(video.codedSize, (Size{128, 64}));
     EXPECT_EQ(video.displaySize, (Size{64, 128}));

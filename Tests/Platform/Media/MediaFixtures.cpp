@@ -62,11 +62,15 @@ const std::map<std::string, std::function<void(const std::string&)>, std::less<>
         r["rotated-source.mp4"] = [](const std::string& out) {
             ffmpeg(clip("25", "1") + " -c:v libx264 -preset veryfast -qp 12", out);
         };
-        // FFmpeg 5.1 writes a display matrix only when it copies a stream, and turns "rotate=270" into the
-        // matrix (0, 1, −1, 0): shown turned 90° clockwise.
-        r["rotated.mp4"] = [](const std::string& out) {
-            ffmpeg("-i '" + fixture("rotated-source.mp4").string() + "' -c copy -metadata:s:v:0 rotate=270", out);
-        };
+        // FFmpeg 5.1 writes a display matrix only when it copies a stream; its "rotate" tag counts
+        // counter-clockwise, so "rotate=270" gives the matrix (0, 1, −1, 0): shown turned 90° clockwise.
+        for (const int clockwise : {90, 180, 270}) {
+            r["rotated-" + std::to_string(clockwise) + ".mp4"] = [clockwise](const std::string& out) {
+                ffmpeg("-i '" + fixture("rotated-source.mp4").string() +
+                           "' -c copy -metadata:s:v:0 rotate=" + std::to_string((360 - clockwise) % 360),
+                       out);
+            };
+        }
         r["vfr.mp4"] = [](const std::string& out) {
             ffmpeg("-f lavfi -i \"color=c=black:s=128x64:r=25:d=1.2," + kPattern +
                        ",settb=1/1000,setpts='N*40-gte(N,10)*(N-10)*20+gte(N,20)*(N-20)*13'\""

@@ -13,8 +13,9 @@ namespace quarrow::media::testing {
 /// A clip or sound file made by the `ffmpeg` command (an encoder independent of the code under test) in
 /// a scratch folder that goes when the test program ends; each is made on first use, once per program.
 /// Tests/Fixtures/README.md lists them and how each is made:
-/// - "count-25.mp4", "count-2997.mov", "count-5994.mp4", "rotated.mp4", "vfr.mp4", "faststart.mp4":
-///   128 × 64 clips whose every frame shows its own index (see `shownIndex`);
+/// - "count-25.mp4", "count-2997.mov", "count-5994.mp4", "vfr.mp4", "faststart.mp4", and "rotated-90.mp4",
+///   "rotated-180.mp4", "rotated-270.mp4" (shown turned clockwise): 128 × 64 clips whose every frame
+///   shows its own index (see `shownIndex`);
 /// - "truncated.mp4" (the first 60 % of "faststart.mp4"), "head-only.mp4" (the first 4 KiB of
 ///   "count-25.mp4", whose index is at the end);
 /// - "tone.m4a", "tone.mp3", "tone.aac", "tone.wav", "tone.aiff", "tone.caf", "tone.flac": 1.5 s of

@@ -29,7 +29,7 @@ TEST(Thumbnailer, FitsTheUprightPictureIntoTheMaximumSize) {
     Thumbnailer camera(Asset::open(quarrow::testing::sharedFixture("camera/max-heromode.mp4")), {320, 320});
     EXPECT_EQ(camera.image(MediaTime(3, 1))->size(), (Size{320, 181}));
 
-    Thumbnailer turned(Asset::open(fixture("rotated.mp4")), {64, 64});
+    Thumbnailer turned(Asset::open(fixture("rotated-90.mp4")), {64, 64});
     const auto picture = turned.image(MediaTime(5, 25));
     EXPECT_EQ(picture->size(), (Size{32, 64}));
     EXPECT_EQ(shownIndex(*picture, 90), 5);

@@ -125,18 +125,24 @@ TEST(VideoFrameReader, PlaysAtAnyRateWithoutSeeking) {
 }
 
 TEST(VideoFrameReader, TurnsAndScalesPictures) {
-    const auto rotated = Asset::open(fixture("rotated.mp4"));
-    VideoFrameReader upright(rotated);
-    EXPECT_EQ(upright.size(), (Size{64, 128}));
-    const auto frame = upright.frame(MediaTime(7, 25));
-    EXPECT_EQ(frame->size(), (Size{64, 128}));
-    EXPECT_EQ(shownIndex(*frame, 90), 7);
+    testing::prepare({"rotated-90.mp4", "rotated-180.mp4", "rotated-270.mp4"});
+    for (const int rotation : {90, 180, 270}) {
+        SCOPED_TRACE(rotation);
+        const auto turned = Asset::open(fixture("rotated-" + std::to_string(rotation) + ".mp4"));
+        EXPECT_EQ(turned->firstTrack(TrackKind::video)->video->rotation, rotation);
+        VideoFrameReader upright(turned);
+        const Size shown = rotation == 180 ? Size{128, 64} : Size{64, 128};
+        EXPECT_EQ(upright.size(), shown);
+        const auto frame = upright.frame(MediaTime(7, 25));
+        EXPECT_EQ(frame->size(), shown);
+        EXPECT_EQ(shownIndex(*frame, rotation), 7);
 
-    VideoFrameReader::Options stored;
-    stored.rotate = false;
-    VideoFrameReader unturned(rotated, stored);
-    EXPECT_EQ(unturned.size(), (Size{128, 64}));
-    EXPECT_EQ(shownIndex(*unturned.frame(MediaTime(7, 25))), 7);
+        VideoFrameReader::Options stored;
+        stored.rotate = false;
+        VideoFrameReader unturned(turned, stored);
+        EXPECT_EQ(unturned.size(), (Size{128, 64}));
+        EXPECT_EQ(shownIndex(*unturned.frame(MediaTime(7, 25))), 7);
+    }
 
     VideoFrameReader::Options small;
     small.size = Size{64, 32};
