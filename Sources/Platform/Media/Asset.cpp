@@ -1,0 +1,156 @@
+#include "Platform/Media/Asset.h"
+
+#include "Platform/Media/FfmpegSupport.h"
+#include "Platform/Media/MediaError.h"
+
+extern "C" {
+#include <libavutil/display.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <stdexcept>
+
+namespace quarrow::media {
+namespace {
+
+TrackKind kindOf(const AVStream& stream) {
+    switch (stream.codecpar->codec_type) {
+    case AVMEDIA_TYPE_VIDEO:
+        // Cover art of songs is stored as a one-picture video stream; it is no video.
+        return (stream.disposition & AV_DISPOSITION_ATTACHED_PIC) ? TrackKind::other : TrackKind::video;
+    case AVMEDIA_TYPE_AUDIO:
+        return TrackKind::audio;
+    case AVMEDIA_TYPE_DATA:
+        return TrackKind::data;
+    case AVMEDIA_TYPE_SUBTITLE:
+        return TrackKind::subtitle;
+    default:
+        return TrackKind::other;
+    }
+}
+
+std::string fourCC(std::uint32_t tag) {
+    std::string text;
+    for (int i = 0; i < 4; ++i) {
+        const char c = static_cast<char>((tag >> (8 * i)) & 0xff);
+        // WAV and other formats store numeric codes here, which are no four-character names.
+        if (!std::isprint(static_cast<unsigned char>(c))) return {};
+        text += c;
+    }
+    return text;
+}
+
+Rational rational(AVRational value) {
+    if (value.num <= 0 || value.den <= 0) return {};
+    return {value.num, value.den};
+}
+
+// The frame rate a track states: a constant-rate track has its exact rate both as FFmpeg's "real" rate
+// and as its average; where the two differ the track's rate varies and the average is what it plays at.
+Rational nominalRate(const AVStream& stream) {
+    const Rational real = rational(stream.r_frame_rate);
+    const Rational average = rational(stream.avg_frame_rate);
+    if (real.value() <= 0) return average;
+    if (average.value() <= 0) return real;
+    return std::abs(real.value() - average.value()) <= 0.01 * average.value() ? real : average;
+}
+
+void readDisplayMatrix(const AVStream& stream, VideoTrackInfo& info) {
+    const auto* matrix =
+        reinterpret_cast<const std::int32_t*>(av_stream_get_side_data(&stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
+    if (!matrix) return;
+    constexpr double kOne = 65536.0;  // 16.16 fixed point
+    info.preferredTransform = {matrix[0] / kOne, matrix[1] / kOne, matrix[3] / kOne,
+                               matrix[4] / kOne, matrix[6] / kOne, matrix[7] / kOne};
+    // FFmpeg gives the angle counter-clockwise; only whole quarter turns are shown turned.
+    const double clockwise = -av_display_rotation_get(matrix);
+    if (std::isnan(clockwise)) return;
+    const long quarters = std::lround(clockwise / 90.0);
+    info.rotation = static_cast<int>(((quarters % 4) + 4) % 4) * 90;
+}
+
+bool isFullRangeFormat(int format) {
+    return format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P ||
+           format == AV_PIX_FMT_YUVJ440P || format == AV_PIX_FMT_YUVJ411P;
+}
+
+VideoTrackInfo videoInfo(const AVStream& stream) {
+    const AVCodecParameters& parameters = *stream.codecpar;
+    VideoTrackInfo info;
+    info.codedSize = {parameters.width, parameters.height};
+    readDisplayMatrix(stream, info);
+    info.displaySize = info.rotation % 180 == 0 ? info.codedSize : Size{parameters.height, parameters.width};
+    info.nominalFrameRate = nominalRate(stream);
+    info.averageFrameRate = rational(stream.avg_frame_rate);
+    const char* format = av_get_pix_fmt_name(static_cast<AVPixelFormat>(parameters.format));
+    info.pixelFormat = format ? format : "unknown";
+    info.color.primaries = av_color_primaries_name(parameters.color_primaries);
+    info.color.transfer = av_color_transfer_name(parameters.color_trc);
+    info.color.matrix = av_color_space_name(parameters.color_space);
+    info.color.fullRange = parameters.color_range == AVCOL_RANGE_JPEG || isFullRangeFormat(parameters.format);
+    return info;
+}
+
+Track trackOf(const AVFormatContext& input, unsigned index) {
+    const AVStream& stream = *input.streams[index];
+    Track track;
+    track.id = detail::trackID(input, index);
+    track.kind = kindOf(stream);
+    track.codec = avcodec_get_name(stream.codecpar->codec_id);
+    track.formatTag = fourCC(stream.codecpar->codec_tag);
+    track.timescale = stream.time_base.den;
+    if (stream.start_time != AV_NOPTS_VALUE) track.start = detail::mediaTime(stream.start_time, stream.time_base);
+    if (stream.duration > 0) track.duration = detail::mediaTime(stream.duration, stream.time_base);
+    track.start = track.start.convertedTo(track.timescale);
+    track.duration = track.duration.convertedTo(track.timescale);
+    if (track.kind == TrackKind::video) track.video = videoInfo(stream);
+    if (track.kind == TrackKind::audio) {
+        track.audio = AudioTrackInfo{stream.codecpar->sample_rate, stream.codecpar->ch_layout.nb_channels};
+    }
+    return track;
+}
+
+std::optional<base::Date> recordingDate(const AVDictionary* metadata) {
+    // The QuickTime key keeps the camera's local offset; the movie header's time is UTC.
+    for (const char* key : {"com.apple.quicktime.creationdate", "creation_time"}) {
+        if (const AVDictionaryEntry* entry = av_dict_get(metadata, key, nullptr, 0)) {
+            if (auto date = base::parseISO8601(entry->value, base::Fraction::allowed)) return date;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::shared_ptr<const Asset> Asset::open(const std::filesystem::path& path) {
+    const detail::InputPtr input = detail::openInput(path, true);
+    std::shared_ptr<Asset> asset(new Asset);
+    asset->path_ = path;
+    try {
+        for (unsigned i = 0; i < input->nb_streams; ++i) asset->tracks_.push_back(trackOf(*input, i));
+        for (const Track& track : asset->tracks_) {
+            if (track.duration.value > 0) asset->duration_ = std::max(asset->duration_, track.start + track.duration);
+        }
+    } catch (const std::overflow_error&) {
+        throw MediaError(path, "states times beyond any recording; the file is damaged");
+    }
+    if (asset->duration_.value == 0 && input->duration > 0) asset->duration_ = MediaTime(input->duration, AV_TIME_BASE);
+    asset->creationDate_ = recordingDate(input->metadata);
+    return asset;
+}
+
+const Track* Asset::firstTrack(TrackKind kind) const {
+    const auto found = std::find_if(tracks_.begin(), tracks_.end(), [&](const Track& t) { return t.kind == kind; });
+    return found == tracks_.end() ? nullptr : &*found;
+}
+
+const Track& Asset::track(int id) const {
+    const auto found = std::find_if(tracks_.begin(), tracks_.end(), [&](const Track& t) { return t.id == id; });
+    if (found == tracks_.end()) throw MediaError(path_, "has no track " + std::to_string(id));
+    return *found;
+}
+
+}  // namespace quarrow::media

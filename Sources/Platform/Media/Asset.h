@@ -1,0 +1,110 @@
+#pragma once
+
+#include "Platform/Foundation/Date.h"
+#include "Platform/Media/MediaTime.h"
+#include "Platform/Media/VideoFrame.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quarrow::media {
+
+enum class TrackKind {
+    video,
+    audio,
+    data,  ///< timed metadata: "gpmd" telemetry, "tmcd" time code and the like
+    subtitle,
+    other,  ///< cover art and anything else that is no picture or sound over time
+};
+
+/// A frame rate as an exact fraction (30000/1001); 0/1 when unknown.
+struct Rational {
+    std::int32_t numerator = 0;
+    std::int32_t denominator = 1;
+    double value() const { return denominator != 0 ? static_cast<double>(numerator) / denominator : 0; }
+    friend bool operator==(const Rational&, const Rational&) = default;
+};
+
+/// The 2 × 3 display matrix of a video track ((a, b, c, d, tx, ty) as in the MP4 track header): a
+/// stored point (x, y) is shown at (a·x + c·y + tx, b·x + d·y + ty). The identity for most files;
+/// (0, 1, −1, 0) for a picture shown turned a quarter clockwise.
+struct Transform {
+    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+    friend bool operator==(const Transform&, const Transform&) = default;
+};
+
+/// The colour description of a video track, in FFmpeg's names ("bt709", "smpte170m", "bt2020nc"),
+/// "unknown" where the file does not say.
+struct ColorDescription {
+    std::string primaries;
+    std::string transfer;
+    std::string matrix;
+    bool fullRange = false;
+    friend bool operator==(const ColorDescription&, const ColorDescription&) = default;
+};
+
+struct VideoTrackInfo {
+    Size codedSize;    ///< the stored picture, before rotation
+    Size displaySize;  ///< as shown, after rotation
+    int rotation = 0;  ///< clockwise quarter turns applied for display: 0, 90, 180 or 270
+    Transform preferredTransform;
+    Rational nominalFrameRate;  ///< the stated constant rate; the average for a variable-rate track
+    Rational averageFrameRate;  ///< frame count over duration
+    std::string pixelFormat;    ///< "yuv420p", "yuv420p10le", …
+    ColorDescription color;
+};
+
+struct AudioTrackInfo {
+    int sampleRate = 0;
+    int channels = 0;
+};
+
+/// One track of a media file.
+struct Track {
+    int id = 0;  ///< the container's track id (MP4 track_ID); unique within the file
+    TrackKind kind = TrackKind::other;
+    std::string codec;           ///< "h264", "hevc", "aac", "mp3", "pcm_s16le", "none" for unknown data
+    std::string formatTag;       ///< the four-character sample format ("avc1", "hvc1", "mp4a", "gpmd"), or empty
+    std::int32_t timescale = 1;  ///< ticks per second of the track's own time line
+    MediaTime start;             ///< when the track's first sample plays
+    MediaTime duration;          ///< how long it plays; zero when the file does not say
+    std::optional<VideoTrackInfo> video;
+    std::optional<AudioTrackInfo> audio;
+};
+
+/// An opened media file (MP4, MOV, M4A, MP3, AAC, WAV, AIFF, CAF, FLAC, …): its tracks and facts.
+///
+/// Opening reads the container's header and probes only the start of the streams, so it is cheap even
+/// for long files; nothing is decoded. An asset is immutable and shared between threads; the readers
+/// made from it open the file again on their own, so any number can work at once.
+class Asset {
+public:
+    /// Throws `MediaError` naming the file when it is missing, unreadable or no media file.
+    static std::shared_ptr<const Asset> open(const std::filesystem::path& path);
+
+    const std::filesystem::path& path() const { return path_; }
+    /// The longest track's end (container duration when no track states one).
+    MediaTime duration() const { return duration_; }
+    const std::vector<Track>& tracks() const { return tracks_; }
+    /// When the recording was made, from the file's metadata.
+    std::optional<base::Date> creationDate() const { return creationDate_; }
+
+    /// The first track of a kind, or none.
+    const Track* firstTrack(TrackKind kind) const;
+    /// The track with this id; throws `MediaError` when the file has none.
+    const Track& track(int id) const;
+
+private:
+    Asset() = default;
+
+    std::filesystem::path path_;
+    MediaTime duration_;
+    std::vector<Track> tracks_;
+    std::optional<base::Date> creationDate_;
+};
+
+}  // namespace quarrow::media

@@ -1,0 +1,112 @@
+#include "Platform/Media/FfmpegSupport.h"
+
+#include "Platform/Media/MediaError.h"
+
+#include <cerrno>
+#include <mutex>
+#include <new>
+
+namespace quarrow::media::detail {
+namespace {
+
+// FFmpeg writes warnings about every file it reads to stderr (data tracks it cannot decode, damaged
+// packets it skips); failures reach callers as exceptions, so only errors are worth printing.
+void quietLogging() {
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
+}
+
+std::string openFailure(int code) {
+    if (code == AVERROR(ENOENT)) return "file not found";
+    if (code == AVERROR(EACCES) || code == AVERROR(EPERM)) return "permission denied: check the file's access rights";
+    if (code == AVERROR(EISDIR)) return "is a folder, not a media file";
+    if (code == AVERROR_INVALIDDATA) return "not a media file that can be read here, or the file is damaged";
+    return "cannot open: " + errorText(code);
+}
+
+}  // namespace
+
+std::string errorText(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+FramePtr makeFrame() {
+    FramePtr frame(av_frame_alloc());
+    if (!frame) throw std::bad_alloc();
+    return frame;
+}
+
+PacketPtr makePacket() {
+    PacketPtr packet(av_packet_alloc());
+    if (!packet) throw std::bad_alloc();
+    return packet;
+}
+
+InputPtr openInput(const std::filesystem::path& path, bool probe) {
+    quietLogging();
+    AVFormatContext* raw = nullptr;
+    if (const int status = avformat_open_input(&raw, path.c_str(), nullptr, nullptr); status < 0) {
+        throw MediaError(path, openFailure(status));
+    }
+    InputPtr input(raw);
+    if (probe) {
+        if (const int status = avformat_find_stream_info(input.get(), nullptr); status < 0) {
+            throw MediaError(path, "cannot read the streams: " + errorText(status));
+        }
+    }
+    return input;
+}
+
+int trackID(const AVFormatContext& input, unsigned index) {
+    for (unsigned i = 0; i < input.nb_streams; ++i) {
+        if (input.streams[i]->id <= 0) return static_cast<int>(index) + 1;
+        for (unsigned j = 0; j < i; ++j) {
+            if (input.streams[i]->id == input.streams[j]->id) return static_cast<int>(index) + 1;
+        }
+    }
+    return input.streams[index]->id;
+}
+
+AVStream* streamWithID(AVFormatContext& input, int id, const std::filesystem::path& path) {
+    for (unsigned i = 0; i < input.nb_streams; ++i) {
+        if (trackID(input, i) == id) return input.streams[i];
+    }
+    throw MediaError(path, "has no track " + std::to_string(id));
+}
+
+CodecContextPtr openDecoder(const AVStream& stream, int threads, const std::filesystem::path& path) {
+    const AVMediaType type = stream.codecpar->codec_type;
+    const std::string kind = type == AVMEDIA_TYPE_VIDEO ? "video" : type == AVMEDIA_TYPE_AUDIO ? "audio" : "data";
+    const std::string name = avcodec_get_name(stream.codecpar->codec_id);
+    const AVCodec* codec = avcodec_find_decoder(stream.codecpar->codec_id);
+    if (!codec) throw MediaError(path, kind + " codec '" + name + "' is not supported");
+    CodecContextPtr context(avcodec_alloc_context3(codec));
+    if (!context) throw std::bad_alloc();
+    if (const int status = avcodec_parameters_to_context(context.get(), stream.codecpar); status < 0) {
+        throw MediaError(path, "cannot set up the " + name + " decoder: " + errorText(status));
+    }
+    context->pkt_timebase = stream.time_base;
+    context->thread_count = threads;
+    if (const int status = avcodec_open2(context.get(), codec, nullptr); status < 0) {
+        throw MediaError(path, "cannot start the " + name + " decoder: " + errorText(status));
+    }
+    return context;
+}
+
+MediaTime mediaTime(std::int64_t timestamp, AVRational timeBase) {
+    // Stream time bases are 1/timescale in every container that matters; anything else is rescaled.
+    if (timeBase.num == 1) return MediaTime(timestamp, timeBase.den);
+    return MediaTime(av_rescale_q(timestamp, timeBase, AVRational{1, timeBase.den}), timeBase.den);
+}
+
+std::int64_t streamTimestamp(MediaTime time, AVRational timeBase, Rounding rounding) {
+    const AVRounding mode = rounding == Rounding::down ? AV_ROUND_DOWN
+                            : rounding == Rounding::up ? AV_ROUND_UP
+                                                       : AV_ROUND_NEAR_INF;
+    return av_rescale_q_rnd(time.value, AVRational{1, time.timescale}, timeBase,
+                            static_cast<AVRounding>(mode | AV_ROUND_PASS_MINMAX));
+}
+
+}  // namespace quarrow::media::detail

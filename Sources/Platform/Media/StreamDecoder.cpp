@@ -1,0 +1,65 @@
+#include "Platform/Media/StreamDecoder.h"
+
+#include <climits>
+#include <cstring>
+
+namespace quarrow::media::detail {
+
+StreamDecoder::StreamDecoder(const std::filesystem::path& path, int trackID, int threads)
+    : input_(openInput(path, false)), packet_(makePacket()) {
+    stream_ = streamWithID(*input_, trackID, path);
+    for (unsigned i = 0; i < input_->nb_streams; ++i) {
+        if (input_->streams[i] != stream_) input_->streams[i]->discard = AVDISCARD_ALL;
+    }
+    codec_ = openDecoder(*stream_, threads, path);
+}
+
+bool StreamDecoder::receive(AVFrame& frame) {
+    for (;;) {
+        const int status = avcodec_receive_frame(codec_.get(), &frame);
+        if (status == 0) return true;
+        if (status == AVERROR_EOF) return false;
+        // EAGAIN wants another packet; any other code is a picture or sound that could not be decoded,
+        // which is skipped. Each round hands over a packet, so a damaged stream still comes to its end.
+        if (!feed()) return false;
+    }
+}
+
+// Hands the decoder its next packet, or the end of the stream; false when even that was given.
+bool StreamDecoder::feed() {
+    if (decoderDrained_) return false;
+    while (!inputEnded_) {
+        // Any read error (a file cut short, a damaged box) ends the stream where it is.
+        if (av_read_frame(input_.get(), packet_.get()) < 0) {
+            inputEnded_ = true;
+            break;
+        }
+        if (packet_->stream_index != stream_->index) {
+            av_packet_unref(packet_.get());
+            continue;
+        }
+        if (packet_->dts != AV_NOPTS_VALUE) lastPacketTimestamp_ = packet_->dts;
+        // A damaged packet is refused and skipped; the decoder picks up again at the next keyframe.
+        avcodec_send_packet(codec_.get(), packet_.get());
+        av_packet_unref(packet_.get());
+        return true;
+    }
+    avcodec_send_packet(codec_.get(), nullptr);
+    decoderDrained_ = true;
+    return true;
+}
+
+bool StreamDecoder::statesExactLength() const {
+    return std::strcmp(input_->iformat->name, "mov,mp4,m4a,3gp,3g2,mj2") == 0;
+}
+
+bool StreamDecoder::seek(std::int64_t timestamp) {
+    if (av_seek_frame(input_.get(), stream_->index, timestamp, AVSEEK_FLAG_BACKWARD) < 0) return false;
+    avcodec_flush_buffers(codec_.get());
+    inputEnded_ = false;
+    decoderDrained_ = false;
+    lastPacketTimestamp_ = INT64_MIN;
+    return true;
+}
+
+}  // namespace quarrow::media::detail

@@ -1,0 +1,49 @@
+#pragma once
+
+// Internal to Platform/Media (see FfmpegSupport.h).
+
+#include "Platform/Media/FfmpegSupport.h"
+
+#include <cstdint>
+#include <filesystem>
+
+namespace quarrow::media::detail {
+
+/// The decoded frames of one stream of a file, in presentation order: demuxes the file (skipping every
+/// other stream), feeds the stream's packets to its decoder and drains it at the end. A read error or a
+/// damaged packet ends or skips quietly, so that a truncated file gives what it holds. Not thread-safe.
+class StreamDecoder {
+public:
+    /// Opens the file and the decoder of track `trackID`; throws `MediaError`.
+    StreamDecoder(const std::filesystem::path& path, int trackID, int threads);
+
+    AVStream& stream() const { return *stream_; }
+    AVCodecContext& codec() const { return *codec_; }
+
+    /// The next decoded frame, written into `frame`; false once the stream has no more.
+    bool receive(AVFrame& frame);
+
+    /// Moves to the keyframe at or before `timestamp` (in the stream's time base) and forgets what the
+    /// decoder holds. False when the file cannot be repositioned there.
+    bool seek(std::int64_t timestamp);
+
+    /// Whether the container states every sample's time and the track's playing length exactly (MP4 and
+    /// QuickTime: sample tables and edit lists), so that what decodes past that length is padding.
+    bool statesExactLength() const;
+
+    /// The decoding timestamp of the last packet handed to the decoder; INT64_MIN before any.
+    std::int64_t lastPacketTimestamp() const { return lastPacketTimestamp_; }
+
+private:
+    bool feed();
+
+    InputPtr input_;
+    AVStream* stream_ = nullptr;
+    CodecContextPtr codec_;
+    PacketPtr packet_;
+    bool inputEnded_ = false;
+    bool decoderDrained_ = false;
+    std::int64_t lastPacketTimestamp_ = INT64_MIN;
+};
+
+}  // namespace quarrow::media::detail

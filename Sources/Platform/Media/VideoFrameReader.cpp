@@ -1,0 +1,223 @@
+#include "Platform/Media/VideoFrameReader.h"
+
+#include "Platform/Foundation/NumberText.h"
+#include "Platform/Media/FfmpegSupport.h"
+#include "Platform/Media/MediaError.h"
+#include "Platform/Media/PictureConverter.h"
+#include "Platform/Media/StreamDecoder.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace quarrow::media {
+namespace {
+
+// Reading up to a second ahead decodes forward without looking for a keyframe to seek to. A seek that
+// lands after the time asked for (reordered or dropped leading pictures) steps back a second, then
+// twice as far, and so on.
+std::int64_t oneSecond(AVRational timeBase) {
+    return std::max<std::int64_t>(1, av_rescale(1, timeBase.den, timeBase.num));
+}
+
+// Times, lengths and tolerances, also those read from a damaged file, are capped so that sums with them
+// cannot overflow.
+constexpr std::int64_t kMaxTime = std::int64_t{1} << 60;
+constexpr std::int64_t kMaxTolerance = std::int64_t{1} << 48;
+
+const Track& videoTrack(const Asset& asset, int trackID) {
+    if (trackID == 0) {
+        const Track* track = asset.firstTrack(TrackKind::video);
+        if (!track) throw MediaError(asset.path(), "has no video track");
+        return *track;
+    }
+    const Track& track = asset.track(trackID);
+    if (track.kind != TrackKind::video)
+        throw MediaError(asset.path(), "track " + std::to_string(trackID) + " is no video track");
+    return track;
+}
+
+Size outputSize(const Asset& asset, const Track& track, const VideoFrameReader::Options& options) {
+    if (options.size) {
+        if (options.size->width < 1 || options.size->height < 1) throw std::invalid_argument("empty video frame size");
+        return *options.size;
+    }
+    const VideoTrackInfo& video = *track.video;
+    const Size size = options.rotate ? video.displaySize : video.codedSize;
+    if (size.width < 1 || size.height < 1) throw MediaError(asset.path(), "the video track states no picture size");
+    return size;
+}
+
+// A decoded picture with its presentation time in the stream's time base.
+struct Picture {
+    detail::FramePtr frame = detail::makeFrame();
+    std::int64_t pts = 0;
+    bool valid = false;
+};
+
+}  // namespace
+
+struct VideoFrameReader::Impl {
+    std::shared_ptr<const Asset> asset;
+    const Track* track;
+    Size size;
+    detail::StreamDecoder decoder;
+    detail::PictureConverter converter;
+    std::shared_ptr<VideoFramePool> pool;
+    AVRational timeBase;
+    std::int64_t trackEnd;        // in the time base; 0 when the file does not state it
+    std::int64_t fallbackLength;  // one picture's length when nothing better is known
+
+    Picture current;  // the picture returned last
+    Picture ahead;    // the one after it; invalid at the end of the stream
+    std::shared_ptr<const VideoFrame> currentImage;
+    std::int64_t lastPts = INT64_MIN;
+    int seeks = 0;
+
+    Impl(std::shared_ptr<const Asset> source, const Options& options)
+        : asset(std::move(source)),
+          track(&videoTrack(*asset, options.trackID)),
+          size(outputSize(*asset, *track, options)),
+          decoder(asset->path(), track->id, options.threads),
+          converter(size, options.rotate ? track->video->rotation : 0, asset->path()),
+          pool(VideoFramePool::make(size)),
+          timeBase(decoder.stream().time_base) {
+        const MediaTime end = track->start + track->duration;
+        trackEnd = track->duration.value > 0 ? detail::streamTimestamp(end, timeBase, Rounding::up) : 0;
+        const Rational rate = track->video->nominalFrameRate;
+        fallbackLength =
+            rate.numerator > 0
+                ? std::max<std::int64_t>(1, av_rescale_q(1, AVRational{rate.denominator, rate.numerator}, timeBase))
+                : 1;
+    }
+
+    std::int64_t ticks(MediaTime time) const { return detail::streamTimestamp(time, timeBase, Rounding::down); }
+
+    // Decodes the next picture into `picture`; invalid at the end.
+    void decode(Picture& picture) {
+        picture.valid = decoder.receive(*picture.frame);
+        if (!picture.valid) return;
+        std::int64_t pts = picture.frame->best_effort_timestamp;
+        // Pictures without a time, or out of order in a broken stream, follow the previous one.
+        if (pts == AV_NOPTS_VALUE || (lastPts != INT64_MIN && pts <= lastPts)) {
+            pts = lastPts == INT64_MIN ? 0 : lastPts + fallbackLength;
+        }
+        picture.pts = lastPts = std::clamp(pts, -kMaxTime, kMaxTime);
+    }
+
+    void step() {
+        std::swap(current, ahead);
+        currentImage.reset();
+        decode(ahead);
+    }
+
+    // The last picture lasts to the track's stated end, also when the file breaks off before it.
+    std::int64_t endOfCurrent() const {
+        if (ahead.valid) return ahead.pts;
+        if (trackEnd > current.pts) return trackEnd;
+        const std::int64_t own = current.frame->pkt_duration;
+        return current.pts + (own > 0 ? std::min(own, kMaxTolerance) : fallbackLength);
+    }
+
+    // Moves forward while the next picture still starts at or before `at`, stopping early once the
+    // current picture is within `tolerance` of it.
+    void advance(std::int64_t at, std::int64_t tolerance) {
+        while (ahead.valid && ahead.pts <= at && current.pts < at - tolerance) step();
+        if (ahead.valid && current.pts < at - tolerance && ahead.pts <= at + tolerance) step();
+    }
+
+    bool shouldSeek(std::int64_t at) const {
+        if (!current.valid || at < current.pts) return true;
+        if (!ahead.valid) return false;
+        if (at - ahead.pts <= oneSecond(timeBase)) return false;
+        // Far ahead: seeking pays only when a keyframe lies between here and there.
+        AVStream& stream = decoder.stream();
+        const int index = av_index_search_timestamp(&stream, at, AVSEEK_FLAG_BACKWARD);
+        if (index < 0) return true;
+        return avformat_index_get_entry(&stream, index)->timestamp > decoder.lastPacketTimestamp();
+    }
+
+    void seek(std::int64_t at, std::int64_t tolerance) {
+        const std::int64_t start = track->start.value > 0 ? ticks(track->start) : 0;
+        std::int64_t target = at;
+        for (std::int64_t step = oneSecond(timeBase);; step *= 2) {
+            ++seeks;
+            if (!decoder.seek(target)) {
+                if (target <= start || !decoder.seek(start)) {
+                    throw MediaError(asset->path(),
+                                     "cannot move to " +
+                                         base::formatted("%.3f", detail::mediaTime(at, timeBase).seconds()) +
+                                         " s in the video");
+                }
+                target = start;
+            }
+            lastPts = INT64_MIN;
+            currentImage.reset();
+            decode(current);
+            const bool landedLate = !current.valid || current.pts > at + tolerance;
+            if (!landedLate || target <= start) break;
+            target = std::max(start, std::min(target, current.valid ? current.pts : target) - step);
+        }
+        ahead.valid = false;
+        if (current.valid) decode(ahead);
+    }
+
+    std::shared_ptr<const VideoFrame> image() {
+        if (!currentImage) {
+            auto frame = pool->acquire();
+            converter.convert(*current.frame, *frame);
+            frame->setTiming(detail::mediaTime(current.pts, timeBase),
+                             detail::mediaTime(endOfCurrent() - current.pts, timeBase));
+            currentImage = std::move(frame);
+        }
+        return currentImage;
+    }
+
+    std::shared_ptr<const VideoFrame> frame(MediaTime atTime, MediaTime toleranceTime) {
+        const std::int64_t at = std::clamp<std::int64_t>(ticks(atTime), -kMaxTime, kMaxTime);
+        const std::int64_t tolerance = std::clamp<std::int64_t>(ticks(toleranceTime), 0, kMaxTolerance);
+        if (shouldSeek(at)) seek(at, tolerance);
+        if (!current.valid) return nullptr;
+        advance(at, tolerance);
+        if (at >= endOfCurrent() + tolerance) return nullptr;
+        return image();
+    }
+
+    std::shared_ptr<const VideoFrame> next() {
+        if (!current.valid) {
+            // Fresh, or past the end: the first picture, once.
+            if (seeks > 0 || lastPts != INT64_MIN) return nullptr;
+            decode(current);
+            if (!current.valid) return nullptr;
+            decode(ahead);
+            return image();
+        }
+        if (!ahead.valid) {
+            current.valid = false;
+            currentImage.reset();
+            return nullptr;
+        }
+        step();
+        return image();
+    }
+};
+
+VideoFrameReader::VideoFrameReader(std::shared_ptr<const Asset> asset)
+    : VideoFrameReader(std::move(asset), Options{}) {}
+
+VideoFrameReader::VideoFrameReader(std::shared_ptr<const Asset> asset, Options options)
+    : impl_(std::make_unique<Impl>(std::move(asset), options)) {}
+
+VideoFrameReader::~VideoFrameReader() = default;
+
+const Track& VideoFrameReader::track() const { return *impl_->track; }
+Size VideoFrameReader::size() const { return impl_->size; }
+
+std::shared_ptr<const VideoFrame> VideoFrameReader::frame(MediaTime at, MediaTime tolerance) {
+    return impl_->frame(at, tolerance);
+}
+
+std::shared_ptr<const VideoFrame> VideoFrameReader::next() { return impl_->next(); }
+
+int VideoFrameReader::seekCountForTesting() const { return impl_->seeks; }
+
+}  // namespace quarrow::media

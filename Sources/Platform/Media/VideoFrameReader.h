@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Platform/Media/Asset.h"
+#include "Platform/Media/MediaTime.h"
+#include "Platform/Media/VideoFrame.h"
+
+#include <memory>
+#include <optional>
+
+namespace quarrow::media {
+
+/// Decodes the pictures of one video track as BGRA frames of a chosen size, by time or in order.
+///
+/// `frame(at:)` is frame-accurate: it returns the picture shown at that time, seeking to the keyframe
+/// before it and decoding forward, unless the reader already stands just before it; then it decodes
+/// forward without seeking, so one reader per played track never seeks during steady playback.
+/// Decoding runs on the decoder's own threads; the reader itself is used from one thread at a time.
+/// A damaged or truncated file ends early rather than failing: the last picture that could be decoded
+/// stays on screen until the track's end.
+class VideoFrameReader {
+public:
+    struct Options {
+        int trackID = 0;           ///< the track to decode; 0: the file's first video track
+        std::optional<Size> size;  ///< output size as shown (after rotation); default the display size
+        bool rotate = true;        ///< turn pictures as the track asks; off: stored orientation
+        int threads = 0;           ///< decoder threads; 0: as many as suit the machine
+    };
+
+    /// Throws `MediaError` when the file has no such video track or its codec cannot be decoded.
+    explicit VideoFrameReader(std::shared_ptr<const Asset> asset);
+    VideoFrameReader(std::shared_ptr<const Asset> asset, Options options);
+    ~VideoFrameReader();
+    VideoFrameReader(const VideoFrameReader&) = delete;
+    VideoFrameReader& operator=(const VideoFrameReader&) = delete;
+
+    const Track& track() const;
+    /// The size of every frame returned.
+    Size size() const;
+
+    /// The picture shown at `at` on the track's time line: the last one that starts at or before it (the
+    /// first picture for a time before it). With a `tolerance`, any picture starting within it of `at`
+    /// will do, and the one that is quickest to reach is taken. Null past the end of the track.
+    std::shared_ptr<const VideoFrame> frame(MediaTime at, MediaTime tolerance = {});
+
+    /// The picture after the one returned last (the first picture of the track before any); null at the
+    /// end of the track.
+    std::shared_ptr<const VideoFrame> next();
+
+    /// How often the reader has repositioned in the file.
+    int seekCountForTesting() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace quarrow::media

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "Platform/Media/MediaTime.h"
+#include "Platform/Media/VideoFrame.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+
+namespace quarrow::media {
+
+enum class VideoCodec { h264, hevc };
+
+/// Encodes BGRA frames and float sound into an MP4 file: H.264 (High profile, CABAC) or HEVC (tagged
+/// "hvc1" for QuickTime players), with an exact frame rate, an average bit rate, a longest keyframe
+/// interval and BT.709 colour tags, plus AAC sound at 48 kHz stereo; the index is put at the front of
+/// the file so that players can start before it is fully read.
+///
+/// The file is written to "<name>.part" beside the target and moved into place by `finish()`: a
+/// writer dropped before (a failure, a cancellation) leaves no partial file and any earlier file at the
+/// target untouched. `appendVideo` and `appendAudio` may run at the same time on two threads (one
+/// video pump, one sound pump); each of them, and `finish`, one call at a time.
+class Writer {
+public:
+    struct Settings {
+        VideoCodec codec = VideoCodec::h264;
+        Size size;                      ///< picture size; even numbers of pixels
+        MediaTime frameDuration;        ///< exactly one frame: 1001/30000 for 29.97 frames per second
+        std::int64_t videoBitRate = 0;  ///< average, bits per second
+        int keyframeInterval = 0;       ///< most frames from one keyframe to the next
+        std::int64_t audioBitRate = 0;  ///< AAC bits per second; 0: no sound track
+    };
+
+    static constexpr int kAudioSampleRate = 48000;
+    static constexpr int kAudioChannels = 2;
+    /// The encoders' speed presets (libx264's and libx265's names).
+    static constexpr const char* kH264Preset = "fast";
+    static constexpr const char* kHevcPreset = "fast";
+
+    /// Starts "<target>.part". Throws `MediaError` naming the file when it cannot be created or the
+    /// encoder refuses the settings, and std::invalid_argument for settings that make no file.
+    Writer(std::filesystem::path target, Settings settings);
+    /// Without `finish()`, stops encoding and removes the part file.
+    ~Writer();
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    /// Encodes one picture of the settings' size, shown from `frame.time()` (a whole number of frame
+    /// durations, later than the previous frame's). Throws `MediaError` when encoding or writing fails.
+    void appendVideo(const VideoFrame& frame);
+
+    /// Encodes sound that follows what came before: interleaved left, right samples at 48 kHz.
+    void appendAudio(std::span<const float> samples);
+
+    /// Encodes what the encoders still hold, completes the file and moves it to the target, replacing
+    /// what was there. Throws `MediaError`; the target is then untouched.
+    void finish();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace quarrow::media

@@ -1,0 +1,136 @@
+#include "Platform/Media/Asset.h"
+
+#include "MediaFixtures.h"
+#include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Media/MediaError.h"
+#include "Support/Fixtures.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace quarrow::media {
+namespace {
+
+using testing::fixture;
+using ::testing::HasSubstr;
+
+TEST(Asset, ReadsTheTracksOfACameraFile) {
+    const auto asset = Asset::open(quarrow::testing::sharedFixture("camera/max-heromode.mp4"));
+    ASSERT_EQ(asset->tracks().size(), 5u);
+    EXPECT_EQ(asset->duration(), MediaTime(504832, 48000));
+    ASSERT_TRUE(asset->creationDate());
+    EXPECT_EQ(base::formatISO8601(*asset->creationDate()), "2019-11-18T15:45:32Z");
+
+    const Track& video = *asset->firstTrack(TrackKind::video);
+    EXPECT_EQ(video.id, 1);
+    EXPECT_EQ(video.codec, "h264");
+    EXPECT_EQ(video.formatTag, "avc1");
+    EXPECT_EQ(video.timescale, 90000);
+    EXPECT_EQ(video.start, MediaTime());
+    EXPECT_EQ(video.duration, MediaTime(315 * 3003, 90000));
+    ASSERT_TRUE(video.video);
+    EXPECT_EQ(video.video->codedSize, (Size{848, 480}));
+    EXPECT_EQ(video.video->displaySize, (Size{848, 480}));
+    EXPECT_EQ(video.video->rotation, 0);
+    EXPECT_EQ(video.video->preferredTransform, Transform{});
+    EXPECT_EQ(video.video->nominalFrameRate, (Rational{30000, 1001}));
+    EXPECT_EQ(video.video->averageFrameRate, (Rational{30000, 1001}));
+    EXPECT_EQ(video.video->pixelFormat, "yuvj420p");
+    EXPECT_EQ(video.video->color.matrix, "bt709");
+    EXPECT_TRUE(video.video->color.fullRange);
+
+    const Track& audio = *asset->firstTrack(TrackKind::audio);
+    EXPECT_EQ(audio.id, 2);
+    EXPECT_EQ(audio.codec, "aac");
+    EXPECT_EQ(audio.formatTag, "mp4a");
+    ASSERT_TRUE(audio.audio);
+    EXPECT_EQ(audio.audio->sampleRate, 48000);
+    EXPECT_EQ(audio.audio->channels, 2);
+
+    std::vector<std::string> dataTags;
+    for (const Track& track : asset->tracks()) {
+        if (track.kind == TrackKind::data) dataTags.push_back(track.formatTag);
+    }
+    EXPECT_THAT(dataTags, ::testing::ElementsAre("tmcd", "gpmd", "fdsc"));
+    EXPECT_EQ(asset->track(4).formatTag, "gpmd");
+    EXPECT_THROW(asset->track(9), MediaError);
+}
+
+TEST(Asset, StatesFrameRatesExactlyAndAveragesVariableOnes) {
+    struct Case {
+        std::filesystem::path path;
+        Rational nominal;
+        MediaTime duration;
+    };
+    testing::prepare({"count-25.mp4", "count-2997.mov", "count-5994.mp4", "vfr.mp4"});
+    const Case cases[] = {
+        {fixture("count-25.mp4"), {25, 1}, MediaTime(2, 1)},
+        {fixture("count-2997.mov"), {30000, 1001}, MediaTime(60 * 1001, 30000)},
+        {fixture("count-5994.mp4"), {60000, 1001}, MediaTime(120 * 1001, 60000)},
+        {fixture("vfr.mp4"), {625, 19}, MediaTime(898, 1000)},  // 30 frames over 0.912 s as FFmpeg averages them
+    };
+    for (const auto& [path, nominal, duration] : cases) {
+        SCOPED_TRACE(path.filename().string());
+        const auto asset = Asset::open(path);
+        const Track& video = *asset->firstTrack(TrackKind::video);
+        EXPECT_EQ(video.video->nominalFrameRate, nominal);
+        EXPECT_EQ(video.duration, duration);
+        EXPECT_EQ(video.video->codedSize, (Size{128, 64}));
+    }
+    EXPECT_EQ(Asset::open(fixture("count-2997.mov"))->firstTrack(TrackKind::video)->formatTag, "hvc1");
+    EXPECT_EQ(Asset::open(fixture("count-5994.mp4"))->firstTrack(TrackKind::audio), nullptr);
+}
+
+TEST(Asset, TellsTheDisplaySizeOfATurnedClip) {
+    const auto asset = Asset::open(fixture("rotated-90.mp4"));
+    const VideoTrackInfo& video = *asset->firstTrack(TrackKind::video)->video;
+    EXPECT_EQ(video.codedSize, (Size{128, 64}));
+    EXPECT_EQ(video.displaySize, (Size{64, 128}));
+    EXPECT_EQ(video.rotation, 90);
+    EXPECT_EQ(video.preferredTransform, (Transform{0, 1, -1, 0, 0, 0}));
+}
+
+TEST(Asset, OpensSoundFilesOfEveryContainer) {
+    testing::prepare({"tone.m4a", "tone.mp3", "tone.aac", "tone.wav", "tone.aiff", "tone.caf", "tone.flac"});
+    for (const std::string& extension : testing::toneExtensions()) {
+        SCOPED_TRACE(extension);
+        const auto asset = Asset::open(fixture("tone." + extension));
+        EXPECT_EQ(asset->firstTrack(TrackKind::video), nullptr);
+        const Track* audio = asset->firstTrack(TrackKind::audio);
+        ASSERT_NE(audio, nullptr);
+        EXPECT_EQ(audio->audio->sampleRate, 44100);
+        EXPECT_EQ(audio->audio->channels, 2);
+        // Bare MP3 and ADTS streams state no length; it is estimated from their start.
+        const bool estimated = extension == "mp3" || extension == "aac";
+        EXPECT_NEAR(asset->duration().seconds(), 1.5, estimated ? 0.08 : 0.03);
+    }
+}
+
+TEST(Asset, FailsWithTheFileNameAndAReason) {
+    const quarrow::testing::ScratchDirectory dir;
+    base::writeFileAtomically(dir / "notes.mp4", "these are no pictures");
+    struct Case {
+        std::filesystem::path path;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {dir / "missing.mp4", "file not found"},
+        {dir / "notes.mp4", "not a media file that can be read here, or the file is damaged"},
+        {fixture("head-only.mp4"), "not a media file that can be read here, or the file is damaged"},
+        {dir.path(), "is a folder"},
+    };
+    for (const auto& [path, reason] : cases) {
+        SCOPED_TRACE(path.string());
+        try {
+            Asset::open(path);
+            ADD_FAILURE() << "opened";
+        } catch (const MediaError& error) {
+            EXPECT_EQ(error.path(), path);
+            EXPECT_THAT(error.what(), HasSubstr(path.string() + ": "));
+            EXPECT_THAT(error.what(), HasSubstr(reason));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quarrow::media

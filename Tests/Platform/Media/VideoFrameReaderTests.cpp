@@ -1,0 +1,259 @@
+#include "Platform/Media/VideoFrameReader.h"
+
+#include "MediaFixtures.h"
+#include "Platform/Media/MediaError.h"
+#include "Support/Fixtures.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+namespace quarrow::media {
+namespace {
+
+using testing::fixture;
+using testing::shownIndex;
+
+std::vector<MediaTime> constantStarts(int count, MediaTime frame) {
+    std::vector<MediaTime> starts;
+    for (int k = 0; k < count; ++k) starts.push_back(frame * k);
+    return starts;
+}
+
+std::vector<MediaTime> vfrStarts() {
+    std::vector<MediaTime> starts;
+    for (const int ms : testing::vfrFrameTimesMs()) starts.push_back(MediaTime(ms, 1000));
+    return starts;
+}
+
+struct IndexClip {
+    std::filesystem::path path;
+    std::vector<MediaTime> starts;
+};
+
+std::vector<IndexClip> indexClips() {
+    testing::prepare({"count-25.mp4", "count-2997.mov", "count-5994.mp4", "vfr.mp4"});
+    return {
+        {fixture("count-25.mp4"), constantStarts(50, MediaTime(1, 25))},
+        {fixture("count-2997.mov"), constantStarts(60, MediaTime(1001, 30000))},
+        {fixture("count-5994.mp4"), constantStarts(120, MediaTime(1001, 60000))},
+        {fixture("vfr.mp4"), vfrStarts()},
+    };
+}
+
+TEST(VideoFrameReader, LandsOnTheRightFrameAtEveryFrameBoundaryPlusMinusATick) {
+    for (const auto& [path, starts] : indexClips()) {
+        SCOPED_TRACE(path.filename().string());
+        // Two decoder threads keep the frame-threaded path (pictures come out a frame late) while each of
+        // the hundreds of seeks stays cheap.
+        VideoFrameReader::Options options;
+        options.threads = 2;
+        VideoFrameReader reader(Asset::open(path), options);
+        const MediaTime tick(1, reader.track().timescale);
+        const MediaTime end = reader.track().start + reader.track().duration;
+        std::vector<std::pair<int, int>> probes;  // frame, tick offset
+        for (int k = 0; k < static_cast<int>(starts.size()); ++k) {
+            for (const int offset : {-1, 0, 1}) {
+                if (starts[k] + tick * offset < end) probes.emplace_back(k, offset);
+            }
+        }
+        std::shuffle(probes.begin(), probes.end(), std::mt19937(6));
+        for (const auto& [k, offset] : probes) {
+            const MediaTime at = starts[k] + tick * offset;
+            const int expected = offset < 0 ? std::max(k - 1, 0) : k;
+            const auto frame = reader.frame(at);
+            ASSERT_TRUE(frame) << at.text();
+            ASSERT_EQ(shownIndex(*frame), expected) << at.text();
+            EXPECT_EQ(frame->time(), starts[expected]);
+            if (expected + 1 < static_cast<int>(starts.size())) {
+                EXPECT_EQ(frame->duration(), starts[expected + 1] - starts[expected]);
+            }
+        }
+        ASSERT_TRUE(reader.frame(end - tick));
+        EXPECT_EQ(shownIndex(*reader.frame(end - tick)), static_cast<int>(starts.size()) - 1);
+        EXPECT_FALSE(reader.frame(end));
+        EXPECT_FALSE(reader.frame(end + MediaTime(5, 1)));
+        EXPECT_EQ(shownIndex(*reader.frame(MediaTime(-3, 1))), 0);
+    }
+}
+
+TEST(VideoFrameReader, ReadsForwardAfterASeekGivingEveryFrameOnceWithoutSeekingAgain) {
+    for (const auto& [path, starts] : indexClips()) {
+        SCOPED_TRACE(path.filename().string());
+        VideoFrameReader reader(Asset::open(path));
+        const int first = static_cast<int>(starts.size()) / 3;
+        ASSERT_EQ(shownIndex(*reader.frame(starts[first])), first);
+        for (int k = first + 1; k < static_cast<int>(starts.size()); ++k) {
+            const auto frame = reader.next();
+            ASSERT_TRUE(frame);
+            ASSERT_EQ(shownIndex(*frame), k);
+            EXPECT_EQ(frame->time(), starts[k]);
+        }
+        EXPECT_FALSE(reader.next());
+        EXPECT_EQ(reader.seekCountForTesting(), 1);
+
+        VideoFrameReader fresh(Asset::open(path));
+        for (int k = 0; k < static_cast<int>(starts.size()); ++k) {
+            ASSERT_EQ(shownIndex(*fresh.next()), k);
+        }
+        EXPECT_FALSE(fresh.next());
+        EXPECT_EQ(fresh.seekCountForTesting(), 0);
+    }
+}
+
+TEST(VideoFrameReader, PlaysAtAnyRateWithoutSeeking) {
+    // Steady playback asks for the frame at each output time: every frame, every other one, or each
+    // frame several times in slow motion.
+    const auto asset = Asset::open(fixture("count-5994.mp4"));
+    for (const double speed : {1.0, 2.0, 0.3}) {
+        SCOPED_TRACE(speed);
+        VideoFrameReader reader(asset);
+        const MediaTime output(1, 60);
+        for (int i = 0;; ++i) {
+            const MediaTime at = output * i;
+            const double source = at.seconds() * speed;
+            if (source >= 2.0) break;
+            const auto frame = reader.frame(MediaTime::fromSeconds(source, 600000));
+            ASSERT_TRUE(frame);
+            EXPECT_EQ(shownIndex(*frame), static_cast<int>(std::floor(source * 60000 / 1001 + 1e-9)));
+        }
+        EXPECT_LE(reader.seekCountForTesting(), 1);
+    }
+}
+
+TEST(VideoFrameReader, TurnsAndScalesPictures) {
+    testing::prepare({"rotated-90.mp4", "rotated-180.mp4", "rotated-270.mp4"});
+    for (const int rotation : {90, 180, 270}) {
+        SCOPED_TRACE(rotation);
+        const auto turned = Asset::open(fixture("rotated-" + std::to_string(rotation) + ".mp4"));
+        EXPECT_EQ(turned->firstTrack(TrackKind::video)->video->rotation, rotation);
+        VideoFrameReader upright(turned);
+        const Size shown = rotation == 180 ? Size{128, 64} : Size{64, 128};
+        EXPECT_EQ(upright.size(), shown);
+        const auto frame = upright.frame(MediaTime(7, 25));
+        EXPECT_EQ(frame->size(), shown);
+        EXPECT_EQ(shownIndex(*frame, rotation), 7);
+
+        VideoFrameReader::Options stored;
+        stored.rotate = false;
+        VideoFrameReader unturned(turned, stored);
+        EXPECT_EQ(unturned.size(), (Size{128, 64}));
+        EXPECT_EQ(shownIndex(*unturned.frame(MediaTime(7, 25))), 7);
+    }
+
+    VideoFrameReader::Options small;
+    small.size = Size{64, 32};
+    VideoFrameReader scaled(Asset::open(fixture("count-25.mp4")), small);
+    const auto scaledFrame = scaled.frame(MediaTime(13, 25));
+    EXPECT_EQ(scaledFrame->size(), (Size{64, 32}));
+    EXPECT_EQ(scaledFrame->stride() % 64, 0);
+    EXPECT_EQ(shownIndex(*scaledFrame), 13);
+}
+
+// Y'CbCr (100, 90, 170) of the colour fixtures as 8-bit R'G'B' by the BT.601 or BT.709 formulas.
+std::array<double, 3> expectedRGB(double kr, double kb, bool fullRange) {
+    const double y = fullRange ? 100 : (100 - 16) * 255.0 / 219;
+    const double scale = fullRange ? 1.0 : 255.0 / 224;
+    const double cb = (90 - 128) * scale, cr = (170 - 128) * scale;
+    const double kg = 1 - kr - kb;
+    const double r = y + 2 * (1 - kr) * cr;
+    const double b = y + 2 * (1 - kb) * cb;
+    const double g = (y - kr * r - kb * b) / kg;
+    return {r, g, b};
+}
+
+TEST(VideoFrameReader, ConvertsWithTheStreamsOwnMatrixAndRange) {
+    struct Case {
+        const char* name;
+        std::array<double, 3> rgb;
+    };
+    const Case cases[] = {
+        {"709", expectedRGB(0.2126, 0.0722, false)},
+        {"601", expectedRGB(0.299, 0.114, false)},
+        {"709-full", expectedRGB(0.2126, 0.0722, true)},
+    };
+    testing::prepare({"colour-709.mp4", "colour-601.mp4", "colour-709-full.mp4"});
+    for (const auto& [name, rgb] : cases) {
+        SCOPED_TRACE(name);
+        VideoFrameReader reader(Asset::open(fixture(std::string("colour-") + name + ".mp4")));
+        const auto frame = reader.next();
+        ASSERT_TRUE(frame);
+        const std::uint8_t* pixel = frame->row(8) + 4 * 8;
+        // libswscale's fast path is off by up to 3 levels; the matrices differ by 5 or more.
+        EXPECT_NEAR(pixel[2], rgb[0], 3);
+        EXPECT_NEAR(pixel[1], rgb[1], 3);
+        EXPECT_NEAR(pixel[0], rgb[2], 3);
+        EXPECT_EQ(pixel[3], 255);
+    }
+}
+
+TEST(VideoFrameReader, ATruncatedFileEndsEarlyWithoutFailing) {
+    const auto asset = Asset::open(fixture("truncated.mp4"));
+    VideoFrameReader reader(asset);
+    // The pictures before the cut come in order; pictures whose data lies beyond it are missing, or
+    // damaged where the cut goes through them.
+    std::vector<int> shown;
+    MediaTime previous(-1, 1);
+    while (const auto frame = reader.next()) {
+        EXPECT_GT(frame->time(), previous);
+        previous = frame->time();
+        shown.push_back(shownIndex(*frame));
+    }
+    ASSERT_GT(shown.size(), 10u);
+    EXPECT_LT(shown.size(), 100u);
+    for (int k = 0; k < 10; ++k) EXPECT_EQ(shown[k], k);
+    // The last picture that could be decoded stays until the track's stated end.
+    const auto late = reader.frame(MediaTime(99, 25));
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->time(), previous);
+    EXPECT_EQ(late->time() + late->duration(), MediaTime(4, 1));
+    EXPECT_FALSE(reader.frame(MediaTime(4, 1)));
+    EXPECT_EQ(shownIndex(*reader.frame(MediaTime(3, 25))), 3);
+}
+
+TEST(VideoFrameReader, RefusesAFileWithoutPictures) {
+    try {
+        VideoFrameReader reader(Asset::open(fixture("tone.m4a")));
+        FAIL();
+    } catch (const MediaError& error) {
+        EXPECT_THAT(error.what(), ::testing::EndsWith("tone.m4a: has no video track"));
+    }
+}
+
+TEST(VideoFrameReader, DecodesTheCameraFileLikeTheFfmpegCommand) {
+    const auto path = quarrow::testing::sharedFixture("camera/max-heromode.mp4");
+    const auto asset = Asset::open(path);
+    VideoFrameReader reader(asset);
+    const auto frame = reader.frame(MediaTime::fromSeconds(5.0, 90000));
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->time(), MediaTime(149 * 3003, 90000));
+    EXPECT_EQ(frame->duration(), MediaTime(3003, 90000));
+
+    // The same picture through the ffmpeg command, told the file's matrix and range explicitly.
+    const std::string reference =
+        testing::run("ffmpeg -nostdin -v error -i '" + path.string() +
+                     "' -vf \"select=eq(n\\,149),scale=in_color_matrix=bt709:in_range=full,format=bgra\" -frames:v 1 "
+                     "-f rawvideo -");
+    ASSERT_EQ(reference.size(), 848u * 480 * 4);
+    double difference = 0;
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 848 * 4; ++x) {
+            difference += std::abs(frame->row(y)[x] - static_cast<std::uint8_t>(reference[(y * 848) * 4 + x]));
+        }
+    }
+    EXPECT_LT(difference / (848.0 * 480 * 4), 2.0);
+
+    VideoFrameReader sequential(asset);
+    int count = 0;
+    while (const auto next = sequential.next()) {
+        EXPECT_EQ(next->time(), MediaTime(3003, 90000) * count);
+        ++count;
+    }
+    EXPECT_EQ(count, 315);
+}
+
+}  // namespace
+}  // namespace quarrow::media

@@ -1,0 +1,193 @@
+#include "Platform/Media/Writer.h"
+
+#include "MediaFixtures.h"
+#include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Media/AudioReader.h"
+#include "Platform/Media/MediaError.h"
+#include "Platform/Media/VideoFrameReader.h"
+#include "Support/Fixtures.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <thread>
+
+namespace quarrow::media {
+namespace {
+
+using quarrow::testing::ScratchDirectory;
+using ::testing::HasSubstr;
+using testing::run;
+using testing::shownIndex;
+
+const MediaTime kFrame(1001, 30000);
+
+// A 128 × 64 frame showing `index` in the bar pattern of the generated clips.
+std::shared_ptr<VideoFrame> patternFrame(VideoFramePool& pool, int index) {
+    auto frame = pool.acquire();
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 128; ++x) {
+            const bool lit = y < 32 && ((index >> (x / 16)) & 1);
+            std::uint8_t* pixel = frame->mutableRow(y) + 4 * x;
+            pixel[0] = pixel[1] = pixel[2] = lit ? 255 : 0;
+            pixel[3] = 255;
+        }
+    }
+    frame->setTiming(kFrame * index, kFrame);
+    return frame;
+}
+
+Writer::Settings settings(VideoCodec codec) {
+    return {.codec = codec,
+            .size = {128, 64},
+            .frameDuration = kFrame,
+            .videoBitRate = 2'000'000,
+            .keyframeInterval = 12,
+            .audioBitRate = 128'000};
+}
+
+// Writes `frames` pattern frames and, with sound, as many seconds of a 440 Hz tone, from two threads
+// as the exporter's two pumps do.
+void write(Writer& writer, int frames, bool sound) {
+    std::thread audio;
+    if (sound) {
+        audio = std::thread([&] {
+            const int total = static_cast<int>(std::llround((kFrame * frames).seconds() * 48000));
+            std::vector<float> block;
+            for (int i = 0; i < total; ++i) {
+                const float value = 0.25f * static_cast<float>(std::sin(2 * std::numbers::pi * 440 * i / 48000));
+                block.insert(block.end(), {value, value});
+                if (block.size() == 2 * 1000 || i + 1 == total) {
+                    writer.appendAudio(block);
+                    block.clear();
+                }
+            }
+        });
+    }
+    const auto pool = VideoFramePool::make({128, 64});
+    for (int k = 0; k < frames; ++k) writer.appendVideo(*patternFrame(*pool, k));
+    if (audio.joinable()) audio.join();
+}
+
+// The names of the top-level boxes of an MP4 file, in order.
+std::vector<std::string> topLevelBoxes(const std::filesystem::path& path) {
+    const std::string bytes = base::readFile(path);
+    std::vector<std::string> names;
+    for (std::size_t at = 0; at + 8 <= bytes.size();) {
+        std::uint64_t size = 0;
+        for (int i = 0; i < 4; ++i) size = size << 8 | static_cast<std::uint8_t>(bytes[at + i]);
+        names.push_back(bytes.substr(at + 4, 4));
+        if (size < 8) break;
+        at += size;
+    }
+    return names;
+}
+
+TEST(Writer, WritesAnH264FileThatReadsBackAsAsked) {
+    const ScratchDirectory dir;
+    const auto path = dir / "ride.mp4";
+    {
+        Writer writer(path, settings(VideoCodec::h264));
+        write(writer, 60, true);
+        writer.finish();
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "ride.mp4.part"));
+
+    const auto asset = Asset::open(path);
+    const Track& video = *asset->firstTrack(TrackKind::video);
+    EXPECT_EQ(video.codec, "h264");
+    EXPECT_EQ(video.formatTag, "avc1");
+    EXPECT_EQ(video.video->codedSize, (Size{128, 64}));
+    EXPECT_EQ(video.video->nominalFrameRate, (Rational{30000, 1001}));
+    EXPECT_EQ(video.duration, kFrame * 60);
+    EXPECT_EQ(video.video->color, (ColorDescription{"bt709", "bt709", "bt709", false}));
+    const Track& audio = *asset->firstTrack(TrackKind::audio);
+    EXPECT_EQ(audio.codec, "aac");
+    EXPECT_EQ(audio.audio->sampleRate, 48000);
+    EXPECT_EQ(audio.audio->channels, 2);
+    EXPECT_EQ(AudioReader(asset, {.channels = 2}).readAll().size(), 2u * 96096);  // 60 frames of sound
+
+    // The ffmpeg tools as an independent reader: profile, keyframes every 12 frames, index in front.
+    EXPECT_EQ(
+        run("ffprobe -v error -select_streams v -show_entries stream=profile -of csv=p=0 '" + path.string() + "'"),
+        "High\n");
+    const std::string keyframes =
+        run("ffprobe -v error -select_streams v -show_entries packet=pts,flags -of csv=p=0 '" + path.string() +
+            "' | grep K | cut -d, -f1 | tr '\\n' ' '");
+    EXPECT_EQ(keyframes, "0 12012 24024 36036 48048 ");  // time scale 30000
+    EXPECT_THAT(base::readFile(path), HasSubstr("cabac=1"));
+    const auto boxes = topLevelBoxes(path);
+    const auto moov = std::find(boxes.begin(), boxes.end(), "moov");
+    EXPECT_LT(moov, std::find(boxes.begin(), boxes.end(), "mdat"));
+
+    VideoFrameReader reader(asset);
+    for (int k = 0; k < 60; ++k) {
+        const auto frame = reader.next();
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(shownIndex(*frame), k);
+        EXPECT_EQ(frame->time(), kFrame * k);
+    }
+    EXPECT_FALSE(reader.next());
+}
+
+TEST(Writer, WritesHevcTaggedForQuickTimePlayers) {
+    const ScratchDirectory dir;
+    const auto path = dir / "ride.mp4";
+    auto hevc = settings(VideoCodec::hevc);
+    hevc.audioBitRate = 0;
+    {
+        Writer writer(path, hevc);
+        write(writer, 24, false);
+        writer.finish();
+    }
+    const auto asset = Asset::open(path);
+    const Track& video = *asset->firstTrack(TrackKind::video);
+    EXPECT_EQ(video.codec, "hevc");
+    EXPECT_EQ(video.formatTag, "hvc1");
+    EXPECT_EQ(video.duration, kFrame * 24);
+    EXPECT_EQ(video.video->color.matrix, "bt709");
+    EXPECT_EQ(asset->firstTrack(TrackKind::audio), nullptr);
+    const std::string keyframes =
+        run("ffprobe -v error -select_streams v -show_entries packet=pts,flags -of csv=p=0 '" + path.string() +
+            "' | grep K | cut -d, -f1 | tr '\\n' ' '");
+    EXPECT_EQ(keyframes, "0 12012 ");
+    VideoFrameReader reader(asset);
+    for (int k = 0; k < 24; ++k) EXPECT_EQ(shownIndex(*reader.next()), k);
+}
+
+TEST(Writer, ACancelledOrFailedWriteLeavesNoFileAndTheEarlierOneUntouched) {
+    const ScratchDirectory dir;
+    const auto path = dir / "ride.mp4";
+    base::writeFileAtomically(path, "earlier export");
+    {
+        Writer writer(path, settings(VideoCodec::h264));
+        write(writer, 20, true);
+        EXPECT_TRUE(std::filesystem::exists(dir / "ride.mp4.part"));
+        // Dropped without finish(): the export was cancelled.
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "ride.mp4.part"));
+    EXPECT_EQ(base::readFile(path), "earlier export");
+
+    const auto nowhere = dir / "missing" / "ride.mp4";
+    try {
+        Writer writer(nowhere, settings(VideoCodec::h264));
+        FAIL();
+    } catch (const MediaError& error) {
+        EXPECT_EQ(error.path(), nowhere);
+        EXPECT_THAT(error.what(), HasSubstr("cannot create the file"));
+    }
+
+    auto odd = settings(VideoCodec::h264);
+    odd.size = {127, 64};
+    EXPECT_THROW(Writer(dir / "odd.mp4", odd), std::invalid_argument);
+    Writer writer(dir / "order.mp4", settings(VideoCodec::h264));
+    const auto pool = VideoFramePool::make({128, 64});
+    writer.appendVideo(*patternFrame(*pool, 3));
+    EXPECT_THROW(writer.appendVideo(*patternFrame(*pool, 2)), std::invalid_argument);
+    EXPECT_THROW(writer.appendVideo(*VideoFramePool::make({64, 64})->acquire()), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace quarrow::media
