@@ -259,9 +259,10 @@ Query split(std::string_view query) {
 }
 
 std::vector<Bike> search(std::string_view query, const std::vector<Bike>& bikes) {
-    const auto [terms, year] = split(query);
+    const auto words = split(query);
+    const auto year = words.year;
     std::vector<std::string> squeezedTerms;
-    for (const auto& term : terms) squeezedTerms.push_back(squeezed(term));
+    for (const auto& term : words.terms) squeezedTerms.push_back(squeezed(term));
 
     std::vector<Bike> matches;
     for (const auto& bike : bikes) {
@@ -294,9 +295,10 @@ std::vector<Bike> find(std::string_view query, const std::vector<Bike>& bikes) {
     auto found = search(query, bikes);
     if (found.size() < 2) return found;
 
-    const auto [terms, year] = split(query);
+    const auto words = split(query);
+    const auto year = words.year;
     std::string joined;
-    for (const auto& term : terms) joined += term;
+    for (const auto& term : words.terms) joined += term;
     const std::string wanted = squeezed(joined);
     std::vector<Bike> named;
     for (const auto& bike : found) {

@@ -79,10 +79,10 @@ std::vector<LearnedGears::Gear> LearnedGears::gears(std::optional<int> count) co
     std::map<int, double> known;
     for (const auto& gear : measured) known[gear.gear] = gear.rpmPerMps;
     std::vector<Gear> result;
-    for (const auto& [number, value] : GearNumbering::guess(known, count)) {
+    for (const auto& entry : GearNumbering::guess(known, count)) {
         const auto found =
-            std::find_if(measured.begin(), measured.end(), [&](const Gear& gear) { return gear.gear == number; });
-        result.push_back(found != measured.end() ? *found : Gear{number, value, 0});
+            std::find_if(measured.begin(), measured.end(), [&](const Gear& gear) { return gear.gear == entry.first; });
+        result.push_back(found != measured.end() ? *found : Gear{entry.first, entry.second, 0});
     }
     return result;
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <random>
 
 namespace quarrow {
 namespace {
@@ -81,6 +83,101 @@ TEST(GearNumbering, BySpacingNeverReachesALaterAnchorsGear) {
         last = gears[i];
     }
     EXPECT_EQ(named, 2);
+}
+
+/// The numbering search exactly as the gearbox model states it: plain depth-first, cut only by the best
+/// solution so far. The library's search prunes harder and has a budget; on ordinary readings it must give
+/// the same numbering.
+Gears plainSearch(const std::vector<double>& ratios, const std::map<int, int>& anchors, std::optional<int> gearCount) {
+    const size_t n = ratios.size();
+    if (n == 0) return {};
+    if (anchors.empty()) return Gears(n);
+    int highest = 6;
+    for (const auto& entry : anchors) highest = std::max(highest, entry.second);
+    const int c = gearCount ? std::max(*gearCount, 1) : highest;
+    std::vector<double> L;
+    for (const double r : ratios) L.push_back(std::log(r));
+    std::vector<int> current(n, 0);
+    struct Best {
+        int unnamed;
+        double cost;
+        std::vector<int> gears;
+    };
+    std::optional<Best> best;
+    std::function<void(size_t, int, int, std::optional<double>, int, double)> search =
+        [&](size_t i, int lastLine, int lastGear, std::optional<double> lastStep, int unnamed, double cost) {
+            if (best && (best->unnamed < unnamed || (best->unnamed == unnamed && best->cost <= cost))) return;
+            if (i == n) {
+                best = Best{unnamed, cost, current};
+                return;
+            }
+            const auto anchor = anchors.find(static_cast<int>(i));
+            const int from = anchor != anchors.end() ? anchor->second : 1;
+            const int to = anchor != anchors.end() ? anchor->second : c;
+            for (int g = from; g <= to; ++g) {
+                if (lastLine >= 0 && g <= lastGear) continue;
+                bool blocked = false;
+                for (const auto& [line, gear] : anchors) blocked = blocked || (line > static_cast<int>(i) && gear <= g);
+                if (blocked) continue;
+                if (lastLine < 0) {
+                    current[i] = g;
+                    search(i + 1, static_cast<int>(i), g, std::nullopt, unnamed, cost);
+                    current[i] = 0;
+                    continue;
+                }
+                const int gap = g - lastGear;
+                const double F = (L[static_cast<size_t>(lastLine)] - L[i]) / gap;
+                if (!GearNumbering::stepRange.contains(F)) continue;
+                double next = cost;
+                for (int k = lastGear; k < g; ++k) {
+                    const double d = std::log(F / GearNumbering::typicalStep(k, gearCount)) / 0.25;
+                    next += d * d;
+                }
+                next += 0.390625 * (gap - 1);
+                if (lastStep) {
+                    const double d = (std::log(F / *lastStep) + 0.25) / 0.4;
+                    next += d * d;
+                }
+                current[i] = g;
+                search(i + 1, static_cast<int>(i), g, F, unnamed, next);
+                current[i] = 0;
+            }
+            if (anchor != anchors.end()) return;
+            search(i + 1, lastLine, lastGear, lastStep, unnamed + 1, cost);
+        };
+    search(0, -1, 0, std::nullopt, 0, 0);
+    Gears result(n);
+    if (best) {
+        for (size_t i = 0; i < n; ++i) {
+            if (best->gears[i] != 0) result[i] = best->gears[i];
+        }
+    }
+    return result;
+}
+
+TEST(GearNumbering, BySpacingGivesThePlainSearchsNumbering) {
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> lineCount(1, 9);
+    std::uniform_real_distribution<double> gap(0.02, 0.5);
+    std::uniform_int_distribution<int> anchorCount(1, 3);
+    std::uniform_int_distribution<int> gear(1, 8);
+    std::uniform_int_distribution<int> countChoice(0, 3);
+    for (int trial = 0; trial < 400; ++trial) {
+        const int n = lineCount(random);
+        std::vector<double> ratios;
+        double position = 7.5;
+        for (int i = 0; i < n; ++i) {
+            ratios.push_back(std::exp(position));
+            position -= gap(random);
+        }
+        std::map<int, int> anchors;
+        const int wanted = anchorCount(random);
+        for (int a = 0; a < wanted; ++a) anchors[std::uniform_int_distribution<int>(0, n - 1)(random)] = gear(random);
+        const int choice = countChoice(random);
+        const std::optional<int> gearCount = choice == 0 ? std::nullopt : std::optional(choice + 4);
+        EXPECT_EQ(GearNumbering::bySpacing(ratios, anchors, gearCount), plainSearch(ratios, anchors, gearCount))
+            << "trial " << trial;
+    }
 }
 
 TEST(GearNumbering, BySpacingStaysBoundedOnManyNoisyLines) {
