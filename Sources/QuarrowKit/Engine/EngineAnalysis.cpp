@@ -36,6 +36,11 @@ base::Json EngineAnalysis::Clip::toJson() const {
     return {{"names", json::toJson(names)}, {"bytes", bytes}, {"duration", duration}};
 }
 
+bool EngineAnalysis::SpeedSource::same(const std::optional<SpeedSource>& a, const std::optional<SpeedSource>& b) {
+    if (!a || !b) return !a && !b;
+    return a->activity == b->activity && std::abs(a->offset - b->offset) < 0.05;
+}
+
 EngineAnalysis::SpeedSource EngineAnalysis::SpeedSource::fromJson(const base::Json& object) {
     return {json::required<std::string>(object, "activity"), json::required<double>(object, "offset")};
 }

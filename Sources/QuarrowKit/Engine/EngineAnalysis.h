@@ -49,6 +49,10 @@ struct EngineAnalysis {
         std::string activity;
         double offset = 0;  // the activity's alignment offset to the ride, seconds
 
+        /// Whether two sources count as the same: both absent, or one activity with offsets less than
+        /// 0.05 s apart.
+        static bool same(const std::optional<SpeedSource>& a, const std::optional<SpeedSource>& b);
+
         static SpeedSource fromJson(const base::Json& object);
         base::Json toJson() const;
         bool operator==(const SpeedSource&) const = default;

@@ -141,7 +141,10 @@ std::optional<int> EngineAnalysis::lineIndexFor(const EngineTuning::Span& span, 
 std::optional<LearnedGears::Ride> EngineAnalysis::learnedRide() const {
     std::map<int, double> recorded;
     for (const auto& gearLine : lines) {
-        if (gearLine.predicted || tuning.isHidden(gearLine) || !gearLine.gear || *gearLine.gear < 1) continue;
+        if (gearLine.predicted || tuning.isHidden(gearLine) || !gearLine.gear || *gearLine.gear < 1 ||
+            *gearLine.gear > GearNumbering::mostGears) {
+            continue;
+        }
         recorded[*gearLine.gear] = gearLine.rpmPerMps;
     }
     if (recorded.empty()) return std::nullopt;

@@ -1,5 +1,7 @@
 #include "QuarrowKit/Engine/GearNumbering.h"
 
+#include "Platform/Foundation/CheckedCast.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -107,7 +109,7 @@ private:
         const double drop = logs_[i] - logs_[static_cast<size_t>(next)];
         if (!(drop > 0) || !std::isfinite(drop)) return std::numeric_limits<int>::max();
         const double fewest = static_cast<double>(anchor_[static_cast<size_t>(next)]) - drop / stepRange.lower - 2;
-        return fewest <= 1 ? 1 : static_cast<int>(fewest);
+        return fewest <= 1 ? 1 : base::clampedCast<int>(fewest);
     }
 
     void search(size_t i, int lastLine, int lastGear, std::optional<double> lastStep, int unnamed, double cost) {
@@ -262,7 +264,7 @@ std::map<int, double> guess(const std::map<int, double>& known, std::optional<in
     if (kept.size() < 2) return kept;
     const int first = kept.begin()->first;
     const int last = kept.rbegin()->first;
-    const int highest = top && *top >= last ? std::min(*top, std::max(last, highestGuessedGear)) : last;
+    const int highest = top && *top >= last ? std::min(*top, std::max(last, mostGears)) : last;
     const auto T = [&](int k) { return typicalStep(k, top); };
 
     std::map<int, double> logs;

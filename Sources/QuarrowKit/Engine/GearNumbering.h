@@ -54,8 +54,9 @@ inline constexpr double matchTolerance = 0.08617769624105241;
 inline constexpr std::array<double, 5> sixSpeedSteps{0.333, 0.26, 0.202, 0.173, 0.135};
 inline constexpr std::array<double, 4> fiveSpeedSteps{0.365, 0.256, 0.223, 0.207};
 
-/// The highest gear `guess` fills in above the learned ones, whatever gear count a profile claims.
-inline constexpr int highestGuessedGear = 99;
+/// The most gears a bike is taken to have: `guess` fills in none above it, whatever gear count a profile
+/// claims, and a reading teaches none above it, so that a damaged number cannot make a list of billions.
+inline constexpr int mostGears = 99;
 
 /// Calls `bySpacing` may make before it settles for the best numbering found so far. Every reading with
 /// the gear counts of real gearboxes finishes far below it.

@@ -189,6 +189,15 @@ TEST(EngineAnalysis, ClipNamesAndMeasuresTheFiles) {
     EXPECT_EQ(EngineAnalysis::Clip::of({}, 3), (EngineAnalysis::Clip{{}, 0, 3}));
 }
 
+TEST(EngineAnalysis, SpeedSourcesCountAsTheSameWithinFiveHundredthsOfASecond) {
+    using Source = EngineAnalysis::SpeedSource;
+    EXPECT_TRUE(Source::same(std::nullopt, std::nullopt));
+    EXPECT_FALSE(Source::same(std::nullopt, Source{"Ride", 12}));
+    EXPECT_TRUE(Source::same(Source{"Ride", 12.00}, Source{"Ride", 12.04}));
+    EXPECT_FALSE(Source::same(Source{"Ride", 12.00}, Source{"Ride", 12.05}));
+    EXPECT_FALSE(Source::same(Source{"Ride", 12}, Source{"ride", 12}));
+}
+
 TEST(EngineAnalysisCsv, OneLinePerFrame) {
     auto analysis = reading(3);
     analysis.source = {1, 0, 2};

@@ -116,6 +116,8 @@ TEST(EngineQueries, LearnedRide) {
 
     analysis.lines = {gearLine(600, 2, true), gearLine(450, std::nullopt), gearLine(300, 0)};
     EXPECT_FALSE(analysis.learnedRide());
+    analysis.lines = {gearLine(600, 1), gearLine(300, 2000000000)};  // a damaged file's gear teaches nothing
+    EXPECT_EQ(analysis.learnedRide()->rpmPerMps, (std::vector<std::optional<double>>{600.0}));
 }
 
 TEST(EngineQueries, LearningAReadingTwiceReplacesItsRatios) {

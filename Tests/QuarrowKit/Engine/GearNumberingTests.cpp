@@ -254,7 +254,7 @@ TEST(GearNumbering, GuessFillsTheMissingGears) {
     EXPECT_TRUE(GearNumbering::guess({}, 6).empty());
     // A claimed gear count far beyond any gearbox fills no more than the highest guessed gear.
     EXPECT_EQ(GearNumbering::guess({{1, 100}, {2, 80}}, 2000000000).size(),
-              static_cast<size_t>(GearNumbering::highestGuessedGear));
+              static_cast<size_t>(GearNumbering::mostGears));
 }
 
 TEST(ExpectedGears, ValueOfAGear) {
