@@ -47,7 +47,8 @@ std::string writeJson(const Json& value, Layout layout, Slashes slashes) {
 Json parseJson(std::string_view text) {
     try {
         return Json::parse(text);
-    } catch (const Json::parse_error& error) {
+    } catch (const Json::exception& error) {
+        // A number beyond the range of a double is an out_of_range error, not a parse_error.
         throw DataError(std::string("not valid JSON: ") + error.what());
     }
 }

@@ -67,6 +67,7 @@ TEST(Json, ParseErrorsAreDataErrorsThatSayWhere) {
         EXPECT_THAT(error.what(), HasSubstr("not valid JSON"));
     }
     EXPECT_THROW(parseJson(""), DataError);
+    EXPECT_THROW(parseJson("[1e999]"), DataError);  // beyond the range of a double
 }
 
 TEST(Json, MissingAndNullKeysTakeTheDefault) {

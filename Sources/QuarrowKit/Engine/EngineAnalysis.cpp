@@ -1,0 +1,195 @@
+#include "QuarrowKit/Engine/EngineAnalysis.h"
+
+#include "Platform/Foundation/CheckedCast.h"
+#include "Platform/Foundation/Errors.h"
+#include "Platform/Foundation/NumberText.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <system_error>
+
+namespace quarrow {
+
+namespace json = base::json;
+
+// MARK: Nested records
+
+EngineAnalysis::Clip EngineAnalysis::Clip::of(const std::vector<std::filesystem::path>& urls, double duration) {
+    Clip clip{{}, 0, duration};
+    for (const auto& url : urls) {
+        clip.names.push_back(url.filename().string());
+        std::error_code error;
+        const auto size = std::filesystem::file_size(url, error);
+        if (!error) clip.bytes += static_cast<std::int64_t>(size);
+    }
+    return clip;
+}
+
+EngineAnalysis::Clip EngineAnalysis::Clip::fromJson(const base::Json& object) {
+    return {json::required<std::vector<std::string>>(object, "names"), json::required<std::int64_t>(object, "bytes"),
+            json::required<double>(object, "duration")};
+}
+
+base::Json EngineAnalysis::Clip::toJson() const {
+    return {{"names", json::toJson(names)}, {"bytes", bytes}, {"duration", duration}};
+}
+
+bool EngineAnalysis::SpeedSource::same(const std::optional<SpeedSource>& a, const std::optional<SpeedSource>& b) {
+    if (!a || !b) return !a && !b;
+    return a->activity == b->activity && std::abs(a->offset - b->offset) < 0.05;
+}
+
+EngineAnalysis::SpeedSource EngineAnalysis::SpeedSource::fromJson(const base::Json& object) {
+    return {json::required<std::string>(object, "activity"), json::required<double>(object, "offset")};
+}
+
+base::Json EngineAnalysis::SpeedSource::toJson() const { return {{"activity", activity}, {"offset", offset}}; }
+
+EngineAnalysis::SoundSecond EngineAnalysis::SoundSecond::fromJson(const base::Json& object) {
+    return {json::required<int>(object, "engine"), json::required<int>(object, "speech"),
+            json::required<int>(object, "wind"), json::required<std::string>(object, "top")};
+}
+
+base::Json EngineAnalysis::SoundSecond::toJson() const {
+    return {{"engine", engine}, {"speech", speech}, {"wind", wind}, {"top", top}};
+}
+
+// MARK: JSON form
+
+base::Json EngineAnalysis::toJson() const {
+    base::Json object = base::Json::object();
+    json::put(object, "version", version);
+    json::put(object, "analyzedAt", analyzedAt);
+    json::put(object, "profile", profile);
+    json::put(object, "tuning", tuning);
+    json::put(object, "clip", clip);
+    json::put(object, "duration", duration);
+    json::put(object, "rate", rate);
+    json::put(object, "rpm", rpm);
+    json::put(object, "confidence", confidence);
+    json::put(object, "source", source);
+    json::put(object, "line", line);
+    json::put(object, "speed", speed);
+    json::put(object, "lines", lines);
+    json::put(object, "gearPins", gearPins);
+    json::put(object, "speedFrom", speedFrom);
+    json::put(object, "sounds", sounds);
+    return object;
+}
+
+EngineAnalysis EngineAnalysis::fromJson(const base::Json& object) {
+    return {json::required<int>(object, "version"),
+            json::required<base::Date>(object, "analyzedAt"),
+            json::required<EngineProfile>(object, "profile"),
+            json::value(object, "tuning", EngineTuning{}),
+            json::optional<Clip>(object, "clip"),
+            json::required<double>(object, "duration"),
+            json::required<double>(object, "rate"),
+            json::required<std::vector<int>>(object, "rpm"),
+            json::required<std::vector<int>>(object, "confidence"),
+            json::required<std::vector<int>>(object, "source"),
+            json::required<std::vector<int>>(object, "line"),
+            json::value(object, "speed", std::vector<int>{}),
+            json::required<std::vector<GearLine>>(object, "lines"),
+            json::value(object, "gearPins", std::vector<GearPinCheck>{}),
+            json::optional<SpeedSource>(object, "speedFrom"),
+            json::required<std::vector<SoundSecond>>(object, "sounds")};
+}
+
+std::string EngineAnalysis::encoded() const {
+    return base::writeJson(toJson(), base::Layout::compact, base::Slashes::escaped);
+}
+
+namespace {
+
+/// The checks that keep a stored reading's frames and indexes inside their lists, so that no query,
+/// chart or export reads out of range on a damaged or hand-edited file.
+void requireConsistent(const EngineAnalysis& reading) {
+    if (!(reading.rate > 0)) {
+        throw base::DataError(fmt::format("engine reading: the frame rate must be above 0, found {}", reading.rate));
+    }
+    const size_t frames = reading.rpm.size();
+    const std::pair<const char*, const std::vector<int>*> perFrame[] = {
+        {"confidence", &reading.confidence}, {"source", &reading.source}, {"line", &reading.line}};
+    for (const auto& [key, list] : perFrame) {
+        if (list->size() != frames) {
+            throw base::DataError(
+                fmt::format("engine reading: \"{}\" has {} entries but \"rpm\" has {}", key, list->size(), frames));
+        }
+    }
+    if (!reading.speed.empty() && reading.speed.size() != frames) {
+        throw base::DataError(
+            fmt::format("engine reading: \"speed\" has {} entries but \"rpm\" has {}", reading.speed.size(), frames));
+    }
+    const auto lineCount = static_cast<long long>(reading.lines.size());
+    for (size_t i = 0; i < reading.line.size(); ++i) {
+        const int index = reading.line[i];
+        if (index != -1 && (index < 0 || index >= lineCount)) {
+            throw base::DataError(fmt::format("engine reading: frame {} lies on line {}, but there are {} gear lines",
+                                              i, index, lineCount));
+        }
+    }
+    for (size_t i = 0; i < reading.gearPins.size(); ++i) {
+        const auto& index = reading.gearPins[i].line;
+        if (index && (*index < 0 || *index >= lineCount)) {
+            throw base::DataError(fmt::format("engine reading: gear pin {} names line {}, but there are {} gear lines",
+                                              i, *index, lineCount));
+        }
+    }
+}
+
+}  // namespace
+
+EngineAnalysis EngineAnalysis::decoded(std::string_view text) {
+    const auto value = base::parseJson(text);
+    if (!value.is_object()) json::fail("an engine reading object", value);
+    auto reading = fromJson(value);
+    requireConsistent(reading);
+    return reading;
+}
+
+bool EngineAnalysis::matches(const std::vector<std::filesystem::path>& urls, double rideDuration) const {
+    if (!clip) return std::abs(duration - rideDuration) < 1;
+    if (urls.size() != clip->names.size()) return false;
+    for (size_t i = 0; i < urls.size(); ++i) {
+        if (urls[i].filename().string() != clip->names[i]) return false;
+    }
+    return std::abs(clip->duration - rideDuration) < 1;
+}
+
+// MARK: Gear numbers and CSV
+
+bool EngineAnalysis::gearsNamed() const {
+    return std::any_of(lines.begin(), lines.end(), [](const GearLine& line) { return line.gear.has_value(); });
+}
+
+std::optional<int> EngineAnalysis::gearOfLine(int index) const {
+    if (index < 0 || static_cast<size_t>(index) >= lines.size()) return std::nullopt;
+    if (gearsNamed()) return lines[static_cast<size_t>(index)].gear;
+    return index + 1;
+}
+
+std::string EngineAnalysis::csv() const {
+    std::string text = "time,rpm,source,confidence,gear,engine,speech,wind\n";
+    if (!(rate > 0)) return text;
+    const size_t frames = std::min({rpm.size(), source.size(), confidence.size(), line.size()});
+    const bool named = gearsNamed();
+    for (size_t i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) / rate;
+        text += base::formatted("%.1f,%d,%d,%d,", t, rpm[i], source[i], confidence[i]);
+        const int index = line[i];
+        if (index >= 0 && static_cast<size_t>(index) < lines.size()) {
+            const auto gear = named ? lines[static_cast<size_t>(index)].gear : std::optional(index + 1);
+            if (gear) text += std::to_string(*gear);
+        }
+        const auto second = base::clampedCast<size_t>(t);
+        const SoundSecond none;
+        const SoundSecond& sound = second < sounds.size() ? sounds[second] : none;
+        text += fmt::format(",{},{},{}\n", sound.engine, sound.speech, sound.wind);
+    }
+    return text;
+}
+
+}  // namespace quarrow

@@ -1,0 +1,254 @@
+#include "QuarrowKit/Engine/EngineAnalysis.h"
+
+#include "EngineReadingSupport.h"
+#include "Support/Fixtures.h"
+
+#include "Platform/Foundation/AtomicFile.h"
+
+#include <gtest/gtest.h>
+
+namespace quarrow {
+namespace {
+
+using testing::gearLine;
+using testing::reading;
+
+/// The smallest text the reader takes: every required key and nothing else.
+const char* const kMinimal =
+    R"({"version":1,"analyzedAt":"2024-05-01T08:30:00Z","duration":0.2,"rate":10,"rpm":[5000,0,5100],)"
+    R"("confidence":[80,0,70],"source":[1,0,2],"line":[0,-1,0],"lines":[{"rpmPerMps":310}],"sounds":[],)"
+    R"("profile":{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","name":"KTM","cycle":"fourStroke","cylinders":1,)"
+    R"("idleRPM":2000,"maxRPM":13500}})";
+
+EngineAnalysis fullReading() {
+    auto analysis = reading(3);
+    analysis.tuning.gearPins.push_back(EngineTuning::GearPin::make(1.5, 2, 310.0));
+    analysis.tuning.hiddenLines = {150};
+    analysis.clip = EngineAnalysis::Clip{{"GX010123.MP4", "GX020123.MP4"}, 8'000'000'000, 930.25};
+    analysis.speed = {123, -1, 200};
+    analysis.line = {0, -1, 1};
+    analysis.lines = {{310, 2, false, 0.02, 0.4, true, false}, gearLine(240, 3, true)};
+    analysis.gearPins = {{analysis.tuning.gearPins[0].id, 0, true, std::nullopt, std::nullopt, std::nullopt}};
+    analysis.speedFrom = EngineAnalysis::SpeedSource{"Morning ride/Garmin", 12.5};
+    analysis.sounds = {{80, 10, 5, "motorcycle"}};
+    return analysis;
+}
+
+TEST(EngineAnalysisJson, WritesCompactSortedKeysWithEscapedSlashes) {
+    const auto text = fullReading().encoded();
+    for (const char* spaced : {"\n", "\": ", ", \"", "{ ", " }"})
+        EXPECT_EQ(text.find(spaced), std::string::npos) << spaced;
+    EXPECT_NE(text.find(R"("activity":"Morning ride\/Garmin")"), std::string::npos);
+    EXPECT_EQ(text.rfind(R"({"analyzedAt":"2024-05-01T08:30:00Z","clip":{"bytes":8000000000,)", 0), 0u);
+    const char* const order[] = {"\"analyzedAt\"", "\"clip\"",      "\"confidence\"", "\"duration\"",
+                                 "\"gearPins\"",   "\"line\"",      "\"lines\"",      "\"profile\"",
+                                 "\"rate\"",       "\"rpm\"",       "\"sounds\"",     "\"source\"",
+                                 "\"speed\"",      "\"speedFrom\"", "\"tuning\"",     "\"version\""};
+    const auto top = base::parseJson(text);
+    std::vector<std::string> keys;
+    for (const auto& item : top.items()) keys.push_back("\"" + item.key() + "\"");
+    EXPECT_EQ(keys, std::vector<std::string>(std::begin(order), std::end(order)));
+}
+
+TEST(EngineAnalysisJson, RoundTripsEveryField) {
+    const auto analysis = fullReading();
+    EXPECT_EQ(EngineAnalysis::decoded(analysis.encoded()), analysis);
+}
+
+TEST(EngineAnalysisJson, DatesAreWholeSecondsOnly) {
+    auto analysis = reading(1);
+    analysis.analyzedAt = base::Date{1714552200.75};
+    EXPECT_NE(analysis.encoded().find("\"2024-05-01T08:30:00Z\""), std::string::npos);
+
+    std::string text = kMinimal;
+    text.replace(text.find("08:30:00Z"), 9, "08:30:00.5Z");
+    EXPECT_THROW(EngineAnalysis::decoded(text), base::DataError);
+}
+
+TEST(EngineAnalysisJson, OptionalKeysTakeTheirDefaults) {
+    const auto analysis = EngineAnalysis::decoded(kMinimal);
+    EXPECT_EQ(analysis.tuning, EngineTuning{});
+    EXPECT_FALSE(analysis.clip);
+    EXPECT_TRUE(analysis.speed.empty());
+    EXPECT_TRUE(analysis.gearPins.empty());
+    EXPECT_FALSE(analysis.speedFrom);
+
+    const auto written = base::parseJson(analysis.encoded());
+    EXPECT_FALSE(written.contains("clip"));
+    EXPECT_FALSE(written.contains("speedFrom"));
+    EXPECT_EQ(written["speed"], base::Json::array());
+    EXPECT_EQ(written["gearPins"], base::Json::array());
+    EXPECT_EQ(written["tuning"].size(), 9u);
+}
+
+TEST(EngineAnalysisJson, OtherVersionsAreCarriedUnchanged) {
+    std::string text = kMinimal;
+    text.replace(text.find("\"version\":1"), 11, "\"version\":7,\"future\":true");
+    const auto analysis = EngineAnalysis::decoded(text);
+    EXPECT_EQ(analysis.version, 7);
+    EXPECT_EQ(base::parseJson(analysis.encoded())["version"], 7);
+    EXPECT_EQ(EngineAnalysis{}.version, EngineAnalysis::currentVersion);
+}
+
+TEST(EngineAnalysisJson, FaultsFailTheWholeReading) {
+    const std::pair<const char*, const char*> edits[] = {
+        {"\"sounds\":[]", "\"soundz\":[]"},
+        {"\"rpm\":[5000,0,5100]", "\"rpm\":null"},
+        {"\"rate\":10", "\"rate\":\"10\""},
+        {"\"confidence\":[80,0,70]", "\"confidence\":[80,0.5,70]"},
+        {"\"lines\":[{\"rpmPerMps\":310}]", "\"lines\":[{\"rpmPerMps\":310,\"gear\":\"2\"}]"},
+        {"\"sounds\":[]", "\"sounds\":[{\"engine\":1,\"speech\":2,\"wind\":3}]"},
+        {"\"sounds\":[]",
+         "\"sounds\":[],\"gearPins\":[{\"id\":\"E621E1F8-C36C-495A-93FC-0C247A3E6E5F\","
+         "\"used\":false,\"reason\":\"lost\"}]"},
+        {"\"sounds\":[]", "\"sounds\":[],\"clip\":{\"names\":[],\"duration\":3}"},
+        {"\"sounds\":[]", "\"sounds\":[],\"speedFrom\":{\"activity\":\"a\"}"},
+        {"\"cycle\":\"fourStroke\"", "\"cycle\":\"4\""},
+    };
+    for (const auto& [from, to] : edits) {
+        std::string text = kMinimal;
+        ASSERT_NE(text.find(from), std::string::npos) << from;
+        text.replace(text.find(from), std::string_view(from).size(), to);
+        EXPECT_THROW(EngineAnalysis::decoded(text), base::DataError) << to;
+    }
+    for (const char* text : {"", "[]", "{\"version\":1", "null"}) {
+        EXPECT_THROW(EngineAnalysis::decoded(text), base::DataError) << text;
+    }
+}
+
+TEST(EngineAnalysisJson, ReadingsThatWouldReadOutOfRangeAreRefused) {
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"\"confidence\":[80,0,70]", "\"confidence\":[80,0]", "\"confidence\" has 2 entries but \"rpm\" has 3"},
+        {"\"source\":[1,0,2]", "\"source\":[1,0,2,2]", "\"source\" has 4 entries but \"rpm\" has 3"},
+        {"\"line\":[0,-1,0]", "\"line\":[]", "\"line\" has 0 entries but \"rpm\" has 3"},
+        {"\"sounds\":[]", "\"sounds\":[],\"speed\":[10]", "\"speed\" has 1 entries but \"rpm\" has 3"},
+        {"\"line\":[0,-1,0]", "\"line\":[0,-1,1]", "frame 2 lies on line 1, but there are 1 gear lines"},
+        {"\"line\":[0,-1,0]", "\"line\":[0,-2,0]", "frame 1 lies on line -2"},
+        {"\"rate\":10", "\"rate\":0", "the frame rate must be above 0"},
+        {"\"rate\":10", "\"rate\":-10", "the frame rate must be above 0"},
+        {"\"sounds\":[]",
+         "\"sounds\":[],\"gearPins\":[{\"id\":\"E621E1F8-C36C-495A-93FC-0C247A3E6E5F\",\"used\":true,\"line\":4}]",
+         "gear pin 0 names line 4, but there are 1 gear lines"},
+    };
+    for (const auto& test : cases) {
+        std::string text = kMinimal;
+        text.replace(text.find(test.from), std::string_view(test.from).size(), test.to);
+        try {
+            EngineAnalysis::decoded(text);
+            ADD_FAILURE() << "accepted " << test.to;
+        } catch (const base::DataError& error) {
+            EXPECT_NE(std::string(error.what()).find(test.message), std::string::npos) << error.what();
+        }
+    }
+    // An empty speed list is allowed, and so is a reading without frames.
+    std::string noFrames = kMinimal;
+    for (const auto& [from, to] :
+         {std::pair{"[5000,0,5100]", "[]"}, {"[80,0,70]", "[]"}, {"[1,0,2]", "[]"}, std::pair{"[0,-1,0]", "[]"}}) {
+        noFrames.replace(noFrames.find(from), std::string_view(from).size(), to);
+    }
+    EXPECT_TRUE(EngineAnalysis::decoded(noFrames).rpm.empty());
+}
+
+TEST(EngineAnalysis, MatchesTheRideItWasMadeFor) {
+    auto analysis = reading(1);
+    analysis.duration = 600;
+    EXPECT_TRUE(analysis.matches({}, 600.9));  // without a clip only the duration counts
+    EXPECT_FALSE(analysis.matches({"/x/A.MP4"}, 601));
+
+    analysis.clip = EngineAnalysis::Clip{{"a", "b"}, 5, 600};
+    struct Case {
+        std::vector<std::filesystem::path> urls;
+        double duration;
+        bool matches;
+    };
+    const Case cases[] = {
+        {{"/media/a", "/other/b"}, 600.9, true},
+        {{"/media/a", "/media/b"}, 599.1, true},
+        {{"/media/a", "/media/b"}, 601, false},
+        {{"/media/b", "/media/a"}, 600, false},
+        {{"/media/a"}, 600, false},
+        {{"/media/a", "/media/b", "/media/c"}, 600, false},
+    };
+    for (const auto& [urls, duration, matches] : cases) {
+        EXPECT_EQ(analysis.matches(urls, duration), matches) << ::testing::PrintToString(urls) << " " << duration;
+    }
+}
+
+TEST(EngineAnalysis, ClipNamesAndMeasuresTheFiles) {
+    const quarrow::testing::ScratchDirectory folder;
+    base::writeFileAtomically(folder / "GX010123.MP4", std::string(1000, 'x'));
+    base::writeFileAtomically(folder / "GX020123.MP4", std::string(234, 'y'));
+    const auto clip =
+        EngineAnalysis::Clip::of({folder / "GX010123.MP4", folder / "missing.MP4", folder / "GX020123.MP4"}, 61.5);
+    EXPECT_EQ(clip, (EngineAnalysis::Clip{{"GX010123.MP4", "missing.MP4", "GX020123.MP4"}, 1234, 61.5}));
+    EXPECT_EQ(EngineAnalysis::Clip::of({}, 3), (EngineAnalysis::Clip{{}, 0, 3}));
+}
+
+TEST(EngineAnalysis, SpeedSourcesCountAsTheSameWithinFiveHundredthsOfASecond) {
+    using Source = EngineAnalysis::SpeedSource;
+    EXPECT_TRUE(Source::same(std::nullopt, std::nullopt));
+    EXPECT_FALSE(Source::same(std::nullopt, Source{"Ride", 12}));
+    EXPECT_TRUE(Source::same(Source{"Ride", 12.00}, Source{"Ride", 12.04}));
+    EXPECT_FALSE(Source::same(Source{"Ride", 12.00}, Source{"Ride", 12.05}));
+    EXPECT_FALSE(Source::same(Source{"Ride", 12}, Source{"ride", 12}));
+}
+
+TEST(EngineAnalysisCsv, OneLinePerFrame) {
+    auto analysis = reading(3);
+    analysis.source = {1, 0, 2};
+    analysis.rpm = {5000, 0, 5100};
+    analysis.confidence = {80, 0, 65};
+    analysis.line = {1, -1, 0};
+    analysis.lines = {gearLine(310, std::nullopt), gearLine(240, std::nullopt)};
+    analysis.sounds = {{81, 12, 3, "motorcycle"}};
+    EXPECT_EQ(analysis.csv(),
+              "time,rpm,source,confidence,gear,engine,speech,wind\n"
+              "0.0,5000,1,80,2,81,12,3\n"
+              "0.1,0,0,0,,81,12,3\n"
+              "0.2,5100,2,65,1,81,12,3\n");
+
+    // Numbered lines give their gear; an unnumbered one among them gives nothing; past the sounds, zeros.
+    analysis.lines = {gearLine(310, 3), gearLine(240, std::nullopt)};
+    analysis.sounds.clear();
+    EXPECT_EQ(analysis.csv(),
+              "time,rpm,source,confidence,gear,engine,speech,wind\n"
+              "0.0,5000,1,80,,0,0,0\n"
+              "0.1,0,0,0,,0,0,0\n"
+              "0.2,5100,2,65,3,0,0,0\n");
+
+    EXPECT_EQ(reading(0).csv(), "time,rpm,source,confidence,gear,engine,speech,wind\n");
+}
+
+TEST(EngineAnalysisCsv, RecordsBuiltInMemoryWithUnevenListsExportWhatEveryListCovers) {
+    auto analysis = reading(3);
+    analysis.confidence.resize(2);
+    analysis.line = {7, -1, 0};
+    EXPECT_EQ(analysis.csv(),
+              "time,rpm,source,confidence,gear,engine,speech,wind\n"
+              "0.0,5000,1,80,,0,0,0\n"
+              "0.1,5000,1,80,,0,0,0\n");
+    analysis.rate = 0;
+    EXPECT_EQ(analysis.csv(), "time,rpm,source,confidence,gear,engine,speech,wind\n");
+}
+
+TEST(EngineAnalysis, GearOfALine) {
+    auto analysis = reading(1);
+    analysis.lines = {gearLine(400, std::nullopt), gearLine(300, std::nullopt), gearLine(200, std::nullopt)};
+    EXPECT_FALSE(analysis.gearsNamed());
+    EXPECT_EQ(analysis.gearOfLine(2), 3);
+    analysis.lines[0].gear = 3;
+    analysis.lines[2].gear = 5;
+    EXPECT_TRUE(analysis.gearsNamed());
+    EXPECT_EQ(analysis.gearOfLine(1), std::nullopt);
+    EXPECT_EQ(analysis.gearOfLine(2), 5);
+    EXPECT_EQ(analysis.gearOfLine(3), std::nullopt);
+    EXPECT_EQ(analysis.gearOfLine(-1), std::nullopt);
+}
+
+}  // namespace
+}  // namespace quarrow
