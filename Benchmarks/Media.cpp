@@ -9,6 +9,7 @@
 #include "Platform/Media/Asset.h"
 #include "Platform/Media/VideoFrameReader.h"
 #include "Platform/Media/Writer.h"
+#include "Support/Command.h"
 
 #include <array>
 #include <chrono>
@@ -31,15 +32,7 @@ constexpr int kRuns = 3;
 constexpr std::int64_t kBitRate = 16'000'000;
 constexpr int kKeyframeInterval = 60;
 
-std::string run(const std::string& command) {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((command + " 2>&1").c_str(), "r"), pclose);
-    if (!pipe) throw std::runtime_error("cannot run: " + command);
-    std::string output;
-    std::array<char, 4096> buffer;
-    while (const std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe.get())) output.append(buffer.data(), n);
-    if (pclose(pipe.release()) != 0) throw std::runtime_error("command failed: " + command + "\n" + output);
-    return output;
-}
+using quarrow::testing::runCommand;
 
 std::string quoted(const fs::path& path) {
     std::string text = "'";  // built in steps: GCC 12 warns wrongly about "'" + text + "'"
@@ -61,7 +54,7 @@ double seconds(std::chrono::steady_clock::time_point since) {
 
 // The ffmpeg command's own measure of its work, from "-benchmark".
 double ffmpegSeconds(const std::string& arguments) {
-    const std::string output = run("ffmpeg -nostdin -hide_banner -nostats -benchmark " + arguments);
+    const std::string output = runCommand("ffmpeg -nostdin -hide_banner -nostats -benchmark " + arguments);
     std::smatch match;
     if (!std::regex_search(output, match, std::regex("rtime=([0-9.]+)s"))) {
         throw std::runtime_error("no benchmark figure in: " + output);
@@ -112,11 +105,13 @@ int main() {
 
         // Moving pictures with grain, at camera-like bit rates.
         const fs::path h264 = dir / "1080p-h264.mp4";
-        run("ffmpeg -nostdin -v error -f lavfi -i \"testsrc2=s=1920x1080:r=30:d=10,noise=alls=8:allf=t\""
+        runCommand(
+            "ffmpeg -nostdin -v error -f lavfi -i \"testsrc2=s=1920x1080:r=30:d=10,noise=alls=8:allf=t\""
             " -c:v libx264 -preset veryfast -b:v 16M -pix_fmt yuv420p " +
             quoted(h264));
         const fs::path hevc = dir / "2160p-hevc.mp4";
-        run("ffmpeg -nostdin -v error -f lavfi -i \"testsrc2=s=3840x2160:r=30:d=4,noise=alls=8:allf=t\""
+        runCommand(
+            "ffmpeg -nostdin -v error -f lavfi -i \"testsrc2=s=3840x2160:r=30:d=4,noise=alls=8:allf=t\""
             " -c:v libx265 -preset ultrafast -x265-params log-level=error -b:v 40M -pix_fmt yuv420p -tag:v hvc1 " +
             quoted(hevc));
 

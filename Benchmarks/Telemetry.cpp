@@ -7,11 +7,11 @@
 // the time merely to fill fresh lists as long as the result (the memory floor of any reader on this
 // machine) and the peak memory of one extraction with its series.
 
-#include "../Tests/QuarrowKit/Telemetry/MP4BoxWriter.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/NumberText.h"
 #include "QuarrowKit/Telemetry/GPMF.h"
 #include "QuarrowKit/Telemetry/GoProTelemetry.h"
+#include "QuarrowKit/Telemetry/MP4BoxWriter.h"
 #include "QuarrowKit/Telemetry/TelemetrySeries.h"
 
 #include <sys/resource.h>

@@ -36,7 +36,7 @@ const std::filesystem::path& folder() {
 }
 
 void ffmpeg(const std::string& arguments, const std::string& output) {
-    run("ffmpeg -nostdin -v error -y " + arguments + " '" + (folder() / output).string() + "'");
+    runCommand("ffmpeg -nostdin -v error -y " + arguments + " '" + (folder() / output).string() + "'");
 }
 
 void copyStart(const std::filesystem::path& from, const std::string& to, std::size_t bytes) {
@@ -177,17 +177,6 @@ int shownIndex(const VideoFrame& frame, int rotation) {
         if (value >= 190) index |= 1 << bit;
     }
     return index;
-}
-
-std::string run(const std::string& command) {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((command + " 2>&1").c_str(), "r"), pclose);
-    if (!pipe) throw std::runtime_error("cannot run: " + command);
-    std::string output;
-    std::array<char, 4096> buffer;
-    while (const std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe.get())) output.append(buffer.data(), n);
-    const int status = pclose(pipe.release());
-    if (status != 0) throw std::runtime_error("command failed: " + command + "\n" + output);
-    return output;
 }
 
 }  // namespace quarrow::media::testing

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Media/VideoFrame.h"
+#include "Support/Command.h"
 
 #include <filesystem>
 #include <initializer_list>
@@ -38,7 +39,6 @@ std::vector<int> vfrFrameTimesMs();
 /// was turned for display (clockwise). -1 when the frame does not show the pattern.
 int shownIndex(const VideoFrame& frame, int rotation = 0);
 
-/// Runs a shell command; throws with its output when it fails. Returns what it printed.
-std::string run(const std::string& command);
+using quarrow::testing::runCommand;
 
 }  // namespace quarrow::media::testing

@@ -16,6 +16,7 @@ namespace {
 
 using testing::fixture;
 using testing::shownIndex;
+using quarrow::testing::runCommand;
 
 std::vector<MediaTime> constantStarts(int count, MediaTime frame) {
     std::vector<MediaTime> starts;
@@ -234,9 +235,9 @@ TEST(VideoFrameReader, DecodesTheCameraFileLikeTheFfmpegCommand) {
 
     // The same picture through the ffmpeg command, told the file's matrix and range explicitly.
     const std::string reference =
-        testing::run("ffmpeg -nostdin -v error -i '" + path.string() +
-                     "' -vf \"select=eq(n\\,149),scale=in_color_matrix=bt709:in_range=full,format=bgra\" -frames:v 1 "
-                     "-f rawvideo -");
+        runCommand("ffmpeg -nostdin -v error -i '" + path.string() +
+                   "' -vf \"select=eq(n\\,149),scale=in_color_matrix=bt709:in_range=full,format=bgra\" -frames:v 1 "
+                   "-f rawvideo -");
     ASSERT_EQ(reference.size(), 848u * 480 * 4);
     double difference = 0;
     for (int y = 0; y < 480; ++y) {

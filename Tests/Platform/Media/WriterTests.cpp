@@ -19,7 +19,7 @@ namespace {
 
 using quarrow::testing::ScratchDirectory;
 using ::testing::HasSubstr;
-using testing::run;
+using quarrow::testing::runCommand;
 using testing::shownIndex;
 
 const MediaTime kFrame(1001, 30000);
@@ -110,12 +110,12 @@ TEST(Writer, WritesAnH264FileThatReadsBackAsAsked) {
     EXPECT_EQ(AudioReader(asset, {.channels = 2}).readAll().size(), 2u * 96096);  // 60 frames of sound
 
     // The ffmpeg tools as an independent reader: profile, keyframes every 12 frames, index in front.
-    EXPECT_EQ(
-        run("ffprobe -v error -select_streams v -show_entries stream=profile -of csv=p=0 '" + path.string() + "'"),
-        "High\n");
+    EXPECT_EQ(runCommand("ffprobe -v error -select_streams v -show_entries stream=profile -of csv=p=0 '" +
+                         path.string() + "'"),
+              "High\n");
     const std::string keyframes =
-        run("ffprobe -v error -select_streams v -show_entries packet=pts,flags -of csv=p=0 '" + path.string() +
-            "' | grep K | cut -d, -f1 | tr '\\n' ' '");
+        runCommand("ffprobe -v error -select_streams v -show_entries packet=pts,flags -of csv=p=0 '" + path.string() +
+                   "' | grep K | cut -d, -f1 | tr '\\n' ' '");
     EXPECT_EQ(keyframes, "0 12012 24024 36036 48048 ");  // time scale 30000
     EXPECT_THAT(base::readFile(path), HasSubstr("cabac=1"));
     const auto boxes = topLevelBoxes(path);
@@ -150,8 +150,8 @@ TEST(Writer, WritesHevcTaggedForQuickTimePlayers) {
     EXPECT_EQ(video.video->color.matrix, "bt709");
     EXPECT_EQ(asset->firstTrack(TrackKind::audio), nullptr);
     const std::string keyframes =
-        run("ffprobe -v error -select_streams v -show_entries packet=pts,flags -of csv=p=0 '" + path.string() +
-            "' | grep K | cut -d, -f1 | tr '\\n' ' '");
+        runCommand("ffprobe -v error -select_streams v -show_entries packet=pts,flags -of csv=p=0 '" + path.string() +
+                   "' | grep K | cut -d, -f1 | tr '\\n' ' '");
     EXPECT_EQ(keyframes, "0 12012 ");
     VideoFrameReader reader(asset);
     for (int k = 0; k < 24; ++k) EXPECT_EQ(shownIndex(*reader.next()), k);
