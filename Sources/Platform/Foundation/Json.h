@@ -41,8 +41,8 @@ Json parseJson(std::string_view text);
 ///
 /// Supported: bool, integers (a JSON number that is whole and in range), floating point, std::string,
 /// `Date` (RFC 3339 text, whole seconds), `Uuid`, stored enumerations (their stored text),
-/// std::vector and std::map<std::string, …> of those, `Json` itself, and records that declare
-/// `static T fromJson(const Json&)` and `Json toJson() const`.
+/// std::vector and std::map<std::string, …> of those (with std::optional elements written as null), `Json` itself, and
+/// records that declare `static T fromJson(const Json&)` and `Json toJson() const`.
 namespace json {
 
 template <class T>
@@ -59,6 +59,10 @@ template <class T>
 struct IsVector : std::false_type {};
 template <class U>
 struct IsVector<std::vector<U>> : std::true_type {};
+template <class T>
+struct IsOptional : std::false_type {};
+template <class U>
+struct IsOptional<std::optional<U>> : std::true_type {};
 template <class T>
 struct IsStringMap : std::false_type {};
 template <class U>
@@ -92,6 +96,10 @@ template <class T>
 T as(const Json& value) {
     if constexpr (std::same_as<T, Json>) {
         return value;
+    } else if constexpr (IsOptional<T>::value) {
+        // Inside lists, where null marks an element without a value.
+        if (value.is_null()) return std::nullopt;
+        return as<typename T::value_type>(value);
     } else if constexpr (std::same_as<T, bool>) {
         if (!value.is_boolean()) fail("true or false", value);
         return value.get<bool>();
@@ -185,7 +193,9 @@ T value(const Json& object, std::string_view key, T fallback) {
 
 template <class T>
 Json toJson(const T& value) {
-    if constexpr (std::same_as<T, Date>) {
+    if constexpr (IsOptional<T>::value) {
+        return value ? toJson(*value) : Json(nullptr);
+    } else if constexpr (std::same_as<T, Date>) {
         return formatISO8601(value);
     } else if constexpr (std::same_as<T, Uuid>) {
         return value.text();

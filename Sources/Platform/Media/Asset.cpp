@@ -153,4 +153,16 @@ const Track& Asset::track(int id) const {
     return *found;
 }
 
+const Track& Asset::track(int id, TrackKind kind) const {
+    const char* name = kind == TrackKind::video ? "video" : kind == TrackKind::audio ? "audio" : "data";
+    if (id == 0) {
+        const Track* first = firstTrack(kind);
+        if (!first) throw MediaError(path_, std::string("has no ") + name + " track");
+        return *first;
+    }
+    const Track& found = track(id);
+    if (found.kind != kind) throw MediaError(path_, "track " + std::to_string(id) + " is no " + name + " track");
+    return found;
+}
+
 }  // namespace quarrow::media

@@ -97,6 +97,9 @@ public:
     const Track* firstTrack(TrackKind kind) const;
     /// The track with this id; throws `MediaError` when the file has none.
     const Track& track(int id) const;
+    /// The track with this id, or the first track of the kind for id 0; throws `MediaError` when there is
+    /// none or it is of another kind.
+    const Track& track(int id, TrackKind kind) const;
 
 private:
     Asset() = default;

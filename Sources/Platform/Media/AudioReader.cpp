@@ -24,18 +24,6 @@ constexpr std::size_t kHeldBackFrames = 256;
 // The rate assumed for a track that states none.
 constexpr int kFallbackRate = 48000;
 
-const Track& audioTrack(const Asset& asset, int trackID) {
-    if (trackID == 0) {
-        const Track* track = asset.firstTrack(TrackKind::audio);
-        if (!track) throw MediaError(asset.path(), "has no audio track");
-        return *track;
-    }
-    const Track& track = asset.track(trackID);
-    if (track.kind != TrackKind::audio)
-        throw MediaError(asset.path(), "track " + std::to_string(trackID) + " is no audio track");
-    return track;
-}
-
 AudioReader::Options checked(AudioReader::Options options) {
     if (options.channels != 1 && options.channels != 2)
         throw std::invalid_argument("audio must be read as mono or stereo");
@@ -86,7 +74,7 @@ struct AudioReader::Impl {
 
     Impl(std::shared_ptr<const Asset> source, Options opts)
         : asset(std::move(source)),
-          track(&audioTrack(*asset, opts.trackID)),
+          track(&asset->track(opts.trackID, TrackKind::audio)),
           options(checked(opts)),
           rate(opts.sampleRate > 0            ? opts.sampleRate
                : track->audio->sampleRate > 0 ? track->audio->sampleRate

@@ -24,18 +24,6 @@ std::int64_t oneSecond(AVRational timeBase) {
 constexpr std::int64_t kMaxTime = std::int64_t{1} << 60;
 constexpr std::int64_t kMaxTolerance = std::int64_t{1} << 48;
 
-const Track& videoTrack(const Asset& asset, int trackID) {
-    if (trackID == 0) {
-        const Track* track = asset.firstTrack(TrackKind::video);
-        if (!track) throw MediaError(asset.path(), "has no video track");
-        return *track;
-    }
-    const Track& track = asset.track(trackID);
-    if (track.kind != TrackKind::video)
-        throw MediaError(asset.path(), "track " + std::to_string(trackID) + " is no video track");
-    return track;
-}
-
 Size outputSize(const Asset& asset, const Track& track, const VideoFrameReader::Options& options) {
     if (options.size) {
         if (options.size->width < 1 || options.size->height < 1) throw std::invalid_argument("empty video frame size");
@@ -75,7 +63,7 @@ struct VideoFrameReader::Impl {
 
     Impl(std::shared_ptr<const Asset> source, const Options& options)
         : asset(std::move(source)),
-          track(&videoTrack(*asset, options.trackID)),
+          track(&asset->track(options.trackID, TrackKind::video)),
           size(outputSize(*asset, *track, options)),
           decoder(asset->path(), track->id, options.threads),
           converter(size, options.rotate ? track->video->rotation : 0, asset->path()),

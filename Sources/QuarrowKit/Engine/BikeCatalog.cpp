@@ -118,14 +118,7 @@ struct Entry {
                     json::required<std::string>(object, "source"),
                     json::optional<std::string>(object, "notes"),
                     json::value(object, "typical", std::vector<std::string>{})};
-        const auto years = json::required<std::vector<base::Json>>(object, "years");
-        for (size_t i = 0; i < years.size(); ++i) {
-            try {
-                entry.years.push_back(years[i].is_null() ? std::nullopt : std::optional(json::as<int>(years[i])));
-            } catch (const base::DataError& error) {
-                json::rethrowWithin("key \"years\"[" + std::to_string(i) + "]", error);
-            }
-        }
+        entry.years = json::required<std::vector<std::optional<int>>>(object, "years");
         return entry;
     }
 };

@@ -25,22 +25,12 @@ std::vector<int> LearnedGears::Ride::gears() const {
 }
 
 LearnedGears::Ride LearnedGears::Ride::fromJson(const base::Json& object) {
-    Ride ride{json::required<std::string>(object, "id"), json::required<std::string>(object, "name"), {}};
-    const auto values = json::required<std::vector<base::Json>>(object, "rpmPerMps");
-    for (size_t k = 0; k < values.size(); ++k) {
-        try {
-            ride.rpmPerMps.push_back(values[k].is_null() ? std::nullopt : std::optional(json::as<double>(values[k])));
-        } catch (const base::DataError& error) {
-            json::rethrowWithin("key \"rpmPerMps\"[" + std::to_string(k) + "]", error);
-        }
-    }
-    return ride;
+    return {json::required<std::string>(object, "id"), json::required<std::string>(object, "name"),
+            json::required<std::vector<std::optional<double>>>(object, "rpmPerMps")};
 }
 
 base::Json LearnedGears::Ride::toJson() const {
-    base::Json values = base::Json::array();
-    for (const auto& value : rpmPerMps) values.push_back(value ? base::Json(*value) : base::Json(nullptr));
-    return {{"id", id}, {"name", name}, {"rpmPerMps", values}};
+    return {{"id", id}, {"name", name}, {"rpmPerMps", json::toJson(rpmPerMps)}};
 }
 
 void LearnedGears::add(Ride ride) {

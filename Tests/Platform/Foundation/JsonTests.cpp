@@ -141,11 +141,15 @@ TEST(Json, TypedValuesRoundTrip) {
     json::put(object, "when", Date{1714552200});
     json::put(object, "id", id);
     json::put(object, "points", std::vector<Point>{{1, "a"}, {2, std::nullopt}});
+    json::put(object, "years", std::vector<std::optional<int>>{2020, std::nullopt});
     json::put(object, "missing", std::optional<int>());
     json::put(object, "table", std::map<std::string, double>{{"b", 2.5}, {"a", 1}});
 
     const Json read = parseJson(writeJson(object, Layout::pretty, Slashes::escaped));
     EXPECT_FALSE(read.contains("missing"));
+    EXPECT_EQ(read["years"], parseJson("[2020, null]"));
+    EXPECT_EQ(json::required<std::vector<std::optional<int>>>(read, "years"),
+              (std::vector<std::optional<int>>{2020, std::nullopt}));
     EXPECT_EQ(read["when"], "2024-05-01T08:30:00Z");
     EXPECT_EQ(read["shape"], "round");
     EXPECT_EQ(json::required<Shape>(read, "shape"), Shape::round);
