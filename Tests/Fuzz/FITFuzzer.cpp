@@ -1,6 +1,6 @@
 // libFuzzer target for the FIT reader: any bytes must give an activity, nothing, or QuarrowError.
 #include "QuarrowKit/Activity/FIT.h"
-#include "QuarrowKit/Project/QuarrowError.h"
+#include "QuarrowKit/Core/QuarrowError.h"
 
 #include <cstddef>
 #include <cstdint>

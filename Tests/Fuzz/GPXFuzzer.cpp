@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the GPX track reader and places whatever it reads on a ride's clock.
 
-#include "QuarrowKit/Project/QuarrowError.h"
+#include "QuarrowKit/Core/QuarrowError.h"
 #include "QuarrowKit/Telemetry/GPX.h"
 
 #include <cstddef>

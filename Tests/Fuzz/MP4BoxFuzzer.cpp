@@ -2,7 +2,7 @@
 // metadata samples) and as a moov body held in memory.
 
 #include "Platform/Foundation/Errors.h"
-#include "QuarrowKit/Project/QuarrowError.h"
+#include "QuarrowKit/Core/QuarrowError.h"
 #include "QuarrowKit/Telemetry/GoProTelemetry.h"
 #include "QuarrowKit/Telemetry/MP4Reader.h"
 

@@ -1,7 +1,7 @@
 // libFuzzer target for the GPX and TCX reader: any document must give an activity, nothing, or
 // QuarrowError.
 #include "QuarrowKit/Activity/TrackXML.h"
-#include "QuarrowKit/Project/QuarrowError.h"
+#include "QuarrowKit/Core/QuarrowError.h"
 
 #include <cstddef>
 #include <cstdint>

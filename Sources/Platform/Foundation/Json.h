@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/Errors.h"
+#include "Platform/Foundation/JsonFwd.h"
 #include "Platform/Foundation/StoredEnum.h"
 #include "Platform/Foundation/Uuid.h"
 
@@ -18,8 +19,7 @@
 
 namespace quarrow::base {
 
-/// A JSON value. Objects keep their keys in a std::map, so every object is written with sorted keys.
-using Json = nlohmann::json;
+// Objects keep their keys in a std::map (nlohmann's default), so every object is written with sorted keys.
 
 /// Whether "/" inside texts is written as "\/" (the project file, engine readings) or as it stands
 /// (posts, the publish library).

@@ -1,8 +1,9 @@
 #include "QuarrowKit/Activity/ActivityAlignment.h"
 
 #include "Platform/Foundation/CheckedCast.h"
+#include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/NumberText.h"
-#include "QuarrowKit/Telemetry/TimeFormat.h"
+#include "QuarrowKit/Core/TimeFormat.h"
 
 #include <cmath>
 #include <cstdint>

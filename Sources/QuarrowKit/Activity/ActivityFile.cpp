@@ -3,7 +3,7 @@
 #include "Platform/Foundation/AtomicFile.h"
 #include "QuarrowKit/Activity/FIT.h"
 #include "QuarrowKit/Activity/TrackXML.h"
-#include "QuarrowKit/Project/QuarrowError.h"
+#include "QuarrowKit/Core/QuarrowError.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "QuarrowKit/Activity/DerivedChannels.h"
 
 #include "QuarrowKit/Activity/Activity.h"
-#include "QuarrowKit/Telemetry/Geo.h"
+#include "QuarrowKit/Core/Geo.h"
 
 #include <algorithm>
 #include <cmath>

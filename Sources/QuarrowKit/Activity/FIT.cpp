@@ -2,7 +2,7 @@
 
 #include "Platform/Foundation/CheckedCast.h"
 #include "Platform/Foundation/Utf8.h"
-#include "QuarrowKit/Project/QuarrowError.h"
+#include "QuarrowKit/Core/QuarrowError.h"
 
 #include <algorithm>
 #include <bit>

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/CheckedCast.h"
 #include "Platform/Foundation/Errors.h"
+#include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/NumberText.h"
 
 #include <fmt/format.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Foundation/Date.h"
-#include "Platform/Foundation/Json.h"
+#include "Platform/Foundation/JsonFwd.h"
 #include "QuarrowKit/Engine/EngineProfile.h"
 #include "QuarrowKit/Engine/EngineTuning.h"
 #include "QuarrowKit/Engine/GearFit.h"

@@ -1,5 +1,6 @@
 #include "QuarrowKit/Engine/EngineProfile.h"
 
+#include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/NumberText.h"
 #include "Platform/Foundation/UnicodeText.h"
 #include "QuarrowKit/Engine/DecimalInteger.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Foundation/Json.h"
+#include "Platform/Foundation/JsonFwd.h"
 #include "Platform/Foundation/StoredEnum.h"
 #include "Platform/Foundation/Uuid.h"
 #include "QuarrowKit/Engine/GearNumbering.h"

@@ -2,8 +2,8 @@
 
 #include "Platform/Foundation/CheckedCast.h"
 #include "Platform/Foundation/NumberText.h"
-#include "QuarrowKit/Telemetry/DataLanes.h"
-#include "QuarrowKit/Telemetry/TimeFormat.h"
+#include "QuarrowKit/Core/Ordinal.h"
+#include "QuarrowKit/Core/TimeFormat.h"
 
 #include <algorithm>
 #include <cmath>
@@ -171,7 +171,7 @@ std::optional<std::string> EngineAnalysis::gearPinNote() const {
         return found != tuning.gearPins.end() ? &*found : nullptr;
     };
     const auto at = [](const EngineTuning::GearPin& pin) {
-        return DataLane::ordinal(pin.gear) + " at " + TimeFormat::clock(pin.time, false);
+        return ordinal(pin.gear) + " at " + TimeFormat::clock(pin.time, false);
     };
     const auto clashText = [](const std::optional<GearPinCheck::Clash>& clash, const EngineTuning::GearPin& p,
                               const EngineTuning::GearPin& q) -> std::string {
@@ -182,8 +182,7 @@ std::optional<std::string> EngineAnalysis::gearPinNote() const {
         case GearPinCheck::Clash::sameGear:
             return "they're on different lines";
         case GearPinCheck::Clash::order:
-            return DataLane::ordinal(p.gear) + "'s line has " + (p.gear < q.gear ? "less" : "more") +
-                   " RPM for the speed";
+            return ordinal(p.gear) + "'s line has " + (p.gear < q.gear ? "less" : "more") + " RPM for the speed";
         case GearPinCheck::Clash::crowded:
             return "there are more gear lines between them than gears";
         case GearPinCheck::Clash::tooClose:
@@ -222,7 +221,7 @@ std::optional<std::string> EngineAnalysis::gearPinNote() const {
             }
         } else {
             sentences.push_back("No gear line at " + TimeFormat::clock(p->time, false) + " for the " +
-                                DataLane::ordinal(p->gear) + "-gear pin: pin where the Gear lane shows a gear.");
+                                ordinal(p->gear) + "-gear pin: pin where the Gear lane shows a gear.");
         }
     }
     if (sentences.empty()) return std::nullopt;

@@ -1,5 +1,6 @@
 #include "QuarrowKit/Engine/EngineTuning.h"
 
+#include "Platform/Foundation/Json.h"
 #include "QuarrowKit/Engine/GearModel.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "QuarrowKit/Engine/GearFit.h"
 
 #include "Platform/Foundation/CheckedCast.h"
-#include "QuarrowKit/Telemetry/DataLanes.h"
+#include "QuarrowKit/Core/Ordinal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,7 +60,7 @@ std::string listOf(const std::vector<int>& gears) {
     std::string text;
     for (size_t i = 0; i < gears.size(); ++i) {
         if (i > 0) text += i + 1 == gears.size() ? " and " : ", ";
-        text += DataLane::ordinal(gears[i]);
+        text += ordinal(gears[i]);
     }
     return text;
 }

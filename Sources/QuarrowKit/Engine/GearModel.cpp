@@ -1,6 +1,7 @@
 #include "QuarrowKit/Engine/GearModel.h"
 
 #include "Platform/Foundation/CheckedCast.h"
+#include "Platform/Foundation/Json.h"
 
 #include <algorithm>
 #include <cmath>

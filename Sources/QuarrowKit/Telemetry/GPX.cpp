@@ -4,7 +4,7 @@
 #include "Platform/Foundation/Errors.h"
 #include "Platform/Foundation/NumberText.h"
 #include "Platform/Foundation/Xml.h"
-#include "QuarrowKit/Project/QuarrowError.h"
+#include "QuarrowKit/Core/QuarrowError.h"
 
 #include <algorithm>
 #include <cctype>

@@ -2,7 +2,7 @@
 
 #include "Platform/Foundation/InputFile.h"
 #include "Platform/Foundation/Utf8.h"
-#include "QuarrowKit/Project/QuarrowError.h"
+#include "QuarrowKit/Core/QuarrowError.h"
 #include "QuarrowKit/Telemetry/BigEndian.h"
 
 #include <algorithm>

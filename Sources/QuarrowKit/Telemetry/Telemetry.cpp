@@ -1,4 +1,5 @@
 #include "QuarrowKit/Telemetry/Telemetry.h"
+#include "Platform/Foundation/Json.h"
 
 namespace quarrow {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Foundation/Date.h"
-#include "Platform/Foundation/Json.h"
+#include "Platform/Foundation/JsonFwd.h"
 #include "Platform/Foundation/StoredEnum.h"
 
 #include <array>

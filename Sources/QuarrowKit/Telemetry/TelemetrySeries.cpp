@@ -1,7 +1,7 @@
 #include "QuarrowKit/Telemetry/TelemetrySeries.h"
 
 #include "Platform/Foundation/CheckedCast.h"
-#include "QuarrowKit/Telemetry/Geo.h"
+#include "QuarrowKit/Core/Geo.h"
 
 #include <algorithm>
 #include <cmath>

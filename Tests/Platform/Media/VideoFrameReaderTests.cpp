@@ -14,9 +14,9 @@
 namespace quarrow::media {
 namespace {
 
+using quarrow::testing::runCommand;
 using testing::fixture;
 using testing::shownIndex;
-using quarrow::testing::runCommand;
 
 std::vector<MediaTime> constantStarts(int count, MediaTime frame) {
     std::vector<MediaTime> starts;

@@ -17,9 +17,9 @@
 namespace quarrow::media {
 namespace {
 
+using quarrow::testing::runCommand;
 using quarrow::testing::ScratchDirectory;
 using ::testing::HasSubstr;
-using quarrow::testing::runCommand;
 using testing::shownIndex;
 
 const MediaTime kFrame(1001, 30000);

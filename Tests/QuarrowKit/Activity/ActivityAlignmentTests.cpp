@@ -1,3 +1,4 @@
+#include "Platform/Foundation/Json.h"
 #include "QuarrowKit/Activity/ActivityAlignment.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "FitBuilder.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Errors.h"
-#include "QuarrowKit/Project/QuarrowError.h"
+#include "QuarrowKit/Core/QuarrowError.h"
 #include "Support/Fixtures.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "FitBuilder.h"
 #include "Platform/Foundation/AtomicFile.h"
-#include "QuarrowKit/Project/QuarrowError.h"
+#include "QuarrowKit/Core/QuarrowError.h"
 #include "Support/Fixtures.h"
 
 #include <gmock/gmock.h>

@@ -3,7 +3,7 @@
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/NumberText.h"
 #include "QuarrowKit/Activity/ActivityFile.h"
-#include "QuarrowKit/Project/QuarrowError.h"
+#include "QuarrowKit/Core/QuarrowError.h"
 #include "Support/Fixtures.h"
 
 #include <gmock/gmock.h>

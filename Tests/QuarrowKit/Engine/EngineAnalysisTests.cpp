@@ -4,6 +4,7 @@
 #include "Support/Fixtures.h"
 
 #include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/Json.h"
 
 #include <gtest/gtest.h>
 

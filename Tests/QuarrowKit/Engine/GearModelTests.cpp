@@ -1,3 +1,4 @@
+#include "Platform/Foundation/Json.h"
 #include "QuarrowKit/Engine/GearModel.h"
 
 #include <gtest/gtest.h>

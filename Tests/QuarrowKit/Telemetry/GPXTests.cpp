@@ -1,7 +1,7 @@
 #include "QuarrowKit/Telemetry/GPX.h"
 
 #include "Platform/Foundation/Errors.h"
-#include "QuarrowKit/Project/QuarrowError.h"
+#include "QuarrowKit/Core/QuarrowError.h"
 #include "Support/Fixtures.h"
 
 #include <gmock/gmock.h>

@@ -3,7 +3,7 @@
 #include "MP4BoxWriter.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Errors.h"
-#include "QuarrowKit/Project/QuarrowError.h"
+#include "QuarrowKit/Core/QuarrowError.h"
 #include "Support/Fixtures.h"
 
 #include <gmock/gmock.h>

@@ -4,7 +4,7 @@
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Errors.h"
 #include "Platform/Foundation/InputFile.h"
-#include "QuarrowKit/Project/QuarrowError.h"
+#include "QuarrowKit/Core/QuarrowError.h"
 #include "Support/Fixtures.h"
 
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+#include "Platform/Foundation/Json.h"
 #include "QuarrowKit/Telemetry/Telemetry.h"
 #include "QuarrowKit/Telemetry/UnitSystem.h"
 

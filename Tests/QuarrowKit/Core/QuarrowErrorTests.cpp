@@ -1,4 +1,4 @@
-#include "QuarrowKit/Project/QuarrowError.h"
+#include "QuarrowKit/Core/QuarrowError.h"
 
 #include <gtest/gtest.h>
 

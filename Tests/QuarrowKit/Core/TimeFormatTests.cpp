@@ -1,4 +1,4 @@
-#include "QuarrowKit/Telemetry/TimeFormat.h"
+#include "QuarrowKit/Core/TimeFormat.h"
 
 #include <gtest/gtest.h>
 

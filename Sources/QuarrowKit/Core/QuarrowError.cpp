@@ -1,4 +1,4 @@
-#include "QuarrowKit/Project/QuarrowError.h"
+#include "QuarrowKit/Core/QuarrowError.h"
 
 namespace quarrow {
 namespace {

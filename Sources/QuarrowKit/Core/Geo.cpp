@@ -1,4 +1,4 @@
-#include "QuarrowKit/Telemetry/Geo.h"
+#include "QuarrowKit/Core/Geo.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "QuarrowKit/Telemetry/DataLanes.h"
+#include "QuarrowKit/Core/Ordinal.h"
 
 namespace quarrow {
 
-std::string DataLane::ordinal(int number) {
+std::string ordinal(int number) {
     const char* suffix = "th";
     if (number >= 0 && number / 10 % 10 != 1) {
         switch (number % 10) {
