@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/Bitmap.h"
 #include "Platform/Media/MediaTime.h"
 
 #include <cstddef>
@@ -41,6 +42,9 @@ public:
     const std::uint8_t* row(int y) const { return pixels_.get() + static_cast<std::ptrdiff_t>(y) * stride_; }
     std::uint8_t* mutableData() { return pixels_.get(); }
     std::uint8_t* mutableRow(int y) { return pixels_.get() + static_cast<std::ptrdiff_t>(y) * stride_; }
+    /// The pixels as the drawing and picture layers take them, without a copy.
+    base::ConstPixelView pixels() const { return {pixels_.get(), size_.width, size_.height, stride_}; }
+    base::PixelView mutablePixels() { return {pixels_.get(), size_.width, size_.height, stride_}; }
 
     /// When the picture appears, on its track's time line.
     MediaTime time() const { return time_; }
