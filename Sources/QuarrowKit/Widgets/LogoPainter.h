@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QuarrowKit/Core/Geometry.h"
+#include "Platform/Foundation/Geometry.h"
 #include "QuarrowKit/Render/Insets.h"
 #include "QuarrowKit/Widgets/LogoOverlay.h"
 
@@ -17,7 +17,8 @@ namespace LogoPainter {
 /// shorter side (kept within `LogoOverlay::kMinSize` … `kMaxSize`), shrunk to fit the safe area less a
 /// margin of 40 units, in the chosen corner of that area or centred on the whole frame. Nothing when the
 /// image is smaller than a pixel or the logo would come out less than 2 pixels wide or high.
-std::optional<Rect> frame(const LogoOverlay& logo, Size imageSize, Size renderSize, const Insets& safeInsets);
+std::optional<base::Rect> frame(const LogoOverlay& logo, base::Size imageSize, base::Size renderSize,
+                                const Insets& safeInsets);
 
 }  // namespace LogoPainter
 }  // namespace quarrow

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Platform/Foundation/Geometry.h"
 #include "Platform/Foundation/JsonFwd.h"
 #include "Platform/Foundation/StoredEnum.h"
-#include "QuarrowKit/Core/Geometry.h"
 #include "QuarrowKit/Telemetry/UnitSystem.h"
 #include "QuarrowKit/Widgets/LogoOverlay.h"
 #include "QuarrowKit/Widgets/OverlayColor.h"
@@ -102,7 +102,8 @@ struct OverlayConfig {
     /// Moves `kind` to the slot under `point` of the widget area, ranked by where the point lies against the
     /// widgets `shown` there (each with its rectangle in the area's space). Whether the arrangement of the
     /// shown widgets changed; false without a change when no slot lies under the point.
-    bool drop(WidgetKind kind, Point point, const Rect& area, const std::vector<std::pair<WidgetKind, Rect>>& shown);
+    bool drop(WidgetKind kind, base::Point point, const base::Rect& area,
+              const std::vector<std::pair<WidgetKind, base::Rect>>& shown);
     /// Whether the placement differs from the default one: any kind in another slot, or the widgets switched
     /// on in another order. Only then is `layout` stored.
     bool hasCustomLayout() const;

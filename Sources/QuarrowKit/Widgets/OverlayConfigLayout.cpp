@@ -49,12 +49,12 @@ void OverlayConfig::move(WidgetKind kind, WidgetSlot target, std::optional<Widge
     layout = std::move(list);
 }
 
-bool OverlayConfig::drop(WidgetKind kind, Point point, const Rect& area,
-                         const std::vector<std::pair<WidgetKind, Rect>>& shown) {
+bool OverlayConfig::drop(WidgetKind kind, base::Point point, const base::Rect& area,
+                         const std::vector<std::pair<WidgetKind, base::Rect>>& shown) {
     const auto target = slotAt(point, area);
     if (!target) return false;
     std::vector<WidgetKind> kinds;
-    std::map<WidgetKind, Rect> rects;
+    std::map<WidgetKind, base::Rect> rects;
     for (const auto& [shownKind, rect] : shown) {
         kinds.push_back(shownKind);
         rects.emplace(shownKind, rect);  // the first rectangle of a kind counts

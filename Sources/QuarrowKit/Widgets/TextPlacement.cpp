@@ -66,7 +66,7 @@ std::optional<TextPlacement::Preset> TextPlacement::preset() const {
     return std::nullopt;
 }
 
-Rect TextPlacement::rect(Size box, const Rect& area, const Rect& bounds) const {
+base::Rect TextPlacement::rect(base::Size box, const base::Rect& area, const base::Rect& bounds) const {
     const double x = area.minX() + (anchorX + dx) * area.width - box.width * anchorX;
     const double y = area.minY() + (anchorY + dy) * area.height - box.height * anchorY;
     const double keptX = std::min(std::max(x, bounds.minX()), std::max(bounds.minX(), bounds.maxX() - box.width));
@@ -74,7 +74,7 @@ Rect TextPlacement::rect(Size box, const Rect& area, const Rect& bounds) const {
     return {std::round(keptX), std::round(keptY), box.width, box.height};
 }
 
-TextPlacement TextPlacement::at(const Rect& box, const Rect& area) {
+TextPlacement TextPlacement::at(const base::Rect& box, const base::Rect& area) {
     if (!(area.width > 0) || !(area.height > 0)) return topCenter;
     const double anchorX = anchorOf((box.midX() - area.minX()) / area.width);
     const double anchorY = anchorOf((box.midY() - area.minY()) / area.height);
@@ -82,7 +82,7 @@ TextPlacement TextPlacement::at(const Rect& box, const Rect& area) {
             offsetOf(box.minY(), box.height, area.minY(), area.height, anchorY)};
 }
 
-TextPlacement::Snapped TextPlacement::snap(const Rect& box, const Rect& area, double tolerance) {
+TextPlacement::Snapped TextPlacement::snap(const base::Rect& box, const base::Rect& area, double tolerance) {
     Snapped snapped{box, {}};
     const std::array<double, 5> verticalLines = {area.minX(), area.minX() + area.width / 3, area.midX(),
                                                  area.minX() + 2 * area.width / 3, area.maxX()};

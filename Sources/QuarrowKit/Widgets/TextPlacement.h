@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Platform/Foundation/Geometry.h"
 #include "Platform/Foundation/JsonFwd.h"
 #include "Platform/Foundation/StoredEnum.h"
-#include "QuarrowKit/Core/Geometry.h"
 
 #include <array>
 #include <optional>
@@ -28,7 +28,7 @@ struct TextPlacement {
     };
 
     struct Snapped {
-        Rect rect;
+        base::Rect rect;
         std::vector<Guide> guides;  // at most two, the vertical one first
     };
 
@@ -46,13 +46,13 @@ struct TextPlacement {
 
     /// The rectangle of a box of `box` size placed in `area`, kept inside `bounds` (a box larger than the
     /// bounds sits at their left or top edge), at whole-pixel x and y.
-    Rect rect(Size box, const Rect& area, const Rect& bounds) const;
+    base::Rect rect(base::Size box, const base::Rect& area, const base::Rect& bounds) const;
     /// The placement that puts `box` where it is: anchored by the third of `area` its middle lies in, with
     /// offsets rounded to millionths and tiny ones dropped. `topCenter` for an area without size.
-    static TextPlacement at(const Rect& box, const Rect& area);
+    static TextPlacement at(const base::Rect& box, const base::Rect& area);
     /// `box` moved onto the nearest of the area's edge, third and middle lines that one of its edges or its
     /// middle lies within `tolerance` of, on each axis; its size never changes.
-    static Snapped snap(const Rect& box, const Rect& area, double tolerance);
+    static Snapped snap(const base::Rect& box, const base::Rect& area, double tolerance);
 
     /// The four numbers, all written and all required.
     static TextPlacement fromJson(const base::Json& object);

@@ -57,13 +57,13 @@ std::optional<WidgetSlot> widgetSlotFromCliName(std::string_view text) {
     return fromCliName(text, kNames, Underscores::asDashes);
 }
 
-Rect zone(WidgetSlot slot, const Rect& area) {
+base::Rect zone(WidgetSlot slot, const base::Rect& area) {
     const double width = area.width / 3;
     const double height = area.height / 3;
     return {area.x + width * column(slot), area.y + height * row(slot), width, height};
 }
 
-std::optional<WidgetSlot> slotAt(Point point, const Rect& area) {
+std::optional<WidgetSlot> slotAt(base::Point point, const base::Rect& area) {
     if (!(area.width > 0) || !(area.height > 0)) return std::nullopt;
     if (!std::isfinite(point.x) || !std::isfinite(point.y)) return std::nullopt;
     const double u = (point.x - area.x) / area.width;

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Platform/Foundation/Geometry.h"
 #include "Platform/Foundation/StoredEnum.h"
-#include "QuarrowKit/Core/Geometry.h"
 
 #include <array>
 #include <optional>
@@ -40,10 +40,10 @@ std::string_view cliName(WidgetSlot slot);
 std::optional<WidgetSlot> widgetSlotFromCliName(std::string_view text);
 
 /// The slot's cell of `area`.
-Rect zone(WidgetSlot slot, const Rect& area);
+base::Rect zone(WidgetSlot slot, const base::Rect& area);
 /// The slot a point of `area` belongs to; a point outside counts as the nearest border cell and the centre
 /// cell goes to the nearest middle of an edge. Nothing for an area without width or height, or a point
 /// that is not finite.
-std::optional<WidgetSlot> slotAt(Point point, const Rect& area);
+std::optional<WidgetSlot> slotAt(base::Point point, const base::Rect& area);
 
 }  // namespace quarrow

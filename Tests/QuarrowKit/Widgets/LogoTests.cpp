@@ -64,34 +64,34 @@ TEST(LogoOverlay, NamesAndCommandLinePositions) {
 }
 
 TEST(LogoPainter, PlacesTheLogoInItsCornerOfTheSafeArea) {
-    const Size fullHD{1920, 1080};
-    const Size square{512, 512};
-    const Size wide{800, 200};
+    const base::Size fullHD{1920, 1080};
+    const base::Size square{512, 512};
+    const base::Size wide{800, 200};
     const Insets none = Insets::zero();
     struct Case {
         const char* name;
         LogoOverlay logo;
-        Size image;
-        Size frame;
+        base::Size image;
+        base::Size frame;
         Insets insets;
-        std::optional<Rect> rect;
+        std::optional<base::Rect> rect;
     };
     const Case cases[] = {
-        {"top left", logoAt(topLeft), square, fullHD, none, Rect{40, 40, 194, 194}},
-        {"4K doubles the margin", logoAt(topLeft), square, {3840, 2160}, none, Rect{80, 80, 389, 389}},
-        {"top right", logoAt(topRight), square, fullHD, none, Rect{1686, 40, 194, 194}},
-        {"bottom left", logoAt(bottomLeft), square, fullHD, none, Rect{40, 846, 194, 194}},
-        {"wide at bottom right", logoAt(bottomRight), wide, fullHD, none, Rect{1686, 991, 194, 49}},
-        {"tall", logoAt(topLeft), {200, 800}, fullHD, none, Rect{40, 40, 49, 194}},
-        {"size above the range", logoAt(topLeft, 0.9), square, fullHD, none, Rect{40, 40, 648, 648}},
-        {"size below the range", logoAt(topLeft, 0.01), square, fullHD, none, Rect{40, 40, 54, 54}},
+        {"top left", logoAt(topLeft), square, fullHD, none, base::Rect{40, 40, 194, 194}},
+        {"4K doubles the margin", logoAt(topLeft), square, {3840, 2160}, none, base::Rect{80, 80, 389, 389}},
+        {"top right", logoAt(topRight), square, fullHD, none, base::Rect{1686, 40, 194, 194}},
+        {"bottom left", logoAt(bottomLeft), square, fullHD, none, base::Rect{40, 846, 194, 194}},
+        {"wide at bottom right", logoAt(bottomRight), wide, fullHD, none, base::Rect{1686, 991, 194, 49}},
+        {"tall", logoAt(topLeft), {200, 800}, fullHD, none, base::Rect{40, 40, 49, 194}},
+        {"size above the range", logoAt(topLeft, 0.9), square, fullHD, none, base::Rect{40, 40, 648, 648}},
+        {"size below the range", logoAt(topLeft, 0.01), square, fullHD, none, base::Rect{40, 40, 54, 54}},
         {"size not a number", logoAt(topLeft, std::numeric_limits<double>::quiet_NaN()), square, fullHD, none,
-         Rect{40, 40, 194, 194}},
-        {"centre ignores the insets", logoAt(center), square, fullHD, {0.1, 0, 0, 0}, Rect{863, 443, 194, 194}},
-        {"top inset", logoAt(topLeft), square, fullHD, {0.1, 0.05, 0, 0}, Rect{136, 148, 194, 194}},
+         base::Rect{40, 40, 194, 194}},
+        {"centre ignores the insets", logoAt(center), square, fullHD, {0.1, 0, 0, 0}, base::Rect{863, 443, 194, 194}},
+        {"top inset", logoAt(topLeft), square, fullHD, {0.1, 0.05, 0, 0}, base::Rect{136, 148, 194, 194}},
         {"no room across", logoAt(topLeft), square, fullHD, {0, 0.5, 0, 0.5}, std::nullopt},
         {"insets beyond the frame", logoAt(center), square, fullHD, {0, 0.7, 0, 0.7}, std::nullopt},
-        {"shrunk to fit", logoAt(topLeft, 0.6), square, fullHD, {0, 0, 0.5, 0}, Rect{40, 40, 460, 460}},
+        {"shrunk to fit", logoAt(topLeft, 0.6), square, fullHD, {0, 0, 0.5, 0}, base::Rect{40, 40, 460, 460}},
         {"fitted to one pixel", logoAt(topLeft), {2000, 1}, fullHD, none, std::nullopt},
         {"image under a pixel", logoAt(topLeft), {0.5, 10}, fullHD, none, std::nullopt},
         {"empty frame", logoAt(topLeft), square, {0, 0}, none, std::nullopt},

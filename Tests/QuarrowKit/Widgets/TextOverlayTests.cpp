@@ -12,7 +12,7 @@ using ::testing::HasSubstr;
 using ::testing::ThrowsMessage;
 using Preset = TextPlacement::Preset;
 
-const Rect kFrame{0, 0, 1920, 1080};
+const base::Rect kFrame{0, 0, 1920, 1080};
 
 TextOverlay read(std::string_view text) { return TextOverlay::fromJson(base::parseJson(text)); }
 
@@ -93,9 +93,9 @@ TEST(TextPlacement, BoxRectanglesStayInsideTheBounds) {
     struct Case {
         const char* name;
         TextPlacement placement;
-        Size box;
-        Rect bounds;
-        Rect rect;
+        base::Size box;
+        base::Rect bounds;
+        base::Rect rect;
     };
     const Case cases[] = {
         {"top centre", TextPlacement::topCenter, {400, 100}, kFrame, {760, 0, 400, 100}},
@@ -116,7 +116,7 @@ TEST(TextPlacement, BoxRectanglesStayInsideTheBounds) {
 TEST(TextPlacement, DroppedBoxesGiveTheirPlacement) {
     struct Case {
         const char* name;
-        Rect box;
+        base::Rect box;
         TextPlacement placement;
     };
     const Case cases[] = {
@@ -133,11 +133,11 @@ TEST(TextPlacement, DroppedBoxesGiveTheirPlacement) {
         EXPECT_DOUBLE_EQ(found.dx, placement.dx) << name;
         EXPECT_DOUBLE_EQ(found.dy, placement.dy) << name;
     }
-    EXPECT_EQ(TextPlacement::at({10, 10, 100, 100}, Rect{0, 0, 0, 500}), TextPlacement::topCenter);
+    EXPECT_EQ(TextPlacement::at({10, 10, 100, 100}, base::Rect{0, 0, 0, 500}), TextPlacement::topCenter);
 
     // The inverse of rect while the box stays inside.
     const TextPlacement placement{1, 0.5, -0.05, 0.1};
-    const Rect box = placement.rect({300, 120}, kFrame, kFrame);
+    const base::Rect box = placement.rect({300, 120}, kFrame, kFrame);
     EXPECT_EQ(TextPlacement::at(box, kFrame), placement);
 }
 
@@ -145,8 +145,8 @@ TEST(TextPlacement, SnapsToTheClosestGuideOnEachAxis) {
     using Guide = TextPlacement::Guide;
     struct Case {
         const char* name;
-        Rect box;
-        Rect snapped;
+        base::Rect box;
+        base::Rect snapped;
         std::vector<Guide> guides;
     };
     const Case cases[] = {

@@ -16,7 +16,7 @@ using enum WidgetKind;
 using enum WidgetSlot;
 using Arrangement = std::map<WidgetSlot, std::vector<WidgetKind>>;
 
-const Rect kFrame{0, 0, 1920, 1080};
+const base::Rect kFrame{0, 0, 1920, 1080};
 
 TEST(WidgetKind, TablesAndCommandLineNames) {
     ASSERT_EQ(base::allCases<WidgetKind>().size(), kWidgetKindCount);
@@ -57,10 +57,10 @@ TEST(WidgetSlot, GridCellsAndCommandLineNames) {
 }
 
 TEST(WidgetSlot, ZonesAndPointsOfAFullHDArea) {
-    EXPECT_EQ(zone(middleRight, kFrame), (Rect{1280, 360, 640, 360}));
-    EXPECT_EQ(zone(topLeft, Rect{100, 50, 300, 90}), (Rect{100, 50, 100, 30}));
+    EXPECT_EQ(zone(middleRight, kFrame), (base::Rect{1280, 360, 640, 360}));
+    EXPECT_EQ(zone(topLeft, base::Rect{100, 50, 300, 90}), (base::Rect{100, 50, 100, 30}));
 
-    const std::pair<Point, std::optional<WidgetSlot>> cases[] = {
+    const std::pair<base::Point, std::optional<WidgetSlot>> cases[] = {
         {{100, 1000}, bottomLeft},
         {{960, 540}, bottomCenter},  // the centre: a tie goes down
         {{700, 500}, middleLeft},
@@ -72,8 +72,8 @@ TEST(WidgetSlot, ZonesAndPointsOfAFullHDArea) {
         {{std::numeric_limits<double>::quiet_NaN(), 10}, std::nullopt},
     };
     for (const auto& [point, slot] : cases) EXPECT_EQ(slotAt(point, kFrame), slot) << point.x << ", " << point.y;
-    EXPECT_EQ(slotAt(Point{0, 0}, Rect{0, 0, 0, 1080}), std::nullopt);
-    EXPECT_EQ(slotAt(Point{0, 0}, Rect{0, 0, 1920, -1}), std::nullopt);
+    EXPECT_EQ(slotAt(base::Point{0, 0}, base::Rect{0, 0, 0, 1080}), std::nullopt);
+    EXPECT_EQ(slotAt(base::Point{0, 0}, base::Rect{0, 0, 1920, -1}), std::nullopt);
 }
 
 TEST(WidgetPlace, StoredFormNeedsBothKeys) {
@@ -171,13 +171,13 @@ TEST(WidgetPlacement, LayoutsReadFromFilesAreUsedAsTheyStand) {
 }
 
 TEST(WidgetPlacement, DropsRankByThePointAgainstShownWidgets) {
-    const std::vector<std::pair<WidgetKind, Rect>> shown = {
+    const std::vector<std::pair<WidgetKind, base::Rect>> shown = {
         {speedometer, {40, 750, 290, 290}},  // middle y 895
         {map, {1550, 40, 330, 330}},
     };
     struct Case {
         WidgetKind kind;
-        Point point;
+        base::Point point;
         bool changed;
         std::vector<WidgetKind> bottomLeftAfter;
     };
@@ -196,13 +196,13 @@ TEST(WidgetPlacement, DropsRankByThePointAgainstShownWidgets) {
 
     // In the other slots a point above a widget's middle goes in front of it.
     OverlayConfig topRow;
-    const std::vector<std::pair<WidgetKind, Rect>> topShown = {{power, {40, 40, 200, 100}},
-                                                               {map, {1550, 40, 330, 330}}};
+    const std::vector<std::pair<WidgetKind, base::Rect>> topShown = {{power, {40, 40, 200, 100}},
+                                                                     {map, {1550, 40, 330, 330}}};
     EXPECT_TRUE(topRow.drop(map, {100, 60}, kFrame, topShown));
     EXPECT_EQ(topRow.arrangement({power, map})[topLeft], (std::vector{map, power}));
 
     OverlayConfig nowhere;
-    EXPECT_FALSE(nowhere.drop(map, {100, 1000}, Rect{0, 0, 0, 0}, shown));
+    EXPECT_FALSE(nowhere.drop(map, {100, 1000}, base::Rect{0, 0, 0, 0}, shown));
     EXPECT_TRUE(nowhere.layout.empty());
 }
 

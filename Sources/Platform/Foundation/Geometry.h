@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
-namespace quarrow {
+namespace quarrow::base {
 
-/// Points, sizes and rectangles of an output frame, in pixels with the origin at the top-left corner and y
-/// growing downward, as the layout, the renderer, the text layer and the compositor hand them on.
+/// Points, sizes and rectangles of a picture, in pixels with the origin at the top-left corner and y growing
+/// downward, as the layout, the renderer, the text layer and the compositor hand them on. Fractional, unlike
+/// the whole-pixel sizes of decoded frames.
 struct Point {
     double x = 0;
     double y = 0;
@@ -30,6 +31,8 @@ struct Rect {
     double minY() const { return y; }
     double midY() const { return y + height / 2; }
     double maxY() const { return y + height; }
+    Point origin() const { return {x, y}; }
+    Size size() const { return {width, height}; }
 
     /// No area: a side that is 0, negative or not a number.
     bool isEmpty() const { return !(width > 0 && height > 0); }
@@ -54,4 +57,4 @@ struct Rect {
     bool operator==(const Rect&) const = default;
 };
 
-}  // namespace quarrow
+}  // namespace quarrow::base
