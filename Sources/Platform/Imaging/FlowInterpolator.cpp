@@ -12,7 +12,7 @@
 namespace quarrow::imaging {
 namespace {
 
-constexpr int kFlowLongSide = 1024;
+constexpr int kFlowLongSide = 720;
 constexpr int kLeastSide = 16;
 // Forward-backward mismatch (flow grid pixels) at which a sample's visibility falls to 1/e.
 constexpr float kMismatchScale = 1.5F;
@@ -41,24 +41,6 @@ Vector sampleFlow(const cv::Mat& flow, float x, float y) {
     return {mix(0), mix(1)};
 }
 
-// Bilinear sample of a premultiplied BGRA picture at index coordinates, edges repeated.
-void samplePixel(const base::ConstPixelView& picture, float x, float y, float* out) {
-    x = std::clamp(x, 0.0F, static_cast<float>(picture.width - 1));
-    y = std::clamp(y, 0.0F, static_cast<float>(picture.height - 1));
-    const int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
-    const int x1 = std::min(x0 + 1, picture.width - 1), y1 = std::min(y0 + 1, picture.height - 1);
-    const float fx = x - static_cast<float>(x0), fy = y - static_cast<float>(y0);
-    const std::uint8_t* a = picture.row(y0) + 4 * x0;
-    const std::uint8_t* b = picture.row(y0) + 4 * x1;
-    const std::uint8_t* c = picture.row(y1) + 4 * x0;
-    const std::uint8_t* d = picture.row(y1) + 4 * x1;
-    for (int k = 0; k < 4; ++k) {
-        const float upper = a[k] + (b[k] - a[k]) * fx;
-        const float lower = c[k] + (d[k] - c[k]) * fx;
-        out[k] = upper + (lower - upper) * fy;
-    }
-}
-
 float sampleNearest(const cv::Mat& plane, float x, float y) {
     const int column = std::clamp(static_cast<int>(std::lround(x)), 0, plane.cols - 1);
     const int row = std::clamp(static_cast<int>(std::lround(y)), 0, plane.rows - 1);
@@ -68,12 +50,15 @@ float sampleNearest(const cv::Mat& plane, float x, float y) {
 }  // namespace
 
 struct FlowInterpolator::State {
-    cv::Ptr<cv::DISOpticalFlow> flow = cv::DISOpticalFlow::create(cv::DISOpticalFlow::PRESET_MEDIUM);
-    cv::Mat reduced;                      // a frame shrunk to the flow's grid
+    cv::Ptr<cv::DISOpticalFlow> flow = cv::DISOpticalFlow::create(cv::DISOpticalFlow::PRESET_FAST);
+    cv::Mat reduced;                      // a frame in grey at full size, before shrinking to the grid
     cv::Mat greyFirst, greySecond;        // the pair on the flow's grid
     cv::Mat forward, backward;            // first → second and back, in grid pixels
     cv::Mat visibleFirst, visibleSecond;  // how surely each grid point of a frame is seen in the other
     cv::Mat towardsFirst, towardsSecond;  // the flows from the phase to each frame
+    cv::Mat share, shareFull;             // the first frame's weight in the blend, on the grid and full
+    cv::Mat mapFirst, mapSecond;          // where each output pixel samples each frame
+    cv::Mat warpedFirst, warpedSecond;    // each frame moved to the phase
     bool kept = false;                    // the mats above describe the last pair
     int width = 0;
     int height = 0;
@@ -84,15 +69,15 @@ struct FlowInterpolator::State {
         if (greySize() == pixels.size()) {
             cv::cvtColor(pixels, into, cv::COLOR_BGRA2GRAY);
         } else {
-            cv::resize(pixels, reduced, greySize(), 0, 0, cv::INTER_AREA);
-            cv::cvtColor(reduced, into, cv::COLOR_BGRA2GRAY);
+            cv::cvtColor(pixels, reduced, cv::COLOR_BGRA2GRAY);
+            cv::resize(reduced, into, greySize(), 0, 0, cv::INTER_AREA);
         }
     }
 
     cv::Size greySize() const {
-        int factor = 1;
-        while (std::max(width, height) > kFlowLongSide * factor) factor *= 2;
-        return {std::max(1, (width + factor / 2) / factor), std::max(1, (height + factor / 2) / factor)};
+        const double factor = std::max(1.0, static_cast<double>(std::max(width, height)) / kFlowLongSide);
+        return {std::max(1, static_cast<int>(std::lround(width / factor))),
+                std::max(1, static_cast<int>(std::lround(height / factor)))};
     }
 
     void visibility(const cv::Mat& there, const cv::Mat& back, cv::Mat& visible) {
@@ -135,43 +120,66 @@ struct FlowInterpolator::State {
 
     void render(const base::ConstPixelView& first, const base::ConstPixelView& second, float t,
                 const base::PixelView& output) {
-        towardsFirst.create(forward.size(), CV_32FC2);
-        towardsSecond.create(forward.size(), CV_32FC2);
         const float a0 = -(1 - t) * t, b0 = t * t;
         const float a1 = (1 - t) * (1 - t), b1 = -t * (1 - t);
         cv::addWeighted(forward, a0, backward, b0, 0, towardsFirst);
         cv::addWeighted(forward, a1, backward, b1, 0, towardsSecond);
 
-        const float sx = static_cast<float>(width) / static_cast<float>(forward.cols);
-        const float sy = static_cast<float>(height) / static_cast<float>(forward.rows);
+        // The first frame's share at each grid point, by how visible each sampled point is.
+        share.create(forward.size(), CV_32FC1);
+        detail::parallelRows(share.rows, [&](int begin, int end) {
+            for (int y = begin; y < end; ++y) {
+                const auto* toFirst = towardsFirst.ptr<float>(y);
+                const auto* toSecond = towardsSecond.ptr<float>(y);
+                auto* out = share.ptr<float>(y);
+                for (int x = 0; x < share.cols; ++x) {
+                    const auto gx = static_cast<float>(x), gy = static_cast<float>(y);
+                    const float w0 =
+                        (1 - t) * sampleNearest(visibleFirst, gx + toFirst[2 * x], gy + toFirst[2 * x + 1]);
+                    const float w1 = t * sampleNearest(visibleSecond, gx + toSecond[2 * x], gy + toSecond[2 * x + 1]);
+                    out[x] = w0 + w1 > 1e-6F ? w0 / (w0 + w1) : 1 - t;
+                }
+            }
+        });
+
+        const cv::Size full(width, height);
+        const cv::Mat firstPixels = detail::matOf(first);
+        const cv::Mat secondPixels = detail::matOf(second);
+        sampleMap(towardsFirst, mapFirst);
+        cv::remap(firstPixels, warpedFirst, mapFirst, cv::noArray(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+        sampleMap(towardsSecond, mapSecond);
+        cv::remap(secondPixels, warpedSecond, mapSecond, cv::noArray(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+        cv::resize(share, shareFull, full, 0, 0, cv::INTER_LINEAR);
+
         detail::parallelRows(height, [&](int begin, int end) {
             for (int y = begin; y < end; ++y) {
+                const auto* a = warpedFirst.ptr<std::uint8_t>(y);
+                const auto* b = warpedSecond.ptr<std::uint8_t>(y);
+                const auto* weight = shareFull.ptr<float>(y);
                 std::uint8_t* out = output.row(y);
-                const float gy = (static_cast<float>(y) + 0.5F) / sy - 0.5F;
                 for (int x = 0; x < width; ++x) {
-                    const float gx = (static_cast<float>(x) + 0.5F) / sx - 0.5F;
-                    const Vector toFirst = sampleFlow(towardsFirst, gx, gy);
-                    const Vector toSecond = sampleFlow(towardsSecond, gx, gy);
-                    const float ax = static_cast<float>(x) + toFirst.x * sx;
-                    const float ay = static_cast<float>(y) + toFirst.y * sy;
-                    const float bx = static_cast<float>(x) + toSecond.x * sx;
-                    const float by = static_cast<float>(y) + toSecond.y * sy;
-                    float w0 = (1 - t) * sampleNearest(visibleFirst, gx + toFirst.x, gy + toFirst.y);
-                    float w1 = t * sampleNearest(visibleSecond, gx + toSecond.x, gy + toSecond.y);
-                    if (w0 + w1 < 1e-6F) {
-                        w0 = 1 - t;
-                        w1 = t;
-                    }
-                    float fromFirst[4] = {0, 0, 0, 0}, fromSecond[4] = {0, 0, 0, 0};
-                    if (w0 > 0) samplePixel(first, ax, ay, fromFirst);
-                    if (w1 > 0) samplePixel(second, bx, by, fromSecond);
-                    const float norm = 1 / (w0 + w1);
+                    const float w = std::clamp(weight[x], 0.0F, 1.0F);
                     for (int c = 0; c < 4; ++c) {
-                        const float value = (fromFirst[c] * w0 + fromSecond[c] * w1) * norm;
-                        out[4 * x + c] = static_cast<std::uint8_t>(std::clamp(value, 0.0F, 255.0F) + 0.5F);
+                        const int i = 4 * x + c;
+                        out[i] = static_cast<std::uint8_t>(static_cast<float>(b[i]) +
+                                                           static_cast<float>(a[i] - b[i]) * w + 0.5F);
                     }
-                    // Premultiplied colour stays within alpha.
-                    for (int c = 0; c < 3; ++c) out[4 * x + c] = std::min(out[4 * x + c], out[4 * x + 3]);
+                }
+            }
+        });
+    }
+
+    // Where each output pixel samples a frame: its own place moved by `towards`, enlarged from the grid.
+    void sampleMap(const cv::Mat& towards, cv::Mat& map) {
+        cv::resize(towards, map, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
+        const float sx = static_cast<float>(width) / static_cast<float>(towards.cols);
+        const float sy = static_cast<float>(height) / static_cast<float>(towards.rows);
+        detail::parallelRows(height, [&](int begin, int end) {
+            for (int y = begin; y < end; ++y) {
+                auto* m = map.ptr<float>(y);
+                for (int x = 0; x < width; ++x) {
+                    m[2 * x] = static_cast<float>(x) + m[2 * x] * sx;
+                    m[2 * x + 1] = static_cast<float>(y) + m[2 * x + 1] * sy;
                 }
             }
         });
