@@ -104,7 +104,7 @@ void WorkerPool::work(int index) {
         if (stopping_) return;
         Job& job = *queue_.front();
         const int task = job.next++;
-        if (job.next == job.count) queue_.pop_front();
+        if (job.next == job.count) queue_.erase(queue_.begin());
         runTask(job, task, lock);
     }
 }

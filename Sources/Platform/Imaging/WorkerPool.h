@@ -1,7 +1,6 @@
 #pragma once
 
 #include <condition_variable>
-#include <deque>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -86,8 +85,9 @@ private:
 
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<Job*> queue_;  // jobs with unclaimed tasks; guarded by mutex_
-    bool stopping_ = false;   // guarded by mutex_
+    std::vector<Job*>
+        queue_;  // jobs with unclaimed tasks, oldest first (a vector: no allocation per job); guarded by mutex_
+    bool stopping_ = false;  // guarded by mutex_
     std::vector<std::thread> workers_;
 };
 
