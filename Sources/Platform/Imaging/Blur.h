@@ -17,9 +17,9 @@ void gaussianBlur(const base::ConstPixelView& source, const base::PixelView& des
                   Context& context);
 
 /// Motion blur: the mean over a segment of length 2·`radius` centred on each pixel, at `degrees`
-/// counter-clockwise from the x axis as seen. Computed as the mean of 2ⁿ copies moved evenly along the
-/// segment (n passes, each the mean of the last result and a moved copy of it), the copies at most one
-/// pixel apart, at most 256 of them.
+/// counter-clockwise from the x axis as seen. Sideways and upright it is a box of 2·round(radius) + 1
+/// pixels; at other angles the mean of 2ⁿ copies moved evenly along the segment (n passes, each the mean
+/// of the last result and a moved copy of it), the copies at most one pixel apart, at most 256 of them.
 void motionBlur(const base::ConstPixelView& source, const base::PixelView& destination, double radius, double degrees,
                 Context& context);
 
@@ -27,7 +27,10 @@ void motionBlur(const base::ConstPixelView& source, const base::PixelView& desti
 /// distance to it, so the blur grows from nothing at the centre to its longest at the far corners.
 /// Computed as the mean of 2ⁿ copies scaled about the centre by (1 − amount/100)^(j/(2ⁿ − 1)),
 /// j = 0 … 2ⁿ − 1 (geometric steps, n passes as in the motion blur), the copies at most two pixels apart
-/// at the farthest corner, at most 128 of them.
+/// at the farthest corner, at most 128 of them. Streaks longer than 24 pixels are made on a copy reduced by
+/// 2 or 4 and enlarged bilinearly (detail across a long streak is lost anyway); towards the centre, where
+/// streaks are short, the full-size picture shows through: wholly up to a streak of 1 pixel, not at all
+/// from a streak of 2 pixels per step of reduction, linearly between.
 void zoomBlur(const base::ConstPixelView& source, const base::PixelView& destination, Point center, double amount,
               Context& context);
 

@@ -5,12 +5,27 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace quarrow::imaging::detail {
 namespace {
 
 constexpr double kLobes = 3;
+
+// Four channels of one pixel at once: the compiler keeps them in one vector register.
+using Float4 = float __attribute__((vector_size(16)));
+
+Float4 load(const std::uint8_t* pixel) {
+    return Float4{static_cast<float>(pixel[0]), static_cast<float>(pixel[1]), static_cast<float>(pixel[2]),
+                  static_cast<float>(pixel[3])};
+}
+
+Float4 load(const float* values) {
+    Float4 vector;
+    std::memcpy(&vector, values, sizeof vector);
+    return vector;
+}
 
 double sinc(double x) {
     if (std::abs(x) < 1e-9) return 1;
@@ -77,12 +92,9 @@ void lanczos(const base::ConstPixelView& source, const Rect& rect, const base::P
             for (int x = 0; x < destination.width; ++x) {
                 const int* index = &columns.index[static_cast<std::size_t>(x) * columns.taps];
                 const float* weight = &columns.weight[static_cast<std::size_t>(x) * columns.taps];
-                float sum[4] = {0, 0, 0, 0};
-                for (int k = 0; k < columns.taps; ++k) {
-                    const std::uint8_t* pixel = in + 4 * index[k];
-                    for (int c = 0; c < 4; ++c) sum[c] += weight[k] * pixel[c];
-                }
-                std::copy_n(sum, 4, out + 4 * x);
+                Float4 sum{0, 0, 0, 0};
+                for (int k = 0; k < columns.taps; ++k) sum += weight[k] * load(in + 4 * index[k]);
+                std::memcpy(out + 4 * x, &sum, sizeof sum);
             }
         }
     });
@@ -93,11 +105,9 @@ void lanczos(const base::ConstPixelView& source, const Rect& rect, const base::P
             const float* weight = &lines.weight[static_cast<std::size_t>(y) * lines.taps];
             std::uint8_t* out = destination.row(y);
             for (int x = 0; x < destination.width; ++x) {
-                float sum[4] = {0, 0, 0, 0};
-                for (int k = 0; k < lines.taps; ++k) {
-                    const float* in = across.ptr<float>(index[k] - firstRow) + 4 * x;
-                    for (int c = 0; c < 4; ++c) sum[c] += weight[k] * in[c];
-                }
+                Float4 sum{0, 0, 0, 0};
+                for (int k = 0; k < lines.taps; ++k)
+                    sum += weight[k] * load(across.ptr<float>(index[k] - firstRow) + 4 * x);
                 // The negative lobes overshoot: values stay within 0 … 255 and colour within alpha.
                 const float alpha = std::clamp(sum[3], 0.0F, 255.0F);
                 out[4 * x + 3] = static_cast<std::uint8_t>(alpha + 0.5F);

@@ -194,84 +194,92 @@ void PointProgram::apply(const base::ConstPixelView& source, const base::PixelVi
         }
         return;
     }
-    // Opaque pixels enter the first tables by their byte directly; a program of tables alone maps bytes
-    // to bytes.
-    const bool startsWithTables = steps_.front().kind == Kind::tables;
-    const bool tablesOnly = startsWithTables && steps_.size() == 1;
-    std::array<std::array<float, 256>, 3> firstTables{};
+    // A program of tables alone maps the bytes of opaque pixels to bytes.
+    const bool tablesOnly = steps_.size() == 1 && steps_.front().kind == Kind::tables;
     std::array<std::array<std::uint8_t, 256>, 3> byteTables{};
-    if (startsWithTables) {
+    if (tablesOnly) {
         for (int channel = 0; channel < 3; ++channel) {
             const Table& table = tables_[steps_.front().tables + channel];
             for (int byte = 0; byte < 256; ++byte) {
-                firstTables[channel][byte] = lookUp(table, static_cast<float>(byte) / 255);
-                byteTables[channel][byte] = static_cast<std::uint8_t>(std::lround(firstTables[channel][byte] * 255));
+                byteTables[channel][byte] =
+                    static_cast<std::uint8_t>(lookUp(table, static_cast<float>(byte) / 255) * 255 + 0.5F);
             }
         }
     }
 
     detail::run(context, "colour operations", [&] {
         detail::parallelRows(source.height, [&](int begin, int end) {
+            // Runs of pixels go through each step in turn, as planes of floats: tight loops per step.
+            constexpr int kRun = 256;
+            std::array<float, kRun> red, green, blue, alpha;
             for (int y = begin; y < end; ++y) {
                 const std::uint8_t* in = source.row(y);
                 std::uint8_t* out = destination.row(y);
-                for (int x = 0; x < source.width; ++x, in += 4, out += 4) {
-                    const int alpha = in[3];
-                    if (alpha == 0) {
-                        std::fill_n(out, 4, 0);
+                for (int first = 0; first < source.width; first += kRun) {
+                    const int count = std::min(kRun, source.width - first);
+                    const std::uint8_t* pixels = in + 4 * first;
+                    std::uint8_t* results = out + 4 * first;
+                    bool opaque = true;
+                    for (int i = 0; i < count; ++i) opaque = opaque && pixels[4 * i + 3] == 255;
+                    if (tablesOnly && opaque) {
+                        for (int i = 0; i < count; ++i) {
+                            results[4 * i] = byteTables[2][pixels[4 * i]];
+                            results[4 * i + 1] = byteTables[1][pixels[4 * i + 1]];
+                            results[4 * i + 2] = byteTables[0][pixels[4 * i + 2]];
+                            results[4 * i + 3] = 255;
+                        }
                         continue;
                     }
-                    if (tablesOnly && alpha == 255) {
-                        out[0] = byteTables[2][in[0]];
-                        out[1] = byteTables[1][in[1]];
-                        out[2] = byteTables[0][in[2]];
-                        out[3] = 255;
-                        continue;
+                    for (int i = 0; i < count; ++i) {
+                        alpha[i] = pixels[4 * i + 3];
+                        const float scale = alpha[i] > 0 ? 1 / alpha[i] : 0.0F;
+                        red[i] = std::min(pixels[4 * i + 2] * scale, 1.0F);
+                        green[i] = std::min(pixels[4 * i + 1] * scale, 1.0F);
+                        blue[i] = std::min(pixels[4 * i] * scale, 1.0F);
                     }
-                    // Red, green, blue, unpremultiplied.
-                    std::array<float, 3> c;
-                    std::size_t step = 0;
-                    if (startsWithTables && alpha == 255) {
-                        c = {firstTables[0][in[2]], firstTables[1][in[1]], firstTables[2][in[0]]};
-                        step = 1;
-                    } else {
-                        const float scale = 1.0F / static_cast<float>(alpha);
-                        c = {std::min(in[2] * scale, 1.0F), std::min(in[1] * scale, 1.0F),
-                             std::min(in[0] * scale, 1.0F)};
-                    }
-                    for (; step < steps_.size(); ++step) {
-                        const Step& s = steps_[step];
-                        switch (s.kind) {
-                        case Kind::tables:
-                            for (int channel = 0; channel < 3; ++channel) {
-                                c[channel] = lookUp(tables_[s.tables + channel], c[channel]);
+                    for (const Step& step : steps_) {
+                        switch (step.kind) {
+                        case Kind::tables: {
+                            const Table& r = tables_[step.tables];
+                            const Table& g = tables_[step.tables + 1];
+                            const Table& b = tables_[step.tables + 2];
+                            for (int i = 0; i < count; ++i) {
+                                red[i] = lookUp(r, red[i]);
+                                green[i] = lookUp(g, green[i]);
+                                blue[i] = lookUp(b, blue[i]);
                             }
                             break;
+                        }
                         case Kind::matrix: {
-                            std::array<float, 3> mixed;
-                            for (int row = 0; row < 3; ++row) {
-                                const auto& m = s.matrix[row];
-                                mixed[row] = std::clamp(m[0] * c[0] + m[1] * c[1] + m[2] * c[2] + m[3], 0.0F, 1.0F);
+                            const auto& m = step.matrix;
+                            for (int i = 0; i < count; ++i) {
+                                const float r = red[i], g = green[i], b = blue[i];
+                                red[i] = std::clamp(m[0][0] * r + m[0][1] * g + m[0][2] * b + m[0][3], 0.0F, 1.0F);
+                                green[i] = std::clamp(m[1][0] * r + m[1][1] * g + m[1][2] * b + m[1][3], 0.0F, 1.0F);
+                                blue[i] = std::clamp(m[2][0] * r + m[2][1] * g + m[2][2] * b + m[2][3], 0.0F, 1.0F);
                             }
-                            c = mixed;
                             break;
                         }
-                        case Kind::vibrance: {
-                            const float most = std::max({c[0], c[1], c[2]});
-                            const float least = std::min({c[0], c[1], c[2]});
-                            const float saturation = most > 0 ? (most - least) / most : 0.0F;
-                            const float gain = 1 + s.amount * (1 - saturation);
-                            const float luma = kLumaRed * c[0] + kLumaGreen * c[1] + kLumaBlue * c[2];
-                            for (float& value : c) value = std::clamp(luma + (value - luma) * gain, 0.0F, 1.0F);
+                        case Kind::vibrance:
+                            for (int i = 0; i < count; ++i) {
+                                const float most = std::max(red[i], std::max(green[i], blue[i]));
+                                const float least = std::min(red[i], std::min(green[i], blue[i]));
+                                const float saturation = most > 0 ? (most - least) / most : 0.0F;
+                                const float gain = 1 + step.amount * (1 - saturation);
+                                const float luma = kLumaRed * red[i] + kLumaGreen * green[i] + kLumaBlue * blue[i];
+                                red[i] = std::clamp(luma + (red[i] - luma) * gain, 0.0F, 1.0F);
+                                green[i] = std::clamp(luma + (green[i] - luma) * gain, 0.0F, 1.0F);
+                                blue[i] = std::clamp(luma + (blue[i] - luma) * gain, 0.0F, 1.0F);
+                            }
                             break;
-                        }
                         }
                     }
-                    const auto a = static_cast<float>(alpha);
-                    out[0] = static_cast<std::uint8_t>(c[2] * a + 0.5F);
-                    out[1] = static_cast<std::uint8_t>(c[1] * a + 0.5F);
-                    out[2] = static_cast<std::uint8_t>(c[0] * a + 0.5F);
-                    out[3] = static_cast<std::uint8_t>(alpha);
+                    for (int i = 0; i < count; ++i) {
+                        results[4 * i] = static_cast<std::uint8_t>(blue[i] * alpha[i] + 0.5F);
+                        results[4 * i + 1] = static_cast<std::uint8_t>(green[i] * alpha[i] + 0.5F);
+                        results[4 * i + 2] = static_cast<std::uint8_t>(red[i] * alpha[i] + 0.5F);
+                        results[4 * i + 3] = static_cast<std::uint8_t>(alpha[i]);
+                    }
                 }
             }
         });

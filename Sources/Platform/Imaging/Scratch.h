@@ -27,13 +27,14 @@ struct LanczosTaps {
 /// The reused buffers of one context, each named after the stage that owns it; `cv::Mat::create` keeps a
 /// buffer whose size and type already fit.
 struct Scratch {
-    cv::Mat reduced;  // Gaussian blur: the shrunk copy and its blur
-    cv::Mat reducedBlurred;
+    cv::Mat small;  // Gaussian and zoom blurs: the reduced copy and its blur
+    cv::Mat smallBlurred;
     cv::Mat blurred;  // unsharp mask: the blurred picture
     cv::Mat luma;     // luminance sharpening, highlights and shadows
     cv::Mat lumaBlurred;
     cv::Mat passA;  // motion and zoom blurs: the running mean and one moved copy
     cv::Mat passB;
+    cv::Mat enlarged;     // zoom blur: the reduced result back at full size
     cv::Mat lanczosRows;  // Lanczos: rows resampled across, before resampling down
     LanczosTaps lanczosColumns;
     LanczosTaps lanczosLines;

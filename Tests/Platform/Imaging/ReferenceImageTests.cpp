@@ -63,6 +63,7 @@ TEST(ReferenceImages, ChosenFormulasStayAsReviewed) {
              vignette(in.view(), out.view(), centre, std::hypot(kWidth, kHeight) * 0.42, 0.8, 0.6, c);
          }},
         {"zoom-blur", [&](auto& in, auto& out, auto& c) { zoomBlur(in.view(), out.view(), centre, 25, c); }},
+        {"zoom-blur-long", [&](auto& in, auto& out, auto& c) { zoomBlur(in.view(), out.view(), centre, 80, c); }},
         {"motion-blur", [](auto& in, auto& out, auto& c) { motionBlur(in.view(), out.view(), 6, 0, c); }},
     };
     const std::filesystem::path folder = OLVARA_IMAGING_REFERENCES;
