@@ -3,6 +3,8 @@
 #include "Platform/Imaging/ImageBuffer.h"
 #include "Platform/Imaging/Scratch.h"
 
+#include <opencv2/core.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -50,19 +52,9 @@ void dissolve(const base::ConstPixelView& from, const base::ConstPixelView& to, 
     detail::requireSameSize(from, destination, "dissolve");
     if (!(amount > 0)) return copy(from, destination, context);
     if (amount >= 1) return copy(to, destination, context);
-    // Weights in 1/256 steps: 0 and 256 give the ends exactly.
-    const int weight = std::clamp(static_cast<int>(std::lround(amount * 256)), 0, 256);
     detail::run(context, "dissolve", [&] {
-        detail::parallelRows(from.height, [&](int begin, int end) {
-            for (int y = begin; y < end; ++y) {
-                const std::uint8_t* a = from.row(y);
-                const std::uint8_t* b = to.row(y);
-                std::uint8_t* out = destination.row(y);
-                for (int i = 0; i < 4 * from.width; ++i) {
-                    out[i] = static_cast<std::uint8_t>((a[i] * (256 - weight) + b[i] * weight + 128) >> 8);
-                }
-            }
-        });
+        cv::Mat out = detail::matOf(destination);
+        cv::addWeighted(detail::matOf(from), 1 - amount, detail::matOf(to), amount, 0, out);
     });
 }
 

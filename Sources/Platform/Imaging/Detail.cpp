@@ -41,7 +41,8 @@ void unsharpMask(const base::ConstPixelView& source, const base::PixelView& dest
         detail::Scratch& scratch = context.scratch();
         scratch.blurred.create(source.height, source.width, CV_8UC4);
         detail::gaussian(detail::matOf(source), scratch.blurred, radius, scratch);
-        const auto k = static_cast<float>(intensity);
+        // Fixed point, 1/256 steps of intensity: whole-number arithmetic that vectorises.
+        const int k = static_cast<int>(std::lround(std::clamp(intensity, -64.0, 64.0) * 256));
         detail::parallelRows(source.height, [&](int begin, int end) {
             for (int y = begin; y < end; ++y) {
                 const std::uint8_t* in = source.row(y);
@@ -51,7 +52,8 @@ void unsharpMask(const base::ConstPixelView& source, const base::PixelView& dest
                     const int alpha = in[4 * x + 3];
                     for (int c = 0; c < 3; ++c) {
                         const int i = 4 * x + c;
-                        out[i] = within(in[i] + k * static_cast<float>(in[i] - blurred[i]), alpha);
+                        const int value = in[i] + (((in[i] - blurred[i]) * k + 128) >> 8);
+                        out[i] = static_cast<std::uint8_t>(std::clamp(value, 0, alpha));
                     }
                     out[4 * x + 3] = static_cast<std::uint8_t>(alpha);
                 }

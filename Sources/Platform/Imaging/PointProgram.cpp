@@ -194,15 +194,18 @@ void PointProgram::apply(const base::ConstPixelView& source, const base::PixelVi
         }
         return;
     }
-    // A program of tables alone maps the bytes of opaque pixels to bytes.
-    const bool tablesOnly = steps_.size() == 1 && steps_.front().kind == Kind::tables;
+    // Opaque pixels enter first tables by their bytes, without interpolating; a program of tables alone
+    // maps the bytes of opaque pixels to bytes.
+    const bool startsWithTables = steps_.front().kind == Kind::tables;
+    const bool tablesOnly = startsWithTables && steps_.size() == 1;
+    std::array<std::array<float, 256>, 3> firstTables{};
     std::array<std::array<std::uint8_t, 256>, 3> byteTables{};
-    if (tablesOnly) {
+    if (startsWithTables) {
         for (int channel = 0; channel < 3; ++channel) {
             const Table& table = tables_[steps_.front().tables + channel];
             for (int byte = 0; byte < 256; ++byte) {
-                byteTables[channel][byte] =
-                    static_cast<std::uint8_t>(lookUp(table, static_cast<float>(byte) / 255) * 255 + 0.5F);
+                firstTables[channel][byte] = lookUp(table, static_cast<float>(byte) / 255);
+                byteTables[channel][byte] = static_cast<std::uint8_t>(firstTables[channel][byte] * 255 + 0.5F);
             }
         }
     }
@@ -230,19 +233,30 @@ void PointProgram::apply(const base::ConstPixelView& source, const base::PixelVi
                         }
                         continue;
                     }
-                    for (int i = 0; i < count; ++i) {
-                        alpha[i] = pixels[4 * i + 3];
-                        const float scale = alpha[i] > 0 ? 1 / alpha[i] : 0.0F;
-                        red[i] = std::min(pixels[4 * i + 2] * scale, 1.0F);
-                        green[i] = std::min(pixels[4 * i + 1] * scale, 1.0F);
-                        blue[i] = std::min(pixels[4 * i] * scale, 1.0F);
+                    auto step = steps_.begin();
+                    if (startsWithTables && opaque) {
+                        for (int i = 0; i < count; ++i) {
+                            alpha[i] = 255;
+                            red[i] = firstTables[0][pixels[4 * i + 2]];
+                            green[i] = firstTables[1][pixels[4 * i + 1]];
+                            blue[i] = firstTables[2][pixels[4 * i]];
+                        }
+                        ++step;
+                    } else {
+                        for (int i = 0; i < count; ++i) {
+                            alpha[i] = pixels[4 * i + 3];
+                            const float scale = alpha[i] > 0 ? 1 / alpha[i] : 0.0F;
+                            red[i] = std::min(pixels[4 * i + 2] * scale, 1.0F);
+                            green[i] = std::min(pixels[4 * i + 1] * scale, 1.0F);
+                            blue[i] = std::min(pixels[4 * i] * scale, 1.0F);
+                        }
                     }
-                    for (const Step& step : steps_) {
-                        switch (step.kind) {
+                    for (; step != steps_.end(); ++step) {
+                        switch (step->kind) {
                         case Kind::tables: {
-                            const Table& r = tables_[step.tables];
-                            const Table& g = tables_[step.tables + 1];
-                            const Table& b = tables_[step.tables + 2];
+                            const Table& r = tables_[step->tables];
+                            const Table& g = tables_[step->tables + 1];
+                            const Table& b = tables_[step->tables + 2];
                             for (int i = 0; i < count; ++i) {
                                 red[i] = lookUp(r, red[i]);
                                 green[i] = lookUp(g, green[i]);
@@ -251,7 +265,7 @@ void PointProgram::apply(const base::ConstPixelView& source, const base::PixelVi
                             break;
                         }
                         case Kind::matrix: {
-                            const auto& m = step.matrix;
+                            const auto& m = step->matrix;
                             for (int i = 0; i < count; ++i) {
                                 const float r = red[i], g = green[i], b = blue[i];
                                 red[i] = std::clamp(m[0][0] * r + m[0][1] * g + m[0][2] * b + m[0][3], 0.0F, 1.0F);
@@ -265,7 +279,7 @@ void PointProgram::apply(const base::ConstPixelView& source, const base::PixelVi
                                 const float most = std::max(red[i], std::max(green[i], blue[i]));
                                 const float least = std::min(red[i], std::min(green[i], blue[i]));
                                 const float saturation = most > 0 ? (most - least) / most : 0.0F;
-                                const float gain = 1 + step.amount * (1 - saturation);
+                                const float gain = 1 + step->amount * (1 - saturation);
                                 const float luma = kLumaRed * red[i] + kLumaGreen * green[i] + kLumaBlue * blue[i];
                                 red[i] = std::clamp(luma + (red[i] - luma) * gain, 0.0F, 1.0F);
                                 green[i] = std::clamp(luma + (green[i] - luma) * gain, 0.0F, 1.0F);
