@@ -31,6 +31,13 @@ void lumaOf(const base::ConstPixelView& source, cv::Mat& luma) {
     });
 }
 
+// scratch.luma and scratch.lumaBlurred for `source`.
+void lumaAndItsBlur(const base::ConstPixelView& source, double radius, detail::Scratch& scratch) {
+    lumaOf(source, scratch.luma);
+    scratch.lumaBlurred.create(source.height, source.width, CV_32FC1);
+    detail::gaussian(scratch.luma, scratch.lumaBlurred, radius, scratch);
+}
+
 }  // namespace
 
 void unsharpMask(const base::ConstPixelView& source, const base::PixelView& destination, double radius,
@@ -68,9 +75,7 @@ void sharpenLuminance(const base::ConstPixelView& source, const base::PixelView&
     if (source.width == 0 || source.height == 0) return;
     detail::run(context, "luminance sharpening", [&] {
         detail::Scratch& scratch = context.scratch();
-        lumaOf(source, scratch.luma);
-        scratch.lumaBlurred.create(source.height, source.width, CV_32FC1);
-        detail::gaussian(scratch.luma, scratch.lumaBlurred, radius, scratch);
+        lumaAndItsBlur(source, radius, scratch);
         const auto k = static_cast<float>(sharpness) * 255;
         detail::parallelRows(source.height, [&](int begin, int end) {
             for (int y = begin; y < end; ++y) {
@@ -95,9 +100,7 @@ void highlightShadow(const base::ConstPixelView& source, const base::PixelView& 
     if (source.width == 0 || source.height == 0) return;
     detail::run(context, "highlights and shadows", [&] {
         detail::Scratch& scratch = context.scratch();
-        lumaOf(source, scratch.luma);
-        scratch.lumaBlurred.create(source.height, source.width, CV_32FC1);
-        detail::gaussian(scratch.luma, scratch.lumaBlurred, radius, scratch);
+        lumaAndItsBlur(source, radius, scratch);
         const auto lift = static_cast<float>(shadows);
         const auto pull = static_cast<float>(1 - highlights);
         detail::parallelRows(source.height, [&](int begin, int end) {

@@ -33,37 +33,35 @@ std::ptrdiff_t alignedStride(std::ptrdiff_t bytes) {
 
 }  // namespace
 
-void ImageBuffer::Free::operator()(std::uint8_t* pixels) const { std::free(pixels); }
-void FloatPlane::Free::operator()(float* values) const { std::free(values); }
+namespace detail {
 
-void ImageBuffer::resize(int width, int height) {
+void ReusedRows::Free::operator()(std::byte* memory) const { std::free(memory); }
+
+std::ptrdiff_t ReusedRows::fit(int width, int height) {
     checkSize(width, height);
     const std::ptrdiff_t stride = alignedStride(std::ptrdiff_t{width} * 4);
     const auto bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
     if (bytes > capacity_) {
         memory_.reset();
         capacity_ = 0;
-        memory_.reset(static_cast<std::uint8_t*>(alignedMemory(bytes)));
+        memory_.reset(static_cast<std::byte*>(alignedMemory(bytes)));
         capacity_ = bytes;
     }
+    return stride;
+}
+
+}  // namespace detail
+
+void ImageBuffer::resize(int width, int height) {
+    stride_ = rows_.fit(width, height);
     width_ = width;
     height_ = height;
-    stride_ = stride;
 }
 
 void FloatPlane::resize(int width, int height) {
-    checkSize(width, height);
-    const std::ptrdiff_t stride = alignedStride(std::ptrdiff_t{width} * 4) / 4;
-    const auto bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height) * sizeof(float);
-    if (bytes > capacity_) {
-        memory_.reset();
-        capacity_ = 0;
-        memory_.reset(static_cast<float*>(alignedMemory(bytes)));
-        capacity_ = bytes;
-    }
+    stride_ = rows_.fit(width, height) / static_cast<std::ptrdiff_t>(sizeof(float));
     width_ = width;
     height_ = height;
-    stride_ = stride;
 }
 
 namespace {

@@ -9,6 +9,26 @@
 
 namespace quarrow::imaging {
 
+namespace detail {
+
+/// Rows of 4-byte elements on cache-line boundaries, whose memory is kept whenever it is large enough.
+class ReusedRows {
+public:
+    /// Makes room for `height` rows of `width` elements (both ≥ 0, at most `Bitmap::kMaxPixels` in all;
+    /// std::invalid_argument otherwise); returns the bytes from one row to the next.
+    std::ptrdiff_t fit(int width, int height);
+    std::byte* data() const { return memory_.get(); }
+
+private:
+    struct Free {
+        void operator()(std::byte* memory) const;
+    };
+    std::unique_ptr<std::byte[], Free> memory_;
+    std::size_t capacity_ = 0;
+};
+
+}  // namespace detail
+
 /// A picture of premultiplied 8-bit BGRA that its owner reuses frame after frame: `resize` keeps the
 /// memory whenever it is large enough, so a stage that works at one size allocates only on its first
 /// frame. Owned by one caller at a time (not thread-safe); its views are what every operation takes.
@@ -22,15 +42,13 @@ public:
 
     int width() const { return width_; }
     int height() const { return height_; }
-    base::PixelView view() { return {memory_.get(), width_, height_, stride_}; }
-    base::ConstPixelView view() const { return {memory_.get(), width_, height_, stride_}; }
+    base::PixelView view() { return {pixels(), width_, height_, stride_}; }
+    base::ConstPixelView view() const { return {pixels(), width_, height_, stride_}; }
 
 private:
-    struct Free {
-        void operator()(std::uint8_t* pixels) const;
-    };
-    std::unique_ptr<std::uint8_t[], Free> memory_;
-    std::size_t capacity_ = 0;
+    std::uint8_t* pixels() const { return reinterpret_cast<std::uint8_t*>(rows_.data()); }
+
+    detail::ReusedRows rows_;
     int width_ = 0;
     int height_ = 0;
     std::ptrdiff_t stride_ = 0;
@@ -49,15 +67,13 @@ public:
     int height() const { return height_; }
     /// Floats from one row to the next.
     std::ptrdiff_t stride() const { return stride_; }
-    float* row(int y) { return memory_.get() + y * stride_; }
-    const float* row(int y) const { return memory_.get() + y * stride_; }
+    float* row(int y) { return values() + y * stride_; }
+    const float* row(int y) const { return values() + y * stride_; }
 
 private:
-    struct Free {
-        void operator()(float* values) const;
-    };
-    std::unique_ptr<float[], Free> memory_;
-    std::size_t capacity_ = 0;
+    float* values() const { return reinterpret_cast<float*>(rows_.data()); }
+
+    detail::ReusedRows rows_;
     int width_ = 0;
     int height_ = 0;
     std::ptrdiff_t stride_ = 0;
