@@ -1,28 +1,13 @@
 #pragma once
 
+#include "Platform/Foundation/Geometry.h"
+
 namespace quarrow::imaging {
 
-/// A point in pixels, origin at the top-left corner of the picture, y downwards (the convention of every
-/// picture in this layer). Pixel (i, j) covers i … i + 1 and j … j + 1, so its centre is (i + 0.5, j + 0.5).
-struct Point {
-    double x = 0;
-    double y = 0;
-    friend bool operator==(const Point&, const Point&) = default;
-};
-
-/// A rectangle in the same pixel coordinates.
-struct Rect {
-    double x = 0;
-    double y = 0;
-    double width = 0;
-    double height = 0;
-
-    double maxX() const { return x + width; }
-    double maxY() const { return y + height; }
-    Point center() const { return {x + width / 2, y + height / 2}; }
-    bool isEmpty() const { return !(width > 0 && height > 0); }
-    friend bool operator==(const Rect&, const Rect&) = default;
-};
+// Points and rectangles are the foundation's: pixels, origin at the top-left corner of the picture, y
+// downwards. Pixel (i, j) covers i … i + 1 and j … j + 1, so its centre is (i + 0.5, j + 0.5).
+using base::Point;
+using base::Rect;
 
 /// A rectangle of whole pixels.
 struct PixelRect {
