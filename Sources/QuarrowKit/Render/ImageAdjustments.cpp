@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/NumberText.h"
 #include "Platform/Foundation/UnicodeText.h"
+#include "QuarrowKit/Core/CliName.h"
 #include "QuarrowKit/Core/QuarrowError.h"
 
 #include <algorithm>
@@ -80,63 +81,27 @@ const std::array<KeyInfo, ImageAdjustments::kKeyCount> kKeys = {{
 
 const KeyInfo& info(Key key) { return kKeys[static_cast<std::size_t>(key)]; }
 
-struct CliName {
-    std::string_view name;
-    Key key;
-};
-
-constexpr CliName kCliNames[] = {
-    {"exposure", Key::exposure},
-    {"ev", Key::exposure},
-    {"exp", Key::exposure},
-    {"contrast", Key::contrast},
-    {"highlights", Key::highlights},
-    {"high", Key::highlights},
-    {"shadows", Key::shadows},
-    {"shadow", Key::shadows},
-    {"temperature", Key::temperature},
-    {"temp", Key::temperature},
-    {"warmth", Key::temperature},
-    {"tint", Key::tint},
-    {"saturation", Key::saturation},
-    {"sat", Key::saturation},
-    {"vibrance", Key::vibrance},
-    {"vib", Key::vibrance},
-    {"sharpness", Key::sharpness},
-    {"sharp", Key::sharpness},
-    {"sharpen", Key::sharpness},
-    {"dehaze", Key::dehaze},
-    {"haze", Key::dehaze},
-    {"vignette", Key::vignette},
-    {"speedblur", Key::speedBlur},
-    {"speed-blur", Key::speedBlur},
-    {"speed_blur", Key::speedBlur},
-    {"blur", Key::speedBlur},
-    {"speedblur-always", Key::speedBlurAlways},
-    {"blur-always", Key::speedBlurAlways},
-    {"always", Key::speedBlurAlways},
-    {"speedblur-middle", Key::speedBlurMiddle},
-    {"blur-middle", Key::speedBlurMiddle},
-    {"sharp-middle", Key::speedBlurMiddle},
-    {"middle", Key::speedBlurMiddle},
-    {"speedblur-bottom", Key::speedBlurBottom},
-    {"blur-bottom", Key::speedBlurBottom},
-    {"sharp-bottom", Key::speedBlurBottom},
-    {"bottom", Key::speedBlurBottom},
-    {"speedblur-x", Key::speedBlurX},
-    {"blur-x", Key::speedBlurX},
-    {"aim-x", Key::speedBlurX},
-    {"speedblur-y", Key::speedBlurY},
-    {"blur-y", Key::speedBlurY},
-    {"aim-y", Key::speedBlurY},
-    {"straighten", Key::straighten},
-    {"level", Key::straighten},
-    {"rotate", Key::straighten},
-    {"horizon", Key::horizon},
-    {"horizon-lock", Key::horizon},
-    {"horizon_lock", Key::horizon},
-    {"lock", Key::horizon},
-};
+constexpr std::array<CliNames<Key>, ImageAdjustments::kKeyCount> kCliNames = {{
+    {Key::exposure, {"exposure", "ev", "exp"}},
+    {Key::contrast, {"contrast"}},
+    {Key::highlights, {"highlights", "high"}},
+    {Key::shadows, {"shadows", "shadow"}},
+    {Key::temperature, {"temperature", "temp", "warmth"}},
+    {Key::tint, {"tint"}},
+    {Key::saturation, {"saturation", "sat"}},
+    {Key::vibrance, {"vibrance", "vib"}},
+    {Key::sharpness, {"sharpness", "sharp", "sharpen"}},
+    {Key::dehaze, {"dehaze", "haze"}},
+    {Key::vignette, {"vignette"}},
+    {Key::speedBlur, {"speedblur", "speed-blur", "speed_blur", "blur"}},
+    {Key::speedBlurAlways, {"speedblur-always", "blur-always", "always"}},
+    {Key::speedBlurMiddle, {"speedblur-middle", "blur-middle", "sharp-middle", "middle"}},
+    {Key::speedBlurBottom, {"speedblur-bottom", "blur-bottom", "sharp-bottom", "bottom"}},
+    {Key::speedBlurX, {"speedblur-x", "blur-x", "aim-x"}},
+    {Key::speedBlurY, {"speedblur-y", "blur-y", "aim-y"}},
+    {Key::straighten, {"straighten", "level", "rotate"}},
+    {Key::horizon, {"horizon", "horizon-lock", "horizon_lock", "lock"}},
+}};
 
 double clampedFor(Key key, double value) { return info(key).range.clamped(value, 0); }
 
@@ -253,11 +218,7 @@ ImageAdjustments ImageAdjustments::parse(std::string_view text) {
 }
 
 std::optional<Key> ImageAdjustments::keyFromCliName(std::string_view name) {
-    const std::string lowered = base::lowercased(name);
-    for (const auto& entry : kCliNames) {
-        if (entry.name == lowered) return entry.key;
-    }
-    return std::nullopt;
+    return fromCliName(name, kCliNames, Underscores::kept);
 }
 
 ImageAdjustments ImageAdjustments::fromJson(const base::Json& object) {

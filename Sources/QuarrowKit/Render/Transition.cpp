@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/NumberText.h"
 #include "Platform/Foundation/UnicodeText.h"
+#include "QuarrowKit/Core/CliName.h"
 #include "QuarrowKit/Render/Easing.h"
 
 #include <algorithm>
@@ -31,33 +32,17 @@ constexpr std::array<KindInfo, 6> kKinds = {{
 
 const KindInfo& info(TransitionKind kind) { return kKinds[static_cast<std::size_t>(kind)]; }
 
-struct CliName {
-    std::string_view name;
-    TransitionKind kind;
-};
-
-constexpr CliName kCliNames[] = {
-    {"cut", TransitionKind::cut},
-    {"none", TransitionKind::cut},
-    {"dissolve", TransitionKind::dissolve},
-    {"crossfade", TransitionKind::dissolve},
-    {"fade", TransitionKind::dissolve},
-    {"mix", TransitionKind::dissolve},
-    {"dip-to-black", TransitionKind::dipToBlack},
-    {"dip", TransitionKind::dipToBlack},
-    {"black", TransitionKind::dipToBlack},
-    {"dip-black", TransitionKind::dipToBlack},
-    {"diptoblack", TransitionKind::dipToBlack},
-    {"flash", TransitionKind::flash},
-    {"white", TransitionKind::flash},
-    {"dip-to-white", TransitionKind::flash},
-    {"whip", TransitionKind::whip},
-    {"whip-pan", TransitionKind::whip},
-    {"swipe", TransitionKind::whip},
-    {"zoom", TransitionKind::zoom},
-    {"punch", TransitionKind::zoom},
-    {"cross-zoom", TransitionKind::zoom},
-};
+// Accepted after lower-casing, with "_" and blanks read as "-". A dip to black has more names than one row
+// holds.
+constexpr std::array<CliNames<TransitionKind>, 7> kCliNames = {{
+    {TransitionKind::cut, {"cut", "none"}},
+    {TransitionKind::dissolve, {"dissolve", "crossfade", "fade", "mix"}},
+    {TransitionKind::dipToBlack, {"dip-to-black", "dip", "black", "dip-black"}},
+    {TransitionKind::dipToBlack, {"diptoblack"}},
+    {TransitionKind::flash, {"flash", "white", "dip-to-white"}},
+    {TransitionKind::whip, {"whip", "whip-pan", "swipe"}},
+    {TransitionKind::zoom, {"zoom", "punch", "cross-zoom"}},
+}};
 
 // Above the range gives its top, like any other long length, and NaN its bottom.
 double limitedDuration(double seconds) {
@@ -79,13 +64,9 @@ std::string_view symbol(TransitionKind kind) { return info(kind).symbol; }
 double defaultDuration(TransitionKind kind) { return info(kind).defaultDuration; }
 
 std::optional<TransitionKind> transitionKindFromCliName(std::string_view name) {
-    std::string wanted = base::lowercased(name);
-    std::replace(wanted.begin(), wanted.end(), '_', '-');
-    std::replace(wanted.begin(), wanted.end(), ' ', '-');
-    for (const auto& entry : kCliNames) {
-        if (entry.name == wanted) return entry.kind;
-    }
-    return std::nullopt;
+    std::string dashed(name);
+    std::replace(dashed.begin(), dashed.end(), ' ', '-');
+    return fromCliName(dashed, kCliNames, Underscores::asDashes);
 }
 
 OverlayOpacity overlayOpacity(TransitionKind kind, double progress) {
