@@ -10,11 +10,13 @@ namespace quarrow::dsp {
 void whitenedLogSpectrum(std::span<const float> magnitudes, int halfWidth, int lowCut, std::span<float> out) {
     if (magnitudes.size() < out.size()) throw std::invalid_argument("fewer magnitudes than whitened bins");
     const int bins = static_cast<int>(out.size());
-    std::vector<double> logs(static_cast<std::size_t>(bins));
+    // The logs go into `out` first, in single precision (the spectrum is no more precise than that); the
+    // running sums are kept in double so that the means of the last bins do not gather the rounding of all
+    // those before them.
     std::vector<double> prefix(static_cast<std::size_t>(bins) + 1, 0.0);
     for (int k = 0; k < bins; ++k) {
-        logs[k] = std::log(static_cast<double>(magnitudes[k]) + 1e-6);
-        prefix[k + 1] = prefix[k] + logs[k];
+        out[k] = std::log(magnitudes[k] + 1e-6f);
+        prefix[k + 1] = prefix[k] + out[k];
     }
     for (int k = 0; k < bins; ++k) {
         if (k < lowCut) {
@@ -24,7 +26,7 @@ void whitenedLogSpectrum(std::span<const float> magnitudes, int halfWidth, int l
         const int lo = std::max(k - halfWidth, 0);
         const int hi = std::min(k + halfWidth + 1, bins);
         const double mean = (prefix[hi] - prefix[lo]) / (hi - lo);
-        out[k] = static_cast<float>(std::max(logs[k] - mean, 0.0));
+        out[k] = static_cast<float>(std::max(static_cast<double>(out[k]) - mean, 0.0));
     }
 }
 

@@ -21,7 +21,9 @@ inline constexpr std::string_view wind = "wind";
 /// so one second can be engine and wind, or engine and speech, at once. Labels below a confidence of 0.01
 /// are left out; silence (below −60 dB of full scale) and stretches shorter than 0.256 s get none.
 ///
-/// Immutable once made; `classify` may run on any number of threads at once.
+/// Immutable once made; `classify` may run on any number of threads at once. Making one throws
+/// std::runtime_error when FFTW cannot set up its transforms (out of memory): the classifier could not
+/// start.
 class SignalClassifier final : public SoundClassifier {
 public:
     std::vector<Classification> classify(std::span<const float> samples) const override;

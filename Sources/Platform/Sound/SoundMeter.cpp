@@ -9,6 +9,8 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <stdexcept>
+#include <string>
 
 namespace quarrow::sound {
 
@@ -71,10 +73,14 @@ std::size_t frameStart(std::size_t total, std::size_t frame, int i, int count) {
     return (total - frame) * static_cast<std::size_t>(i) / static_cast<std::size_t>(count - 1);
 }
 
+dsp::RealFFT planned(int length) {
+    auto fft = dsp::RealFFT::make(length);
+    if (!fft) throw std::runtime_error("cannot set up an FFT of " + std::to_string(length) + " points");
+    return *fft;
+}
+
 double sumOfSquares(std::span<const float> values) {
-    double sum = 0;
-    for (const float v : values) sum += static_cast<double>(v) * v;
-    return sum;
+    return static_cast<double>(dsp::meanSquare(values)) * static_cast<double>(values.size());
 }
 
 // The noise floor of the rumble band in a packed spectrum of kRumbleLength points, as a mean square of the
@@ -98,7 +104,7 @@ double rumbleFloor(std::span<const float> magnitudes, double windowSquares) {
 }  // namespace
 
 SoundMeter::SoundMeter()
-    : shortFFT_(*dsp::RealFFT::make(kShortFrame)),
+    : shortFFT_(planned(kShortFrame)),
       shortWindow_(dsp::hannWindow(kShortFrame)),
       fundamentals_(candidateFundamentals()),
       longFrames_(combFrames(kLongCombFrame, kLongCombHop, fundamentals_)),
@@ -113,7 +119,7 @@ SoundMeter::CombFrames SoundMeter::combFrames(int frame, double hop, const std::
     const double windowSquares = sumOfSquares(window);
     return {frame,
             hop,
-            *dsp::RealFFT::make(length),
+            planned(length),
             std::move(window),
             windowSquares,
             bins,
@@ -132,7 +138,7 @@ std::optional<SoundMeter::Features> SoundMeter::measure(std::span<const float> s
     for (std::size_t i = 0; i < samples.size(); ++i) centred[i] = static_cast<float>(samples[i] - mean);
 
     Features features;
-    features.level = 10 * std::log10(std::max(sumOfSquares(centred) / static_cast<double>(centred.size()), 1e-12));
+    features.level = 10 * std::log10(std::max(static_cast<double>(dsp::meanSquare(centred)), 1e-12));
     voiceBand(centred, features);
 
     dsp::Resampler halve(kRate, kLowRate);
@@ -218,7 +224,7 @@ SoundMeter::Harmonics SoundMeter::harmonics(const CombFrames& frames, std::span<
         pitch[i] = fundamentals_[static_cast<std::size_t>(top - scores.begin())];
         if (rumble) {
             rumble->noise += rumbleFloor(magnitudes, frames.windowSquares);
-            rumble->total += sumOfSquares(samples.subspan(2 * start, 2 * length)) / (2.0 * static_cast<double>(length));
+            rumble->total += dsp::meanSquare(samples.subspan(2 * start, 2 * length));
         }
     }
     Harmonics result;
@@ -243,7 +249,7 @@ SoundMeter::RumbleTally SoundMeter::rumble(std::span<const float> low, std::span
         const std::size_t start = frameStart(low.size(), frame, i, windows);
         longFrames_.fft.magnitudes(low.subspan(start, frame), window, magnitudes);
         tally.noise += rumbleFloor(magnitudes, windowSquares);
-        tally.total += sumOfSquares(samples.subspan(2 * start, 2 * frame)) / (2.0 * frame);
+        tally.total += dsp::meanSquare(samples.subspan(2 * start, 2 * frame));
     }
     return tally;
 }

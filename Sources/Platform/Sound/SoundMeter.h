@@ -38,6 +38,7 @@ public:
         double rumbleShare = 0;
     };
 
+    /// Throws std::runtime_error when FFTW cannot set up its transforms (out of memory).
     SoundMeter();
 
     /// The features of `samples` (mono, 16 kHz); absent when there are fewer than `kShortest`.

@@ -146,11 +146,11 @@ TEST(Resampler, GivesTheSameOutputWhateverTheBlocks) {
 
 TEST(Resampler, RefusesRatesItCannotConvert) {
     const double nan = std::nan("");
-    for (const auto& [from, to] :
+    for (const auto& rates :
          {std::pair{nan, 8000.0}, {16000.0, nan}, {0.0, 8000.0}, {-48000.0, 8000.0}, {INFINITY, 8000.0}}) {
-        EXPECT_THAT([&] { Resampler(from, to); },
+        EXPECT_THAT([&] { Resampler(rates.first, rates.second); },
                     ThrowsMessage<std::invalid_argument>(HasSubstr("not a positive number")))
-            << from << " to " << to;
+            << rates.first << " to " << rates.second;
     }
     // A target below 1 Hz counts as 1 Hz, so 16 kHz to 0 Hz is 16000 to 1.
     EXPECT_THAT([] { Resampler(16000, 0); }, ThrowsMessage<std::invalid_argument>(HasSubstr("beyond 1000 to 1")));

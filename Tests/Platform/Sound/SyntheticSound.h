@@ -13,6 +13,16 @@ namespace quarrow::sound::testing {
 
 inline constexpr int kRate = 16000;
 
+/// `signal` scaled to an RMS of 0.1, as float samples.
+inline std::vector<float> atTenthRms(const std::vector<double>& signal) {
+    double squares = 0;
+    for (const double v : signal) squares += v * v;
+    const double scale = 0.1 / std::sqrt(squares / static_cast<double>(signal.size()));
+    std::vector<float> out(signal.size());
+    for (std::size_t i = 0; i < signal.size(); ++i) out[i] = static_cast<float>(signal[i] * scale);
+    return out;
+}
+
 /// A synthetic engine: firing pulses at rpm(t) / 60 × pulsesPerRev per second, each a short burst of
 /// decaying resonances (90, 310, 900 and 2100 Hz) with ±10 % loudness jitter, over a hiss 30 dB down;
 /// RMS 0.1.
@@ -40,12 +50,8 @@ inline std::vector<float> syntheticEngine(double seconds, double pulsesPerRev, c
         const double loudness = 1 + 0.1 * normal(random);
         for (std::size_t k = 0; k < burst.size() && i + k < count; ++k) signal[i + k] += loudness * burst[k];
     }
-    double squares = 0;
-    for (const double v : signal) squares += v * v;
-    const double scale = 0.1 / std::sqrt(squares / static_cast<double>(count));
-    std::vector<float> out(count);
-    for (std::size_t i = 0; i < count; ++i)
-        out[i] = static_cast<float>(signal[i] * scale + 0.1 * 0.0316 * normal(random));
+    std::vector<float> out = atTenthRms(signal);
+    for (float& v : out) v += static_cast<float>(0.1 * 0.0316 * normal(random));  // a hiss 30 dB down
     return out;
 }
 
@@ -71,12 +77,7 @@ inline std::vector<float> lowPassedNoise(double seconds, double cutoffHz, unsign
         signal[i] =
             v * (1 + 0.5 * std::sin(2 * std::numbers::pi * 0.37 * t) * std::sin(2 * std::numbers::pi * 0.11 * t + 1));
     }
-    double squares = 0;
-    for (const double v : signal) squares += v * v;
-    const double scale = 0.1 / std::sqrt(squares / static_cast<double>(count));
-    std::vector<float> out(count);
-    for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<float>(signal[i] * scale);
-    return out;
+    return atTenthRms(signal);
 }
 
 /// `base` with `gain` × `added` laid over it (as long as `base`).
