@@ -17,9 +17,11 @@ inline constexpr std::string_view wind = "wind";
 
 /// Our own labeller, from measures of the signal rather than a trained model: "engine" for the harmonic,
 /// steadily pitched sound of firing pulses, "speech" for the voice band swinging in loudness at the rate
-/// of syllables, "wind" for broadband noise rumbling below 250 Hz. Each confidence is judged on its own,
-/// so one second can be engine and wind, or engine and speech, at once. Labels below a confidence of 0.01
-/// are left out; silence (below −60 dB of full scale) and stretches shorter than 0.256 s get none.
+/// of syllables, "wind" for noise rumbling below 100 Hz (the floor of the spectrum there, not the
+/// harmonics of an engine). Each confidence is judged on its own, so one second can be engine and wind,
+/// or engine and speech, at once. Labels below a confidence of 0.01 are left out; silence (below −60 dB
+/// of full scale), stretches shorter than 0.256 s and stretches holding a sample that is not a finite
+/// number get none. It knows no other sound: music, for one, reads as engine where its notes are held.
 ///
 /// Immutable once made; `classify` may run on any number of threads at once. Making one throws
 /// std::runtime_error when FFTW cannot set up its transforms (out of memory): the classifier could not

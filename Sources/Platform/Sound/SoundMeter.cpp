@@ -44,8 +44,8 @@ constexpr double kHighestFundamental = 400;
 constexpr double kFundamentalStep = 0.01;  // natural-log units
 constexpr double kSamePitch = 0.06;        // natural-log units
 
-// Rumble, from the spectra of the long harmonic frames and of windows of 0.5 s at 8 kHz (harmonics 8 Hz apart stay
-// apart), bands of 20 Hz from 15 to 95 Hz, below the pitch of voices.
+// Rumble: the floor of four bands of 20 Hz from 15 to 95 Hz (below the pitch of voices), in the spectra of
+// the long harmonic frames and of windows of 0.5 s at 8 kHz.
 constexpr int kRumbleFrame = 4000;
 constexpr int kRumbleLength = kPadding * kLongCombFrame;
 constexpr double kRumbleBin = static_cast<double>(kLowRate) / kRumbleLength;  // 0.977 Hz
@@ -137,8 +137,11 @@ std::optional<SoundMeter::Features> SoundMeter::measure(std::span<const float> s
     std::vector<float> centred(samples.size());
     for (std::size_t i = 0; i < samples.size(); ++i) centred[i] = static_cast<float>(samples[i] - mean);
 
+    // A sample that is not a finite number leaves nothing to measure (and nothing that sorts).
+    const double meanSquare = dsp::meanSquare(centred);
+    if (!std::isfinite(meanSquare)) return std::nullopt;
     Features features;
-    features.level = 10 * std::log10(std::max(static_cast<double>(dsp::meanSquare(centred)), 1e-12));
+    features.level = 10 * std::log10(std::max(meanSquare, 1e-12));
     voiceBand(centred, features);
 
     dsp::Resampler halve(kRate, kLowRate);

@@ -41,7 +41,8 @@ public:
     /// Throws std::runtime_error when FFTW cannot set up its transforms (out of memory).
     SoundMeter();
 
-    /// The features of `samples` (mono, 16 kHz); absent when there are fewer than `kShortest`.
+    /// The features of `samples` (mono, 16 kHz); absent when there are fewer than `kShortest`, or when
+    /// some are not finite numbers.
     std::optional<Features> measure(std::span<const float> samples) const;
 
     /// The shortest stretch measured: 0.256 s, one frame of the harmonic analysis.

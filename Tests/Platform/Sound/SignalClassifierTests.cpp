@@ -170,6 +170,11 @@ TEST(SignalClassifier, GivesNothingForSilenceOrTooLittleSound) {
     for (float& v : nearSilence) v = 0.25f + normal(random);
     EXPECT_TRUE(classifier.classify(nearSilence).empty());
     EXPECT_TRUE(classifier.classify({}).empty());
+    auto damaged = syntheticEngine(1, 0.5, ramp(5000, 5000, 1), 20);
+    damaged[1234] = std::nanf("");
+    EXPECT_TRUE(classifier.classify(damaged).empty());
+    damaged[1234] = INFINITY;
+    EXPECT_TRUE(classifier.classify(damaged).empty());
 
     // The last stretch of a stream may be short: a quarter second is enough to hear an engine.
     const auto engine = syntheticEngine(1, 0.5, ramp(5000, 5000, 1), 15);
