@@ -48,9 +48,7 @@ std::size_t CompositionTrack::splitAt(MediaTime time) {
         if (segment.target.start >= time) return i;
         if (!(time < segment.target.end())) continue;
         const TimeRange original = segment.target;
-        CompositionSegment later = segment;
-        segment.target = TimeRange::fromStartEnd(original.start, time);
-        later.target = TimeRange::fromStartEnd(time, original.end());
+        std::optional<CompositionSegment::Source> laterSource;
         if (segment.source) {
             const TimeRange whole = segment.source->range;
             const MediaTime offset = time - original.start;
@@ -58,10 +56,13 @@ std::size_t CompositionTrack::splitAt(MediaTime time) {
                 whole.duration == original.duration
                     ? whole.start + offset
                     : whole.start + offset.scaled(whole.duration, original.duration, finer(whole.start, offset));
+            laterSource = CompositionSegment::Source{segment.source->track, TimeRange::fromStartEnd(cut, whole.end()),
+                                                     segment.source->timescale};
             segment.source->range = TimeRange::fromStartEnd(whole.start, cut);
-            later.source->range = TimeRange::fromStartEnd(cut, whole.end());
         }
-        segments_.insert(segments_.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::move(later));
+        segment.target = TimeRange::fromStartEnd(original.start, time);
+        segments_.insert(segments_.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                         CompositionSegment{TimeRange::fromStartEnd(time, original.end()), std::move(laterSource)});
         return i + 1;
     }
     return segments_.size();

@@ -53,11 +53,15 @@ void RenderQueue::work() {
             request = std::move(waiting_.front());
             waiting_.pop_front();
         }
+        // The failure is handed on only after its catch block has ended, so that no other thread still
+        // uses the exception while this one lets go of it.
+        std::exception_ptr failure;
         try {
             render_(*request);
         } catch (...) {
-            request->finish(std::current_exception());
+            failure = std::current_exception();
         }
+        if (failure) request->finish(std::move(failure));
     }
 }
 

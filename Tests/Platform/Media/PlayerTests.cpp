@@ -73,11 +73,10 @@ template <class T>
 class CallLog {
 public:
     std::function<void(T)> callback() {
+        // Notified under the lock: a test may drop the log as soon as it sees the call.
         return [this](T value) {
-            {
-                const std::lock_guard lock(mutex_);
-                values_.push_back(value);
-            }
+            const std::lock_guard lock(mutex_);
+            values_.push_back(value);
             changed_.notify_all();
         };
     }
