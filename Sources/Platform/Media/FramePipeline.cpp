@@ -264,7 +264,13 @@ void FramePipeline::dispatch(std::stop_token stop) {
             run = core_->generation.load();
             tolerance = core_->tolerance;
         }
-        dispatchFrame(index, run, tolerance);
+        std::exception_ptr failure;
+        try {
+            dispatchFrame(index, run, tolerance);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) core_->deliver(run, index, {CompositionResult::Status::failed, nullptr, std::move(failure)});
     }
 }
 
@@ -328,9 +334,16 @@ void FramePipeline::sourceArrived(const std::shared_ptr<PendingFrame>& frame) {
         }
         core->deliver(run, index, std::move(result));
     };
-    compositor_->startRequest(std::make_shared<CompositionRequest>(frame->time, videoComposition_->frameDuration,
-                                                                   frame->instruction, std::move(frame->sources),
-                                                                   outputPool_, std::move(completion)));
+    const auto request =
+        std::make_shared<CompositionRequest>(frame->time, videoComposition_->frameDuration, frame->instruction,
+                                             std::move(frame->sources), outputPool_, std::move(completion));
+    std::exception_ptr refused;
+    try {
+        compositor_->startRequest(request);
+    } catch (...) {
+        refused = std::current_exception();
+    }
+    if (refused) request->finish(std::move(refused));
 }
 
 }  // namespace quarrow::media::detail

@@ -38,7 +38,8 @@ struct PlayerItem {
 ///
 /// Decoding, compositing and presenting run on the player's own threads; every member may be called from
 /// any thread and returns at once. The frame sink, the observers and the error sink are called on the
-/// player's threads, never while a member call is waiting for them, and not after the destructor returns.
+/// player's threads, not after the destructor returns; they must not wait for a thread that may be
+/// removing an observer or destroying the player (post to the GUI thread, never block on it).
 class Player {
 public:
     using FrameSink = std::function<void(std::shared_ptr<const VideoFrame>)>;

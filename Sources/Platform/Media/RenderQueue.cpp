@@ -10,12 +10,14 @@ RenderQueue::RenderQueue(Render render, int workers) : render_(std::move(render)
 }
 
 RenderQueue::~RenderQueue() {
+    std::deque<std::shared_ptr<CompositionRequest>> cancelled;
     {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
+        cancelled.swap(waiting_);
     }
     wake_.notify_all();
-    cancelAllPending();
+    for (const auto& request : cancelled) request->finishCancelled();
     workers_.clear();
 }
 
