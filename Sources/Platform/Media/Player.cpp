@@ -337,6 +337,12 @@ void Player::Impl::showPictures() {
         } else {
             streaming = false;
             held.reset();
+            if (s.seekID != 0 && !s.redraw && !rendering && shown == want) {
+                // The frame is on screen already.
+                completeSeek(s.seekID);
+                notifyObservers(s.time, true);
+                continue;
+            }
             const bool needed = s.seekID != 0 || s.redraw || shown != want;
             if (needed && (!rendering || renderingIndex != want || renderingTimeline != s.timeline)) {
                 pipeline->restart(want, want + 1, s.tolerance);

@@ -154,6 +154,13 @@ TEST(Player, SeeksToTheFrameThatHoldsTheTime) {
     EXPECT_EQ(second.values(), std::vector<bool>{true});
     EXPECT_EQ(log.all().back().index, 40);
 
+    // A seek with tolerances may show any frame within them, whichever is quickest to reach.
+    CallLog<bool> fast;
+    player.seek(kFrame * 70, MediaTime(1, 2), MediaTime(1, 2), fast.callback());
+    ASSERT_TRUE(fast.waitFor([](const auto& v) { return !v.empty(); }));
+    EXPECT_NEAR(log.all().back().index, 70, 30);
+    EXPECT_EQ(player.currentTime(), kFrame * 70);
+
     // Seeks are held within the playable range.
     CallLog<bool> beyond;
     player.seek(MediaTime(9, 1), beyond.callback());
