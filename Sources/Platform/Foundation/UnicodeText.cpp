@@ -1,6 +1,7 @@
 #include "Platform/Foundation/UnicodeText.h"
 
 #include <unicode/locid.h>
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
@@ -11,6 +12,25 @@ namespace quarrow::base {
 namespace {
 
 bool isSpace(UChar32 c) { return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR; }
+
+icu::UnicodeString unicodeOf(std::string_view text) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+}
+
+std::string utf8Of(const icu::UnicodeString& unicode) {
+    std::string result;
+    unicode.toUTF8String(result);
+    return result;
+}
+
+// ICU's built-in normalisation data cannot fail to load; a failure leaves the text as it was.
+icu::UnicodeString normalized(const icu::UnicodeString& text, const icu::Normalizer2* (*instance)(UErrorCode&)) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* normalizer = instance(status);
+    if (U_FAILURE(status)) return text;
+    icu::UnicodeString result = normalizer->normalize(text, status);
+    return U_FAILURE(status) ? text : result;
+}
 
 }  // namespace
 
@@ -55,6 +75,23 @@ std::string_view trimmingSpaces(std::string_view text) {
         end = previous;
     }
     return text.substr(static_cast<size_t>(begin), static_cast<size_t>(end - begin));
+}
+
+std::string canonicallyComposed(std::string_view text) {
+    return utf8Of(normalized(unicodeOf(text), icu::Normalizer2::getNFCInstance));
+}
+
+std::string foldedForMatching(std::string_view text) {
+    icu::UnicodeString folded = unicodeOf(text);
+    folded.foldCase(U_FOLD_CASE_DEFAULT);
+    const icu::UnicodeString decomposed = normalized(folded, icu::Normalizer2::getNFDInstance);
+    icu::UnicodeString bare;
+    for (int32_t i = 0; i < decomposed.length();) {
+        const UChar32 c = decomposed.char32At(i);
+        if (u_charType(c) != U_NON_SPACING_MARK) bare.append(c);
+        i += U16_LENGTH(c);
+    }
+    return utf8Of(bare);
 }
 
 }  // namespace quarrow::base

@@ -17,4 +17,12 @@ std::string lettersAndNumbers(std::string_view text);
 /// The text without leading and trailing tabs and space separators (category Zs); line breaks stay.
 std::string_view trimmingSpaces(std::string_view text);
 
+/// The text in Unicode's canonical composition (NFC), so that canonically equivalent texts ("é" as one
+/// character, or as "e" and a combining accent) are equal byte for byte.
+std::string canonicallyComposed(std::string_view text);
+
+/// The text as compared when letter case and diacritics do not matter: case-folded, with accents and other
+/// combining marks taken off ("Café" and "CAFE" both give "cafe"). Independent of the process locale.
+std::string foldedForMatching(std::string_view text);
+
 }  // namespace quarrow::base
