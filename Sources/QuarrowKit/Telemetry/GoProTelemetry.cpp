@@ -1,6 +1,7 @@
 #include "QuarrowKit/Telemetry/GoProTelemetry.h"
 
 #include "Platform/Foundation/InputFile.h"
+#include "Platform/Foundation/UnicodeText.h"
 #include "QuarrowKit/Telemetry/MP4Reader.h"
 
 #include <fmt/format.h>
@@ -79,9 +80,7 @@ void reserveForLikePayloads(Telemetry& telemetry, std::uint64_t firstBytes, std:
 }  // namespace
 
 std::optional<base::Date> parseGPSU(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return std::nullopt;
-    text = text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    text = base::trimmed(text, base::Blanks::spacesAndTabs);
     if (text.size() < 12) return std::nullopt;
     const bool withFraction = text.find('.') != std::string_view::npos;
     text = text.substr(0, 16);
