@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/CheckedCast.h"
 #include "QuarrowKit/Core/Geo.h"
+#include "QuarrowKit/Core/MovingAverage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -73,17 +74,7 @@ std::vector<GPSPoint> TelemetrySeries::clean(const std::vector<GPSPoint>& points
 }
 
 std::vector<double> TelemetrySeries::movingAverage(const std::vector<double>& values, int window) {
-    if (values.size() < 3 || window < 2) return values;
-    const auto half = static_cast<size_t>(window / 2);
-    std::vector<double> sums(values.size() + 1, 0);
-    for (size_t i = 0; i < values.size(); ++i) sums[i + 1] = sums[i] + values[i];
-    std::vector<double> averaged(values.size());
-    for (size_t i = 0; i < values.size(); ++i) {
-        const size_t lo = i >= half ? i - half : 0;
-        const size_t hi = std::min(i + half, values.size() - 1);
-        averaged[i] = (sums[hi + 1] - sums[lo]) / static_cast<double>(hi - lo + 1);
-    }
-    return averaged;
+    return values.size() < 3 ? values : centredMovingAverage(values, window);
 }
 
 TelemetrySeries::TelemetrySeries(const Telemetry& telemetry, double duration) {

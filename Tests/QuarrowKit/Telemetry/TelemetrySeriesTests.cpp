@@ -221,18 +221,15 @@ TEST(TelemetrySeries, StateAtAnyInstant) {
     EXPECT_EQ(series.indexRange(-5, 50), (IndexRange{0, 200}));
 }
 
-TEST(TelemetrySeries, MovingAverageShortensItsWindowAtTheEnds) {
+TEST(TelemetrySeries, MovingAverageLeavesFewerThanThreeValuesAlone) {
     struct Case {
         std::vector<double> values;
         int window;
         std::vector<double> expected;
     };
+    // The window itself is the shared kernel's (MovingAverageTests); only the short lists are this one's own.
     const std::vector<Case> cases = {
-        {{1, 2, 3, 4, 5}, 3, {1.5, 2, 3, 4, 4.5}},
-        {{0, 0, 0, 7, 0, 0, 0}, 7, {7.0 / 4, 7.0 / 5, 7.0 / 6, 1, 7.0 / 6, 7.0 / 5, 7.0 / 4}},
-        {{1, 5}, 7, {1, 5}},
-        {{1, 5, 9}, 1, {1, 5, 9}},
-        {{1, 5, 9}, 2, {3, 5, 7}},
+        {{1, 5}, 7, {1, 5}}, {{4}, 3, {4}}, {{}, 3, {}}, {{1, 5, 9}, 3, {3, 5, 7}}, {{1, 5, 9}, 1, {1, 5, 9}},
     };
     for (const auto& c : cases) {
         const auto averaged = TelemetrySeries::movingAverage(c.values, c.window);
