@@ -1,8 +1,10 @@
 #include "QuarrowKit/Telemetry/TelemetrySeries.h"
 
 #include "Platform/Foundation/CheckedCast.h"
+#include "Platform/Foundation/NumberText.h"
 #include "QuarrowKit/Core/Geo.h"
 #include "QuarrowKit/Core/MovingAverage.h"
+#include "QuarrowKit/Core/QuarrowError.h"
 
 #include <algorithm>
 #include <cmath>
@@ -78,9 +80,12 @@ std::vector<double> TelemetrySeries::movingAverage(const std::vector<double>& va
 }
 
 TelemetrySeries::TelemetrySeries(const Telemetry& telemetry, double duration) {
-    duration_ = std::isfinite(duration) && duration > 0 ? duration : 0;
-    // An absurd duration fails here with the allocation, not with an out-of-range conversion.
-    const size_t n = std::min(base::clampedCast<size_t>(std::ceil(duration_ * kRate)), SIZE_MAX - 1) + 1;
+    if (duration > kLongestDuration) {
+        throw QuarrowError::invalidFile(
+            std::nullopt, base::formatted("a ride of %.0f hours is longer than any recording", duration / 3600));
+    }
+    duration_ = duration > 0 ? duration : 0;
+    const size_t n = base::clampedCast<size_t>(std::ceil(duration_ * kRate)) + 1;
     lat_.assign(n, 0);
     lon_.assign(n, 0);
     alt_.assign(n, 0);

@@ -1,8 +1,10 @@
 #include "QuarrowKit/Telemetry/TelemetrySeries.h"
 
+#include "QuarrowKit/Core/QuarrowError.h"
 #include "QuarrowKit/Telemetry/GoProTelemetry.h"
 #include "Support/Fixtures.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +15,7 @@ namespace {
 
 constexpr double kMetresPerDegree = 111195.08023353292;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 GPSPoint at(double time, double lat, double lon = 14.5, std::optional<double> speed = std::nullopt) {
     return {time, lat, lon, 300, speed, std::nullopt, std::nullopt};
@@ -47,8 +50,7 @@ TEST(TelemetrySeries, HasOneSampleEveryTenthOfASecondThroughTheEnd) {
         double stored;
     };
     const std::vector<Case> cases = {
-        {12.34, 125, 12.34}, {10, 101, 10}, {0, 1, 0},
-        {-1, 1, 0},          {kNaN, 1, 0},  {std::numeric_limits<double>::infinity(), 1, 0},
+        {12.34, 125, 12.34}, {10, 101, 10}, {0, 1, 0}, {-1, 1, 0}, {kNaN, 1, 0}, {-kInfinity, 1, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.duration);
@@ -59,6 +61,17 @@ TEST(TelemetrySeries, HasOneSampleEveryTenthOfASecondThroughTheEnd) {
         EXPECT_EQ(series.speed().size(), c.count);
         EXPECT_EQ(series.hasFix().size(), c.count);
     }
+}
+
+TEST(TelemetrySeries, RefusesADurationNoRecordingCanHave) {
+    for (const double duration : {TelemetrySeries::kLongestDuration + 1, 1e12, kInfinity}) {
+        SCOPED_TRACE(duration);
+        EXPECT_THAT([&] { TelemetrySeries(telemetryOf(northbound(0, 20, 5, true)), duration); },
+                    ::testing::ThrowsMessage<QuarrowError>(::testing::EndsWith("hours is longer than any recording")));
+    }
+    EXPECT_THAT([] { TelemetrySeries(Telemetry{}, 1e12); },
+                ::testing::ThrowsMessage<QuarrowError>(
+                    ::testing::StrEq("file: a ride of 277777778 hours is longer than any recording")));
 }
 
 TEST(TelemetrySeries, CleaningDropsBadFixes) {
