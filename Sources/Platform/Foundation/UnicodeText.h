@@ -25,6 +25,9 @@ enum class Blanks {
 /// is never taken off.
 std::string_view trimmed(std::string_view text, Blanks blanks);
 
+/// The text without leading and trailing tabs and space separators; line breaks stay.
+inline std::string_view trimmingSpaces(std::string_view text) { return trimmed(text, Blanks::unicodeSpaces); }
+
 /// The character lower-cased when it is one of A to Z, else as it stands: for names that a format spells
 /// in ASCII in whatever case a writer chose (XML tags, file extensions). Bytes of UTF-8 sequences pass
 /// unchanged.

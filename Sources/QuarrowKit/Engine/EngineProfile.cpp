@@ -87,13 +87,13 @@ base::Json LearnedGears::toJson() const { return {{"rides", json::toJson(rides)}
 // MARK: Teeth and gearing
 
 std::optional<EngineProfile::Teeth> EngineProfile::Teeth::parse(std::string_view text) {
-    text = base::trimmed(text, base::Blanks::unicodeSpaces);
+    text = base::trimmingSpaces(text);
     if (text.find_first_of(":/") != std::string_view::npos) {
         std::vector<int> numbers;
         size_t start = 0;
         while (start <= text.size()) {
             const size_t end = std::min(text.find_first_of(":/", start), text.size());
-            const auto piece = base::trimmed(text.substr(start, end - start), base::Blanks::unicodeSpaces);
+            const auto piece = base::trimmingSpaces(text.substr(start, end - start));
             if (!piece.empty()) {
                 if (const auto number = detail::decimalInteger(piece)) numbers.push_back(*number);
             }

@@ -1,4 +1,5 @@
 #include "Platform/Foundation/Json.h"
+#include "QuarrowKit/Telemetry/DataLaneKind.h"
 #include "QuarrowKit/Telemetry/Telemetry.h"
 #include "QuarrowKit/Telemetry/UnitSystem.h"
 #include "Support/StoredEnumTable.h"
@@ -7,8 +8,9 @@
 
 namespace quarrow::testing {
 
-using TelemetryEnums = ::testing::Types<StoredCases<Telemetry::Source, Telemetry::Source::activity>,
-                                        StoredCases<UnitSystem, UnitSystem::metric>>;
+using TelemetryEnums =
+    ::testing::Types<StoredCases<Telemetry::Source, Telemetry::Source::activity>,
+                     StoredCases<UnitSystem, UnitSystem::metric>, StoredCases<DataLaneKind, DataLaneKind::sounds>>;
 INSTANTIATE_TYPED_TEST_SUITE_P(Telemetry, StoredEnumTable, TelemetryEnums);
 
 }  // namespace quarrow::testing
