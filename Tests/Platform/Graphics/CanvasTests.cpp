@@ -252,6 +252,23 @@ TEST(Canvas, ShadowFallsAtItsOffsetAndIsBlurred) {
     for (int y = 49; y < 60; ++y) EXPECT_EQ(pixelAt(view, 48, y).alpha, 0) << "restore removed the shadow";
 }
 
+TEST(Canvas, ShadowEdgeFollowsAGaussianAtEveryBlur) {
+    // Small blurs are made at full resolution, wide ones at a half or a quarter and scaled up: the moved
+    // edge of a tall rectangle's shadow must follow the normal curve in every case.
+    for (const double blur : {4.0, 10.0, 20.0, 36.0}) {
+        SCOPED_TRACE(blur);
+        const double sigma = blur / 2;
+        auto drawing = canvas(240, 200);
+        drawing.setShadow({{30, 0}, blur, Color::black()});
+        drawing.fill(Path().rect({40, 20, 80, 160}), Color::white());
+        const auto image = std::move(drawing).image();
+        for (int x = 122; x < 230; ++x) {
+            const double expected = 255 * 0.5 * std::erfc((x + 0.5 - 150) / sigma / std::sqrt(2));
+            EXPECT_NEAR(pixelAt(image->view(), x, 100).alpha, expected, 6) << x;
+        }
+    }
+}
+
 TEST(Canvas, ShadowTakesTheDrawnAlpha) {
     auto drawing = canvas(40, 40);
     drawing.setShadow({{0, 20}, 0, Color::black()});

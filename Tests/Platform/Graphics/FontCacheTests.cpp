@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -68,6 +69,17 @@ TEST(FontCache, SeveralThreadsSetAndDrawTextAtOnce) {
     }
     for (std::thread& thread : threads) thread.join();
     for (int thread = 0; thread < kThreads; ++thread) EXPECT_EQ(mismatches[thread], 0) << "thread " << thread;
+}
+
+TEST(FontCache, LinesOutliveTheThreadThatSetThem) {
+    // A thread's own text machinery goes when the thread ends; lines it set must still draw.
+    FontCache cache;
+    std::optional<TextLine> setElsewhere;
+    std::thread([&] {
+        setElsewhere.emplace("SPEED", cache.font({.size = 14, .weight = FontWeight::bold}), 1.7);
+    }).join();
+    const TextLine setHere("SPEED", cache.font({.size = 14, .weight = FontWeight::bold}), 1.7);
+    EXPECT_TRUE(samePixels(*drawTile(cache, *setElsewhere, 42), *drawTile(cache, setHere, 42)));
 }
 
 }  // namespace
