@@ -71,9 +71,9 @@ int main() {
         {"panel-fill-and-outline",
          [&](const Dial& dial) {
              auto canvas = blank(dial);
-             const Rect panel{0, 0, dial.side, dial.side * 0.3};
+             const base::Rect panel{0, 0, dial.side, dial.side * 0.3};
              canvas.fill(Path().roundedRect(panel, dial.side * 0.066), {0.03, 0.04, 0.06, 0.7});
-             canvas.stroke(Path().roundedRect(panel.inset(0.5), dial.side * 0.066), Color::white(0.12), {});
+             canvas.stroke(Path().roundedRect(panel.insetBy(0.5, 0.5), dial.side * 0.066), Color::white(0.12), {});
          }},
         {"arc-stroke",
          [&](const Dial& dial) {

@@ -42,12 +42,16 @@ using PatternPtr = std::unique_ptr<cairo_pattern_t, PatternDeleter>;
 // Cairo's largest image side.
 constexpr int kMaxSide = 32767;
 
-bool finite(Point point) { return std::isfinite(point.x) && std::isfinite(point.y); }
-bool finite(Rect rect) {
+bool finite(base::Point point) { return std::isfinite(point.x) && std::isfinite(point.y); }
+bool finite(base::Rect rect) {
     return std::isfinite(rect.x) && std::isfinite(rect.y) && std::isfinite(rect.width) && std::isfinite(rect.height);
 }
 
 double unit(double value) { return std::isnan(value) ? 0 : std::clamp(value, 0.0, 1.0); }
+
+cairo_fill_rule_t cairoRule(FillRule rule) {
+    return rule == FillRule::evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING;
+}
 
 void setSource(cairo_t* context, Color color) {
     cairo_set_source_rgba(context, unit(color.red), unit(color.green), unit(color.blue), unit(color.alpha));
@@ -141,9 +145,12 @@ struct Canvas::Impl {
     void perform(const Draw& draw, const Bounds& bounds);
     template <class Draw>
     void castShadow(const Shadow& shadow, DeviceBox bounds, const Draw& draw);
+    /// Fills `path` with the source that `setSource` sets on the context it is given.
+    template <class SetSource>
+    void fill(const Path& path, FillRule rule, const SetSource& setSource);
     /// Runs `draw` in a local space whose origin is `origin` and whose y axis runs down the screen.
     template <class Draw>
-    void upright(cairo_t* target, Point origin, const Draw& draw) const;
+    void upright(cairo_t* target, base::Point origin, const Draw& draw) const;
 };
 
 void Canvas::Impl::appendPath(cairo_t* target, const Path& path) const {
@@ -259,7 +266,7 @@ void Canvas::Impl::castShadow(const Shadow& cast, DeviceBox bounds, const Draw& 
 }
 
 template <class Draw>
-void Canvas::Impl::upright(cairo_t* target, Point at, const Draw& draw) const {
+void Canvas::Impl::upright(cairo_t* target, base::Point at, const Draw& draw) const {
     cairo_save(target);
     cairo_translate(target, at.x, at.y);
     if (origin == Origin::bottomLeft) cairo_scale(target, 1, -1);
@@ -347,29 +354,34 @@ void Canvas::clip(const Path& path, FillRule rule) {
         cairo_new_path(context);
         cairo_rectangle(context, 0, 0, 0, 0);
     }
-    cairo_set_fill_rule(context, rule == FillRule::evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    cairo_set_fill_rule(context, cairoRule(rule));
     cairo_clip(context);
 }
 
-void Canvas::clip(Rect rect) { clip(Path().rect(rect)); }
+void Canvas::clip(base::Rect rect) { clip(Path().rect(rect)); }
 
 void Canvas::setShadow(const Shadow& shadow) { impl_->shadow = shadow; }
 
+template <class SetSource>
+void Canvas::Impl::fill(const Path& path, FillRule rule, const SetSource& setSource) {
+    const auto draw = [&](cairo_t* target) {
+        appendPath(target, path);
+        cairo_set_fill_rule(target, cairoRule(rule));
+        setSource(target);
+        cairo_fill(target);
+    };
+    perform(draw, [&] {
+        appendPath(cr(), path);
+        double x0, y0, x1, y1;
+        cairo_fill_extents(cr(), &x0, &y0, &x1, &y1);
+        cairo_new_path(cr());
+        return deviceBox(x0, y0, x1, y1);
+    });
+}
+
 void Canvas::fill(const Path& path, Color color, FillRule rule) {
     if (!path.isFinite()) return;
-    const auto draw = [&](cairo_t* context) {
-        impl_->appendPath(context, path);
-        cairo_set_fill_rule(context, rule == FillRule::evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-        setSource(context, color);
-        cairo_fill(context);
-    };
-    impl_->perform(draw, [&] {
-        impl_->appendPath(impl_->cr(), path);
-        double x0, y0, x1, y1;
-        cairo_fill_extents(impl_->cr(), &x0, &y0, &x1, &y1);
-        cairo_new_path(impl_->cr());
-        return impl_->deviceBox(x0, y0, x1, y1);
-    });
+    impl_->fill(path, rule, [&](cairo_t* context) { setSource(context, color); });
 }
 
 void Canvas::fill(const Path& path, const Gradient& gradient, FillRule rule) {
@@ -390,19 +402,7 @@ void Canvas::fill(const Path& path, const Gradient& gradient, FillRule rule) {
     cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_PAD);
     // A pattern in an error state would put the whole context in one.
     if (cairo_pattern_status(pattern.get()) != CAIRO_STATUS_SUCCESS) return;
-    const auto draw = [&](cairo_t* context) {
-        impl_->appendPath(context, path);
-        cairo_set_fill_rule(context, rule == FillRule::evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-        cairo_set_source(context, pattern.get());
-        cairo_fill(context);
-    };
-    impl_->perform(draw, [&] {
-        impl_->appendPath(impl_->cr(), path);
-        double x0, y0, x1, y1;
-        cairo_fill_extents(impl_->cr(), &x0, &y0, &x1, &y1);
-        cairo_new_path(impl_->cr());
-        return impl_->deviceBox(x0, y0, x1, y1);
-    });
+    impl_->fill(path, rule, [&](cairo_t* context) { cairo_set_source(context, pattern.get()); });
 }
 
 namespace {
@@ -440,7 +440,7 @@ void Canvas::stroke(const Path& path, Color color, const StrokeStyle& style) {
     });
 }
 
-void Canvas::drawText(const TextLine& line, Point baselineStart, Color color) {
+void Canvas::drawText(const TextLine& line, base::Point baselineStart, Color color) {
     if (!finite(baselineStart)) return;
     const detail::ShapedText& shaped = *line.shaped_;
     const auto draw = [&](cairo_t* context) {
@@ -461,7 +461,7 @@ void Canvas::drawText(const TextLine& line, Point baselineStart, Color color) {
     });
 }
 
-void Canvas::drawImage(base::ConstPixelView image, Rect destination, double opacity) {
+void Canvas::drawImage(base::ConstPixelView image, base::Rect destination, double opacity) {
     if (image.data == nullptr || image.width < 1 || image.height < 1 ||
         image.stride < std::ptrdiff_t{image.width} * 4 || image.width > kMaxSide || image.height > kMaxSide ||
         !finite(destination) || !(destination.width > 0) || !(destination.height > 0) || !(opacity > 0)) {
@@ -477,7 +477,7 @@ void Canvas::drawImage(base::ConstPixelView image, Rect destination, double opac
     const SurfacePtr source = surfaceOver(image.data, image.width, image.height, image.stride);
     if (!source) return;
     // The image's own pixel grid, its top row first on screen, spans the destination.
-    const Point topLeft{destination.x, impl_->origin == Origin::bottomLeft ? destination.maxY() : destination.y};
+    const base::Point topLeft{destination.x, impl_->origin == Origin::bottomLeft ? destination.maxY() : destination.y};
     const auto draw = [&](cairo_t* context) {
         impl_->upright(context, topLeft, [&](cairo_t* local) {
             cairo_scale(local, destination.width / image.width, destination.height / image.height);

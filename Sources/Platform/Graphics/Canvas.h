@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Platform/Foundation/Bitmap.h"
+#include "Platform/Foundation/Geometry.h"
 #include "Platform/Graphics/Color.h"
-#include "Platform/Graphics/Geometry.h"
 #include "Platform/Graphics/Gradient.h"
 #include "Platform/Graphics/Path.h"
 #include "Platform/Graphics/TextLine.h"
@@ -37,7 +37,7 @@ struct StrokeStyle {
 /// offset's y points the way the canvas's origin says), whatever transform is in force. The blur is a
 /// Gaussian of standard deviation blur / 2.
 struct Shadow {
-    Point offset;
+    base::Point offset;
     double blur = 0;
     Color color;
 };
@@ -47,10 +47,13 @@ struct Shadow {
 /// Either it owns a transparent picture of a size, handed out at the end by `image()`, or it draws
 /// straight into pixels someone else owns (a video frame), over what is there.
 ///
-/// Text and images stay upright: their rows run downward on screen whichever origin the canvas has, as
-/// long as no transform of the caller's own flips them. A drawing call given a value that is not finite
-/// draws nothing and leaves the canvas usable. Used by one thread at a time; any number of canvases may
-/// draw on different threads at once, sharing paths, gradients, fonts, text lines and bitmaps.
+/// Points and rectangles (`base::Point`, `base::Rect`) are in the canvas's own coordinates: pixels from
+/// its origin, y growing upward when that origin is the bottom-left corner, unless a transform says
+/// otherwise. Text and images stay upright: their rows run downward on screen whichever origin the canvas
+/// has, as long as no transform of the caller's own flips them. A drawing call given a value that is not
+/// finite draws nothing and leaves the canvas usable. Used by one thread at a time; any number of
+/// canvases may draw on different threads at once, sharing paths, gradients, fonts, text lines and
+/// bitmaps.
 class Canvas {
 public:
     /// A transparent canvas of `width` × `height` pixels, each rounded up to a whole number and raised
@@ -82,7 +85,7 @@ public:
     /// Limits later drawing to the inside of `path` as well (until `restore()`). A path that is not
     /// finite clips everything away.
     void clip(const Path& path, FillRule rule = FillRule::nonZero);
-    void clip(Rect rect);
+    void clip(base::Rect rect);
 
     /// Casts `shadow` under every later fill, stroke, text and image until `restore()`.
     void setShadow(const Shadow& shadow);
@@ -92,12 +95,12 @@ public:
     void stroke(const Path& path, Color color, const StrokeStyle& style);
 
     /// Draws `line` with the left end of its baseline at `baselineStart`.
-    void drawText(const TextLine& line, Point baselineStart, Color color);
+    void drawText(const TextLine& line, base::Point baselineStart, Color color);
 
     /// Draws `image` scaled into `destination` with its top row at the rectangle's top on screen, its
     /// alpha multiplied by `opacity` (limited to 0 … 1), with a smooth filter that averages when
     /// shrinking. Edges are as sharp as the rectangle's. A destination without area draws nothing.
-    void drawImage(base::ConstPixelView image, Rect destination, double opacity = 1);
+    void drawImage(base::ConstPixelView image, base::Rect destination, double opacity = 1);
 
     /// Ends drawing and hands out the picture: the canvas's own, or for a canvas over someone else's
     /// pixels, a copy of them. The canvas is empty afterwards.

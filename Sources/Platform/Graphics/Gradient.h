@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Platform/Foundation/Geometry.h"
 #include "Platform/Graphics/Color.h"
-#include "Platform/Graphics/Geometry.h"
 
 #include <utility>
 #include <vector>
@@ -21,13 +21,13 @@ struct GradientStop {
 class Gradient {
 public:
     /// From `start` (location 0) to `end` (location 1).
-    static Gradient linear(Point start, Point end, std::vector<GradientStop> stops) {
+    static Gradient linear(base::Point start, base::Point end, std::vector<GradientStop> stops) {
         return Gradient(Kind::linear, start, 0, end, 0, std::move(stops));
     }
     /// From the circle around `startCenter` with `startRadius` (location 0) to the one around
     /// `endCenter` with `endRadius` (location 1); concentric circles with start radius 0 make the usual
     /// glow from a centre outward.
-    static Gradient radial(Point startCenter, double startRadius, Point endCenter, double endRadius,
+    static Gradient radial(base::Point startCenter, double startRadius, base::Point endCenter, double endRadius,
                            std::vector<GradientStop> stops) {
         return Gradient(Kind::radial, startCenter, startRadius, endCenter, endRadius, std::move(stops));
     }
@@ -35,7 +35,8 @@ public:
 private:
     friend class Canvas;
     enum class Kind { linear, radial };
-    Gradient(Kind kind, Point start, double startRadius, Point end, double endRadius, std::vector<GradientStop> stops)
+    Gradient(Kind kind, base::Point start, double startRadius, base::Point end, double endRadius,
+             std::vector<GradientStop> stops)
         : kind_(kind),
           start_(start),
           startRadius_(startRadius),
@@ -44,9 +45,9 @@ private:
           stops_(std::move(stops)) {}
 
     Kind kind_;
-    Point start_;
+    base::Point start_;
     double startRadius_;
-    Point end_;
+    base::Point end_;
     double endRadius_;
     std::vector<GradientStop> stops_;
 };

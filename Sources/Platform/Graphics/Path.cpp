@@ -13,18 +13,18 @@ Path& Path::add(Kind kind, std::initializer_list<double> values) {
     return *this;
 }
 
-Path& Path::moveTo(Point point) { return add(Kind::moveTo, {point.x, point.y}); }
+Path& Path::moveTo(base::Point point) { return add(Kind::moveTo, {point.x, point.y}); }
 
-Path& Path::lineTo(Point point) { return add(Kind::lineTo, {point.x, point.y}); }
+Path& Path::lineTo(base::Point point) { return add(Kind::lineTo, {point.x, point.y}); }
 
-Path& Path::arc(Point center, double radius, double startAngle, double endAngle, ArcDirection direction) {
+Path& Path::arc(base::Point center, double radius, double startAngle, double endAngle, ArcDirection direction) {
     return add(Kind::arc,
                {center.x, center.y, radius, startAngle, endAngle, direction == ArcDirection::clockwise ? 1.0 : 0.0});
 }
 
 Path& Path::close() { return add(Kind::close, {}); }
 
-Path& Path::lines(std::span<const Point> points) {
+Path& Path::lines(std::span<const base::Point> points) {
     elements_.reserve(elements_.size() + points.size());
     for (std::size_t i = 0; i < points.size(); ++i) {
         if (i == 0) {
@@ -36,12 +36,12 @@ Path& Path::lines(std::span<const Point> points) {
     return *this;
 }
 
-Path& Path::rect(Rect rect) { return add(Kind::rect, {rect.x, rect.y, rect.width, rect.height}); }
+Path& Path::rect(base::Rect rect) { return add(Kind::rect, {rect.x, rect.y, rect.width, rect.height}); }
 
-Path& Path::roundedRect(Rect rect, double radius) {
+Path& Path::roundedRect(base::Rect rect, double radius) {
     return add(Kind::roundedRect, {rect.x, rect.y, rect.width, rect.height, radius});
 }
 
-Path& Path::ellipse(Rect rect) { return add(Kind::ellipse, {rect.x, rect.y, rect.width, rect.height}); }
+Path& Path::ellipse(base::Rect rect) { return add(Kind::ellipse, {rect.x, rect.y, rect.width, rect.height}); }
 
 }  // namespace quarrow::gfx

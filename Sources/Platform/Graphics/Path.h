@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Graphics/Geometry.h"
+#include "Platform/Foundation/Geometry.h"
 
 #include <span>
 #include <vector>
@@ -21,24 +21,24 @@ enum class ArcDirection { counterClockwise, clockwise };
 class Path {
 public:
     /// Starts a new subpath at `point`.
-    Path& moveTo(Point point);
+    Path& moveTo(base::Point point);
     /// A straight line from the current point (or a new subpath's start when there is none).
-    Path& lineTo(Point point);
+    Path& lineTo(base::Point point);
     /// A circular arc from `startAngle` to `endAngle` around `center`; a line joins it to the current
     /// point when there is one. An end angle that lies the other way is moved by whole turns until the
     /// arc can go the asked way.
-    Path& arc(Point center, double radius, double startAngle, double endAngle, ArcDirection direction);
+    Path& arc(base::Point center, double radius, double startAngle, double endAngle, ArcDirection direction);
     /// Closes the current subpath with a line back to its start.
     Path& close();
     /// A polyline through `points` as one open subpath (nothing for an empty list).
-    Path& lines(std::span<const Point> points);
+    Path& lines(std::span<const base::Point> points);
     /// A closed rectangle.
-    Path& rect(Rect rect);
+    Path& rect(base::Rect rect);
     /// A closed rectangle with circular corners of `radius`, limited to half the shorter side (so a
     /// radius of half the height makes a capsule).
-    Path& roundedRect(Rect rect, double radius);
+    Path& roundedRect(base::Rect rect, double radius);
     /// The closed ellipse inscribed in `rect`; nothing when the rectangle has no area.
-    Path& ellipse(Rect rect);
+    Path& ellipse(base::Rect rect);
 
     bool isEmpty() const { return elements_.empty(); }
     /// False when some coordinate given to the path was not finite; such a path draws nothing.

@@ -2,8 +2,8 @@
 
 // Internal to Platform/Graphics: the glyphs of a `TextLine`, as the canvas draws them.
 
+#include "Platform/Foundation/Geometry.h"
 #include "Platform/Graphics/Font.h"
-#include "Platform/Graphics/Geometry.h"
 #include "Platform/Graphics/PangoSupport.h"
 
 #include <cairo.h>
@@ -26,7 +26,7 @@ struct ShapedText {
     double ascent = 0;
     double descent = 0;
     /// Where ink falls, from the start of the baseline, y downward.
-    Rect ink;
+    base::Rect ink;
 };
 
 }  // namespace quarrow::gfx::detail

@@ -172,7 +172,7 @@ TEST(Canvas, RadialGradientFadesFromItsCentreOutward) {
 TEST(Canvas, ClipLimitsDrawingUntilRestored) {
     auto drawing = canvas(40, 40);
     drawing.save();
-    drawing.clip(Rect{10, 10, 20, 20});
+    drawing.clip(base::Rect{10, 10, 20, 20});
     drawing.fill(Path().rect({0, 0, 40, 40}), kRed);
     drawing.restore();
     drawing.fill(Path().rect({0, 36, 4, 4}), kBlue);
