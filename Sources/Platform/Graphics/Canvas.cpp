@@ -1,8 +1,10 @@
 #include "Platform/Graphics/Canvas.h"
 
 #include "Platform/Foundation/CheckedCast.h"
-#include "Platform/Graphics/ShadowBlur.h"
 #include "Platform/Graphics/ShapedText.h"
+#include "Platform/Imaging/Blur.h"
+#include "Platform/Imaging/Context.h"
+#include "Platform/Imaging/ImagingError.h"
 
 #include <cairo.h>
 
@@ -115,6 +117,13 @@ void appendEllipse(cairo_t* context, double x, double y, double width, double he
     cairo_close_path(context);
 }
 
+/// The calling thread's working buffers for the shadows' blur, kept between canvases so that steady
+/// drawing allocates nothing for them. A widget's shadow is small work: it stays on the drawing thread.
+imaging::Context& blurContext() {
+    thread_local imaging::Context context({.parallel = false});
+    return context;
+}
+
 }  // namespace
 
 struct Canvas::Impl {
@@ -209,52 +218,43 @@ void Canvas::Impl::castShadow(const Shadow& cast, DeviceBox bounds, const Draw& 
     // A blur wider than the canvas is an even haze; limiting it keeps the mask near the canvas's size.
     const double sigma =
         std::isfinite(cast.blur) ? std::clamp(cast.blur / 2, 0.0, std::max(pixels.width, pixels.height) / 2.0) : 0;
-    // A wide blur leaves no detail finer than a few pixels, so the mask is drawn and blurred at a half or
-    // a quarter of the resolution and enlarged afterwards: four or sixteen times less work.
-    const int factor = sigma >= 8 ? 4 : sigma >= 4 ? 2 : 1;
     // The offset's fraction of a pixel is drawn into the mask, so that the mask lands on whole pixels,
     // where compositing it is a plain blend.
     const double shiftX = std::floor(dx);
     const double shiftY = std::floor(dy);
     const double fractionX = dx - shiftX;
     const double fractionY = dy - shiftY;
-    // The part of the drawing whose blurred copy can land on the canvas, on the grid of the mask's pixels.
-    const double reach = std::ceil(3 * sigma) + factor;
-    const auto down = [factor](double value) { return base::clampedCast<int>(std::floor(value / factor)) * factor; };
-    const auto up = [factor](double value) { return base::clampedCast<int>(std::ceil(value / factor)) * factor; };
-    const int x0 = down(std::max(bounds.x0 + fractionX - reach, -shiftX - reach));
-    const int y0 = down(std::max(bounds.y0 + fractionY - reach, -shiftY - reach));
-    const int x1 = up(std::min(bounds.x1 + fractionX + reach, pixels.width - shiftX + reach));
-    const int y1 = up(std::min(bounds.y1 + fractionY + reach, pixels.height - shiftY + reach));
+    // The part of the drawing whose blurred copy can land on the canvas.
+    const double reach = std::ceil(3 * sigma) + 1;
+    const int x0 = base::clampedCast<int>(std::floor(std::max(bounds.x0 + fractionX - reach, -shiftX - reach)));
+    const int y0 = base::clampedCast<int>(std::floor(std::max(bounds.y0 + fractionY - reach, -shiftY - reach)));
+    const int x1 =
+        base::clampedCast<int>(std::ceil(std::min(bounds.x1 + fractionX + reach, pixels.width - shiftX + reach)));
+    const int y1 =
+        base::clampedCast<int>(std::ceil(std::min(bounds.y1 + fractionY + reach, pixels.height - shiftY + reach)));
     if (x1 <= x0 || y1 <= y0) return;
-    const int maskWidth = (x1 - x0) / factor;
-    const int maskHeight = (y1 - y0) / factor;
 
-    SurfacePtr mask(cairo_image_surface_create(CAIRO_FORMAT_A8, maskWidth, maskHeight));
+    // Only the mask's alpha counts; it is a whole picture because that is what the blur takes.
+    const SurfacePtr mask(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, x1 - x0, y1 - y0));
     if (cairo_surface_status(mask.get()) != CAIRO_STATUS_SUCCESS) return;
     {
         const ContextPtr maskContext(cairo_create(mask.get()));
-        // User space → the canvas's pixels → the mask's (moved by the fraction, shifted to the region,
-        // shrunk by the factor).
+        // User space → the canvas's pixels → the mask's (moved by the fraction, shifted to the region).
         cairo_matrix_t toMask;
         cairo_get_matrix(cr(), &toMask);
         cairo_matrix_t canvasToMask;
-        cairo_matrix_init_scale(&canvasToMask, 1.0 / factor, 1.0 / factor);
-        cairo_matrix_translate(&canvasToMask, fractionX - x0, fractionY - y0);
+        cairo_matrix_init_translate(&canvasToMask, fractionX - x0, fractionY - y0);
         cairo_matrix_multiply(&toMask, &toMask, &canvasToMask);
         cairo_set_matrix(maskContext.get(), &toMask);
         draw(maskContext.get());
     }
     cairo_surface_flush(mask.get());
-    detail::blurAlpha(cairo_image_surface_get_data(mask.get()), maskWidth, maskHeight,
-                      cairo_image_surface_get_stride(mask.get()), sigma / factor);
-    if (factor > 1) {
-        SurfacePtr enlarged(cairo_image_surface_create(CAIRO_FORMAT_A8, x1 - x0, y1 - y0));
-        if (cairo_surface_status(enlarged.get()) != CAIRO_STATUS_SUCCESS) return;
-        detail::enlargeAlpha(
-            cairo_image_surface_get_data(mask.get()), maskWidth, maskHeight, cairo_image_surface_get_stride(mask.get()),
-            factor, cairo_image_surface_get_data(enlarged.get()), cairo_image_surface_get_stride(enlarged.get()));
-        mask = std::move(enlarged);
+    const base::PixelView maskPixels{cairo_image_surface_get_data(mask.get()), x1 - x0, y1 - y0,
+                                     cairo_image_surface_get_stride(mask.get())};
+    try {
+        imaging::gaussianBlur(maskPixels, maskPixels, sigma, blurContext());
+    } catch (const imaging::ImagingError&) {
+        return;  // no shadow rather than no frame
     }
     cairo_surface_mark_dirty(mask.get());
 

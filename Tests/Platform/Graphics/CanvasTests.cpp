@@ -238,8 +238,8 @@ TEST(Canvas, ShadowFallsAtItsOffsetAndIsBlurred) {
     const auto view = image->view();
 
     EXPECT_EQ(pixelAt(view, 20, 20), (Pixel{255, 255, 255, 255})) << "the shape lies over its shadow";
-    EXPECT_EQ(pixelAt(view, 31, 31).red, 0);
-    EXPECT_GT(pixelAt(view, 31, 31).alpha, 235) << "the shadow's middle is nearly solid";
+    EXPECT_EQ(pixelAt(view, 30, 30).red, 0);
+    EXPECT_GT(pixelAt(view, 30, 30).alpha, 240) << "the shadow's middle is nearly solid";
     EXPECT_EQ(pixelAt(view, 9, 9).alpha, 0) << "nothing the other way";
     // The moved edge lies between columns 34 and 35: half strength there.
     EXPECT_NEAR((pixelAt(view, 34, 31).alpha + pixelAt(view, 35, 31).alpha) / 2.0, 128, 10);
