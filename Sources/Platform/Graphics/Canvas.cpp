@@ -127,14 +127,6 @@ imaging::Context& blurContext() {
 }  // namespace
 
 struct Canvas::Impl {
-    /// A bounding box in device pixels (top-left origin).
-    struct DeviceBox {
-        double x0 = 0;
-        double y0 = 0;
-        double x1 = 0;
-        double y1 = 0;
-    };
-
     std::shared_ptr<base::Bitmap> owned;  // null when drawing into someone else's pixels
     base::PixelView pixels;
     Origin origin = Origin::topLeft;
@@ -146,14 +138,15 @@ struct Canvas::Impl {
     cairo_t* cr() const { return context.get(); }
 
     void appendPath(cairo_t* target, const Path& path) const;
-    /// The device box of the user-space rectangle (x0, y0) … (x1, y1) under the current transform.
-    DeviceBox deviceBox(double x0, double y0, double x1, double y1) const;
+    /// The bounding box in device pixels (top-left origin) of the user-space rectangle (x0, y0) … (x1, y1)
+    /// under the current transform.
+    base::Rect deviceBox(double x0, double y0, double x1, double y1) const;
     /// Runs `draw` on the canvas, first casting the shadow of what it draws when one is set; `bounds`
     /// gives the device box of what `draw` covers and is asked only then.
     template <class Draw, class Bounds>
     void perform(const Draw& draw, const Bounds& bounds);
     template <class Draw>
-    void castShadow(const Shadow& shadow, DeviceBox bounds, const Draw& draw);
+    void castShadow(const Shadow& shadow, base::Rect bounds, const Draw& draw);
     /// Fills `path` with the source that `setSource` sets on the context it is given.
     template <class SetSource>
     void fill(const Path& path, FillRule rule, const SetSource& setSource);
@@ -196,12 +189,13 @@ void Canvas::Impl::appendPath(cairo_t* target, const Path& path) const {
     }
 }
 
-Canvas::Impl::DeviceBox Canvas::Impl::deviceBox(double x0, double y0, double x1, double y1) const {
+base::Rect Canvas::Impl::deviceBox(double x0, double y0, double x1, double y1) const {
     double xs[] = {x0, x1, x0, x1};
     double ys[] = {y0, y0, y1, y1};
     for (int i = 0; i < 4; ++i) cairo_user_to_device(cr(), &xs[i], &ys[i]);
-    return {*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4), *std::max_element(xs, xs + 4),
-            *std::max_element(ys, ys + 4)};
+    const auto [left, right] = std::minmax_element(xs, xs + 4);
+    const auto [top, bottom] = std::minmax_element(ys, ys + 4);
+    return {*left, *top, *right - *left, *bottom - *top};
 }
 
 template <class Draw, class Bounds>
@@ -211,7 +205,7 @@ void Canvas::Impl::perform(const Draw& draw, const Bounds& bounds) {
 }
 
 template <class Draw>
-void Canvas::Impl::castShadow(const Shadow& cast, DeviceBox bounds, const Draw& draw) {
+void Canvas::Impl::castShadow(const Shadow& cast, base::Rect bounds, const Draw& draw) {
     const double dx = cast.offset.x;
     const double dy = origin == Origin::bottomLeft ? -cast.offset.y : cast.offset.y;
     if (!std::isfinite(dx) || !std::isfinite(dy)) return;
@@ -226,12 +220,12 @@ void Canvas::Impl::castShadow(const Shadow& cast, DeviceBox bounds, const Draw& 
     const double fractionY = dy - shiftY;
     // The part of the drawing whose blurred copy can land on the canvas.
     const double reach = std::ceil(3 * sigma) + 1;
-    const int x0 = base::clampedCast<int>(std::floor(std::max(bounds.x0 + fractionX - reach, -shiftX - reach)));
-    const int y0 = base::clampedCast<int>(std::floor(std::max(bounds.y0 + fractionY - reach, -shiftY - reach)));
+    const int x0 = base::clampedCast<int>(std::floor(std::max(bounds.x + fractionX - reach, -shiftX - reach)));
+    const int y0 = base::clampedCast<int>(std::floor(std::max(bounds.y + fractionY - reach, -shiftY - reach)));
     const int x1 =
-        base::clampedCast<int>(std::ceil(std::min(bounds.x1 + fractionX + reach, pixels.width - shiftX + reach)));
+        base::clampedCast<int>(std::ceil(std::min(bounds.maxX() + fractionX + reach, pixels.width - shiftX + reach)));
     const int y1 =
-        base::clampedCast<int>(std::ceil(std::min(bounds.y1 + fractionY + reach, pixels.height - shiftY + reach)));
+        base::clampedCast<int>(std::ceil(std::min(bounds.maxY() + fractionY + reach, pixels.height - shiftY + reach)));
     if (x1 <= x0 || y1 <= y0) return;
 
     // Only the mask's alpha counts; it is a whole picture because that is what the blur takes.
@@ -453,7 +447,7 @@ void Canvas::drawText(const TextLine& line, base::Point baselineStart, Color col
         });
     };
     impl_->perform(draw, [&] {
-        Impl::DeviceBox box;
+        base::Rect box;
         impl_->upright(impl_->cr(), baselineStart, [&](cairo_t*) {
             box = impl_->deviceBox(shaped.ink.x, shaped.ink.y, shaped.ink.maxX(), shaped.ink.maxY());
         });
