@@ -12,6 +12,7 @@
 // (clips and titles summed over all timelines; stable: encoding, decoding and encoding again gives the same
 // bytes), or "<file>: <error text>", going on with the next file.
 
+#include "Measure.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/NumberText.h"
 #include "QuarrowKit/Project/CameraChapters.h"
@@ -19,12 +20,8 @@
 #include "QuarrowKit/Project/ProjectSamples.h"
 #include "QuarrowKit/Project/Ride.h"
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <stdlib.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -38,50 +35,7 @@ using namespace quarrow;
 
 constexpr int kChapters = 10;
 
-template <class Work>
-double medianMilliseconds(Work&& work, int runs = 5) {
-    work();  // warms the page cache and the allocator
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
 ProjectDocument generated() { return testing::largeDocument(100, 200, 10, 60, 500); }
-
-// The peak memory of generating, encoding and decoding the project once, in megabytes, measured in a child
-// forked while this process is still small.
-double peakMegabytes() {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) throw std::runtime_error("cannot open a pipe");
-    const pid_t child = fork();
-    if (child == 0) {
-        ::close(pipeFds[0]);
-        long peak = -1;
-        try {
-            const ProjectDocument document = generated();
-            const ProjectDocument decoded = ProjectDocument::decode(document.encoded());
-            rusage usage{};
-            getrusage(RUSAGE_SELF, &usage);
-            peak = decoded.rides.size() == document.rides.size() ? usage.ru_maxrss : -1;
-        } catch (...) {
-        }
-        const bool sent = ::write(pipeFds[1], &peak, sizeof peak) == sizeof peak;
-        _exit(sent ? 0 : 1);
-    }
-    ::close(pipeFds[1]);
-    long peak = -1;
-    const bool received = child > 0 && ::read(pipeFds[0], &peak, sizeof peak) == sizeof peak;
-    ::close(pipeFds[0]);
-    int status = 0;
-    if (child > 0) waitpid(child, &status, 0);
-    if (!received || peak < 0) throw std::runtime_error("cannot measure the peak memory");
-    return static_cast<double>(peak) / 1024;
-}
 
 double chapterMilliseconds() {
     std::string pattern = (std::filesystem::temp_directory_path() / "bench-project-XXXXXX").string();
@@ -96,7 +50,7 @@ double chapterMilliseconds() {
         for (int n = 1; n <= kChapters; ++n) urls.push_back(folder / base::formatted("GX%02d0001.MP4", n));
         testing::writeCameraChapter(urls.front(), chapter);
         for (size_t i = 1; i < urls.size(); ++i) std::filesystem::copy_file(urls.front(), urls[i]);
-        const double ms = medianMilliseconds([&] {
+        const double ms = bench::medianMilliseconds([&] {
             if (Ride::load(urls)->chapters().size() != urls.size()) throw std::runtime_error("chapters lost");
         });
         std::filesystem::remove_all(folder);
@@ -108,11 +62,12 @@ double chapterMilliseconds() {
 }
 
 void measureGenerated() {
-    const double peak = peakMegabytes();
+    // The peak of generating, encoding and decoding it once.
+    const double peak = bench::peakMegabytes([] { (void)ProjectDocument::decode(generated().encoded()); });
     const ProjectDocument document = generated();
     std::string bytes;
-    const double encodeMs = medianMilliseconds([&] { bytes = document.encoded(); });
-    const double decodeMs = medianMilliseconds([&] { (void)ProjectDocument::decode(bytes); });
+    const double encodeMs = bench::medianMilliseconds([&] { bytes = document.encoded(); });
+    const double decodeMs = bench::medianMilliseconds([&] { (void)ProjectDocument::decode(bytes); });
     std::puts(
         base::formatted("generated encode_ms=%.1f decode_ms=%.1f peak_mb=%.1f", encodeMs, decodeMs, peak).c_str());
     std::fflush(stdout);
@@ -122,7 +77,7 @@ void measureGenerated() {
 std::string describe(const std::filesystem::path& file) {
     const std::string bytes = base::readFile(file);
     ProjectDocument document;
-    const double decodeMs = medianMilliseconds([&] { document = ProjectDocument::decode(bytes); });
+    const double decodeMs = bench::medianMilliseconds([&] { document = ProjectDocument::decode(bytes); });
     const std::string once = document.encoded();
     const bool stable = ProjectDocument::decode(once).encoded() == once;
     const auto timelines = document.allTimelines();

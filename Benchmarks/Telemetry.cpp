@@ -7,6 +7,7 @@
 // the time merely to fill fresh lists as long as the result (the memory floor of any reader on this
 // machine) and the peak memory of one extraction with its series.
 
+#include "Measure.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/NumberText.h"
 #include "QuarrowKit/Telemetry/GPMF.h"
@@ -14,12 +15,9 @@
 #include "QuarrowKit/Telemetry/MP4BoxWriter.h"
 #include "QuarrowKit/Telemetry/TelemetrySeries.h"
 
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -36,19 +34,6 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr size_t kSeconds = 3600;
 constexpr int kGPSRate = 18;
 constexpr int kMotionRate = 200;
-
-template <class Work>
-double medianMilliseconds(Work&& work, int runs = 5) {
-    work();  // warms the page cache and the allocator
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 std::string summary(const std::filesystem::path& file, const std::optional<Telemetry>& found, double ms) {
     static const Telemetry none;
@@ -137,42 +122,9 @@ std::filesystem::path writeSyntheticHour(const std::filesystem::path& dir) {
     return path;
 }
 
-// The peak memory of one extraction and one series build, in megabytes, measured in a child process that
-// does nothing else (forked while this process is still small, as a child's peak counts the pages it
-// shares with its parent).
-double peakMegabytes(const std::filesystem::path& file, double duration) {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) throw std::runtime_error("cannot open a pipe");
-    const pid_t child = fork();
-    if (child == 0) {
-        ::close(pipeFds[0]);
-        long peak = -1;
-        try {
-            const auto telemetry = GoProTelemetry::extract(file, 0);
-            if (telemetry) {
-                const TelemetrySeries series(*telemetry, duration);
-            }
-            rusage usage{};
-            getrusage(RUSAGE_SELF, &usage);
-            peak = usage.ru_maxrss;
-        } catch (...) {
-        }
-        const bool sent = ::write(pipeFds[1], &peak, sizeof peak) == sizeof peak;
-        _exit(sent ? 0 : 1);
-    }
-    ::close(pipeFds[1]);
-    long peak = -1;
-    const bool received = child > 0 && ::read(pipeFds[0], &peak, sizeof peak) == sizeof peak;
-    ::close(pipeFds[0]);
-    int status = 0;
-    if (child > 0) waitpid(child, &status, 0);
-    if (!received || peak < 0) throw std::runtime_error("cannot measure the peak memory");
-    return static_cast<double>(peak) / 1024;
-}
-
 void measure(const std::filesystem::path& file) {
     std::optional<Telemetry> telemetry;
-    const double ms = medianMilliseconds([&] { telemetry = GoProTelemetry::extract(file, 0); });
+    const double ms = bench::medianMilliseconds([&] { telemetry = GoProTelemetry::extract(file, 0); });
     std::puts(summary(file, telemetry, ms).c_str());
 }
 
@@ -183,19 +135,22 @@ void syntheticHour() {
     try {
         const auto file = writeSyntheticHour(dir);
         const double duration = static_cast<double>(kSeconds) * 1.001;
-        const double peak = peakMegabytes(file, duration);
+        // The peak of one extraction and one series build.
+        const double peak = bench::peakMegabytes([&] {
+            if (const auto telemetry = GoProTelemetry::extract(file, 0)) TelemetrySeries(*telemetry, duration);
+        });
         std::optional<Telemetry> telemetry;
-        const double ms = medianMilliseconds([&] { telemetry = GoProTelemetry::extract(file, 0); });
+        const double ms = bench::medianMilliseconds([&] { telemetry = GoProTelemetry::extract(file, 0); });
         std::puts(summary(file, telemetry, ms).c_str());
         size_t samples = 0;
-        const double seriesMs = medianMilliseconds([&] {
+        const double seriesMs = bench::medianMilliseconds([&] {
             const TelemetrySeries series(*telemetry, duration);
             samples = series.count();
         });
         // The floor under any reader: filling fresh lists as long as the result's, while the previous
         // result is still held, as it is between two extractions.
         std::optional<Telemetry> filled;
-        const double fillMs = medianMilliseconds([&] {
+        const double fillMs = bench::medianMilliseconds([&] {
             Telemetry next;
             next.gps.assign(telemetry->gps.size(), GPSPoint{});
             next.accel.assign(telemetry->accel.size(), MotionSample{1, 2, 3, 4});
