@@ -20,8 +20,9 @@ using ::testing::HasSubstr;
 using ::testing::ThrowsMessage;
 
 std::vector<std::string> topLevelKeys(const std::string& bytes) {
+    const base::Json object = base::parseJson(bytes);
     std::vector<std::string> keys;
-    for (const auto& [key, value] : base::parseJson(bytes).items()) keys.push_back(key);
+    for (const auto& [key, value] : object.items()) keys.push_back(key);
     return keys;
 }
 
