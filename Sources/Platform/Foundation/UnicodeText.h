@@ -17,4 +17,8 @@ std::string lettersAndNumbers(std::string_view text);
 /// The text without leading and trailing tabs and space separators (category Zs); line breaks stay.
 std::string_view trimmingSpaces(std::string_view text);
 
+/// The text without leading and trailing white space of any kind, line breaks included (the Unicode
+/// White_Space property).
+std::string_view trimmingWhitespace(std::string_view text);
+
 }  // namespace quarrow::base

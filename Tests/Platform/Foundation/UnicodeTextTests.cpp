@@ -29,5 +29,11 @@ TEST(UnicodeText, TrimsSpacesButNotLineBreaks) {
     EXPECT_EQ(trimmingSpaces(""), "");
 }
 
+TEST(UnicodeText, TrimsWhitespaceAndLineBreaks) {
+    EXPECT_EQ(trimmingWhitespace("\r\n Canon EOS 40D\u00a0\n\t"), "Canon EOS 40D");
+    EXPECT_EQ(trimmingWhitespace("SM G930F"), "SM G930F");
+    EXPECT_EQ(trimmingWhitespace(" \u2028\u3000\v "), "");
+}
+
 }  // namespace
 }  // namespace quarrow::base
