@@ -36,8 +36,7 @@ struct Decompression {
     const ImageInput* input = nullptr;
     std::uint64_t offset = 0;
     std::vector<JOCTET> buffer;
-    // The input ran out, and so did the picture at this output row: libjpeg fills the rest.
-    bool truncated = false;
+    // The picture's data ended at this output row; libjpeg fills the rest.
     std::optional<JDIMENSION> cutAtRow;
     bool created = false;
 
@@ -69,11 +68,12 @@ void errorExit(j_common_ptr info) {
 }
 
 // Warnings (damaged entropy data, stray bytes) are decoded through and not printed. Running into the end
-// marker that a cut-off input got in place of its missing data marks where the picture stops; a file that
-// lacks only its own end marker never needs those bits and stays whole.
+// of the picture's data inside its pixels (the file's end marker, or the one a cut-off file gets in its
+// place) marks where the picture stops: libjpeg fills the rest. A file that lacks only its own end marker
+// never needs those bits and stays whole; a restart marker met early is recovered from and is no end.
 void emitMessage(j_common_ptr info, int level) {
     Decompression& jpeg = of(info);
-    if (level < 0 && info->err->msg_code == JWRN_HIT_MARKER && jpeg.truncated && !jpeg.cutAtRow) {
+    if (level < 0 && info->err->msg_code == JWRN_HIT_MARKER && jpeg.info.unread_marker == JPEG_EOI && !jpeg.cutAtRow) {
         jpeg.cutAtRow = jpeg.info.output_scanline;
     }
 }
@@ -95,7 +95,6 @@ boolean fillInputBuffer(j_decompress_ptr info) {
     jpeg.offset += got;
     if (got == 0) {
         // Cut off: an end-of-image marker lets libjpeg finish with what it has.
-        jpeg.truncated = true;
         jpeg.buffer[0] = 0xFF;
         jpeg.buffer[1] = JPEG_EOI;
         got = 2;
