@@ -266,7 +266,7 @@ TEST(ImageFile, SurvivesDamagedBytes) {
             auto bytes = original;
             for (int flips = 0; flips < 4; ++flips)
                 bytes[random() % bytes.size()] ^= static_cast<std::uint8_t>(1 + random() % 255);
-            bytes.resize(bytes.size() - random() % (bytes.size() / 4));
+            bytes.erase(bytes.end() - static_cast<std::ptrdiff_t>(random() % (bytes.size() / 4)), bytes.end());
             const std::span<const std::uint8_t> damaged(bytes);
             try {
                 ImageFile::properties(damaged);
