@@ -140,11 +140,8 @@ ImageProperties properties(const ImageInput& input) {
 std::shared_ptr<base::Bitmap> decode(const ImageInput& input, std::optional<int> maxPixel) {
     Primary primary;
     open(primary, input);
-    // libheif decodes the whole picture whatever size is wanted.
-    if (std::int64_t{primary.size.width} * primary.size.height > base::Bitmap::kMaxPixels) {
-        input.fail("is too large to decode: " + std::to_string(primary.size.width) + " × " +
-                   std::to_string(primary.size.height) + " pixels");
-    }
+    // libheif decodes the whole picture whatever size is wanted: refuse what is too large before it starts.
+    const auto bitmap = input.bitmap(primary.size.width, primary.size.height);
     const bool alpha = heif_image_handle_has_alpha_channel(primary.handle.get()) != 0;
     std::unique_ptr<heif_decoding_options, FreeOptions> options(heif_decoding_options_alloc());
     options->convert_hdr_to_8bit = 1;
@@ -158,9 +155,10 @@ std::shared_ptr<base::Bitmap> decode(const ImageInput& input, std::optional<int>
     const std::uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
     const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
     const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
-    if (!plane || width < 1 || height < 1) input.fail("cannot be decoded: no picture came out");
+    if (!plane || width != bitmap->width() || height != bitmap->height()) {
+        input.fail("cannot be decoded: the picture came out at another size than its header gives");
+    }
 
-    auto bitmap = base::Bitmap::make(width, height);
     const bool premultiplied = heif_image_handle_is_premultiplied_alpha(primary.handle.get()) != 0;
     const int channels = alpha ? 4 : 3;
     for (int y = 0; y < height; ++y) {
@@ -177,7 +175,7 @@ std::shared_ptr<base::Bitmap> decode(const ImageInput& input, std::optional<int>
             out[3] = static_cast<std::uint8_t>(a);
         }
     }
-    return resizedTo(std::move(bitmap), fitted({width, height}, maxPixel));
+    return resizedTo(bitmap, fitted({width, height}, maxPixel));
 }
 
 }  // namespace quarrow::photos::detail::HeifDecoder

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 namespace quarrow::photos::detail {
 
@@ -47,9 +48,13 @@ std::vector<std::uint8_t> ImageInput::head(std::size_t count) const {
     return bytes;
 }
 
-std::vector<std::uint8_t> ImageInput::contents(std::uint64_t maxBytes) const {
-    if (size() > maxBytes) fail("is too large for an image of its kind");
-    return head(size());
+std::shared_ptr<base::Bitmap> ImageInput::bitmap(int width, int height) const {
+    if (width < 1 || height < 1) fail("has no pixels to decode");
+    try {
+        return base::Bitmap::make(width, height);
+    } catch (const std::invalid_argument&) {
+        fail("is too large to decode: " + std::to_string(width) + " × " + std::to_string(height) + " pixels");
+    }
 }
 
 void ImageInput::fail(const std::string& reason) const { throw ImageError(path_, reason); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/Bitmap.h"
 #include "Platform/Foundation/InputFile.h"
 
 #include <cstddef>
@@ -34,11 +35,12 @@ public:
     std::size_t read(std::uint64_t offset, std::span<std::uint8_t> into) const;
     /// Up to `count` bytes from the start.
     std::vector<std::uint8_t> head(std::size_t count) const;
-    /// Every byte, for the readers that need them in one piece; refuses (with `ImageError`) an input
-    /// larger than `maxBytes`.
-    std::vector<std::uint8_t> contents(std::uint64_t maxBytes) const;
     /// The bytes in memory; empty for a file.
     std::span<const std::uint8_t> memory() const { return memory_; }
+
+    /// A transparent picture to decode this input into; throws `ImageError` ("is too large to decode") for a
+    /// size that `base::Bitmap` refuses.
+    std::shared_ptr<base::Bitmap> bitmap(int width, int height) const;
 
     /// Throws `ImageError` for this input with `reason`.
     [[noreturn]] void fail(const std::string& reason) const;

@@ -208,13 +208,8 @@ std::shared_ptr<base::Bitmap> decode(const ImageInput& input, std::optional<int>
     if (!ok) input.fail(std::string("cannot be decoded: ") + jpeg.message.data());
 
     // Output sizes are at most the file's own, which `open` bounded; Bitmap refuses what is still too large.
-    std::shared_ptr<base::Bitmap> bitmap;
-    try {
-        bitmap =
-            base::Bitmap::make(static_cast<int>(jpeg.info.output_width), static_cast<int>(jpeg.info.output_height));
-    } catch (const std::invalid_argument&) {
-        input.fail("is too large to decode at full size");
-    }
+    const auto bitmap =
+        input.bitmap(static_cast<int>(jpeg.info.output_width), static_cast<int>(jpeg.info.output_height));
     std::vector<JSAMPLE> cmykRow(cmyk ? static_cast<std::size_t>(bitmap->width()) * 4 : 0);
     const bool inverted = jpeg.info.saw_Adobe_marker;
     // A file cut off before its last scan still gives every row (from the scans it has); a single-scan file
@@ -241,7 +236,7 @@ std::shared_ptr<base::Bitmap> decode(const ImageInput& input, std::optional<int>
         std::fill(bitmap->mutableData() + static_cast<std::ptrdiff_t>(picture) * bitmap->stride(),
                   bitmap->mutableData() + bitmap->byteCount(), std::uint8_t{0});
     }
-    return resizedTo(std::move(bitmap), target);
+    return resizedTo(bitmap, target);
 }
 
 }  // namespace quarrow::photos::detail::JpegDecoder

@@ -99,13 +99,7 @@ std::shared_ptr<base::Bitmap> decode(const ImageInput& input, std::optional<int>
     png_infop info = decompression.info;
     const PixelSize stored{static_cast<int>(png_get_image_width(png, info)),
                            static_cast<int>(png_get_image_height(png, info))};
-    std::shared_ptr<base::Bitmap> bitmap;
-    try {
-        bitmap = base::Bitmap::make(stored.width, stored.height);
-    } catch (const std::invalid_argument&) {
-        input.fail("is too large to decode: " + std::to_string(stored.width) + " × " + std::to_string(stored.height) +
-                   " pixels");
-    }
+    const auto bitmap = input.bitmap(stored.width, stored.height);
     int passes = 1;
     const bool prepared = guarded(decompression, [&] {
         png_set_expand(png);  // palette and grey below 8 bits to 8 bits, a transparent colour to alpha
@@ -134,7 +128,7 @@ std::shared_ptr<base::Bitmap> decode(const ImageInput& input, std::optional<int>
     std::fill(bitmap->mutableData() + static_cast<std::ptrdiff_t>(rowsRead) * bitmap->stride(),
               bitmap->mutableData() + bitmap->byteCount(), std::uint8_t{0});
     premultiply(*bitmap, rowsRead);
-    return resizedTo(std::move(bitmap), fitted(stored, maxPixel));
+    return resizedTo(bitmap, fitted(stored, maxPixel));
 }
 
 }  // namespace quarrow::photos::detail::PngDecoder

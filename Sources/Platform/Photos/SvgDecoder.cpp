@@ -82,13 +82,7 @@ std::shared_ptr<base::Bitmap> decode(const ImageInput& input, std::optional<int>
         const double scale = std::max(1, *maxPixel) / std::max(document.width, document.height);
         target = {std::max(1, pixels(document.width * scale)), std::max(1, pixels(document.height * scale))};
     }
-    std::shared_ptr<base::Bitmap> bitmap;
-    try {
-        bitmap = base::Bitmap::make(target.width, target.height);
-    } catch (const std::invalid_argument&) {
-        input.fail("is too large to draw: " + std::to_string(target.width) + " × " + std::to_string(target.height) +
-                   " pixels");
-    }
+    const auto bitmap = input.bitmap(target.width, target.height);
     // Cairo's premultiplied native-endian ARGB is this program's BGRA byte order on little-endian machines.
     static_assert(std::endian::native == std::endian::little);
     cairo_surface_t* surface =

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -83,7 +82,7 @@ inline std::filesystem::path heic(const std::filesystem::path& path, const std::
 }
 
 /// Runs the `exiv2` command's modify commands ("set Exif.Image.Orientation 6") on `path`, one -M each.
-inline void setMetadata(const std::filesystem::path& path, std::initializer_list<std::string> commands) {
+inline void setMetadata(const std::filesystem::path& path, const std::vector<std::string>& commands) {
     std::string command = "exiv2 -q";
     for (const auto& each : commands) command += " -M'" + each + "'";
     runCommand(command + " " + quoted(path));

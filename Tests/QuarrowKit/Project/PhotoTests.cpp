@@ -165,9 +165,7 @@ TEST(Photo, ReadsPositionAndCamera) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto file = quadrants(folder / (std::string(c.name) + ".jpg"), 32, 24);
-        std::string command = "exiv2 -q";
-        for (const auto& each : c.metadata) command += " -M'" + each + "'";
-        quarrow::testing::runCommand(command + " " + quoted(file));
+        setMetadata(file, c.metadata);
         const auto photo = Photo::load(file);
         EXPECT_EQ(photo->latitude(), c.latitude);
         EXPECT_EQ(photo->longitude(), c.longitude);
