@@ -86,7 +86,7 @@ std::shared_ptr<const Photo> Photo::load(const std::filesystem::path& url) {
     }
 
     if (properties.model) {
-        const std::string_view model = base::trimmingWhitespace(*properties.model);
+        const std::string_view model = base::trimmed(*properties.model, base::Blanks::unicodeWhiteSpace);
         if (!model.empty()) photo->camera_ = std::string(model);
     }
     return photo;

@@ -1,20 +1,13 @@
 #pragma once
 
-#include <compare>
+#include "QuarrowKit/Core/ClosedRange.h"
 
 namespace quarrow {
 
 /// The slow zoom of a photo clip: over `span` (seconds on the clip's clock, both ends included) the picture
 /// grows from its own size to `end` times it.
 struct PhotoMotion {
-    struct Span {
-        double lowerBound = 0;
-        double upperBound = 0;
-
-        auto operator<=>(const Span&) const = default;
-    };
-
-    Span span;
+    ClosedRange span;
     double end = 1;
 
     /// The end factor of a photo clip's slow zoom.
@@ -25,7 +18,7 @@ struct PhotoMotion {
     /// for an empty span.
     double zoom(double at) const;
 
-    auto operator<=>(const PhotoMotion&) const = default;
+    bool operator==(const PhotoMotion&) const = default;
 };
 
 }  // namespace quarrow

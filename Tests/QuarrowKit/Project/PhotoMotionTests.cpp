@@ -24,9 +24,8 @@ TEST(PhotoMotion, ZoomsFromOneToItsEndOverTheSpan) {
     };
     for (const auto& [at, zoom] : cases) EXPECT_NEAR(motion.zoom(at), zoom, 1e-12) << at;
 
-    // An empty or reversed span never zooms.
+    // An empty span never zooms.
     EXPECT_EQ((PhotoMotion{{4, 4}, 1.12}).zoom(4), 1);
-    EXPECT_EQ((PhotoMotion{{4, 2}, 1.12}).zoom(3), 1);
     EXPECT_EQ((PhotoMotion{{0, 4}, 1.12}), (PhotoMotion{{0, 4}, 1.12}));
     EXPECT_NE((PhotoMotion{{0, 4}, 1.12}), (PhotoMotion{{0, 5}, 1.12}));
 }

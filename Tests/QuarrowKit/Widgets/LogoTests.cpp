@@ -1,0 +1,105 @@
+#include "QuarrowKit/Widgets/LogoOverlay.h"
+#include "QuarrowKit/Widgets/LogoPainter.h"
+
+#include "Platform/Foundation/Json.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace quarrow {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::ThrowsMessage;
+using enum LogoOverlay::Position;
+
+LogoOverlay logoAt(LogoOverlay::Position position, double size = 0.18) {
+    LogoOverlay logo;
+    logo.path = "/logos/club.png";
+    logo.position = position;
+    logo.size = size;
+    return logo;
+}
+
+TEST(LogoOverlay, StoredFormAndDefaults) {
+    const auto onlyPath = LogoOverlay::fromJson(base::parseJson(R"({"path": "/a/b/logo.png"})"));
+    EXPECT_EQ(onlyPath.position, topLeft);
+    EXPECT_EQ(onlyPath.size, 0.18);
+    EXPECT_EQ(onlyPath.opacity, 1.0);
+    EXPECT_EQ(onlyPath.bookmark, std::nullopt);
+    EXPECT_FALSE(onlyPath.toJson().contains("bookmark"));
+    EXPECT_EQ(onlyPath.name(), "logo.png");
+    EXPECT_EQ(onlyPath.url(), "/a/b/logo.png");
+
+    // Values are kept as read, out of range or not.
+    const auto stored = base::parseJson(
+        R"({"path": "x.svg", "bookmark": "AAEC", "position": "bottomRight", "size": 0.9, "opacity": -1})");
+    const auto logo = LogoOverlay::fromJson(stored);
+    EXPECT_EQ(logo.bookmark, (std::vector<std::uint8_t>{0, 1, 2}));
+    EXPECT_EQ(logo.position, bottomRight);
+    EXPECT_EQ(logo.size, 0.9);
+    EXPECT_EQ(logo.opacity, -1);
+    EXPECT_EQ(logo.toJson(), stored);
+
+    EXPECT_THAT([] { LogoOverlay::fromJson(base::parseJson(R"({"position": "center"})")); },
+                ThrowsMessage<base::DataError>(HasSubstr("missing key \"path\"")));
+    EXPECT_THAT([] { LogoOverlay::fromJson(base::parseJson(R"({"path": "a", "size": "big"})")); },
+                ThrowsMessage<base::DataError>(HasSubstr("key \"size\"")));
+}
+
+TEST(LogoOverlay, NamesAndCommandLinePositions) {
+    LogoOverlay logo;
+    for (const auto& [path, name] : std::vector<std::pair<std::string, std::string>>{
+             {"/a/b/logo.png", "logo.png"}, {"logo.png", "logo.png"}, {"/a/b/", "b"}, {"/", "/"}, {"", ""}}) {
+        logo.path = path;
+        EXPECT_EQ(logo.name(), name) << path;
+    }
+    const std::pair<const char*, std::optional<LogoOverlay::Position>> cases[] = {
+        {"Bottom_Right", bottomRight}, {"TL", topLeft},        {"middle", center},
+        {"topright", topRight},        {"left", std::nullopt}, {"bottom", std::nullopt},
+    };
+    for (const auto& [text, position] : cases) EXPECT_EQ(logoPositionFromCliName(text), position) << text;
+}
+
+TEST(LogoPainter, PlacesTheLogoInItsCornerOfTheSafeArea) {
+    const base::Size fullHD{1920, 1080};
+    const base::Size square{512, 512};
+    const base::Size wide{800, 200};
+    const Insets none = Insets::zero();
+    struct Case {
+        const char* name;
+        LogoOverlay logo;
+        base::Size image;
+        base::Size frame;
+        Insets insets;
+        std::optional<base::Rect> rect;
+    };
+    const Case cases[] = {
+        {"top left", logoAt(topLeft), square, fullHD, none, base::Rect{40, 40, 194, 194}},
+        {"4K doubles the margin", logoAt(topLeft), square, {3840, 2160}, none, base::Rect{80, 80, 389, 389}},
+        {"top right", logoAt(topRight), square, fullHD, none, base::Rect{1686, 40, 194, 194}},
+        {"bottom left", logoAt(bottomLeft), square, fullHD, none, base::Rect{40, 846, 194, 194}},
+        {"wide at bottom right", logoAt(bottomRight), wide, fullHD, none, base::Rect{1686, 991, 194, 49}},
+        {"tall", logoAt(topLeft), {200, 800}, fullHD, none, base::Rect{40, 40, 49, 194}},
+        {"size above the range", logoAt(topLeft, 0.9), square, fullHD, none, base::Rect{40, 40, 648, 648}},
+        {"size below the range", logoAt(topLeft, 0.01), square, fullHD, none, base::Rect{40, 40, 54, 54}},
+        {"size not a number", logoAt(topLeft, std::numeric_limits<double>::quiet_NaN()), square, fullHD, none,
+         base::Rect{40, 40, 194, 194}},
+        {"centre ignores the insets", logoAt(center), square, fullHD, {0.1, 0, 0, 0}, base::Rect{863, 443, 194, 194}},
+        {"top inset", logoAt(topLeft), square, fullHD, {0.1, 0.05, 0, 0}, base::Rect{136, 148, 194, 194}},
+        {"no room across", logoAt(topLeft), square, fullHD, {0, 0.5, 0, 0.5}, std::nullopt},
+        {"insets beyond the frame", logoAt(center), square, fullHD, {0, 0.7, 0, 0.7}, std::nullopt},
+        {"shrunk to fit", logoAt(topLeft, 0.6), square, fullHD, {0, 0, 0.5, 0}, base::Rect{40, 40, 460, 460}},
+        {"fitted to one pixel", logoAt(topLeft), {2000, 1}, fullHD, none, std::nullopt},
+        {"image under a pixel", logoAt(topLeft), {0.5, 10}, fullHD, none, std::nullopt},
+        {"empty frame", logoAt(topLeft), square, {0, 0}, none, std::nullopt},
+    };
+    for (const auto& [name, logo, image, frame, insets, rect] : cases) {
+        EXPECT_EQ(LogoPainter::frame(logo, image, frame, insets), rect) << name;
+    }
+}
+
+}  // namespace
+}  // namespace quarrow
