@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Bitmap.h"
 #include "Platform/Foundation/Date.h"
+#include "Platform/Foundation/Geometry.h"
 #include "Platform/Foundation/Uuid.h"
 
 #include <cstddef>
@@ -18,14 +19,6 @@ namespace quarrow {
 /// itself through one process-wide cache shared by the clip strip, the photo editor and the compositor.
 class Photo {
 public:
-    /// Width and height as displayed, in pixels.
-    struct PixelSize {
-        double width = 0;
-        double height = 0;
-
-        bool operator==(const PixelSize&) const = default;
-    };
-
     /// The process-wide picture cache's bound: 768 MiB of decoded pixels.
     static constexpr std::size_t kImageCacheCostLimit = 805'306'368;
 
@@ -47,8 +40,8 @@ public:
     const std::filesystem::path& url() const { return url_; }
     /// The file name without its extension.
     const std::string& name() const { return name_; }
-    /// Width and height swapped for pictures that their orientation turns by a quarter.
-    PixelSize pixelSize() const { return pixelSize_; }
+    /// Width and height in pixels as displayed: swapped for pictures that their orientation turns by a quarter.
+    base::Size pixelSize() const { return pixelSize_; }
     std::optional<base::Date> captureDate() const { return captureDate_; }
     /// Degrees, north positive.
     std::optional<double> latitude() const { return latitude_; }
@@ -69,7 +62,7 @@ private:
     base::Uuid id_;
     std::filesystem::path url_;
     std::string name_;
-    PixelSize pixelSize_;
+    base::Size pixelSize_;
     std::optional<base::Date> captureDate_;
     std::optional<double> latitude_;
     std::optional<double> longitude_;

@@ -27,7 +27,7 @@ TEST(Photo, LoadsTheFactsOfRealPhotos) {
     struct Case {
         const char* file;
         const char* name;
-        Photo::PixelSize size;
+        base::Size size;
         std::optional<std::string> exifDate;  // none: the file's own date stands in
         std::optional<double> latitude, longitude;
         std::optional<std::string> camera;
@@ -179,7 +179,7 @@ TEST(Photo, HandsOutPicturesAtTheSizesAskedFromTheCache) {
     const auto file = quadrants(folder / "portrait.jpg", 64, 48);
     setMetadata(file, {"set Exif.Image.Orientation 6"});
     const auto photo = Photo::load(file);
-    EXPECT_EQ(photo->pixelSize(), (Photo::PixelSize{48, 64}));
+    EXPECT_EQ(photo->pixelSize(), (base::Size{48, 64}));
 
     struct Case {
         std::optional<int> maxPixel;
