@@ -74,6 +74,9 @@ struct Track {
     MediaTime duration;          ///< how long it plays; zero when the file does not say
     std::optional<VideoTrackInfo> video;
     std::optional<AudioTrackInfo> audio;
+    /// Whether this program can decode the track: FFmpeg has a decoder for its codec and its samples are
+    /// not encrypted (copy-protected purchases, common-encryption streams).
+    bool decodable = false;
 };
 
 /// An opened media file (MP4, MOV, M4A, MP3, AAC, WAV, AIFF, CAF, FLAC, …): its tracks and facts.
