@@ -94,6 +94,13 @@ const std::map<std::string, std::function<void(const std::string&)>, std::less<>
                 ffmpeg(kStereoTone + codec, out);
             };
         }
+        r["protected.m4a"] = [](const std::string& out) {
+            // A protected purchase differs from a plain song in its renamed sample entry and its
+            // encrypted samples; the renamed entry is what marks it.
+            std::string bytes = base::readFile(fixture("tone.m4a"));
+            bytes.replace(bytes.find("mp4a"), 4, "drms");
+            base::writeFileAtomically(folder() / out, bytes);
+        };
         r["sine-1000.m4a"] = [](const std::string& out) {
             ffmpeg("-f lavfi -i \"sine=frequency=1000:sample_rate=48000:duration=4\" -c:a aac -b:a 192k", out);
         };
@@ -183,9 +190,3 @@ int shownIndex(const VideoFrame& frame, int rotation) {
 }
 
 }  // namespace quarrow::media::testing
-
-#ifdef __SANITIZE_ADDRESS__
-// libx265 3.5 keeps one parameter block (about 1 KiB) of every encoder it closes; the leak is inside the
-// library, not in the code under test.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libx265.so\n"; }
-#endif
