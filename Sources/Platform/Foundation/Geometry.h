@@ -32,6 +32,7 @@ struct Rect {
     double midY() const { return y + height / 2; }
     double maxY() const { return y + height; }
     Point origin() const { return {x, y}; }
+    Point center() const { return {midX(), midY()}; }
     Size size() const { return {width, height}; }
 
     /// No area: a side that is 0, negative or not a number.

@@ -10,7 +10,17 @@
 namespace quarrow::base {
 namespace {
 
-bool isSpace(UChar32 c) { return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR; }
+bool isBlank(UChar32 c, Blanks blanks) {
+    switch (blanks) {
+    case Blanks::spacesAndTabs:
+        return c == ' ' || c == '\t';
+    case Blanks::asciiWhiteSpace:
+        return c == ' ' || (c >= '\t' && c <= '\r');
+    case Blanks::unicodeSpaces:
+        return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -36,25 +46,26 @@ std::string lettersAndNumbers(std::string_view text) {
     return result;
 }
 
-std::string_view trimmingSpaces(std::string_view text) {
+std::string_view trimmed(std::string_view text, Blanks blanks) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    int32_t begin = 0;
-    auto end = static_cast<int32_t>(text.size());
-    while (begin < end) {
-        int32_t next = begin;
+    const auto length = static_cast<std::int64_t>(text.size());
+    std::int64_t begin = length;  // of the first character kept
+    std::int64_t end = length;    // after the last one
+    for (std::int64_t i = 0; i < length;) {
+        const std::int64_t start = i;
         UChar32 c;
-        U8_NEXT(bytes, next, end, c);
-        if (c < 0 || !isSpace(c)) break;
-        begin = next;
-    }
-    while (end > begin) {
-        int32_t previous = end;
-        UChar32 c;
-        U8_PREV(bytes, begin, previous, c);
-        if (c < 0 || !isSpace(c)) break;
-        end = previous;
+        U8_NEXT(bytes, i, length, c);
+        if (c >= 0 && isBlank(c, blanks)) continue;
+        if (begin == length) begin = start;
+        end = i;
     }
     return text.substr(static_cast<size_t>(begin), static_cast<size_t>(end - begin));
+}
+
+std::string asciiLowercased(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) c = asciiLowercase(c);
+    return lower;
 }
 
 }  // namespace quarrow::base

@@ -3,15 +3,12 @@
 #include "Platform/Foundation/Cancellation.h"
 #include "Platform/Media/FfmpegSupport.h"
 #include "Platform/Media/MediaError.h"
+#include "Platform/Media/SoundConverter.h"
 #include "Platform/Media/StreamDecoder.h"
-
-extern "C" {
-#include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
-}
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 namespace quarrow::media {
@@ -31,29 +28,6 @@ AudioReader::Options checked(AudioReader::Options options) {
     return options;
 }
 
-// The format of decoded sound; a change mid-stream (rare, but allowed in ADTS and MP3) starts a new
-// stretch.
-struct InputFormat {
-    int format = -1;
-    int rate = 0;
-    AVChannelLayout layout{};  // always in native order, which owns no memory
-    bool operator==(const InputFormat& other) const {
-        return format == other.format && rate == other.rate && av_channel_layout_compare(&layout, &other.layout) == 0;
-    }
-};
-
-InputFormat inputFormat(const AVFrame& frame) {
-    InputFormat input{frame.format, frame.sample_rate, {}};
-    // Unordered channels (WAV without a channel mask) and exotic orders take the usual layout of their
-    // count.
-    if (frame.ch_layout.order == AV_CHANNEL_ORDER_NATIVE) {
-        input.layout = frame.ch_layout;
-    } else {
-        av_channel_layout_default(&input.layout, frame.ch_layout.nb_channels);
-    }
-    return input;
-}
-
 }  // namespace
 
 struct AudioReader::Impl {
@@ -64,10 +38,9 @@ struct AudioReader::Impl {
     std::unique_ptr<detail::StreamDecoder> decoder;
     bool used = false;
 
-    // The stretch being converted: one input format, its resampler, the input frames it took and the
+    // The stretch being converted: one input format, its converter, the input frames it took and the
     // output frames handed on so far.
-    InputFormat input;
-    detail::ResamplerPtr resampler;
+    std::optional<detail::SoundConverter> converter;
     std::int64_t inputFrames = 0;
     std::int64_t outputFrames = 0;
     std::vector<float> pending;  // converted, not yet handed on (interleaved)
@@ -91,51 +64,28 @@ struct AudioReader::Impl {
         outputFrames += static_cast<std::int64_t>(frames);
     }
 
-    // Converts `frames` input frames (none: drain the resampler) and appends the result to `pending`.
-    void convert(const std::uint8_t** data, int frames) {
-        const int capacity = swr_get_out_samples(resampler.get(), frames);
-        if (capacity <= 0) return;
-        const std::size_t before = pending.size();
-        pending.resize(before + static_cast<std::size_t>(capacity) * options.channels);
-        auto* out = reinterpret_cast<std::uint8_t*>(pending.data() + before);
-        const int produced = swr_convert(resampler.get(), &out, capacity, data, frames);
-        if (produced < 0) throw MediaError(asset->path(), "cannot convert the sound: " + detail::errorText(produced));
-        pending.resize(before + static_cast<std::size_t>(produced) * options.channels);
-    }
-
-    // Ends the stretch: drains the resampler and cuts or pads the stretch to its exact length.
+    // Ends the stretch: drains the converter and cuts or pads the stretch to its exact length.
     void finishStretch(const std::function<void(std::span<const float>)>& chunk) {
-        if (!resampler) return;
-        convert(nullptr, 0);
-        const std::int64_t exact = av_rescale_rnd(inputFrames, rate, input.rate, AV_ROUND_NEAR_INF);
+        if (!converter) return;
+        converter->convert(nullptr, 0, pending);
+        const std::int64_t exact = av_rescale_rnd(inputFrames, rate, converter->input().rate, AV_ROUND_NEAR_INF);
         const std::int64_t missing = exact - outputFrames - static_cast<std::int64_t>(pendingFrames());
         const std::int64_t keep = std::max<std::int64_t>(0, static_cast<std::int64_t>(pendingFrames()) + missing);
         pending.resize(static_cast<std::size_t>(keep) * options.channels, 0.0f);
         handOn(pendingFrames(), chunk);
-        resampler.reset();
+        converter.reset();
     }
 
-    void startStretch(const InputFormat& format) {
-        input = format;
+    void startStretch(const detail::SoundFormat& format) {
         inputFrames = outputFrames = 0;
-        AVChannelLayout outLayout{};
-        av_channel_layout_default(&outLayout, options.channels);
-        SwrContext* raw = nullptr;
-        int status = swr_alloc_set_opts2(&raw, &outLayout, AV_SAMPLE_FMT_FLT, rate, &input.layout,
-                                         static_cast<AVSampleFormat>(input.format), input.rate, 0, nullptr);
-        resampler.reset(raw);
-        // A mix down keeps the level of sound that is the same on every side (stereo to mono is the mean
-        // of left and right) rather than the louder −3 dB mix that can exceed full scale.
-        if (status >= 0) status = av_opt_set_double(raw, "rematrix_maxval", 1.0, 0);
-        if (status >= 0) status = swr_init(raw);
-        if (status < 0) throw MediaError(asset->path(), "cannot convert the sound: " + detail::errorText(status));
+        converter.emplace(format, options.channels, rate, asset->path());
     }
 
     void read(const std::function<void(std::span<const float>)>& chunk, const std::stop_token& stop,
               const std::function<void(double)>& progress) {
         if (used) decoder = std::make_unique<detail::StreamDecoder>(asset->path(), track->id, 1);
         used = true;
-        resampler.reset();
+        converter.reset();
         pending.clear();
 
         const AVStream& stream = decoder->stream();
@@ -154,12 +104,13 @@ struct AudioReader::Impl {
                                                        stream.time_base, AVRational{1, frame->sample_rate});
                 frames = static_cast<int>(std::clamp<std::int64_t>(left, 0, frames));
             }
-            if (const InputFormat format = inputFormat(*frame); frames > 0 && (!resampler || !(format == input))) {
+            if (const detail::SoundFormat format = detail::SoundFormat::of(*frame);
+                frames > 0 && (!converter || !(format == converter->input()))) {
                 finishStretch(chunk);
                 startStretch(format);
             }
             if (frames > 0) {
-                convert(const_cast<const std::uint8_t**>(frame->extended_data), frames);
+                converter->convert(frame->extended_data, frames, pending);
                 inputFrames += frames;
             }
             if (pendingFrames() >= kChunkFrames + kHeldBackFrames) handOn(pendingFrames() - kHeldBackFrames, chunk);

@@ -5,6 +5,7 @@
 #include <limits>
 #include <numeric>
 #include <stdexcept>
+#include <utility>
 
 namespace quarrow::media {
 namespace {
@@ -39,6 +40,14 @@ Wide dividedRounded(Wide numerator, Wide denominator, Rounding rounding) {
     return quotient;
 }
 
+// std::gcd does not take 128-bit integers in strict standard mode.
+Wide greatestCommonDivisor(Wide a, Wide b) {
+    if (a < 0) a = -a;
+    if (b < 0) b = -b;
+    while (b != 0) a = std::exchange(b, a % b);
+    return a == 0 ? 1 : a;
+}
+
 // The timescale two times share: their least common multiple when it fits, else the finer of the two
 // (the other time is then rounded, which only happens for timescales no media file uses together).
 std::int32_t commonTimescale(std::int32_t a, std::int32_t b) {
@@ -65,6 +74,26 @@ std::int64_t MediaTime::floorDivided(MediaTime step) const {
     if (step.value <= 0) throw std::invalid_argument("media time step must be positive");
     // value/timescale ÷ step.value/step.timescale
     return narrowed(dividedRounded(Wide(value) * step.timescale, Wide(step.value) * timescale, Rounding::down));
+}
+
+MediaTime MediaTime::scaled(MediaTime numerator, MediaTime denominator, std::int32_t newTimescale,
+                            Rounding rounding) const {
+    if (denominator.value == 0) throw std::invalid_argument("media time scaled by a zero length");
+    if (newTimescale <= 0) throw std::invalid_argument("media timescale must be positive");
+    // value/timescale × (n.value/n.timescale) ÷ (d.value/d.timescale) × newTimescale, with the ratio
+    // reduced first so that the products stay within 128 bits for any times a file can hold.
+    Wide ratioTop = Wide(numerator.value) * denominator.timescale;
+    Wide ratioBottom = Wide(denominator.value) * numerator.timescale;
+    const Wide divisor = greatestCommonDivisor(ratioTop, ratioBottom);
+    ratioTop /= divisor;
+    ratioBottom /= divisor;
+    if (ratioBottom < 0) ratioTop = -ratioTop, ratioBottom = -ratioBottom;
+    Wide top = 0, bottom = 0;
+    if (__builtin_mul_overflow(Wide(value) * newTimescale, ratioTop, &top) ||
+        __builtin_mul_overflow(Wide(timescale), ratioBottom, &bottom)) {
+        throw std::overflow_error("media time out of range");
+    }
+    return MediaTime(narrowed(dividedRounded(top, bottom, rounding)), newTimescale);
 }
 
 std::string MediaTime::text() const { return std::to_string(value) + "/" + std::to_string(timescale); }

@@ -36,6 +36,11 @@ struct MediaTime {
     /// that contains this time, for frames of length `step` starting at zero). `step` must be positive.
     std::int64_t floorDivided(MediaTime step) const;
 
+    /// This time × `numerator` ÷ `denominator`, in ticks of 1/`newTimescale`, rounded as asked: the exact
+    /// rescaling of a stretch of time played faster or slower. `denominator` must not be zero.
+    MediaTime scaled(MediaTime numerator, MediaTime denominator, std::int32_t newTimescale,
+                     Rounding rounding = Rounding::nearest) const;
+
     /// "1001/30000" (value/timescale), for messages and test output.
     std::string text() const;
 

@@ -94,6 +94,9 @@ const std::map<std::string, std::function<void(const std::string&)>, std::less<>
                 ffmpeg(kStereoTone + codec, out);
             };
         }
+        r["sine-1000.m4a"] = [](const std::string& out) {
+            ffmpeg("-f lavfi -i \"sine=frequency=1000:sample_rate=48000:duration=4\" -c:a aac -b:a 192k", out);
+        };
         r["colour-709.mp4"] = [](const std::string& out) {
             ffmpeg(kColour + "-colorspace bt709 -color_primaries bt709 -color_trc bt709 -color_range tv", out);
         };

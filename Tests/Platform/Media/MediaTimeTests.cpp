@@ -60,6 +60,23 @@ TEST(MediaTime, ConvertsFromAndToSecondsAndTimescales) {
     EXPECT_EQ(MediaTime(-7, 2).floorDivided(MediaTime(1, 1)), -4);
 }
 
+TEST(MediaTime, ScalesExactlyByARatioOfTimes) {
+    // A third of a second played at two thirds of its speed (2 s of source over 3 s).
+    EXPECT_EQ(MediaTime(1, 3).scaled(MediaTime(2, 1), MediaTime(3, 1), 90000), MediaTime(20000, 90000));
+    // Frame 7 of 59.94 fps stretched from 1 s to 1.5 s of 90 kHz ticks: 7007/40000 s.
+    const MediaTime frame7 = MediaTime(1001, 60000) * 7;
+    EXPECT_EQ(frame7.scaled(MediaTime(135000, 90000), MediaTime(1, 1), 40000), MediaTime(7007, 40000));
+    EXPECT_EQ(frame7.scaled(MediaTime(3, 2), MediaTime(1, 1), 1000, Rounding::down), MediaTime(175, 1000));
+    EXPECT_EQ(frame7.scaled(MediaTime(3, 2), MediaTime(1, 1), 1000, Rounding::up), MediaTime(176, 1000));
+    EXPECT_EQ(MediaTime(-1, 3).scaled(MediaTime(1, 1), MediaTime(-2, 1), 6), MediaTime(1, 6));
+    // Hour-long times at fine timescales stay within range.
+    EXPECT_EQ(MediaTime(3600LL * 90000, 90000).scaled(MediaTime(1001, 60000), MediaTime(1, 60), 60000),
+              MediaTime(3600LL * 60060, 60000));
+    EXPECT_THROW(MediaTime(1, 1).scaled(MediaTime(1, 1), MediaTime(0, 1), 600), std::invalid_argument);
+    EXPECT_THROW(MediaTime(std::numeric_limits<std::int64_t>::max(), 1).scaled(MediaTime(4, 1), MediaTime(1, 1), 1),
+                 std::overflow_error);
+}
+
 TEST(MediaTime, RefusesNonsense) {
     EXPECT_THROW(MediaTime(1, 0), std::invalid_argument);
     EXPECT_THROW(MediaTime(1, -600), std::invalid_argument);

@@ -1,0 +1,144 @@
+// Picture work per frame at 1080p and 2160p, all cores in use. Prints one line per stage:
+//   <stage> p1080_ms=<ms> p2160_ms=<ms>
+// Each figure is the best of several runs after a first one that sizes the buffers, since other work on
+// the machine slows single runs. Stages so far: `interpolate`, one frame made between two by optical flow
+// (both flows computed: a pair never seen before). The adjustment chain and the transitions are stages of
+// the library above this layer and join the table when they exist.
+//
+//   bench-imaging --interpolate A.png B.png PHASE OUT.png
+// writes the frame between A and B at PHASE (0 … 1) as a PNG file.
+
+#include "Platform/Foundation/NumberText.h"
+#include "Platform/Imaging/Context.h"
+#include "Platform/Imaging/FlowInterpolator.h"
+#include "Platform/Imaging/ImageBuffer.h"
+#include "Support/Png.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <exception>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace quarrow;
+
+constexpr int kRuns = 5;
+
+struct Size {
+    int width;
+    int height;
+};
+constexpr Size k1080{1920, 1080};
+constexpr Size k2160{3840, 2160};
+
+// A textured frame with a moving block, shifted by (dx, dy): content that optical flow has to follow,
+// with an occlusion at the block's edges.
+imaging::ImageBuffer syntheticFrame(Size size, double dx, double dy) {
+    imaging::ImageBuffer frame(size.width, size.height);
+    const base::PixelView view = frame.view();
+    const double scale = 1920.0 / size.width;  // the same picture at both sizes
+    for (int y = 0; y < size.height; ++y) {
+        std::uint8_t* row = view.row(y);
+        for (int x = 0; x < size.width; ++x) {
+            const double u = x * scale - dx, v = y * scale - dy;
+            const double a = std::sin(u * 0.045) * std::cos(v * 0.031) + 0.5 * std::sin((u + 2 * v) * 0.013);
+            const double b = std::cos(u * 0.011 - v * 0.017) + 0.3 * std::sin(v * 0.07 + u * 0.05);
+            // The block moves twice as fast as the background.
+            const double bu = x * scale - 2 * dx - 800, bv = y * scale - 2 * dy - 400;
+            const bool block = bu > 0 && bu < 300 && bv > 0 && bv < 200;
+            const int grey =
+                block ? 230 - static_cast<int>(40 * std::sin(bu * 0.1)) : static_cast<int>(128 + 60 * a + 30 * b);
+            row[4 * x + 0] = static_cast<std::uint8_t>(std::clamp(grey, 0, 255));
+            row[4 * x + 1] = static_cast<std::uint8_t>(std::clamp(static_cast<int>(128 + 70 * b), 0, 255));
+            row[4 * x + 2] = static_cast<std::uint8_t>(std::clamp(block ? 40 : static_cast<int>(128 + 70 * a), 0, 255));
+            row[4 * x + 3] = 255;
+        }
+    }
+    return frame;
+}
+
+double bestMilliseconds(const std::function<void()>& work) {
+    work();  // sizes the buffers
+    double best = 1e300;
+    for (int i = 0; i < kRuns; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        best =
+            std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+}
+
+double interpolateMilliseconds(Size size) {
+    const imaging::ImageBuffer first = syntheticFrame(size, 0, 0);
+    const imaging::ImageBuffer second = syntheticFrame(size, 9, 4);
+    imaging::ImageBuffer out(size.width, size.height);
+    imaging::FlowInterpolator interpolator;
+    imaging::Context context;
+    return bestMilliseconds([&] {
+        interpolator.interpolate(first.view(), second.view(), 0.5, out.view(),
+                                 imaging::FlowInterpolator::Pair::unrelated, context);
+    });
+}
+
+struct Stage {
+    const char* name;
+    std::function<double(Size)> milliseconds;
+};
+
+int interpolateFiles(const char* first, const char* second, const char* phaseText, const char* output) {
+    const auto phase = base::parseNumber(phaseText);
+    if (!phase || !(*phase >= 0 && *phase <= 1)) {
+        std::cerr << "bench-imaging: the phase must be a number from 0 to 1, not '" << phaseText << "'\n";
+        return 2;
+    }
+    const auto a = testing::readPng(first);
+    const auto b = testing::readPng(second);
+    if (a->width() != b->width() || a->height() != b->height()) {
+        std::cerr << "bench-imaging: " << first << " and " << second << " differ in size\n";
+        return 1;
+    }
+    imaging::ImageBuffer out(a->width(), a->height());
+    imaging::FlowInterpolator interpolator;
+    imaging::Context context;
+    interpolator.interpolate(a->view(), b->view(), *phase, out.view(), imaging::FlowInterpolator::Pair::unrelated,
+                             context);
+    testing::writePng(out.view(), output);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        const std::vector<std::string> arguments(argv + 1, argv + argc);
+        if (!arguments.empty() && arguments[0] == "--interpolate") {
+            if (arguments.size() != 5) {
+                std::cerr << "usage: bench-imaging --interpolate A.png B.png PHASE OUT.png\n";
+                return 2;
+            }
+            return interpolateFiles(argv[2], argv[3], argv[4], argv[5]);
+        }
+        if (!arguments.empty()) {
+            std::cerr << "usage: bench-imaging [--interpolate A.png B.png PHASE OUT.png]\n";
+            return 2;
+        }
+        const std::vector<Stage> stages{{"interpolate", interpolateMilliseconds}};
+        for (const Stage& stage : stages) {
+            const double p1080 = stage.milliseconds(k1080);
+            const double p2160 = stage.milliseconds(k2160);
+            std::cout << stage.name << " p1080_ms=" << base::formatted("%.1f", p1080)
+                      << " p2160_ms=" << base::formatted("%.1f", p2160) << std::endl;
+        }
+        return 0;
+    } catch (const std::exception& error) {
+        std::cerr << "bench-imaging: " << error.what() << "\n";
+        return 1;
+    }
+}

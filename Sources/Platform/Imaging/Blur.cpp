@@ -1,0 +1,187 @@
+#include "Platform/Imaging/Blur.h"
+
+#include "Platform/Imaging/GaussianBlur.h"
+#include "Platform/Imaging/Scratch.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace quarrow::imaging {
+namespace detail {
+
+void gaussian(const cv::Mat& source, cv::Mat& destination, double sigma, Scratch& scratch) {
+    constexpr double kLeast = 0.3;
+    constexpr double kDirectUpTo = 4;
+    constexpr double kLeftForTheReduced = 2;
+    if (!(sigma >= kLeast)) {
+        if (source.data != destination.data) source.copyTo(destination);
+        return;
+    }
+    if (sigma <= kDirectUpTo) {
+        cv::GaussianBlur(source, destination, {0, 0}, sigma, sigma, cv::BORDER_REPLICATE);
+        return;
+    }
+    const double factor = std::exp2(std::floor(std::log2(sigma / kLeftForTheReduced)));
+    const cv::Size reducedSize(static_cast<int>(std::ceil(source.cols / factor)),
+                               static_cast<int>(std::ceil(source.rows / factor)));
+    scratch.small.create(reducedSize, source.type());
+    cv::resize(source, scratch.small, reducedSize, 0, 0, cv::INTER_AREA);
+    // Area reduction is a box of one reduced pixel (variance 1/12), bilinear enlargement a tent of two
+    // (variance 1/6).
+    const double reducedSigma = std::sqrt(sigma * sigma / (factor * factor) - 1.0 / 12 - 1.0 / 6);
+    cv::GaussianBlur(scratch.small, scratch.smallBlurred, {0, 0}, reducedSigma, reducedSigma, cv::BORDER_REPLICATE);
+    cv::resize(scratch.smallBlurred, destination, source.size(), 0, 0, cv::INTER_LINEAR);
+}
+
+}  // namespace detail
+
+namespace {
+
+// destination = mean of 2ⁿ copies of source, copy j = source warped by step(j) where the steps compose:
+// copy j is the product of the passes' moves for the bits of j. `firstMove` places copy 0.
+template <typename MoveOfPass>
+void meanOfMovedCopies(const cv::Mat& source, cv::Mat& destination, int passes, const Affine& firstMove,
+                       MoveOfPass&& moveOfPass, detail::Scratch& scratch) {
+    const auto warped = [](const cv::Mat& from, cv::Mat& to, const Affine& move) {
+        // `move` maps a sample's place to where its value lands.
+        const Affine map = Affine::translation(0.5, 0.5).then(move.inverted()).then(Affine::translation(-0.5, -0.5));
+        const cv::Mat matrix = (cv::Mat_<double>(2, 3) << map.a, map.b, map.tx, map.c, map.d, map.ty);
+        to.create(from.size(), from.type());
+        cv::warpAffine(from, to, matrix, from.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
+    };
+    cv::Mat& running = scratch.passA;
+    cv::Mat& moved = scratch.passB;
+    if (firstMove == Affine{}) {
+        source.copyTo(running);
+    } else {
+        warped(source, running, firstMove);
+    }
+    for (int pass = 0; pass < passes; ++pass) {
+        warped(running, moved, moveOfPass(pass));
+        cv::Mat& into = pass + 1 == passes ? destination : running;
+        cv::addWeighted(running, 0.5, moved, 0.5, 0, into);
+    }
+}
+
+int passesFor(double longest, double spacing, int most) {
+    return std::clamp(static_cast<int>(std::ceil(std::log2(longest / spacing + 1))), 1, most);
+}
+
+}  // namespace
+
+void gaussianBlur(const base::ConstPixelView& source, const base::PixelView& destination, double sigma,
+                  Context& context) {
+    detail::requireSameSize(source, destination, "Gaussian blur");
+    if (source.width == 0 || source.height == 0) return;
+    detail::run(context, "Gaussian blur", [&] {
+        cv::Mat out = detail::matOf(destination);
+        detail::gaussian(detail::matOf(source), out, sigma, context.scratch());
+    });
+}
+
+void motionBlur(const base::ConstPixelView& source, const base::PixelView& destination, double radius, double degrees,
+                Context& context) {
+    detail::requireSameSize(source, destination, "motion blur");
+    if (source.width == 0 || source.height == 0) return;
+    detail::run(context, "motion blur", [&] {
+        cv::Mat out = detail::matOf(destination);
+        const double length = 2 * radius;
+        if (!(length >= 0.5) || !std::isfinite(length) || !std::isfinite(degrees)) {
+            if (source.data != destination.data) detail::matOf(source).copyTo(out);
+            return;
+        }
+        const double radians = degrees * std::numbers::pi / 180;
+        // y points down: counter-clockwise as seen is negative y.
+        const double dx = std::cos(radians), dy = -std::sin(radians);
+        constexpr double kAxis = 1e-9;
+        if (std::abs(dx) < kAxis || std::abs(dy) < kAxis) {
+            const int box = 2 * static_cast<int>(std::lround(radius)) + 1;
+            const cv::Size kernel = std::abs(dy) < kAxis ? cv::Size(box, 1) : cv::Size(1, box);
+            cv::blur(detail::matOf(source), out, kernel, {-1, -1}, cv::BORDER_REPLICATE);
+            return;
+        }
+        constexpr int kMostPasses = 8;
+        const int passes = passesFor(length, 1, kMostPasses);
+        const double spacing = length / (std::exp2(passes) - 1);
+        // A copy moved by −offset shows at p the source at p + offset.
+        meanOfMovedCopies(
+            detail::matOf(source), out, passes, Affine::translation(length / 2 * dx, length / 2 * dy),
+            [&](int pass) {
+                const double step = spacing * std::exp2(pass);
+                return Affine::translation(-step * dx, -step * dy);
+            },
+            context.scratch());
+    });
+}
+
+void zoomBlur(const base::ConstPixelView& source, const base::PixelView& destination, Point center, double amount,
+              Context& context) {
+    detail::requireSameSize(source, destination, "zoom blur");
+    if (source.width == 0 || source.height == 0) return;
+    detail::run(context, "zoom blur", [&] {
+        cv::Mat out = detail::matOf(destination);
+        const double reach = std::min(amount / 100, 0.99);
+        const double farthest = std::max({std::hypot(center.x, center.y), std::hypot(source.width - center.x, center.y),
+                                          std::hypot(center.x, source.height - center.y),
+                                          std::hypot(source.width - center.x, source.height - center.y)});
+        if (!(reach * farthest >= 0.5) || !std::isfinite(farthest)) {
+            if (source.data != destination.data) detail::matOf(source).copyTo(out);
+            return;
+        }
+        // Long streaks are made on a copy reduced by 2 or 4, where they are at most kFullStreak long.
+        constexpr double kFullStreak = 24;
+        constexpr int kMostReduction = 4;
+        int reduction = 1;
+        while (reach * farthest / reduction > kFullStreak && reduction < kMostReduction) reduction *= 2;
+        detail::Scratch& scratch = context.scratch();
+        const cv::Mat input = detail::matOf(source);
+        const cv::Size small((source.width + reduction - 1) / reduction, (source.height + reduction - 1) / reduction);
+        if (reduction > 1) cv::resize(input, scratch.small, small, 0, 0, cv::INTER_AREA);
+        const Point scaledCentre{center.x * small.width / source.width, center.y * small.height / source.height};
+
+        constexpr int kMostPasses = 7;
+        constexpr double kSpacing = 2;
+        const int passes = passesFor(reach * farthest / reduction, kSpacing, kMostPasses);
+        const double copies = std::exp2(passes);
+        // A copy scaled about the centre by 1/s shows at p the source at centre + (p − centre)·s.
+        meanOfMovedCopies(
+            reduction > 1 ? scratch.small : input, reduction > 1 ? scratch.smallBlurred : out, passes, Affine{},
+            [&](int pass) {
+                const double s = std::pow(1 - reach, std::exp2(pass) / (copies - 1));
+                return Affine::scale(scaledCentre, 1 / s);
+            },
+            scratch);
+        if (reduction == 1) return;
+        cv::Mat& enlarged = scratch.enlarged;
+        cv::resize(scratch.smallBlurred, enlarged, out.size(), 0, 0, cv::INTER_LINEAR);
+        // Where streaks are short the reduced copy would only soften the picture: the full-size picture
+        // shows through up to a streak of 1 pixel and gives way by a streak of 2 pixels per step of reduction.
+        const auto perPixel = static_cast<float>(reach);
+        const float shortest = 1, longest = 2.0F * static_cast<float>(reduction);
+        const auto cx = static_cast<float>(center.x), cy = static_cast<float>(center.y);
+        detail::parallelRows(source.height, [&](int begin, int end) {
+            for (int y = begin; y < end; ++y) {
+                const std::uint8_t* original = source.row(y);
+                const auto* blurred = enlarged.ptr<std::uint8_t>(y);
+                std::uint8_t* result = destination.row(y);
+                const float dy = static_cast<float>(y) + 0.5F - cy;
+                for (int x = 0; x < source.width; ++x) {
+                    const float dx = static_cast<float>(x) + 0.5F - cx;
+                    const float streak = perPixel * std::sqrt(dx * dx + dy * dy);
+                    const float weight = std::clamp((streak - shortest) / (longest - shortest), 0.0F, 1.0F);
+                    for (int c = 0; c < 4; ++c) {
+                        const int i = 4 * x + c;
+                        result[i] =
+                            static_cast<std::uint8_t>(static_cast<float>(original[i]) +
+                                                      static_cast<float>(blurred[i] - original[i]) * weight + 0.5F);
+                    }
+                }
+            }
+        });
+    });
+}
+
+}  // namespace quarrow::imaging

@@ -1,0 +1,123 @@
+#include "Platform/Imaging/Detail.h"
+
+#include "Platform/Imaging/GaussianBlur.h"
+#include "Platform/Imaging/Scratch.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quarrow::imaging {
+namespace {
+
+constexpr float kLumaRed = 0.2126F;
+constexpr float kLumaGreen = 0.7152F;
+constexpr float kLumaBlue = 0.0722F;
+
+std::uint8_t within(float value, int alpha) {
+    return static_cast<std::uint8_t>(std::clamp(value, 0.0F, static_cast<float>(alpha)) + 0.5F);
+}
+
+// The Rec. 709 luminance of the premultiplied pixels, 0 … 1.
+void lumaOf(const base::ConstPixelView& source, cv::Mat& luma) {
+    luma.create(source.height, source.width, CV_32FC1);
+    detail::parallelRows(source.height, [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
+            const std::uint8_t* in = source.row(y);
+            auto* out = luma.ptr<float>(y);
+            for (int x = 0; x < source.width; ++x, in += 4) {
+                out[x] = (kLumaRed * in[2] + kLumaGreen * in[1] + kLumaBlue * in[0]) / 255;
+            }
+        }
+    });
+}
+
+// scratch.luma and scratch.lumaBlurred for `source`.
+void lumaAndItsBlur(const base::ConstPixelView& source, double radius, detail::Scratch& scratch) {
+    lumaOf(source, scratch.luma);
+    scratch.lumaBlurred.create(source.height, source.width, CV_32FC1);
+    detail::gaussian(scratch.luma, scratch.lumaBlurred, radius, scratch);
+}
+
+}  // namespace
+
+void unsharpMask(const base::ConstPixelView& source, const base::PixelView& destination, double radius,
+                 double intensity, Context& context) {
+    detail::requireSameSize(source, destination, "unsharp mask");
+    if (source.width == 0 || source.height == 0) return;
+    detail::run(context, "unsharp mask", [&] {
+        detail::Scratch& scratch = context.scratch();
+        scratch.blurred.create(source.height, source.width, CV_8UC4);
+        detail::gaussian(detail::matOf(source), scratch.blurred, radius, scratch);
+        // Fixed point, 1/256 steps of intensity: whole-number arithmetic that vectorises.
+        const int k = static_cast<int>(std::lround(std::clamp(intensity, -64.0, 64.0) * 256));
+        detail::parallelRows(source.height, [&](int begin, int end) {
+            for (int y = begin; y < end; ++y) {
+                const std::uint8_t* in = source.row(y);
+                const auto* blurred = scratch.blurred.ptr<std::uint8_t>(y);
+                std::uint8_t* out = destination.row(y);
+                for (int x = 0; x < source.width; ++x) {
+                    const int alpha = in[4 * x + 3];
+                    for (int c = 0; c < 3; ++c) {
+                        const int i = 4 * x + c;
+                        const int value = in[i] + (((in[i] - blurred[i]) * k + 128) >> 8);
+                        out[i] = static_cast<std::uint8_t>(std::clamp(value, 0, alpha));
+                    }
+                    out[4 * x + 3] = static_cast<std::uint8_t>(alpha);
+                }
+            }
+        });
+    });
+}
+
+void sharpenLuminance(const base::ConstPixelView& source, const base::PixelView& destination, double sharpness,
+                      double radius, Context& context) {
+    detail::requireSameSize(source, destination, "luminance sharpening");
+    if (source.width == 0 || source.height == 0) return;
+    detail::run(context, "luminance sharpening", [&] {
+        detail::Scratch& scratch = context.scratch();
+        lumaAndItsBlur(source, radius, scratch);
+        const auto k = static_cast<float>(sharpness) * 255;
+        detail::parallelRows(source.height, [&](int begin, int end) {
+            for (int y = begin; y < end; ++y) {
+                const std::uint8_t* in = source.row(y);
+                const auto* luma = scratch.luma.ptr<float>(y);
+                const auto* blurred = scratch.lumaBlurred.ptr<float>(y);
+                std::uint8_t* out = destination.row(y);
+                for (int x = 0; x < source.width; ++x) {
+                    const int alpha = in[4 * x + 3];
+                    const float change = k * (luma[x] - blurred[x]);
+                    for (int c = 0; c < 3; ++c) out[4 * x + c] = within(in[4 * x + c] + change, alpha);
+                    out[4 * x + 3] = static_cast<std::uint8_t>(alpha);
+                }
+            }
+        });
+    });
+}
+
+void highlightShadow(const base::ConstPixelView& source, const base::PixelView& destination, double highlights,
+                     double shadows, double radius, Context& context) {
+    detail::requireSameSize(source, destination, "highlights and shadows");
+    if (source.width == 0 || source.height == 0) return;
+    detail::run(context, "highlights and shadows", [&] {
+        detail::Scratch& scratch = context.scratch();
+        lumaAndItsBlur(source, radius, scratch);
+        const auto lift = static_cast<float>(shadows);
+        const auto pull = static_cast<float>(1 - highlights);
+        detail::parallelRows(source.height, [&](int begin, int end) {
+            for (int y = begin; y < end; ++y) {
+                const std::uint8_t* in = source.row(y);
+                const auto* base = scratch.lumaBlurred.ptr<float>(y);
+                std::uint8_t* out = destination.row(y);
+                for (int x = 0; x < source.width; ++x) {
+                    const float b = std::clamp(base[x], 0.0F, 1.0F);
+                    const float gain = std::exp2(lift * (1 - b) * (1 - b) - pull * b * b);
+                    const int alpha = in[4 * x + 3];
+                    for (int c = 0; c < 3; ++c) out[4 * x + c] = within(in[4 * x + c] * gain, alpha);
+                    out[4 * x + 3] = static_cast<std::uint8_t>(alpha);
+                }
+            }
+        });
+    });
+}
+
+}  // namespace quarrow::imaging

@@ -1,0 +1,101 @@
+#include "Platform/Imaging/Gradient.h"
+
+#include "Platform/Imaging/ImageBuffer.h"
+#include "Platform/Imaging/Scratch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace quarrow::imaging {
+namespace {
+
+// Fills `mask` with value(x, y) at pixel centres.
+template <typename Value>
+void fillMask(FloatPlane& mask, Context& context, const char* operation, Value&& value) {
+    detail::run(context, operation, [&] {
+        detail::parallelRows(mask.height(), [&](int begin, int end) {
+            for (int y = begin; y < end; ++y) {
+                float* out = mask.row(y);
+                const float centreY = static_cast<float>(y) + 0.5F;
+                for (int x = 0; x < mask.width(); ++x) out[x] = value(static_cast<float>(x) + 0.5F, centreY);
+            }
+        });
+    });
+}
+
+float smoothstep(float edge0, float edge1, float x) {
+    if (!(edge1 > edge0)) return x < edge1 ? 0.0F : 1.0F;
+    const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0F, 1.0F);
+    return t * t * (3 - 2 * t);
+}
+
+}  // namespace
+
+void radialGradient(FloatPlane& mask, Point center, double radius0, double radius1, float inner, float outer,
+                    Context& context) {
+    const auto cx = static_cast<float>(center.x), cy = static_cast<float>(center.y);
+    const auto r0 = static_cast<float>(radius0), r1 = static_cast<float>(radius1);
+    const bool soft = r1 > r0;
+    const float span = soft ? r1 - r0 : 1.0F;
+    fillMask(mask, context, "radial gradient", [&](float x, float y) {
+        const float distance = std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy));
+        const float t = soft ? std::clamp((distance - r0) / span, 0.0F, 1.0F) : (distance < r1 ? 0.0F : 1.0F);
+        return inner + (outer - inner) * t;
+    });
+}
+
+void linearGradient(FloatPlane& mask, Point point0, Point point1, float start, float end, Context& context) {
+    const auto x0 = static_cast<float>(point0.x), y0 = static_cast<float>(point0.y);
+    const auto dx = static_cast<float>(point1.x - point0.x), dy = static_cast<float>(point1.y - point0.y);
+    const float lengthSquared = dx * dx + dy * dy;
+    fillMask(mask, context, "linear gradient", [&](float x, float y) {
+        const float t =
+            lengthSquared > 0 ? std::clamp(((x - x0) * dx + (y - y0) * dy) / lengthSquared, 0.0F, 1.0F) : 1.0F;
+        return start + (end - start) * t;
+    });
+}
+
+void multiply(FloatPlane& mask, const FloatPlane& other, Context& context) {
+    if (mask.width() != other.width() || mask.height() != other.height()) {
+        throw std::invalid_argument("multiply: masks of different sizes");
+    }
+    detail::run(context, "multiply", [&] {
+        detail::parallelRows(mask.height(), [&](int begin, int end) {
+            for (int y = begin; y < end; ++y) {
+                float* out = mask.row(y);
+                const float* by = other.row(y);
+                for (int x = 0; x < mask.width(); ++x) out[x] *= by[x];
+            }
+        });
+    });
+}
+
+void vignette(const base::ConstPixelView& source, const base::PixelView& destination, Point center, double radius,
+              double intensity, double falloff, Context& context) {
+    detail::requireSameSize(source, destination, "vignette");
+    const auto inner = static_cast<float>(radius * (1 - falloff));
+    const auto outer = static_cast<float>(radius * (1 + falloff));
+    const auto strength = static_cast<float>(intensity);
+    const auto cx = static_cast<float>(center.x), cy = static_cast<float>(center.y);
+    detail::run(context, "vignette", [&] {
+        detail::parallelRows(source.height, [&](int begin, int end) {
+            for (int y = begin; y < end; ++y) {
+                const std::uint8_t* in = source.row(y);
+                std::uint8_t* out = destination.row(y);
+                const float dy = static_cast<float>(y) + 0.5F - cy;
+                for (int x = 0; x < source.width; ++x) {
+                    const float dx = static_cast<float>(x) + 0.5F - cx;
+                    const float distance = std::sqrt(dx * dx + dy * dy);
+                    const float gain = std::clamp(1 - strength * smoothstep(inner, outer, distance), 0.0F, 1.0F);
+                    for (int c = 0; c < 3; ++c) {
+                        out[4 * x + c] = static_cast<std::uint8_t>(in[4 * x + c] * gain + 0.5F);
+                    }
+                    out[4 * x + 3] = in[4 * x + 3];
+                }
+            }
+        });
+    });
+}
+
+}  // namespace quarrow::imaging

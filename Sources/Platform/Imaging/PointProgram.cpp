@@ -1,0 +1,303 @@
+#include "Platform/Imaging/PointProgram.h"
+
+#include "Platform/Imaging/Scratch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace quarrow::imaging {
+namespace {
+
+constexpr float kLumaRed = 0.2126F;
+constexpr float kLumaGreen = 0.7152F;
+constexpr float kLumaBlue = 0.0722F;
+
+float clamp01(double value) { return static_cast<float>(std::clamp(value, 0.0, 1.0)); }
+
+float lookUp(const PointProgram::Table& table, float x) {
+    const float position = x * (PointProgram::kTableSize - 1);
+    const int index = static_cast<int>(position);
+    if (index >= PointProgram::kTableSize - 1) return table[PointProgram::kTableSize - 1];
+    const float fraction = position - static_cast<float>(index);
+    return table[index] + (table[index + 1] - table[index]) * fraction;
+}
+
+double srgbToLinearValue(double value) {
+    return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+}
+
+double linearToSrgbValue(double value) {
+    return value <= 0.0031308 ? value * 12.92 : 1.055 * std::pow(value, 1 / 2.4) - 0.055;
+}
+
+bool isDiagonal(const std::array<std::array<float, 4>, 3>& m) {
+    return m[0][1] == 0 && m[0][2] == 0 && m[1][0] == 0 && m[1][2] == 0 && m[2][0] == 0 && m[2][1] == 0;
+}
+
+using Rows = std::array<std::array<float, 4>, 3>;
+
+// Natural cubic spline through up to kMaxCurvePoints points.
+constexpr std::size_t kMaxCurvePoints = 16;
+
+class Spline {
+public:
+    explicit Spline(std::span<const Point> points) : count_(points.size()) {
+        if (count_ < 2 || count_ > kMaxCurvePoints) {
+            throw std::invalid_argument("a tone curve needs 2 to 16 points");
+        }
+        for (std::size_t i = 0; i < count_; ++i) {
+            x_[i] = points[i].x;
+            y_[i] = points[i].y;
+            if (!std::isfinite(x_[i]) || !std::isfinite(y_[i]) || (i > 0 && !(x_[i] > x_[i - 1]))) {
+                throw std::invalid_argument("tone curve points must be finite with x ascending");
+            }
+        }
+        // Second derivatives, zero at both ends, by the tridiagonal (Thomas) solve.
+        std::array<double, kMaxCurvePoints> upper{};
+        second_[0] = 0;
+        for (std::size_t i = 1; i + 1 < count_; ++i) {
+            const double left = x_[i] - x_[i - 1];
+            const double right = x_[i + 1] - x_[i];
+            const double pivot = 2 * (left + right) - left * upper[i - 1];
+            upper[i] = right / pivot;
+            const double rhs = 6 * ((y_[i + 1] - y_[i]) / right - (y_[i] - y_[i - 1]) / left);
+            second_[i] = (rhs - left * second_[i - 1]) / pivot;
+        }
+        second_[count_ - 1] = 0;
+        for (std::size_t i = count_ - 1; i-- > 1;) second_[i] -= upper[i] * second_[i + 1];
+    }
+
+    double operator()(double x) const {
+        if (x <= x_[0]) return y_[0];
+        if (x >= x_[count_ - 1]) return y_[count_ - 1];
+        std::size_t i = 1;
+        while (x > x_[i]) ++i;
+        const double h = x_[i] - x_[i - 1];
+        const double a = (x_[i] - x) / h;
+        const double b = (x - x_[i - 1]) / h;
+        return a * y_[i - 1] + b * y_[i] +
+               ((a * a * a - a) * second_[i - 1] + (b * b * b - b) * second_[i]) * h * h / 6;
+    }
+
+private:
+    std::size_t count_;
+    std::array<double, kMaxCurvePoints> x_{};
+    std::array<double, kMaxCurvePoints> y_{};
+    std::array<double, kMaxCurvePoints> second_{};
+};
+
+}  // namespace
+
+PointProgram& PointProgram::clear() {
+    steps_.clear();
+    tables_.clear();
+    return *this;
+}
+
+template <typename Function>
+PointProgram& PointProgram::perChannel(Function&& function) {
+    if (steps_.empty() || steps_.back().kind != Kind::tables) {
+        steps_.push_back({Kind::tables, static_cast<int>(tables_.size())});
+        for (int channel = 0; channel < 3; ++channel) {
+            Table& table = tables_.emplace_back();
+            for (int i = 0; i < kTableSize; ++i) table[i] = static_cast<float>(i) / (kTableSize - 1);
+        }
+    }
+    const int first = steps_.back().tables;
+    for (int channel = 0; channel < 3; ++channel) {
+        for (float& value : tables_[first + channel]) value = clamp01(function(channel, static_cast<double>(value)));
+    }
+    return *this;
+}
+
+PointProgram& PointProgram::srgbToLinear() {
+    return perChannel([](int, double value) { return srgbToLinearValue(value); });
+}
+
+PointProgram& PointProgram::linearToSrgb() {
+    return perChannel([](int, double value) { return linearToSrgbValue(value); });
+}
+
+PointProgram& PointProgram::exposure(double ev) {
+    const double factor = std::exp2(ev);
+    return perChannel([factor](int, double value) { return value * factor; });
+}
+
+PointProgram& PointProgram::gains(double red, double green, double blue) {
+    const std::array<double, 3> factors{red, green, blue};
+    return perChannel([factors](int channel, double value) { return value * factors[channel]; });
+}
+
+PointProgram& PointProgram::temperatureAndTint(const WhitePoint& neutral, const WhitePoint& target) {
+    const auto factors = whiteBalanceGains(neutral, target);
+    return gains(factors[0], factors[1], factors[2]);
+}
+
+PointProgram& PointProgram::toneCurve(std::span<const Point> points) {
+    const Spline spline(points);
+    return perChannel([&spline](int, double value) { return spline(value); });
+}
+
+PointProgram& PointProgram::colourControls(double brightness, double contrast, double saturation) {
+    const auto s = static_cast<float>(saturation);
+    const auto k = static_cast<float>(contrast);
+    const auto offset = static_cast<float>((brightness - 0.5) * contrast + 0.5);
+    // L + s·(c − L) as rows over (r, g, b), then the contrast and brightness on each row.
+    const std::array<float, 3> luma{kLumaRed, kLumaGreen, kLumaBlue};
+    ColourMatrix matrix;
+    std::array<std::array<double, 4>*, 3> rows{&matrix.red, &matrix.green, &matrix.blue};
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            const float saturated = (1 - s) * luma[column] + (row == column ? s : 0.0F);
+            (*rows[row])[column] = saturated * k;
+        }
+        (*rows[row])[3] = offset;
+    }
+    return colourMatrix(matrix);
+}
+
+PointProgram& PointProgram::colourMatrix(const ColourMatrix& matrix) {
+    Rows rows{};
+    const std::array<const std::array<double, 4>*, 3> source{&matrix.red, &matrix.green, &matrix.blue};
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 4; ++column) rows[row][column] = static_cast<float>((*source[row])[column]);
+    }
+    if (isDiagonal(rows)) {
+        return perChannel(
+            [&rows](int channel, double value) { return value * rows[channel][channel] + rows[channel][3]; });
+    }
+    steps_.push_back({Kind::matrix, 0, rows});
+    return *this;
+}
+
+PointProgram& PointProgram::vibrance(double amount) {
+    steps_.push_back({Kind::vibrance, 0, {}, static_cast<float>(amount)});
+    return *this;
+}
+
+PointProgram& PointProgram::mix(const Colour& colour, double amount) {
+    const std::array<double, 3> target{colour.red, colour.green, colour.blue};
+    return perChannel([&](int channel, double value) { return value + (target[channel] - value) * amount; });
+}
+
+void PointProgram::apply(const base::PixelView& view, Context& context) const { apply(view, view, context); }
+
+void PointProgram::apply(const base::ConstPixelView& source, const base::PixelView& destination,
+                         Context& context) const {
+    detail::requireSameSize(source, destination, "colour operations");
+    if (steps_.empty()) {
+        if (source.data != destination.data) {
+            for (int y = 0; y < source.height; ++y) {
+                std::copy_n(source.row(y), std::size_t{4} * source.width, destination.row(y));
+            }
+        }
+        return;
+    }
+    // Opaque pixels enter first tables by their bytes, without interpolating; a program of tables alone
+    // maps the bytes of opaque pixels to bytes.
+    const bool startsWithTables = steps_.front().kind == Kind::tables;
+    const bool tablesOnly = startsWithTables && steps_.size() == 1;
+    std::array<std::array<float, 256>, 3> firstTables{};
+    std::array<std::array<std::uint8_t, 256>, 3> byteTables{};
+    if (startsWithTables) {
+        for (int channel = 0; channel < 3; ++channel) {
+            const Table& table = tables_[steps_.front().tables + channel];
+            for (int byte = 0; byte < 256; ++byte) {
+                firstTables[channel][byte] = lookUp(table, static_cast<float>(byte) / 255);
+                byteTables[channel][byte] = static_cast<std::uint8_t>(firstTables[channel][byte] * 255 + 0.5F);
+            }
+        }
+    }
+
+    detail::run(context, "colour operations", [&] {
+        detail::parallelRows(source.height, [&](int begin, int end) {
+            // Runs of pixels go through each step in turn, as planes of floats: tight loops per step.
+            constexpr int kRun = 256;
+            std::array<float, kRun> red, green, blue, alpha;
+            for (int y = begin; y < end; ++y) {
+                const std::uint8_t* in = source.row(y);
+                std::uint8_t* out = destination.row(y);
+                for (int first = 0; first < source.width; first += kRun) {
+                    const int count = std::min(kRun, source.width - first);
+                    const std::uint8_t* pixels = in + 4 * first;
+                    std::uint8_t* results = out + 4 * first;
+                    bool opaque = true;
+                    for (int i = 0; i < count; ++i) opaque = opaque && pixels[4 * i + 3] == 255;
+                    if (tablesOnly && opaque) {
+                        for (int i = 0; i < count; ++i) {
+                            results[4 * i] = byteTables[2][pixels[4 * i]];
+                            results[4 * i + 1] = byteTables[1][pixels[4 * i + 1]];
+                            results[4 * i + 2] = byteTables[0][pixels[4 * i + 2]];
+                            results[4 * i + 3] = 255;
+                        }
+                        continue;
+                    }
+                    auto step = steps_.begin();
+                    if (startsWithTables && opaque) {
+                        for (int i = 0; i < count; ++i) {
+                            alpha[i] = 255;
+                            red[i] = firstTables[0][pixels[4 * i + 2]];
+                            green[i] = firstTables[1][pixels[4 * i + 1]];
+                            blue[i] = firstTables[2][pixels[4 * i]];
+                        }
+                        ++step;
+                    } else {
+                        for (int i = 0; i < count; ++i) {
+                            alpha[i] = pixels[4 * i + 3];
+                            const float scale = alpha[i] > 0 ? 1 / alpha[i] : 0.0F;
+                            red[i] = std::min(pixels[4 * i + 2] * scale, 1.0F);
+                            green[i] = std::min(pixels[4 * i + 1] * scale, 1.0F);
+                            blue[i] = std::min(pixels[4 * i] * scale, 1.0F);
+                        }
+                    }
+                    for (; step != steps_.end(); ++step) {
+                        switch (step->kind) {
+                        case Kind::tables: {
+                            const Table& r = tables_[step->tables];
+                            const Table& g = tables_[step->tables + 1];
+                            const Table& b = tables_[step->tables + 2];
+                            for (int i = 0; i < count; ++i) {
+                                red[i] = lookUp(r, red[i]);
+                                green[i] = lookUp(g, green[i]);
+                                blue[i] = lookUp(b, blue[i]);
+                            }
+                            break;
+                        }
+                        case Kind::matrix: {
+                            const auto& m = step->matrix;
+                            for (int i = 0; i < count; ++i) {
+                                const float r = red[i], g = green[i], b = blue[i];
+                                red[i] = std::clamp(m[0][0] * r + m[0][1] * g + m[0][2] * b + m[0][3], 0.0F, 1.0F);
+                                green[i] = std::clamp(m[1][0] * r + m[1][1] * g + m[1][2] * b + m[1][3], 0.0F, 1.0F);
+                                blue[i] = std::clamp(m[2][0] * r + m[2][1] * g + m[2][2] * b + m[2][3], 0.0F, 1.0F);
+                            }
+                            break;
+                        }
+                        case Kind::vibrance:
+                            for (int i = 0; i < count; ++i) {
+                                const float most = std::max(red[i], std::max(green[i], blue[i]));
+                                const float least = std::min(red[i], std::min(green[i], blue[i]));
+                                const float saturation = most > 0 ? (most - least) / most : 0.0F;
+                                const float gain = 1 + step->amount * (1 - saturation);
+                                const float luma = kLumaRed * red[i] + kLumaGreen * green[i] + kLumaBlue * blue[i];
+                                red[i] = std::clamp(luma + (red[i] - luma) * gain, 0.0F, 1.0F);
+                                green[i] = std::clamp(luma + (green[i] - luma) * gain, 0.0F, 1.0F);
+                                blue[i] = std::clamp(luma + (blue[i] - luma) * gain, 0.0F, 1.0F);
+                            }
+                            break;
+                        }
+                    }
+                    for (int i = 0; i < count; ++i) {
+                        results[4 * i] = static_cast<std::uint8_t>(blue[i] * alpha[i] + 0.5F);
+                        results[4 * i + 1] = static_cast<std::uint8_t>(green[i] * alpha[i] + 0.5F);
+                        results[4 * i + 2] = static_cast<std::uint8_t>(red[i] * alpha[i] + 0.5F);
+                        results[4 * i + 3] = static_cast<std::uint8_t>(alpha[i]);
+                    }
+                }
+            }
+        });
+    });
+}
+
+}  // namespace quarrow::imaging

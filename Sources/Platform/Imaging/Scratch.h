@@ -1,0 +1,72 @@
+#pragma once
+
+// Inside the imaging folder only: the OpenCV side of a `Context`.
+
+#include "Platform/Foundation/Bitmap.h"
+#include "Platform/Imaging/Context.h"
+#include "Platform/Imaging/ImageBuffer.h"
+#include "Platform/Imaging/ImagingError.h"
+#include "Platform/Imaging/WorkerPool.h"
+
+#include <opencv2/core.hpp>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace quarrow::imaging::detail {
+
+/// Taps of one direction of a Lanczos resampling: for output pixel i, the source pixels
+/// index[i·taps + k] (edges repeated) with weights weight[i·taps + k].
+struct LanczosTaps {
+    int taps = 0;
+    std::vector<int> index;
+    std::vector<float> weight;
+};
+
+/// The reused buffers of one context, each named after the stage that owns it; `cv::Mat::create` keeps a
+/// buffer whose size and type already fit.
+struct Scratch {
+    cv::Mat small;  // Gaussian and zoom blurs: the reduced copy and its blur
+    cv::Mat smallBlurred;
+    cv::Mat blurred;  // unsharp mask: the blurred picture
+    cv::Mat luma;     // luminance sharpening, highlights and shadows
+    cv::Mat lumaBlurred;
+    cv::Mat passA;  // motion and zoom blurs: the running mean and one moved copy
+    cv::Mat passB;
+    cv::Mat enlarged;     // zoom blur: the reduced result back at full size
+    cv::Mat lanczosRows;  // Lanczos: rows resampled across, before resampling down
+    LanczosTaps lanczosColumns;
+    LanczosTaps lanczosLines;
+    std::array<double, 8> lanczosKey{};  // what the taps were made for; they are kept while it holds
+};
+
+/// Runs an operation of a context: serial when the context asks, OpenCV's failures as `ImagingError`.
+template <typename Work>
+void run(Context& context, const char* operation, Work&& work) {
+    std::optional<WorkerPool::SerialScope> serial;
+    if (!context.parallel()) serial.emplace();
+    try {
+        work();
+    } catch (const cv::Exception& error) {
+        throw ImagingError(operation, error.what());
+    }
+}
+
+inline cv::Mat matOf(const base::PixelView& view) {
+    return {view.height, view.width, CV_8UC4, view.data, static_cast<std::size_t>(view.stride)};
+}
+
+// OpenCV has no read-only matrix: the result is only ever passed as an input.
+inline cv::Mat matOf(const base::ConstPixelView& view) {
+    return {view.height, view.width, CV_8UC4, const_cast<std::uint8_t*>(view.data),
+            static_cast<std::size_t>(view.stride)};
+}
+
+inline cv::Mat matOf(FloatPlane& plane) {
+    return {plane.height(), plane.width(), CV_32FC1, plane.row(0), static_cast<std::size_t>(plane.stride()) * 4};
+}
+
+void requireSameSize(const base::ConstPixelView& a, const base::ConstPixelView& b, const char* operation);
+
+}  // namespace quarrow::imaging::detail

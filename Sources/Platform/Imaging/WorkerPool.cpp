@@ -1,0 +1,126 @@
+#include "Platform/Imaging/WorkerPool.h"
+
+#include <opencv2/core.hpp>
+#include <opencv2/core/parallel/parallel_backend.hpp>
+
+#include <algorithm>
+#include <memory>
+
+namespace quarrow::imaging::detail {
+namespace {
+
+thread_local bool serialHere = false;
+thread_local int workerIndexHere = 0;
+
+// OpenCV's parallel loops, run on our pool.
+class PoolBackend final : public cv::parallel::ParallelForAPI {
+public:
+    explicit PoolBackend(WorkerPool& pool) : pool_(pool) {}
+
+    void parallel_for(int tasks, FN_parallel_for_body_cb_t body, void* data) override {
+        pool_.run(tasks, [body, data](int begin, int end) { body(begin, end, data); });
+    }
+    int getThreadNum() const override { return WorkerPool::currentWorkerIndex(); }
+    // The same in serial scopes: OpenCV splits some work (optical flow) by this number, and results must
+    // not depend on whether the stripes then run in parallel.
+    int getNumThreads() const override { return pool_.concurrency(); }
+    int setNumThreads(int) override { return pool_.concurrency(); }  // the pool is sized once, to the machine
+    const char* getName() const override { return "quarrow-pool"; }
+
+private:
+    WorkerPool& pool_;
+};
+
+}  // namespace
+
+WorkerPool& WorkerPool::shared() {
+    // Never destroyed: pictures may still be worked on while static objects of other files go away.
+    static WorkerPool* const pool = [] {
+        const int cores = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+        auto* made = new WorkerPool(cores - 1);
+        cv::parallel::setParallelForBackend(std::make_shared<PoolBackend>(*made), false);
+        return made;
+    }();
+    return *pool;
+}
+
+WorkerPool::WorkerPool(int workers) {
+    workers_.reserve(static_cast<std::size_t>(workers));
+    for (int i = 0; i < workers; ++i) workers_.emplace_back([this, i] { work(i + 1); });
+}
+
+WorkerPool::~WorkerPool() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    for (auto& worker : workers_) worker.join();
+}
+
+int WorkerPool::currentWorkerIndex() { return workerIndexHere; }
+
+WorkerPool::SerialScope::SerialScope() : previous_(serialHere) { serialHere = true; }
+WorkerPool::SerialScope::~SerialScope() { serialHere = previous_; }
+
+void WorkerPool::runTask(Job& job, int index, std::unique_lock<std::mutex>& lock) {
+    lock.unlock();
+    std::exception_ptr failure;
+    try {
+        job.body(index, index + 1);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    lock.lock();
+    if (failure && !job.failure) job.failure = failure;
+    // The owner returns once every task has finished, so this is the last touch of the job.
+    if (++job.finished == job.count) job.done.notify_all();
+}
+
+void WorkerPool::run(int tasks, RangeBody body) {
+    if (tasks <= 0) return;
+    if (tasks == 1 || serialHere || workers_.empty()) {
+        for (int i = 0; i < tasks; ++i) body(i, i + 1);
+        return;
+    }
+    Job job{body, tasks};
+    std::unique_lock lock(mutex_);
+    queue_.push_back(&job);
+    wake_.notify_all();
+    while (job.next < job.count) {
+        const int index = job.next++;
+        if (job.next == job.count) queue_.erase(std::find(queue_.begin(), queue_.end(), &job));
+        runTask(job, index, lock);
+    }
+    job.done.wait(lock, [&] { return job.finished == job.count; });
+    if (job.failure) std::rethrow_exception(job.failure);
+}
+
+void WorkerPool::work(int index) {
+    workerIndexHere = index;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+        if (stopping_) return;
+        Job& job = *queue_.front();
+        const int task = job.next++;
+        if (job.next == job.count) queue_.erase(queue_.begin());
+        runTask(job, task, lock);
+    }
+}
+
+void parallelRows(int rows, RangeBody body) {
+    if (rows <= 0) return;
+    WorkerPool& pool = WorkerPool::shared();
+    // A few stripes per thread even out stripes that cost more than others.
+    constexpr int kStripesPerThread = 4;
+    constexpr int kMinRowsPerStripe = 8;
+    const int stripes = std::clamp(rows / kMinRowsPerStripe, 1, pool.concurrency() * kStripesPerThread);
+    pool.run(stripes, [&](int stripe, int) {
+        const int begin = static_cast<int>(std::int64_t{rows} * stripe / stripes);
+        const int end = static_cast<int>(std::int64_t{rows} * (stripe + 1) / stripes);
+        body(begin, end);
+    });
+}
+
+}  // namespace quarrow::imaging::detail

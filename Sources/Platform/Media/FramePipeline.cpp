@@ -1,0 +1,349 @@
+#include "Platform/Media/FramePipeline.h"
+
+#include "Platform/Foundation/Cancellation.h"
+#include "Platform/Media/VideoFrameReader.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace quarrow::media::detail {
+namespace {
+
+// Frames under way hold an output picture and the source pictures they were made from; their number is
+// kept within this much memory, and within two per core.
+constexpr double kInFlightBytes = 512.0 * 1024 * 1024;
+// Source files a track keeps open: a montage lane alternates between the clips of two rides at most.
+constexpr std::size_t kOpenReadersPerTrack = 2;
+
+int framesInFlightFor(Size renderSize) {
+    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    const double frameBytes = 4.0 * renderSize.width * renderSize.height;
+    const int byMemory = static_cast<int>(std::min(kInFlightBytes / (3 * frameBytes), 1e6));
+    return std::clamp(byMemory, 2, 2 * cores);
+}
+
+void paintBlack(VideoFrame& frame) {
+    static constexpr std::uint8_t kOpaqueBlack[4] = {0, 0, 0, 255};
+    for (int y = 0; y < frame.height(); ++y) {
+        std::uint8_t* row = frame.mutableRow(y);
+        for (int x = 0; x < frame.width(); ++x) std::memcpy(row + 4 * x, kOpaqueBlack, 4);
+    }
+}
+
+}  // namespace
+
+// What the pipeline's threads, the compositor's completions and the consumer share.
+struct FramePipeline::Core {
+    std::mutex mutex;
+    std::condition_variable_any changed;
+    std::atomic<std::uint64_t> generation{0};           // written under mutex; a restart makes earlier work stale
+    std::int64_t nextToDeliver = 0;                     // guarded by mutex
+    std::int64_t nextToDispatch = 0;                    // guarded by mutex
+    std::int64_t end = 0;                               // guarded by mutex
+    MediaTime tolerance;                                // guarded by mutex
+    bool restarting = false;                            // guarded by mutex
+    int inCompositor = 0;                               // guarded by mutex: started and unfinished, of any run
+    std::map<std::int64_t, CompositionResult> results;  // guarded by mutex: done, not yet taken
+    int window = 2;
+
+    std::mutex readyMutex;
+    std::function<void()> onReady;  // guarded by readyMutex
+
+    void deliver(std::uint64_t run, std::int64_t index, CompositionResult result) {
+        {
+            const std::lock_guard lock(mutex);
+            if (run == generation.load()) results[index] = std::move(result);
+        }
+        changed.notify_all();
+        const std::lock_guard lock(readyMutex);
+        if (onReady) onReady();
+    }
+};
+
+// One output frame waiting for its source pictures.
+struct FramePipeline::PendingFrame {
+    std::uint64_t generation = 0;
+    std::int64_t index = 0;
+    MediaTime time;
+    std::shared_ptr<const VideoCompositionInstruction> instruction;
+    std::vector<SourceFrame> sources;  // each slot written by one track's decoder
+    std::atomic<int> remaining{0};     // slots still to fill, plus one held by the dispatcher
+    std::mutex errorMutex;
+    std::exception_ptr error;  // guarded by errorMutex
+};
+
+// The pictures of one composition track, decoded in order on a thread of its own.
+class FramePipeline::TrackDecoder {
+public:
+    struct Job {
+        std::shared_ptr<PendingFrame> frame;
+        std::size_t slot = 0;
+        AssetTrack source;
+        MediaTime time;
+        MediaTime tolerance;
+    };
+
+    TrackDecoder(FramePipeline& pipeline, int trackID)
+        : pipeline_(pipeline), trackID_(trackID), thread_([this](std::stop_token stop) { run(stop); }) {}
+
+    int trackID() const { return trackID_; }
+
+    void submit(Job job) {
+        {
+            const std::lock_guard lock(mutex_);
+            jobs_.push_back(std::move(job));
+        }
+        wake_.notify_one();
+    }
+
+    void clear() {
+        const std::lock_guard lock(mutex_);
+        jobs_.clear();
+    }
+
+private:
+    void run(std::stop_token stop) {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(mutex_);
+                if (!wake_.wait(lock, stop, [&] { return !jobs_.empty(); })) return;
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            if (job.frame->generation != pipeline_.core_->generation.load()) continue;
+            try {
+                job.frame->sources[job.slot].frame = reader(job.source).frame(job.time, job.tolerance);
+            } catch (...) {
+                const std::lock_guard lock(job.frame->errorMutex);
+                if (!job.frame->error) job.frame->error = std::current_exception();
+            }
+            pipeline_.sourceArrived(job.frame);
+        }
+    }
+
+    VideoFrameReader& reader(const AssetTrack& source) {
+        const auto found =
+            std::find_if(readers_.begin(), readers_.end(), [&](const auto& open) { return open.first == source; });
+        if (found != readers_.end()) {
+            std::rotate(readers_.begin(), found, found + 1);
+        } else {
+            VideoFrameReader::Options options;
+            options.trackID = source.trackID;
+            options.rotate = false;  // compositors turn pictures themselves
+            readers_.insert(readers_.begin(), {source, std::make_unique<VideoFrameReader>(source.asset, options)});
+            if (readers_.size() > kOpenReadersPerTrack) readers_.pop_back();
+        }
+        return *readers_.front().second;
+    }
+
+    FramePipeline& pipeline_;
+    const int trackID_;
+    std::mutex mutex_;
+    std::condition_variable_any wake_;
+    std::deque<Job> jobs_;  // guarded by mutex_
+    // Used by the decoding thread only; the most recently used first.
+    std::vector<std::pair<AssetTrack, std::unique_ptr<VideoFrameReader>>> readers_;
+    std::jthread thread_;  // last: stopped and joined before the rest goes
+};
+
+FramePipeline::FramePipeline(std::shared_ptr<const Composition> composition,
+                             std::shared_ptr<const VideoComposition> videoComposition, int framesInFlight,
+                             std::function<void()> onReady)
+    : composition_(std::move(composition)),
+      videoComposition_(std::move(videoComposition)),
+      core_(std::make_shared<Core>()) {
+    if (!composition_ || !videoComposition_) throw std::invalid_argument("no composition to render");
+    videoComposition_->validate();
+    compositor_ = videoComposition_->customCompositor();
+    if (!compositor_) throw std::invalid_argument("the video composition made no compositor");
+    outputPool_ = VideoFramePool::make(videoComposition_->renderSize, 16);
+    core_->window = framesInFlight > 0 ? framesInFlight : framesInFlightFor(videoComposition_->renderSize);
+    core_->onReady = std::move(onReady);
+    for (const CompositionTrack* track : composition_->tracks(TrackKind::video)) {
+        decoders_.push_back(std::make_unique<TrackDecoder>(*this, track->trackID()));
+    }
+    dispatcher_ = std::jthread([this](std::stop_token stop) { dispatch(stop); });
+}
+
+FramePipeline::~FramePipeline() {
+    {
+        const std::lock_guard lock(core_->readyMutex);
+        core_->onReady = nullptr;
+    }
+    {
+        const std::lock_guard lock(core_->mutex);
+        ++core_->generation;
+    }
+    dispatcher_.request_stop();
+    dispatcher_.join();
+    decoders_.clear();
+    compositor_->cancelAllPending();
+    // A compositor that goes here first completes what it is drawing; completions only touch the core.
+    compositor_.reset();
+}
+
+const VideoComposition& FramePipeline::videoComposition() const { return *videoComposition_; }
+
+MediaTime FramePipeline::frameTime(std::int64_t index) const { return videoComposition_->frameDuration * index; }
+
+std::int64_t FramePipeline::frameCount(MediaTime end) const {
+    if (end.value <= 0) return 0;
+    const MediaTime step = videoComposition_->frameDuration;
+    std::int64_t count = end.floorDivided(step);
+    if (step * count < end) ++count;
+    return count;
+}
+
+void FramePipeline::restart(std::int64_t first, std::int64_t end, MediaTime tolerance) {
+    {
+        const std::lock_guard lock(core_->mutex);
+        ++core_->generation;
+        core_->results.clear();
+        core_->nextToDeliver = core_->nextToDispatch = first;
+        core_->end = std::max(first, end);
+        core_->tolerance = tolerance;
+        core_->restarting = true;
+    }
+    for (const auto& decoder : decoders_) decoder->clear();
+    // Requests of the new run are started only after this, so the cancel reaches old ones alone.
+    compositor_->cancelAllPending();
+    {
+        const std::lock_guard lock(core_->mutex);
+        core_->restarting = false;
+    }
+    core_->changed.notify_all();
+}
+
+std::optional<FramePipeline::Rendered> FramePipeline::tryNext() {
+    std::optional<Rendered> rendered;
+    {
+        const std::lock_guard lock(core_->mutex);
+        const auto found = core_->results.find(core_->nextToDeliver);
+        if (found == core_->results.end()) return std::nullopt;
+        rendered = Rendered{found->first, std::move(found->second)};
+        core_->results.erase(found);
+        ++core_->nextToDeliver;
+    }
+    core_->changed.notify_all();
+    return rendered;
+}
+
+std::optional<FramePipeline::Rendered> FramePipeline::next(std::stop_token stop) {
+    {
+        std::unique_lock lock(core_->mutex);
+        const bool ready = core_->changed.wait(lock, stop, [&] {
+            return core_->nextToDeliver >= core_->end || core_->results.contains(core_->nextToDeliver);
+        });
+        if (!ready) throw base::CancellationError();
+        if (core_->nextToDeliver >= core_->end) return std::nullopt;
+    }
+    return tryNext();
+}
+
+void FramePipeline::dispatch(std::stop_token stop) {
+    for (;;) {
+        std::int64_t index = 0;
+        std::uint64_t run = 0;
+        MediaTime tolerance;
+        {
+            std::unique_lock lock(core_->mutex);
+            const bool go = core_->changed.wait(lock, stop, [&] {
+                return !core_->restarting && core_->nextToDispatch < core_->end &&
+                       core_->nextToDispatch - core_->nextToDeliver < core_->window &&
+                       core_->inCompositor < core_->window;
+            });
+            if (!go) return;
+            index = core_->nextToDispatch++;
+            run = core_->generation.load();
+            tolerance = core_->tolerance;
+        }
+        std::exception_ptr failure;
+        try {
+            dispatchFrame(index, run, tolerance);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) core_->deliver(run, index, {CompositionResult::Status::failed, nullptr, std::move(failure)});
+    }
+}
+
+void FramePipeline::dispatchFrame(std::int64_t index, std::uint64_t run, MediaTime tolerance) {
+    const MediaTime time = frameTime(index);
+    auto instruction = videoComposition_->instruction(time);
+    if (!instruction) {
+        auto black = outputPool_->acquire();
+        paintBlack(*black);
+        black->setTiming(time, videoComposition_->frameDuration);
+        core_->deliver(run, index, {CompositionResult::Status::composed, std::move(black), nullptr});
+        return;
+    }
+    auto pending = std::make_shared<PendingFrame>();
+    pending->generation = run;
+    pending->index = index;
+    pending->time = time;
+    for (const int id : instruction->requiredSourceTrackIDs()) pending->sources.push_back({id, nullptr});
+    pending->instruction = std::move(instruction);
+    pending->remaining = static_cast<int>(pending->sources.size()) + 1;
+    for (std::size_t slot = 0; slot < pending->sources.size(); ++slot) {
+        const CompositionTrack* track = composition_->track(pending->sources[slot].trackID);
+        const CompositionSegment* segment =
+            track && track->mediaType() == TrackKind::video ? track->segment(time) : nullptr;
+        if (!segment || segment->isEmpty()) {
+            pending->remaining.fetch_sub(1);
+            continue;
+        }
+        const MediaTime sourceTolerance =
+            segment->isScaled() ? tolerance.scaled(segment->source->range.duration, segment->target.duration,
+                                                   segment->source->timescale, Rounding::down)
+                                : tolerance;
+        decoder(track->trackID())
+            .submit({pending, slot, segment->source->track, segment->sourceTime(time), sourceTolerance});
+    }
+    sourceArrived(pending);
+}
+
+FramePipeline::TrackDecoder& FramePipeline::decoder(int trackID) {
+    for (const auto& decoder : decoders_) {
+        if (decoder->trackID() == trackID) return *decoder;
+    }
+    throw std::logic_error("no decoder for a video track of the composition");
+}
+
+void FramePipeline::sourceArrived(const std::shared_ptr<PendingFrame>& frame) {
+    if (frame->remaining.fetch_sub(1) != 1) return;
+    if (frame->generation != core_->generation.load()) return;
+    if (frame->error) {
+        core_->deliver(frame->generation, frame->index, {CompositionResult::Status::failed, nullptr, frame->error});
+        return;
+    }
+    {
+        const std::lock_guard lock(core_->mutex);
+        ++core_->inCompositor;
+    }
+    auto completion = [core = core_, run = frame->generation, index = frame->index](CompositionResult result) {
+        {
+            const std::lock_guard lock(core->mutex);
+            --core->inCompositor;
+        }
+        core->deliver(run, index, std::move(result));
+    };
+    const auto request =
+        std::make_shared<CompositionRequest>(frame->time, videoComposition_->frameDuration, frame->instruction,
+                                             std::move(frame->sources), outputPool_, std::move(completion));
+    std::exception_ptr refused;
+    try {
+        compositor_->startRequest(request);
+    } catch (...) {
+        refused = std::current_exception();
+    }
+    if (refused) request->finish(std::move(refused));
+}
+
+}  // namespace quarrow::media::detail

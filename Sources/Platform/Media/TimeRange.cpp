@@ -1,0 +1,23 @@
+#include "Platform/Media/TimeRange.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace quarrow::media {
+
+TimeRange::TimeRange(MediaTime start, MediaTime duration) : start(start), duration(duration) {
+    if (duration.value < 0) throw std::invalid_argument("time range of negative duration");
+}
+
+TimeRange TimeRange::fromStartEnd(MediaTime start, MediaTime end) {
+    return end > start ? TimeRange(start, end - start) : TimeRange(start, MediaTime(0, start.timescale));
+}
+
+std::optional<TimeRange> TimeRange::intersection(const TimeRange& other) const {
+    const MediaTime from = std::max(start, other.start);
+    const MediaTime to = std::min(end(), other.end());
+    if (!(from < to)) return std::nullopt;
+    return fromStartEnd(from, to);
+}
+
+}  // namespace quarrow::media

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "Platform/Media/MediaTime.h"
+#include "Platform/Media/TimeRange.h"
+#include "Platform/Media/VideoFrame.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace quarrow::media {
+
+class Compositor;
+
+/// What one stretch of a video composition shows: its time range and the composition tracks whose
+/// pictures the compositor needs there, in the compositor's order. The engine knows nothing more of it: a
+/// compositor derives its own instruction type holding its plan for the stretch and recognises it with
+/// dynamic_cast. Immutable; shared between threads.
+class VideoCompositionInstruction {
+public:
+    VideoCompositionInstruction(TimeRange timeRange, std::vector<int> requiredSourceTrackIDs)
+        : timeRange_(timeRange), requiredSourceTrackIDs_(std::move(requiredSourceTrackIDs)) {}
+    virtual ~VideoCompositionInstruction() = default;
+
+    const TimeRange& timeRange() const { return timeRange_; }
+    /// Duplicates are allowed and harmless.
+    const std::vector<int>& requiredSourceTrackIDs() const { return requiredSourceTrackIDs_; }
+
+private:
+    TimeRange timeRange_;
+    std::vector<int> requiredSourceTrackIDs_;
+};
+
+/// How the pictures of a composition become output frames: one frame every `frameDuration` from time
+/// zero, each `renderSize` pixels, drawn by the compositor that `customCompositor` makes from the source
+/// pictures that the instruction covering the frame's time asks for.
+///
+/// Frames always lie on that grid, for preview and export alike, since an exported file has a constant
+/// frame rate; `sourceTrackIDForFrameTiming` is carried for the callers that set it and changes no frame
+/// time. A frame whose time no instruction covers is black. Shared as
+/// `std::shared_ptr<const VideoComposition>` once built.
+struct VideoComposition {
+    MediaTime frameDuration;
+    Size renderSize;
+    /// In time order, not overlapping.
+    std::vector<std::shared_ptr<const VideoCompositionInstruction>> instructions;
+    int sourceTrackIDForFrameTiming = 0;
+    /// Makes the compositor; every player item and every reader makes its own.
+    std::function<std::shared_ptr<Compositor>()> customCompositor;
+
+    /// The instruction covering `time`, or null.
+    std::shared_ptr<const VideoCompositionInstruction> instruction(MediaTime time) const;
+
+    /// Throws std::invalid_argument naming what is wrong: a frame duration or render size that is not
+    /// positive, instructions out of order or overlapping, no compositor.
+    void validate() const;
+};
+
+}  // namespace quarrow::media

@@ -1,0 +1,59 @@
+#include "Platform/Imaging/Gradient.h"
+
+#include "ImagingSupport.h"
+#include "Platform/Imaging/Context.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace quarrow::imaging {
+namespace {
+
+TEST(Gradient, RadialGoesFromInnerToOuterBetweenTheRadii) {
+    FloatPlane mask(101, 101);
+    Context context;
+    radialGradient(mask, {50.5, 50.5}, 10, 30, 0, 1, context);
+    EXPECT_FLOAT_EQ(mask.row(50)[50], 0);
+    EXPECT_FLOAT_EQ(mask.row(50)[55], 0);      // within the inner radius
+    EXPECT_NEAR(mask.row(50)[70], 0.5, 1e-6);  // halfway between the radii
+    EXPECT_FLOAT_EQ(mask.row(50)[90], 1);
+    EXPECT_FLOAT_EQ(mask.row(0)[0], 1);
+}
+
+TEST(Gradient, LinearGoesFromStartToEndAlongTheLine) {
+    FloatPlane mask(10, 100);
+    Context context;
+    linearGradient(mask, {5, 80.5}, {5, 60.5}, 0, 1, context);  // upwards
+    EXPECT_FLOAT_EQ(mask.row(95)[3], 0);
+    EXPECT_NEAR(mask.row(70)[3], 0.5, 1e-6);
+    EXPECT_FLOAT_EQ(mask.row(10)[9], 1);
+
+    FloatPlane other(10, 100);
+    radialGradient(other, {0, 0}, 0, 0, 0, 0.5F, context);
+    multiply(mask, other, context);
+    EXPECT_FLOAT_EQ(mask.row(10)[9], 0.5F);
+}
+
+TEST(Gradient, VignetteDarkensTheCornersAndKeepsTheMiddle) {
+    const ImageBuffer flat = testing::flatPicture(160, 90, {200, 200, 200, 255});
+    ImageBuffer out(160, 90);
+    Context context;
+    const double radius = std::hypot(160, 90) * 0.42;
+    vignette(flat.view(), out.view(), {80, 45}, radius, 1, 0.6, context);
+    EXPECT_EQ(testing::pixelAt(out.view(), 80, 45)[0], 200);
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{159, 0}, std::pair{0, 89}, std::pair{159, 89}}) {
+        EXPECT_LT(testing::pixelAt(out.view(), x, y)[0], 80) << x << "," << y;
+    }
+    // Darker step by step towards a corner, alpha kept.
+    int previous = 256;
+    for (int i = 0; i <= 40; ++i) {
+        const testing::Pixel p = testing::pixelAt(out.view(), 80 + 2 * i, 45 + i);
+        EXPECT_LE(p[1], previous);
+        EXPECT_EQ(p[3], 255);
+        previous = p[1];
+    }
+}
+
+}  // namespace
+}  // namespace quarrow::imaging
