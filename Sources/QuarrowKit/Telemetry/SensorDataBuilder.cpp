@@ -28,7 +28,7 @@ bool isDataKey(std::string_view key) {
 
 bool isTextType(char type) { return type == 'c' || type == 'F'; }
 
-std::string trimmed(std::string_view text) { return std::string(base::trimmingSpaces(text)); }
+std::string trimmed(std::string_view text) { return std::string(base::trimmed(text, base::Blanks::spacesAndTabs)); }
 
 // Cameras write units in UTF-8, older ones in Latin-1 ("m/s" and a lone 0xB2).
 std::string unitText(Bytes bytes) {
@@ -72,9 +72,7 @@ std::vector<std::string> defaultColumns(std::string_view key, std::size_t width,
                                                [](char c) { return static_cast<unsigned char>(c) < 0x80; });
         if (ascii && orin->size() == width) {
             std::vector<std::string> columns;
-            for (const char c : *orin) {
-                columns.emplace_back(1, static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
-            }
+            for (const char c : *orin) columns.emplace_back(1, base::asciiLowercase(c));
             return columns;
         }
         return {"x", "y", "z"};
@@ -234,7 +232,7 @@ std::vector<std::string> SensorData::Builder::splitTopLevel(std::string_view tex
 std::pair<std::string, std::vector<std::string>> SensorData::Builder::parseName(std::string_view stnm,
                                                                                 std::string_view key, std::size_t width,
                                                                                 std::optional<std::string_view> orin) {
-    const std::string_view t = base::trimmingSpaces(stnm);
+    const std::string_view t = base::trimmed(stnm, base::Blanks::spacesAndTabs);
     std::string name(t);
     std::vector<std::string> columns;
     for (const auto& [open, close] : {std::pair('[', ']'), std::pair('(', ')')}) {
