@@ -171,7 +171,11 @@ void SensorStream::endRow(double time) {
 
 std::string SensorStream::csv() const {
     std::string text;
-    text.reserve(count() * (width() * 8 + 10));
+    // About 8 characters a cell and 10 for a line's time, counted from the cells there are rather than
+    // from the width, which a damaged stream can claim in the tens of thousands for rows that hold none.
+    std::size_t lines = 0;
+    for (std::size_t row = 0; row < count(); ++row) lines += (this->row(row).size() + width() - 1) / width();
+    text.reserve(values.size() * 8 + lines * 10);
     text += "time";
     for (std::size_t i = 0; i < width(); ++i) {
         std::string header = columnTitle(columns, i);
