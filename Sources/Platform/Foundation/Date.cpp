@@ -1,12 +1,18 @@
 #include "Platform/Foundation/Date.h"
 
 #include "Platform/Foundation/Errors.h"
+#include "Platform/Foundation/IcuText.h"
 
 #include <fmt/format.h>
+#include <unicode/datefmt.h>
+#include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <memory>
 
 namespace quarrow::base {
 namespace {
@@ -74,7 +80,51 @@ std::optional<int> zoneOffset(std::string_view text, size_t& pos) {
     return sign == '+' ? offset : -offset;
 }
 
+icu::Locale localeNamed(std::string_view name) {
+    return name.empty() ? icu::Locale::getDefault() : icu::Locale(std::string(name).c_str());
+}
+
+icu::TimeZone* zoneNamed(std::string_view identifier) {
+    // ICU gives an unknown identifier its "Etc/Unknown" zone, which keeps UTC.
+    return identifier.empty() ? icu::TimeZone::createDefault()
+                              : icu::TimeZone::createTimeZone(detail::unicodeOf(identifier));
+}
+
+void requireFinite(Date date) {
+    if (!std::isfinite(date.secondsSince1970)) {
+        throw DataError(fmt::format("date {} cannot be written as a text", date.secondsSince1970));
+    }
+}
+
+std::string written(icu::DateFormat* format, UErrorCode status, Date date, std::string_view timeZone) {
+    if (!format || U_FAILURE(status)) {
+        throw DataError(std::string("cannot make a date format: ") + u_errorName(status));
+    }
+    format->adoptTimeZone(zoneNamed(timeZone));
+    icu::UnicodeString text;
+    format->format(date.secondsSince1970 * 1000.0, text);  // ICU counts milliseconds
+    return detail::utf8Of(text);
+}
+
 }  // namespace
+
+std::string localizedDate(Date date, DateStyle dateStyle, TimeStyle timeStyle, std::string_view locale,
+                          std::string_view timeZone) {
+    if (dateStyle == DateStyle::omitted && timeStyle == TimeStyle::omitted) return {};
+    const auto dateFormat = dateStyle == DateStyle::abbreviated ? icu::DateFormat::kMedium : icu::DateFormat::kNone;
+    const auto timeFormat = timeStyle == TimeStyle::shortened ? icu::DateFormat::kShort : icu::DateFormat::kNone;
+    requireFinite(date);
+    const std::unique_ptr<icu::DateFormat> format(
+        icu::DateFormat::createDateTimeInstance(dateFormat, timeFormat, localeNamed(locale)));
+    return written(format.get(), format ? U_ZERO_ERROR : U_MEMORY_ALLOCATION_ERROR, date, timeZone);
+}
+
+std::string formatDate(Date date, std::string_view pattern, std::string_view locale, std::string_view timeZone) {
+    requireFinite(date);
+    UErrorCode status = U_ZERO_ERROR;
+    icu::SimpleDateFormat format(detail::unicodeOf(pattern), localeNamed(locale), status);
+    return written(&format, status, date, timeZone);
+}
 
 Date Date::now() {
     const auto since = std::chrono::system_clock::now().time_since_epoch();

@@ -1,26 +1,66 @@
 #include "Platform/Foundation/UnicodeText.h"
 
+#include "Platform/Foundation/IcuText.h"
+
+#include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utext.h>
 #include <unicode/utf8.h>
 
 #include <cstdint>
+#include <memory>
+#include <stdexcept>
 
 namespace quarrow::base {
 namespace {
 
+using detail::unicodeOf;
+using detail::utf8Of;
+
 bool isSpace(UChar32 c) { return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR; }
+
+bool isWhiteSpace(UChar32 c) { return u_isUWhiteSpace(c) != 0; }
+
+// The text without leading and trailing code points that `strip` accepts; a broken byte stops the trim.
+template <class Strip>
+std::string_view trimming(std::string_view text, Strip strip) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    int32_t begin = 0;
+    auto end = static_cast<int32_t>(text.size());
+    while (begin < end) {
+        int32_t next = begin;
+        UChar32 c;
+        U8_NEXT(bytes, next, end, c);
+        if (c < 0 || !strip(c)) break;
+        begin = next;
+    }
+    while (end > begin) {
+        int32_t previous = end;
+        UChar32 c;
+        U8_PREV(bytes, begin, previous, c);
+        if (c < 0 || !strip(c)) break;
+        end = previous;
+    }
+    return text.substr(static_cast<size_t>(begin), static_cast<size_t>(end - begin));
+}
+
+// The first code point of a character; a broken byte gives U+FFFD, which is neither letter nor number.
+UChar32 firstCodePoint(std::string_view character) {
+    if (character.empty()) return U_SENTINEL;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(character.data());
+    int32_t i = 0;
+    UChar32 c;
+    U8_NEXT_OR_FFFD(bytes, i, static_cast<int32_t>(character.size()), c);
+    return c;
+}
 
 }  // namespace
 
-std::string lowercased(std::string_view text) {
-    auto unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    unicode.toLower(icu::Locale::getRoot());
-    std::string result;
-    unicode.toUTF8String(result);
-    return result;
-}
+std::string lowercased(std::string_view text) { return utf8Of(unicodeOf(text).toLower(icu::Locale::getRoot())); }
+
+std::string uppercased(std::string_view text) { return utf8Of(unicodeOf(text).toUpper(icu::Locale::getRoot())); }
 
 std::string lettersAndNumbers(std::string_view text) {
     std::string result;
@@ -36,25 +76,44 @@ std::string lettersAndNumbers(std::string_view text) {
     return result;
 }
 
-std::string_view trimmingSpaces(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    int32_t begin = 0;
-    auto end = static_cast<int32_t>(text.size());
-    while (begin < end) {
-        int32_t next = begin;
-        UChar32 c;
-        U8_NEXT(bytes, next, end, c);
-        if (c < 0 || !isSpace(c)) break;
-        begin = next;
+std::string_view trimmingSpaces(std::string_view text) { return trimming(text, isSpace); }
+
+std::string_view trimmingWhitespace(std::string_view text) { return trimming(text, isWhiteSpace); }
+
+std::vector<std::string_view> characters(std::string_view text) {
+    std::vector<std::string_view> result;
+    if (text.empty()) return result;
+    UErrorCode status = U_ZERO_ERROR;
+    // Over UTF-8 text the iterator's boundaries are byte offsets, so the pieces are views of the input.
+    std::unique_ptr<UText, decltype(&utext_close)> utext(
+        utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status), &utext_close);
+    std::unique_ptr<icu::BreakIterator> breaks(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status))
+        throw std::runtime_error(std::string("cannot split text into characters: ") + u_errorName(status));
+    breaks->setText(utext.get(), status);
+    int32_t start = breaks->first();
+    for (int32_t end = breaks->next(); end != icu::BreakIterator::DONE; start = end, end = breaks->next()) {
+        result.push_back(text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)));
     }
-    while (end > begin) {
-        int32_t previous = end;
-        UChar32 c;
-        U8_PREV(bytes, begin, previous, c);
-        if (c < 0 || !isSpace(c)) break;
-        end = previous;
-    }
-    return text.substr(static_cast<size_t>(begin), static_cast<size_t>(end - begin));
+    return result;
+}
+
+std::size_t characterCount(std::string_view text) { return characters(text).size(); }
+
+bool isLetter(std::string_view character) {
+    const UChar32 c = firstCodePoint(character);
+    return c >= 0 && u_hasBinaryProperty(c, UCHAR_ALPHABETIC);
+}
+
+bool isNumber(std::string_view character) {
+    const UChar32 c = firstCodePoint(character);
+    return c >= 0 && u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
+
+bool isWhitespace(std::string_view character) {
+    const UChar32 c = firstCodePoint(character);
+    return c >= 0 && isWhiteSpace(c);
 }
 
 }  // namespace quarrow::base
