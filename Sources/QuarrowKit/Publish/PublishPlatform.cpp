@@ -1,6 +1,7 @@
 #include "QuarrowKit/Publish/PublishPlatform.h"
 
 #include <cstddef>
+#include <utility>
 
 namespace quarrow {
 namespace {
@@ -65,44 +66,32 @@ constexpr std::string_view kStravaText =
     "\n"
     "{links}";
 
-constexpr std::string_view kYouTubeStudio = "https://www.youtube.com/upload";
+// Both kinds of YouTube post share the site and its limits.
+PlatformRules youtubeRules(std::vector<std::string> presetIDs, std::string_view titleTemplate,
+                           std::string_view textTemplate, std::vector<std::string> hashtags) {
+    return {.presetIDs = std::move(presetIDs),
+            .hasTitle = true,
+            .titleName = "Title",
+            .titleLimit = 100,
+            .textName = "Description",
+            .textLimit = 5000,
+            .foldLength = 150,
+            .hashtagLimit = 60,
+            .hasTags = true,
+            .linksClickable = true,
+            .forbiddenCharacters = U"<>",
+            .uploadTitle = "Open YouTube Studio",
+            .uploadURL = "https://www.youtube.com/upload",
+            .settingsPlace = "Set in YouTube Studio",
+            .defaultTitleTemplate = titleTemplate,
+            .defaultTextTemplate = textTemplate,
+            .defaultHashtags = std::move(hashtags)};
+}
 
 const PlatformRules& rules(PublishPlatform platform) {
     static const std::array<PlatformRules, 5> table = {{
-        {.presetIDs = {"youtube-1080p", "youtube-4k"},
-         .hasTitle = true,
-         .titleName = "Title",
-         .titleLimit = 100,
-         .textName = "Description",
-         .textLimit = 5000,
-         .foldLength = 150,
-         .hashtagLimit = 60,
-         .hasTags = true,
-         .linksClickable = true,
-         .forbiddenCharacters = U"<>",
-         .uploadTitle = "Open YouTube Studio",
-         .uploadURL = kYouTubeStudio,
-         .settingsPlace = "Set in YouTube Studio",
-         .defaultTitleTemplate = "{placeName} · {sport} ride · {date}",
-         .defaultTextTemplate = kYouTubeText,
-         .defaultHashtags = {}},
-        {.presetIDs = {"youtube-shorts"},
-         .hasTitle = true,
-         .titleName = "Title",
-         .titleLimit = 100,
-         .textName = "Description",
-         .textLimit = 5000,
-         .foldLength = 150,
-         .hashtagLimit = 60,
-         .hasTags = true,
-         .linksClickable = true,
-         .forbiddenCharacters = U"<>",
-         .uploadTitle = "Open YouTube Studio",
-         .uploadURL = kYouTubeStudio,
-         .settingsPlace = "Set in YouTube Studio",
-         .defaultTitleTemplate = "{placeName} · top speed {topSpeed}",
-         .defaultTextTemplate = kShortsText,
-         .defaultHashtags = {"#shorts"}},
+        youtubeRules({"youtube-1080p", "youtube-4k"}, "{placeName} · {sport} ride · {date}", kYouTubeText, {}),
+        youtubeRules({"youtube-shorts"}, "{placeName} · top speed {topSpeed}", kShortsText, {"#shorts"}),
         {.presetIDs = {"instagram-reel", "instagram-feed", "instagram-square"},
          .hasTitle = false,
          .titleName = "Title",

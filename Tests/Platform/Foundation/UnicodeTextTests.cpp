@@ -52,6 +52,9 @@ TEST(UnicodeText, SplitsIntoUserPerceivedCharacters) {
     const Case cases[] = {
         {"", {}},
         {"ab", {"a", "b"}},
+        {"a\xff\xe2\x82"
+         "b",
+         {"a", "\xff", "\xe2\x82", "b"}},                                // broken bytes stand alone, nothing is lost
         {"Cafe\u0301!", {"C", "a", "f", "e\u0301", "!"}},                // a combining accent joins its letter
         {"\U0001F1E9\U0001F1EA\r\n", {"\U0001F1E9\U0001F1EA", "\r\n"}},  // a flag; CR LF is one
         {"\U0001F468\u200D\U0001F469\u200D\U0001F467x", {"\U0001F468\u200D\U0001F469\u200D\U0001F467", "x"}},
