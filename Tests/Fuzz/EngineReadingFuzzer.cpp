@@ -1,6 +1,7 @@
 // Stored engine readings come from the project's "analysis" folder, where a damaged or hand-edited file
 // must fail to decode or decode into a reading that every query, chart and export can read safely.
 
+#include "Platform/Foundation/Errors.h"
 #include "QuarrowKit/Engine/EngineAnalysis.h"
 
 #include <algorithm>

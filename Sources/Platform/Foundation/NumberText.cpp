@@ -3,21 +3,14 @@
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
 
-#include <locale.h>
-
 #include <algorithm>
-#include <cctype>
-#include <cstdlib>
+#include <charconv>
+#include <cmath>
 #include <map>
 #include <utility>
 
 namespace quarrow::base {
 namespace {
-
-locale_t cLocale() {
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", nullptr);
-    return locale;
-}
 
 // A formatter prepares itself over its first few uses, so each thread keeps the ones it has used, keyed by
 // locale and digits; the key names the locale rather than "current", so a changed default is honoured.
@@ -49,11 +42,12 @@ std::string groupedNumber(double value, int fractionDigits, std::string_view loc
 }
 
 std::optional<double> parseNumber(std::string_view text) {
-    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) return std::nullopt;
-    const std::string copy(text);  // strtod needs a terminated text
-    char* end = nullptr;
-    const double value = strtod_l(copy.c_str(), &end, cLocale());
-    if (end != copy.c_str() + copy.size()) return std::nullopt;
+    // A leading plus is allowed, as XML's decimals allow it; std::from_chars takes only a minus.
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-') text.remove_prefix(1);
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    // from_chars also reads "inf" and "nan", which are no decimal numbers.
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
     return value;
 }
 

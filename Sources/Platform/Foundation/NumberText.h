@@ -24,8 +24,9 @@ std::string groupedInteger(double value, std::string_view locale = {});
 /// locale's grouping and decimal mark ("1,234.5" in English, "1.234,5" in German). `locale` as above.
 std::string groupedNumber(double value, int fractionDigits, std::string_view locale = {});
 
-/// The whole text read as a decimal number ("12", "-1.5", "2e3"), with a point as decimal mark whatever
-/// the process locale; nothing when any part of the text, white space included, is not the number.
+/// The whole text read as a decimal number ("12", "-1.5", "+2", "2e3"), with a point as decimal mark
+/// whatever the process locale; nothing when any part of the text, white space included, is not the
+/// number, for hexadecimal ("0x1A"), "inf" and "nan", and for a number beyond a double's range.
 std::optional<double> parseNumber(std::string_view text);
 
 }  // namespace quarrow::base

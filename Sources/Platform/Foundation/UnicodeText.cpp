@@ -19,31 +19,18 @@ namespace {
 using detail::unicodeOf;
 using detail::utf8Of;
 
-bool isSpace(UChar32 c) { return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR; }
-
-bool isWhiteSpace(UChar32 c) { return u_isUWhiteSpace(c) != 0; }
-
-// The text without leading and trailing code points that `strip` accepts; a broken byte stops the trim.
-template <class Strip>
-std::string_view trimming(std::string_view text, Strip strip) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    int32_t begin = 0;
-    auto end = static_cast<int32_t>(text.size());
-    while (begin < end) {
-        int32_t next = begin;
-        UChar32 c;
-        U8_NEXT(bytes, next, end, c);
-        if (c < 0 || !strip(c)) break;
-        begin = next;
+bool isBlank(UChar32 c, Blanks blanks) {
+    switch (blanks) {
+    case Blanks::spacesAndTabs:
+        return c == ' ' || c == '\t';
+    case Blanks::asciiWhiteSpace:
+        return c == ' ' || (c >= '\t' && c <= '\r');
+    case Blanks::unicodeSpaces:
+        return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR;
+    case Blanks::whiteSpace:
+        return u_isUWhiteSpace(c) != 0;
     }
-    while (end > begin) {
-        int32_t previous = end;
-        UChar32 c;
-        U8_PREV(bytes, begin, previous, c);
-        if (c < 0 || !strip(c)) break;
-        end = previous;
-    }
-    return text.substr(static_cast<size_t>(begin), static_cast<size_t>(end - begin));
+    return false;
 }
 
 // The first code point of a character; a broken byte gives U+FFFD, which is neither letter nor number.
@@ -76,9 +63,27 @@ std::string lettersAndNumbers(std::string_view text) {
     return result;
 }
 
-std::string_view trimmingSpaces(std::string_view text) { return trimming(text, isSpace); }
+std::string_view trimmed(std::string_view text, Blanks blanks) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<std::int64_t>(text.size());
+    std::int64_t begin = length;  // of the first character kept
+    std::int64_t end = length;    // after the last one
+    for (std::int64_t i = 0; i < length;) {
+        const std::int64_t start = i;
+        UChar32 c;
+        U8_NEXT(bytes, i, length, c);
+        if (c >= 0 && isBlank(c, blanks)) continue;
+        if (begin == length) begin = start;
+        end = i;
+    }
+    return text.substr(static_cast<size_t>(begin), static_cast<size_t>(end - begin));
+}
 
-std::string_view trimmingWhitespace(std::string_view text) { return trimming(text, isWhiteSpace); }
+std::string asciiLowercased(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) c = asciiLowercase(c);
+    return lower;
+}
 
 std::vector<std::string_view> characters(std::string_view text) {
     std::vector<std::string_view> result;
@@ -89,8 +94,9 @@ std::vector<std::string_view> characters(std::string_view text) {
         utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status), &utext_close);
     std::unique_ptr<icu::BreakIterator> breaks(
         icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status))
+    if (U_FAILURE(status)) {
         throw std::runtime_error(std::string("cannot split text into characters: ") + u_errorName(status));
+    }
     breaks->setText(utext.get(), status);
     int32_t start = breaks->first();
     for (int32_t end = breaks->next(); end != icu::BreakIterator::DONE; start = end, end = breaks->next()) {
@@ -113,7 +119,7 @@ bool isNumber(std::string_view character) {
 
 bool isWhitespace(std::string_view character) {
     const UChar32 c = firstCodePoint(character);
-    return c >= 0 && isWhiteSpace(c);
+    return c >= 0 && u_isUWhiteSpace(c) != 0;
 }
 
 }  // namespace quarrow::base

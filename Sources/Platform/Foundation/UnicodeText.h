@@ -19,11 +19,28 @@ std::string uppercased(std::string_view text);
 /// Only the letters and numbers of a text (general categories L and N), in order.
 std::string lettersAndNumbers(std::string_view text);
 
-/// The text without leading and trailing tabs and space separators (category Zs); line breaks stay.
-std::string_view trimmingSpaces(std::string_view text);
+/// What `trimmed` takes off the ends of a text.
+enum class Blanks {
+    spacesAndTabs,    ///< U+0020 and tab
+    asciiWhiteSpace,  ///< space, tab, line feed, carriage return, vertical tab and form feed
+    unicodeSpaces,    ///< tab and every space separator (category Zs); line breaks stay
+    whiteSpace,       ///< the White_Space property: spaces, tabs and line breaks of every script
+};
 
-/// The text without leading and trailing white space (the White_Space property: spaces, tabs and line breaks).
-std::string_view trimmingWhitespace(std::string_view text);
+/// The text without the leading and trailing characters of `blanks`. A byte sequence that is not UTF-8
+/// is never taken off.
+std::string_view trimmed(std::string_view text, Blanks blanks);
+
+/// The text without leading and trailing tabs and space separators; line breaks stay.
+inline std::string_view trimmingSpaces(std::string_view text) { return trimmed(text, Blanks::unicodeSpaces); }
+
+/// The character lower-cased when it is one of A to Z, else as it stands: for names that a format spells
+/// in ASCII in whatever case a writer chose (XML tags, file extensions). Bytes of UTF-8 sequences pass
+/// unchanged.
+constexpr char asciiLowercase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+/// Every character of the text through `asciiLowercase`.
+std::string asciiLowercased(std::string_view text);
 
 /// The user-perceived characters (extended grapheme clusters) of a text, in order: "e" with a combining
 /// accent, a flag or a family emoji is one character, and so is a CR LF pair.

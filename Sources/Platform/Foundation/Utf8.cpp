@@ -1,5 +1,7 @@
 #include "Platform/Foundation/Utf8.h"
 
+#include <unicode/utf8.h>
+
 #include <cstdint>
 
 namespace quarrow::base {
@@ -7,72 +9,40 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
-// Continuation bytes of a sequence that starts with `lead`: how many, and the range the first one must
-// lie in (narrower than 80-BF for leads whose sequences could be overlong, surrogates or beyond U+10FFFF).
-struct Lead {
-    int continuations = -1;
-    std::uint8_t firstLow = 0x80;
-    std::uint8_t firstHigh = 0xBF;
-};
-
-Lead lead(std::uint8_t byte) {
-    if (byte >= 0xC2 && byte <= 0xDF) return {1};
-    if (byte == 0xE0) return {2, 0xA0, 0xBF};
-    if (byte == 0xED) return {2, 0x80, 0x9F};
-    if (byte >= 0xE1 && byte <= 0xEF) return {2};
-    if (byte == 0xF0) return {3, 0x90, 0xBF};
-    if (byte >= 0xF1 && byte <= 0xF3) return {3};
-    if (byte == 0xF4) return {3, 0x80, 0x8F};
-    return {};
-}
-
-// The sequence at `pos`: its length when well-formed, else the length of its longest valid start (at
-// least one byte), which is what one replacement character stands for.
-struct Sequence {
-    size_t length;
-    bool valid;
-};
-
-Sequence sequenceAt(std::string_view bytes, size_t pos) {
-    const auto byte = static_cast<std::uint8_t>(bytes[pos]);
-    if (byte < 0x80) return {1, true};
-    const Lead expected = lead(byte);
-    if (expected.continuations < 0) return {1, false};
-    size_t length = 1;
-    for (int k = 0; k < expected.continuations; ++k) {
-        if (pos + length >= bytes.size()) return {length, false};
-        const auto next = static_cast<std::uint8_t>(bytes[pos + length]);
-        const std::uint8_t low = k == 0 ? expected.firstLow : 0x80;
-        const std::uint8_t high = k == 0 ? expected.firstHigh : 0xBF;
-        if (next < low || next > high) return {length, false};
-        ++length;
+// Calls `visit(begin, end, valid)` for each code point of `bytes` in order. ICU's U8_NEXT takes an invalid
+// sequence as the longest start of a valid one, or a single stray byte, which is what one replacement
+// character stands for.
+template <class Visit>
+void eachSequence(std::string_view bytes, Visit visit) {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const auto length = static_cast<std::int64_t>(bytes.size());
+    for (std::int64_t pos = 0; pos < length;) {
+        const std::int64_t begin = pos;
+        UChar32 c;
+        U8_NEXT(data, pos, length, c);
+        if (!visit(static_cast<size_t>(begin), static_cast<size_t>(pos), c >= 0)) return;
     }
-    return {length, true};
 }
 
 }  // namespace
 
 bool isValidUtf8(std::string_view bytes) {
-    for (size_t pos = 0; pos < bytes.size();) {
-        const Sequence sequence = sequenceAt(bytes, pos);
-        if (!sequence.valid) return false;
-        pos += sequence.length;
-    }
-    return true;
+    bool valid = true;
+    eachSequence(bytes, [&](size_t, size_t, bool sequenceValid) { return valid = sequenceValid; });
+    return valid;
 }
 
 std::string repairedUtf8(std::string_view bytes) {
     std::string text;
     text.reserve(bytes.size());
-    for (size_t pos = 0; pos < bytes.size();) {
-        const Sequence sequence = sequenceAt(bytes, pos);
-        if (sequence.valid) {
-            text.append(bytes.substr(pos, sequence.length));
+    eachSequence(bytes, [&](size_t begin, size_t end, bool valid) {
+        if (valid) {
+            text.append(bytes.substr(begin, end - begin));
         } else {
             text += kReplacement;
         }
-        pos += sequence.length;
-    }
+        return true;
+    });
     return text;
 }
 

@@ -74,6 +74,13 @@ struct Track {
     MediaTime duration;          ///< how long it plays; zero when the file does not say
     std::optional<VideoTrackInfo> video;
     std::optional<AudioTrackInfo> audio;
+
+    /// `seconds` on this track's time line in ticks of its own timescale, to the nearest tick: the one
+    /// place where a time held in seconds (a double, as the library's records hold times) becomes media
+    /// time. Going through any other timescale first (90000, 600) and then down to the track's ticks puts
+    /// the start of a frame a tick early for some frames (3.5 % of an hour at 59.94 fps): that frame's
+    /// predecessor would be shown.
+    MediaTime time(double seconds) const { return MediaTime::fromSeconds(seconds, timescale); }
 };
 
 /// An opened media file (MP4, MOV, M4A, MP3, AAC, WAV, AIFF, CAF, FLAC, …): its tracks and facts.

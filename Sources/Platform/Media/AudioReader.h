@@ -41,7 +41,8 @@ public:
     /// frames at a time (each span is valid during the call only). `progress` gets the share of the
     /// track decoded, 0 to 1, at most once per percent, and 1 at the end. Throws
     /// `base::CancellationError` once `stop` is asked to stop (checked after every decoded block).
-    /// A damaged or truncated file ends early rather than failing.
+    /// A damaged or truncated file ends early rather than failing; one that cannot be read (an I/O error)
+    /// throws `MediaError`.
     void read(const std::function<void(std::span<const float>)>& chunk, std::stop_token stop = {},
               const std::function<void(double)>& progress = {});
 

@@ -9,13 +9,6 @@
 namespace quarrow::media::detail {
 namespace {
 
-// FFmpeg writes warnings about every file it reads to stderr (data tracks it cannot decode, damaged
-// packets it skips); failures reach callers as exceptions, so only errors are worth printing.
-void quietLogging() {
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
-}
-
 std::string openFailure(int code) {
     if (code == AVERROR(ENOENT)) return "file not found";
     if (code == AVERROR(EACCES) || code == AVERROR(EPERM)) return "permission denied: check the file's access rights";
@@ -32,6 +25,13 @@ std::string errorText(int code) {
     return text;
 }
 
+// FFmpeg writes warnings about every file it reads or writes to stderr (data tracks it cannot decode,
+// damaged packets it skips, the encoders' statistics); only errors are worth printing.
+void useLibraryLogLevel() {
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
+}
+
 FramePtr makeFrame() {
     FramePtr frame(av_frame_alloc());
     if (!frame) throw std::bad_alloc();
@@ -45,7 +45,7 @@ PacketPtr makePacket() {
 }
 
 InputPtr openInput(const std::filesystem::path& path, bool probe) {
-    quietLogging();
+    useLibraryLogLevel();
     AVFormatContext* raw = nullptr;
     if (const int status = avformat_open_input(&raw, path.c_str(), nullptr, nullptr); status < 0) {
         throw MediaError(path, openFailure(status));

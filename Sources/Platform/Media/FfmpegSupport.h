@@ -48,6 +48,11 @@ using ResamplerPtr = std::unique_ptr<SwrContext, ResamplerDeleter>;
 /// FFmpeg's text for an error code ("Invalid data found when processing input").
 std::string errorText(int code);
 
+/// Sets FFmpeg's log level for the whole library, once per process: only errors are printed, since
+/// failures reach callers as exceptions. Every way into FFmpeg (opening a file, starting a writer) calls
+/// it first.
+void useLibraryLogLevel();
+
 FramePtr makeFrame();
 PacketPtr makePacket();
 

@@ -154,7 +154,9 @@ PictureConverter::PictureConverter(Size displaySize, int rotation, std::filesyst
         unturned_->format = AV_PIX_FMT_BGRA;
         unturned_->width = unturnedSize_.width;
         unturned_->height = unturnedSize_.height;
-        if (av_frame_get_buffer(unturned_.get(), 64) < 0) throw std::bad_alloc();
+        if (const int status = av_frame_get_buffer(unturned_.get(), 64); status < 0) {
+            throw MediaError(path_, "cannot hold the turned pictures: " + errorText(status));
+        }
     }
 }
 

@@ -1,12 +1,14 @@
 #include "Platform/Media/StreamDecoder.h"
 
+#include "Platform/Media/MediaError.h"
+
 #include <climits>
 #include <cstring>
 
 namespace quarrow::media::detail {
 
 StreamDecoder::StreamDecoder(const std::filesystem::path& path, int trackID, int threads)
-    : input_(openInput(path, false)), packet_(makePacket()) {
+    : path_(path), input_(openInput(path, false)), packet_(makePacket()) {
     stream_ = streamWithID(*input_, trackID, path);
     for (unsigned i = 0; i < input_->nb_streams; ++i) {
         if (input_->streams[i] != stream_) input_->streams[i]->discard = AVDISCARD_ALL;
@@ -29,8 +31,13 @@ bool StreamDecoder::receive(AVFrame& frame) {
 bool StreamDecoder::feed() {
     if (decoderDrained_) return false;
     while (!inputEnded_) {
-        // Any read error (a file cut short, a damaged box) ends the stream where it is.
-        if (av_read_frame(input_.get(), packet_.get()) < 0) {
+        if (const int status = av_read_frame(input_.get(), packet_.get()); status < 0) {
+            // A file cut short or a damaged box ends the stream where it is. A failed read can also come out
+            // of the demuxer as the end or as damage; the file's own error tells it apart.
+            const int readError = input_->pb && input_->pb->error != AVERROR_EOF ? input_->pb->error : 0;
+            if ((status != AVERROR_EOF && status != AVERROR_INVALIDDATA) || readError < 0) {
+                throw MediaError(path_, "cannot read the file: " + errorText(readError < 0 ? readError : status));
+            }
             inputEnded_ = true;
             break;
         }

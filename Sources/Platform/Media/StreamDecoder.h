@@ -10,8 +10,10 @@
 namespace quarrow::media::detail {
 
 /// The decoded frames of one stream of a file, in presentation order: demuxes the file (skipping every
-/// other stream), feeds the stream's packets to its decoder and drains it at the end. A read error or a
-/// damaged packet ends or skips quietly, so that a truncated file gives what it holds. Not thread-safe.
+/// other stream), feeds the stream's packets to its decoder and drains it at the end. The end of the file
+/// and damaged data end the stream, and a damaged packet is skipped, so that a truncated file gives what
+/// it holds; any other read error (a card pulled out, an I/O error) throws `MediaError`, so that a short
+/// read never passes for a whole file. Not thread-safe.
 class StreamDecoder {
 public:
     /// Opens the file and the decoder of track `trackID`; throws `MediaError`.
@@ -20,7 +22,8 @@ public:
     AVStream& stream() const { return *stream_; }
     AVCodecContext& codec() const { return *codec_; }
 
-    /// The next decoded frame, written into `frame`; false once the stream has no more.
+    /// The next decoded frame, written into `frame`; false once the stream has no more. Throws `MediaError`
+    /// when the file cannot be read.
     bool receive(AVFrame& frame);
 
     /// Moves to the keyframe at or before `timestamp` (in the stream's time base) and forgets what the
@@ -37,6 +40,7 @@ public:
 private:
     bool feed();
 
+    std::filesystem::path path_;
     InputPtr input_;
     AVStream* stream_ = nullptr;
     CodecContextPtr codec_;

@@ -31,6 +31,11 @@ Size Thumbnailer::fitted(Size size, Size maxSize) {
             std::max(1, base::clampedRound<int>(size.height * scale))};
 }
 
+std::shared_ptr<const VideoFrame> Thumbnailer::image(double seconds, double tolerance) {
+    const Track& track = reader_.track();
+    return image(track.time(seconds), track.time(tolerance));
+}
+
 std::shared_ptr<const VideoFrame> Thumbnailer::image(MediaTime at, MediaTime tolerance) {
     const Track& track = reader_.track();
     MediaTime clamped = std::max(at, track.start);

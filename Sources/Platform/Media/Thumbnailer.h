@@ -21,6 +21,8 @@ public:
     /// The picture shown at `at` (limited to the track's time line), or any picture starting within
     /// `tolerance` of it, whichever is quicker to decode. Throws `MediaError` when none can be decoded.
     std::shared_ptr<const VideoFrame> image(MediaTime at, MediaTime tolerance = {});
+    /// `image(at, tolerance)` for times in seconds, taken to the track's own ticks by `Track::time`.
+    std::shared_ptr<const VideoFrame> image(double seconds, double tolerance = 0);
 
     /// The display size `size` scaled to fit `maxSize` (each side at least 1), never enlarged.
     static Size fitted(Size size, Size maxSize);

@@ -204,6 +204,10 @@ std::shared_ptr<const VideoFrame> VideoFrameReader::frame(MediaTime at, MediaTim
     return impl_->frame(at, tolerance);
 }
 
+std::shared_ptr<const VideoFrame> VideoFrameReader::frame(double seconds) {
+    return impl_->frame(impl_->track->time(seconds), {});
+}
+
 std::shared_ptr<const VideoFrame> VideoFrameReader::next() { return impl_->next(); }
 
 int VideoFrameReader::seekCountForTesting() const { return impl_->seeks; }

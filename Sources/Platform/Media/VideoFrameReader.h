@@ -16,7 +16,8 @@ namespace quarrow::media {
 /// forward without seeking, so one reader per played track never seeks during steady playback.
 /// Decoding runs on the decoder's own threads; the reader itself is used from one thread at a time.
 /// A damaged or truncated file ends early rather than failing: the last picture that could be decoded
-/// stays on screen until the track's end.
+/// stays on screen until the track's end. A file that cannot be read (an I/O error) throws `MediaError`
+/// from `frame` and `next`.
 class VideoFrameReader {
 public:
     struct Options {
@@ -41,6 +42,8 @@ public:
     /// first picture for a time before it). With a `tolerance`, any picture starting within it of `at`
     /// will do, and the one that is quickest to reach is taken. Null past the end of the track.
     std::shared_ptr<const VideoFrame> frame(MediaTime at, MediaTime tolerance = {});
+    /// `frame(at)` for a time in seconds, taken to the track's own ticks by `Track::time`.
+    std::shared_ptr<const VideoFrame> frame(double seconds);
 
     /// The picture after the one returned last (the first picture of the track before any); null at the
     /// end of the track.

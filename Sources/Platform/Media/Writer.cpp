@@ -11,8 +11,8 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
-#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -59,15 +59,24 @@ struct Writer::Impl {
     AVStream* audioStream = nullptr;
     detail::FramePtr sound = detail::makeFrame();
     detail::PacketPtr audioPacket = detail::makePacket();
-    std::vector<float> waiting;  // interleaved samples not yet encoded
+    // Interleaved samples not yet encoded, from `waitingStart` on; what was encoded is dropped once per
+    // append, so that a long append costs time in proportion to its length.
+    std::vector<float> waiting;
+    std::size_t waitingStart = 0;
     std::int64_t samplesEncoded = 0;
 
-    bool finished = false;
+    // Set when finish() starts: the encoders are drained and the file closed, so nothing more goes in,
+    // also when finishing failed. Atomic so that a pump that appends too late is refused, not racing.
+    std::atomic<bool> closed = false;
 
     Impl(std::filesystem::path path, Settings wanted) : settings(wanted), part(path), target(std::move(path)) {
         check(settings);
+        detail::useLibraryLogLevel();
         AVFormatContext* raw = nullptr;
-        if (avformat_alloc_output_context2(&raw, nullptr, "mp4", part.partPath().c_str()) < 0) throw std::bad_alloc();
+        if (const int status = avformat_alloc_output_context2(&raw, nullptr, "mp4", part.partPath().c_str());
+            status < 0) {
+            fail("cannot set up the file", status);
+        }
         output.reset(raw);
         openVideo();
         if (settings.audioBitRate > 0) openAudio();
@@ -81,17 +90,22 @@ struct Writer::Impl {
         if (status < 0) fail("cannot start the file", status);
     }
 
+    // FFmpeg's failures, running out of memory included, are the file's: they name it and the reason.
     [[noreturn]] void fail(const std::string& what, int status) const {
         throw MediaError(target, what + ": " + detail::errorText(status));
+    }
+
+    void refuseWhenClosed() const {
+        if (closed) throw std::logic_error("the file is already finished");
     }
 
     detail::CodecContextPtr openEncoder(const char* name, AVStream*& stream) {
         const AVCodec* codec = avcodec_find_encoder_by_name(name);
         if (!codec) throw MediaError(target, std::string("the encoder ") + name + " is not installed");
         detail::CodecContextPtr context(avcodec_alloc_context3(codec));
-        if (!context) throw std::bad_alloc();
+        if (!context) fail(std::string("cannot set up the encoder ") + name, AVERROR(ENOMEM));
         stream = avformat_new_stream(output.get(), nullptr);
-        if (!stream) throw std::bad_alloc();
+        if (!stream) fail("cannot add a track", AVERROR(ENOMEM));
         if (output->oformat->flags & AVFMT_GLOBALHEADER) context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         return context;
     }
@@ -102,7 +116,9 @@ struct Writer::Impl {
         if (status < 0)
             throw MediaError(
                 target, std::string("the ") + what + " encoder refuses the settings: " + detail::errorText(status));
-        if (avcodec_parameters_from_context(stream.codecpar, &context) < 0) throw std::bad_alloc();
+        if (const int copied = avcodec_parameters_from_context(stream.codecpar, &context); copied < 0) {
+            fail(std::string("cannot set up the ") + what + " track", copied);
+        }
         stream.time_base = context.time_base;
     }
 
@@ -139,7 +155,7 @@ struct Writer::Impl {
         picture->format = AV_PIX_FMT_YUV420P;
         picture->width = c.width;
         picture->height = c.height;
-        if (av_frame_get_buffer(picture.get(), 0) < 0) throw std::bad_alloc();
+        if (const int status = av_frame_get_buffer(picture.get(), 0); status < 0) fail("cannot hold a picture", status);
         toYUV = detail::makeScaler(settings.size, AV_PIX_FMT_BGRA, settings.size, AV_PIX_FMT_YUV420P,
                                    {SWS_CS_ITU709, false}, true, false, target);
     }
@@ -180,6 +196,7 @@ struct Writer::Impl {
     }
 
     void appendVideo(const VideoFrame& frame) {
+        refuseWhenClosed();
         if (frame.size() != settings.size) throw std::invalid_argument("video frame of another size than the file's");
         const MediaTime time = frame.time();
         const std::int64_t pts =
@@ -187,7 +204,7 @@ struct Writer::Impl {
                            static_cast<std::int64_t>(time.timescale) * video->time_base.num, AV_ROUND_NEAR_INF);
         if (pts <= lastVideoPts) throw std::invalid_argument("video frames must come in rising time order");
         lastVideoPts = pts;
-        if (av_frame_make_writable(picture.get()) < 0) throw std::bad_alloc();
+        if (const int status = av_frame_make_writable(picture.get()); status < 0) fail("cannot hold a picture", status);
         // libswscale only reads the source; the cast lets an immutable frame be its input in place.
         detail::wrapPixels(*bgra, const_cast<std::uint8_t*>(frame.data()), frame.stride(), frame.size(),
                            AV_PIX_FMT_BGRA);
@@ -203,34 +220,41 @@ struct Writer::Impl {
         sound->sample_rate = kAudioSampleRate;
         sound->nb_samples = static_cast<int>(frames);
         av_channel_layout_default(&sound->ch_layout, kAudioChannels);
-        if (av_frame_get_buffer(sound.get(), 0) < 0) throw std::bad_alloc();
+        if (const int status = av_frame_get_buffer(sound.get(), 0); status < 0) fail("cannot hold the sound", status);
+        const float* samples = waiting.data() + waitingStart;
         for (int channel = 0; channel < kAudioChannels; ++channel) {
             auto* plane = reinterpret_cast<float*>(sound->extended_data[channel]);
-            for (std::size_t i = 0; i < frames; ++i) plane[i] = waiting[i * kAudioChannels + channel];
+            for (std::size_t i = 0; i < frames; ++i) plane[i] = samples[i * kAudioChannels + channel];
         }
-        waiting.erase(waiting.begin(), waiting.begin() + static_cast<std::ptrdiff_t>(frames * kAudioChannels));
+        waitingStart += frames * kAudioChannels;
         sound->pts = samplesEncoded;
         samplesEncoded += static_cast<std::int64_t>(frames);
         encode(*audio, *audioStream, *audioPacket, sound.get());
         av_frame_unref(sound.get());
     }
 
+    std::size_t waitingFrames() const { return (waiting.size() - waitingStart) / kAudioChannels; }
+
     void appendAudio(std::span<const float> samples) {
+        refuseWhenClosed();
         if (!audio) throw std::invalid_argument("sound given to a file without a sound track");
         if (samples.size() % kAudioChannels != 0) throw std::invalid_argument("sound samples must come in pairs");
         waiting.insert(waiting.end(), samples.begin(), samples.end());
         const auto frameSize = static_cast<std::size_t>(audio->frame_size);
-        while (waiting.size() >= frameSize * kAudioChannels) encodeSound(frameSize);
+        while (waitingFrames() >= frameSize) encodeSound(frameSize);
+        waiting.erase(waiting.begin(), waiting.begin() + static_cast<std::ptrdiff_t>(waitingStart));
+        waitingStart = 0;
     }
 
     void finish() {
-        if (finished) throw std::logic_error("the file is already finished");
-        if (audio && !waiting.empty()) {
+        refuseWhenClosed();
+        closed = true;
+        if (audio && waitingFrames() > 0) {
             // The encoder takes a short last frame; without that ability, silence fills it up.
             if (!(audio->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME)) {
-                waiting.resize(static_cast<std::size_t>(audio->frame_size) * kAudioChannels, 0.0f);
+                waiting.resize(waitingStart + static_cast<std::size_t>(audio->frame_size) * kAudioChannels, 0.0f);
             }
-            encodeSound(waiting.size() / kAudioChannels);
+            encodeSound(waitingFrames());
         }
         encode(*video, *videoStream, *videoPacket, nullptr);
         if (audio) encode(*audio, *audioStream, *audioPacket, nullptr);
@@ -241,7 +265,6 @@ struct Writer::Impl {
         } catch (const base::FileError& error) {
             throw MediaError(target, std::string("cannot complete the file (") + error.what() + ")");
         }
-        finished = true;
     }
 };
 

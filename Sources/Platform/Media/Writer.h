@@ -20,7 +20,8 @@ enum class VideoCodec { h264, hevc };
 /// The file is written to "<name>.part" beside the target and moved into place by `finish()`: a
 /// writer dropped before (a failure, a cancellation) leaves no partial file and any earlier file at the
 /// target untouched. `appendVideo` and `appendAudio` may run at the same time on two threads (one
-/// video pump, one sound pump); each of them, and `finish`, one call at a time.
+/// video pump, one sound pump); each of them one call at a time, and `finish` once both have stopped.
+/// Every failure of FFmpeg, the encoders or the disk throws `MediaError` naming the file and the reason.
 class Writer {
 public:
     struct Settings {
@@ -47,14 +48,17 @@ public:
     Writer& operator=(const Writer&) = delete;
 
     /// Encodes one picture of the settings' size, shown from `frame.time()` (a whole number of frame
-    /// durations, later than the previous frame's). Throws `MediaError` when encoding or writing fails.
+    /// durations, later than the previous frame's). Throws `MediaError` when encoding or writing fails,
+    /// and std::logic_error once `finish()` has been called.
     void appendVideo(const VideoFrame& frame);
 
-    /// Encodes sound that follows what came before: interleaved left, right samples at 48 kHz.
+    /// Encodes sound that follows what came before: interleaved left, right samples at 48 kHz, in spans
+    /// of any length. Throws as `appendVideo`.
     void appendAudio(std::span<const float> samples);
 
     /// Encodes what the encoders still hold, completes the file and moves it to the target, replacing
-    /// what was there. Throws `MediaError`; the target is then untouched.
+    /// what was there. Throws `MediaError`; the target is then untouched. Called once: a second call, also
+    /// after a failure, throws std::logic_error.
     void finish();
 
 private:

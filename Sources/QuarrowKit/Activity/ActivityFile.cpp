@@ -1,21 +1,18 @@
 #include "QuarrowKit/Activity/ActivityFile.h"
 
 #include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/UnicodeText.h"
 #include "QuarrowKit/Activity/FIT.h"
 #include "QuarrowKit/Activity/TrackXML.h"
 #include "QuarrowKit/Core/QuarrowError.h"
-
-#include <algorithm>
 
 namespace quarrow::ActivityFile {
 namespace {
 
 std::string lowerExtension(const std::filesystem::path& path) {
-    std::string extension = path.extension().string();
-    if (!extension.empty()) extension.erase(0, 1);  // the leading "."
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return extension;
+    const std::string extension = path.extension().string();
+    // Without the leading ".".
+    return base::asciiLowercased(std::string_view(extension).substr(extension.empty() ? 0 : 1));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "QuarrowKit/Activity/FIT.h"
 
 #include "Platform/Foundation/CheckedCast.h"
+#include "Platform/Foundation/UnicodeText.h"
 #include "Platform/Foundation/Utf8.h"
 #include "QuarrowKit/Core/QuarrowError.h"
 
@@ -50,10 +51,7 @@ void stringField(const std::uint8_t* p, const FieldDef& field, Message& message)
     std::string_view text(reinterpret_cast<const char*>(p), static_cast<std::size_t>(field.size));
     text = text.substr(0, text.find('\0'));
     if (!base::isValidUtf8(text)) return;
-    const auto first = text.find_first_not_of(" \t");
-    text = first == std::string_view::npos ? std::string_view()
-                                           : text.substr(first, text.find_last_not_of(" \t") - first + 1);
-    message.setString(field.number, text);
+    message.setString(field.number, base::trimmed(text, base::Blanks::spacesAndTabs));
 }
 
 constexpr std::uint8_t kTimestampField = 253;

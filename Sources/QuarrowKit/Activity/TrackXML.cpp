@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Errors.h"
 #include "Platform/Foundation/NumberText.h"
+#include "Platform/Foundation/UnicodeText.h"
 #include "Platform/Foundation/Xml.h"
 #include "QuarrowKit/Core/QuarrowError.h"
 
@@ -98,20 +99,12 @@ Tag classify(std::string_view name) {
     if (name.empty() || name.size() > kLongest) return Tag::other;
     std::array<char, kLongest> lower{};
     for (std::size_t i = 0; i < name.size(); ++i) {
-        const char c = name[i];
-        lower[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        lower[i] = base::asciiLowercase(name[i]);
     }
     const std::string_view key(lower.data(), name.size());
     const auto found = std::lower_bound(kTags.begin(), kTags.end(), key,
                                         [](const auto& entry, std::string_view k) { return entry.first < k; });
     return found != kTags.end() && found->first == key ? found->second : Tag::other;
-}
-
-std::string_view trimmed(std::string_view text) {
-    constexpr std::string_view kSpace = " \t\n\r\v\f";
-    const auto first = text.find_first_not_of(kSpace);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
 }
 
 std::optional<base::Date> date(std::string_view text) { return base::parseISO8601(text, base::Fraction::allowed); }
@@ -210,7 +203,7 @@ public:
     void endElement(std::string_view element) override {
         const Tag tag = path_.empty() ? classify(element) : path_.back();
         const Tag parent = path_.size() >= 2 ? path_[path_.size() - 2] : Tag::other;
-        const std::string_view value = trimmed(text_);
+        const std::string_view value = base::trimmed(text_, base::Blanks::asciiWhiteSpace);
         if (!point_) {
             if (tag == Tag::name && (parent == Tag::trk || parent == Tag::metadata) && !name) {
                 name = nonEmpty(value);

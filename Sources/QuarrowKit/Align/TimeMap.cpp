@@ -19,16 +19,8 @@ std::pair<double, double> TimeMap::sourceBounds() const {
     return {src.front(), src.back()};
 }
 
-double TimeMap::source(double at) const {
-    const std::size_t n = comp.size();
-    if (n < 2 || at <= comp.front()) return src.front();
-    if (at >= comp.back()) return src.back();
-    // The last point at or before `at`, so at a jump the later source time applies.
-    const auto [lo, hi] = Interp::segment(comp, at);
-    const double width = comp[hi] - comp[lo];
-    const double fraction = width > 0 ? (at - comp[lo]) / width : 0;
-    return src[lo] + fraction * (src[hi] - src[lo]);
-}
+// Interp::at takes the last point at a repeated composition time, so at a jump the later source time applies.
+double TimeMap::source(double at) const { return Interp::at(comp, src, at); }
 
 double TimeMap::composition(double at) const {
     if (const auto reached = Interp::firstReach(comp, src, at)) return *reached;

@@ -162,15 +162,19 @@ bool EngineAnalysis::matches(const std::vector<std::filesystem::path>& urls, dou
 
 // MARK: Gear numbers and CSV
 
-bool EngineAnalysis::gearsNamed() const {
+bool EngineAnalysis::gearsNamed(const std::vector<GearLine>& lines) {
     return std::any_of(lines.begin(), lines.end(), [](const GearLine& line) { return line.gear.has_value(); });
 }
 
-std::optional<int> EngineAnalysis::gearOfLine(int index) const {
+bool EngineAnalysis::gearsNamed() const { return gearsNamed(lines); }
+
+std::optional<int> EngineAnalysis::gearOfLine(const std::vector<GearLine>& lines, int index, bool named) {
     if (index < 0 || static_cast<size_t>(index) >= lines.size()) return std::nullopt;
-    if (gearsNamed()) return lines[static_cast<size_t>(index)].gear;
+    if (named) return lines[static_cast<size_t>(index)].gear;
     return index + 1;
 }
+
+std::optional<int> EngineAnalysis::gearOfLine(int index) const { return gearOfLine(lines, index, gearsNamed()); }
 
 std::string EngineAnalysis::csv() const {
     std::string text = "time,rpm,source,confidence,gear,engine,speech,wind\n";
@@ -180,11 +184,7 @@ std::string EngineAnalysis::csv() const {
     for (size_t i = 0; i < frames; ++i) {
         const double t = static_cast<double>(i) / rate;
         text += base::formatted("%.1f,%d,%d,%d,", t, rpm[i], source[i], confidence[i]);
-        const int index = line[i];
-        if (index >= 0 && static_cast<size_t>(index) < lines.size()) {
-            const auto gear = named ? lines[static_cast<size_t>(index)].gear : std::optional(index + 1);
-            if (gear) text += std::to_string(*gear);
-        }
+        if (const auto gear = gearOfLine(lines, line[i], named)) text += std::to_string(*gear);
         const auto second = base::clampedCast<size_t>(t);
         const SoundSecond none;
         const SoundSecond& sound = second < sounds.size() ? sounds[second] : none;

@@ -189,6 +189,11 @@ struct EngineAnalysis {
     bool operator==(const EngineAnalysis&) const = default;
 
 private:
+    static bool gearsNamed(const std::vector<GearLine>& lines);
+    /// The one rule behind every gear of a line: with `named` (any line carries a number) the line's own
+    /// number, else index + 1. None for an invalid index.
+    static std::optional<int> gearOfLine(const std::vector<GearLine>& lines, int index, bool named);
+
     std::optional<size_t> frameAt(double t) const;
     std::optional<double> clearRatio(size_t frame, int minConfidence) const;
 };

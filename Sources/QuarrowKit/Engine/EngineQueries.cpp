@@ -4,6 +4,7 @@
 #include "Platform/Foundation/NumberText.h"
 #include "QuarrowKit/Core/Ordinal.h"
 #include "QuarrowKit/Core/TimeFormat.h"
+#include "QuarrowKit/Engine/GearNumbering.h"
 
 #include <algorithm>
 #include <cmath>
@@ -114,24 +115,19 @@ std::optional<int> EngineAnalysis::lineIndexFor(const EngineTuning::Span& span, 
         std::optional<int> best;
         double bestDistance = 0;
         for (const int i : visible) {
-            const double distance = std::abs(std::log(*span.rpmPerMps / lines[static_cast<size_t>(i)].rpmPerMps));
+            const double distance =
+                GearNumbering::logDistance(*span.rpmPerMps, lines[static_cast<size_t>(i)].rpmPerMps);
             if (!best || distance < bestDistance) {
                 best = i;
                 bestDistance = distance;
             }
         }
-        constexpr double kSpanTolerance = 0.0769610411361284;  // ln 1.08
-        if (best && bestDistance < kSpanTolerance) return best;
+        if (best && bestDistance < GearNumbering::pinTolerance) return best;
         return std::nullopt;
     }
+    const bool named = gearsNamed(lines);
     for (const int i : visible) {
-        if (lines[static_cast<size_t>(i)].gear == span.gear) return i;
-    }
-    const bool anyNumbered =
-        std::any_of(lines.begin(), lines.end(), [](const GearLine& gearLine) { return gearLine.gear.has_value(); });
-    if (anyNumbered) return std::nullopt;
-    for (const int i : visible) {
-        if (static_cast<long long>(i) + 1 == *span.gear) return i;
+        if (gearOfLine(lines, i, named) == span.gear) return i;
     }
     return std::nullopt;
 }
@@ -260,9 +256,7 @@ EngineAnalysis::Summary EngineAnalysis::summary() const {
     std::map<int, double> seconds;
     const bool named = gearsNamed();
     for (const int index : line) {
-        if (index < 0 || static_cast<size_t>(index) >= lines.size()) continue;
-        const auto gear = named ? lines[static_cast<size_t>(index)].gear : std::optional(index + 1);
-        if (gear) seconds[*gear] += 1 / rate;
+        if (const auto gear = gearOfLine(lines, index, named)) seconds[*gear] += 1 / rate;
     }
     for (const auto& [gear, time] : seconds) summary.gearSeconds.push_back({gear, time});
 

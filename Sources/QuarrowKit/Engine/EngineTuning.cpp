@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Json.h"
 #include "QuarrowKit/Engine/GearModel.h"
+#include "QuarrowKit/Engine/GearNumbering.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,7 +60,7 @@ bool EngineTuning::hasDefaultSettings() const {
 bool EngineTuning::isHidden(double rpmPerMps) const {
     constexpr double kHideTolerance = 0.01980262729617973;  // ln 1.02
     return std::any_of(hiddenLines.begin(), hiddenLines.end(),
-                       [&](double hidden) { return std::abs(std::log(hidden / rpmPerMps)) < kHideTolerance; });
+                       [&](double hidden) { return GearNumbering::logDistance(hidden, rpmPerMps) < kHideTolerance; });
 }
 
 bool EngineTuning::isHidden(const GearLine& line) const { return isHidden(line.rpmPerMps); }

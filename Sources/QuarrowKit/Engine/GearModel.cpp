@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/CheckedCast.h"
 #include "Platform/Foundation/Json.h"
+#include "QuarrowKit/Core/MovingAverage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,12 +46,13 @@ base::Json GearPinCheck::toJson() const {
 namespace GearModel {
 namespace {
 
+using GearNumbering::logDistance;
+
 constexpr double kLn50 = 3.912023005428146;
 constexpr double kBinWidth = 0.005;
 constexpr int kBins = 921;
 constexpr double kShareTolerance = 0.02955880224154443;  // ln 1.03
 constexpr double kEchoTolerance = 0.058268908123975824;  // ln 1.06
-constexpr double kPinTolerance = 0.0769610411361284;     // ln 1.08
 
 /// A sort key under which not-a-number sorts after every number when sorting by falling value, so that
 /// a bad ratio can never break the ordering the sorts rely on.
@@ -61,8 +63,6 @@ void sortByFallingRatio(std::vector<GearLine>& lines) {
         return fallingKey(a.rpmPerMps) > fallingKey(b.rpmPerMps);
     });
 }
-
-double logDistance(double a, double b) { return std::abs(std::log(a / b)); }
 
 GearLine unnumbered(const FoundLine& line) {
     return {line.ratio, std::nullopt, false, std::nullopt, line.share, false, false};
@@ -127,17 +127,7 @@ std::vector<std::optional<int>> steady(std::vector<std::optional<int>> values, i
 }
 
 std::vector<double> movingAverage(const std::vector<double>& values, int window) {
-    if (window <= 1 || values.empty()) return values;
-    const size_t half = static_cast<size_t>(window / 2);
-    std::vector<double> sums(values.size() + 1, 0);
-    for (size_t i = 0; i < values.size(); ++i) sums[i + 1] = sums[i] + values[i];
-    std::vector<double> result(values.size());
-    for (size_t i = 0; i < values.size(); ++i) {
-        const size_t lo = i >= half ? i - half : 0;
-        const size_t hi = std::min(values.size() - 1, i + half);
-        result[i] = (sums[hi + 1] - sums[lo]) / static_cast<double>(hi - lo + 1);
-    }
-    return result;
+    return centredMovingAverage(values, window);
 }
 
 std::vector<GearLine> matched(const std::vector<FoundLine>& found, const std::vector<double>& predicted) {
@@ -238,7 +228,7 @@ private:
                 bestDistance = distance;
             }
         }
-        if (best && bestDistance < kPinTolerance) return best;
+        if (best && bestDistance < GearNumbering::pinTolerance) return best;
         return std::nullopt;
     }
 

@@ -101,7 +101,7 @@ Numbered lines(const std::vector<FoundLine>& found, const std::optional<Expected
 /// Runs of the same value shorter than `minRun` made absent.
 std::vector<std::optional<int>> steady(std::vector<std::optional<int>> values, int minRun);
 
-/// A centred moving mean whose window shrinks at both ends; unchanged for a window of 1 or less.
+/// `centredMovingAverage`: the window cut at both ends; unchanged for a window of 1 or less.
 std::vector<double> movingAverage(const std::vector<double>& values, int window);
 
 /// Found lines matched one to one to the nearest free expected gear (`predicted[k]`: gear k + 1, 0 where

@@ -195,6 +195,8 @@ std::vector<std::optional<int>> bySpacing(const std::vector<double>& ratios, con
     return SpacingSearch(ratios, anchors, gearCount).run();
 }
 
+double logDistance(double a, double b) { return std::abs(std::log(a / b)); }
+
 std::vector<bool> agreeing(const std::vector<Pin>& pins, const std::vector<double>& ratios,
                            const std::optional<ExpectedGears>& expected) {
     const size_t n = pins.size();
@@ -216,7 +218,7 @@ std::vector<bool> agreeing(const std::vector<Pin>& pins, const std::vector<doubl
         }
         const long long gears = std::abs(static_cast<long long>(a.gear) - b.gear);
         if (gears < std::abs(static_cast<long long>(a.line) - b.line)) return false;
-        return stepRange.contains(std::abs(std::log(ratioOf(a.line) / ratioOf(b.line))) / static_cast<double>(gears));
+        return stepRange.contains(logDistance(ratioOf(a.line), ratioOf(b.line)) / static_cast<double>(gears));
     };
 
     std::vector<bool> kept(n, false);

@@ -51,6 +51,12 @@ inline constexpr StepRange stepRange{0.0769610411361284, 0.5877866649021191};  /
 /// ln 1.09: how far a line may lie from an expected gear and still be that gear.
 inline constexpr double matchTolerance = 0.08617769624105241;
 
+/// ln 1.08: how far the ratio a gear pin or a span was set at may lie from a line and still mark it.
+inline constexpr double pinTolerance = 0.0769610411361284;
+
+/// How far apart two ratios lie on the log scale every tolerance here is measured on: |ln(a ÷ b)|.
+double logDistance(double a, double b);
+
 inline constexpr std::array<double, 5> sixSpeedSteps{0.333, 0.26, 0.202, 0.173, 0.135};
 inline constexpr std::array<double, 4> fiveSpeedSteps{0.365, 0.256, 0.223, 0.207};
 

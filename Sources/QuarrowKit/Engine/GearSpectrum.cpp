@@ -1,6 +1,7 @@
 #include "QuarrowKit/Engine/EngineAnalysis.h"
 
 #include "Platform/Foundation/CheckedCast.h"
+#include "QuarrowKit/Engine/GearNumbering.h"
 
 #include <cmath>
 #include <cstdint>
@@ -48,7 +49,7 @@ std::optional<int> EngineAnalysis::foundLineNear(double ratio, double within) co
     for (size_t i = 0; i < lines.size(); ++i) {
         const auto& gearLine = lines[i];
         if (gearLine.predicted || !(gearLine.rpmPerMps > 0)) continue;
-        const double distance = std::abs(std::log(ratio / gearLine.rpmPerMps));
+        const double distance = GearNumbering::logDistance(ratio, gearLine.rpmPerMps);
         if (distance > within || !std::isfinite(distance)) continue;
         if (!best || distance < bestDistance) {
             best = static_cast<int>(i);

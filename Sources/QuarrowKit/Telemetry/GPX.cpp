@@ -3,30 +3,23 @@
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Errors.h"
 #include "Platform/Foundation/NumberText.h"
+#include "Platform/Foundation/UnicodeText.h"
 #include "Platform/Foundation/Xml.h"
 #include "QuarrowKit/Core/QuarrowError.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <string>
 
 namespace quarrow::GPX {
 namespace {
 
-std::string_view trimmed(std::string_view text) {
-    const auto isSpace = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-    while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
-    return text;
-}
-
 bool endsWithSpeed(std::string_view name) {
     constexpr std::string_view suffix = "speed";
     if (name.size() < suffix.size()) return false;
     const auto tail = name.substr(name.size() - suffix.size());
     return std::equal(tail.begin(), tail.end(), suffix.begin(),
-                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+                      [](char a, char b) { return base::asciiLowercase(a) == b; });
 }
 
 // Attribute values are read as written, without trimming: " 46.1" is not a number.
@@ -61,7 +54,7 @@ public:
 
     void endElement(std::string_view name) override {
         if (current_) {
-            const std::string_view value = trimmed(text_);
+            const std::string_view value = base::trimmed(text_, base::Blanks::asciiWhiteSpace);
             if (name == "ele") {
                 const auto ele = base::parseNumber(value);
                 current_->ele = ele && !std::isnan(*ele) ? *ele : 0;

@@ -1,6 +1,8 @@
 #include "QuarrowKit/Telemetry/GoProTelemetry.h"
 
+#include "Platform/Foundation/CheckedCast.h"
 #include "Platform/Foundation/InputFile.h"
+#include "Platform/Foundation/UnicodeText.h"
 #include "QuarrowKit/Telemetry/MP4Reader.h"
 
 #include <fmt/format.h>
@@ -56,20 +58,22 @@ void appendGPS5(const GPMFRows& rows, const StreamState& state, double start, do
     }
 }
 
-// The bytes that the samples from `first` on can still bring, at most what the file holds.
-std::uint64_t remainingBytes(const std::vector<MP4Sample>& samples, size_t first, std::uint64_t fileSize) {
-    std::uint64_t total = 0;
-    for (size_t i = first; i < samples.size() && total < fileSize; ++i) total += samples[i].size;
-    return std::min(total, fileSize);
-}
-
-// Camera payloads are alike, so the first one foretells the length of the lists: as many rows per payload
-// byte as it holds, over the bytes still to read. Reserving that once spares the copies and fresh pages of
-// growing hour-long lists step by step, and never reserves more than payloads of that density would fill.
-void reserveForLikePayloads(Telemetry& telemetry, std::uint64_t firstBytes, std::uint64_t bytesLeft) {
+// Camera payloads are alike, so the first one with rows foretells the length of the lists: its rows per
+// second of its duration, over the track's time still to read. Reserving that once spares the copies and
+// fresh pages of growing hour-long lists step by step. The time left is the sample table's, but at most
+// the remaining payloads of the first one's length, so that no damaged size or duration reserves more
+// than like payloads would fill.
+void reserveForLikePayloads(Telemetry& telemetry, const std::vector<MP4Sample>& samples, size_t first) {
+    const MP4Sample& sample = samples[first];
+    if (!(sample.duration > 0)) return;
+    const MP4Sample& last = samples.back();
+    const double payloadsLeft = static_cast<double>(samples.size() - first - 1);
+    const double secondsLeft =
+        std::min(last.time + last.duration - (sample.time + sample.duration), payloadsLeft * sample.duration);
+    if (!(secondsLeft > 0)) return;
     const auto reserve = [&](auto& list) {
-        const double rowsPerByte = static_cast<double>(list.size()) / static_cast<double>(firstBytes);
-        list.reserve(list.size() + static_cast<size_t>(rowsPerByte * static_cast<double>(bytesLeft)));
+        const double rowsPerSecond = static_cast<double>(list.size()) / sample.duration;
+        list.reserve(list.size() + base::clampedCast<size_t>(rowsPerSecond * secondsLeft));
     };
     reserve(telemetry.gps);
     reserve(telemetry.accel);
@@ -79,9 +83,7 @@ void reserveForLikePayloads(Telemetry& telemetry, std::uint64_t firstBytes, std:
 }  // namespace
 
 std::optional<base::Date> parseGPSU(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return std::nullopt;
-    text = text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    text = base::trimmed(text, base::Blanks::spacesAndTabs);
     if (text.size() < 12) return std::nullopt;
     const bool withFraction = text.find('.') != std::string_view::npos;
     text = text.substr(0, 16);
@@ -210,7 +212,7 @@ std::optional<Telemetry> extract(const std::filesystem::path& file, double timeO
         decode(payload, timeOffset + samples[i].time, samples[i].duration, telemetry);
         if (!reserved && !payload.empty() &&
             (telemetry.hasGPS() || !telemetry.accel.empty() || !telemetry.gyro.empty())) {
-            reserveForLikePayloads(telemetry, payload.size(), remainingBytes(samples, i + 1, input.size()));
+            reserveForLikePayloads(telemetry, samples, i);
             reserved = true;
         }
     }

@@ -5,6 +5,8 @@
 #include "QuarrowKit/Core/QuarrowError.h"
 #include "QuarrowKit/Telemetry/BigEndian.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -61,7 +63,9 @@ private:
     ByteRange body_;
 };
 
-std::vector<std::uint32_t> sampleSizes(Bytes data, ByteRange stbl, std::uint64_t fileSize) {
+// `described` is how many samples the other tables place and time: a uniform size is one number for
+// every sample, so nothing in its own box bounds its count, and a damaged count must not ask for billions.
+std::vector<std::uint32_t> sampleSizes(Bytes data, ByteRange stbl, std::uint64_t fileSize, std::uint64_t described) {
     std::vector<std::uint32_t> sizes;
     if (const auto stsz = child(data, stbl, {"stsz"})) {
         const Table table(data, stsz);
@@ -69,8 +73,8 @@ std::vector<std::uint32_t> sampleSizes(Bytes data, ByteRange stbl, std::uint64_t
         const std::uint32_t uniform = table.u32(4);
         const std::uint32_t count = table.u32(8);
         if (uniform != 0) {
-            // Nothing in the table itself bounds this count, but the samples must fit in the file.
-            sizes.assign(static_cast<size_t>(std::min<std::uint64_t>(count, fileSize / uniform)), uniform);
+            // The samples must also fit in the file.
+            sizes.assign(static_cast<size_t>(std::min({std::uint64_t{count}, fileSize / uniform, described})), uniform);
             return sizes;
         }
         sizes.resize(table.entries(12, 4, count));
@@ -145,24 +149,49 @@ std::vector<TimeRun> timeToSample(Bytes data, ByteRange stbl) {
     return runs;
 }
 
-// Sample offsets chunk by chunk: a chunk holds its run's number of samples, back to back from the chunk's
-// offset, but never more samples than there are sizes.
-std::vector<std::uint64_t> sampleOffsets(const std::vector<std::uint64_t>& chunks, const std::vector<ChunkRun>& runs,
-                                         const std::vector<std::uint32_t>& sizes) {
-    std::vector<std::uint64_t> offsets;
-    if (runs.empty()) return offsets;
-    offsets.reserve(sizes.size());
+// How many samples each of `chunkCount` chunks holds: its run's number (the first run also covers the
+// chunks before it starts); none without runs.
+std::vector<std::uint32_t> samplesPerChunk(size_t chunkCount, const std::vector<ChunkRun>& runs) {
+    std::vector<std::uint32_t> counts;
+    if (runs.empty()) return counts;
+    counts.resize(chunkCount);
     size_t run = 0;
-    for (size_t c = 0; c < chunks.size() && offsets.size() < sizes.size(); ++c) {
+    for (size_t c = 0; c < chunkCount; ++c) {
         const std::uint64_t chunkNumber = c + 1;
         while (run + 1 < runs.size() && runs[run + 1].firstChunk <= chunkNumber) ++run;
+        counts[c] = runs[run].samplesPerChunk;
+    }
+    return counts;
+}
+
+// Sample offsets chunk by chunk: a chunk holds its number of samples, back to back from the chunk's
+// offset, but never more samples than there are sizes.
+std::vector<std::uint64_t> sampleOffsets(const std::vector<std::uint64_t>& chunks,
+                                         const std::vector<std::uint32_t>& perChunk,
+                                         const std::vector<std::uint32_t>& sizes) {
+    std::vector<std::uint64_t> offsets;
+    offsets.reserve(sizes.size());
+    for (size_t c = 0; c < perChunk.size() && offsets.size() < sizes.size(); ++c) {
         std::uint64_t offset = chunks[c];
-        for (std::uint32_t k = 0; k < runs[run].samplesPerChunk && offsets.size() < sizes.size(); ++k) {
+        for (std::uint32_t k = 0; k < perChunk[c] && offsets.size() < sizes.size(); ++k) {
             offsets.push_back(offset);
             offset += sizes[offsets.size() - 1];
         }
     }
     return offsets;
+}
+
+// The number of samples the chunk tables place and, when it has entries, the time-to-sample table times.
+std::uint64_t describedSamples(const std::vector<std::uint32_t>& perChunk, const std::vector<TimeRun>& times) {
+    const auto sum = [](std::uint64_t total, std::uint32_t count) {
+        return total + std::min<std::uint64_t>(count, UINT64_MAX - total);
+    };
+    std::uint64_t placed = 0;
+    for (const std::uint32_t count : perChunk) placed = sum(placed, count);
+    if (times.empty()) return placed;
+    std::uint64_t timed = 0;
+    for (const TimeRun& run : times) timed = sum(timed, run.count);
+    return std::min(placed, timed);
 }
 
 std::optional<std::uint32_t> versionedField(Bytes data, ByteRange box) {
@@ -172,6 +201,9 @@ std::optional<std::uint32_t> versionedField(Bytes data, ByteRange box) {
     if (!table.holds(offset, 4)) return std::nullopt;
     return table.u32(offset);
 }
+
+// Camera chapters of many gigabytes index their samples in a few megabytes; a larger moov is damage.
+constexpr std::uint64_t kMaxMoovBytes = std::uint64_t{128} << 20;
 
 [[noreturn]] void noMoov(const std::filesystem::path& file) { throw QuarrowError::invalidFile(file, "no moov box"); }
 
@@ -225,9 +257,11 @@ std::optional<MP4Track> parseTrak(Bytes data, ByteRange trak, std::uint64_t file
     }
     if (!format.empty() && track.format != format) return std::nullopt;
 
-    const auto sizes = sampleSizes(data, *stbl, fileSize);
-    const auto offsets = sampleOffsets(chunkOffsets(data, *stbl), sampleToChunk(data, *stbl), sizes);
+    const auto chunks = chunkOffsets(data, *stbl);
+    const auto perChunk = samplesPerChunk(chunks.size(), sampleToChunk(data, *stbl));
     const auto times = timeToSample(data, *stbl);
+    const auto sizes = sampleSizes(data, *stbl, fileSize, describedSamples(perChunk, times));
+    const auto offsets = sampleOffsets(chunks, perChunk, sizes);
 
     // Ticks are summed as integers so that hours of samples carry no rounding drift.
     track.samples.resize(offsets.size());
@@ -272,6 +306,10 @@ std::vector<MP4Track> tracks(const std::filesystem::path& file, std::string_view
         if (std::memcmp(head.data() + 4, "moov", 4) == 0) {
             // A size beyond the file (a cut recording, a damaged field) reads what the file holds.
             const std::uint64_t bodyLength = std::min(box->size - box->headerLength, size - pos - box->headerLength);
+            if (bodyLength > kMaxMoovBytes) {
+                throw QuarrowError::invalidFile(
+                    file, fmt::format("moov box of {} MB is too large", (bodyLength + (1 << 20) - 1) >> 20));
+            }
             const auto body = input.read(pos + box->headerLength, bodyLength);
             if (body.empty()) noMoov(file);
             return parseMoov(body, size, format);

@@ -60,8 +60,9 @@ struct Box {
 /// The tracks of a file in the order of their `trak` boxes; with a `format`, only the tracks whose first
 /// sample entry has that code ("gpmd"), so that the tables of the others are never expanded. Tracks that
 /// lack a header, handler or sample-table box, or whose time scale is 0, are left out. Throws
-/// `base::FileError` when the file cannot be opened or read and `QuarrowError::invalidFile` with "no moov
-/// box" when no whole `moov` header is found.
+/// `base::FileError` when the file cannot be opened or read, `QuarrowError::invalidFile` with "no moov
+/// box" when no whole `moov` header is found, and with "moov box of N MB is too large" for one of more
+/// than 128 MB (a recording's index takes a few).
 std::vector<MP4Track> tracks(const std::filesystem::path& file, std::string_view format = {});
 
 /// The bytes of one sample, fewer when the file ends early and none when it starts past the end. Throws
@@ -76,8 +77,9 @@ std::vector<Box> boxes(std::span<const std::uint8_t> data, ByteRange range);
 std::optional<ByteRange> child(std::span<const std::uint8_t> data, ByteRange range,
                                std::initializer_list<std::string_view> path);
 
-/// All usable tracks of a `moov` body. `fileSize` bounds how many samples a table may claim: a sample
-/// count never outgrows the bytes of the file that would hold the samples.
+/// All usable tracks of a `moov` body. Every entry table is cut at the end of its box; the one count that
+/// no box bounds, that of a uniform sample size, is cut to the samples that fit in `fileSize` bytes and
+/// that the chunk tables place and the time-to-sample table (when it has entries) times.
 std::vector<MP4Track> parseMoov(std::span<const std::uint8_t> moov, std::uint64_t fileSize,
                                 std::string_view format = {});
 

@@ -1,7 +1,10 @@
 #include "QuarrowKit/Telemetry/TelemetrySeries.h"
 
 #include "Platform/Foundation/CheckedCast.h"
+#include "Platform/Foundation/NumberText.h"
 #include "QuarrowKit/Core/Geo.h"
+#include "QuarrowKit/Core/MovingAverage.h"
+#include "QuarrowKit/Core/QuarrowError.h"
 
 #include <algorithm>
 #include <cmath>
@@ -73,23 +76,16 @@ std::vector<GPSPoint> TelemetrySeries::clean(const std::vector<GPSPoint>& points
 }
 
 std::vector<double> TelemetrySeries::movingAverage(const std::vector<double>& values, int window) {
-    if (values.size() < 3 || window < 2) return values;
-    const auto half = static_cast<size_t>(window / 2);
-    std::vector<double> sums(values.size() + 1, 0);
-    for (size_t i = 0; i < values.size(); ++i) sums[i + 1] = sums[i] + values[i];
-    std::vector<double> averaged(values.size());
-    for (size_t i = 0; i < values.size(); ++i) {
-        const size_t lo = i >= half ? i - half : 0;
-        const size_t hi = std::min(i + half, values.size() - 1);
-        averaged[i] = (sums[hi + 1] - sums[lo]) / static_cast<double>(hi - lo + 1);
-    }
-    return averaged;
+    return values.size() < 3 ? values : centredMovingAverage(values, window);
 }
 
 TelemetrySeries::TelemetrySeries(const Telemetry& telemetry, double duration) {
-    duration_ = std::isfinite(duration) && duration > 0 ? duration : 0;
-    // An absurd duration fails here with the allocation, not with an out-of-range conversion.
-    const size_t n = std::min(base::clampedCast<size_t>(std::ceil(duration_ * kRate)), SIZE_MAX - 1) + 1;
+    if (duration > kLongestDuration) {
+        throw QuarrowError::invalidFile(
+            std::nullopt, base::formatted("a ride of %.0f hours is longer than any recording", duration / 3600));
+    }
+    duration_ = duration > 0 ? duration : 0;
+    const size_t n = base::clampedCast<size_t>(std::ceil(duration_ * kRate)) + 1;
     lat_.assign(n, 0);
     lon_.assign(n, 0);
     alt_.assign(n, 0);

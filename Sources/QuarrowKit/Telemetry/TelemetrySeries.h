@@ -37,9 +37,13 @@ struct IndexRange {
 class TelemetrySeries {
 public:
     static constexpr double kRate = 10;
+    /// A week: no camera records one ride for longer, and the series of a longer one would take hundreds
+    /// of megabytes (about 50 bytes a sample).
+    static constexpr double kLongestDuration = 7 * 24 * 3600;
 
     /// Builds the series of the telemetry's GPS points (nothing else of it is used) for a ride of
-    /// `duration` seconds; a duration that is not a positive finite number counts as 0 (one sample).
+    /// `duration` seconds; a duration that is NaN or not above 0 counts as 0 (one sample). Throws
+    /// `QuarrowError::invalidFile` (no file) for a duration beyond `kLongestDuration`, infinity included.
     TelemetrySeries(const Telemetry& telemetry, double duration);
 
     double rate() const { return kRate; }

@@ -48,7 +48,8 @@ TEST(Json, EscapesSlashesOnlyWhenTheFormatAsksAndReadsThemBack) {
     EXPECT_EQ(parseJson(escaped), value);
     EXPECT_EQ(writeJson(value, Layout::compact, Slashes::plain),
               R"({"n":0.5,"path":"/Volumes/Card/DCIM/GX010123.MP4"})");
-    EXPECT_EQ(writeJson(value, Layout::pretty, Slashes::escaped), writeJson(value, Layout::pretty, Slashes::escaped));
+    EXPECT_EQ(writeJson(value, Layout::pretty, Slashes::escaped),
+              "{\n  \"n\": 0.5,\n  \"path\": \"\\/Volumes\\/Card\\/DCIM\\/GX010123.MP4\"\n}");
 }
 
 TEST(Json, RefusesToWriteWhatJsonCannotHold) {

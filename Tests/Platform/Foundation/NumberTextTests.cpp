@@ -3,21 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
-#include <cmath>
+#include <string>
 
 namespace quarrow::base {
 namespace {
 
-// A locale whose decimal mark is a comma, if the machine has one, for the duration of a test.
+// A locale whose decimal mark is a comma (scripts/deps generates de_DE.UTF-8), for the duration of a test.
 class CommaLocale {
 public:
     CommaLocale() {
         for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8", "ru_RU.UTF-8"}) {
             if (std::setlocale(LC_ALL, name)) {
-                active_ = true;
-                return;
+                active_ = *std::localeconv()->decimal_point == ',';
+                if (active_) return;
             }
         }
+        std::setlocale(LC_ALL, "C");
     }
     ~CommaLocale() { std::setlocale(LC_ALL, "C"); }
     bool active() const { return active_; }
@@ -26,12 +27,17 @@ private:
     bool active_ = false;
 };
 
-TEST(NumberText, FormatsWithAPointWhateverTheLocale) {
+TEST(NumberText, FormatsAndParsesWithAPointWhateverTheLocale) {
     const CommaLocale locale;
+    if (!locale.active())
+        GTEST_SKIP() << "no locale with a decimal comma is installed (scripts/deps makes de_DE.UTF-8)";
+    // The process really writes commas now, so a point below comes from our own formatting.
+    EXPECT_EQ(std::to_string(1.5).substr(0, 3), "1,5");
     EXPECT_EQ(formatted("%.1f km", 12.34), "12.3 km");
     EXPECT_EQ(formatted("%d:%02d", 7, 5), "7:05");
     EXPECT_EQ(formatted("%.2f", -0.005), "-0.01");
     EXPECT_EQ(parseNumber("1.5"), 1.5);
+    EXPECT_EQ(parseNumber("1,5"), std::nullopt);
 }
 
 TEST(NumberText, GroupsIntegersAsTheLocaleDoes) {
@@ -84,11 +90,20 @@ TEST(NumberText, ParsesWholeTextsOnly) {
         {"1,5", std::nullopt},
         {"abc", std::nullopt},
         {"1.2.3", std::nullopt},
+        {"+", std::nullopt},
+        {"+-2", std::nullopt},
+        {"0x1A", std::nullopt},  // decimal only
+        {"0x1p3", std::nullopt},
+        {"nan", std::nullopt},
+        {"inf", std::nullopt},
+        {"-infinity", std::nullopt},
+        {"1e999", std::nullopt},  // beyond a double's range
+        {"-1e999", std::nullopt},
+        {"1.7976931348623157e308", 1.7976931348623157e308},
     };
     for (const auto& [text, value] : cases) {
         EXPECT_EQ(parseNumber(text), value) << '"' << text << '"';
     }
-    EXPECT_TRUE(std::isinf(*parseNumber("1e999")));
 }
 
 }  // namespace

@@ -30,18 +30,40 @@ TEST(UnicodeText, KeepsOnlyLettersAndNumbers) {
               "ab");  // a broken byte is dropped
 }
 
-TEST(UnicodeText, TrimsSpacesButNotLineBreaks) {
-    EXPECT_EQ(trimmingSpaces(" \t14:47\u00a0\u2009"), "14:47");
-    EXPECT_EQ(trimmingSpaces("14 : 47"), "14 : 47");
-    EXPECT_EQ(trimmingSpaces("\n2.807\n"), "\n2.807\n");
-    EXPECT_EQ(trimmingSpaces(" \u3000 "), "");
-    EXPECT_EQ(trimmingSpaces(""), "");
+TEST(UnicodeText, TrimsTheBlanksAskedFor) {
+    using enum Blanks;
+    struct Case {
+        std::string_view text;
+        Blanks blanks;
+        std::string_view trimmed;
+    };
+    const Case cases[] = {
+        {" \t14:47\u00a0\u2009", unicodeSpaces, "14:47"},
+        {"14 : 47", unicodeSpaces, "14 : 47"},
+        {"\n2.807\n", unicodeSpaces, "\n2.807\n"},  // line breaks stay
+        {" \u3000 ", unicodeSpaces, ""},
+        {"", unicodeSpaces, ""},
+        {"\n\t 12.5 \r\n\v\f", asciiWhiteSpace, "12.5"},
+        {" \u00a0x\u00a0 ", asciiWhiteSpace, "\u00a0x\u00a0"},  // a no-break space is no ASCII white space
+        {"\t Edge 530 \t", spacesAndTabs, "Edge 530"},
+        {"\nEdge\n", spacesAndTabs, "\nEdge\n"},
+        {"   ", spacesAndTabs, ""},
+        {" \xff ", spacesAndTabs, "\xff"},         // a broken byte is kept
+        {"\xe2\x80 ", unicodeSpaces, "\xe2\x80"},  // so is a cut sequence, even one that begins like a space
+        {"\r\n\t mx \u2028\u00a0", whiteSpace, "mx"},
+        {"enduro ride", whiteSpace, "enduro ride"},
+        {" \n\u0085 ", whiteSpace, ""},
+    };
+    for (const auto& [text, blanks, expected] : cases) {
+        EXPECT_EQ(trimmed(text, blanks), expected) << testing::PrintToString(std::string(text));
+    }
 }
 
-TEST(UnicodeText, TrimsWhitespaceWithLineBreaks) {
-    EXPECT_EQ(trimmingWhitespace("\r\n\t mx \u2028\u00a0"), "mx");
-    EXPECT_EQ(trimmingWhitespace("enduro ride"), "enduro ride");
-    EXPECT_EQ(trimmingWhitespace(" \n "), "");
+TEST(UnicodeText, LowerCasesOnlyAsciiLettersForAsciiNames) {
+    EXPECT_EQ(asciiLowercased("TrackPointExtension:Speed"), "trackpointextension:speed");
+    EXPECT_EQ(asciiLowercased("GPX"), "gpx");
+    EXPECT_EQ(asciiLowercased("ÖL@[`{"), "Öl@[`{");  // only A to Z change
+    EXPECT_EQ(asciiLowercased(""), "");
 }
 
 TEST(UnicodeText, SplitsIntoUserPerceivedCharacters) {

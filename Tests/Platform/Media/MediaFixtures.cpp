@@ -183,9 +183,3 @@ int shownIndex(const VideoFrame& frame, int rotation) {
 }
 
 }  // namespace quarrow::media::testing
-
-#ifdef __SANITIZE_ADDRESS__
-// libx265 3.5 keeps one parameter block (about 1 KiB) of every encoder it closes; the leak is inside the
-// library, not in the code under test.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libx265.so\n"; }
-#endif

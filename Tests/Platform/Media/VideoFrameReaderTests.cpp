@@ -1,14 +1,21 @@
 #include "Platform/Media/VideoFrameReader.h"
 
 #include "MediaFixtures.h"
+#include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Media/MediaError.h"
+#include "Platform/Media/Thumbnailer.h"
 #include "Support/Fixtures.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <numeric>
 #include <random>
 
 namespace quarrow::media {
@@ -103,6 +110,37 @@ TEST(VideoFrameReader, ReadsForwardAfterASeekGivingEveryFrameOnceWithoutSeekingA
         EXPECT_FALSE(fresh.next());
         EXPECT_EQ(fresh.seekCountForTesting(), 0);
     }
+}
+
+TEST(VideoFrameReader, EveryFrameStartGivenInSecondsLandsOnItsOwnFrame) {
+    // An hour of 59.94 fps frame starts, k × 1001 ÷ 60000 s, held as doubles the way the library's records
+    // hold times. Through 90000 ticks and down to the track's, 3.5 % of them would land a tick early.
+    Track track;
+    track.timescale = 60000;
+    int earlyThrough90000 = 0;
+    for (std::int64_t k = 0; k < 215784; ++k) {
+        const double seconds = static_cast<double>(k) * 1001 / 60000;
+        ASSERT_EQ(track.time(seconds), MediaTime(k * 1001, 60000)) << k;
+        if (MediaTime::fromSeconds(seconds, 90000) < MediaTime(k * 1001, 60000)) ++earlyThrough90000;
+    }
+    EXPECT_GT(earlyThrough90000, 7000);
+
+    // The reader and the thumbnailer show each frame of a 59.94 fps clip at its start given in seconds.
+    const auto asset = Asset::open(fixture("count-5994.mp4"));
+    VideoFrameReader reader(asset);
+    ASSERT_EQ(reader.track().timescale, 60000);
+    std::vector<int> order(120);
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), std::mt19937(5994));
+    for (const int k : order) {
+        const double seconds = k * 1001 / 60000.0;
+        const auto frame = reader.frame(seconds);
+        ASSERT_TRUE(frame) << k;
+        EXPECT_EQ(shownIndex(*frame), k);
+        EXPECT_EQ(frame->time(), MediaTime(k * 1001, 60000));
+    }
+    Thumbnailer thumbnails(asset, {64, 64});
+    for (int k = 0; k < 120; ++k) EXPECT_EQ(shownIndex(*thumbnails.image(k * 1001 / 60000.0)), k) << k;
 }
 
 TEST(VideoFrameReader, PlaysAtAnyRateWithoutSeeking) {
@@ -213,6 +251,63 @@ TEST(VideoFrameReader, ATruncatedFileEndsEarlyWithoutFailing) {
     EXPECT_EQ(late->time() + late->duration(), MediaTime(4, 1));
     EXPECT_FALSE(reader.frame(MediaTime(4, 1)));
     EXPECT_EQ(shownIndex(*reader.frame(MediaTime(3, 25))), 3);
+}
+
+// A media file whose bytes lie in this process's memory, read through /proc/self/mem, where everything from
+// byte `cut` on is mapped past the end of an empty file: reading there fails with an I/O error, as on a card
+// pulled out, and the mapping keeps the addresses from being handed to anything else meanwhile.
+class UnreadableFile {
+public:
+    UnreadableFile(const std::string& bytes, std::size_t cut) {
+        const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        const std::size_t readable = (cut + page - 1) / page * page;
+        length_ = readable + (bytes.size() - cut + page - 1) / page * page;
+        void* area = mmap(nullptr, length_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (area == MAP_FAILED) return;
+        area_ = static_cast<char*>(area);
+        const int empty = memfd_create("unreadable", 0);
+        if (empty < 0) return;
+        const void* beyond = mmap(area_ + readable, length_ - readable, PROT_READ, MAP_SHARED | MAP_FIXED, empty, 0);
+        close(empty);
+        if (beyond == MAP_FAILED) return;
+        char* start = area_ + readable - cut;  // the cut falls on the first unreadable byte
+        std::memcpy(start, bytes.data(), cut);
+        const auto address = reinterpret_cast<std::uintptr_t>(start);
+        path_ = "subfile,,start," + std::to_string(address) + ",end," + std::to_string(address + bytes.size()) +
+                ",,:/proc/self/mem";
+    }
+    ~UnreadableFile() {
+        if (area_) munmap(area_, length_);
+    }
+    UnreadableFile(const UnreadableFile&) = delete;
+    UnreadableFile& operator=(const UnreadableFile&) = delete;
+
+    /// Empty when the file could not be set up.
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    char* area_ = nullptr;
+    std::size_t length_ = 0;
+    std::filesystem::path path_;
+};
+
+TEST(VideoFrameReader, AReadErrorFailsWhereTheEndOfTheFileEndsTheTrack) {
+    // The same bytes cut at the same place: the end of a truncated file ends the track without failing
+    // (ATruncatedFileEndsEarlyWithoutFailing), an I/O error there fails.
+    const std::string bytes = base::readFile(fixture("faststart.mp4"));
+    const UnreadableFile unreadable(bytes, bytes.size() * 6 / 10);
+    ASSERT_FALSE(unreadable.path().empty());
+    const auto asset = Asset::open(unreadable.path());
+    VideoFrameReader reader(asset);
+    int shown = 0;
+    EXPECT_THAT(
+        [&] {
+            while (reader.next()) ++shown;
+        },
+        ::testing::ThrowsMessage<MediaError>(::testing::HasSubstr("cannot read the file: Input/output error")));
+    EXPECT_GT(shown, 0);  // the pictures before the fault, less those the decoder's threads still held
+    EXPECT_LT(shown, 60);
+    EXPECT_THAT([&] { VideoFrameReader(asset).frame(MediaTime(99, 25)); }, ::testing::Throws<MediaError>());
 }
 
 TEST(VideoFrameReader, RefusesAFileWithoutPictures) {

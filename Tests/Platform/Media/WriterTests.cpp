@@ -189,5 +189,51 @@ TEST(Writer, ACancelledOrFailedWriteLeavesNoFileAndTheEarlierOneUntouched) {
     EXPECT_THROW(writer.appendVideo(*VideoFramePool::make({64, 64})->acquire()), std::invalid_argument);
 }
 
+TEST(Writer, RefusesMoreOnceFinished) {
+    const ScratchDirectory dir;
+    Writer writer(dir / "ride.mp4", settings(VideoCodec::h264));
+    write(writer, 3, true);
+    writer.finish();
+    const auto pool = VideoFramePool::make({128, 64});
+    const std::vector<float> sound(2048, 0.0f);
+    EXPECT_THROW(writer.appendVideo(*patternFrame(*pool, 3)), std::logic_error);
+    EXPECT_THROW(writer.appendAudio(sound), std::logic_error);
+    EXPECT_THROW(writer.finish(), std::logic_error);
+    EXPECT_EQ(Asset::open(dir / "ride.mp4")->firstTrack(TrackKind::video)->duration, kFrame * 3);
+}
+
+TEST(Writer, TakesSoundInSpansOfAnyLength) {
+    // 3 s of a tone: once as one span, once in spans from 1 to 3000 frames long. Both files hold the
+    // same sound, to the sample.
+    constexpr int kFrames = 3 * Writer::kAudioSampleRate;
+    std::vector<float> tone;
+    for (int i = 0; i < kFrames; ++i) {
+        const auto value = 0.25f * static_cast<float>(std::sin(2 * std::numbers::pi * 440 * i / 48000));
+        tone.insert(tone.end(), {value, value});
+    }
+    const ScratchDirectory dir;
+    std::vector<std::vector<float>> decoded;
+    for (const bool pieces : {false, true}) {
+        const auto path = dir / (pieces ? "pieces.mp4" : "whole.mp4");
+        Writer writer(path, settings(VideoCodec::h264));
+        if (pieces) {
+            std::size_t at = 0;
+            for (std::size_t length = 1; at < tone.size(); length = length * 3 % 3001 + 1) {
+                const std::size_t frames = std::min(length, (tone.size() - at) / 2);
+                writer.appendAudio(std::span(tone).subspan(at, 2 * frames));
+                at += 2 * frames;
+            }
+        } else {
+            writer.appendAudio(tone);
+        }
+        const auto pool = VideoFramePool::make({128, 64});
+        writer.appendVideo(*patternFrame(*pool, 0));
+        writer.finish();
+        decoded.push_back(AudioReader(Asset::open(path), {.channels = 2}).readAll());
+    }
+    EXPECT_EQ(decoded[0].size(), 2u * kFrames);
+    EXPECT_EQ(decoded[0], decoded[1]);
+}
+
 }  // namespace
 }  // namespace quarrow::media

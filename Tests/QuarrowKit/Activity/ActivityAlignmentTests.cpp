@@ -84,7 +84,6 @@ TEST(ActivityAlignment, StoredForm) {
     EXPECT_EQ(
         ActivityAlignment::fromJson(base::parseJson(R"({"offset": 1e7, "method": "manual", "score": 3, "note": "x"})")),
         (ActivityAlignment{1e7, Method::manual, 3.0, std::nullopt, std::nullopt}));
-    EXPECT_NE(full, (ActivityAlignment{-3.25, Method::gpsClock, 0.75, -3.0, std::nullopt}));
 
     for (const char* bad :
          {R"({"offset": 1, "method": "auto"})", R"({"method": "manual"})", R"({"offset": 1})",

@@ -1,10 +1,21 @@
 #include "QuarrowKit/Activity/Activity.h"
 
+#include "QuarrowKit/Activity/ActivityAlignment.h"
+#include "Support/StoredEnumTable.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <random>
+
+namespace quarrow::testing {
+
+using ActivityEnums = ::testing::Types<StoredCases<ActivityMetric, ActivityMetric::grade>,
+                                       StoredCases<ActivityAlignment::Method, ActivityAlignment::Method::manual>>;
+INSTANTIATE_TYPED_TEST_SUITE_P(Activity, StoredEnumTable, ActivityEnums);
+
+}  // namespace quarrow::testing
 
 namespace quarrow {
 namespace {
@@ -338,7 +349,6 @@ TEST(ActivityQueries, Summaries) {
 }
 
 TEST(ActivityMetric, NamesAndOrder) {
-    EXPECT_EQ(base::allCases<ActivityMetric>().size(), kActivityMetricCount);
     EXPECT_EQ(base::storedText(ActivityMetric::heartRate), "heartRate");
     EXPECT_EQ(base::title(ActivityMetric::altitude), "Elevation");
     EXPECT_EQ(base::title(ActivityMetric::grade), "Gradient");

@@ -62,6 +62,9 @@ TEST(TimeFormat, ParsesOneToThreeNumberPieces) {
         {"1:2:3:4", std::nullopt},
         {"1:3O", std::nullopt},
         {" 1:30", std::nullopt},
+        {"0x10:00", std::nullopt},  // decimal pieces only
+        {"nan:00", std::nullopt},
+        {"1:inf", std::nullopt},
     };
     for (const auto& [text, seconds] : cases) {
         EXPECT_EQ(TimeFormat::parse(text), seconds) << '"' << text << '"';

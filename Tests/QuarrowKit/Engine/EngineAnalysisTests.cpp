@@ -2,11 +2,24 @@
 
 #include "EngineReadingSupport.h"
 #include "Support/Fixtures.h"
+#include "Support/StoredEnumTable.h"
 
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Json.h"
+#include "QuarrowKit/Engine/BikeCatalog.h"
 
 #include <gtest/gtest.h>
+
+namespace quarrow::testing {
+
+using EngineEnums = ::testing::Types<StoredCases<GearPinCheck::Reason, GearPinCheck::Reason::disagrees>,
+                                     StoredCases<GearPinCheck::Clash, GearPinCheck::Clash::gearing>,
+                                     StoredCases<BikeCatalog::Part, BikeCatalog::Part::tire>,
+                                     StoredCases<ExpectedGears::Basis, ExpectedGears::Basis::learned>,
+                                     StoredCases<EngineProfile::Cycle, EngineProfile::Cycle::fourStroke>>;
+INSTANTIATE_TYPED_TEST_SUITE_P(Engine, StoredEnumTable, EngineEnums);
+
+}  // namespace quarrow::testing
 
 namespace quarrow {
 namespace {

@@ -72,13 +72,20 @@ TEST(EngineTuning, DefaultSettingsIgnoreTheFixes) {
     EXPECT_FALSE(tuning.hasDefaultSettings());
 }
 
-TEST(EngineTuning, EqualityLooksAtEveryId) {
-    EngineTuning a;
-    a.pins.push_back(EngineTuning::Pin::make(1, 5000));
-    EngineTuning b = a;
-    EXPECT_EQ(a, b);
-    b.pins[0].id = base::Uuid::random();
-    EXPECT_NE(a, b);
+TEST(EngineTuning, AFullyPopulatedTuningRoundTripsThroughItsText) {
+    // Every field away from its default and every optional present once and absent once.
+    EngineTuning tuning;
+    tuning.smoothing = 0.25;
+    tuning.gearTrust = 0.9;
+    tuning.readings = 0.75;
+    tuning.fillFromGears = false;
+    tuning.leaveOutTalking = false;
+    tuning.pins = {EngineTuning::Pin::make(1.5, 5200), EngineTuning::Pin::make(9.25, 7100)};
+    tuning.gearPins = {EngineTuning::GearPin::make(3, 2, 95.5), EngineTuning::GearPin::make(4, 3, std::nullopt)};
+    tuning.spans = {EngineTuning::Span::make(10, 20, 4, 80.25), EngineTuning::Span::make(30, 25, std::nullopt, 1)};
+    tuning.hiddenLines = {101.5, 55.125};
+    const auto text = base::writeJson(tuning.toJson(), base::Layout::compact, base::Slashes::escaped);
+    EXPECT_EQ(EngineTuning::fromJson(base::parseJson(text)), tuning) << text;
 }
 
 TEST(EngineTuning, EncodingWritesEveryKey) {

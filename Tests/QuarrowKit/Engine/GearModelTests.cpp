@@ -61,23 +61,12 @@ TEST(GearModelFindLines, TallestClusterFirst) {
     EXPECT_NEAR(lines[1].share, 100.0 / 404, 1e-12);
 }
 
-TEST(GearModel, SteadyRunsAndMovingAverage) {
+TEST(GearModel, SteadyRuns) {
     using Values = std::vector<std::optional<int>>;
     EXPECT_EQ(GearModel::steady({3, 3, std::nullopt, 5, 5, 5}, 3),
               (Values{std::nullopt, std::nullopt, std::nullopt, 5, 5, 5}));
     EXPECT_EQ(GearModel::steady({1, 2, 2, 1}, 1), (Values{1, 2, 2, 1}));
     EXPECT_EQ(GearModel::steady({}, 12), Values{});
-
-    const std::vector<double> spike{0, 0, 7, 0, 0};
-    const auto smooth = GearModel::movingAverage(spike, 3);
-    const double third = 7.0 / 3;
-    ASSERT_EQ(smooth.size(), 5u);
-    const double expected[] = {0, third, third, third, 0};
-    for (size_t i = 0; i < 5; ++i) EXPECT_DOUBLE_EQ(smooth[i], expected[i]) << i;
-    EXPECT_EQ(GearModel::movingAverage(spike, 1), spike);
-    EXPECT_EQ(GearModel::movingAverage(spike, 0), spike);
-    EXPECT_EQ(GearModel::movingAverage({1, 2, 3}, 7), (std::vector<double>{2, 2, 2}));
-    EXPECT_TRUE(GearModel::movingAverage({}, 7).empty());
 }
 
 TEST(GearModelLines, EchoesOfStrongerLinesAreDropped) {

@@ -156,16 +156,22 @@ TEST(ImageAdjustments, ParsesNameValuePairs) {
         {" , \t,", ImageAdjustments::identity()},
         {"exposure=1,exposure=-1", with({{Key::exposure, -1}})},
         {"=exposure=0.3", with({{Key::exposure, 0.3}})},
-        {"temp=nan", ImageAdjustments::identity()},
         {"Sharp-Middle=-30", with({{Key::speedBlurMiddle, -30}})},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(ImageAdjustments::parse(text), expected) << text;
 }
 
 TEST(ImageAdjustments, ParseErrorsQuoteThePieceAndListTheNames) {
-    const char* bad[] = {"exposure==3",       "exposure",           "=0.3",
-                         "exposure=",         "exposure = 0.3",     "exposure=abc",
-                         "speedbluralways=1", "contrast=10, what=1"};
+    const char* bad[] = {"exposure==3",
+                         "exposure",
+                         "=0.3",
+                         "exposure=",
+                         "exposure = 0.3",
+                         "exposure=abc",
+                         "speedbluralways=1",
+                         "contrast=10, what=1",
+                         "temp=nan",
+                         "exposure=0x1"};
     for (const char* text : bad) {
         EXPECT_THROW(ImageAdjustments::parse(text), QuarrowError) << text;
     }

@@ -24,12 +24,11 @@ DataLane lane(DataLaneKind kind, std::vector<float> values, double rate = 10) {
 std::string grouped(double value) { return base::groupedInteger(value); }
 
 TEST(DataLaneKind, StoredValuesAndFacts) {
+    // The table itself: the stored-enumeration test in TelemetryTests.cpp.
     const auto cases = base::allCases<DataLaneKind>();
-    ASSERT_EQ(cases.size(), kDataLaneKindCount);
     EXPECT_EQ(cases.front(), DataLaneKind::lean);
     EXPECT_EQ(cases.back(), DataLaneKind::sounds);
     for (const auto kind : cases) {
-        EXPECT_EQ(base::fromStoredText<DataLaneKind>(base::storedText(kind)), kind);
         EXPECT_FALSE(help(kind).empty());
         EXPECT_EQ(fromActivity(kind), metric(kind).has_value()) << base::storedText(kind);
     }

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 
 namespace quarrow {
 namespace {
@@ -302,6 +303,30 @@ TEST_F(GoProChapters, ChaptersJoinOnTheRideClock) {
     EXPECT_EQ(ride->accel.size(), 400u);
     EXPECT_EQ(ride->deviceName, "HERO11 Black");
     EXPECT_EQ(ride->utcAtZero, base::Date{1681561845.5});
+}
+
+TEST_F(GoProChapters, ListsAreReservedByTheRateOfThePayloadsNotByDamagedTables) {
+    // Gigabytes of video (holes in a sparse file) lie before each of three payloads; the table claims
+    // 4 GB for a payload, or a duration of 50 days for each. Either way the lists grow only as far as
+    // like payloads fill them.
+    struct Case {
+        const char* name;
+        std::map<size_t, std::uint32_t> claimedSizes;
+        std::uint32_t delta;
+    };
+    const Case cases[] = {{"damaged size", {{2, 0xFFFFFFF0}}, 1001}, {"damaged durations", {}, 0xFFFFFFF0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes payload = device({motionStream("ACCL", 200)});
+        ChapterFile chapter = ChapterFile::of({payload, payload, payload});
+        chapter.media = {{"vide", "hvc1", 60000, 1001, 1, 1u << 30}};
+        chapter.claimedSizes = c.claimedSizes;
+        chapter.delta = c.delta;
+        const auto telemetry = GoProTelemetry::extract(write("damaged-table.mp4", chapter), 0);
+        ASSERT_TRUE(telemetry);
+        ASSERT_GE(telemetry->accel.size(), 600u);
+        EXPECT_LE(telemetry->accel.capacity(), 2 * telemetry->accel.size());
+    }
 }
 
 TEST_F(GoProChapters, FilesWithoutAWholeMetadataTrackHaveNoTelemetry) {

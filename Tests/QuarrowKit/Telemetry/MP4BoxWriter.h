@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -181,8 +182,9 @@ struct ChapterFile {
     std::uint32_t delta = 1001;  // ticks per payload
     bool largeSizes = false;     // a 64-bit mdat size and co64 chunk offsets
     std::vector<MediaTrack> media;
-    std::optional<size_t> moovCut;  // the file ends this many bytes into moov's declared length
-    bool metadataTrack = true;      // false leaves the gpmd track out of moov
+    std::optional<size_t> moovCut;                 // the file ends this many bytes into moov's declared length
+    bool metadataTrack = true;                     // false leaves the gpmd track out of moov
+    std::map<size_t, std::uint32_t> claimedSizes;  // payload index → the size stsz states instead (damage)
 
     static ChapterFile of(std::vector<Bytes> payloads) {
         ChapterFile file;
@@ -217,7 +219,9 @@ inline std::uint64_t writeChapter(const std::filesystem::path& path, const Chapt
         }
         const Bytes bytes = chapter.payload(i);
         payloadOffsets.push_back(position);
-        payloadSizes.push_back(static_cast<std::uint32_t>(bytes.size()));
+        const auto claimed = chapter.claimedSizes.find(i);
+        payloadSizes.push_back(claimed != chapter.claimedSizes.end() ? claimed->second
+                                                                     : static_cast<std::uint32_t>(bytes.size()));
         out.seekp(static_cast<std::streamoff>(position));  // skipping media bytes leaves a hole
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         position += bytes.size();

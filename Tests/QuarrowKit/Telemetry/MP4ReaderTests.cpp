@@ -95,8 +95,8 @@ TEST(MP4Reader, TimesAreRunningSumsOfTheDeltas) {
     EXPECT_EQ(exact->samples[2].duration, 1001.0 / 30000);
     EXPECT_EQ(exact->samples[3].duration, 500.0 / 30000);
 
-    // Fewer deltas than samples: the later samples repeat the last one (an empty run is no delta).
-    const auto short_ = parsed(join({placed, stts({{2, 100}, {0, 7}})}), 1000);
+    // Fewer deltas than sizes: the later samples repeat the last one (an empty run is no delta).
+    const auto short_ = parsed(join({stsz(0, 4, {1, 1, 1, 1}), stco({0}), stsc({{1, 4}}), stts({{2, 100}, {0, 7}})}));
     ASSERT_TRUE(short_);
     EXPECT_EQ(short_->samples[3].time, 0.3);
     EXPECT_EQ(short_->samples[3].duration, 0.1);
@@ -183,10 +183,33 @@ TEST(MP4Reader, TablesCountingMoreEntriesThanTheirBoxHoldsAreCut) {
     }
 }
 
-TEST(MP4Reader, AUniformSizeNeverClaimsMoreSamplesThanTheFileHolds) {
-    const auto track = parsed(join({stsz(1000, 0xFFFFFFFF), stco({0}), stsc({{1, 0xFFFFFFFF}})}), 1000, 50'000);
-    ASSERT_TRUE(track);
-    EXPECT_EQ(track->samples.size(), 50u);
+TEST(MP4Reader, AUniformSizeClaimsNoMoreSamplesThanTheFileAndTheOtherTablesHold) {
+    struct Case {
+        const char* name;
+        Bytes tables;
+        std::uint64_t fileSize;
+        size_t samples;
+    };
+    constexpr std::uint32_t kAll = 0xFFFFFFFF;
+    const std::vector<Case> cases = {
+        {"the file's bytes", join({stsz(1000, kAll), stco({0}), stsc({{1, kAll}}), stts({{kAll, 1}})}), 50'000, 50},
+        // A track box of a few hundred bytes in a 4 GB file: one timed sample backs one sample.
+        {"the timed samples", join({stsz(1, kAll), stco({0}), stsc({{1, kAll}}), stts({{1, 1001}})}), 1ull << 32, 1},
+        {"the timed samples of every run",
+         join({stsz(1, kAll), stco({0}), stsc({{1, kAll}}), stts({{2, 1001}, {3, 1000}})}), 1ull << 32, 5},
+        {"the placed samples", join({stsz(1, kAll), stco({0, 10}), stsc({{1, 3}}), stts({{kAll, 1}})}), 1ull << 32, 6},
+        {"the placed samples of every run",
+         join({stsz(1, kAll), stco({0, 10, 20}), stsc({{1, 1}, {3, 4}}), stts({{kAll, 1}})}), 1ull << 32, 6},
+        {"the placed samples without a time-to-sample table", join({stsz(1, kAll), stco({0}), stsc({{1, 7}})}),
+         1ull << 32, 7},
+        {"the count itself", join({stsz(1, 3), stco({0}), stsc({{1, kAll}}), stts({{kAll, 1}})}), 1ull << 32, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto track = parsed(c.tables, 1000, c.fileSize);
+        ASSERT_TRUE(track);
+        EXPECT_EQ(track->samples.size(), c.samples);
+    }
 }
 
 TEST(MP4Reader, WalksBoxesUntilTheFirstMalformedOne) {
@@ -309,6 +332,18 @@ TEST_F(MP4File, ATruncatedMoovKeepsTheTracksThatAreWhole) {
         write("huge-moov.mp4", join({{0, 0, 0, 1, 'm', 'o', 'o', 'v', 0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
                                      trak(tkhd(1), mdhd(1000), hdlr("meta"), stsz(1, 0))}));
     EXPECT_EQ(MP4Reader::tracks(path).size(), 1u);
+}
+
+TEST_F(MP4File, AMoovLargerThanAnyRecordingsIndexIsRefusedUnread) {
+    // 200 MB of moov, left as a hole in a sparse file: refused before anything of it is read.
+    Bytes header = box("ftyp", {1, 2, 3, 4});
+    put(header, 200u << 20, 4);
+    put(header, "moov");
+    const auto path = write("big-moov.mp4", header);
+    std::filesystem::resize_file(path, 8 + (200u << 20));
+    EXPECT_THAT(
+        [&] { MP4Reader::tracks(path); },
+        ::testing::ThrowsMessage<QuarrowError>(::testing::StrEq("big-moov.mp4: moov box of 200 MB is too large")));
 }
 
 TEST_F(MP4File, FilesWithoutAWholeMoovHeaderHaveNoMoov) {

@@ -1,8 +1,10 @@
 #include "QuarrowKit/Telemetry/TelemetrySeries.h"
 
+#include "QuarrowKit/Core/QuarrowError.h"
 #include "QuarrowKit/Telemetry/GoProTelemetry.h"
 #include "Support/Fixtures.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +15,7 @@ namespace {
 
 constexpr double kMetresPerDegree = 111195.08023353292;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 GPSPoint at(double time, double lat, double lon = 14.5, std::optional<double> speed = std::nullopt) {
     return {time, lat, lon, 300, speed, std::nullopt, std::nullopt};
@@ -47,8 +50,7 @@ TEST(TelemetrySeries, HasOneSampleEveryTenthOfASecondThroughTheEnd) {
         double stored;
     };
     const std::vector<Case> cases = {
-        {12.34, 125, 12.34}, {10, 101, 10}, {0, 1, 0},
-        {-1, 1, 0},          {kNaN, 1, 0},  {std::numeric_limits<double>::infinity(), 1, 0},
+        {12.34, 125, 12.34}, {10, 101, 10}, {0, 1, 0}, {-1, 1, 0}, {kNaN, 1, 0}, {-kInfinity, 1, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.duration);
@@ -59,6 +61,17 @@ TEST(TelemetrySeries, HasOneSampleEveryTenthOfASecondThroughTheEnd) {
         EXPECT_EQ(series.speed().size(), c.count);
         EXPECT_EQ(series.hasFix().size(), c.count);
     }
+}
+
+TEST(TelemetrySeries, RefusesADurationNoRecordingCanHave) {
+    for (const double duration : {TelemetrySeries::kLongestDuration + 1, 1e12, kInfinity}) {
+        SCOPED_TRACE(duration);
+        EXPECT_THAT([&] { TelemetrySeries(telemetryOf(northbound(0, 20, 5, true)), duration); },
+                    ::testing::ThrowsMessage<QuarrowError>(::testing::EndsWith("hours is longer than any recording")));
+    }
+    EXPECT_THAT([] { TelemetrySeries(Telemetry{}, 1e12); },
+                ::testing::ThrowsMessage<QuarrowError>(
+                    ::testing::StrEq("file: a ride of 277777778 hours is longer than any recording")));
 }
 
 TEST(TelemetrySeries, CleaningDropsBadFixes) {
@@ -221,18 +234,15 @@ TEST(TelemetrySeries, StateAtAnyInstant) {
     EXPECT_EQ(series.indexRange(-5, 50), (IndexRange{0, 200}));
 }
 
-TEST(TelemetrySeries, MovingAverageShortensItsWindowAtTheEnds) {
+TEST(TelemetrySeries, MovingAverageLeavesFewerThanThreeValuesAlone) {
     struct Case {
         std::vector<double> values;
         int window;
         std::vector<double> expected;
     };
+    // The window itself is the shared kernel's (MovingAverageTests); only the short lists are this one's own.
     const std::vector<Case> cases = {
-        {{1, 2, 3, 4, 5}, 3, {1.5, 2, 3, 4, 4.5}},
-        {{0, 0, 0, 7, 0, 0, 0}, 7, {7.0 / 4, 7.0 / 5, 7.0 / 6, 1, 7.0 / 6, 7.0 / 5, 7.0 / 4}},
-        {{1, 5}, 7, {1, 5}},
-        {{1, 5, 9}, 1, {1, 5, 9}},
-        {{1, 5, 9}, 2, {3, 5, 7}},
+        {{1, 5}, 7, {1, 5}}, {{4}, 3, {4}}, {{}, 3, {}}, {{1, 5, 9}, 3, {3, 5, 7}}, {{1, 5, 9}, 1, {1, 5, 9}},
     };
     for (const auto& c : cases) {
         const auto averaged = TelemetrySeries::movingAverage(c.values, c.window);

@@ -1,8 +1,19 @@
 #include "Platform/Foundation/Json.h"
+#include "QuarrowKit/Telemetry/DataLaneKind.h"
 #include "QuarrowKit/Telemetry/Telemetry.h"
 #include "QuarrowKit/Telemetry/UnitSystem.h"
+#include "Support/StoredEnumTable.h"
 
 #include <gtest/gtest.h>
+
+namespace quarrow::testing {
+
+using TelemetryEnums =
+    ::testing::Types<StoredCases<Telemetry::Source, Telemetry::Source::activity>,
+                     StoredCases<UnitSystem, UnitSystem::metric>, StoredCases<DataLaneKind, DataLaneKind::sounds>>;
+INSTANTIATE_TYPED_TEST_SUITE_P(Telemetry, StoredEnumTable, TelemetryEnums);
+
+}  // namespace quarrow::testing
 
 namespace quarrow {
 namespace {
@@ -42,10 +53,7 @@ TEST(Telemetry, AppendingKeepsOrderAndTheFirstChapterDecides) {
     EXPECT_TRUE(empty.hasGPS());
 }
 
-TEST(Telemetry, SourceTextsRoundTripAndUnknownTextsAreRefused) {
-    for (const auto source : base::allCases<Telemetry::Source>()) {
-        EXPECT_EQ(base::fromStoredText<Telemetry::Source>(base::storedText(source)), source);
-    }
+TEST(Telemetry, StoredSourceTextsAreExact) {
     EXPECT_EQ(base::storedText(Telemetry::Source::gopro), "gopro");
     EXPECT_FALSE(base::fromStoredText<Telemetry::Source>("GoPro"));
     EXPECT_FALSE(base::fromStoredText<UnitSystem>("si"));

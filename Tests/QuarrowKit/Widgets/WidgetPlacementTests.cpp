@@ -1,11 +1,31 @@
 #include "QuarrowKit/Widgets/OverlayConfig.h"
 
 #include "Platform/Foundation/Json.h"
+#include "QuarrowKit/Widgets/LogoOverlay.h"
+#include "QuarrowKit/Widgets/TextOverlay.h"
+#include "QuarrowKit/Widgets/TextPlacement.h"
+#include "QuarrowKit/Widgets/TraceChannel.h"
+#include "Support/StoredEnumTable.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <limits>
+
+namespace quarrow::testing {
+
+using WidgetsEnums =
+    ::testing::Types<StoredCases<WidgetKind, WidgetKind::barDash>, StoredCases<WidgetGroup, WidgetGroup::compare>,
+                     StoredCases<WidgetPreset, WidgetPreset::motorcycling>,
+                     StoredCases<WidgetSlot, WidgetSlot::bottomRight>,
+                     StoredCases<TextPlacement::Preset, TextPlacement::Preset::bottomCenter>,
+                     StoredCases<TextOverlay::Style, TextOverlay::Style::plain>,
+                     StoredCases<TextOverlay::Tint, TextOverlay::Tint::accent>,
+                     StoredCases<LogoOverlay::Position, LogoOverlay::Position::center>,
+                     StoredCases<TraceChannel, TraceChannel::rpm>, StoredCases<MapStyle, MapStyle::hybrid>>;
+INSTANTIATE_TYPED_TEST_SUITE_P(Widgets, StoredEnumTable, WidgetsEnums);
+
+}  // namespace quarrow::testing
 
 namespace quarrow {
 namespace {
@@ -19,7 +39,6 @@ using Arrangement = std::map<WidgetSlot, std::vector<WidgetKind>>;
 const base::Rect kFrame{0, 0, 1920, 1080};
 
 TEST(WidgetKind, TablesAndCommandLineNames) {
-    ASSERT_EQ(base::allCases<WidgetKind>().size(), kWidgetKindCount);
     EXPECT_EQ(base::title(odometer), "Distance");
     EXPECT_EQ(base::storedText(group(cadence)), "Rider (activity file)");
     EXPECT_EQ(base::fromStoredText<WidgetGroup>("Engine (from sound)"), WidgetGroup::engine);
