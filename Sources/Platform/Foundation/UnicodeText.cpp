@@ -27,8 +27,8 @@ bool isBlank(UChar32 c, Blanks blanks) {
         return c == ' ' || (c >= '\t' && c <= '\r');
     case Blanks::unicodeSpaces:
         return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR;
-    case Blanks::whiteSpace:
-        return u_isUWhiteSpace(c) != 0;
+    case Blanks::unicodeWhiteSpace:
+        return u_hasBinaryProperty(c, UCHAR_WHITE_SPACE);
     }
     return false;
 }
@@ -119,7 +119,7 @@ bool isNumber(std::string_view character) {
 
 bool isWhitespace(std::string_view character) {
     const UChar32 c = firstCodePoint(character);
-    return c >= 0 && u_isUWhiteSpace(c) != 0;
+    return c >= 0 && isBlank(c, Blanks::unicodeWhiteSpace);
 }
 
 }  // namespace quarrow::base

@@ -9,7 +9,7 @@ namespace quarrow {
 namespace {
 
 std::string usable(const std::optional<std::string>& part) {
-    return part ? std::string(base::trimmed(*part, base::Blanks::whiteSpace)) : std::string();
+    return part ? std::string(base::trimmed(*part, base::Blanks::unicodeWhiteSpace)) : std::string();
 }
 
 std::string firstUsable(std::initializer_list<const std::optional<std::string>*> parts) {

@@ -221,7 +221,7 @@ std::vector<std::string> PublishPost::tagsFrom(std::string_view typed) {
     size_t start = 0;
     while (start <= typed.size()) {
         const size_t comma = std::min(typed.find(',', start), typed.size());
-        const auto piece = base::trimmed(typed.substr(start, comma - start), base::Blanks::whiteSpace);
+        const auto piece = base::trimmed(typed.substr(start, comma - start), base::Blanks::unicodeWhiteSpace);
         if (!piece.empty()) result.emplace_back(piece);
         start = comma + 1;
     }

@@ -45,7 +45,7 @@ std::string PublishPost::plainText(std::string_view title, std::string_view text
         if (postURL) posted += "\n" + *postURL;
         blocks.push_back(block("Posted", posted));
     }
-    if (!base::trimmed(notes, base::Blanks::whiteSpace).empty()) blocks.push_back(block("Notes", notes));
+    if (!base::trimmed(notes, base::Blanks::unicodeWhiteSpace).empty()) blocks.push_back(block("Notes", notes));
 
     return fmt::format("{}\n", fmt::join(blocks, "\n\n"));
 }
