@@ -20,8 +20,6 @@
 #include "QuarrowKit/Project/ProjectSamples.h"
 #include "QuarrowKit/Project/Ride.h"
 
-#include <stdlib.h>
-
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -38,27 +36,19 @@ constexpr int kChapters = 10;
 ProjectDocument generated() { return testing::largeDocument(100, 200, 10, 60, 500); }
 
 double chapterMilliseconds() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "bench-project-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create a folder in " + pattern);
-    const std::filesystem::path folder = pattern;
-    try {
-        testing::CameraChapter chapter;
-        chapter.seconds = 60;
-        chapter.width = 1280;
-        chapter.height = 720;
-        std::vector<std::filesystem::path> urls;
-        for (int n = 1; n <= kChapters; ++n) urls.push_back(folder / base::formatted("GX%02d0001.MP4", n));
-        testing::writeCameraChapter(urls.front(), chapter);
-        for (size_t i = 1; i < urls.size(); ++i) std::filesystem::copy_file(urls.front(), urls[i]);
-        const double ms = bench::medianMilliseconds([&] {
-            if (Ride::load(urls)->chapters().size() != urls.size()) throw std::runtime_error("chapters lost");
-        });
-        std::filesystem::remove_all(folder);
-        return ms / kChapters;
-    } catch (...) {
-        std::filesystem::remove_all(folder);
-        throw;
-    }
+    const bench::TemporaryFolder folder("bench-project");
+    testing::CameraChapter chapter;
+    chapter.seconds = 60;
+    chapter.width = 1280;
+    chapter.height = 720;
+    std::vector<std::filesystem::path> urls;
+    for (int n = 1; n <= kChapters; ++n) urls.push_back(folder.path() / base::formatted("GX%02d0001.MP4", n));
+    testing::writeCameraChapter(urls.front(), chapter);
+    for (size_t i = 1; i < urls.size(); ++i) std::filesystem::copy_file(urls.front(), urls[i]);
+    const double ms = bench::medianMilliseconds([&] {
+        if (Ride::load(urls)->chapters().size() != urls.size()) throw std::runtime_error("chapters lost");
+    });
+    return ms / kChapters;
 }
 
 void measureGenerated() {

@@ -1,12 +1,20 @@
 #include "Platform/Foundation/Date.h"
 
 #include "Platform/Foundation/Errors.h"
+#include "Platform/Foundation/IcuText.h"
 
 #include <fmt/format.h>
+#include <unicode/datefmt.h>
+#include <unicode/gregocal.h>
+#include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
+#include <memory>
 
 namespace quarrow::base {
 namespace {
@@ -74,7 +82,81 @@ std::optional<int> zoneOffset(std::string_view text, size_t& pos) {
     return sign == '+' ? offset : -offset;
 }
 
+// Reads "yyyy<dateSeparator>MM<dateSeparator>dd", one character that `isTimeMark` accepts, and
+// "HH:mm:ss", every field checked, moving past them.
+template <class TimeMark>
+std::optional<LocalDateTime> localDateTime(std::string_view text, size_t& pos, char dateSeparator,
+                                           TimeMark isTimeMark) {
+    const auto year = digits(text, pos, 4);
+    if (!year || !expect(text, pos, dateSeparator)) return std::nullopt;
+    const auto month = digits(text, pos, 2);
+    if (!month || !expect(text, pos, dateSeparator)) return std::nullopt;
+    const auto day = digits(text, pos, 2);
+    if (!day || pos >= text.size() || !isTimeMark(text[pos])) return std::nullopt;
+    ++pos;
+    const auto hour = digits(text, pos, 2);
+    if (!hour || !expect(text, pos, ':')) return std::nullopt;
+    const auto minute = digits(text, pos, 2);
+    if (!minute || !expect(text, pos, ':')) return std::nullopt;
+    const auto second = digits(text, pos, 2);
+    if (!second) return std::nullopt;
+    if (*month < 1 || *month > 12 || *day < 1 || static_cast<unsigned>(*day) > daysInMonth(*year, *month) ||
+        *hour > 23 || *minute > 59 || *second > 59) {
+        return std::nullopt;
+    }
+    return LocalDateTime{*year,
+                         static_cast<unsigned>(*month),
+                         static_cast<unsigned>(*day),
+                         static_cast<unsigned>(*hour),
+                         static_cast<unsigned>(*minute),
+                         static_cast<unsigned>(*second)};
+}
+
+icu::Locale localeNamed(std::string_view name) {
+    return name.empty() ? icu::Locale::getDefault() : icu::Locale(std::string(name).c_str());
+}
+
+icu::TimeZone* zoneNamed(std::string_view identifier) {
+    // ICU gives an unknown identifier its "Etc/Unknown" zone, which keeps UTC.
+    return identifier.empty() ? icu::TimeZone::createDefault()
+                              : icu::TimeZone::createTimeZone(detail::unicodeOf(identifier));
+}
+
+void requireFinite(Date date) {
+    if (!std::isfinite(date.secondsSince1970)) {
+        throw DataError(fmt::format("date {} cannot be written as a text", date.secondsSince1970));
+    }
+}
+
+std::string written(icu::DateFormat* format, UErrorCode status, Date date, std::string_view timeZone) {
+    if (!format || U_FAILURE(status)) {
+        throw DataError(std::string("cannot make a date format: ") + u_errorName(status));
+    }
+    format->adoptTimeZone(zoneNamed(timeZone));
+    icu::UnicodeString text;
+    format->format(date.secondsSince1970 * 1000.0, text);  // ICU counts milliseconds
+    return detail::utf8Of(text);
+}
+
 }  // namespace
+
+std::string localizedDate(Date date, DateStyle dateStyle, TimeStyle timeStyle, std::string_view locale,
+                          std::string_view timeZone) {
+    if (dateStyle == DateStyle::omitted && timeStyle == TimeStyle::omitted) return {};
+    const auto dateFormat = dateStyle == DateStyle::abbreviated ? icu::DateFormat::kMedium : icu::DateFormat::kNone;
+    const auto timeFormat = timeStyle == TimeStyle::shortened ? icu::DateFormat::kShort : icu::DateFormat::kNone;
+    requireFinite(date);
+    const std::unique_ptr<icu::DateFormat> format(
+        icu::DateFormat::createDateTimeInstance(dateFormat, timeFormat, localeNamed(locale)));
+    return written(format.get(), format ? U_ZERO_ERROR : U_MEMORY_ALLOCATION_ERROR, date, timeZone);
+}
+
+std::string formatDate(Date date, std::string_view pattern, std::string_view locale, std::string_view timeZone) {
+    requireFinite(date);
+    UErrorCode status = U_ZERO_ERROR;
+    icu::SimpleDateFormat format(detail::unicodeOf(pattern), localeNamed(locale), status);
+    return written(&format, status, date, timeZone);
+}
 
 Date Date::now() {
     const auto since = std::chrono::system_clock::now().time_since_epoch();
@@ -114,19 +196,8 @@ std::string formatISO8601(Date date, int fractionDigits) {
 
 std::optional<Date> parseISO8601(std::string_view text, Fraction fraction) {
     size_t pos = 0;
-    const auto year = digits(text, pos, 4);
-    if (!year || !expect(text, pos, '-')) return std::nullopt;
-    const auto month = digits(text, pos, 2);
-    if (!month || !expect(text, pos, '-')) return std::nullopt;
-    const auto day = digits(text, pos, 2);
-    if (!day || pos >= text.size() || (text[pos] != 'T' && text[pos] != 't')) return std::nullopt;
-    ++pos;
-    const auto hour = digits(text, pos, 2);
-    if (!hour || !expect(text, pos, ':')) return std::nullopt;
-    const auto minute = digits(text, pos, 2);
-    if (!minute || !expect(text, pos, ':')) return std::nullopt;
-    const auto second = digits(text, pos, 2);
-    if (!second) return std::nullopt;
+    const auto time = localDateTime(text, pos, '-', [](char c) { return c == 'T' || c == 't'; });
+    if (!time) return std::nullopt;
 
     double fractionSeconds = 0;
     if (pos < text.size() && text[pos] == '.') {
@@ -144,14 +215,44 @@ std::optional<Date> parseISO8601(std::string_view text, Fraction fraction) {
 
     const auto offset = zoneOffset(text, pos);
     if (!offset || pos != text.size()) return std::nullopt;
-    if (*month < 1 || *month > 12 || *day < 1 || static_cast<unsigned>(*day) > daysInMonth(*year, *month) ||
-        *hour > 23 || *minute > 59 || *second > 59) {
-        return std::nullopt;
-    }
+    return dateAtOffset(*time, *offset) + fractionSeconds;
+}
 
-    const long long days = daysFromCivil(*year, static_cast<unsigned>(*month), static_cast<unsigned>(*day));
-    const long long wholeSeconds = days * 86400 + *hour * 3600 + *minute * 60 + *second - *offset;
-    return Date{static_cast<double>(wholeSeconds) + fractionSeconds};
+std::optional<LocalDateTime> parseEXIFDateTime(std::string_view text) {
+    size_t pos = 0;
+    const auto time = localDateTime(text, pos, ':', [](char c) { return c == ' '; });
+    if (!time || pos != text.size()) return std::nullopt;
+    return time;
+}
+
+std::optional<int> parseUTCOffset(std::string_view text) {
+    size_t pos = 0;
+    if (text.empty() || text[0] == 'Z' || text[0] == 'z') return std::nullopt;
+    const auto offset = zoneOffset(text, pos);
+    if (!offset || pos != text.size()) return std::nullopt;
+    return offset;
+}
+
+Date dateAtOffset(const LocalDateTime& time, int offsetSeconds) {
+    const long long days = daysFromCivil(time.year, time.month, time.day);
+    const long long wholeSeconds = days * 86400 + time.hour * 3600 + time.minute * 60 + time.second - offsetSeconds;
+    return Date{static_cast<double>(wholeSeconds)};
+}
+
+std::optional<Date> dateInTimeZone(const LocalDateTime& time, std::string_view timeZone) {
+    std::unique_ptr<icu::TimeZone> zone(zoneNamed(timeZone));
+    if (!zone || (!timeZone.empty() && *zone == icu::TimeZone::getUnknown())) return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::GregorianCalendar calendar(zone.release(), status);
+    if (U_FAILURE(status) || time.year < 1 || time.year > 9999) return std::nullopt;
+    // Proleptic Gregorian, as everywhere else in this file.
+    calendar.setGregorianChange(-std::numeric_limits<double>::max(), status);
+    calendar.set(static_cast<int32_t>(time.year), static_cast<int32_t>(time.month) - 1, static_cast<int32_t>(time.day),
+                 static_cast<int32_t>(time.hour), static_cast<int32_t>(time.minute), static_cast<int32_t>(time.second));
+    calendar.set(UCAL_MILLISECOND, 0);
+    const UDate milliseconds = calendar.getTime(status);
+    if (U_FAILURE(status)) return std::nullopt;
+    return Date{milliseconds / 1000.0};
 }
 
 }  // namespace quarrow::base

@@ -1,6 +1,8 @@
 #include "Platform/Foundation/Date.h"
 
 #include "Platform/Foundation/Errors.h"
+#include "Platform/Foundation/LocaleSettings.h"
+#include "Support/PinnedLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +92,85 @@ TEST(Date, WholeSecondTextsRoundTripOverFourCenturies) {
 TEST(Date, ConvertsFromAndToTheReferenceDate) {
     EXPECT_EQ(formatISO8601(Date::fromReferenceSeconds(0)), "2001-01-01T00:00:00Z");
     EXPECT_DOUBLE_EQ(Date{1714552200}.referenceSeconds(), 1714552200 - 978307200);
+}
+
+TEST(Date, ReadsEXIFDateTimesAndOffsets) {
+    EXPECT_EQ(parseEXIFDateTime("2023:07:14 09:30:00"), (LocalDateTime{2023, 7, 14, 9, 30, 0}));
+    for (const char* text : {"2023:07:14 09:30", "2023-07-14 09:30:00", "2023:07:14T09:30:00", "2023:02:29 09:30:00",
+                             "2023:07:14 24:00:00", "2023:07:14 09:30:00 ", "    :  :     :  :  ", ""}) {
+        EXPECT_EQ(parseEXIFDateTime(text), std::nullopt) << text;
+    }
+    EXPECT_EQ(parseUTCOffset("+02:00"), 7200);
+    EXPECT_EQ(parseUTCOffset("-0530"), -19800);
+    for (const char* text : {"Z", "+2:00", "+02:00:00", "02:00", "+24:00", ""}) {
+        EXPECT_EQ(parseUTCOffset(text), std::nullopt) << text;
+    }
+    EXPECT_EQ(formatISO8601(dateAtOffset({2023, 7, 14, 9, 30, 0}, 7200)), "2023-07-14T07:30:00Z");
+}
+
+TEST(Date, ReadsWallClockTimesInATimeZone) {
+    struct Case {
+        LocalDateTime time;
+        const char* zone;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{2023, 7, 14, 9, 30, 0}, "Europe/Berlin", "2023-07-14T07:30:00Z"},
+        {{2023, 1, 14, 9, 30, 0}, "Europe/Berlin", "2023-01-14T08:30:00Z"},
+        {{2023, 7, 14, 9, 30, 0}, "America/Denver", "2023-07-14T15:30:00Z"},
+        {{2023, 7, 14, 9, 30, 0}, "UTC", "2023-07-14T09:30:00Z"},
+        // Skipped by the change to summer time: read with the winter offset.
+        {{2023, 3, 26, 2, 30, 0}, "Europe/Berlin", "2023-03-26T01:30:00Z"},
+        // Repeated by the change back: the later occurrence.
+        {{2023, 10, 29, 2, 30, 0}, "Europe/Berlin", "2023-10-29T01:30:00Z"},
+    };
+    for (const auto& [time, zone, expected] : cases) {
+        const auto date = dateInTimeZone(time, zone);
+        ASSERT_TRUE(date) << zone;
+        EXPECT_EQ(formatISO8601(*date), expected) << zone;
+    }
+    EXPECT_EQ(dateInTimeZone({2023, 7, 14, 9, 30, 0}, "Mars/Olympus"), std::nullopt);
+    EXPECT_TRUE(dateInTimeZone({2023, 7, 14, 9, 30, 0}));
+}
+
+TEST(Date, WritesLocalizedTextsInTheGivenZone) {
+    const testing::PinnedLocale pinned("en_US", "America/Denver");
+    const Date date = *parseISO8601("2024-06-01T14:30:00Z");
+    struct Case {
+        DateStyle date;
+        TimeStyle time;
+        const char* locale;
+        const char* zone;
+        const char* text;
+    };
+    const Case cases[] = {
+        {DateStyle::abbreviated, TimeStyle::omitted, "en_US", "Europe/Berlin", "Jun 1, 2024"},
+        {DateStyle::omitted, TimeStyle::shortened, "en_US", "Europe/Berlin", "4:30\u202fPM"},
+        {DateStyle::omitted, TimeStyle::shortened, "de_DE", "Europe/Berlin", "16:30"},
+        {DateStyle::abbreviated, TimeStyle::omitted, "de_DE", "Pacific/Kiritimati", "02.06.2024"},
+        {DateStyle::omitted, TimeStyle::shortened, "", "", "8:30\u202fAM"},  // the pinned ones
+        {DateStyle::omitted, TimeStyle::shortened, "en_US", "Nowhere/Special", "2:30\u202fPM"},
+        {DateStyle::omitted, TimeStyle::omitted, "en_US", "", ""},
+    };
+    for (const auto& [dateStyle, timeStyle, locale, zone, text] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(localizedDate(date, dateStyle, timeStyle, locale, zone), text);
+    }
+    EXPECT_EQ(formatDate(date, "yyyy-MM-dd HH:mm", "en_US_POSIX"), "2024-06-01 08:30");
+    EXPECT_EQ(formatDate(date, "yyyy-MM-dd", "en_US_POSIX", "Asia/Tokyo"), "2024-06-01");
+    EXPECT_THROW(localizedDate(Date{NAN}, DateStyle::abbreviated, TimeStyle::omitted), DataError);
+}
+
+TEST(Date, PinsAndKnowsTimeZones) {
+    {
+        const testing::PinnedLocale pinned("de_DE", "Europe/Berlin");
+        EXPECT_EQ(currentLocale(), "de_DE");
+        EXPECT_EQ(currentTimeZone(), "Europe/Berlin");
+    }
+    EXPECT_TRUE(isKnownTimeZone("America/Los_Angeles"));
+    EXPECT_TRUE(isKnownTimeZone("UTC"));
+    EXPECT_FALSE(isKnownTimeZone("Mars/Olympus_Mons"));
+    EXPECT_FALSE(isKnownTimeZone(""));
 }
 
 }  // namespace
