@@ -4,6 +4,7 @@
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utext.h>
@@ -41,6 +42,15 @@ UChar32 firstCodePoint(std::string_view character) {
     UChar32 c;
     U8_NEXT_OR_FFFD(bytes, i, static_cast<int32_t>(character.size()), c);
     return c;
+}
+
+// ICU's built-in normalisation data cannot fail to load; a failure leaves the text as it was.
+icu::UnicodeString normalized(const icu::UnicodeString& text, const icu::Normalizer2* (*instance)(UErrorCode&)) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* normalizer = instance(status);
+    if (U_FAILURE(status)) return text;
+    icu::UnicodeString result = normalizer->normalize(text, status);
+    return U_FAILURE(status) ? text : result;
 }
 
 }  // namespace
@@ -120,6 +130,23 @@ bool isNumber(std::string_view character) {
 bool isWhitespace(std::string_view character) {
     const UChar32 c = firstCodePoint(character);
     return c >= 0 && isBlank(c, Blanks::unicodeWhiteSpace);
+}
+
+std::string canonicallyComposed(std::string_view text) {
+    return utf8Of(normalized(unicodeOf(text), icu::Normalizer2::getNFCInstance));
+}
+
+std::string foldedForMatching(std::string_view text) {
+    icu::UnicodeString folded = unicodeOf(text);
+    folded.foldCase(U_FOLD_CASE_DEFAULT);
+    const icu::UnicodeString decomposed = normalized(folded, icu::Normalizer2::getNFDInstance);
+    icu::UnicodeString bare;
+    for (int32_t i = 0; i < decomposed.length();) {
+        const UChar32 c = decomposed.char32At(i);
+        if (u_charType(c) != U_NON_SPACING_MARK) bare.append(c);
+        i += U16_LENGTH(c);
+    }
+    return utf8Of(bare);
 }
 
 }  // namespace quarrow::base

@@ -55,4 +55,12 @@ bool isLetter(std::string_view character);      // the Alphabetic property
 bool isNumber(std::string_view character);      // any Unicode numeric type: digits, fractions, Roman numerals
 bool isWhitespace(std::string_view character);  // the White_Space property, line breaks included
 
+/// The text in Unicode's canonical composition (NFC), so that canonically equivalent texts ("é" as one
+/// character, or as "e" and a combining accent) are equal byte for byte.
+std::string canonicallyComposed(std::string_view text);
+
+/// The text as compared when letter case and diacritics do not matter: case-folded, with accents and other
+/// combining marks taken off ("Café" and "CAFE" both give "cafe"). Independent of the process locale.
+std::string foldedForMatching(std::string_view text);
+
 }  // namespace quarrow::base

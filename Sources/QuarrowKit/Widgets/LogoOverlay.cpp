@@ -19,14 +19,7 @@ std::string LogoOverlay::name() const {
 LogoOverlay LogoOverlay::fromJson(const base::Json& object) {
     LogoOverlay logo;
     logo.path = json::required<std::string>(object, "path");
-    if (const auto text = json::optional<std::string>(object, "bookmark")) {
-        logo.bookmark = base::base64Decoded(*text);
-        try {
-            if (!logo.bookmark) json::fail("Base64 data", *json::member(object, "bookmark"));
-        } catch (const base::DataError& error) {
-            json::rethrowWithin("key \"bookmark\"", error);
-        }
-    }
+    logo.bookmark = json::optionalBytes(object, "bookmark");
     logo.position = json::value(object, "position", logo.position);
     logo.size = json::value(object, "size", logo.size);
     logo.opacity = json::value(object, "opacity", logo.opacity);

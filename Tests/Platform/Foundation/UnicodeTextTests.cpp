@@ -122,5 +122,21 @@ TEST(UnicodeText, TellsLettersNumbersAndWhitespaceByTheFirstCodePoint) {
     }
 }
 
+TEST(UnicodeText, ComposesCanonicallyEquivalentTexts) {
+    EXPECT_EQ(canonicallyComposed("Cafe\u0301"), "Caf\u00e9");
+    EXPECT_EQ(canonicallyComposed("Caf\u00e9"), "Caf\u00e9");
+    EXPECT_EQ(canonicallyComposed("/media/Ride 1"), "/media/Ride 1");
+    EXPECT_NE(canonicallyComposed("\u212b"), canonicallyComposed("A"));  // the angstrom sign is Å, not A
+}
+
+TEST(UnicodeText, FoldsCaseAndDiacriticsForMatching) {
+    EXPECT_EQ(foldedForMatching("Caf\u00e9"), "cafe");
+    EXPECT_EQ(foldedForMatching("CAFE"), "cafe");
+    EXPECT_EQ(foldedForMatching("Cafe\u0301"), "cafe");
+    EXPECT_EQ(foldedForMatching("Stra\u00dfe"), foldedForMatching("STRASSE"));
+    EXPECT_EQ(foldedForMatching("\u00c5ngstr\u00f6m"), "angstrom");
+    EXPECT_EQ(foldedForMatching(""), "");
+}
+
 }  // namespace
 }  // namespace quarrow::base
