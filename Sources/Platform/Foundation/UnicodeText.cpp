@@ -22,15 +22,21 @@ bool isBlank(UChar32 c, Blanks blanks) {
     return false;
 }
 
-}  // namespace
-
-std::string lowercased(std::string_view text) {
+/// The text through one of ICU's full case mappings, in the root locale so that the process's own
+/// locale (a Turkish dotless i) never changes it.
+std::string caseMapped(std::string_view text, icu::UnicodeString& (icu::UnicodeString::*map)(const icu::Locale&)) {
     auto unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    unicode.toLower(icu::Locale::getRoot());
+    (unicode.*map)(icu::Locale::getRoot());
     std::string result;
     unicode.toUTF8String(result);
     return result;
 }
+
+}  // namespace
+
+std::string lowercased(std::string_view text) { return caseMapped(text, &icu::UnicodeString::toLower); }
+
+std::string uppercased(std::string_view text) { return caseMapped(text, &icu::UnicodeString::toUpper); }
 
 std::string lettersAndNumbers(std::string_view text) {
     std::string result;

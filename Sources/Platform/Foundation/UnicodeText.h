@@ -11,6 +11,10 @@ namespace quarrow::base {
 /// The text lower-cased by Unicode's full case mapping, independent of the process locale.
 std::string lowercased(std::string_view text);
 
+/// The text upper-cased by Unicode's full case mapping ("ß" becomes "SS"), independent of the process
+/// locale.
+std::string uppercased(std::string_view text);
+
 /// Only the letters and numbers of a text (general categories L and N), in order.
 std::string lettersAndNumbers(std::string_view text);
 

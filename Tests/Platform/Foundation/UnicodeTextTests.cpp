@@ -5,10 +5,12 @@
 namespace quarrow::base {
 namespace {
 
-TEST(UnicodeText, LowerCasesEveryScript) {
+TEST(UnicodeText, ChangesCaseInEveryScript) {
     EXPECT_EQ(lowercased("KTM 300 XC-W"), "ktm 300 xc-w");
     EXPECT_EQ(lowercased("ÖHLINS Ελλάδα"), "öhlins ελλάδα");
     EXPECT_EQ(lowercased(""), "");
+    EXPECT_EQ(uppercased("Heart rate · Z3"), "HEART RATE · Z3");
+    EXPECT_EQ(uppercased("straße öhlins"), "STRASSE ÖHLINS");  // full mapping: one letter may become two
 }
 
 TEST(UnicodeText, KeepsOnlyLettersAndNumbers) {
