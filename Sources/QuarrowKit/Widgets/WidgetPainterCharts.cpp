@@ -14,8 +14,8 @@ namespace {
 
 using gfx::Color;
 
-// A strip is one layer and its accent copy: a few dozen at 4K.
-constexpr std::size_t kChartFaceBytes = 32 << 20;
+// Per kind of strip: a face is two layers, 2 MB at 4K, so the preview's and the export's sizes stay.
+constexpr std::size_t kChartFaceBytes = 12 << 20;
 
 /// The frame shared by the elevation profile and the data trace: a header line of texts above a plot.
 struct Strip {

@@ -19,8 +19,10 @@ using gfx::Color;
 
 constexpr double pi = std::numbers::pi;
 constexpr double kSweepStart = 5 * pi / 4;
-// A dial face is two layers of the dial's size: a few of them at 4K.
-constexpr std::size_t kDialFaceBytes = 48 << 20;
+constexpr double kSweepEnd = -pi / 4;
+// Per kind of dial: a face is two layers of the dial's size, 2.7 MB at 4K, so the preview's and the
+// export's sizes stay.
+constexpr std::size_t kDialFaceBytes = 16 << 20;
 
 base::Point along(base::Point centre, double radius, double angle) {
     return {centre.x + radius * std::cos(angle), centre.y + radius * std::sin(angle)};
@@ -45,6 +47,16 @@ struct TickStyle {
     std::shared_ptr<const gfx::Font> numberFont;
     double numberInset;
 };
+
+/// The ticks of a round dial of `size` whose track's inner edge is at `trackEdge`: long ticks 0.045 of the
+/// size, short ones 0.022, their numbers set at `numberSize` of it, 0.05 of it inside the ticks.
+TickStyle tickStyle(base::Point centre, double trackEdge, double size, gfx::LineCap cap, double numberSize) {
+    return {centre,       trackEdge - 0.018 * size,
+            0.045 * size, 0.022 * size,
+            0.011 * size, 0.007 * size,
+            cap,          TextKit::font(numberSize * size, true),
+            0.05 * size};
+}
 
 /// Draws `ticks` at `angleOf(value)`, coloured by `tickColor(tick)`, the labelled ones with `numberText(value)`
 /// in `numberColor(value)`.
@@ -96,19 +108,12 @@ std::shared_ptr<const SpeedometerFace> makeSpeedometerFace(const SpeedometerKey&
     const gfx::StrokeStyle track{.width = dial.trackWidth, .cap = gfx::LineCap::round};
     auto background = detail::drawLayer(b, b, [&](gfx::Canvas& canvas) {
         Paint::discBackground(canvas);
-        canvas.stroke(arc(dial.centre, dial.radius, kSweepStart, -pi / 4), Color::white(0.16), track);
+        canvas.stroke(arc(dial.centre, dial.radius, kSweepStart, kSweepEnd), Color::white(0.16), track);
     });
     const double minor = detail::speedometerMinorStep(key.maxValue);
     auto scale = detail::drawLayer(b, b, [&](gfx::Canvas& canvas) {
-        const TickStyle style{dial.centre,
-                              dial.radius - dial.trackWidth / 2 - 0.018 * b,
-                              0.045 * b,
-                              0.022 * b,
-                              0.011 * b,
-                              0.007 * b,
-                              gfx::LineCap::round,
-                              TextKit::font(0.052 * b, true),
-                              0.05 * b};
+        const TickStyle style =
+            tickStyle(dial.centre, dial.radius - dial.trackWidth / 2, b, gfx::LineCap::round, 0.052);
         drawTicks(
             canvas, detail::scaleTicks(key.maxValue, minor, 2 * minor, 2 * minor), style,
             [&](double v) { return dialAngle(v, key.maxValue); },
@@ -158,22 +163,12 @@ std::shared_ptr<const RPMDialFace> makeRPMDialFace(const RPMDialKey& key, const 
     const gfx::StrokeStyle track{.width = dial.trackWidth, .cap = gfx::LineCap::butt};
     auto background = detail::drawLayer(s, s, [&](gfx::Canvas& canvas) {
         Paint::discBackground(canvas);
-        canvas.stroke(arc(dial.centre, dial.radius, kSweepStart, dialAngle(key.maxRPM, key.maxRPM)), Color::white(0.16),
-                      track);
-        canvas.stroke(
-            arc(dial.centre, dial.radius, dialAngle(key.redline, key.maxRPM), dialAngle(key.maxRPM, key.maxRPM)),
-            redline.withAlpha(0.55), track);
+        canvas.stroke(arc(dial.centre, dial.radius, kSweepStart, kSweepEnd), Color::white(0.16), track);
+        canvas.stroke(arc(dial.centre, dial.radius, dialAngle(key.redline, key.maxRPM), kSweepEnd),
+                      redline.withAlpha(0.55), track);
     });
     auto scale = detail::drawLayer(s, s, [&](gfx::Canvas& canvas) {
-        const TickStyle style{dial.centre,
-                              dial.radius - dial.trackWidth / 2 - 0.018 * s,
-                              0.045 * s,
-                              0.022 * s,
-                              0.011 * s,
-                              0.007 * s,
-                              gfx::LineCap::butt,
-                              TextKit::font(0.058 * s, true),
-                              0.05 * s};
+        const TickStyle style = tickStyle(dial.centre, dial.radius - dial.trackWidth / 2, s, gfx::LineCap::butt, 0.058);
         const auto red = [&](double v) { return v >= key.redline - 0.000001; };
         drawTicks(
             canvas, detail::scaleTicks(key.maxRPM, 500, 1000, detail::rpmLabelStep(key.maxRPM)), style,

@@ -17,7 +17,8 @@ namespace {
 using gfx::Color;
 
 constexpr double pi = std::numbers::pi;
-constexpr std::size_t kGaugeFaceBytes = 24 << 20;
+// Per kind of gauge: a face is one layer, under 1 MB at 4K.
+constexpr std::size_t kGaugeFaceBytes = 8 << 20;
 
 struct SizeKey {
     double width;

@@ -13,8 +13,9 @@ namespace {
 
 using gfx::Color;
 
-// Tiles are small; this holds the faces of a few dozen of them at 4K.
-constexpr std::size_t kTileFaceBytes = 24 << 20;
+// A tile's face is 0.4 MB at 4K: room for every tile of an overlay at the preview's and the export's sizes,
+// with their zone colours.
+constexpr std::size_t kTileFaceBytes = 12 << 20;
 
 struct TileKey {
     double width;

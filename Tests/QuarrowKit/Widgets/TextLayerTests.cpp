@@ -73,7 +73,7 @@ TEST(TextLayer, PlacesTitlesByTheirVisiblePartOfEachPiece) {
     EXPECT_EQ(text.items(14.9).front().id, within.id);
 }
 
-TEST(TextLayer, ThroughATimeMapTitlesEndWithTheirPiece) {
+TEST(TextLayer, ThroughATimeMapWithSlowMotionAndFreezes) {
     // Source 0 … 10 shown over composition 0 … 20 (half speed).
     TextLayer text = layer({{std::nullopt, {0, 20}, 0, TimeMap({0, 20}, {0, 10})}});
     const auto middle = titled(2, 4);
@@ -85,6 +85,21 @@ TEST(TextLayer, ThroughATimeMapTitlesEndWithTheirPiece) {
     EXPECT_DOUBLE_EQ(items[0].until, 8);
     EXPECT_DOUBLE_EQ(items[1].from, 16);
     EXPECT_EQ(items[1].until, 20);
+
+    // A freeze: source 5 held from composition 5 to 10. A title ending at the frozen instant goes when the
+    // freeze begins; one starting there shows from its start.
+    TextLayer frozen = layer({{std::nullopt, {0, 15}, 0, TimeMap({0, 5, 10, 15}, {0, 5, 5, 10})}});
+    const auto before = titled(3, 5);
+    const auto from = titled(5, 6);
+    const auto after = titled(6, 8);
+    frozen.update([&](const auto&) { return std::vector{before, from, after}; });
+    const auto held = frozen.items();
+    ASSERT_EQ(held.size(), 3u);
+    const std::pair<double, double> shown[] = {{3, 5}, {5, 11}, {11, 13}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_DOUBLE_EQ(held[i].from, shown[i].first) << i;
+        EXPECT_DOUBLE_EQ(held[i].until, shown[i].second) << i;
+    }
 
     // A map without points covers no source time and shows nothing.
     TimeMap empty = TimeMap::linear(0, 10);
