@@ -3,10 +3,14 @@
 #include "Platform/Foundation/Errors.h"
 
 #include <fmt/format.h>
+#include <unicode/gregocal.h>
+#include <unicode/timezone.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
+#include <memory>
 
 namespace quarrow::base {
 namespace {
@@ -74,6 +78,36 @@ std::optional<int> zoneOffset(std::string_view text, size_t& pos) {
     return sign == '+' ? offset : -offset;
 }
 
+// Reads "yyyy<dateSeparator>MM<dateSeparator>dd", one character that `isTimeMark` accepts, and
+// "HH:mm:ss", every field checked, moving past them.
+template <class TimeMark>
+std::optional<LocalDateTime> localDateTime(std::string_view text, size_t& pos, char dateSeparator,
+                                           TimeMark isTimeMark) {
+    const auto year = digits(text, pos, 4);
+    if (!year || !expect(text, pos, dateSeparator)) return std::nullopt;
+    const auto month = digits(text, pos, 2);
+    if (!month || !expect(text, pos, dateSeparator)) return std::nullopt;
+    const auto day = digits(text, pos, 2);
+    if (!day || pos >= text.size() || !isTimeMark(text[pos])) return std::nullopt;
+    ++pos;
+    const auto hour = digits(text, pos, 2);
+    if (!hour || !expect(text, pos, ':')) return std::nullopt;
+    const auto minute = digits(text, pos, 2);
+    if (!minute || !expect(text, pos, ':')) return std::nullopt;
+    const auto second = digits(text, pos, 2);
+    if (!second) return std::nullopt;
+    if (*month < 1 || *month > 12 || *day < 1 || static_cast<unsigned>(*day) > daysInMonth(*year, *month) ||
+        *hour > 23 || *minute > 59 || *second > 59) {
+        return std::nullopt;
+    }
+    return LocalDateTime{*year,
+                         static_cast<unsigned>(*month),
+                         static_cast<unsigned>(*day),
+                         static_cast<unsigned>(*hour),
+                         static_cast<unsigned>(*minute),
+                         static_cast<unsigned>(*second)};
+}
+
 }  // namespace
 
 Date Date::now() {
@@ -114,19 +148,8 @@ std::string formatISO8601(Date date, int fractionDigits) {
 
 std::optional<Date> parseISO8601(std::string_view text, Fraction fraction) {
     size_t pos = 0;
-    const auto year = digits(text, pos, 4);
-    if (!year || !expect(text, pos, '-')) return std::nullopt;
-    const auto month = digits(text, pos, 2);
-    if (!month || !expect(text, pos, '-')) return std::nullopt;
-    const auto day = digits(text, pos, 2);
-    if (!day || pos >= text.size() || (text[pos] != 'T' && text[pos] != 't')) return std::nullopt;
-    ++pos;
-    const auto hour = digits(text, pos, 2);
-    if (!hour || !expect(text, pos, ':')) return std::nullopt;
-    const auto minute = digits(text, pos, 2);
-    if (!minute || !expect(text, pos, ':')) return std::nullopt;
-    const auto second = digits(text, pos, 2);
-    if (!second) return std::nullopt;
+    const auto time = localDateTime(text, pos, '-', [](char c) { return c == 'T' || c == 't'; });
+    if (!time) return std::nullopt;
 
     double fractionSeconds = 0;
     if (pos < text.size() && text[pos] == '.') {
@@ -144,14 +167,50 @@ std::optional<Date> parseISO8601(std::string_view text, Fraction fraction) {
 
     const auto offset = zoneOffset(text, pos);
     if (!offset || pos != text.size()) return std::nullopt;
-    if (*month < 1 || *month > 12 || *day < 1 || static_cast<unsigned>(*day) > daysInMonth(*year, *month) ||
-        *hour > 23 || *minute > 59 || *second > 59) {
-        return std::nullopt;
-    }
+    return dateAtOffset(*time, *offset) + fractionSeconds;
+}
 
-    const long long days = daysFromCivil(*year, static_cast<unsigned>(*month), static_cast<unsigned>(*day));
-    const long long wholeSeconds = days * 86400 + *hour * 3600 + *minute * 60 + *second - *offset;
-    return Date{static_cast<double>(wholeSeconds) + fractionSeconds};
+std::optional<LocalDateTime> parseEXIFDateTime(std::string_view text) {
+    size_t pos = 0;
+    const auto time = localDateTime(text, pos, ':', [](char c) { return c == ' '; });
+    if (!time || pos != text.size()) return std::nullopt;
+    return time;
+}
+
+std::optional<int> parseUTCOffset(std::string_view text) {
+    size_t pos = 0;
+    if (text.empty() || text[0] == 'Z' || text[0] == 'z') return std::nullopt;
+    const auto offset = zoneOffset(text, pos);
+    if (!offset || pos != text.size()) return std::nullopt;
+    return offset;
+}
+
+Date dateAtOffset(const LocalDateTime& time, int offsetSeconds) {
+    const long long days = daysFromCivil(time.year, time.month, time.day);
+    const long long wholeSeconds = days * 86400 + time.hour * 3600 + time.minute * 60 + time.second - offsetSeconds;
+    return Date{static_cast<double>(wholeSeconds)};
+}
+
+std::optional<Date> dateInTimeZone(const LocalDateTime& time, std::string_view timeZone) {
+    std::unique_ptr<icu::TimeZone> zone;
+    if (timeZone.empty()) {
+        zone.reset(icu::TimeZone::createDefault());
+    } else {
+        zone.reset(icu::TimeZone::createTimeZone(
+            icu::UnicodeString::fromUTF8(icu::StringPiece(timeZone.data(), static_cast<int32_t>(timeZone.size())))));
+        if (!zone || *zone == icu::TimeZone::getUnknown()) return std::nullopt;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    icu::GregorianCalendar calendar(zone.release(), status);
+    if (U_FAILURE(status) || time.year < 1 || time.year > 9999) return std::nullopt;
+    // Proleptic Gregorian, as everywhere else in this file.
+    calendar.setGregorianChange(-std::numeric_limits<double>::max(), status);
+    calendar.set(static_cast<int32_t>(time.year), static_cast<int32_t>(time.month) - 1, static_cast<int32_t>(time.day),
+                 static_cast<int32_t>(time.hour), static_cast<int32_t>(time.minute), static_cast<int32_t>(time.second));
+    calendar.set(UCAL_MILLISECOND, 0);
+    const UDate milliseconds = calendar.getTime(status);
+    if (U_FAILURE(status)) return std::nullopt;
+    return Date{milliseconds / 1000.0};
 }
 
 }  // namespace quarrow::base

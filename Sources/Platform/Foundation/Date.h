@@ -37,6 +37,35 @@ std::string formatISO8601(Date date, int fractionDigits = 0);
 /// it, then "Z" or a "+hh:mm" / "-hh:mm" offset (also without the colon). Nothing for any other text.
 std::optional<Date> parseISO8601(std::string_view text, Fraction fraction = Fraction::refused);
 
+/// A date and time of day as a wall clock shows them, without a zone.
+struct LocalDateTime {
+    long long year = 1970;
+    unsigned month = 1;
+    unsigned day = 1;
+    unsigned hour = 0;
+    unsigned minute = 0;
+    unsigned second = 0;
+
+    auto operator<=>(const LocalDateTime&) const = default;
+};
+
+/// Reads a date and time as EXIF writes them, "yyyy:MM:dd HH:mm:ss", each field checked (a day the month
+/// has, hours to 23); nothing for any other text.
+std::optional<LocalDateTime> parseEXIFDateTime(std::string_view text);
+
+/// Reads a UTC offset, "+hh:mm" or "-hh:mm" (the colon may be left out), as seconds east of UTC; nothing
+/// for any other text.
+std::optional<int> parseUTCOffset(std::string_view text);
+
+/// The instant at which clocks `offsetSeconds` east of UTC show `time`.
+Date dateAtOffset(const LocalDateTime& time, int offsetSeconds);
+
+/// The instant at which clocks in `timeZone` (an IANA name such as "Europe/Berlin"; empty for the
+/// computer's own zone) show `time`. A time that the change to summer time skips is read with the offset
+/// before the change (02:30 becomes 03:30 summer time); a time that the change back repeats is its later
+/// occurrence. Nothing for a zone name that is not known.
+std::optional<Date> dateInTimeZone(const LocalDateTime& time, std::string_view timeZone = {});
+
 /// Days since 1970-01-01 of a proleptic Gregorian date; month 1 to 12.
 constexpr long long daysFromCivil(long long year, unsigned month, unsigned day) {
     year -= month <= 2;

@@ -3,6 +3,6 @@
 namespace quarrow::base {
 
 FileError::FileError(std::filesystem::path path, const std::string& reason)
-    : std::runtime_error(path.string() + ": " + reason), path_(std::move(path)) {}
+    : std::runtime_error(path.string() + ": " + reason), path_(std::move(path)), reason_(reason) {}
 
 }  // namespace quarrow::base

@@ -19,9 +19,12 @@ public:
     FileError(std::filesystem::path path, const std::string& reason);
 
     const std::filesystem::path& path() const { return path_; }
+    /// The cause alone, without the file's name.
+    const std::string& reason() const { return reason_; }
 
 private:
     std::filesystem::path path_;
+    std::string reason_;
 };
 
 }  // namespace quarrow::base

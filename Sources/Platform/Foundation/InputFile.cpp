@@ -34,18 +34,23 @@ std::vector<std::uint8_t> InputFile::read(std::uint64_t offset, std::uint64_t co
     if (offset >= size_) return {};
     // A count taken from a damaged file may be far larger than the file itself.
     std::vector<std::uint8_t> bytes(static_cast<size_t>(std::min(count, size_ - offset)));
+    bytes.resize(read(offset, bytes));
+    return bytes;
+}
+
+std::size_t InputFile::read(std::uint64_t offset, std::span<std::uint8_t> into) const {
+    if (offset >= size_) return 0;
     size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = ::pread(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    while (done < into.size()) {
+        const ssize_t got = ::pread(fd_, into.data() + done, into.size() - done, static_cast<off_t>(offset + done));
         if (got < 0) {
             if (errno == EINTR) continue;
             throw FileError(path_, std::string("cannot read: ") + std::strerror(errno));
         }
-        if (got == 0) break;  // the file became shorter since it was opened
+        if (got == 0) break;  // the end of the file, which may have become shorter since it was opened
         done += static_cast<size_t>(got);
     }
-    bytes.resize(done);
-    return bytes;
+    return done;
 }
 
 }  // namespace quarrow::base

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <vector>
 
 namespace quarrow::base {
@@ -25,6 +27,10 @@ public:
     /// The buffer never grows beyond what the file holds from `offset`, whatever `count` says. Throws
     /// `FileError` when the read fails.
     std::vector<std::uint8_t> read(std::uint64_t offset, std::uint64_t count) const;
+
+    /// Fills `into` from `offset`, for readers that stream through a buffer of their own; returns the bytes
+    /// read, fewer at the end of the file. Throws `FileError` when the read fails.
+    std::size_t read(std::uint64_t offset, std::span<std::uint8_t> into) const;
 
 private:
     std::filesystem::path path_;

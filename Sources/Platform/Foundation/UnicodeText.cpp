@@ -18,6 +18,8 @@ bool isBlank(UChar32 c, Blanks blanks) {
         return c == ' ' || (c >= '\t' && c <= '\r');
     case Blanks::unicodeSpaces:
         return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR;
+    case Blanks::unicodeWhiteSpace:
+        return u_hasBinaryProperty(c, UCHAR_WHITE_SPACE);
     }
     return false;
 }

@@ -20,9 +20,10 @@ std::string lettersAndNumbers(std::string_view text);
 
 /// What `trimmed` takes off the ends of a text.
 enum class Blanks {
-    spacesAndTabs,    ///< U+0020 and tab
-    asciiWhiteSpace,  ///< space, tab, line feed, carriage return, vertical tab and form feed
-    unicodeSpaces,    ///< tab and every space separator (category Zs); line breaks stay
+    spacesAndTabs,      ///< U+0020 and tab
+    asciiWhiteSpace,    ///< space, tab, line feed, carriage return, vertical tab and form feed
+    unicodeSpaces,      ///< tab and every space separator (category Zs); line breaks stay
+    unicodeWhiteSpace,  ///< every character of the Unicode White_Space property, line breaks included
 };
 
 /// The text without the leading and trailing characters of `blanks`. A byte sequence that is not UTF-8

@@ -9,9 +9,11 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <stdexcept>
+#include <string_view>
 
 namespace quarrow::media {
 namespace {
@@ -41,6 +43,18 @@ std::string fourCC(std::uint32_t tag) {
         text += c;
     }
     return text;
+}
+
+// Encrypted samples decode to noise, so such a track counts as one that cannot be decoded. The sample
+// entries of protected MP4 tracks are renamed ("drms" for a protected purchase, "enca" for common
+// encryption); a stream whose key system is stated carries its initialisation data.
+bool isEncrypted(const AVStream& stream, std::string_view formatTag) {
+    constexpr std::array<std::string_view, 6> kProtectedEntries = {"drms", "drmi", "enca", "encv", "encs", "enct"};
+    if (std::find(kProtectedEntries.begin(), kProtectedEntries.end(), formatTag) != kProtectedEntries.end()) {
+        return true;
+    }
+    return av_stream_get_side_data(&stream, AV_PKT_DATA_ENCRYPTION_INIT_INFO, nullptr) != nullptr ||
+           av_stream_get_side_data(&stream, AV_PKT_DATA_ENCRYPTION_INFO, nullptr) != nullptr;
 }
 
 Rational rational(AVRational value) {
@@ -101,6 +115,8 @@ Track trackOf(const AVFormatContext& input, unsigned index) {
     track.kind = kindOf(stream);
     track.codec = avcodec_get_name(stream.codecpar->codec_id);
     track.formatTag = fourCC(stream.codecpar->codec_tag);
+    track.decodable =
+        avcodec_find_decoder(stream.codecpar->codec_id) != nullptr && !isEncrypted(stream, track.formatTag);
     track.timescale = stream.time_base.den;
     if (stream.start_time != AV_NOPTS_VALUE) track.start = detail::mediaTime(stream.start_time, stream.time_base);
     if (stream.duration > 0) track.duration = detail::mediaTime(stream.duration, stream.time_base);

@@ -74,6 +74,9 @@ struct Track {
     MediaTime duration;          ///< how long it plays; zero when the file does not say
     std::optional<VideoTrackInfo> video;
     std::optional<AudioTrackInfo> audio;
+    /// Whether this program can decode the track: FFmpeg has a decoder for its codec and its samples are
+    /// not encrypted (copy-protected purchases, common-encryption streams).
+    bool decodable = false;
 
     /// `seconds` on this track's time line in ticks of its own timescale, to the nearest tick: the one
     /// place where a time held in seconds (a double, as the library's records hold times) becomes media

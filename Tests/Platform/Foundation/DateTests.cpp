@@ -92,5 +92,44 @@ TEST(Date, ConvertsFromAndToTheReferenceDate) {
     EXPECT_DOUBLE_EQ(Date{1714552200}.referenceSeconds(), 1714552200 - 978307200);
 }
 
+TEST(Date, ReadsEXIFDateTimesAndOffsets) {
+    EXPECT_EQ(parseEXIFDateTime("2023:07:14 09:30:00"), (LocalDateTime{2023, 7, 14, 9, 30, 0}));
+    for (const char* text : {"2023:07:14 09:30", "2023-07-14 09:30:00", "2023:07:14T09:30:00", "2023:02:29 09:30:00",
+                             "2023:07:14 24:00:00", "2023:07:14 09:30:00 ", "    :  :     :  :  ", ""}) {
+        EXPECT_EQ(parseEXIFDateTime(text), std::nullopt) << text;
+    }
+    EXPECT_EQ(parseUTCOffset("+02:00"), 7200);
+    EXPECT_EQ(parseUTCOffset("-0530"), -19800);
+    for (const char* text : {"Z", "+2:00", "+02:00:00", "02:00", "+24:00", ""}) {
+        EXPECT_EQ(parseUTCOffset(text), std::nullopt) << text;
+    }
+    EXPECT_EQ(formatISO8601(dateAtOffset({2023, 7, 14, 9, 30, 0}, 7200)), "2023-07-14T07:30:00Z");
+}
+
+TEST(Date, ReadsWallClockTimesInATimeZone) {
+    struct Case {
+        LocalDateTime time;
+        const char* zone;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{2023, 7, 14, 9, 30, 0}, "Europe/Berlin", "2023-07-14T07:30:00Z"},
+        {{2023, 1, 14, 9, 30, 0}, "Europe/Berlin", "2023-01-14T08:30:00Z"},
+        {{2023, 7, 14, 9, 30, 0}, "America/Denver", "2023-07-14T15:30:00Z"},
+        {{2023, 7, 14, 9, 30, 0}, "UTC", "2023-07-14T09:30:00Z"},
+        // Skipped by the change to summer time: read with the winter offset.
+        {{2023, 3, 26, 2, 30, 0}, "Europe/Berlin", "2023-03-26T01:30:00Z"},
+        // Repeated by the change back: the later occurrence.
+        {{2023, 10, 29, 2, 30, 0}, "Europe/Berlin", "2023-10-29T01:30:00Z"},
+    };
+    for (const auto& [time, zone, expected] : cases) {
+        const auto date = dateInTimeZone(time, zone);
+        ASSERT_TRUE(date) << zone;
+        EXPECT_EQ(formatISO8601(*date), expected) << zone;
+    }
+    EXPECT_EQ(dateInTimeZone({2023, 7, 14, 9, 30, 0}, "Mars/Olympus"), std::nullopt);
+    EXPECT_TRUE(dateInTimeZone({2023, 7, 14, 9, 30, 0}));
+}
+
 }  // namespace
 }  // namespace quarrow::base

@@ -43,6 +43,9 @@ TEST(UnicodeText, TrimsTheBlanksAskedFor) {
         {"   ", spacesAndTabs, ""},
         {" \xff ", spacesAndTabs, "\xff"},         // a broken byte is kept
         {"\xe2\x80 ", unicodeSpaces, "\xe2\x80"},  // so is a cut sequence, even one that begins like a space
+        {"\r\n Canon EOS 40D\u00a0\n\t", unicodeWhiteSpace, "Canon EOS 40D"},
+        {"SM G930F", unicodeWhiteSpace, "SM G930F"},
+        {" \u2028\u3000\v\u0085 ", unicodeWhiteSpace, ""},
     };
     for (const auto& [text, blanks, expected] : cases) {
         EXPECT_EQ(trimmed(text, blanks), expected) << testing::PrintToString(std::string(text));

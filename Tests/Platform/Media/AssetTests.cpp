@@ -106,6 +106,24 @@ TEST(Asset, OpensSoundFilesOfEveryContainer) {
     }
 }
 
+TEST(Asset, TellsWhichTracksCanBeDecoded) {
+    const auto camera = Asset::open(quarrow::testing::sharedFixture("camera/max-heromode.mp4"));
+    for (const Track& track : camera->tracks()) {
+        SCOPED_TRACE(track.formatTag);
+        EXPECT_EQ(track.decodable, track.kind == TrackKind::video || track.kind == TrackKind::audio);
+    }
+    const auto song = Asset::open(fixture("tone.m4a"));
+    ASSERT_NE(song->firstTrack(TrackKind::audio), nullptr);
+    EXPECT_TRUE(song->firstTrack(TrackKind::audio)->decodable);
+    // FFmpeg would decode the renamed entry's samples; a real purchase's are encrypted.
+    const auto bought = Asset::open(fixture("protected.m4a"));
+    const Track* purchase = bought->firstTrack(TrackKind::audio);
+    ASSERT_NE(purchase, nullptr);
+    EXPECT_EQ(purchase->codec, "aac");
+    EXPECT_EQ(purchase->formatTag, "drms");
+    EXPECT_FALSE(purchase->decodable);
+}
+
 TEST(Asset, FailsWithTheFileNameAndAReason) {
     const quarrow::testing::ScratchDirectory dir;
     base::writeFileAtomically(dir / "notes.mp4", "these are no pictures");

@@ -94,6 +94,13 @@ const std::map<std::string, std::function<void(const std::string&)>, std::less<>
                 ffmpeg(kStereoTone + codec, out);
             };
         }
+        r["protected.m4a"] = [](const std::string& out) {
+            // A protected purchase differs from a plain song in its renamed sample entry and its
+            // encrypted samples; the renamed entry is what marks it.
+            std::string bytes = base::readFile(fixture("tone.m4a"));
+            bytes.replace(bytes.find("mp4a"), 4, "drms");
+            base::writeFileAtomically(folder() / out, bytes);
+        };
         r["sine-1000.m4a"] = [](const std::string& out) {
             ffmpeg("-f lavfi -i \"sine=frequency=1000:sample_rate=48000:duration=4\" -c:a aac -b:a 192k", out);
         };

@@ -21,6 +21,7 @@ namespace quarrow::media::testing {
 ///   "count-25.mp4", whose index is at the end);
 /// - "tone.m4a", "tone.mp3", "tone.aac", "tone.wav", "tone.aiff", "tone.caf", "tone.flac": 1.5 s of
 ///   440 Hz left and 660 Hz right at 44.1 kHz; "sine-1000.m4a": 4 s of a mono 1 kHz sine at 48 kHz;
+///   "protected.m4a": "tone.m4a" with its sample entry renamed as a copy-protected purchase's ("drms");
 /// - "colour-709.mp4", "colour-601.mp4", "colour-709-full.mp4": one 16 × 16 picture of Y'CbCr
 ///   (100, 90, 170), stored losslessly and tagged with that matrix and range.
 std::filesystem::path fixture(std::string_view name);

@@ -1,0 +1,10 @@
+#include "Platform/Photos/ImageError.h"
+
+#include <utility>
+
+namespace quarrow::photos {
+
+ImageError::ImageError(std::filesystem::path path, const std::string& reason)
+    : std::runtime_error(path.empty() ? reason : path.string() + ": " + reason), path_(std::move(path)) {}
+
+}  // namespace quarrow::photos

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace quarrow::photos {
+
+/// An image that cannot be read: missing, of a kind this program does not read, damaged beyond what the
+/// decoder can show, or larger than a picture may be. `what()` is the file's path, ": " and the reason
+/// ("is not a JPEG, PNG, HEIF or SVG image"); for bytes in memory the reason alone.
+class ImageError : public std::runtime_error {
+public:
+    ImageError(std::filesystem::path path, const std::string& reason);
+
+    /// Empty for bytes in memory.
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace quarrow::photos

@@ -1,0 +1,77 @@
+#include "Platform/Photos/ImageFile.h"
+
+#include "Platform/Photos/ExifMetadata.h"
+#include "Platform/Photos/HeifDecoder.h"
+#include "Platform/Photos/ImageInput.h"
+#include "Platform/Photos/JpegDecoder.h"
+#include "Platform/Photos/Orientation.h"
+#include "Platform/Photos/PngDecoder.h"
+#include "Platform/Photos/SvgDecoder.h"
+
+namespace quarrow::photos {
+namespace {
+
+using namespace detail;
+
+// Enough for every signature, and for the root element of a drawing after its preamble.
+constexpr std::size_t kHeadBytes = 4096;
+
+ImageFormat formatOf(const ImageInput& input) {
+    const auto format = formatOfContents(input.head(kHeadBytes));
+    if (!format) input.fail("is not a JPEG, PNG, HEIF or SVG image");
+    return *format;
+}
+
+ImageProperties propertiesOf(const ImageInput& input) {
+    const ImageFormat format = formatOf(input);
+    if (format == ImageFormat::heif) return HeifDecoder::properties(input);
+    PixelSize size;
+    switch (format) {
+    case ImageFormat::jpeg:
+        size = JpegDecoder::size(input);
+        break;
+    case ImageFormat::png:
+        size = PngDecoder::size(input);
+        break;
+    default:
+        size = SvgDecoder::size(input);
+        break;
+    }
+    ImageProperties properties;
+    properties.format = format;
+    properties.width = size.width;
+    properties.height = size.height;
+    if (format != ImageFormat::svg) ExifMetadata::read(input, properties);
+    return properties;
+}
+
+std::shared_ptr<const base::Bitmap> imageOf(const ImageInput& input, std::optional<int> maxPixel) {
+    const ImageFormat format = formatOf(input);
+    if (format == ImageFormat::heif) return HeifDecoder::decode(input, maxPixel);
+    if (format == ImageFormat::svg) return SvgDecoder::decode(input, maxPixel);
+    ImageProperties metadata;
+    ExifMetadata::read(input, metadata);
+    auto stored =
+        format == ImageFormat::jpeg ? JpegDecoder::decode(input, maxPixel) : PngDecoder::decode(input, maxPixel);
+    return oriented(std::move(stored), metadata.orientation);
+}
+
+}  // namespace
+
+ImageProperties ImageFile::properties(const std::filesystem::path& file) {
+    return propertiesOf(ImageInput::file(file));
+}
+
+ImageProperties ImageFile::properties(std::span<const std::uint8_t> bytes) {
+    return propertiesOf(ImageInput::memory(bytes));
+}
+
+std::shared_ptr<const base::Bitmap> ImageFile::image(const std::filesystem::path& file, std::optional<int> maxPixel) {
+    return imageOf(ImageInput::file(file), maxPixel);
+}
+
+std::shared_ptr<const base::Bitmap> ImageFile::image(std::span<const std::uint8_t> bytes, std::optional<int> maxPixel) {
+    return imageOf(ImageInput::memory(bytes), maxPixel);
+}
+
+}  // namespace quarrow::photos

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "Platform/Foundation/Bitmap.h"
+#include "Platform/Photos/ImageFormat.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace quarrow::photos {
+
+/// What an image file says about itself, read without decoding its pixels. Texts and numbers are as the
+/// file stores them (EXIF first, then what its XMP packet says in their place); each is absent when the
+/// file has none or stores it in another form (a date that is not a text, a latitude that is not a number).
+struct ImageProperties {
+    ImageFormat format = ImageFormat::jpeg;
+    /// The size as stored, before `orientation` turns it.
+    int width = 0;
+    int height = 0;
+    /// The EXIF orientation (1 to 8) that turns the stored picture into the one a viewer shows; 5 to 8
+    /// turn it by a quarter. A HEIF's own transforms (rotation, mirroring) are already in its size and
+    /// pixels, so it reports 1, as does every file without a valid orientation.
+    int orientation = 1;
+    /// EXIF DateTimeOriginal and OffsetTimeOriginal, TIFF DateTime ("2023:07:14 09:30:00", "+02:00").
+    std::optional<std::string> dateTimeOriginal;
+    std::optional<std::string> offsetTimeOriginal;
+    std::optional<std::string> dateTime;
+    /// GPS latitude and longitude in degrees, always positive, with their references ("N", "S", "E", "W").
+    std::optional<double> latitude;
+    std::optional<std::string> latitudeRef;
+    std::optional<double> longitude;
+    std::optional<std::string> longitudeRef;
+    /// TIFF Model, untrimmed.
+    std::optional<std::string> model;
+};
+
+/// Reading JPEG, PNG, HEIF and SVG files: their properties, and their pixels scaled down to a wanted size
+/// with the orientation applied. The kind of file is told by its first bytes, never by its name.
+///
+/// Safe to call from any thread on any file. Damaged input gives `ImageError` or, where the decoder can
+/// tell how far the picture goes (a JPEG or PNG cut off inside its pixels), the part it could read with the
+/// rest left transparent; never a crash, and never work or memory that a size claimed by the file alone
+/// decides: a file claiming more than a gigapixel is refused before decoding, and a picture that must be
+/// held whole at more than `base::Bitmap::kMaxPixels` too.
+namespace ImageFile {
+
+/// Throws `ImageError` when the file cannot be read, is of another kind, or its headers are damaged. A
+/// damaged metadata block is read as far as it goes.
+ImageProperties properties(const std::filesystem::path& file);
+/// The same for a file's bytes in memory.
+ImageProperties properties(std::span<const std::uint8_t> bytes);
+
+/// The picture as a viewer shows it, its longest side scaled down to `maxPixel` when it is longer (the
+/// other side in proportion, at least 1), never enlarged, except that an SVG is drawn with its longest side
+/// at exactly `maxPixel`. Without `maxPixel`, the full size. A JPEG is decoded straight to the nearest
+/// larger size its DCT scaling reaches (an eighth to the whole) and resampled from there; the others are
+/// decoded whole and resampled. Throws `ImageError` as `properties` does, and when the pixels cannot be
+/// decoded at all.
+std::shared_ptr<const base::Bitmap> image(const std::filesystem::path& file, std::optional<int> maxPixel);
+/// The same for a file's bytes in memory.
+std::shared_ptr<const base::Bitmap> image(std::span<const std::uint8_t> bytes, std::optional<int> maxPixel);
+
+}  // namespace ImageFile
+}  // namespace quarrow::photos

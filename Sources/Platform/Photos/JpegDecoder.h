@@ -1,0 +1,20 @@
+#pragma once
+
+#include "Platform/Foundation/Bitmap.h"
+#include "Platform/Photos/ImageInput.h"
+#include "Platform/Photos/Resampler.h"
+
+#include <memory>
+#include <optional>
+
+namespace quarrow::photos::detail::JpegDecoder {
+
+/// The stored size, from the frame header. Throws `ImageError` for a file whose headers cannot be read.
+PixelSize size(const ImageInput& input);
+
+/// The stored picture (orientation not applied) at `fitted(size, maxPixel)`: decoded with the DCT scaling of
+/// libjpeg-turbo straight to the smallest eighth-step size that covers it, then resampled. A file cut off
+/// inside its pixels gives the rows before the cut, the rest transparent. Throws `ImageError`.
+std::shared_ptr<base::Bitmap> decode(const ImageInput& input, std::optional<int> maxPixel);
+
+}  // namespace quarrow::photos::detail::JpegDecoder

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "Platform/Foundation/Bitmap.h"
+#include "Platform/Foundation/Date.h"
+#include "Platform/Foundation/Geometry.h"
+#include "Platform/Foundation/Uuid.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quarrow {
+
+/// One imported photo file with the facts its metadata gives, read once by `load` and never changed, so
+/// any number of threads share it as `std::shared_ptr<const Photo>`. It hands out downscaled pictures of
+/// itself through one process-wide cache shared by the clip strip, the photo editor and the compositor.
+class Photo {
+public:
+    /// The process-wide picture cache's bound: 768 MiB of decoded pixels.
+    static constexpr std::size_t kImageCacheCostLimit = 805'306'368;
+
+    /// Whether `url` names a photo by its extension (JPEG, PNG or HEIF, in any case; not SVG). Opens
+    /// nothing.
+    static bool isPhotoFile(const std::filesystem::path& url);
+
+    /// Reads the photo's metadata, never its pixels. Throws `QuarrowError::invalidFile` with "not a readable
+    /// photo" or "photo has no size".
+    static std::shared_ptr<const Photo> load(const std::filesystem::path& url);
+
+    /// The capture time from EXIF texts: the date ("2023:07:14 09:30:00") followed by the offset ("+02:00")
+    /// when one is given and the two read together; else the date alone on the clocks of `timeZone` (an
+    /// IANA name; empty for the computer's own zone). Nothing for a missing, empty or unreadable date.
+    static std::optional<base::Date> exifDate(std::optional<std::string_view> date,
+                                              std::optional<std::string_view> offset, std::string_view timeZone = {});
+
+    const base::Uuid& id() const { return id_; }
+    const std::filesystem::path& url() const { return url_; }
+    /// The file name without its extension.
+    const std::string& name() const { return name_; }
+    /// Width and height in pixels as displayed: swapped for pictures that their orientation turns by a quarter.
+    base::Size pixelSize() const { return pixelSize_; }
+    std::optional<base::Date> captureDate() const { return captureDate_; }
+    /// Degrees, north positive.
+    std::optional<double> latitude() const { return latitude_; }
+    /// Degrees, east positive.
+    std::optional<double> longitude() const { return longitude_; }
+    std::optional<std::string> camera() const { return camera_; }
+    bool hasLocation() const { return latitude_ && longitude_; }
+
+    /// The photo as displayed with its longest side at the size asked (raised to at least 16, lowered to at
+    /// most the photo's own; the photo's own without `maxPixel`), from the cache or decoded into it. Null
+    /// when the file cannot be decoded (nothing is cached then, so a later call tries again); never throws
+    /// for a bad file. Safe from any thread.
+    std::shared_ptr<const base::Bitmap> image(std::optional<int> maxPixel = std::nullopt) const;
+
+private:
+    Photo() = default;
+
+    base::Uuid id_;
+    std::filesystem::path url_;
+    std::string name_;
+    base::Size pixelSize_;
+    std::optional<base::Date> captureDate_;
+    std::optional<double> latitude_;
+    std::optional<double> longitude_;
+    std::optional<std::string> camera_;
+};
+
+}  // namespace quarrow
