@@ -6,12 +6,11 @@
 // `<kind> p1080_ms=<ms> p2160_ms=<ms>`, then `default-set p1080_ms=<ms> p2160_ms=<ms>` for the default
 // overlay's per-frame widgets drawn together (the goal: under 6 ms at 1080p and 20 ms at 4K).
 
+#include "Measure.h"
 #include "Platform/Foundation/NumberText.h"
 #include "Platform/Foundation/StoredEnum.h"
 #include "SampleWidgets.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -21,19 +20,12 @@ using namespace quarrow;
 
 constexpr int kFrames = 120;
 
-/// The median milliseconds of `drawFrame(frame)` over `kFrames` frames, after one frame that makes the
-/// widgets' fixed parts.
+/// The median milliseconds of `drawFrame(frame)` over frames that follow one another, after a first one
+/// that makes the widgets' fixed parts.
 template <class DrawFrame>
-double medianMilliseconds(const DrawFrame& drawFrame) {
-    drawFrame(0);
-    std::vector<double> times;
-    for (int frame = 1; frame <= kFrames; ++frame) {
-        const auto start = std::chrono::steady_clock::now();
-        drawFrame(frame);
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::nth_element(times.begin(), times.begin() + kFrames / 2, times.end());
-    return times[kFrames / 2];
+double frameMilliseconds(const DrawFrame& drawFrame) {
+    int frame = 0;
+    return bench::medianMilliseconds([&] { drawFrame(frame++); }, kFrames);
 }
 
 void print(std::string_view name, double p1080, double p2160) {
@@ -45,13 +37,13 @@ void print(std::string_view name, double p1080, double p2160) {
 int main() {
     for (const WidgetKind kind : samples::drawnKinds()) {
         const auto time = [&](double u) {
-            return medianMilliseconds([&](int frame) { samples::draw(kind, u, frame, false); });
+            return frameMilliseconds([&](int frame) { samples::draw(kind, u, frame, false); });
         };
         print(base::storedText(kind), time(1), time(2));
     }
     const std::vector<WidgetKind> defaultSet = samples::defaultSetKinds();
     const auto time = [&](double u) {
-        return medianMilliseconds([&](int frame) {
+        return frameMilliseconds([&](int frame) {
             for (const WidgetKind kind : defaultSet) samples::draw(kind, u, frame, false);
         });
     };
