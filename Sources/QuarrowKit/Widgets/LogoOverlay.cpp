@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Base64.h"
 #include "Platform/Foundation/Json.h"
 #include "QuarrowKit/Core/CliName.h"
+#include "QuarrowKit/Widgets/LogoPainter.h"
 
 namespace quarrow {
 
@@ -15,6 +16,8 @@ std::string LogoOverlay::name() const {
     if (slash == std::string_view::npos || text.size() == 1) return std::string(text);
     return std::string(text.substr(slash + 1));
 }
+
+std::shared_ptr<const base::Bitmap> LogoOverlay::sourceImage() const { return LogoPainter::load(url()); }
 
 LogoOverlay LogoOverlay::fromJson(const base::Json& object) {
     LogoOverlay logo;

@@ -16,6 +16,7 @@ TEST(UnicodeText, LowerCasesEveryScript) {
 
 TEST(UnicodeText, UpperCasesByFullCaseMapping) {
     EXPECT_EQ(uppercased("Set in YouTube Studio"), "SET IN YOUTUBE STUDIO");
+    EXPECT_EQ(uppercased("Heart rate · Z3"), "HEART RATE · Z3");
     EXPECT_EQ(uppercased("straße ελλάδα"), "STRASSE ΕΛΛΆΔΑ");
     EXPECT_EQ(uppercased("istanbul"), "ISTANBUL");  // no Turkish dotted capital whatever the process locale
 }
