@@ -65,10 +65,11 @@ public:
     SyntheticOuting(double seconds, std::uint32_t seed, base::Date start = base::Date{1714550400})
         : seconds_(seconds), start_(start) {
         std::mt19937 random(seed);
-        std::uniform_real_distribution<double> period(14, 90);
+        std::uniform_real_distribution<double> period(14, 400);
         std::uniform_real_distribution<double> phase(0, 2 * std::numbers::pi);
-        for (auto& wave : speedWaves_) wave = {period(random), phase(random)};
-        for (auto& wave : turnWaves_) wave = {period(random), phase(random)};
+        std::uniform_real_distribution<double> share(0.4, 1);
+        for (auto& wave : speedWaves_) wave = {period(random), phase(random), share(random)};
+        for (auto& wave : turnWaves_) wave = {period(random), phase(random), share(random)};
         // Positions step by step: heading from the integrated turn rate, then east and north.
         const auto steps = static_cast<std::size_t>(std::ceil(seconds / kTableStep)) + 1;
         x_.resize(steps);
@@ -85,18 +86,10 @@ public:
     base::Date start() const { return start_; }
     double seconds() const { return seconds_; }
 
-    /// m/s, between about 4 and 14.
-    double speed(double t) const {
-        double v = 9;
-        for (const auto& wave : speedWaves_) v += 1.2 * std::sin(2 * std::numbers::pi * t / wave.period + wave.phase);
-        return v;
-    }
+    /// m/s, between 3 and 15.
+    double speed(double t) const { return 9 + sum(speedWaves_, t); }
     /// rad/s, clockwise seen from above.
-    double turnRate(double t) const {
-        double w = 0;
-        for (const auto& wave : turnWaves_) w += 0.06 * std::sin(2 * std::numbers::pi * t / wave.period + wave.phase);
-        return w;
-    }
+    double turnRate(double t) const { return 0.05 * sum(turnWaves_, t); }
     Activity::Position position(double t) const {
         const auto i =
             static_cast<std::size_t>(std::clamp(std::round(t / kTableStep), 0.0, static_cast<double>(x_.size() - 1)));
@@ -156,15 +149,25 @@ private:
     static constexpr double kLatitude = 46.05;
     static constexpr double kLongitude = 14.5;
 
+    static constexpr std::size_t kWaves = 6;
+
     struct Wave {
         double period = 1;
         double phase = 0;
+        double amplitude = 1;
     };
+
+    static double sum(const Wave (&waves)[kWaves], double t) {
+        double total = 0;
+        for (const auto& wave : waves)
+            total += wave.amplitude * std::sin(2 * std::numbers::pi * t / wave.period + wave.phase);
+        return total;
+    }
 
     double seconds_;
     base::Date start_;
-    Wave speedWaves_[4];
-    Wave turnWaves_[4];
+    Wave speedWaves_[kWaves];
+    Wave turnWaves_[kWaves];
     std::vector<double> x_, y_;  // metres east and north of the start, every `kTableStep`
 };
 
