@@ -100,10 +100,11 @@ double roundedToTenth(double seconds) { return std::round(seconds * 10) / 10; }
 
 struct Best {
     double offset = 0;
-    double score = -2;  // below any correlation, so that the first score wins
+    double score = 0;
 };
 
-// One correlated kind: the camera series against the activity's reference, scored probe by probe.
+// One correlated kind: the camera series against the activity's reference, scored probe by probe. Reads the
+// match's series in place, so the match outlives the scan.
 class Scan {
 public:
     Scan(const CameraSignal::Match& match, const Activity& activity, std::stop_token stop)
