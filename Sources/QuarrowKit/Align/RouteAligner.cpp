@@ -81,6 +81,116 @@ struct Pass {
     double distance = 0;      // its distance from A's start, m
 };
 
+// A's route: the positions of the section's samples that have a fix, each kept point at least 2 m from the
+// one before.
+Route routeOf(const TelemetrySeries& a, IndexRange samples, const LocalProjection& projection) {
+    Route route;
+    for (std::size_t i = samples.lower; i <= samples.upper; ++i) {
+        if (!a.hasFix()[i]) continue;
+        const Vec2 p = projection.xy(a.lat()[i], a.lon()[i]);
+        if (route.points.empty()) {
+            route.distances.push_back(0);
+        } else {
+            const double step = norm(minus(p, route.points.back()));
+            if (step < kMinPointSpacing) continue;
+            route.distances.push_back(route.distances.back() + step);
+        }
+        route.points.push_back(p);
+    }
+    return route;
+}
+
+// The unit vector from the route's first point to its first point 15 m along (its last when none is).
+Vec2 startDirection(const Route& route) {
+    const auto reach = std::find_if(route.distances.begin(), route.distances.end(),
+                                    [](double s) { return s >= kStartDirectionReach; });
+    const Vec2 from = route.points.front();
+    const Vec2 to = reach == route.distances.end()
+                        ? route.points.back()
+                        : route.points[static_cast<std::size_t>(reach - route.distances.begin())];
+    const double length = norm(minus(to, from));
+    return length > 0 ? Vec2{(to.x - from.x) / length, (to.y - from.y) / length} : Vec2{1, 0};
+}
+
+// B's positions over the samples searched, fixed or not, counted from the first of them.
+struct Track {
+    const TelemetrySeries& series;
+    IndexRange samples;
+    std::vector<Vec2> points;
+
+    Track(const TelemetrySeries& series, IndexRange samples, const LocalProjection& projection)
+        : series(series), samples(samples) {
+        points.reserve(samples.upper - samples.lower + 1);
+        for (std::size_t i = samples.lower; i <= samples.upper; ++i) {
+            points.push_back(projection.xy(series.lat()[i], series.lon()[i]));
+        }
+    }
+
+    double time(double index) const { return (static_cast<double>(samples.lower) + index) / kSampleRate; }
+    bool hasFix(std::size_t j) const { return series.hasFix()[samples.lower + j]; }
+    std::size_t last() const { return points.size() - 1; }
+};
+
+// The runs of B's fixed points within `threshold` of A's start, each with its closest point.
+std::vector<Pass> passesOf(const Track& b, Vec2 start, double threshold) {
+    std::vector<Pass> passes;
+    std::optional<Pass> open;
+    for (std::size_t j = 0; j < b.points.size(); ++j) {
+        if (!b.hasFix(j)) continue;
+        const double d = norm(minus(b.points[j], start));
+        if (d <= threshold) {
+            if (!open || d < open->distance) open = Pass{j, d};
+        } else if (open) {
+            passes.push_back(*open);
+            open.reset();
+        }
+    }
+    if (open) passes.push_back(*open);
+    if (passes.empty()) {
+        double closest = kInfinity;
+        for (const Vec2& p : b.points) closest = std::min(closest, norm(minus(p, start)));
+        throw QuarrowError::alignmentFailed(
+            base::formatted("ride B never passes within %.0f m of A's start (closest %.0f m)", threshold, closest));
+    }
+    return passes;
+}
+
+// The pass along which B goes A's way (any pass when none does): the first, or the one nearest the hint.
+Pass chosenPass(const std::vector<Pass>& passes, const Track& b, Vec2 direction, std::optional<double> hint) {
+    std::vector<Pass> sameWay;
+    for (const Pass& pass : passes) {
+        const Vec2 before = b.points[pass.closest >= kDirectionReach ? pass.closest - kDirectionReach : 0];
+        const Vec2 after = b.points[std::min(pass.closest + kDirectionReach, b.last())];
+        if (dot(direction, minus(after, before)) > 0) sameWay.push_back(pass);
+    }
+    const std::vector<Pass>& candidates = sameWay.empty() ? passes : sameWay;
+    Pass chosen = candidates.front();
+    if (!hint) return chosen;
+    const auto fromHint = [&](const Pass& pass) { return std::abs(b.time(static_cast<double>(pass.closest)) - *hint); };
+    for (const Pass& pass : candidates) {
+        if (fromHint(pass) < fromHint(chosen)) chosen = pass;
+    }
+    return chosen;
+}
+
+// When B crosses the line through A's start square to A's way, going forward, within 5 s of the pass's
+// closest point (the crossing nearest it); the closest point's time when it never does.
+double startCrossing(const Track& b, const Pass& pass, Vec2 start, Vec2 direction) {
+    const double closestTime = b.time(static_cast<double>(pass.closest));
+    const auto ahead = [&](std::size_t j) { return dot(direction, minus(b.points[j], start)); };
+    std::optional<double> crossing;
+    const std::size_t first = pass.closest >= kCrossingReach ? pass.closest - kCrossingReach : 0;
+    const std::size_t past = std::min(pass.closest + kCrossingReach, b.last());
+    for (std::size_t m = first; m < past; ++m) {
+        const double h0 = ahead(m);
+        const double h1 = ahead(m + 1);
+        if (!(h0 <= 0 && h1 > 0)) continue;
+        const double time = b.time(static_cast<double>(m) + (h1 != h0 ? -h0 / (h1 - h0) : 0));
+        if (!crossing || std::abs(time - closestTime) < std::abs(*crossing - closestTime)) crossing = time;
+    }
+    return crossing.value_or(closestTime);
+}
+
 }  // namespace
 
 Route::Nearest Route::nearest(Vec2 point, double sLo, double sHi) const {
@@ -113,97 +223,16 @@ RideAlignment align(const TelemetrySeries& a, ClosedRange aRange, const Telemetr
     }
     if (!projection) throw QuarrowError::noTelemetry("ride A clip has no GPS fix");
 
-    Route route;
-    for (std::size_t i = aSamples.lower; i <= aSamples.upper; ++i) {
-        if (!a.hasFix()[i]) continue;
-        const Vec2 p = projection->xy(a.lat()[i], a.lon()[i]);
-        if (route.points.empty()) {
-            route.distances.push_back(0);
-        } else {
-            const double step = norm(minus(p, route.points.back()));
-            if (step < kMinPointSpacing) continue;
-            route.distances.push_back(route.distances.back() + step);
-        }
-        route.points.push_back(p);
-    }
+    const Route route = routeOf(a, aSamples, *projection);
     if (route.points.size() < 2 || !(route.length() > kMinRouteLength)) {
         throw QuarrowError::alignmentFailed("ride A barely moves in the selected clip");
     }
+    const Vec2 start = route.points.front();
+    const Vec2 direction = startDirection(route);
 
-    const Vec2 origin = route.points.front();
-    const auto reach = std::find_if(route.distances.begin(), route.distances.end(),
-                                    [](double s) { return s >= kStartDirectionReach; });
-    const Vec2 towards = reach == route.distances.end()
-                             ? route.points.back()
-                             : route.points[static_cast<std::size_t>(reach - route.distances.begin())];
-    const double towardsLength = norm(minus(towards, origin));
-    const Vec2 direction = towardsLength > 0
-                               ? Vec2{(towards.x - origin.x) / towardsLength, (towards.y - origin.y) / towardsLength}
-                               : Vec2{1, 0};
-
-    const IndexRange bSamples = b.indexRange(searched.lower, searched.upper);
-    std::vector<Vec2> bPoints;
-    bPoints.reserve(bSamples.upper - bSamples.lower + 1);
-    for (std::size_t i = bSamples.lower; i <= bSamples.upper; ++i) {
-        bPoints.push_back(projection->xy(b.lat()[i], b.lon()[i]));
-    }
-    const auto bTime = [&](double index) { return (static_cast<double>(bSamples.lower) + index) / kSampleRate; };
-    const auto bHasFix = [&](std::size_t j) { return static_cast<bool>(b.hasFix()[bSamples.lower + j]); };
-
-    std::vector<Pass> passes;
-    std::optional<Pass> open;
-    double closestApproach = kInfinity;
-    for (std::size_t j = 0; j < bPoints.size(); ++j) {
-        const double d = norm(minus(bPoints[j], origin));
-        closestApproach = std::min(closestApproach, d);
-        if (!bHasFix(j)) continue;
-        if (d <= startThreshold) {
-            if (!open || d < open->distance) open = Pass{j, d};
-        } else if (open) {
-            passes.push_back(*open);
-            open.reset();
-        }
-    }
-    if (open) passes.push_back(*open);
-    if (passes.empty()) {
-        throw QuarrowError::alignmentFailed(base::formatted(
-            "ride B never passes within %.0f m of A's start (closest %.0f m)", startThreshold, closestApproach));
-    }
-
-    const std::size_t lastPoint = bPoints.size() - 1;
-    std::vector<Pass> sameWay;
-    for (const Pass& pass : passes) {
-        const Vec2 before = bPoints[pass.closest >= kDirectionReach ? pass.closest - kDirectionReach : 0];
-        const Vec2 after = bPoints[std::min(pass.closest + kDirectionReach, lastPoint)];
-        if (dot(direction, minus(after, before)) > 0) sameWay.push_back(pass);
-    }
-    const std::vector<Pass>& candidates = sameWay.empty() ? passes : sameWay;
-    Pass chosen = candidates.front();
-    if (bHint) {
-        for (const Pass& pass : candidates) {
-            if (std::abs(bTime(static_cast<double>(pass.closest)) - *bHint) <
-                std::abs(bTime(static_cast<double>(chosen.closest)) - *bHint)) {
-                chosen = pass;
-            }
-        }
-    }
-
-    // B's start is where it crosses the line through A's start, square to A's way, going forward.
-    const double closestTime = bTime(static_cast<double>(chosen.closest));
-    double bStart = closestTime;
-    std::optional<double> crossing;
-    const auto along = [&](std::size_t j) { return dot(direction, minus(bPoints[j], origin)); };
-    const std::size_t firstSegment = chosen.closest >= kCrossingReach ? chosen.closest - kCrossingReach : 0;
-    const std::size_t pastSegments = std::min(chosen.closest + kCrossingReach, lastPoint);
-    for (std::size_t m = firstSegment; m < pastSegments; ++m) {
-        const double h0 = along(m);
-        const double h1 = along(m + 1);
-        if (!(h0 <= 0 && h1 > 0)) continue;
-        const double f = h1 != h0 ? -h0 / (h1 - h0) : 0;
-        const double time = bTime(static_cast<double>(m) + f);
-        if (!crossing || std::abs(time - closestTime) < std::abs(*crossing - closestTime)) crossing = time;
-    }
-    if (crossing) bStart = *crossing;
+    const Track track(b, b.indexRange(searched.lower, searched.upper), *projection);
+    const Pass chosen = chosenPass(passesOf(track, start, startThreshold), track, direction, bHint);
+    const double bStart = startCrossing(track, chosen, start, direction);
 
     Followed followedA = follow(a, *projection, route, section.lower, section.upper, stop);
     Followed followedB = follow(b, *projection, route, bStart, searched.upper, stop);
