@@ -225,7 +225,7 @@ private:
         std::optional<int> best;
         double bestDistance = 0;
         for (const int i : visible_) {
-            const double distance = std::abs(std::log(ratio / lines_[static_cast<size_t>(i)].rpmPerMps));
+            const double distance = GearNumbering::logDistance(ratio, lines_[static_cast<size_t>(i)].rpmPerMps);
             if (!best || distance < bestDistance) {
                 best = i;
                 bestDistance = distance;

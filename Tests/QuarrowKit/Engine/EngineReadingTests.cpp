@@ -224,6 +224,10 @@ TEST_F(FilledReading, SpansFillUnheardFramesFromTheirGear) {
     }
     // A gear no line stands for forces nothing.
     EXPECT_EQ(read(*ride(1.5), spanInGear(3)).source[stored(52)], 0);
+    // A span whose ends an edited file swapped still forces its frames.
+    EngineTuning swapped = spanInGear(1);
+    std::swap(swapped.spans[0].start, swapped.spans[0].end);
+    EXPECT_EQ(read(*ride(1.5), swapped).source[stored(52)], static_cast<int>(Source::filled));
 }
 
 TEST_F(FilledReading, ShortRunsOnALineAreDropped) {
