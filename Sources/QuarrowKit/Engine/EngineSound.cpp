@@ -98,7 +98,7 @@ std::shared_ptr<const EngineEvidence> readEvidence(const Ride& ride, const Engin
 
     // Each chapter writes only up to where the next chapter with sound begins, as if it were overwritten
     // there, so that chapters decoded at once never share a sample.
-    detail::runParallelTasks(static_cast<int>(chapters.size()), [&](int index) {
+    detail::runParallelTasks(static_cast<int>(chapters.size()), [&](int index, int) {
         const auto c = static_cast<size_t>(index);
         const Ride::Chapter& chapter = *chapters[c];
         const bool last = c + 1 == chapters.size();

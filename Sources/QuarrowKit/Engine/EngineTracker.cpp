@@ -90,24 +90,34 @@ EngineTracker::Scores EngineTracker::scores(const std::vector<float>& samples,
     const int batches = (result.frames + kBatch - 1) / kBatch;
     std::atomic<int> framesDone{0};
 
+    // Scratch per thread, made once: a batch's whitened spectra are megabytes, which fresh allocations would
+    // take from the system (and fault in) every time.
+    struct Scratch {
+        std::vector<float> magnitudes;
+        std::vector<float> whitened;
+    };
+    std::vector<Scratch> scratch(static_cast<size_t>(detail::parallelWorkers(batches)));
     detail::runParallelTasks(
         batches,
-        [&](int batch) {
+        [&](int batch, int worker) {
             base::throwIfStopped(stop);
+            Scratch& own = scratch[static_cast<size_t>(worker)];
+            own.magnitudes.resize(static_cast<size_t>(fft->binCount()));
+            own.whitened.resize(static_cast<size_t>(kBatch) * static_cast<size_t>(binCount));
             const int first = batch * kBatch;
             const int count = std::min(kBatch, result.frames - first);
-            std::vector<float> magnitudes(static_cast<size_t>(fft->binCount()));
-            std::vector<float> whitened(static_cast<size_t>(count) * static_cast<size_t>(binCount));
             for (int i = 0; i < count; ++i) {
                 const auto frame = static_cast<size_t>(first + i);
                 const std::span<const float> raw(samples.data() + frame * kHop, static_cast<size_t>(window));
                 result.level[frame] = levelOf(raw);
-                fft->magnitudes(raw, hann, magnitudes);
-                dsp::whitenedLogSpectrum(
-                    magnitudes, halfWidth, cut,
-                    std::span(whitened).subspan(static_cast<size_t>(i) * binCount, static_cast<size_t>(binCount)));
+                fft->magnitudes(raw, hann, own.magnitudes);
+                dsp::whitenedLogSpectrum(own.magnitudes, halfWidth, cut,
+                                         std::span(own.whitened)
+                                             .subspan(static_cast<size_t>(i) * static_cast<size_t>(binCount),
+                                                      static_cast<size_t>(binCount)));
             }
-            comb.multiply(whitened, count,
+            comb.multiply(std::span(own.whitened).first(static_cast<size_t>(count) * static_cast<size_t>(binCount)),
+                          count,
                           std::span(result.values)
                               .subspan(static_cast<size_t>(first) * candidates.size(),
                                        static_cast<size_t>(count) * candidates.size()));
@@ -166,17 +176,19 @@ std::vector<int> EngineTracker::track(const Scores& scores, float jumpCost, cons
     for (int t = 1; t < frames; ++t) {
         best = acc;
         for (size_t c = 0; c < width; ++c) from[c] = static_cast<std::uint16_t>(c);
+        // Selects rather than branches: which neighbour wins is as good as random, and mispredicted branches
+        // would cost more than the rest of the sweep.
         for (size_t c = 0; c + 1 < width; ++c) {
-            if (best[c + 1] < best[c] - pen) {
-                best[c + 1] = best[c] - pen;
-                from[c + 1] = from[c];
-            }
+            const float carried = best[c] - pen;
+            const bool better = best[c + 1] < carried;
+            best[c + 1] = better ? carried : best[c + 1];
+            from[c + 1] = better ? from[c] : from[c + 1];
         }
         for (size_t c = width - 1; c-- > 0;) {
-            if (best[c] < best[c + 1] - pen) {
-                best[c] = best[c + 1] - pen;
-                from[c] = from[c + 1];
-            }
+            const float carried = best[c + 1] - pen;
+            const bool better = best[c] < carried;
+            best[c] = better ? carried : best[c];
+            from[c] = better ? from[c + 1] : from[c];
         }
         const float* row = scores.values.data() + static_cast<size_t>(t) * width;
         std::uint16_t* backRow = back.data() + static_cast<size_t>(t) * width;

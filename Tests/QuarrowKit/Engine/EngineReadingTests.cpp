@@ -14,8 +14,11 @@ using Source = EngineAnalysis::Source;
 // What one tracker frame of made-up evidence holds: a single peak of this salience (none at 0), a level and a
 // speed.
 struct FrameSpec {
-    float salience = 0;
-    float level = -20;
+    FrameSpec(float salience = 0, float level = -20, std::optional<double> speed = std::nullopt)
+        : salience(salience), level(level), speed(speed) {}
+
+    float salience;
+    float level;
     std::optional<double> speed;
 };
 
