@@ -1,5 +1,7 @@
 #include "Platform/Foundation/Json.h"
 
+#include "Platform/Foundation/Base64.h"
+
 #include <fmt/format.h>
 
 namespace quarrow::base {
@@ -75,6 +77,23 @@ const Json* member(const Json& object, std::string_view key) {
     const auto found = object.find(key);
     if (found == object.end() || found->is_null()) return nullptr;
     return &*found;
+}
+
+std::vector<std::uint8_t> bytes(const Json& value) {
+    if (!value.is_string()) fail("Base64 data", value);
+    auto decoded = base64Decoded(value.get_ref<const std::string&>());
+    if (!decoded) fail("Base64 data", value);
+    return std::move(*decoded);
+}
+
+std::optional<std::vector<std::uint8_t>> optionalBytes(const Json& object, std::string_view key) {
+    const Json* found = member(object, key);
+    if (!found) return std::nullopt;
+    try {
+        return bytes(*found);
+    } catch (const DataError& error) {
+        rethrowWithin("key \"" + std::string(key) + "\"", error);
+    }
 }
 
 }  // namespace json

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <concepts>
+#include <cstdint>
 #include <limits>
 #include <map>
 #include <optional>
@@ -183,6 +184,13 @@ std::optional<T> optional(const Json& object, std::string_view key) {
         rethrowWithin("key \"" + std::string(key) + "\"", error);
     }
 }
+
+/// Bytes stored as standard Base64 text, the form in which JSON files carry binary data. Throws `DataError`
+/// for a value that is not such a text.
+std::vector<std::uint8_t> bytes(const Json& value);
+
+/// The Base64 bytes under a key, or nothing when it is missing or null.
+std::optional<std::vector<std::uint8_t>> optionalBytes(const Json& object, std::string_view key);
 
 /// The value of a key, or `fallback` when it is missing or null.
 template <class T>

@@ -99,6 +99,7 @@ VideoTrackInfo videoInfo(const AVStream& stream) {
     info.displaySize = info.rotation % 180 == 0 ? info.codedSize : Size{parameters.height, parameters.width};
     info.nominalFrameRate = nominalRate(stream);
     info.averageFrameRate = rational(stream.avg_frame_rate);
+    info.frameCount = std::max<std::int64_t>(stream.nb_frames, 0);
     const char* format = av_get_pix_fmt_name(static_cast<AVPixelFormat>(parameters.format));
     info.pixelFormat = format ? format : "unknown";
     info.color.primaries = av_color_primaries_name(parameters.color_primaries);

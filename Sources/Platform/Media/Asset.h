@@ -52,9 +52,10 @@ struct VideoTrackInfo {
     Size displaySize;  ///< as shown, after rotation
     int rotation = 0;  ///< clockwise quarter turns applied for display: 0, 90, 180 or 270
     Transform preferredTransform;
-    Rational nominalFrameRate;  ///< the stated constant rate; the average for a variable-rate track
-    Rational averageFrameRate;  ///< frame count over duration
-    std::string pixelFormat;    ///< "yuv420p", "yuv420p10le", …
+    Rational nominalFrameRate;    ///< the stated constant rate; the average for a variable-rate track
+    Rational averageFrameRate;    ///< frame count over duration
+    std::int64_t frameCount = 0;  ///< the frames the container's index lists; 0 when it does not count them
+    std::string pixelFormat;      ///< "yuv420p", "yuv420p10le", …
     ColorDescription color;
 };
 

@@ -132,7 +132,10 @@ void appendGPS9(const GPMFRows& rows, double start, double duration, Telemetry& 
         const auto fix = fixValue(row[8]);
         const double time = start + duration * static_cast<double>(j) / static_cast<double>(count);
         if (!into.utcAtZero && fix && *fix > 1 && row[5] > 0) {
-            into.utcAtZero = gps9Epoch + (row[5] * 86400 + row[6] - time);
+            // A day or second that is no finite number (a float row of a damaged payload) would reach every
+            // date and offset taken from the ride's clock, and from there the files they are stored in.
+            const base::Date anchor = gps9Epoch + (row[5] * 86400 + row[6] - time);
+            if (std::isfinite(anchor.secondsSince1970)) into.utcAtZero = anchor;
         }
         into.gps.push_back({time, row[0], row[1], row[2], row[3], fix, row[7]});
     }

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Base64.h"
 #include "Platform/Foundation/Json.h"
 #include "QuarrowKit/Core/CliName.h"
+#include "QuarrowKit/Widgets/LogoPainter.h"
 
 namespace quarrow {
 
@@ -16,17 +17,12 @@ std::string LogoOverlay::name() const {
     return std::string(text.substr(slash + 1));
 }
 
+std::shared_ptr<const base::Bitmap> LogoOverlay::sourceImage() const { return LogoPainter::load(url()); }
+
 LogoOverlay LogoOverlay::fromJson(const base::Json& object) {
     LogoOverlay logo;
     logo.path = json::required<std::string>(object, "path");
-    if (const auto text = json::optional<std::string>(object, "bookmark")) {
-        logo.bookmark = base::base64Decoded(*text);
-        try {
-            if (!logo.bookmark) json::fail("Base64 data", *json::member(object, "bookmark"));
-        } catch (const base::DataError& error) {
-            json::rethrowWithin("key \"bookmark\"", error);
-        }
-    }
+    logo.bookmark = json::optionalBytes(object, "bookmark");
     logo.position = json::value(object, "position", logo.position);
     logo.size = json::value(object, "size", logo.size);
     logo.opacity = json::value(object, "opacity", logo.opacity);

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "Platform/Foundation/Bitmap.h"
 #include "Platform/Foundation/JsonFwd.h"
 #include "Platform/Foundation/StoredEnum.h"
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +36,9 @@ struct LogoOverlay {
     std::string name() const;
     /// The file to read.
     std::filesystem::path url() const { return path; }
+    /// The logo's picture for the inspector's preview (`LogoPainter::load` of `url`); null when the file
+    /// cannot be read.
+    std::shared_ptr<const base::Bitmap> sourceImage() const;
 
     /// "path" is required; "bookmark" (Base64) is written only when present; "position", "size" and
     /// "opacity" default when missing. Throws `DataError` for a wrong type or an unknown position.

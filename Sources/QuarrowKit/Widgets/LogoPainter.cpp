@@ -1,9 +1,71 @@
 #include "QuarrowKit/Widgets/LogoPainter.h"
 
+#include "Platform/Graphics/Canvas.h"
+#include "Platform/Photos/ImageCache.h"
+#include "Platform/Photos/ImageFile.h"
+
 #include <algorithm>
+#include <charconv>
+#include <chrono>
 #include <cmath>
+#include <exception>
+#include <string>
+#include <system_error>
 
 namespace quarrow::LogoPainter {
+namespace {
+
+photos::ImageCache& cache() {
+    static photos::ImageCache logos(kCacheCostLimit);
+    return logos;
+}
+
+/// The file's modification time in seconds since 1970; 0 when it cannot be read.
+double modificationTime(const std::filesystem::path& url) {
+    std::error_code error;
+    const auto written = std::filesystem::last_write_time(url, error);
+    if (error) return 0;
+    const auto since1970 = std::chrono::file_clock::to_sys(written).time_since_epoch();
+    return std::chrono::duration<double>(since1970).count();
+}
+
+/// "path|seconds", the seconds in the shortest form that reads back to the same number, with a fraction
+/// always ("0.0"): a replaced or edited file gets an entry of its own.
+std::string cacheKey(const std::filesystem::path& url) {
+    char digits[64];
+    const auto end = std::to_chars(digits, digits + sizeof digits, modificationTime(url)).ptr;
+    std::string seconds(digits, end);
+    if (seconds.find_first_of(".e") == std::string::npos) seconds += ".0";
+    return url.string() + "|" + seconds;
+}
+
+}  // namespace
+
+std::shared_ptr<const base::Bitmap> load(const std::filesystem::path& url) {
+    const std::string key = cacheKey(url);
+    if (auto cached = cache().find(key)) return cached;
+    std::shared_ptr<const base::Bitmap> image;
+    try {
+        image = photos::ImageFile::image(url, kMaxLogoPixels);
+    } catch (const std::exception&) {
+        return nullptr;  // no logo rather than no frame; nothing kept, so a fixed file shows next time
+    }
+    cache().store(key, image);
+    return image;
+}
+
+std::optional<Placed> place(const LogoOverlay& logo, base::Size renderSize, const Insets& safeInsets) {
+    const auto image = load(logo.url());
+    if (!image) return std::nullopt;
+    const auto rect = frame(logo, {static_cast<double>(image->width()), static_cast<double>(image->height())},
+                            renderSize, safeInsets);
+    if (!rect) return std::nullopt;
+    auto canvas = gfx::Canvas::make(rect->width, rect->height, gfx::Origin::topLeft);
+    if (!canvas) return std::nullopt;
+    const double opacity = std::isnan(logo.opacity) ? 1.0 : std::clamp(logo.opacity, 0.0, 1.0);
+    canvas->drawImage(image->view(), {0, 0, rect->width, rect->height}, opacity);
+    return Placed{std::move(*canvas).image(), *rect};
+}
 
 std::optional<base::Rect> frame(const LogoOverlay& logo, base::Size imageSize, base::Size renderSize,
                                 const Insets& safeInsets) {

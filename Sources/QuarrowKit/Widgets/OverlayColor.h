@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Foundation/JsonFwd.h"
+#include "Platform/Graphics/Color.h"
 
 #include <optional>
 #include <string_view>
@@ -23,6 +24,9 @@ struct OverlayColor {
 
     /// This colour with another alpha.
     OverlayColor alpha(double alpha) const { return {r, g, b, alpha}; }
+
+    /// The colour to draw with: the four components as stored (drawing limits them to 0 … 1).
+    gfx::Color cgColor() const { return {r, g, b, a}; }
 
     /// The four keys "r", "g", "b", "a", all written and all required.
     static OverlayColor fromJson(const base::Json& object);

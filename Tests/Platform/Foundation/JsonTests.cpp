@@ -107,7 +107,8 @@ TEST(Json, IntegersMustBeWholeAndInRange) {
 
 TEST(Json, WrongFormsNameTheKeyAndTheValue) {
     const Json object = parseJson(R"({"shape": "oval", "when": "2024-05-01T08:30:00.5Z", "id": "nope",
-                                      "points": [{"x": 1}, {"x": "two"}], "flag": 1, "name": 5})");
+                                      "points": [{"x": 1}, {"x": "two"}], "flag": 1, "name": 5,
+                                      "data": "AAE", "blob": [0, 1]})");
     struct Case {
         std::function<void()> read;
         const char* message;
@@ -123,6 +124,8 @@ TEST(Json, WrongFormsNameTheKeyAndTheValue) {
         {[&] { json::required<bool>(object, "flag"); }, R"(key "flag": expected true or false, found 1)"},
         {[&] { json::value<std::string>(object, "name", ""); }, R"(key "name": expected a text, found 5)"},
         {[&] { json::required<int>(object, "absent"); }, R"(missing key "absent")"},
+        {[&] { json::optionalBytes(object, "data"); }, R"(key "data": expected Base64 data, found "AAE")"},
+        {[&] { json::optionalBytes(object, "blob"); }, R"(key "blob": expected Base64 data, found [0,1])"},
     };
     for (const auto& [read, message] : cases) {
         SCOPED_TRACE(message);
@@ -133,6 +136,14 @@ TEST(Json, WrongFormsNameTheKeyAndTheValue) {
             EXPECT_STREQ(error.what(), message);
         }
     }
+}
+
+TEST(Json, BytesTravelAsBase64Text) {
+    const Json object = parseJson(R"({"data": "AAEC/w==", "none": null, "empty": ""})");
+    EXPECT_EQ(json::optionalBytes(object, "data"), (std::vector<std::uint8_t>{0, 1, 2, 255}));
+    EXPECT_EQ(json::optionalBytes(object, "empty"), std::vector<std::uint8_t>{});
+    EXPECT_EQ(json::optionalBytes(object, "none"), std::nullopt);
+    EXPECT_EQ(json::optionalBytes(object, "absent"), std::nullopt);
 }
 
 TEST(Json, TypedValuesRoundTrip) {

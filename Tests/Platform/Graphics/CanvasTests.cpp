@@ -1,6 +1,6 @@
 #include "Platform/Graphics/Canvas.h"
 
-#include "PixelProbe.h"
+#include "Support/PixelProbe.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "Platform/Graphics/TextLine.h"
 
-#include "PixelProbe.h"
 #include "Platform/Graphics/Canvas.h"
+#include "Support/PixelProbe.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -35,6 +35,7 @@ TEST(Asset, ReadsTheTracksOfACameraFile) {
     EXPECT_EQ(video.video->preferredTransform, Transform{});
     EXPECT_EQ(video.video->nominalFrameRate, (Rational{30000, 1001}));
     EXPECT_EQ(video.video->averageFrameRate, (Rational{30000, 1001}));
+    EXPECT_EQ(video.video->frameCount, 315);
     EXPECT_EQ(video.video->pixelFormat, "yuvj420p");
     EXPECT_EQ(video.video->color.matrix, "bt709");
     EXPECT_TRUE(video.video->color.fullRange);
@@ -61,20 +62,22 @@ TEST(Asset, StatesFrameRatesExactlyAndAveragesVariableOnes) {
         std::filesystem::path path;
         Rational nominal;
         MediaTime duration;
+        std::int64_t frames;
     };
     testing::prepare({"count-25.mp4", "count-2997.mov", "count-5994.mp4", "vfr.mp4"});
     const Case cases[] = {
-        {fixture("count-25.mp4"), {25, 1}, MediaTime(2, 1)},
-        {fixture("count-2997.mov"), {30000, 1001}, MediaTime(60 * 1001, 30000)},
-        {fixture("count-5994.mp4"), {60000, 1001}, MediaTime(120 * 1001, 60000)},
-        {fixture("vfr.mp4"), {625, 19}, MediaTime(898, 1000)},  // 30 frames over 0.912 s as FFmpeg averages them
+        {fixture("count-25.mp4"), {25, 1}, MediaTime(2, 1), 50},
+        {fixture("count-2997.mov"), {30000, 1001}, MediaTime(60 * 1001, 30000), 60},
+        {fixture("count-5994.mp4"), {60000, 1001}, MediaTime(120 * 1001, 60000), 120},
+        {fixture("vfr.mp4"), {625, 19}, MediaTime(898, 1000), 30},  // 30 frames over 0.912 s as FFmpeg averages them
     };
-    for (const auto& [path, nominal, duration] : cases) {
+    for (const auto& [path, nominal, duration, frames] : cases) {
         SCOPED_TRACE(path.filename().string());
         const auto asset = Asset::open(path);
         const Track& video = *asset->firstTrack(TrackKind::video);
         EXPECT_EQ(video.video->nominalFrameRate, nominal);
         EXPECT_EQ(video.duration, duration);
+        EXPECT_EQ(video.video->frameCount, frames);
         EXPECT_EQ(video.video->codedSize, (Size{128, 64}));
     }
     EXPECT_EQ(Asset::open(fixture("count-2997.mov"))->firstTrack(TrackKind::video)->formatTag, "hvc1");

@@ -226,6 +226,22 @@ TEST(GoProTelemetry, UnusableFixNumbersCountAsNoFix) {
     EXPECT_FALSE(telemetry.utcAtZero);
 }
 
+TEST(GoProTelemetry, AGPS9TimeThatIsNoNumberAnchorsNothing) {
+    for (const double second : {std::nan(""), std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(second);
+        Bytes row;
+        for (const double v : {460500000.0, 145000000.0, 300000.0, 5000.0, 600.0})
+            row = row + GPMFEncoder::encodeNumber('l', v);
+        row = row + GPMFEncoder::encodeNumber('f', 8500) + GPMFEncoder::encodeNumber('f', second) +
+              GPMFEncoder::encodeNumber('S', 180) + GPMFEncoder::encodeNumber('S', 3);
+        const auto telemetry =
+            decoded(device({stream({text("TYPE", "lllllffSS"), GPMFEncoder::header("GPS9", '?', 32, 1) + row})}));
+        ASSERT_EQ(telemetry.gps.size(), 1u);
+        EXPECT_EQ(telemetry.gps[0].fix, 3);
+        EXPECT_FALSE(telemetry.utcAtZero);
+    }
+}
+
 TEST(GoProTelemetry, StreamRecordsApplyOnlyToTheDataAfterThem) {
     const Bytes payload = device({
         text("DVNM", ""),

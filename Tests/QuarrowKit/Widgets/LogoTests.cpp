@@ -2,10 +2,16 @@
 #include "QuarrowKit/Widgets/LogoPainter.h"
 
 #include "Platform/Foundation/Json.h"
+#include "Platform/Graphics/Canvas.h"
+#include "Support/Fixtures.h"
+#include "Support/PixelProbe.h"
+#include "Support/Png.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
 #include <limits>
 
 namespace quarrow {
@@ -99,6 +105,84 @@ TEST(LogoPainter, PlacesTheLogoInItsCornerOfTheSafeArea) {
     for (const auto& [name, logo, image, frame, insets, rect] : cases) {
         EXPECT_EQ(LogoPainter::frame(logo, image, frame, insets), rect) << name;
     }
+}
+
+/// A logo picture of `width` × `height` in one colour, written as PNG.
+void writeLogo(const std::filesystem::path& path, int width, int height, gfx::Color color) {
+    auto canvas = gfx::Canvas::make(width, height, gfx::Origin::topLeft);
+    canvas->fill(gfx::Path().rect({0, 0, static_cast<double>(width), static_cast<double>(height)}), color);
+    testing::writePng(std::move(*canvas).image()->view(), path);
+}
+
+TEST(LogoPainter, DrawsTheLogoAtItsPlaceWithItsOpacity) {
+    const testing::ScratchDirectory scratch;
+    writeLogo(scratch / "club.png", 512, 256, {1, 0, 0, 1});
+    LogoOverlay logo = logoAt(topLeft);
+    logo.path = (scratch / "club.png").string();
+    struct Case {
+        double opacity;
+        int alpha;
+    };
+    for (const auto& [opacity, alpha] : {Case{1, 255}, Case{0.5, 128}, Case{1.5, 255}, Case{-1, 0}}) {
+        SCOPED_TRACE(opacity);
+        logo.opacity = opacity;
+        const auto placed = LogoPainter::place(logo, {1920, 1080}, Insets::zero());
+        ASSERT_TRUE(placed);
+        EXPECT_EQ(placed->rect, (base::Rect{40, 40, 194, 97}));
+        EXPECT_EQ(placed->image->width(), 194);
+        EXPECT_EQ(placed->image->height(), 97);
+        const auto middle = gfx::testing::pixelAt(placed->image->view(), 97, 48);
+        EXPECT_NEAR(middle.alpha, alpha, 1);
+        EXPECT_NEAR(middle.red, alpha, 1);
+        EXPECT_EQ(middle.blue, 0);
+    }
+    // No room, or no readable file: no logo.
+    EXPECT_FALSE(LogoPainter::place(logo, {1920, 1080}, {0, 0.5, 0, 0.5}));
+    logo.path = (scratch / "missing.png").string();
+    EXPECT_FALSE(LogoPainter::place(logo, {1920, 1080}, Insets::zero()));
+    EXPECT_FALSE(logo.sourceImage());
+}
+
+TEST(LogoPainter, ReadsEachVersionOfTheFileOnce) {
+    const testing::ScratchDirectory scratch;
+    const auto path = scratch / "logo.png";
+    writeLogo(path, 64, 32, {0, 0, 1, 1});
+    const auto first = LogoPainter::load(path);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->width(), 64);
+    EXPECT_EQ(LogoPainter::load(path), first);  // from the cache
+    LogoOverlay logo;
+    logo.path = path.string();
+    EXPECT_EQ(logo.sourceImage(), first);
+
+    // Replaced by another picture: a new modification time, a new entry.
+    const auto written = std::filesystem::last_write_time(path);
+    writeLogo(path, 32, 32, {0, 1, 0, 1});
+    std::filesystem::last_write_time(path, written + std::chrono::seconds(10));
+    const auto second = LogoPainter::load(path);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->width(), 32);
+
+    // A file that cannot be read leaves nothing in the cache: once readable, even with the very same
+    // modification time, it is read.
+    const auto damaged = scratch / "damaged.png";
+    std::ofstream(damaged) << "not a picture";
+    const auto stamp = std::filesystem::last_write_time(damaged);
+    EXPECT_FALSE(LogoPainter::load(damaged));
+    writeLogo(damaged, 16, 8, {1, 1, 1, 1});
+    std::filesystem::last_write_time(damaged, stamp);
+    const auto repaired = LogoPainter::load(damaged);
+    ASSERT_TRUE(repaired);
+    EXPECT_EQ(repaired->width(), 16);
+}
+
+TEST(LogoPainter, DecodesLargeLogosAtMost4096PixelsLong) {
+    const testing::ScratchDirectory scratch;
+    writeLogo(scratch / "huge.png", 6000, 1000, {1, 1, 1, 1});
+    const auto image = LogoPainter::load(scratch / "huge.png");
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width(), 4096);
+    EXPECT_EQ(image->height(), 683);
 }
 
 }  // namespace

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "Platform/Foundation/JsonFwd.h"
+#include "QuarrowKit/Activity/ActivityAlignment.h"
+#include "QuarrowKit/Audio/MusicSettings.h"
+#include "QuarrowKit/Core/ClosedRange.h"
+#include "QuarrowKit/Render/Framing.h"
+#include "QuarrowKit/Render/ImageAdjustments.h"
+#include "QuarrowKit/Widgets/TextOverlay.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quarrow {
+
+/// The platform's opaque reference to a user-chosen file. Linux has none: stored bookmark bytes are carried
+/// through reading and writing unchanged and never resolve, so the path is what locates a file.
+using Bookmark = std::vector<std::uint8_t>;
+
+// The media of a project as the project file keeps them: where each file is, and the user's edits of it.
+// Plain values; each writes itself as one JSON object and reads itself back from one. Optional fields are
+// left out when absent; a missing key or null reads as absent; unknown keys are ignored; a present value of
+// the wrong form throws `base::DataError` naming where it is, except where a field says otherwise.
+
+/// A ride: its chapter files in order, with its GPX track and the edits of its clip.
+struct RideEntry {
+    std::vector<std::string> paths;  // required
+    std::optional<std::vector<Bookmark>> bookmarks;
+    std::optional<std::string> gpx;
+    double gpxOffset = 0;  // always written
+    std::optional<double> clipStart;
+    std::optional<double> clipEnd;
+    std::optional<FramingSet> framings;
+    std::optional<std::int64_t> activity;  // index in the document's activities
+    std::optional<ActivityAlignment> alignment;
+    std::optional<double> clockCorrection;
+    std::optional<bool> activityGPS;
+    std::optional<ImageAdjustments> adjust;
+    /// The ride's titles in the timeline the document's single-timeline keys mirror. A value that cannot be
+    /// read is dropped in silence: the entry reads without it.
+    std::optional<std::vector<TextOverlay>> texts;
+
+    /// The chapter files, one per path.
+    std::vector<std::filesystem::path> urls() const;
+    /// The stored in and out points when both are there and make a range; nothing otherwise, and the ride
+    /// opens as a whole: an out point before the in point names no range to restore.
+    std::optional<ClosedRange> clipRange() const;
+
+    static RideEntry fromJson(const base::Json& object);
+    base::Json toJson() const;
+
+    bool operator==(const RideEntry&) const = default;
+};
+
+/// A photo with its edits.
+struct PhotoEntry {
+    std::string path;  // required
+    std::optional<Bookmark> bookmark;
+    std::optional<double> duration;  // seconds on screen in a montage
+    std::optional<bool> slowZoom;
+    std::optional<FramingSet> framings;
+    std::optional<ImageAdjustments> adjust;
+    std::optional<std::vector<TextOverlay>> texts;  // unlike a ride's, a value that cannot be read fails the read
+
+    std::filesystem::path url() const { return path; }
+
+    static PhotoEntry fromJson(const base::Json& object);
+    base::Json toJson() const;
+
+    bool operator==(const PhotoEntry&) const = default;
+};
+
+/// An activity recording (FIT, GPX or TCX).
+struct ActivityEntry {
+    std::string path;  // required
+    std::optional<Bookmark> bookmark;
+    std::optional<double> timeShift;  // seconds added to the activity's recorded times
+
+    std::filesystem::path url() const { return path; }
+
+    static ActivityEntry fromJson(const base::Json& object);
+    base::Json toJson() const;
+
+    bool operator==(const ActivityEntry&) const = default;
+};
+
+/// A timeline's song and how it plays.
+struct MusicEntry {
+    std::string path;  // required
+    std::optional<Bookmark> bookmark;
+    MusicSettings settings;  // always written; the defaults when missing
+
+    std::filesystem::path url() const { return path; }
+
+    static MusicEntry fromJson(const base::Json& object);
+    base::Json toJson() const;
+
+    bool operator==(const MusicEntry&) const = default;
+};
+
+}  // namespace quarrow

@@ -1,0 +1,223 @@
+#include "QuarrowKit/Project/ProjectDocument.h"
+
+#include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/Json.h"
+#include "Platform/Foundation/UnicodeText.h"
+#include "QuarrowKit/Render/ExportPreset.h"
+
+#include <charconv>
+#include <limits>
+
+namespace quarrow {
+
+namespace json = base::json;
+using base::Json;
+
+namespace {
+
+// The transition of a file that has only the older `crossfade` key.
+ClipTransition transitionFromCrossfade(double crossfade) {
+    if (!(crossfade > 0)) return ClipTransition::cut();
+    return ClipTransition(TransitionKind::dissolve, kTransitionDurationRange.clamped(crossfade));
+}
+
+// A whole base-10 number: an optional sign, then digits and nothing else, within 64 bits.
+std::optional<std::int64_t> wholeNumber(std::string_view text) {
+    if (text.starts_with('+')) {
+        text.remove_prefix(1);
+        if (text.starts_with('-')) return std::nullopt;
+    }
+    if (text.empty() || text == "-") return std::nullopt;
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// The moves with canonically equivalent keys made byte-equal, so that one look-up finds either spelling.
+class PathMoves {
+public:
+    explicit PathMoves(const std::map<std::string, std::string>& moves) {
+        for (const auto& [from, to] : moves) moves_.emplace(base::canonicallyComposed(from), to);
+    }
+
+    const std::string* find(const std::string& path) const {
+        const auto found = moves_.find(base::canonicallyComposed(path));
+        return found == moves_.end() ? nullptr : &found->second;
+    }
+
+    // A file remembered by path and bookmark: when it moved, the path follows and the bookmark, which would
+    // find the old file, goes.
+    void apply(std::string& path, std::optional<Bookmark>& bookmark) const {
+        if (const std::string* to = find(path)) {
+            path = *to;
+            bookmark.reset();
+        }
+    }
+
+    void apply(OverlayConfig& overlay) const {
+        if (overlay.logo) apply(overlay.logo->path, overlay.logo->bookmark);
+    }
+
+    void apply(std::optional<MusicEntry>& music) const {
+        if (music) apply(music->path, music->bookmark);
+    }
+
+private:
+    std::map<std::string, std::string> moves_;
+};
+
+}  // namespace
+
+ProjectDocument::ProjectDocument() : presetID(ExportPreset::defaultPreset().id) {}
+
+base::Uuid ProjectDocument::firstTimelineID() {
+    static const base::Uuid id = *base::Uuid::parse("00000000-0000-0000-0000-000000000001");
+    return id;
+}
+
+std::string ProjectDocument::encoded() const {
+    return base::writeJson(toJson(), base::Layout::pretty, base::Slashes::escaped);
+}
+
+ProjectDocument ProjectDocument::decode(std::string_view bytes) {
+    const Json object = base::parseJson(bytes);
+    if (!object.is_object()) json::fail("a project object", object);
+    return fromJson(object);
+}
+
+void ProjectDocument::write(const std::filesystem::path& path) const {
+    // Encoded first, so that a document that cannot be written leaves nothing behind.
+    const std::string bytes = encoded();
+    base::writeFileAtomically(path, bytes);
+}
+
+ProjectDocument ProjectDocument::fromJson(const Json& object) {
+    ProjectDocument document;
+    document.version = json::value(object, "version", document.version);
+    document.rides = json::value(object, "rides", document.rides);
+    document.photos = json::value(object, "photos", document.photos);
+    document.activities = json::value(object, "activities", document.activities);
+    document.timelines = json::optional<std::vector<TimelineEntry>>(object, "timelines");
+    document.activeTimelineID = json::optional<base::Uuid>(object, "activeTimelineID");
+    document.timeline = json::value(object, "timeline", document.timeline);
+    document.compare = json::optional<CompareEntry>(object, "compare");
+    if (auto overlay = json::optional<OverlayConfig>(object, "overlay")) document.overlay = std::move(*overlay);
+    document.presetID = json::value(object, "presetID", document.presetID);
+    document.crossfade = json::value(object, "crossfade", document.crossfade);
+    // A stored transition stands as it is; only a file without one takes it from the crossfade.
+    document.transition =
+        json::optional<ClipTransition>(object, "transition").value_or(transitionFromCrossfade(document.crossfade));
+    document.startFade = json::optional<double>(object, "startFade");
+    document.endFade = json::optional<double>(object, "endFade");
+    document.metrics = json::value(object, "metrics", document.metrics);
+    document.music = json::optional<MusicEntry>(object, "music");
+    document.look = json::optional<ImageAdjustments>(object, "look");
+    document.bike = json::optional<EngineProfile>(object, "bike");
+    return document;
+}
+
+Json ProjectDocument::toJson() const {
+    Json object = Json::object();
+    json::put(object, "version", version);
+    json::put(object, "rides", rides);
+    json::put(object, "photos", photos);
+    json::put(object, "activities", activities);
+    json::put(object, "timelines", timelines);
+    json::put(object, "activeTimelineID", activeTimelineID);
+    json::put(object, "timeline", timeline);
+    json::put(object, "compare", compare);
+    json::put(object, "overlay", overlay);
+    json::put(object, "presetID", presetID);
+    json::put(object, "crossfade", crossfade);
+    json::put(object, "transition", transition);
+    json::put(object, "startFade", startFade);
+    json::put(object, "endFade", endFade);
+    json::put(object, "metrics", metrics);
+    json::put(object, "music", music);
+    json::put(object, "look", look);
+    json::put(object, "bike", bike);
+    return object;
+}
+
+std::vector<TimelineEntry> ProjectDocument::allTimelines() const {
+    if (timelines && !timelines->empty()) return *timelines;
+    TimelineEntry main;
+    main.id = firstTimelineID();
+    main.name = "Main";
+    main.clips = timeline;
+    main.presetID = presetID;
+    main.overlay = overlay;
+    main.transition = transition;
+    main.startFade = startFade;
+    main.endFade = endFade;
+    main.metrics = metrics;
+    main.music = music;
+    std::vector<std::optional<std::vector<TextOverlay>>> rideTexts, photoTexts;
+    for (const RideEntry& ride : rides) rideTexts.push_back(ride.texts);
+    for (const PhotoEntry& photo : photos) photoTexts.push_back(photo.texts);
+    main.rideTexts = indexTextMap(rideTexts);
+    main.photoTexts = indexTextMap(photoTexts);
+    return {std::move(main)};
+}
+
+ProjectDocument ProjectDocument::showing(const TimelineEntry& shown) const {
+    ProjectDocument document = *this;
+    document.timeline = shown.clips;
+    document.presetID = shown.presetID;
+    document.overlay = shown.overlay;
+    document.transition = shown.transition;
+    document.startFade = shown.startFade;
+    document.endFade = shown.endFade;
+    document.metrics = shown.metrics;
+    document.music = shown.music;
+    document.crossfade = shown.transition.kind() == TransitionKind::dissolve ? shown.transition.duration() : 0;
+    for (std::size_t i = 0; i < document.rides.size(); ++i) document.rides[i].texts = textsOf(shown.rideTexts, i);
+    for (std::size_t i = 0; i < document.photos.size(); ++i) document.photos[i].texts = textsOf(shown.photoTexts, i);
+    return document;
+}
+
+std::optional<TimelineEntry> ProjectDocument::timelineNamed(std::string_view name) const {
+    const std::vector<TimelineEntry> all = allTimelines();
+    const std::string wanted = base::foldedForMatching(name);
+    for (const TimelineEntry& entry : all) {
+        if (base::foldedForMatching(entry.name) == wanted) return entry;
+    }
+    const auto number = wholeNumber(name);
+    if (number && *number >= 1 && static_cast<std::uint64_t>(*number) <= all.size()) {
+        return all[static_cast<std::size_t>(*number - 1)];
+    }
+    return std::nullopt;
+}
+
+ProjectDocument ProjectDocument::relocating(const std::map<std::string, std::string>& moveMap) const {
+    const PathMoves moves(moveMap);
+    ProjectDocument document = *this;
+    for (RideEntry& ride : document.rides) {
+        bool moved = false;
+        for (std::string& path : ride.paths) {
+            if (const std::string* to = moves.find(path)) {
+                moved = moved || base::canonicallyComposed(*to) != base::canonicallyComposed(path);
+                path = *to;
+            }
+        }
+        // Bookmarks go with any moved chapter, also those of the others: they are one list.
+        if (moved) ride.bookmarks.reset();
+        if (ride.gpx) {
+            if (const std::string* to = moves.find(*ride.gpx)) ride.gpx = *to;
+        }
+    }
+    for (PhotoEntry& photo : document.photos) moves.apply(photo.path, photo.bookmark);
+    for (ActivityEntry& activity : document.activities) moves.apply(activity.path, activity.bookmark);
+    moves.apply(document.music);
+    moves.apply(document.overlay);
+    if (document.timelines) {
+        for (TimelineEntry& entry : *document.timelines) {
+            moves.apply(entry.music);
+            moves.apply(entry.overlay);
+        }
+    }
+    return document;
+}
+
+}  // namespace quarrow

@@ -1,0 +1,209 @@
+#include "QuarrowKit/Project/Ride.h"
+
+#include "Platform/Foundation/Cancellation.h"
+#include "QuarrowKit/Core/QuarrowError.h"
+#include "QuarrowKit/Render/FrameDuration.h"
+#include "QuarrowKit/Telemetry/GPX.h"
+#include "QuarrowKit/Telemetry/GoProTelemetry.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+#include <system_error>
+
+namespace quarrow {
+namespace {
+
+constexpr double kDefaultFrameRate = 30;
+constexpr int kLastChapterNumber = 99;
+
+double summedDurations(const std::vector<Ride::Chapter>& chapters) {
+    double total = 0;
+    for (const Ride::Chapter& chapter : chapters) total += chapter.duration;
+    return total;
+}
+
+// What the chapters really hold, so that a stated duration that no frames back cannot size the series.
+double heldDuration(const std::vector<Ride::Chapter>& chapters) {
+    double total = 0;
+    for (const Ride::Chapter& chapter : chapters) {
+        std::int64_t frames = 0;
+        if (chapter.videoTrack.asset) {
+            if (const auto& video = chapter.videoTrack.track().video) frames = video->frameCount;
+        }
+        total += frames > 0 ? std::min(chapter.duration, static_cast<double>(frames) * Ride::kLongestFrameSeconds)
+                            : chapter.duration;
+    }
+    return total;
+}
+
+base::Size displayed(base::Size size, const media::Transform& t) {
+    // The bounding box of the transformed rectangle; the translation moves it without resizing it.
+    return {std::abs(t.a * size.width) + std::abs(t.c * size.height),
+            std::abs(t.b * size.width) + std::abs(t.d * size.height)};
+}
+
+bool isASCIIDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool isRegularFile(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
+}
+
+Telemetry gpxTelemetry(const std::filesystem::path& gpx, std::optional<base::Date> creationDate, double duration,
+                       double offset) {
+    const auto points = GPX::parse(gpx);
+    std::optional<base::Date> zeroDate = creationDate;
+    if (!zeroDate && !points.empty()) zeroDate = points.front().date;
+    if (!zeroDate) throw QuarrowError::noTelemetry("cannot determine video start time to align GPX");
+    return GPX::telemetry(points, *zeroDate, duration, offset, true);
+}
+
+}  // namespace
+
+Ride::Ride(std::string name, std::vector<Chapter> chapters, base::Size naturalSize, media::Transform preferredTransform,
+           double frameRate, std::optional<base::Date> creationDate, Telemetry telemetry,
+           std::optional<std::filesystem::path> gpxURL, double gpxOffset, RideExtras extras)
+    : id_(base::Uuid::random()),
+      name_(std::move(name)),
+      chapters_(std::move(chapters)),
+      duration_(summedDurations(chapters_)),
+      naturalSize_(naturalSize),
+      preferredTransform_(preferredTransform),
+      displaySize_(displayed(naturalSize, preferredTransform)),
+      frameRate_(frameRate),
+      creationDate_(creationDate),
+      telemetry_(std::move(telemetry)),
+      series_(std::make_shared<const TelemetrySeries>(telemetry_, std::min(duration_, heldDuration(chapters_)))),
+      gpxURL_(std::move(gpxURL)),
+      gpxOffset_(gpxOffset),
+      extras_(std::move(extras)) {}
+
+std::shared_ptr<const Ride> Ride::load(const std::vector<std::filesystem::path>& urls,
+                                       const std::optional<std::filesystem::path>& gpx, double gpxOffset,
+                                       const std::optional<std::string>& name, std::stop_token stop) {
+    if (urls.empty()) throw QuarrowError::invalidFile(std::nullopt, "no input files");
+
+    std::vector<Chapter> chapters;
+    Telemetry telemetry;
+    std::optional<base::Date> creationDate;
+    base::Size naturalSize;
+    media::Transform transform;
+    double frameRate = kDefaultFrameRate;
+    double runningStart = 0;
+    for (const std::filesystem::path& url : urls) {
+        base::throwIfStopped(stop);
+        auto asset = media::Asset::open(url);
+        auto video = media::AssetTrack::first(asset, media::TrackKind::video);
+        if (!video) throw QuarrowError::noVideo(url);
+        auto audio = media::AssetTrack::first(asset, media::TrackKind::audio);
+        const media::Track& track = video->track();
+        const double duration = track.duration.seconds();
+        if (chapters.empty()) {
+            // Later chapters are taken to match the first.
+            const media::VideoTrackInfo& info = *track.video;
+            naturalSize = {static_cast<double>(info.codedSize.width), static_cast<double>(info.codedSize.height)};
+            transform = info.preferredTransform;
+            // The rate a file states is single precision; keep exactly that value.
+            const double nominal = static_cast<float>(info.nominalFrameRate.value());
+            frameRate = nominal > 0 ? nominal : kDefaultFrameRate;
+            creationDate = asset->creationDate();
+        }
+        chapters.push_back({url, std::move(asset), runningStart, duration, *video, audio});
+        if (!gpx) {
+            try {
+                if (auto chapterTelemetry = GoProTelemetry::extract(url, runningStart)) {
+                    telemetry.append(*chapterTelemetry);
+                }
+            } catch (const std::exception&) {
+                // A chapter whose telemetry cannot be read adds none; its picture still plays.
+            }
+        }
+        runningStart += duration;
+    }
+    if (gpx) {
+        base::throwIfStopped(stop);
+        telemetry = gpxTelemetry(*gpx, creationDate, runningStart, gpxOffset);
+    }
+    return std::make_shared<const Ride>(name.value_or(urls.front().stem().string()), std::move(chapters), naturalSize,
+                                        transform, frameRate, creationDate, std::move(telemetry), gpx, gpxOffset,
+                                        RideExtras{});
+}
+
+std::vector<std::filesystem::path> Ride::goproChapters(const std::filesystem::path& url) {
+    const std::string base = url.stem().string();
+    const std::string extension = url.extension().string();
+    const std::string_view prefix = std::string_view(base).substr(0, 2);
+    const bool isChapterFile = base.size() == 8 && (prefix == "GX" || prefix == "GH" || prefix == "GP") &&
+                               std::all_of(base.begin() + 2, base.end(), isASCIIDigit);
+    if (!isChapterFile) return {url};
+
+    // The run of existing chapters that holds the asked-for file; a missing number ends a run, and a run
+    // without the file gives way to the next one, so that a stray earlier chapter never replaces it.
+    const std::string_view clipNumber = std::string_view(base).substr(4, 4);
+    const std::filesystem::path folder = url.parent_path();
+    const std::filesystem::path asked = url.filename();
+    std::vector<std::filesystem::path> run;
+    bool runHoldsAsked = false;
+    for (int n = 1; n <= kLastChapterNumber; ++n) {
+        const std::filesystem::path candidate = folder / fmt::format("{}{:02d}{}{}", prefix, n, clipNumber, extension);
+        if (isRegularFile(candidate)) {
+            runHoldsAsked = runHoldsAsked || candidate.filename() == asked;
+            run.push_back(candidate);
+        } else if (runHoldsAsked) {
+            break;
+        } else {
+            run.clear();
+        }
+    }
+    return runHoldsAsked ? run : std::vector<std::filesystem::path>{url};
+}
+
+std::shared_ptr<const Ride> Ride::with(RideExtras extras) const {
+    return std::make_shared<const Ride>(name_, chapters_, naturalSize_, preferredTransform_, frameRate_, creationDate_,
+                                        telemetry_, gpxURL_, gpxOffset_, std::move(extras));
+}
+
+std::vector<std::filesystem::path> Ride::urls() const {
+    std::vector<std::filesystem::path> result;
+    result.reserve(chapters_.size());
+    for (const Chapter& chapter : chapters_) result.push_back(chapter.url);
+    return result;
+}
+
+bool Ride::hasAudio() const {
+    return std::any_of(chapters_.begin(), chapters_.end(), [](const Chapter& c) { return c.audioTrack.has_value(); });
+}
+
+std::optional<base::Date> Ride::startDate() const {
+    if (telemetry_.utcAtZero) return telemetry_.utcAtZero;
+    return creationDate_;
+}
+
+double Ride::frameDuration() const { return quarrow::frameDuration(frameRate_, std::nullopt).seconds(); }
+
+double Ride::frameStart(double at) const {
+    const double step = frameDuration();
+    double base = 0;
+    for (auto chapter = chapters_.rbegin(); chapter != chapters_.rend(); ++chapter) {
+        if (chapter->start <= at + 1e-9) {
+            base = chapter->start;
+            break;
+        }
+    }
+    // The 1e-6 keeps a time lying on a frame start (within rounding) in that frame.
+    return base + step * std::floor((at - base) / step + 1e-6);
+}
+
+Ride::Orientation Ride::orientation() const {
+    const media::Transform& t = preferredTransform_;
+    const auto a = std::round(t.a), b = std::round(t.b), c = std::round(t.c), d = std::round(t.d);
+    if (a == 0 && b == 1 && c == -1 && d == 0) return Orientation::right;
+    if (a == 0 && b == -1 && c == 1 && d == 0) return Orientation::left;
+    if (a == -1 && b == 0 && c == 0 && d == -1) return Orientation::down;
+    return Orientation::up;
+}
+
+}  // namespace quarrow

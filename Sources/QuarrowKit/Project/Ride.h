@@ -1,0 +1,124 @@
+#pragma once
+
+#include "Platform/Foundation/Date.h"
+#include "Platform/Foundation/Geometry.h"
+#include "Platform/Foundation/Uuid.h"
+#include "Platform/Media/Asset.h"
+#include "Platform/Media/AssetTrack.h"
+#include "QuarrowKit/Telemetry/Telemetry.h"
+#include "QuarrowKit/Telemetry/TelemetrySeries.h"
+#include "QuarrowKit/Widgets/RideExtras.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+namespace quarrow {
+
+/// One camera recording as the editor works with it: the chapter files the camera split it into, played back
+/// to back as one video, with the video facts every consumer needs and the ride's telemetry (the camera's
+/// own, or a GPX track placed on the video's clock). Times are seconds on the ride's clock: 0 is the first
+/// frame of the first chapter, and each chapter starts where the ones before it end.
+///
+/// Immutable once made, so one object is read at once from the GUI thread, the compositor and analyses
+/// without locks; owners share it as `std::shared_ptr<const Ride>` and notice a change by identity, since a
+/// changed ride is a new object with a new `id` (`with`).
+class Ride {
+public:
+    /// One chapter file and its place on the ride's clock. The asset opened by `load` is held for the ride's
+    /// life: compositions insert these tracks rather than opening the files again.
+    struct Chapter {
+        std::filesystem::path url;
+        std::shared_ptr<const media::Asset> asset;
+        double start = 0;     // the sum of the durations of the chapters before it
+        double duration = 0;  // of the video track's time range
+        media::AssetTrack videoTrack;
+        std::optional<media::AssetTrack> audioTrack;
+    };
+
+    /// How the picture is turned for display, numbered as the orientations of still images (EXIF).
+    enum class Orientation { up = 1, down = 3, right = 6, left = 8 };
+
+    /// A ride from its parts; the rest is derived: a new random `id`, `duration` as the sum of the chapters'
+    /// durations, `displaySize` from the transform, and `series` resampled from the telemetry.
+    Ride(std::string name, std::vector<Chapter> chapters, base::Size naturalSize, media::Transform preferredTransform,
+         double frameRate, std::optional<base::Date> creationDate, Telemetry telemetry,
+         std::optional<std::filesystem::path> gpxURL, double gpxOffset, RideExtras extras);
+
+    /// Opens the chapter files in order (`urls` non-empty, in playing order) and reads each one's camera
+    /// telemetry on the ride's clock, or places the GPX track `gpx` (with `gpxOffset` seconds) instead; the
+    /// name is `name` or the first file's name without its extension. Files are read one after another;
+    /// `stop` is tested between them. Throws `QuarrowError` (invalidFile "no input files", noVideo for a file
+    /// without a video track, noTelemetry when a GPX track cannot be placed), the media layer's `MediaError`
+    /// and `base::FileError` unchanged, `base::CancellationError` when stopped. A chapter whose telemetry
+    /// cannot be read adds none, silently. Any thread; loads share nothing.
+    static std::shared_ptr<const Ride> load(const std::vector<std::filesystem::path>& urls,
+                                            const std::optional<std::filesystem::path>& gpx = std::nullopt,
+                                            double gpxOffset = 0, const std::optional<std::string>& name = std::nullopt,
+                                            std::stop_token stop = {});
+
+    /// The chapter files of the recording that `url` belongs to, by the camera's naming ("GX010123.MP4",
+    /// "GX020123.MP4", …: prefix GX, GH or GP, a two-digit chapter number, a four-digit clip number): the
+    /// unbroken run of existing chapters that holds `url`, in chapter order. Never empty, and always holding
+    /// `url`: a file that is no chapter file, or has no sibling next to it, is its own group.
+    static std::vector<std::filesystem::path> goproChapters(const std::filesystem::path& url);
+
+    /// The same ride with other extras: a new object with a new `id` and a newly built series.
+    std::shared_ptr<const Ride> with(RideExtras extras) const;
+
+    const base::Uuid& id() const { return id_; }
+    const std::string& name() const { return name_; }
+    const std::vector<Chapter>& chapters() const { return chapters_; }
+    double duration() const { return duration_; }
+    /// The first chapter's stored picture size, before the transform.
+    base::Size naturalSize() const { return naturalSize_; }
+    const media::Transform& preferredTransform() const { return preferredTransform_; }
+    /// The natural size as displayed: a quarter turn swaps width and height.
+    base::Size displaySize() const { return displaySize_; }
+    /// The first chapter's nominal rate, or 30 when the file states none.
+    double frameRate() const { return frameRate_; }
+    const std::optional<base::Date>& creationDate() const { return creationDate_; }
+    const Telemetry& telemetry() const { return telemetry_; }
+    /// The GPS resampled at 10 per second over the ride; shared with the overlays built from the ride.
+    const std::shared_ptr<const TelemetrySeries>& series() const { return series_; }
+    const std::optional<std::filesystem::path>& gpxURL() const { return gpxURL_; }
+    /// The offset given with the GPX track, as given (not the time-zone repair's).
+    double gpxOffset() const { return gpxOffset_; }
+    const RideExtras& extras() const { return extras_; }
+
+    std::vector<std::filesystem::path> urls() const;
+    bool hasAudio() const;
+    /// The UTC instant of ride time 0: the telemetry's clock anchor, else the creation date.
+    std::optional<base::Date> startDate() const;
+    /// Seconds of one video frame (1001/30000 at 29.97 frames a second).
+    double frameDuration() const;
+    /// The start of the video frame that holds ride time `at`, counting frames from the start of the chapter
+    /// that holds it, so that every chapter begins a frame.
+    double frameStart(double at) const;
+    Orientation orientation() const;
+
+    /// However long a damaged file claims its chapters are, the series covers at most this much per video
+    /// frame they hold: no recording plays slower than a frame a second.
+    static constexpr double kLongestFrameSeconds = 1;
+
+private:
+    base::Uuid id_;
+    std::string name_;
+    std::vector<Chapter> chapters_;
+    double duration_ = 0;
+    base::Size naturalSize_;
+    media::Transform preferredTransform_;
+    base::Size displaySize_;
+    double frameRate_ = 30;
+    std::optional<base::Date> creationDate_;
+    Telemetry telemetry_;
+    std::shared_ptr<const TelemetrySeries> series_;
+    std::optional<std::filesystem::path> gpxURL_;
+    double gpxOffset_ = 0;
+    RideExtras extras_;
+};
+
+}  // namespace quarrow

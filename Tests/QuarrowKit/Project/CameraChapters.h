@@ -1,0 +1,114 @@
+#pragma once
+
+// Camera chapter files made for the ride tests and bench-project: picture and sound from the `ffmpeg`
+// command (testsrc and a sine, H.264 and AAC), and a `gpmd` telemetry track whose GPMF payloads (one a
+// second: GPS5 at 18 Hz, accelerometer at 200 Hz) the telemetry tests' MP4 box writer lays out, muxed in by
+// the same command. Header-only, so that the benchmark can use it without the test libraries.
+
+#include "QuarrowKit/Telemetry/GPMF.h"
+#include "QuarrowKit/Telemetry/MP4BoxWriter.h"
+#include "Support/Command.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quarrow::testing {
+
+struct CameraChapter {
+    double seconds = 2;  // of picture and sound
+    std::string rate = "30000/1001";
+    int width = 96;
+    int height = 54;
+    bool sound = true;
+    bool metadata = true;                       // false: no telemetry track at all
+    bool gps = true;                            // false: the payloads carry motion only
+    int payloads = -1;                          // telemetry payloads of one second each; -1: one per second of picture
+    int rotation = 0;                           // degrees clockwise the picture is shown turned
+    std::optional<std::string> creationTime;    // "2024-05-01T08:30:00Z"
+    double latitude = 46.05;                    // where the first fix lies; each later one 1.1 m north
+    int firstSecondOfDay = 8 * 3600 + 30 * 60;  // UTC of the first payload on 2024-05-01
+};
+
+namespace detail {
+
+inline std::vector<std::uint8_t> telemetryPayload(const CameraChapter& chapter, int index) {
+    using Bytes = std::vector<std::uint8_t>;
+    constexpr int kGPSRows = 18;
+    constexpr int kMotionRows = 200;
+    std::vector<Bytes> streams;
+    if (chapter.gps) {
+        std::vector<double> rows;
+        for (int j = 0; j < kGPSRows; ++j) {
+            const double latitude = chapter.latitude + 1e-5 * (index * kGPSRows + j);
+            for (const double v : {std::round(latitude * 1e7), 145000000.0, 300000.0, 20000.0, 20000.0}) {
+                rows.push_back(v);
+            }
+        }
+        const int second = chapter.firstSecondOfDay + index;
+        const std::string gpsu =
+            fmt::format("240501{:02d}{:02d}{:02d}.000", second / 3600 % 24, second / 60 % 60, second % 60);
+        const Bytes records[] = {GPMFEncoder::leaf("GPSF", 'L', 1, std::vector<double>{3}),
+                                 GPMFEncoder::string("GPSU", gpsu, 'U'),
+                                 GPMFEncoder::leaf("GPSP", 'S', 1, std::vector<double>{150}),
+                                 GPMFEncoder::leaf("SCAL", 'l', 1, std::vector<double>{1e7, 1e7, 1000, 1000, 1000}),
+                                 GPMFEncoder::leaf("GPS5", 'l', 5, rows)};
+        streams.push_back(GPMFEncoder::nested("STRM", records));
+    }
+    std::vector<double> motion;
+    for (int j = 0; j < kMotionRows; ++j) {
+        for (const double v : {100.0 + j, -200.0, 981.0}) motion.push_back(v);
+    }
+    const Bytes accel[] = {GPMFEncoder::leaf("SCAL", 's', 1, std::vector<double>{100}),
+                           GPMFEncoder::leaf("ACCL", 's', 3, motion)};
+    streams.push_back(GPMFEncoder::nested("STRM", accel));
+    std::vector<Bytes> device = {GPMFEncoder::string("DVNM", "HERO11 Black")};
+    device.insert(device.end(), streams.begin(), streams.end());
+    return GPMFEncoder::nested("DEVC", device);
+}
+
+}  // namespace detail
+
+/// Writes the chapter to `file` (an ".mp4"); intermediate files go beside it and are removed.
+inline void writeCameraChapter(const std::filesystem::path& file, const CameraChapter& chapter) {
+    const std::filesystem::path telemetry = file.string() + ".gpmd.mp4";
+    const std::filesystem::path unturned = file.string() + ".unturned.mp4";
+    const std::string video = fmt::format("-f lavfi -i \"testsrc=size={}x{}:rate={}:duration={}\"", chapter.width,
+                                          chapter.height, chapter.rate, chapter.seconds);
+    std::string inputs = video;
+    std::string maps = " -map 0:v";
+    int next = 1;
+    if (chapter.sound) {
+        inputs += fmt::format(" -f lavfi -i \"sine=frequency=440:sample_rate=48000:duration={}\"", chapter.seconds);
+        maps += fmt::format(" -map {}:a", next++);
+    }
+    if (chapter.metadata) {
+        const int count = chapter.payloads >= 0 ? chapter.payloads : static_cast<int>(std::ceil(chapter.seconds));
+        mp4::ChapterFile track;
+        track.payloadCount = static_cast<size_t>(count);
+        track.payload = [&chapter](size_t i) { return detail::telemetryPayload(chapter, static_cast<int>(i)); };
+        mp4::writeChapter(telemetry, track);
+        inputs += " -i \"" + telemetry.string() + "\"";
+        maps += fmt::format(" -map {}:d", next++);
+    }
+    const std::string date = chapter.creationTime ? " -metadata creation_time=" + *chapter.creationTime : "";
+    const std::filesystem::path encoded = chapter.rotation ? unturned : file;
+    runCommand("ffmpeg -nostdin -v error -y " + inputs + maps +
+               " -c:v libx264 -preset ultrafast -g 30 -c:a aac -c:d copy -copy_unknown" + date + " \"" +
+               encoded.string() + "\"");
+    if (chapter.rotation) {
+        // FFmpeg 5.1 writes a display matrix only when copying, and counts its angle counter-clockwise.
+        runCommand(
+            fmt::format("ffmpeg -nostdin -v error -y -i \"{}\" -map 0 -c copy -copy_unknown "
+                        "-metadata:s:v:0 rotate={} \"{}\"",
+                        unturned.string(), (360 - chapter.rotation) % 360, file.string()));
+    }
+    std::filesystem::remove(telemetry);
+    std::filesystem::remove(unturned);
+}
+
+}  // namespace quarrow::testing

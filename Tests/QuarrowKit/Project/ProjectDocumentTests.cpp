@@ -1,0 +1,291 @@
+#include "QuarrowKit/Project/ProjectDocument.h"
+
+#include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/Errors.h"
+#include "Platform/Foundation/Json.h"
+#include "ProjectSamples.h"
+#include "Support/Fixtures.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace quarrow {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::ThrowsMessage;
+
+std::vector<std::string> topLevelKeys(const std::string& bytes) {
+    const base::Json object = base::parseJson(bytes);
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : object.items()) keys.push_back(key);
+    return keys;
+}
+
+TEST(ProjectDocument, AnEmptyObjectReadsAsTheEmptyDocument) {
+    const ProjectDocument document = ProjectDocument::decode("{}");
+    EXPECT_EQ(document, ProjectDocument());
+    EXPECT_EQ(document.version, 1);
+    EXPECT_TRUE(document.rides.empty() && document.photos.empty() && document.activities.empty());
+    EXPECT_FALSE(document.timelines || document.activeTimelineID || document.compare || document.music ||
+                 document.look || document.bike || document.startFade || document.endFade);
+    EXPECT_EQ(document.overlay, OverlayConfig());
+    EXPECT_EQ(document.presetID, "youtube-1080p");
+    EXPECT_EQ(document.crossfade, 0);
+    EXPECT_EQ(document.transition, ClipTransition::cut());
+    EXPECT_EQ(document.metrics, MontageMetrics::perClip);
+
+    const auto timelines = document.allTimelines();
+    ASSERT_EQ(timelines.size(), 1u);
+    EXPECT_EQ(timelines[0].id.text(), "00000000-0000-0000-0000-000000000001");
+    EXPECT_EQ(timelines[0].name, "Main");
+    EXPECT_TRUE(timelines[0].clips.empty());
+    EXPECT_FALSE(timelines[0].rideTexts || timelines[0].photoTexts);
+}
+
+TEST(ProjectDocument, TheEmptyDocumentWritesItsTenKeys) {
+    EXPECT_THAT(topLevelKeys(ProjectDocument().encoded()),
+                ElementsAre("activities", "crossfade", "metrics", "overlay", "photos", "presetID", "rides", "timeline",
+                            "transition", "version"));
+}
+
+TEST(ProjectDocument, AFullDocumentRoundTripsToTheSameValueAndBytes) {
+    const ProjectDocument document = testing::fullDocument();
+    const std::string bytes = document.encoded();
+    EXPECT_EQ(document.encoded(), bytes);  // one document, one encoding
+
+    const ProjectDocument read = ProjectDocument::decode(bytes);
+    EXPECT_EQ(read, document);
+    EXPECT_EQ(read.encoded(), bytes);
+
+    // Pretty-printed with sorted keys; every slash of a path escaped, and read back without the escape.
+    EXPECT_THAT(bytes, HasSubstr("\n  \"activeTimelineID\": \""));
+    EXPECT_THAT(bytes, HasSubstr(R"("\/home\/rider\/Pictures\/summit 1.heic")"));
+    EXPECT_EQ(read.photos[0].path, "/home/rider/Pictures/summit 1.heic");
+    EXPECT_THAT(bytes, HasSubstr(R"("bookmarks": [)"));
+    EXPECT_EQ(read.rides[0].bookmarks, (std::vector<Bookmark>{{1, 2, 3, 255}, {}}));
+}
+
+TEST(ProjectDocument, ASavedFileMirrorsItsFirstTimelineForOlderReaders) {
+    const ProjectDocument document = testing::fullDocument();
+    const TimelineEntry& first = document.timelines->front();
+    const base::Json stored = base::parseJson(document.encoded());
+    EXPECT_EQ(stored["timeline"].size(), first.clips.size());
+    EXPECT_EQ(stored["presetID"], "instagram-reel");
+    EXPECT_EQ(stored["crossfade"], 0.8);
+    EXPECT_EQ(stored["metrics"], "sinceRideStart");
+    EXPECT_EQ(stored["rides"][0]["texts"].size(), 2u);
+    EXPECT_FALSE(stored["rides"][1].contains("texts"));
+    EXPECT_EQ(stored["photos"][0]["texts"].size(), 1u);
+
+    // A reader of the single-timeline keys alone gets the same timeline back.
+    base::Json older = stored;
+    older.erase("timelines");
+    older.erase("activeTimelineID");
+    const auto timelines = ProjectDocument::fromJson(older).allTimelines();
+    ASSERT_EQ(timelines.size(), 1u);
+    TimelineEntry expected = first;
+    expected.id = ProjectDocument::firstTimelineID();
+    expected.name = "Main";
+    EXPECT_EQ(timelines[0], expected);
+}
+
+TEST(ProjectDocument, TheOlderCrossfadeGivesTheTransitionOnlyWhenNoneIsStored) {
+    struct Case {
+        const char* json;
+        ClipTransition expected;
+    };
+    const Case cases[] = {
+        {R"({"crossfade": 0.1})", ClipTransition(TransitionKind::dissolve, 0.2)},
+        {R"({"crossfade": 1.0})", ClipTransition(TransitionKind::dissolve, 1.0)},
+        {R"({"crossfade": 5})", ClipTransition(TransitionKind::dissolve, 2.0)},
+        {R"({"crossfade": 0})", ClipTransition::cut()},
+        {R"({"crossfade": -1})", ClipTransition::cut()},
+        {R"({"crossfade": 1.0, "transition": null})", ClipTransition(TransitionKind::dissolve, 1.0)},
+        {R"({"crossfade": 1.5, "transition": {"kind": "whip", "duration": 0.5}})",
+         ClipTransition(TransitionKind::whip, 0.5)},
+    };
+    for (const auto& [json, expected] : cases) {
+        SCOPED_TRACE(json);
+        EXPECT_EQ(ProjectDocument::decode(json).transition, expected);
+    }
+}
+
+TEST(ProjectDocument, ReadsAnyVersionAndIgnoresUnknownKeys) {
+    const auto document = ProjectDocument::decode(R"({"version": 99, "future": {"x": [1, 2]}, "rides": []})");
+    EXPECT_EQ(document.version, 99);
+    EXPECT_THAT(document.encoded(), HasSubstr("\"version\": 99"));
+}
+
+TEST(ProjectDocument, EmptyTimelinesFallBackToTheSingleTimelineKeys) {
+    const auto document = ProjectDocument::decode(
+        R"({"timelines": [], "timeline": [{"ride": 0, "start": 1, "end": 2}],
+            "rides": [{"paths": ["a.mp4"], "texts": [{"text": "Hi"}]}, {"paths": ["b.mp4"]}]})");
+    const auto timelines = document.allTimelines();
+    ASSERT_EQ(timelines.size(), 1u);
+    EXPECT_EQ(timelines[0].id, ProjectDocument::firstTimelineID());
+    EXPECT_EQ(timelines[0].clips, document.timeline);
+    ASSERT_TRUE(timelines[0].rideTexts);
+    EXPECT_EQ(timelines[0].rideTexts->size(), 1u);
+    EXPECT_EQ(timelines[0].rideTexts->at("0")[0].text, "Hi");
+}
+
+TEST(ProjectDocument, ShowingATimelineMirrorsItsTransitionAndTitles) {
+    ProjectDocument document;
+    document.rides.resize(3);
+    for (auto& ride : document.rides) ride.texts = std::vector<TextOverlay>{testing::sampleTitle(9, 0)};
+    TimelineEntry timeline;
+    timeline.transition = ClipTransition(TransitionKind::dissolve, 0.8);
+    timeline.rideTexts = IndexTextMap{{"1", {testing::sampleTitle(1, 5)}}, {"01", {testing::sampleTitle(2, 5)}}};
+    timeline.startFade = 0.5;
+
+    const ProjectDocument shown = document.showing(timeline);
+    EXPECT_EQ(shown.crossfade, 0.8);
+    EXPECT_EQ(shown.startFade, 0.5);
+    EXPECT_EQ(shown.rides[0].texts, std::nullopt);
+    ASSERT_TRUE(shown.rides[1].texts);
+    EXPECT_EQ(shown.rides[1].texts->front().text, "Title 1");  // "01" is never looked up
+    EXPECT_EQ(shown.rides[2].texts, std::nullopt);
+    EXPECT_EQ(shown.timelines, document.timelines);
+
+    timeline.transition = ClipTransition(TransitionKind::whip, 0.5);
+    EXPECT_EQ(document.showing(timeline).crossfade, 0);
+}
+
+TEST(ProjectDocument, FindsTimelinesByNameOrPosition) {
+    ProjectDocument document;
+    std::vector<TimelineEntry> timelines(4);
+    const char* names[] = {"Main", "Enduro Day", "Café", "2"};
+    for (size_t i = 0; i < 4; ++i) timelines[i].name = names[i];
+    document.timelines = timelines;
+    struct Case {
+        const char* text;
+        const char* found;  // nullptr: none
+    };
+    const Case cases[] = {
+        {"main", "Main"},
+        {"CAFE", "Café"},
+        {"cafe\u0301", "Café"},
+        {"enduro day", "Enduro Day"},
+        {"2", "2"},
+        {"+3", "Café"},
+        {"1", "Main"},
+        {"0", nullptr},
+        {"5", nullptr},
+        {"-1", nullptr},
+        {"2.0", nullptr},
+        {" 2", nullptr},
+        {"", nullptr},
+        {"+-1", nullptr},
+        {"99999999999999999999", nullptr},
+    };
+    for (const auto& [text, found] : cases) {
+        SCOPED_TRACE(text);
+        const auto timeline = document.timelineNamed(text);
+        if (!found) {
+            EXPECT_EQ(timeline, std::nullopt);
+        } else {
+            ASSERT_TRUE(timeline);
+            EXPECT_EQ(timeline->name, found);
+        }
+    }
+    // The fourth timeline is named "2"; a name wins over a position.
+    document.timelines->at(3).name = "Dusk";
+    EXPECT_EQ(document.timelineNamed("2")->name, "Enduro Day");
+    EXPECT_EQ(document.timelineNamed("4")->name, "Dusk");
+}
+
+TEST(ProjectDocument, NonFiniteNumbersFailTheEncodingAndNothingElse) {
+    for (const double bad : {std::nan(""), std::numeric_limits<double>::infinity()}) {
+        ProjectDocument document = testing::fullDocument();
+        document.rides[0].clipEnd = bad;
+        EXPECT_THROW(document.encoded(), base::DataError);
+        document.rides[0].clipEnd = 0;
+        EXPECT_NO_THROW(document.encoded());
+    }
+}
+
+TEST(ProjectDocument, AWriteThatFailsLeavesTheEarlierFile) {
+    testing::ScratchDirectory folder;
+    const auto path = folder / "Ride.json";
+    const ProjectDocument saved = testing::fullDocument();
+    saved.write(path);
+    const std::string before = base::readFile(path);
+    EXPECT_EQ(ProjectDocument::decode(before), saved);
+
+    ProjectDocument broken = saved;
+    broken.crossfade = std::nan("");
+    EXPECT_THROW(broken.write(path), base::DataError);
+    EXPECT_EQ(base::readFile(path), before);
+    EXPECT_FALSE(std::filesystem::exists(folder / "Ride.json.part"));
+
+    EXPECT_THROW(saved.write(folder / "missing" / "Ride.json"), base::FileError);
+}
+
+TEST(ProjectDocument, ReadingFailsForWrongFormsAndNamesWhere) {
+    struct Case {
+        const char* json;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"[]", "expected a project object"},
+        {"{", "not valid JSON"},
+        {R"({"version": "1"})", R"(key "version": expected an integer)"},
+        {R"({"rides": [{"gpx": "a.gpx"}]})", R"(key "rides": [0]: missing key "paths")"},
+        {R"({"rides": [{"paths": "a.mp4"}]})", R"(key "rides": [0]: key "paths": expected a list)"},
+        {R"({"rides": [{"paths": [], "bookmarks": ["not base64!"]}]})",
+         R"(key "rides": [0]: key "bookmarks": [0]: expected Base64 data)"},
+        {R"({"rides": [{"paths": [], "gpxOffset": "0"}]})", R"(key "gpxOffset": expected a number)"},
+        {R"({"rides": [{"paths": [], "adjust": 3}]})", R"(key "adjust": expected an object)"},
+        {R"({"rides": [{"paths": [], "alignment": {"offset": 1}}]})", R"(key "alignment")"},
+        {R"({"photos": [{"duration": 4}]})", R"(key "photos": [0]: missing key "path")"},
+        {R"({"photos": [{"path": "p.jpg", "texts": 5}]})", R"(key "photos": [0]: key "texts": expected a list)"},
+        {R"({"photos": [{"path": "p.jpg", "bookmark": "AAE"}]})", R"(key "bookmark": expected Base64 data)"},
+        {R"({"activities": [{"timeShift": 1}]})", R"(key "activities": [0]: missing key "path")"},
+        {R"({"music": {"settings": {}}})", R"(key "music": missing key "path")"},
+        {R"({"music": {"path": "m.m4a", "settings": {"snap": "half"}}})", R"(key "snap")"},
+        {R"({"timeline": [{"ride": 0, "end": 3}]})", R"(key "timeline": [0]: missing key "start")"},
+        {R"({"timeline": [{"start": 0}]})", R"(missing key "end")"},
+        {R"({"timeline": [{"start": 0, "end": 1, "ride": 1.5}]})", R"(key "ride": expected an integer in range)"},
+        {R"({"timelines": [{"id": "not-a-uuid"}]})", R"(key "timelines": [0]: key "id": expected a UUID)"},
+        {R"({"timelines": [{"metrics": "perRide"}]})", R"(key "metrics": expected one of the known values)"},
+        {R"({"metrics": "perRide"})", R"(key "metrics": expected one of the known values)"},
+        {R"({"activeTimelineID": 7})", R"(key "activeTimelineID": expected a UUID text)"},
+        {R"({"compare": {"mode": "sideBySide"}})", R"(key "compare": key "mode")"},
+        {R"({"compare": {"sync": "audio"}})", R"(key "compare": key "sync")"},
+        {R"({"compare": {"marks": [{"a": 1}]}})", R"(key "marks": [0]: missing key "b")"},
+        {R"({"overlay": {"logo": {"size": 0.2}}})", R"(key "overlay": key "logo": missing key "path")"},
+        {R"({"transition": {"kind": "spin"}})", R"(key "transition")"},
+        {R"({"bike": {"name": "x"}})", R"(key "bike")"},
+        {R"({"look": []})", R"(key "look": expected an object)"},
+    };
+    for (const auto& [json, message] : cases) {
+        SCOPED_TRACE(json);
+        EXPECT_THAT([&] { ProjectDocument::decode(json); }, ThrowsMessage<base::DataError>(HasSubstr(message)));
+    }
+}
+
+TEST(ProjectDocument, OnlyTheNamedTitlesAreReadLeniently) {
+    // A ride's titles and a timeline's title maps are dropped when damaged; everything else of them stays.
+    const auto document = ProjectDocument::decode(R"({
+        "rides": [{"paths": ["a.mp4"], "texts": 5, "clipStart": 2}, {"paths": ["b.mp4"], "texts": [3]}],
+        "timelines": [{"name": "T", "rideTexts": 4, "photoTexts": {"0": [{"text": "kept"}]}},
+                      {"photoTexts": {"0": "x"}, "rideTexts": {"0": [{"text": "kept", "size": "big"}]}}]})");
+    EXPECT_EQ(document.rides[0].texts, std::nullopt);
+    EXPECT_EQ(document.rides[0].clipStart, 2);
+    EXPECT_EQ(document.rides[1].texts, std::nullopt);
+    const auto& timelines = *document.timelines;
+    EXPECT_EQ(timelines[0].rideTexts, std::nullopt);
+    ASSERT_TRUE(timelines[0].photoTexts);
+    EXPECT_EQ(timelines[0].photoTexts->at("0")[0].text, "kept");
+    EXPECT_EQ(timelines[1].photoTexts, std::nullopt);
+    ASSERT_TRUE(timelines[1].rideTexts);  // a title reads key by key: the bad size takes its default
+    EXPECT_EQ(timelines[1].rideTexts->at("0")[0].size, 1.0);
+}
+
+}  // namespace
+}  // namespace quarrow

@@ -1,0 +1,349 @@
+#include "QuarrowKit/Project/Ride.h"
+
+#include "CameraChapters.h"
+#include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/Cancellation.h"
+#include "Platform/Foundation/Errors.h"
+#include "Platform/Media/MediaError.h"
+#include "QuarrowKit/Core/QuarrowError.h"
+#include "Support/Fixtures.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <memory>
+
+namespace quarrow {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::ThrowsMessage;
+
+const base::Date kFirstFix = *base::parseISO8601("2024-05-01T08:30:00Z");
+const base::Date kCreation = *base::parseISO8601("2024-05-01T08:29:58Z");
+
+// The chapters every test reads, made once for the whole program.
+class Rides : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = std::make_unique<testing::ScratchDirectory>();
+        const auto chapter = [](double seconds, double latitude) {
+            testing::CameraChapter spec;
+            spec.seconds = seconds;
+            spec.rate = "25";
+            spec.latitude = latitude;
+            return spec;
+        };
+        auto first = chapter(2, 46.0);
+        first.creationTime = "2024-05-01T08:29:58Z";
+        testing::writeCameraChapter(path("GX010042.MP4"), first);
+        auto second = chapter(3, 46.0 + 2 * 18e-5);  // the route goes on where it stopped
+        second.firstSecondOfDay += 2;
+        testing::writeCameraChapter(path("GX020042.MP4"), second);
+        auto third = chapter(4, 46.0 + 5 * 18e-5);
+        third.firstSecondOfDay += 5;
+        testing::writeCameraChapter(path("GX030042.MP4"), third);
+
+        auto bare = chapter(2, 0);
+        bare.metadata = false;
+        testing::writeCameraChapter(path("no-telemetry.mp4"), bare);
+        auto motion = chapter(2, 0);
+        motion.gps = false;
+        motion.sound = false;
+        testing::writeCameraChapter(path("motion-only.mp4"), motion);
+        for (const int rotation : {90, 180, 270}) {
+            auto turned = chapter(1, 0);
+            turned.metadata = false;
+            turned.rotation = rotation;
+            testing::writeCameraChapter(path("turned-" + std::to_string(rotation) + ".mp4"), turned);
+        }
+        testing::CameraChapter ntsc;
+        ntsc.seconds = 1;
+        ntsc.metadata = false;
+        testing::writeCameraChapter(path("ntsc.mp4"), ntsc);
+        testing::runCommand(
+            "ffmpeg -nostdin -v error -y -f lavfi -i \"sine=frequency=440:sample_rate=48000:duration=1\" "
+            "-c:a aac \"" +
+            path("sound-only.m4a").string() + "\"");
+    }
+    static void TearDownTestSuite() { folder_.reset(); }
+
+    static std::filesystem::path path(std::string_view name) { return *folder_ / name; }
+    static std::vector<std::filesystem::path> threeChapters() {
+        return {path("GX010042.MP4"), path("GX020042.MP4"), path("GX030042.MP4")};
+    }
+
+    static std::unique_ptr<testing::ScratchDirectory> folder_;
+};
+
+std::unique_ptr<testing::ScratchDirectory> Rides::folder_;
+
+// The time of the first GPS point at or north of a latitude: where a chapter's telemetry begins.
+double firstFixAt(const Ride& ride, double latitude) {
+    for (const GPSPoint& point : ride.telemetry().gps) {
+        if (point.lat >= latitude - 1e-9) return point.time;
+    }
+    return -1;
+}
+
+std::filesystem::path writeGPX(const std::filesystem::path& file, const std::vector<std::string>& times) {
+    std::string text = R"(<?xml version="1.0"?><gpx version="1.1"><trk><trkseg>)";
+    double latitude = 47.0;
+    for (const std::string& time : times) {
+        text += fmt::format(R"(<trkpt lat="{}" lon="14.5"><ele>410</ele><time>{}</time></trkpt>)", latitude, time);
+        latitude += 1e-4;
+    }
+    text += "</trkseg></trk></gpx>";
+    base::writeFileAtomically(file, text);
+    return file;
+}
+
+TEST_F(Rides, ChaptersPlayBackToBackOnOneClock) {
+    const auto ride = Ride::load(threeChapters());
+    ASSERT_EQ(ride->chapters().size(), 3u);
+    const double starts[] = {0, 2, 5};
+    const double durations[] = {2, 3, 4};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const Ride::Chapter& chapter = ride->chapters()[i];
+        EXPECT_EQ(chapter.url, threeChapters()[i]);
+        EXPECT_DOUBLE_EQ(chapter.start, starts[i]);
+        EXPECT_DOUBLE_EQ(chapter.duration, durations[i]);
+        EXPECT_TRUE(chapter.audioTrack);
+        EXPECT_EQ(chapter.videoTrack.track().kind, media::TrackKind::video);
+    }
+    EXPECT_DOUBLE_EQ(ride->duration(), 9);
+    EXPECT_EQ(ride->name(), "GX010042");
+    EXPECT_EQ(ride->urls(), threeChapters());
+    EXPECT_TRUE(ride->hasAudio());
+    EXPECT_EQ(ride->naturalSize(), (base::Size{96, 54}));
+    EXPECT_EQ(ride->displaySize(), (base::Size{96, 54}));
+    EXPECT_EQ(ride->orientation(), Ride::Orientation::up);
+    EXPECT_EQ(ride->frameRate(), 25);
+    EXPECT_EQ(ride->creationDate(), kCreation);
+
+    // Each chapter's samples start where the chapter does.
+    const Telemetry& telemetry = ride->telemetry();
+    EXPECT_EQ(telemetry.source, Telemetry::Source::gopro);
+    EXPECT_EQ(telemetry.deviceName, "HERO11 Black");
+    EXPECT_EQ(telemetry.utcAtZero, kFirstFix);
+    EXPECT_EQ(ride->startDate(), kFirstFix);  // the GPS clock over the file's creation date
+    EXPECT_EQ(telemetry.gps.size(), 9u * 18);
+    EXPECT_EQ(telemetry.accel.size(), 9u * 200);
+    EXPECT_NEAR(firstFixAt(*ride, 46.00036), 2, 1e-9);
+    EXPECT_NEAR(firstFixAt(*ride, 46.0009), 5, 1e-9);
+    EXPECT_TRUE(std::is_sorted(telemetry.gps.begin(), telemetry.gps.end(),
+                               [](const GPSPoint& a, const GPSPoint& b) { return a.time < b.time; }));
+
+    const TelemetrySeries& series = *ride->series();
+    EXPECT_TRUE(series.isValid());
+    EXPECT_DOUBLE_EQ(series.duration(), 9);
+    EXPECT_EQ(series.count(), 91u);
+}
+
+TEST_F(Rides, AChapterWithoutTelemetryAddsNoneAndKeepsItsNeighboursInPlace) {
+    const auto ride = Ride::load({path("GX010042.MP4"), path("no-telemetry.mp4"), path("GX020042.MP4")});
+    EXPECT_DOUBLE_EQ(ride->duration(), 7);
+    EXPECT_EQ(ride->telemetry().gps.size(), 5u * 18);
+    EXPECT_NEAR(firstFixAt(*ride, 46.00036), 4, 1e-9);
+
+    const auto motionOnly = Ride::load({path("motion-only.mp4")});
+    EXPECT_TRUE(motionOnly->telemetry().gps.empty());
+    EXPECT_EQ(motionOnly->telemetry().accel.size(), 2u * 200);
+    EXPECT_FALSE(motionOnly->series()->isValid());
+    EXPECT_FALSE(motionOnly->hasAudio());
+
+    const auto bare = Ride::load({path("no-telemetry.mp4")}, std::nullopt, 0, "Morning");
+    EXPECT_EQ(bare->name(), "Morning");
+    EXPECT_EQ(bare->telemetry(), Telemetry{});
+    EXPECT_EQ(bare->startDate(), std::nullopt);
+}
+
+TEST_F(Rides, ATurnedPictureTellsItsDisplaySizeAndOrientation) {
+    struct Case {
+        int rotation;
+        base::Size display;
+        Ride::Orientation orientation;
+    };
+    const Case cases[] = {
+        {90, {54, 96}, Ride::Orientation::right},
+        {180, {96, 54}, Ride::Orientation::down},
+        {270, {54, 96}, Ride::Orientation::left},
+    };
+    for (const auto& [rotation, display, orientation] : cases) {
+        SCOPED_TRACE(rotation);
+        const auto ride = Ride::load({path("turned-" + std::to_string(rotation) + ".mp4")});
+        EXPECT_EQ(ride->naturalSize(), (base::Size{96, 54}));
+        EXPECT_EQ(ride->displaySize(), display);
+        EXPECT_EQ(ride->orientation(), orientation);
+    }
+}
+
+TEST_F(Rides, FramesAreCountedFromTheStartOfTheirChapter) {
+    const auto ntsc = Ride::load({path("ntsc.mp4")});
+    EXPECT_EQ(ntsc->frameRate(), static_cast<double>(static_cast<float>(30000.0 / 1001)));
+    EXPECT_DOUBLE_EQ(ntsc->frameDuration(), 1001.0 / 30000);
+    EXPECT_DOUBLE_EQ(ntsc->frameStart(1.0), 29 * 1001.0 / 30000);
+    EXPECT_DOUBLE_EQ(ntsc->frameStart(30 * 1001.0 / 30000), 30 * 1001.0 / 30000);  // on a frame start
+
+    const auto ride = Ride::load(threeChapters());
+    EXPECT_DOUBLE_EQ(ride->frameDuration(), 0.04);
+    EXPECT_EQ(ride->frameStart(5), 5);
+    EXPECT_DOUBLE_EQ(ride->frameStart(5.05), 5.04);
+    EXPECT_DOUBLE_EQ(ride->frameStart(-1), -1);  // before the first chapter: counted from 0
+}
+
+TEST_F(Rides, AGPXTrackTakesThePlaceOfTheCameraGPS) {
+    testing::ScratchDirectory scratch;
+    const auto track =
+        writeGPX(scratch / "track.gpx", {"2024-05-01T08:30:00Z", "2024-05-01T08:30:01Z", "2024-05-01T08:30:02Z"});
+    const auto ride = Ride::load({path("GX010042.MP4")}, track, 1.5);
+    const Telemetry& telemetry = ride->telemetry();
+    EXPECT_EQ(telemetry.source, Telemetry::Source::gpx);
+    EXPECT_TRUE(telemetry.accel.empty() && telemetry.gyro.empty());  // the camera's telemetry is never read
+    ASSERT_EQ(telemetry.gps.size(), 3u);
+    // Placed by the file's creation date, 2 s before the first point, and moved by the offset.
+    EXPECT_DOUBLE_EQ(telemetry.gps[0].time, 3.5);
+    EXPECT_EQ(telemetry.utcAtZero, kCreation - 1.5);
+    EXPECT_EQ(ride->gpxURL(), track);
+    EXPECT_EQ(ride->gpxOffset(), 1.5);
+
+    // Without a creation date the first point is time 0 before the offset.
+    const auto undated = Ride::load({path("no-telemetry.mp4")}, track, 0.5);
+    EXPECT_DOUBLE_EQ(undated->telemetry().gps[0].time, 0.5);
+
+    // A track hours away is moved by whole half hours onto the video; the offset stays as given.
+    const auto away = writeGPX(scratch / "away.gpx", {"2024-05-01T10:29:59Z", "2024-05-01T10:30:00Z"});
+    const auto repaired = Ride::load({path("GX010042.MP4")}, away, 0);
+    EXPECT_NEAR(repaired->telemetry().gps[0].time, 1, 1e-9);
+    EXPECT_EQ(repaired->gpxOffset(), 0);
+}
+
+TEST_F(Rides, AGPXTrackThatCannotBePlacedFails) {
+    testing::ScratchDirectory scratch;
+    const auto empty = writeGPX(scratch / "empty.gpx", {});
+    EXPECT_THAT(
+        [&] { Ride::load({path("no-telemetry.mp4")}, empty, 0); },
+        ThrowsMessage<QuarrowError>(HasSubstr("No GPS telemetry: cannot determine video start time to align GPX")));
+    // With a creation date an empty track is no error: the ride has no GPS points.
+    const auto dated = Ride::load({path("GX010042.MP4")}, empty, 2);
+    EXPECT_EQ(dated->telemetry().source, Telemetry::Source::gpx);
+    EXPECT_TRUE(dated->telemetry().gps.empty());
+    EXPECT_EQ(dated->telemetry().utcAtZero, kCreation - 2);
+
+    base::writeFileAtomically(scratch / "broken.gpx", "<gpx><trk>");
+    EXPECT_THAT([&] { Ride::load({path("GX010042.MP4")}, scratch / "broken.gpx", 0); },
+                ThrowsMessage<QuarrowError>(HasSubstr("file: GPX parse error: ")));
+    EXPECT_THROW(Ride::load({path("GX010042.MP4")}, scratch / "missing.gpx", 0), base::FileError);
+}
+
+TEST_F(Rides, LoadingFailsWholeWithoutFilesOrVideo) {
+    EXPECT_THAT([] { Ride::load({}); }, ThrowsMessage<QuarrowError>(::testing::StrEq("file: no input files")));
+    EXPECT_THAT(
+        [&] {
+            Ride::load({path("GX010042.MP4"), path("sound-only.m4a")});
+        },
+        ThrowsMessage<QuarrowError>(::testing::StrEq("sound-only.m4a has no video track")));
+    EXPECT_THROW(Ride::load({path("GX010042.MP4"), path("missing.mp4")}), media::MediaError);
+
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(Ride::load(threeChapters(), std::nullopt, 0, std::nullopt, stop.get_token()), base::CancellationError);
+}
+
+TEST_F(Rides, WithExtrasIsANewRideOfTheSameFiles) {
+    const auto ride = Ride::load(threeChapters());
+    RideExtras extras;
+    extras.activityOffset = 12;
+    const auto changed = ride->with(extras);
+    EXPECT_NE(changed->id(), ride->id());
+    EXPECT_NE(changed->series(), ride->series());
+    EXPECT_EQ(changed->name(), ride->name());
+    EXPECT_EQ(changed->urls(), ride->urls());
+    EXPECT_EQ(changed->duration(), ride->duration());
+    EXPECT_EQ(changed->telemetry(), ride->telemetry());
+    EXPECT_EQ(changed->extras().activityOffset, 12);
+    EXPECT_EQ(ride->extras().activityOffset, 0);
+}
+
+TEST_F(Rides, ADamagedDurationCannotSizeTheSeriesBeyondTheFrames) {
+    // The video track's sample durations and media header patched to claim a few days for 50 frames, with
+    // the edit list that would hide it turned into free space.
+    const auto damaged = path("damaged.mp4");
+    auto bytes = base::readFile(path("no-telemetry.mp4"));
+    const auto patch = [&bytes](std::string_view box, size_t offset, std::uint32_t value) {
+        const size_t at = bytes.find(box);
+        ASSERT_NE(at, std::string::npos) << box;
+        for (int k = 0; k < 4; ++k) bytes[at + offset + k] = static_cast<char>(value >> (24 - 8 * k));
+    };
+    patch("stts", 16, 0x7fffffff);  // the first run's sample duration
+    patch("mdhd", 20, 0xffffffff);  // the version-0 duration
+    bytes.replace(bytes.find("elst"), 4, "free");
+    base::writeFileAtomically(damaged, bytes);
+
+    const auto ride = Ride::load({damaged});
+    EXPECT_GT(ride->duration(), 100000);
+    EXPECT_LE(ride->series()->count(), 50u * 10 + 1);
+    // A frame rate that rounds to none still gives frames that a project can store.
+    EXPECT_GT(ride->frameRate(), 0);
+    EXPECT_EQ(ride->frameDuration(), 1);
+    EXPECT_TRUE(std::isfinite(ride->frameStart(1234.5)));
+}
+
+TEST_F(Rides, ReadsARealCameraFileAsOneChapter) {
+    const auto file = testing::sharedFixture("camera/max-heromode.mp4");
+    const auto ride = Ride::load({file});
+    ASSERT_EQ(ride->chapters().size(), 1u);
+    EXPECT_DOUBLE_EQ(ride->duration(), 315 * 3003 / 90000.0);
+    EXPECT_EQ(ride->name(), "max-heromode");
+    EXPECT_EQ(ride->naturalSize(), (base::Size{848, 480}));
+    EXPECT_EQ(ride->frameRate(), static_cast<double>(static_cast<float>(30000.0 / 1001)));
+    EXPECT_EQ(ride->creationDate(), base::parseISO8601("2019-11-18T15:45:32Z"));
+    EXPECT_TRUE(ride->hasAudio());
+    EXPECT_EQ(ride->telemetry().source, Telemetry::Source::gopro);
+    EXPECT_FALSE(ride->telemetry().gps.empty());
+    EXPECT_FALSE(ride->telemetry().accel.empty());
+    EXPECT_EQ(ride->series()->count(), 107u);
+    EXPECT_EQ(Ride::goproChapters(file), std::vector<std::filesystem::path>{file});
+}
+
+TEST(RideChapters, GroupsTheRunOfChaptersThatHoldsTheChosenFile) {
+    struct Case {
+        std::vector<std::string> present;
+        std::string chosen;
+        std::vector<std::string> group;
+    };
+    const Case cases[] = {
+        {{"GX010123.MP4", "GX020123.MP4", "GX030123.MP4"},
+         "GX010123.MP4",
+         {"GX010123.MP4", "GX020123.MP4", "GX030123.MP4"}},
+        {{"GX010123.MP4", "GX030123.MP4"}, "GX010123.MP4", {"GX010123.MP4"}},
+        {{"GX030123.MP4", "GX040123.MP4"}, "GX040123.MP4", {"GX030123.MP4", "GX040123.MP4"}},
+        // An earlier chapter of another run never replaces the chosen file.
+        {{"GX010123.MP4", "GX030123.MP4"}, "GX030123.MP4", {"GX030123.MP4"}},
+        {{"GX010123.MP4", "GX030123.MP4", "GX040123.MP4"}, "GX040123.MP4", {"GX030123.MP4", "GX040123.MP4"}},
+        {{"GH010007.MOV", "GH020007.MOV", "GH020007.MP4"}, "GH020007.MOV", {"GH010007.MOV", "GH020007.MOV"}},
+        {{"GP010123.MP4", "GX020123.MP4"}, "GP010123.MP4", {"GP010123.MP4"}},
+        // Not chapter files: lower case, another prefix, seven characters.
+        {{"gx010123.mp4", "gx020123.mp4"}, "gx010123.mp4", {"gx010123.mp4"}},
+        {{"GOPR0123.MP4", "GP010123.MP4"}, "GOPR0123.MP4", {"GOPR0123.MP4"}},
+        {{"GX01012.MP4", "GX02012.MP4"}, "GX01012.MP4", {"GX01012.MP4"}},
+        // A chapter number no search reaches, and a chosen file that is not there.
+        {{"GX000123.MP4", "GX010123.MP4"}, "GX000123.MP4", {"GX000123.MP4"}},
+        {{"GX010123.MP4"}, "GX020123.MP4", {"GX020123.MP4"}},
+    };
+    for (const auto& [present, chosen, group] : cases) {
+        SCOPED_TRACE(chosen);
+        testing::ScratchDirectory folder;
+        for (const std::string& name : present) std::ofstream(folder / name).put('x');
+        std::vector<std::filesystem::path> expected;
+        for (const std::string& name : group) expected.push_back(folder / name);
+        EXPECT_EQ(Ride::goproChapters(folder / chosen), expected);
+    }
+}
+
+}  // namespace
+}  // namespace quarrow
