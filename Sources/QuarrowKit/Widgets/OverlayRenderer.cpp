@@ -135,8 +135,10 @@ struct LaneInstant {
             data.format(lean ? std::max(std::abs(data.low), std::abs(data.high)) : data.high, system),
             std::nullopt,
             lane.color};
-        if (value)
-            face.now = base::Point{position, std::clamp((*value - data.yMin) / (data.yMax - data.yMin), 0.0, 1.0)};
+        if (value) {
+            const double span = data.yMax - data.yMin;
+            face.now = base::Point{position, span > 0 ? std::clamp((*value - data.yMin) / span, 0.0, 1.0) : 0};
+        }
         return face;
     }
 
