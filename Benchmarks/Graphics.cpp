@@ -4,16 +4,16 @@
 // 300 and 600 px square), on one core: one line per operation, the median microseconds of many runs,
 // `<operation> p1080_us=<us> p2160_us=<us>`. Painters can budget a frame from these.
 
+#include "Measure.h"
 #include "Platform/Foundation/NumberText.h"
 #include "Platform/Graphics/Canvas.h"
 #include "Platform/Graphics/FontCache.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -21,17 +21,10 @@ namespace {
 using namespace quarrow;
 using namespace quarrow::gfx;
 
+// The median of many runs: single operations take microseconds.
 template <class Work>
-double medianMicroseconds(Work&& work, int runs = 200) {
-    work();
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+double medianMicroseconds(Work&& work) {
+    return bench::medianMilliseconds(std::forward<Work>(work), 200) * 1000;
 }
 
 /// What the operations of one dial size draw with, made once as a painter would.

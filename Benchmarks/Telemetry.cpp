@@ -7,6 +7,7 @@
 // the time merely to fill fresh lists as long as the result (the memory floor of any reader on this
 // machine) and the peak memory of one extraction with its series.
 
+#include "Measure.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/NumberText.h"
 #include "QuarrowKit/Telemetry/GPMF.h"
@@ -14,12 +15,8 @@
 #include "QuarrowKit/Telemetry/MP4BoxWriter.h"
 #include "QuarrowKit/Telemetry/TelemetrySeries.h"
 
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -33,22 +30,8 @@ namespace {
 using namespace quarrow;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr size_t kSeconds = 3600;
 constexpr int kGPSRate = 18;
 constexpr int kMotionRate = 200;
-
-template <class Work>
-double medianMilliseconds(Work&& work, int runs = 5) {
-    work();  // warms the page cache and the allocator
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 std::string summary(const std::filesystem::path& file, const std::optional<Telemetry>& found, double ms) {
     static const Telemetry none;
@@ -113,122 +96,56 @@ Bytes hourPayload(size_t second) {
 }
 
 std::filesystem::path writeSyntheticHour(const std::filesystem::path& dir) {
-    testing::mp4::ChapterFile chapter;
-    chapter.payloadCount = kSeconds;
-    chapter.payload = hourPayload;
-    chapter.largeSizes = true;
-    chapter.media = {{"vide", "hvc1", 60000, 1001, 60, 20000}, {"soun", "mp4a", 48000, 1024, 47, 372}};
     const auto path = dir / "GX010001.MP4";
     // Written in a child process so that the writer's memory does not count in the reader's peak.
-    const pid_t child = fork();
-    if (child == 0) {
-        try {
-            testing::mp4::writeChapter(path, chapter);
-            _exit(0);
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), error.what());
-            _exit(1);
-        }
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        throw std::runtime_error("cannot generate the synthetic hour");
-    }
+    bench::inChildProcess([&] { testing::mp4::writeChapter(path, testing::mp4::ChapterFile::hour(hourPayload)); },
+                          "generate the synthetic hour");
     return path;
 }
 
-// The peak memory of one extraction and one series build, in megabytes, measured in a child process that
-// does nothing else (forked while this process is still small, as a child's peak counts the pages it
-// shares with its parent).
+// The peak memory of one extraction and one series build, in megabytes.
 double peakMegabytes(const std::filesystem::path& file, double duration) {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) throw std::runtime_error("cannot open a pipe");
-    const pid_t child = fork();
-    if (child == 0) {
-        ::close(pipeFds[0]);
-        long peak = -1;
-        try {
-            const auto telemetry = GoProTelemetry::extract(file, 0);
-            if (telemetry) {
-                const TelemetrySeries series(*telemetry, duration);
-            }
-            rusage usage{};
-            getrusage(RUSAGE_SELF, &usage);
-            peak = usage.ru_maxrss;
-        } catch (...) {
+    return bench::peakMegabytes([&] {
+        const auto telemetry = GoProTelemetry::extract(file, 0);
+        if (telemetry) {
+            const TelemetrySeries series(*telemetry, duration);
         }
-        const bool sent = ::write(pipeFds[1], &peak, sizeof peak) == sizeof peak;
-        _exit(sent ? 0 : 1);
-    }
-    ::close(pipeFds[1]);
-    long peak = -1;
-    const bool received = child > 0 && ::read(pipeFds[0], &peak, sizeof peak) == sizeof peak;
-    ::close(pipeFds[0]);
-    int status = 0;
-    if (child > 0) waitpid(child, &status, 0);
-    if (!received || peak < 0) throw std::runtime_error("cannot measure the peak memory");
-    return static_cast<double>(peak) / 1024;
+    });
 }
 
 void measure(const std::filesystem::path& file) {
     std::optional<Telemetry> telemetry;
-    const double ms = medianMilliseconds([&] { telemetry = GoProTelemetry::extract(file, 0); });
+    const double ms = bench::medianMilliseconds([&] { telemetry = GoProTelemetry::extract(file, 0); });
     std::puts(summary(file, telemetry, ms).c_str());
 }
 
 void syntheticHour() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "bench-telemetry-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create a folder in " + pattern);
-    const std::filesystem::path dir = pattern;
-    try {
-        const auto file = writeSyntheticHour(dir);
-        const double duration = static_cast<double>(kSeconds) * 1.001;
-        const double peak = peakMegabytes(file, duration);
-        std::optional<Telemetry> telemetry;
-        const double ms = medianMilliseconds([&] { telemetry = GoProTelemetry::extract(file, 0); });
-        std::puts(summary(file, telemetry, ms).c_str());
-        size_t samples = 0;
-        const double seriesMs = medianMilliseconds([&] {
-            const TelemetrySeries series(*telemetry, duration);
-            samples = series.count();
-        });
-        // The floor under any reader: filling fresh lists as long as the result's, while the previous
-        // result is still held, as it is between two extractions.
-        std::optional<Telemetry> filled;
-        const double fillMs = medianMilliseconds([&] {
-            Telemetry next;
-            next.gps.assign(telemetry->gps.size(), GPSPoint{});
-            next.accel.assign(telemetry->accel.size(), MotionSample{1, 2, 3, 4});
-            next.gyro.assign(telemetry->gyro.size(), MotionSample{1, 2, 3, 4});
-            filled = std::move(next);
-        });
-        std::printf("synthetic-hour series=%zu series-ms=%.1f fill-ms=%.1f file-mb=%.0f peak-rss-mb=%.1f\n", samples,
-                    seriesMs, fillMs, static_cast<double>(std::filesystem::file_size(file)) / 1e6, peak);
-    } catch (...) {
-        std::filesystem::remove_all(dir);
-        throw;
-    }
-    std::filesystem::remove_all(dir);
+    const bench::TemporaryFolder dir("bench-telemetry");
+    const auto file = writeSyntheticHour(dir.path());
+    const double duration = 3600 * 1.001;  // the payloads of `ChapterFile::hour`
+    const double peak = peakMegabytes(file, duration);
+    std::optional<Telemetry> telemetry;
+    const double ms = bench::medianMilliseconds([&] { telemetry = GoProTelemetry::extract(file, 0); });
+    std::puts(summary(file, telemetry, ms).c_str());
+    size_t samples = 0;
+    const double seriesMs = bench::medianMilliseconds([&] {
+        const TelemetrySeries series(*telemetry, duration);
+        samples = series.count();
+    });
+    // The floor under any reader: filling fresh lists as long as the result's, while the previous
+    // result is still held, as it is between two extractions.
+    std::optional<Telemetry> filled;
+    const double fillMs = bench::medianMilliseconds([&] {
+        Telemetry next;
+        next.gps.assign(telemetry->gps.size(), GPSPoint{});
+        next.accel.assign(telemetry->accel.size(), MotionSample{1, 2, 3, 4});
+        next.gyro.assign(telemetry->gyro.size(), MotionSample{1, 2, 3, 4});
+        filled = std::move(next);
+    });
+    std::printf("synthetic-hour series=%zu series-ms=%.1f fill-ms=%.1f file-mb=%.0f peak-rss-mb=%.1f\n", samples,
+                seriesMs, fillMs, static_cast<double>(std::filesystem::file_size(file)) / 1e6, peak);
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: bench-telemetry FILE... [--synthetic-hour]\n");
-        return 2;
-    }
-    try {
-        for (int i = 1; i < argc; ++i) {
-            if (std::string_view(argv[i]) == "--synthetic-hour") {
-                syntheticHour();
-            } else {
-                measure(argv[i]);
-            }
-        }
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "bench-telemetry: %s\n", error.what());
-        return 1;
-    }
-    return 0;
-}
+int main(int argc, char** argv) { return bench::overFiles(argc, argv, "bench-telemetry", measure, syntheticHour); }

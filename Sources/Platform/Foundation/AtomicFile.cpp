@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -83,6 +84,29 @@ void writeFileAtomically(const std::filesystem::path& target, std::string_view b
         if (::close(fd.release()) != 0) throw FileError(file.partPath(), "cannot close: " + errnoText());
     }
     file.commit();
+}
+
+std::filesystem::path moveAside(const std::filesystem::path& file, std::string_view label) {
+    for (int number = 1;; ++number) {
+        std::string name = file.stem().string() + " (" + std::string(label);
+        if (number > 1) name += " " + std::to_string(number);
+        name += ")" + file.extension().string();
+        const auto aside = file.parent_path() / name;
+        int result = ::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE);
+        if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            // A file system without the no-replace rename: check first, and accept the small race.
+            if (std::filesystem::exists(aside)) {
+                errno = EEXIST;
+            } else {
+                result = ::rename(file.c_str(), aside.c_str());
+            }
+        }
+        if (result == 0) {
+            syncDirectory(file.parent_path());
+            return aside;
+        }
+        if (errno != EEXIST) throw FileError(file, "cannot move aside to \"" + name + "\": " + errnoText());
+    }
 }
 
 std::string readFile(const std::filesystem::path& path) {

@@ -31,6 +31,11 @@ private:
 /// Writes `bytes` as the whole content of `target` through a `PartFile`. Throws `FileError`.
 void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
 
+/// Renames a file to a free name beside it, "<stem> (<label>)<extension>", else "<stem> (<label> 2)<extension>"
+/// and so on, never replacing another file, so that a file about to be replaced by a fresh one is kept.
+/// Returns the new path. Throws `FileError`.
+std::filesystem::path moveAside(const std::filesystem::path& file, std::string_view label);
+
 /// The whole content of a file. Throws `FileError`.
 std::string readFile(const std::filesystem::path& path);
 

@@ -1,9 +1,13 @@
 #include "Platform/Foundation/Date.h"
 
 #include "Platform/Foundation/Errors.h"
+#include "Platform/Foundation/IcuText.h"
 
 #include <fmt/format.h>
+#include <unicode/datefmt.h>
 #include <unicode/gregocal.h>
+#include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
 #include <algorithm>
@@ -108,7 +112,51 @@ std::optional<LocalDateTime> localDateTime(std::string_view text, size_t& pos, c
                          static_cast<unsigned>(*second)};
 }
 
+icu::Locale localeNamed(std::string_view name) {
+    return name.empty() ? icu::Locale::getDefault() : icu::Locale(std::string(name).c_str());
+}
+
+icu::TimeZone* zoneNamed(std::string_view identifier) {
+    // ICU gives an unknown identifier its "Etc/Unknown" zone, which keeps UTC.
+    return identifier.empty() ? icu::TimeZone::createDefault()
+                              : icu::TimeZone::createTimeZone(detail::unicodeOf(identifier));
+}
+
+void requireFinite(Date date) {
+    if (!std::isfinite(date.secondsSince1970)) {
+        throw DataError(fmt::format("date {} cannot be written as a text", date.secondsSince1970));
+    }
+}
+
+std::string written(icu::DateFormat* format, UErrorCode status, Date date, std::string_view timeZone) {
+    if (!format || U_FAILURE(status)) {
+        throw DataError(std::string("cannot make a date format: ") + u_errorName(status));
+    }
+    format->adoptTimeZone(zoneNamed(timeZone));
+    icu::UnicodeString text;
+    format->format(date.secondsSince1970 * 1000.0, text);  // ICU counts milliseconds
+    return detail::utf8Of(text);
+}
+
 }  // namespace
+
+std::string localizedDate(Date date, DateStyle dateStyle, TimeStyle timeStyle, std::string_view locale,
+                          std::string_view timeZone) {
+    if (dateStyle == DateStyle::omitted && timeStyle == TimeStyle::omitted) return {};
+    const auto dateFormat = dateStyle == DateStyle::abbreviated ? icu::DateFormat::kMedium : icu::DateFormat::kNone;
+    const auto timeFormat = timeStyle == TimeStyle::shortened ? icu::DateFormat::kShort : icu::DateFormat::kNone;
+    requireFinite(date);
+    const std::unique_ptr<icu::DateFormat> format(
+        icu::DateFormat::createDateTimeInstance(dateFormat, timeFormat, localeNamed(locale)));
+    return written(format.get(), format ? U_ZERO_ERROR : U_MEMORY_ALLOCATION_ERROR, date, timeZone);
+}
+
+std::string formatDate(Date date, std::string_view pattern, std::string_view locale, std::string_view timeZone) {
+    requireFinite(date);
+    UErrorCode status = U_ZERO_ERROR;
+    icu::SimpleDateFormat format(detail::unicodeOf(pattern), localeNamed(locale), status);
+    return written(&format, status, date, timeZone);
+}
 
 Date Date::now() {
     const auto since = std::chrono::system_clock::now().time_since_epoch();
@@ -192,14 +240,8 @@ Date dateAtOffset(const LocalDateTime& time, int offsetSeconds) {
 }
 
 std::optional<Date> dateInTimeZone(const LocalDateTime& time, std::string_view timeZone) {
-    std::unique_ptr<icu::TimeZone> zone;
-    if (timeZone.empty()) {
-        zone.reset(icu::TimeZone::createDefault());
-    } else {
-        zone.reset(icu::TimeZone::createTimeZone(
-            icu::UnicodeString::fromUTF8(icu::StringPiece(timeZone.data(), static_cast<int32_t>(timeZone.size())))));
-        if (!zone || *zone == icu::TimeZone::getUnknown()) return std::nullopt;
-    }
+    std::unique_ptr<icu::TimeZone> zone(zoneNamed(timeZone));
+    if (!zone || (!timeZone.empty() && *zone == icu::TimeZone::getUnknown())) return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
     icu::GregorianCalendar calendar(zone.release(), status);
     if (U_FAILURE(status) || time.year < 1 || time.year > 9999) return std::nullopt;

@@ -66,6 +66,22 @@ Date dateAtOffset(const LocalDateTime& time, int offsetSeconds);
 /// occurrence. Nothing for a zone name that is not known.
 std::optional<Date> dateInTimeZone(const LocalDateTime& time, std::string_view timeZone = {});
 
+/// How much of the date a localized text shows: none, or the locale's abbreviated style ("Jun 1, 2024",
+/// "1 juin 2024").
+enum class DateStyle { omitted, abbreviated };
+/// How much of the time of day a localized text shows: none, or hours and minutes ("8:30 AM", "08:30").
+enum class TimeStyle { omitted, shortened };
+
+/// A date in a locale's own words and calendar, in a time zone. `locale` is an ICU locale name and
+/// `timeZone` an IANA identifier; empty means the current one (LocaleSettings.h), an unknown zone means
+/// UTC. Both styles omitted give the empty text. The locale's own spaces stay, narrow no-break ones
+/// included. Throws `DataError` for a date that is not finite.
+std::string localizedDate(Date date, DateStyle dateStyle, TimeStyle timeStyle, std::string_view locale = {},
+                          std::string_view timeZone = {});
+
+/// A date written by an ICU date pattern ("yyyy-MM-dd") in a locale and time zone, as above.
+std::string formatDate(Date date, std::string_view pattern, std::string_view locale, std::string_view timeZone = {});
+
 /// Days since 1970-01-01 of a proleptic Gregorian date; month 1 to 12.
 constexpr long long daysFromCivil(long long year, unsigned month, unsigned day) {
     year -= month <= 2;

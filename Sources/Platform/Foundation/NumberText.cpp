@@ -3,26 +3,38 @@
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <map>
+#include <utility>
 
 namespace quarrow::base {
 namespace {
 
-icu::number::LocalizedNumberFormatter integerFormatter(const icu::Locale& locale) {
-    return icu::number::NumberFormatter::withLocale(locale)
-        .precision(icu::number::Precision::integer())
-        .roundingMode(UNUM_ROUND_HALFEVEN);
+// A formatter prepares itself over its first few uses, so each thread keeps the ones it has used, keyed by
+// locale and digits; the key names the locale rather than "current", so a changed default is honoured.
+const icu::number::LocalizedNumberFormatter& numberFormatter(std::string_view locale, int fractionDigits) {
+    thread_local std::map<std::pair<std::string, int>, icu::number::LocalizedNumberFormatter> formatters;
+    std::pair key(locale.empty() ? std::string(icu::Locale::getDefault().getName()) : std::string(locale),
+                  fractionDigits);
+    auto found = formatters.find(key);
+    if (found == formatters.end()) {
+        auto formatter = icu::number::NumberFormatter::withLocale(icu::Locale(key.first.c_str()))
+                             .precision(icu::number::Precision::fixedFraction(fractionDigits))
+                             .roundingMode(UNUM_ROUND_HALFEVEN);
+        found = formatters.emplace(std::move(key), std::move(formatter)).first;
+    }
+    return found->second;
 }
 
 }  // namespace
 
-std::string groupedInteger(double value, std::string_view locale) {
-    // Formatting through a const formatter is thread-safe, so the current locale's one is made once.
-    static const auto current = integerFormatter(icu::Locale::getDefault());
-    const auto formatter = locale.empty() ? current : integerFormatter(icu::Locale(std::string(locale).c_str()));
+std::string groupedInteger(double value, std::string_view locale) { return groupedNumber(value, 0, locale); }
+
+std::string groupedNumber(double value, int fractionDigits, std::string_view locale) {
     UErrorCode status = U_ZERO_ERROR;
-    const auto text = formatter.formatDouble(value, status);
+    const auto text = numberFormatter(locale, std::clamp(fractionDigits, 0, 20)).formatDouble(value, status);
     std::string result;
     if (U_FAILURE(status)) return result;
     text.toString(status).toUTF8String(result);

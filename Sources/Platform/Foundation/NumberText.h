@@ -20,6 +20,10 @@ std::string formatted(std::string_view format, const Args&... args) {
 /// process's current locale, taken from the environment.
 std::string groupedInteger(double value, std::string_view locale = {});
 
+/// The value with exactly `fractionDigits` digits after the decimal mark (rounded half to even), with the
+/// locale's grouping and decimal mark ("1,234.5" in English, "1.234,5" in German). `locale` as above.
+std::string groupedNumber(double value, int fractionDigits, std::string_view locale = {});
+
 /// The whole text read as a decimal number ("12", "-1.5", "+2", "2e3"), with a point as decimal mark
 /// whatever the process locale; nothing when any part of the text, white space included, is not the
 /// number, for hexadecimal ("0x1A"), "inf" and "nan", and for a number beyond a double's range.

@@ -1,14 +1,23 @@
 #include "Platform/Foundation/UnicodeText.h"
 
+#include "Platform/Foundation/IcuText.h"
+
+#include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utext.h>
 #include <unicode/utf8.h>
 
 #include <cstdint>
+#include <memory>
+#include <stdexcept>
 
 namespace quarrow::base {
 namespace {
+
+using detail::unicodeOf;
+using detail::utf8Of;
 
 bool isBlank(UChar32 c, Blanks blanks) {
     switch (blanks) {
@@ -24,15 +33,21 @@ bool isBlank(UChar32 c, Blanks blanks) {
     return false;
 }
 
+// The first code point of a character; a broken byte gives U+FFFD, which is neither letter nor number.
+UChar32 firstCodePoint(std::string_view character) {
+    if (character.empty()) return U_SENTINEL;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(character.data());
+    int32_t i = 0;
+    UChar32 c;
+    U8_NEXT_OR_FFFD(bytes, i, static_cast<int32_t>(character.size()), c);
+    return c;
+}
+
 }  // namespace
 
-std::string lowercased(std::string_view text) {
-    auto unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    unicode.toLower(icu::Locale::getRoot());
-    std::string result;
-    unicode.toUTF8String(result);
-    return result;
-}
+std::string lowercased(std::string_view text) { return utf8Of(unicodeOf(text).toLower(icu::Locale::getRoot())); }
+
+std::string uppercased(std::string_view text) { return utf8Of(unicodeOf(text).toUpper(icu::Locale::getRoot())); }
 
 std::string lettersAndNumbers(std::string_view text) {
     std::string result;
@@ -68,6 +83,43 @@ std::string asciiLowercased(std::string_view text) {
     std::string lower(text);
     for (char& c : lower) c = asciiLowercase(c);
     return lower;
+}
+
+std::vector<std::string_view> characters(std::string_view text) {
+    std::vector<std::string_view> result;
+    if (text.empty()) return result;
+    UErrorCode status = U_ZERO_ERROR;
+    // Over UTF-8 text the iterator's boundaries are byte offsets, so the pieces are views of the input.
+    std::unique_ptr<UText, decltype(&utext_close)> utext(
+        utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status), &utext_close);
+    std::unique_ptr<icu::BreakIterator> breaks(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status)) {
+        throw std::runtime_error(std::string("cannot split text into characters: ") + u_errorName(status));
+    }
+    breaks->setText(utext.get(), status);
+    int32_t start = breaks->first();
+    for (int32_t end = breaks->next(); end != icu::BreakIterator::DONE; start = end, end = breaks->next()) {
+        result.push_back(text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)));
+    }
+    return result;
+}
+
+std::size_t characterCount(std::string_view text) { return characters(text).size(); }
+
+bool isLetter(std::string_view character) {
+    const UChar32 c = firstCodePoint(character);
+    return c >= 0 && u_hasBinaryProperty(c, UCHAR_ALPHABETIC);
+}
+
+bool isNumber(std::string_view character) {
+    const UChar32 c = firstCodePoint(character);
+    return c >= 0 && u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
+
+bool isWhitespace(std::string_view character) {
+    const UChar32 c = firstCodePoint(character);
+    return c >= 0 && isBlank(c, Blanks::unicodeWhiteSpace);
 }
 
 }  // namespace quarrow::base

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quarrow::base {
 
@@ -10,6 +12,9 @@ namespace quarrow::base {
 
 /// The text lower-cased by Unicode's full case mapping, independent of the process locale.
 std::string lowercased(std::string_view text);
+
+/// The text upper-cased by Unicode's full case mapping ("ß" gives "SS"), independent of the process locale.
+std::string uppercased(std::string_view text);
 
 /// Only the letters and numbers of a text (general categories L and N), in order.
 std::string lettersAndNumbers(std::string_view text);
@@ -36,5 +41,18 @@ constexpr char asciiLowercase(char c) { return c >= 'A' && c <= 'Z' ? static_cas
 
 /// Every character of the text through `asciiLowercase`.
 std::string asciiLowercased(std::string_view text);
+
+/// The user-perceived characters (extended grapheme clusters) of a text, in order: "e" with a combining
+/// accent, a flag or a family emoji is one character, and so is a CR LF pair.
+std::vector<std::string_view> characters(std::string_view text);
+
+/// How many user-perceived characters the text has.
+std::size_t characterCount(std::string_view text);
+
+/// Tests of one user-perceived character by its first code point, as people read a character's kind: a
+/// base letter with accents is a letter, a keycap or flag is neither letter nor number.
+bool isLetter(std::string_view character);      // the Alphabetic property
+bool isNumber(std::string_view character);      // any Unicode numeric type: digits, fractions, Roman numerals
+bool isWhitespace(std::string_view character);  // the White_Space property, line breaks included
 
 }  // namespace quarrow::base

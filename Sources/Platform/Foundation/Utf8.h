@@ -13,4 +13,7 @@ bool isValidUtf8(std::string_view bytes);
 /// byte) replaced by U+FFFD, so that texts taken from binary files can be shown and stored as they are.
 std::string repairedUtf8(std::string_view bytes);
 
+/// ISO Latin-1 bytes as UTF-8 text: every byte is the code point of its value, so nothing can fail.
+std::string utf8FromLatin1(std::string_view bytes);
+
 }  // namespace quarrow::base

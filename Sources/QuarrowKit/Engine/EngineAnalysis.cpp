@@ -4,6 +4,7 @@
 #include "Platform/Foundation/Errors.h"
 #include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/NumberText.h"
+#include "QuarrowKit/Engine/GearNumbering.h"
 
 #include <fmt/format.h>
 
@@ -130,6 +131,14 @@ void requireConsistent(const EngineAnalysis& reading) {
         if (index != -1 && (index < 0 || index >= lineCount)) {
             throw base::DataError(fmt::format("engine reading: frame {} lies on line {}, but there are {} gear lines",
                                               i, index, lineCount));
+        }
+    }
+    // Charts and lanes label every gear up to the highest one, so a damaged number must not reach them.
+    for (size_t i = 0; i < reading.lines.size(); ++i) {
+        const auto& gear = reading.lines[i].gear;
+        if (gear && (*gear < 1 || *gear > GearNumbering::mostGears)) {
+            throw base::DataError(fmt::format("engine reading: gear line {} is numbered {}, outside 1 to {}", i, *gear,
+                                              GearNumbering::mostGears));
         }
     }
     for (size_t i = 0; i < reading.gearPins.size(); ++i) {

@@ -51,7 +51,8 @@ constexpr std::array<KindFacts, kDataLaneKindCount> kFacts = {{
     {"Engine",
      std::nullopt,
      {},
-     "What the sound classifier hears each second: engine, people talking (left out of the RPM), or wind."},
+     "What our own sound labelling hears in each second of the ride's audio: engine, people talking (left out of the "
+     "RPM), or wind."},
 }};
 
 const KindFacts& facts(DataLaneKind kind) { return kFacts[static_cast<std::size_t>(kind)]; }

@@ -74,15 +74,6 @@ double decodeElement(char type, const std::uint8_t* p) {
     }
 }
 
-std::string withoutZeros(Bytes bytes) {
-    std::string text;
-    text.reserve(bytes.size());
-    for (const std::uint8_t byte : bytes) {
-        if (byte != 0) text += static_cast<char>(byte);
-    }
-    return base::repairedUtf8(text);
-}
-
 }  // namespace
 
 namespace GPMF {
@@ -90,6 +81,15 @@ namespace GPMF {
 std::vector<GPMFNode> parse(Bytes bytes) { return parseRange(bytes, 0, bytes.size(), 1); }
 
 std::vector<GPMFNode> parse(Bytes bytes, size_t begin, size_t end) { return parseRange(bytes, begin, end, 1); }
+
+std::string text(Bytes bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    for (const std::uint8_t byte : bytes) {
+        if (byte != 0) text += static_cast<char>(byte);
+    }
+    return base::repairedUtf8(text);
+}
 
 std::optional<int> elementSize(char type) {
     switch (type) {
@@ -169,7 +169,7 @@ std::vector<const GPMFNode*> GPMFNode::all(std::string_view childKey) const {
     return found;
 }
 
-std::string GPMFNode::string() const { return withoutZeros(payload); }
+std::string GPMFNode::string() const { return GPMF::text(payload); }
 
 std::vector<std::string> GPMFNode::strings() const {
     std::vector<std::string> texts;
@@ -177,7 +177,7 @@ std::vector<std::string> GPMFNode::strings() const {
     const auto stride = static_cast<size_t>(structSize);
     for (size_t start = 0, k = 0; k < static_cast<size_t>(repeatCount) && start < payload.size();
          ++k, start += stride) {
-        texts.push_back(withoutZeros(Bytes(payload).subspan(start, std::min(stride, payload.size() - start))));
+        texts.push_back(GPMF::text(Bytes(payload).subspan(start, std::min(stride, payload.size() - start))));
     }
     return texts;
 }

@@ -73,6 +73,9 @@ std::optional<int> elementSize(char type);
 /// ('G', 'U', unknown ones) and for bytes that end before the element does.
 double readNumber(char type, std::span<const std::uint8_t> bytes, size_t position);
 
+/// Bytes of a text element or record: zero bytes removed, as UTF-8 with invalid bytes replaced.
+std::string text(std::span<const std::uint8_t> bytes);
+
 /// One type character per element: "f[3]L" gives "fffL"; a zero byte ends the descriptor. A descriptor
 /// whose repeat counts overflow, or that expands to more than `kMaxDescriptorElements`, gives nothing.
 std::string expandTypeDescriptor(std::string_view descriptor);

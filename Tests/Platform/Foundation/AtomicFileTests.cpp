@@ -74,5 +74,18 @@ TEST(AtomicFile, ReadingAMissingFileNamesIt) {
     EXPECT_THROW(readFile(dir.path()), FileError);
 }
 
+TEST(AtomicFile, MovesAFileAsideWithoutReplacingAnother) {
+    const ScratchDirectory dir;
+    const auto file = dir / "Publish Library.json";
+    writeFileAtomically(file, "first");
+    EXPECT_EQ(moveAside(file, "unreadable"), dir / "Publish Library (unreadable).json");
+    writeFileAtomically(file, "second");
+    EXPECT_EQ(moveAside(file, "unreadable"), dir / "Publish Library (unreadable 2).json");
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(readFile(dir / "Publish Library (unreadable).json"), "first");
+    EXPECT_EQ(readFile(dir / "Publish Library (unreadable 2).json"), "second");
+    EXPECT_THAT([&] { moveAside(file, "unreadable"); }, ThrowsMessage<FileError>(HasSubstr("Publish Library.json")));
+}
+
 }  // namespace
 }  // namespace quarrow::base

@@ -1,6 +1,8 @@
 #include "Platform/Foundation/Date.h"
 
 #include "Platform/Foundation/Errors.h"
+#include "Platform/Foundation/LocaleSettings.h"
+#include "Support/PinnedLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -129,6 +131,46 @@ TEST(Date, ReadsWallClockTimesInATimeZone) {
     }
     EXPECT_EQ(dateInTimeZone({2023, 7, 14, 9, 30, 0}, "Mars/Olympus"), std::nullopt);
     EXPECT_TRUE(dateInTimeZone({2023, 7, 14, 9, 30, 0}));
+}
+
+TEST(Date, WritesLocalizedTextsInTheGivenZone) {
+    const testing::PinnedLocale pinned("en_US", "America/Denver");
+    const Date date = *parseISO8601("2024-06-01T14:30:00Z");
+    struct Case {
+        DateStyle date;
+        TimeStyle time;
+        const char* locale;
+        const char* zone;
+        const char* text;
+    };
+    const Case cases[] = {
+        {DateStyle::abbreviated, TimeStyle::omitted, "en_US", "Europe/Berlin", "Jun 1, 2024"},
+        {DateStyle::omitted, TimeStyle::shortened, "en_US", "Europe/Berlin", "4:30\u202fPM"},
+        {DateStyle::omitted, TimeStyle::shortened, "de_DE", "Europe/Berlin", "16:30"},
+        {DateStyle::abbreviated, TimeStyle::omitted, "de_DE", "Pacific/Kiritimati", "02.06.2024"},
+        {DateStyle::omitted, TimeStyle::shortened, "", "", "8:30\u202fAM"},  // the pinned ones
+        {DateStyle::omitted, TimeStyle::shortened, "en_US", "Nowhere/Special", "2:30\u202fPM"},
+        {DateStyle::omitted, TimeStyle::omitted, "en_US", "", ""},
+    };
+    for (const auto& [dateStyle, timeStyle, locale, zone, text] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(localizedDate(date, dateStyle, timeStyle, locale, zone), text);
+    }
+    EXPECT_EQ(formatDate(date, "yyyy-MM-dd HH:mm", "en_US_POSIX"), "2024-06-01 08:30");
+    EXPECT_EQ(formatDate(date, "yyyy-MM-dd", "en_US_POSIX", "Asia/Tokyo"), "2024-06-01");
+    EXPECT_THROW(localizedDate(Date{NAN}, DateStyle::abbreviated, TimeStyle::omitted), DataError);
+}
+
+TEST(Date, PinsAndKnowsTimeZones) {
+    {
+        const testing::PinnedLocale pinned("de_DE", "Europe/Berlin");
+        EXPECT_EQ(currentLocale(), "de_DE");
+        EXPECT_EQ(currentTimeZone(), "Europe/Berlin");
+    }
+    EXPECT_TRUE(isKnownTimeZone("America/Los_Angeles"));
+    EXPECT_TRUE(isKnownTimeZone("UTC"));
+    EXPECT_FALSE(isKnownTimeZone("Mars/Olympus_Mons"));
+    EXPECT_FALSE(isKnownTimeZone(""));
 }
 
 }  // namespace

@@ -56,6 +56,23 @@ TEST(NumberText, GroupsIntegersAsTheLocaleDoes) {
     }
 }
 
+TEST(NumberText, WritesFixedFractionDigitsAsTheLocaleDoes) {
+    struct Case {
+        double value;
+        int digits;
+        const char* locale;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1234.56, 1, "en_US", "1,234.6"}, {1234.56, 1, "de_DE", "1.234,6"}, {99.96, 1, "en_US", "100.0"},
+        {100, 0, "en_US", "100"},         {0.25, 1, "en_US", "0.2"},        {-9.84252, 0, "en_US", "-10"},
+        {1, 2, "en_US", "1.00"},
+    };
+    for (const auto& [value, digits, locale, text] : cases) {
+        EXPECT_EQ(groupedNumber(value, digits, locale), text) << value << " " << locale;
+    }
+}
+
 TEST(NumberText, ParsesWholeTextsOnly) {
     struct Case {
         const char* text;

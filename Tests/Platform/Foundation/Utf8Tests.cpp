@@ -58,5 +58,14 @@ TEST(Utf8, ValidTextPassesAndEachInvalidSequenceBecomesOneReplacement) {
     }
 }
 
+TEST(Utf8, Latin1BytesBecomeTheirCodePoints) {
+    EXPECT_EQ(utf8FromLatin1("m/s\xB2"), "m/s\xC2\xB2");
+    EXPECT_EQ(utf8FromLatin1("\xB0"
+                             "C \xFF\x80"),
+              "\xC2\xB0"
+              "C \xC3\xBF\xC2\x80");
+    EXPECT_EQ(utf8FromLatin1(""), "");
+}
+
 }  // namespace
 }  // namespace quarrow::base

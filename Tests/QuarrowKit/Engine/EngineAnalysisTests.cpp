@@ -144,6 +144,8 @@ TEST(EngineAnalysisJson, ReadingsThatWouldReadOutOfRangeAreRefused) {
         {"\"line\":[0,-1,0]", "\"line\":[0,-1,1]", "frame 2 lies on line 1, but there are 1 gear lines"},
         {"\"line\":[0,-1,0]", "\"line\":[0,-2,0]", "frame 1 lies on line -2"},
         {"\"rate\":10", "\"rate\":0", "the frame rate must be above 0"},
+        {"{\"rpmPerMps\":310}", "{\"rpmPerMps\":310,\"gear\":2000000000}", "gear line 0 is numbered 2000000000"},
+        {"{\"rpmPerMps\":310}", "{\"rpmPerMps\":310,\"gear\":0}", "gear line 0 is numbered 0, outside 1 to 99"},
         {"\"rate\":10", "\"rate\":-10", "the frame rate must be above 0"},
         {"\"sounds\":[]",
          "\"sounds\":[],\"gearPins\":[{\"id\":\"E621E1F8-C36C-495A-93FC-0C247A3E6E5F\",\"used\":true,\"line\":4}]",

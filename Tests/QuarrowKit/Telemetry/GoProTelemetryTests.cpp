@@ -1,5 +1,6 @@
 #include "QuarrowKit/Telemetry/GoProTelemetry.h"
 
+#include "GPMFPayload.h"
 #include "MP4BoxWriter.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Errors.h"
@@ -17,23 +18,13 @@ namespace quarrow {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using testing::gpmf::device;
+using testing::gpmf::numbers;
+using testing::gpmf::stream;
+using testing::gpmf::text;
 using testing::mp4::ChapterFile;
 using testing::mp4::writeChapter;
-
-Bytes operator+(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-// Payload building blocks.
-Bytes numbers(std::string_view key, char type, int perSample, std::vector<double> values) {
-    return GPMFEncoder::leaf(key, type, perSample, values);
-}
-Bytes text(std::string_view key, std::string_view value, char type = 'c') {
-    return GPMFEncoder::string(key, value, type);
-}
-Bytes stream(std::vector<Bytes> records) { return GPMFEncoder::nested("STRM", records); }
-Bytes device(std::vector<Bytes> records) { return GPMFEncoder::nested("DEVC", records); }
+using testing::gpmf::operator+;
 
 // A GPS5 stream of `rows` rows in raw units (1e-7 degrees, millimetres), scaled back by its SCAL.
 Bytes gpsStream(std::string_view gpsu, std::optional<int> fix, int rows, double lat = 46.05) {

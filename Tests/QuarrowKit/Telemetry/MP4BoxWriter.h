@@ -192,6 +192,17 @@ struct ChapterFile {
         file.payload = [all = std::move(payloads)](size_t i) { return all[i]; };
         return file;
     }
+
+    /// One hour of a camera recording: 3600 payloads of 1.001 s beside the sample tables of 59.94 fps video
+    /// and 48 kHz audio, with 64-bit sizes (the file is sparse, about 4 GB long).
+    static ChapterFile hour(std::function<Bytes(size_t)> payload) {
+        ChapterFile file;
+        file.payloadCount = 3600;
+        file.payload = std::move(payload);
+        file.largeSizes = true;
+        file.media = {{"vide", "hvc1", 60000, 1001, 60, 20000}, {"soun", "mp4a", 48000, 1024, 47, 372}};
+        return file;
+    }
 };
 
 inline Bytes chunkTable(bool large, const std::vector<std::uint64_t>& offsets) {
