@@ -1,11 +1,13 @@
 #include "Platform/Imaging/Blur.h"
 
 #include "Platform/Imaging/GaussianBlur.h"
+#include "Platform/Imaging/PixelMath.h"
 #include "Platform/Imaging/Scratch.h"
 
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -159,25 +161,25 @@ void zoomBlur(const base::ConstPixelView& source, const base::PixelView& destina
         cv::resize(scratch.smallBlurred, enlarged, out.size(), 0, 0, cv::INTER_LINEAR);
         // Where streaks are short the reduced copy would only soften the picture: the full-size picture
         // shows through up to a streak of 1 pixel and gives way by a streak of 2 pixels per step of reduction.
-        const auto perPixel = static_cast<float>(reach);
-        const float shortest = 1, longest = 2.0F * static_cast<float>(reduction);
-        const auto cx = static_cast<float>(center.x), cy = static_cast<float>(center.y);
         detail::parallelRows(source.height, [&](int begin, int end) {
+            // Locals, which the byte stores below cannot change: the loop vectorises.
+            const int width = source.width;
+            const auto perPixel = static_cast<float>(reach);
+            const float shortest = 1, longest = 2.0F * static_cast<float>(reduction);
+            const auto cx = static_cast<float>(center.x), cy = static_cast<float>(center.y);
+            const float rise = 1 / (longest - shortest);
+            std::array<int, detail::kRun> weights;
             for (int y = begin; y < end; ++y) {
-                const std::uint8_t* original = source.row(y);
-                const auto* blurred = enlarged.ptr<std::uint8_t>(y);
-                std::uint8_t* result = destination.row(y);
                 const float dy = static_cast<float>(y) + 0.5F - cy;
-                for (int x = 0; x < source.width; ++x) {
-                    const float dx = static_cast<float>(x) + 0.5F - cx;
-                    const float streak = perPixel * std::sqrt(dx * dx + dy * dy);
-                    const float weight = std::clamp((streak - shortest) / (longest - shortest), 0.0F, 1.0F);
-                    for (int c = 0; c < 4; ++c) {
-                        const int i = 4 * x + c;
-                        result[i] =
-                            static_cast<std::uint8_t>(static_cast<float>(original[i]) +
-                                                      static_cast<float>(blurred[i] - original[i]) * weight + 0.5F);
+                for (int first = 0; first < width; first += detail::kRun) {
+                    const int count = std::min(detail::kRun, width - first);
+                    for (int i = 0; i < count; ++i) {
+                        const float dx = static_cast<float>(first + i) + 0.5F - cx;
+                        const float streak = perPixel * std::sqrt(dx * dx + dy * dy);
+                        weights[i] = static_cast<int>(detail::within01((streak - shortest) * rise) * 256 + 0.5F);
                     }
+                    detail::mixPixels(enlarged.ptr<std::uint8_t>(y) + 4 * first, source.row(y) + 4 * first,
+                                      weights.data(), destination.row(y) + 4 * first, count);
                 }
             }
         });

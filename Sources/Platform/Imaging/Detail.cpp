@@ -1,9 +1,11 @@
 #include "Platform/Imaging/Detail.h"
 
 #include "Platform/Imaging/GaussianBlur.h"
+#include "Platform/Imaging/PixelMath.h"
 #include "Platform/Imaging/Scratch.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace quarrow::imaging {
@@ -13,8 +15,8 @@ constexpr float kLumaRed = 0.2126F;
 constexpr float kLumaGreen = 0.7152F;
 constexpr float kLumaBlue = 0.0722F;
 
-std::uint8_t within(float value, int alpha) {
-    return static_cast<std::uint8_t>(std::clamp(value, 0.0F, static_cast<float>(alpha)) + 0.5F);
+std::uint8_t within(float value, float alpha) {
+    return static_cast<std::uint8_t>(detail::within(value, 0.0F, alpha) + 0.5F);
 }
 
 // The Rec. 709 luminance of the premultiplied pixels, 0 … 1.
@@ -51,16 +53,20 @@ void unsharpMask(const base::ConstPixelView& source, const base::PixelView& dest
         // Fixed point, 1/256 steps of intensity: whole-number arithmetic that vectorises.
         const int k = static_cast<int>(std::lround(std::clamp(intensity, -64.0, 64.0) * 256));
         detail::parallelRows(source.height, [&](int begin, int end) {
+            // Locals, which the byte stores below cannot change: the loop vectorises.
+            const int width = source.width;
+            const int gain = k;
             for (int y = begin; y < end; ++y) {
                 const std::uint8_t* in = source.row(y);
                 const auto* blurred = scratch.blurred.ptr<std::uint8_t>(y);
                 std::uint8_t* out = destination.row(y);
-                for (int x = 0; x < source.width; ++x) {
+                OLVARA_PIXELS_INDEPENDENT
+                for (int x = 0; x < width; ++x) {
                     const int alpha = in[4 * x + 3];
                     for (int c = 0; c < 3; ++c) {
                         const int i = 4 * x + c;
-                        const int value = in[i] + (((in[i] - blurred[i]) * k + 128) >> 8);
-                        out[i] = static_cast<std::uint8_t>(std::clamp(value, 0, alpha));
+                        const int value = in[i] + (((in[i] - blurred[i]) * gain + 128) >> 8);
+                        out[i] = static_cast<std::uint8_t>(detail::within(value, 0, alpha));
                     }
                     out[4 * x + 3] = static_cast<std::uint8_t>(alpha);
                 }
@@ -78,14 +84,18 @@ void sharpenLuminance(const base::ConstPixelView& source, const base::PixelView&
         lumaAndItsBlur(source, radius, scratch);
         const auto k = static_cast<float>(sharpness) * 255;
         detail::parallelRows(source.height, [&](int begin, int end) {
+            // Locals, which the byte stores below cannot change: the loop vectorises.
+            const int width = source.width;
+            const float gain = k;
             for (int y = begin; y < end; ++y) {
                 const std::uint8_t* in = source.row(y);
                 const auto* luma = scratch.luma.ptr<float>(y);
                 const auto* blurred = scratch.lumaBlurred.ptr<float>(y);
                 std::uint8_t* out = destination.row(y);
-                for (int x = 0; x < source.width; ++x) {
-                    const int alpha = in[4 * x + 3];
-                    const float change = k * (luma[x] - blurred[x]);
+                OLVARA_PIXELS_INDEPENDENT
+                for (int x = 0; x < width; ++x) {
+                    const float alpha = in[4 * x + 3];
+                    const float change = gain * (luma[x] - blurred[x]);
                     for (int c = 0; c < 3; ++c) out[4 * x + c] = within(in[4 * x + c] + change, alpha);
                     out[4 * x + 3] = static_cast<std::uint8_t>(alpha);
                 }
@@ -101,19 +111,36 @@ void highlightShadow(const base::ConstPixelView& source, const base::PixelView& 
     detail::run(context, "highlights and shadows", [&] {
         detail::Scratch& scratch = context.scratch();
         lumaAndItsBlur(source, radius, scratch);
-        const auto lift = static_cast<float>(shadows);
-        const auto pull = static_cast<float>(1 - highlights);
+        // The gain depends on the blurred luminance alone: a table over it spares an exponential per pixel.
+        constexpr int kSteps = 1024;
+        std::array<float, kSteps + 2> gains;
+        for (int i = 0; i <= kSteps; ++i) {
+            const double b = static_cast<double>(i) / kSteps;
+            gains[i] = static_cast<float>(std::exp2(shadows * (1 - b) * (1 - b) - (1 - highlights) * b * b));
+        }
+        gains[kSteps + 1] = gains[kSteps];
         detail::parallelRows(source.height, [&](int begin, int end) {
+            constexpr int kRun = 256;
+            std::array<float, kRun> gain;
             for (int y = begin; y < end; ++y) {
                 const std::uint8_t* in = source.row(y);
                 const auto* base = scratch.lumaBlurred.ptr<float>(y);
                 std::uint8_t* out = destination.row(y);
-                for (int x = 0; x < source.width; ++x) {
-                    const float b = std::clamp(base[x], 0.0F, 1.0F);
-                    const float gain = std::exp2(lift * (1 - b) * (1 - b) - pull * b * b);
-                    const int alpha = in[4 * x + 3];
-                    for (int c = 0; c < 3; ++c) out[4 * x + c] = within(in[4 * x + c] * gain, alpha);
-                    out[4 * x + 3] = static_cast<std::uint8_t>(alpha);
+                for (int first = 0; first < source.width; first += kRun) {
+                    const int count = std::min(kRun, source.width - first);
+                    for (int i = 0; i < count; ++i) {
+                        const float position = detail::within(base[first + i], 0.0F, 1.0F) * kSteps;
+                        const int step = static_cast<int>(position);
+                        gain[i] = gains[step] + (gains[step + 1] - gains[step]) * (position - static_cast<float>(step));
+                    }
+                    const std::uint8_t* pixels = in + 4 * first;
+                    std::uint8_t* results = out + 4 * first;
+                    OLVARA_PIXELS_INDEPENDENT
+                    for (int i = 0; i < count; ++i) {
+                        const float alpha = pixels[4 * i + 3];
+                        for (int c = 0; c < 3; ++c) results[4 * i + c] = within(pixels[4 * i + c] * gain[i], alpha);
+                        results[4 * i + 3] = pixels[4 * i + 3];
+                    }
                 }
             }
         });

@@ -1,5 +1,6 @@
 #include "Platform/Imaging/PointProgram.h"
 
+#include "Platform/Imaging/PixelMath.h"
 #include "Platform/Imaging/Scratch.h"
 
 #include <algorithm>
@@ -15,10 +16,16 @@ constexpr float kLumaBlue = 0.0722F;
 
 float clamp01(double value) { return static_cast<float>(std::clamp(value, 0.0, 1.0)); }
 
+using detail::larger;
+using detail::smaller;
+float within01(float value) { return detail::within(value, 0.0F, 1.0F); }
+
+// Without branches, so that loops of look-ups stay tight: x = 1 takes the last entry as the end of the
+// last interval.
 float lookUp(const PointProgram::Table& table, float x) {
-    const float position = x * (PointProgram::kTableSize - 1);
-    const int index = static_cast<int>(position);
-    if (index >= PointProgram::kTableSize - 1) return table[PointProgram::kTableSize - 1];
+    constexpr float kLastInterval = PointProgram::kTableSize - 2;
+    const float position = smaller(larger(x, 0.0F) * (PointProgram::kTableSize - 1), kLastInterval + 1);
+    const int index = std::min(static_cast<int>(position), static_cast<int>(kLastInterval));
     const float fraction = position - static_cast<float>(index);
     return table[index] + (table[index + 1] - table[index]) * fraction;
 }
@@ -242,13 +249,21 @@ void PointProgram::apply(const base::ConstPixelView& source, const base::PixelVi
                             blue[i] = firstTables[2][pixels[4 * i]];
                         }
                         ++step;
+                    } else if (opaque) {
+                        for (int i = 0; i < count; ++i) {
+                            alpha[i] = 255;
+                            red[i] = pixels[4 * i + 2] * (1.0F / 255);
+                            green[i] = pixels[4 * i + 1] * (1.0F / 255);
+                            blue[i] = pixels[4 * i] * (1.0F / 255);
+                        }
                     } else {
                         for (int i = 0; i < count; ++i) {
                             alpha[i] = pixels[4 * i + 3];
-                            const float scale = alpha[i] > 0 ? 1 / alpha[i] : 0.0F;
-                            red[i] = std::min(pixels[4 * i + 2] * scale, 1.0F);
-                            green[i] = std::min(pixels[4 * i + 1] * scale, 1.0F);
-                            blue[i] = std::min(pixels[4 * i] * scale, 1.0F);
+                            // Colour is 0 where alpha is: dividing by at least 1 needs no branch.
+                            const float scale = 1 / larger(alpha[i], 1.0F);
+                            red[i] = smaller(pixels[4 * i + 2] * scale, 1.0F);
+                            green[i] = smaller(pixels[4 * i + 1] * scale, 1.0F);
+                            blue[i] = smaller(pixels[4 * i] * scale, 1.0F);
                         }
                     }
                     for (; step != steps_.end(); ++step) {
@@ -268,22 +283,23 @@ void PointProgram::apply(const base::ConstPixelView& source, const base::PixelVi
                             const auto& m = step->matrix;
                             for (int i = 0; i < count; ++i) {
                                 const float r = red[i], g = green[i], b = blue[i];
-                                red[i] = std::clamp(m[0][0] * r + m[0][1] * g + m[0][2] * b + m[0][3], 0.0F, 1.0F);
-                                green[i] = std::clamp(m[1][0] * r + m[1][1] * g + m[1][2] * b + m[1][3], 0.0F, 1.0F);
-                                blue[i] = std::clamp(m[2][0] * r + m[2][1] * g + m[2][2] * b + m[2][3], 0.0F, 1.0F);
+                                red[i] = within01(m[0][0] * r + m[0][1] * g + m[0][2] * b + m[0][3]);
+                                green[i] = within01(m[1][0] * r + m[1][1] * g + m[1][2] * b + m[1][3]);
+                                blue[i] = within01(m[2][0] * r + m[2][1] * g + m[2][2] * b + m[2][3]);
                             }
                             break;
                         }
                         case Kind::vibrance:
                             for (int i = 0; i < count; ++i) {
-                                const float most = std::max(red[i], std::max(green[i], blue[i]));
-                                const float least = std::min(red[i], std::min(green[i], blue[i]));
-                                const float saturation = most > 0 ? (most - least) / most : 0.0F;
+                                const float most = larger(red[i], larger(green[i], blue[i]));
+                                const float least = smaller(red[i], smaller(green[i], blue[i]));
+                                // A division without a branch, so that the loop vectorises (black: 0 / tiny).
+                                const float saturation = (most - least) / larger(most, 1e-20F);
                                 const float gain = 1 + step->amount * (1 - saturation);
                                 const float luma = kLumaRed * red[i] + kLumaGreen * green[i] + kLumaBlue * blue[i];
-                                red[i] = std::clamp(luma + (red[i] - luma) * gain, 0.0F, 1.0F);
-                                green[i] = std::clamp(luma + (green[i] - luma) * gain, 0.0F, 1.0F);
-                                blue[i] = std::clamp(luma + (blue[i] - luma) * gain, 0.0F, 1.0F);
+                                red[i] = within01(luma + (red[i] - luma) * gain);
+                                green[i] = within01(luma + (green[i] - luma) * gain);
+                                blue[i] = within01(luma + (blue[i] - luma) * gain);
                             }
                             break;
                         }

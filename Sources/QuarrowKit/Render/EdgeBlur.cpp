@@ -45,20 +45,24 @@ void EdgeBlur::apply(const base::ConstPixelView& source, const base::PixelView& 
     const base::Point centre = center(rect);
     const double diagonal = std::hypot(rect.width, rect.height);
     const Radii r = radii();
-    imaging::FloatPlane& radial = context.mask(width, height);
-    imaging::radialGradient(radial, centre, diagonal * r.sharp, diagonal * r.full, 0, 1, pictures);
+    const KeptMask::Parameters shape{centre.x, centre.y, diagonal * r.sharp, diagonal * r.full, 0, 0};
+    const imaging::FloatPlane& radial = context.edgeMask().get(width, height, shape, [&](imaging::FloatPlane& mask) {
+        imaging::radialGradient(mask, centre, shape[2], shape[3], 0, 1, pictures);
+    });
 
     if (amount_ > kVisible) {
         const base::PixelView blurred = context.first(width, height);
         imaging::zoomBlur(source, blurred, centre, amount_ * strongest, pictures);
         const imaging::FloatPlane* blend = &radial;
         if (bottom_ > kVisible) {
-            // The band's edge in y-down pixels: the bottom edge is at `height`.
-            imaging::FloatPlane& band = context.secondMask(width, height);
-            imaging::linearGradient(band, {rect.midX(), height - bottom_ * height},
-                                    {rect.midX(), height - (bottom_ + bottomBlend) * height}, 0, 1, pictures);
-            imaging::multiply(band, radial, pictures);
-            blend = &band;
+            KeptMask::Parameters banded = shape;
+            banded[4] = bottom_;
+            blend = &context.blurMask().get(width, height, banded, [&](imaging::FloatPlane& mask) {
+                // The band's edge in y-down pixels: the bottom edge is at `height`.
+                imaging::linearGradient(mask, {rect.midX(), height - bottom_ * height},
+                                        {rect.midX(), height - (bottom_ + bottomBlend) * height}, 0, 1, pictures);
+                imaging::multiply(mask, radial, pictures);
+            });
         }
         imaging::blendWithMask(blurred, source, *blend, destination, pictures);
     } else if (source.data != destination.data) {

@@ -4,7 +4,35 @@
 #include "Platform/Imaging/ImageBuffer.h"
 #include "Platform/Imaging/PointProgram.h"
 
+#include <array>
+
 namespace quarrow {
+
+/// A mask with what it was made from, so that a mask that stays the same from frame to frame (an edge
+/// blur's shape over a clip) is made once.
+class KeptMask {
+public:
+    using Parameters = std::array<double, 6>;
+
+    /// The mask of `width` × `height` made from `parameters`; `make(plane)` fills it again when it was
+    /// made from anything else.
+    template <typename Make>
+    const imaging::FloatPlane& get(int width, int height, const Parameters& parameters, Make&& make) {
+        if (!made_ || plane_.width() != width || plane_.height() != height || parameters_ != parameters) {
+            made_ = false;
+            plane_.resize(width, height);
+            make(plane_);
+            parameters_ = parameters;
+            made_ = true;
+        }
+        return plane_;
+    }
+
+private:
+    imaging::FloatPlane plane_;
+    Parameters parameters_{};
+    bool made_ = false;
+};
 
 /// What drawing frames needs from one frame to the next: the picture layer's context and the working
 /// pictures of the transitions, the adjustment chain and the frame interpolator, kept at their size so
@@ -26,9 +54,9 @@ public:
     base::PixelView first(int width, int height) { return fitted(first_, width, height); }
     base::PixelView second(int width, int height) { return fitted(second_, width, height); }
 
-    /// Masks of the size asked for, values undefined.
-    imaging::FloatPlane& mask(int width, int height) { return fitted(mask_, width, height); }
-    imaging::FloatPlane& secondMask(int width, int height) { return fitted(secondMask_, width, height); }
+    /// The edge blur's masks: where the effect shows, and where the blur shows (less the sharp bottom band).
+    KeptMask& edgeMask() { return edgeMask_; }
+    KeptMask& blurMask() { return blurMask_; }
 
     /// A colour program, emptied, for one step's own use …
     imaging::PointProgram& program() { return program_.clear(); }
@@ -40,16 +68,12 @@ private:
         buffer.resize(width, height);
         return buffer.view();
     }
-    static imaging::FloatPlane& fitted(imaging::FloatPlane& plane, int width, int height) {
-        plane.resize(width, height);
-        return plane;
-    }
 
     imaging::Context pictures_;
     imaging::ImageBuffer first_;
     imaging::ImageBuffer second_;
-    imaging::FloatPlane mask_;
-    imaging::FloatPlane secondMask_;
+    KeptMask edgeMask_;
+    KeptMask blurMask_;
     imaging::PointProgram program_;
     imaging::PointProgram chainProgram_;
 };
