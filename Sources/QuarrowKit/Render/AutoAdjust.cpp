@@ -4,6 +4,8 @@
 #include "Platform/Imaging/Context.h"
 #include "Platform/Imaging/ImageBuffer.h"
 #include "Platform/Imaging/Resample.h"
+#include "QuarrowKit/Render/GravityRoll.h"
+#include "QuarrowKit/Telemetry/DataLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +19,9 @@ namespace {
 constexpr int kMeasureWidth = 96;
 constexpr std::size_t kLeastPixels = 100;
 constexpr int kLeastNeutralPixels = 50;
+// The mount tilt reads every row up to this many, and every n-th row of longer recordings.
+constexpr std::size_t kTiltRows = 4000;
+constexpr std::size_t kLeastTiltRows = 10;
 
 struct Measures {
     std::vector<float> luma;
@@ -143,6 +148,27 @@ ImageAdjustments adjustments(std::span<const base::ConstPixelView> images) {
     const double v = (0.32 - meanSaturation) * 120;
     result.vibrance = v <= 0 ? 0 : rounded(std::min(v, 30.0));
     return result;
+}
+
+std::optional<double> mountTilt(const SensorData& sensors, std::optional<ClosedRange> range) {
+    const auto roll = GravityRoll::of(sensors);
+    if (!roll) return std::nullopt;
+    const std::size_t rows = roll->count();
+    const std::size_t stride = rows >= kTiltRows ? rows / kTiltRows : 1;
+    std::vector<float> tilts;
+    std::vector<float> ys;
+    for (std::size_t row = 0; row < rows; row += stride) {
+        const double time = roll->time(row);
+        if (range && !(time >= range->lower && time <= range->upper)) continue;
+        if (const auto reading = roll->at(row)) {
+            tilts.push_back(static_cast<float>(reading->degrees));
+            ys.push_back(static_cast<float>(reading->y));
+        }
+    }
+    if (tilts.size() < kLeastTiltRows) return std::nullopt;
+    const double median = *DataLanes::percentile(std::move(tilts), 0.5);
+    // A camera mounted upside down sees gravity along the other half of its second axis.
+    return *DataLanes::percentile(std::move(ys), 0.5) < 0 ? -median : median;
 }
 
 }  // namespace quarrow::AutoAdjust

@@ -1,9 +1,15 @@
 #include "QuarrowKit/Render/AutoAdjust.h"
 
 #include "Platform/Imaging/ImagingSupport.h"
+#include "SensorStreams.h"
+#include "Support/Fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <optional>
 #include <vector>
 
 namespace quarrow {
@@ -11,6 +17,25 @@ namespace {
 
 using imaging::testing::Pixel;
 using Key = ImageAdjustments::Key;
+using testing::gravity;
+using testing::repeated;
+using testing::sensors;
+using testing::stream;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Gravity of a camera rolled by `degrees`; `upsideDown` turns it over.
+std::vector<double> rolled(double degrees, bool upsideDown = false) {
+    const double a = degrees * std::numbers::pi / 180;
+    return {std::sin(a), (upsideDown ? -1 : 1) * std::cos(a), 0};
+}
+
+// Rows rolled by 0, 1, 2 … degrees.
+std::vector<std::vector<double>> rising(int count) {
+    std::vector<std::vector<double>> rows;
+    for (int i = 0; i < count; ++i) rows.push_back(rolled(i));
+    return rows;
+}
 
 ImageAdjustments measured(const std::vector<imaging::ImageBuffer>& pictures) {
     std::vector<base::ConstPixelView> views;
@@ -103,6 +128,63 @@ TEST(AutoAdjust, ClippedLightsAndDeepShadows) {
     EXPECT_EQ(adjustments.shadows, 28);
     EXPECT_EQ(adjustments.contrast, -18);
     EXPECT_EQ(adjustments.dehaze, 0);
+}
+
+TEST(MountTilt, MedianRollOfTheUsableRows) {
+    const auto orientation = [](std::size_t rows) {
+        // 30° about the lens axis.
+        return stream("IORI", {"w", "x", "y", "z"},
+                      repeated({std::cos(std::numbers::pi / 12), 0, 0, std::sin(std::numbers::pi / 12)}, rows));
+    };
+    auto withBadRows = rising(10);
+    withBadRows.push_back({kNaN, 1, 0});
+    withBadRows.push_back({0.5, 1});  // a short row
+    const struct {
+        const char* name;
+        SensorData sensors;
+        std::optional<double> tilt;
+    } cases[] = {
+        {"ten rows: their median", sensors({gravity(rising(10))}), 5},
+        {"nine rows are too few", sensors({gravity(rising(9))}), std::nullopt},
+        {"unusable rows do not count", sensors({gravity(withBadRows)}), 5},
+        {"upside down: negated", sensors({gravity(repeated(rolled(7, true), 10))}), -7},
+        {"a median y of exactly 0 keeps the sign", sensors({gravity(repeated({1, 0, 0}, 10))}), 90},
+        {"the orientation turns gravity", sensors({gravity(repeated(rolled(0), 10)), orientation(10)}), -30},
+        {"an orientation of another length is ignored", sensors({gravity(repeated(rolled(4), 10)), orientation(9)}), 4},
+        {"no gravity stream", sensors({}), std::nullopt},
+        {"gravity of two columns", sensors({stream("GRAV", {"x", "y"}, repeated({0, 1}, 20))}), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto tilt = AutoAdjust::mountTilt(c.sensors);
+        ASSERT_EQ(tilt.has_value(), c.tilt.has_value());
+        if (tilt) EXPECT_NEAR(*tilt, *c.tilt, 1e-4);
+    }
+}
+
+TEST(MountTilt, ReadsOnlyTheRangeAndAtMost8000Rows) {
+    // Rows at 0 … 99 s rolled by as many degrees: 20 … 40 s hold 21 rows.
+    const auto hundred = sensors({gravity(rising(100))});
+    EXPECT_NEAR(*AutoAdjust::mountTilt(hundred, ClosedRange{20, 40}), 30, 1e-4);
+    EXPECT_EQ(AutoAdjust::mountTilt(hundred, ClosedRange{20, 28.5}), std::nullopt);  // 9 rows
+
+    // 8000 rows, the even ones at 10°, the odd ones at 30°: every second row is read, so the odd ones
+    // never count (all of them would give a median of 30°).
+    std::vector<std::vector<double>> alternate;
+    for (int i = 0; i < 8000; ++i) alternate.push_back(rolled(i % 2 == 0 ? 10 : 30));
+    EXPECT_NEAR(*AutoAdjust::mountTilt(sensors({gravity(alternate)})), 10, 1e-4);
+}
+
+TEST(MountTilt, RealCameraFile) {
+    const auto sensorData = SensorData::read(testing::sharedFixture("camera/max-heromode.mp4"));
+    const auto tilt = AutoAdjust::mountTilt(sensorData);
+    ASSERT_TRUE(tilt);
+    EXPECT_GE(*tilt, -90);
+    EXPECT_LE(*tilt, 90);
+    // Within the recording's first half the camera sat the same way, give or take.
+    const auto firstHalf = AutoAdjust::mountTilt(sensorData, ClosedRange{0, sensorData.duration / 2});
+    ASSERT_TRUE(firstHalf);
+    EXPECT_NEAR(*firstHalf, *tilt, 15);
 }
 
 }  // namespace
