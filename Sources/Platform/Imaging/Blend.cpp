@@ -7,7 +7,6 @@
 #include <opencv2/core.hpp>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -70,18 +69,9 @@ void blendWithMask(const base::ConstPixelView& foreground, const base::ConstPixe
     }
     detail::run(context, "blend with mask", [&] {
         detail::parallelRows(foreground.height, [&](int begin, int end) {
-            const int width = foreground.width;  // a local, which the byte stores below cannot change
-            std::array<int, detail::kRun> weights;
             for (int y = begin; y < end; ++y) {
-                const float* m = mask.row(y);
-                for (int first = 0; first < width; first += detail::kRun) {
-                    const int count = std::min(detail::kRun, width - first);
-                    for (int i = 0; i < count; ++i) {
-                        weights[i] = static_cast<int>(detail::within01(m[first + i]) * 256 + 0.5F);
-                    }
-                    detail::mixPixels(foreground.row(y) + 4 * first, background.row(y) + 4 * first, weights.data(),
-                                      destination.row(y) + 4 * first, count);
-                }
+                detail::mixPixelsByMask(foreground.row(y), background.row(y), mask.row(y), destination.row(y),
+                                        foreground.width);
             }
         });
     });

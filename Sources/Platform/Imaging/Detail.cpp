@@ -120,14 +120,13 @@ void highlightShadow(const base::ConstPixelView& source, const base::PixelView& 
         }
         gains[kSteps + 1] = gains[kSteps];
         detail::parallelRows(source.height, [&](int begin, int end) {
-            constexpr int kRun = 256;
-            std::array<float, kRun> gain;
+            std::array<float, detail::kRun> gain;
             for (int y = begin; y < end; ++y) {
                 const std::uint8_t* in = source.row(y);
                 const auto* base = scratch.lumaBlurred.ptr<float>(y);
                 std::uint8_t* out = destination.row(y);
-                for (int first = 0; first < source.width; first += kRun) {
-                    const int count = std::min(kRun, source.width - first);
+                for (int first = 0; first < source.width; first += detail::kRun) {
+                    const int count = std::min(detail::kRun, source.width - first);
                     for (int i = 0; i < count; ++i) {
                         const float position = detail::within(base[first + i], 0.0F, 1.0F) * kSteps;
                         const int step = static_cast<int>(position);

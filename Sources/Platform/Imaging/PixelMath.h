@@ -13,6 +13,8 @@
 #define OLVARA_PIXELS_INDEPENDENT _Pragma("GCC ivdep")
 #endif
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 
 namespace quarrow::imaging::detail {
@@ -34,6 +36,21 @@ inline void mixPixels(const std::uint8_t* foreground, const std::uint8_t* backgr
     }
 }
 
+/// x held within 0 … 1 by absolute values alone: where a curve follows the clamp, the compiler would
+/// otherwise split the loop at the clamp's ends and no longer vectorise it.
+inline float within01(float x) { return 0.5F * (__builtin_fabsf(x) - __builtin_fabsf(x - 1) + 1); }
+
+/// `mixPixels` by weights 0 … 1 (held there), one per pixel.
+inline void mixPixelsByMask(const std::uint8_t* foreground, const std::uint8_t* background, const float* mask,
+                            std::uint8_t* out, int count) {
+    std::array<int, kRun> weights;
+    for (int first = 0; first < count; first += kRun) {
+        const int run = std::min(kRun, count - first);
+        for (int i = 0; i < run; ++i) weights[i] = static_cast<int>(within01(mask[first + i]) * 256 + 0.5F);
+        mixPixels(foreground + 4 * first, background + 4 * first, weights.data(), out + 4 * first, run);
+    }
+}
+
 template <typename T>
 inline T larger(T a, T b) {
     return a > b ? a : b;
@@ -49,9 +66,5 @@ template <typename T>
 inline T within(T value, T lowest, T highest) {
     return smaller(larger(value, lowest), highest);
 }
-
-/// x held within 0 … 1 by absolute values alone: where a curve follows the clamp, the compiler would
-/// otherwise split the loop at the clamp's ends and no longer vectorise it.
-inline float within01(float x) { return 0.5F * (__builtin_fabsf(x) - __builtin_fabsf(x - 1) + 1); }
 
 }  // namespace quarrow::imaging::detail

@@ -220,13 +220,12 @@ void PointProgram::apply(const base::ConstPixelView& source, const base::PixelVi
     detail::run(context, "colour operations", [&] {
         detail::parallelRows(source.height, [&](int begin, int end) {
             // Runs of pixels go through each step in turn, as planes of floats: tight loops per step.
-            constexpr int kRun = 256;
-            std::array<float, kRun> red, green, blue, alpha;
+            std::array<float, detail::kRun> red, green, blue, alpha;
             for (int y = begin; y < end; ++y) {
                 const std::uint8_t* in = source.row(y);
                 std::uint8_t* out = destination.row(y);
-                for (int first = 0; first < source.width; first += kRun) {
-                    const int count = std::min(kRun, source.width - first);
+                for (int first = 0; first < source.width; first += detail::kRun) {
+                    const int count = std::min(detail::kRun, source.width - first);
                     const std::uint8_t* pixels = in + 4 * first;
                     std::uint8_t* results = out + 4 * first;
                     bool opaque = true;
