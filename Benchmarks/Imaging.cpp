@@ -12,6 +12,7 @@
 #include "Platform/Imaging/Context.h"
 #include "Platform/Imaging/FlowInterpolator.h"
 #include "Platform/Imaging/ImageBuffer.h"
+#include "QuarrowKit/Render/EverySetting.h"
 #include "QuarrowKit/Render/FrameMotion.h"
 #include "QuarrowKit/Render/ImageAdjustments.h"
 #include "QuarrowKit/Render/RenderContext.h"
@@ -92,27 +93,7 @@ double interpolateMilliseconds(Size size) {
 }
 
 double chainMilliseconds(Size size) {
-    using Key = ImageAdjustments::Key;
-    // Every setting on; highlights below 0 (above 0 they are a tone curve folded into the colour pass).
-    const auto adjustments = ImageAdjustments::fromKeys({{Key::exposure, 0.3},
-                                                         {Key::contrast, 20},
-                                                         {Key::highlights, -30},
-                                                         {Key::shadows, 25},
-                                                         {Key::temperature, 15},
-                                                         {Key::tint, -10},
-                                                         {Key::saturation, 10},
-                                                         {Key::vibrance, 20},
-                                                         {Key::sharpness, 40},
-                                                         {Key::dehaze, 30},
-                                                         {Key::vignette, 40},
-                                                         {Key::speedBlur, 60},
-                                                         {Key::speedBlurAlways, 1},
-                                                         {Key::speedBlurMiddle, 10},
-                                                         {Key::speedBlurBottom, 20},
-                                                         {Key::speedBlurX, 5},
-                                                         {Key::speedBlurY, -5},
-                                                         {Key::straighten, 2},
-                                                         {Key::horizon, 50}});
+    const ImageAdjustments adjustments = testing::everySettingOn();
     const FrameMotion motion{6, ClosedRange{-8, 12}, 9};
     const imaging::ImageBuffer frame = syntheticFrame(size, 0, 0);
     imaging::ImageBuffer out(size.width, size.height);

@@ -158,7 +158,7 @@ TEST(MountTilt, MedianRollOfTheUsableRows) {
         SCOPED_TRACE(c.name);
         const auto tilt = AutoAdjust::mountTilt(c.sensors);
         ASSERT_EQ(tilt.has_value(), c.tilt.has_value());
-        if (tilt) EXPECT_NEAR(*tilt, *c.tilt, 1e-4);
+        EXPECT_NEAR(tilt.value_or(0), c.tilt.value_or(0), 1e-4);
     }
 }
 

@@ -2,6 +2,7 @@
 #include "QuarrowKit/Render/ImageAdjustments.h"
 #include "QuarrowKit/Render/RenderContext.h"
 
+#include "EverySetting.h"
 #include "Platform/Foundation/Uuid.h"
 #include "Platform/Imaging/Blend.h"
 #include "Platform/Imaging/ImagingSupport.h"
@@ -246,23 +247,7 @@ TEST(AdjustmentChain, InPlaceGivesWhatASeparateOutputGets) {
         {"speed blur", with({{Key::speedBlur, 80}, {Key::speedBlurBottom, 20}}), {std::nullopt, std::nullopt, 12}},
         {"vignette", with({{Key::vignette, 50}}), {}},
         {"horizon and a rush", with({{Key::horizon, 80}}), moving},
-        {"everything",
-         with({{Key::exposure, 0.3},
-               {Key::contrast, 20},
-               {Key::highlights, -30},
-               {Key::shadows, 25},
-               {Key::temperature, 15},
-               {Key::tint, -10},
-               {Key::saturation, 10},
-               {Key::vibrance, 20},
-               {Key::sharpness, 40},
-               {Key::dehaze, 30},
-               {Key::vignette, 40},
-               {Key::speedBlur, 60},
-               {Key::speedBlurBottom, 20},
-               {Key::straighten, 2},
-               {Key::horizon, 50}}),
-         moving},
+        {"everything", testing::everySettingOn(), moving},
     };
     RenderContext context;
     for (const auto& row : rows) {
