@@ -68,6 +68,23 @@ void meanOfMovedCopies(const cv::Mat& source, cv::Mat& destination, int passes, 
     }
 }
 
+// How a zoom blur made on a reduced copy gives way to the full-size picture where streaks are short.
+struct StreakShape {
+    float perPixel;  // streak length per pixel of distance from the centre
+    float rise;      // 1 / (the streak from which the reduced copy alone shows − 1 pixel)
+    float cx;
+    float cy;
+};
+
+// The reduced copy's weights (0 … 256) for `count` pixels of a row from column `first`.
+OLVARA_VECTOR_CLONES void streakWeights(const StreakShape& shape, int first, float dy, int* weights, int count) {
+    for (int i = 0; i < count; ++i) {
+        const float dx = static_cast<float>(first + i) + 0.5F - shape.cx;
+        const float streak = shape.perPixel * std::sqrt(dx * dx + dy * dy);
+        weights[i] = static_cast<int>(detail::within01((streak - 1) * shape.rise) * 256 + 0.5F);
+    }
+}
+
 int passesFor(double longest, double spacing, int most) {
     return std::clamp(static_cast<int>(std::ceil(std::log2(longest / spacing + 1))), 1, most);
 }
@@ -161,23 +178,15 @@ void zoomBlur(const base::ConstPixelView& source, const base::PixelView& destina
         cv::resize(scratch.smallBlurred, enlarged, out.size(), 0, 0, cv::INTER_LINEAR);
         // Where streaks are short the reduced copy would only soften the picture: the full-size picture
         // shows through up to a streak of 1 pixel and gives way by a streak of 2 pixels per step of reduction.
+        const StreakShape shape{static_cast<float>(reach), 1.0F / (2.0F * static_cast<float>(reduction) - 1.0F),
+                                static_cast<float>(center.x), static_cast<float>(center.y)};
         detail::parallelRows(source.height, [&](int begin, int end) {
-            // Locals, which the byte stores below cannot change: the loop vectorises.
-            const int width = source.width;
-            const auto perPixel = static_cast<float>(reach);
-            const float shortest = 1, longest = 2.0F * static_cast<float>(reduction);
-            const auto cx = static_cast<float>(center.x), cy = static_cast<float>(center.y);
-            const float rise = 1 / (longest - shortest);
             std::array<int, detail::kRun> weights;
             for (int y = begin; y < end; ++y) {
-                const float dy = static_cast<float>(y) + 0.5F - cy;
-                for (int first = 0; first < width; first += detail::kRun) {
-                    const int count = std::min(detail::kRun, width - first);
-                    for (int i = 0; i < count; ++i) {
-                        const float dx = static_cast<float>(first + i) + 0.5F - cx;
-                        const float streak = perPixel * std::sqrt(dx * dx + dy * dy);
-                        weights[i] = static_cast<int>(detail::within01((streak - shortest) * rise) * 256 + 0.5F);
-                    }
+                const float dy = static_cast<float>(y) + 0.5F - shape.cy;
+                for (int first = 0; first < source.width; first += detail::kRun) {
+                    const int count = std::min(detail::kRun, source.width - first);
+                    streakWeights(shape, first, dy, weights.data(), count);
                     detail::mixPixels(enlarged.ptr<std::uint8_t>(y) + 4 * first, source.row(y) + 4 * first,
                                       weights.data(), destination.row(y) + 4 * first, count);
                 }

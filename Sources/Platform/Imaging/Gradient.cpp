@@ -72,37 +72,48 @@ void multiply(FloatPlane& mask, const FloatPlane& other, Context& context) {
     });
 }
 
+namespace {
+
+struct VignetteShape {
+    float from;
+    float scale;
+    float offset;
+    float strength;
+    float cx;
+    float cy;
+};
+
+OLVARA_VECTOR_CLONES void vignetteRow(const std::uint8_t* in, std::uint8_t* out, int width, float dy, VignetteShape v) {
+    OLVARA_PIXELS_INDEPENDENT
+    for (int x = 0; x < width; ++x) {
+        const float dx = static_cast<float>(x) + 0.5F - v.cx;
+        const float distance = std::sqrt(dx * dx + dy * dy);
+        const float t = detail::within01((distance - v.from) * v.scale + v.offset);
+        const float gain = detail::within01(1 - v.strength * t * t * (3 - 2 * t));
+        for (int c = 0; c < 3; ++c) {
+            out[4 * x + c] = static_cast<std::uint8_t>(in[4 * x + c] * gain + 0.5F);
+        }
+        out[4 * x + 3] = in[4 * x + 3];
+    }
+}
+
+}  // namespace
+
 void vignette(const base::ConstPixelView& source, const base::PixelView& destination, Point center, double radius,
               double intensity, double falloff, Context& context) {
     detail::requireSameSize(source, destination, "vignette");
     detail::run(context, "vignette", [&] {
+        const auto inner = static_cast<float>(radius * (1 - falloff));
+        const auto outer = static_cast<float>(radius * (1 + falloff));
+        // Equal edges make a step at the outer one: the steepest ramp, ending there.
+        const bool hard = !(outer > inner);
+        const VignetteShape shape{hard ? outer : inner,         hard ? 1e30F : 1 / (outer - inner),
+                                  hard ? 1.0F : 0.0F,           static_cast<float>(intensity),
+                                  static_cast<float>(center.x), static_cast<float>(center.y)};
         detail::parallelRows(source.height, [&](int begin, int end) {
-            // Locals, which the byte stores below cannot change: the loop vectorises.
-            const int width = source.width;
-            const auto inner = static_cast<float>(radius * (1 - falloff));
-            const auto outer = static_cast<float>(radius * (1 + falloff));
-            // Equal edges make a step at the outer one: the steepest ramp, ending there.
-            const bool hard = !(outer > inner);
-            const float from = hard ? outer : inner;
-            const float scale = hard ? 1e30F : 1 / (outer - inner);
-            const float offset = hard ? 1.0F : 0.0F;
-            const auto strength = static_cast<float>(intensity);
-            const auto cx = static_cast<float>(center.x), cy = static_cast<float>(center.y);
             for (int y = begin; y < end; ++y) {
-                const std::uint8_t* in = source.row(y);
-                std::uint8_t* out = destination.row(y);
-                const float dy = static_cast<float>(y) + 0.5F - cy;
-                OLVARA_PIXELS_INDEPENDENT
-                for (int x = 0; x < width; ++x) {
-                    const float dx = static_cast<float>(x) + 0.5F - cx;
-                    const float distance = std::sqrt(dx * dx + dy * dy);
-                    const float t = detail::within01((distance - from) * scale + offset);
-                    const float gain = detail::within01(1 - strength * t * t * (3 - 2 * t));
-                    for (int c = 0; c < 3; ++c) {
-                        out[4 * x + c] = static_cast<std::uint8_t>(in[4 * x + c] * gain + 0.5F);
-                    }
-                    out[4 * x + 3] = in[4 * x + 3];
-                }
+                vignetteRow(source.row(y), destination.row(y), source.width, static_cast<float>(y) + 0.5F - shape.cy,
+                            shape);
             }
         });
     });

@@ -44,6 +44,74 @@ bool isDiagonal(const std::array<std::array<float, 4>, 3>& m) {
 
 using Rows = std::array<std::array<float, 4>, 3>;
 
+// The loops of a run of pixels, as planes of floats: unpremultiplied colour 0 … 1 and alpha 0 … 255.
+using Plane = float* __restrict;
+using ConstPlane = const float* __restrict;
+
+OLVARA_VECTOR_CLONES void unpackOpaque(const std::uint8_t* pixels, Plane red, Plane green, Plane blue, Plane alpha,
+                                       int count) {
+    for (int i = 0; i < count; ++i) {
+        alpha[i] = 255;
+        red[i] = pixels[4 * i + 2] * (1.0F / 255);
+        green[i] = pixels[4 * i + 1] * (1.0F / 255);
+        blue[i] = pixels[4 * i] * (1.0F / 255);
+    }
+}
+
+OLVARA_VECTOR_CLONES void unpack(const std::uint8_t* pixels, Plane red, Plane green, Plane blue, Plane alpha,
+                                 int count) {
+    for (int i = 0; i < count; ++i) {
+        alpha[i] = pixels[4 * i + 3];
+        // Colour is 0 where alpha is: dividing by at least 1 needs no branch.
+        const float scale = 1 / larger(alpha[i], 1.0F);
+        red[i] = smaller(pixels[4 * i + 2] * scale, 1.0F);
+        green[i] = smaller(pixels[4 * i + 1] * scale, 1.0F);
+        blue[i] = smaller(pixels[4 * i] * scale, 1.0F);
+    }
+}
+
+OLVARA_VECTOR_CLONES void lookUpEach(const PointProgram::Table& r, const PointProgram::Table& g,
+                                     const PointProgram::Table& b, Plane red, Plane green, Plane blue, int count) {
+    for (int i = 0; i < count; ++i) {
+        red[i] = lookUp(r, red[i]);
+        green[i] = lookUp(g, green[i]);
+        blue[i] = lookUp(b, blue[i]);
+    }
+}
+
+OLVARA_VECTOR_CLONES void mixChannels(const Rows& m, Plane red, Plane green, Plane blue, int count) {
+    for (int i = 0; i < count; ++i) {
+        const float r = red[i], g = green[i], b = blue[i];
+        red[i] = within01(m[0][0] * r + m[0][1] * g + m[0][2] * b + m[0][3]);
+        green[i] = within01(m[1][0] * r + m[1][1] * g + m[1][2] * b + m[1][3]);
+        blue[i] = within01(m[2][0] * r + m[2][1] * g + m[2][2] * b + m[2][3]);
+    }
+}
+
+OLVARA_VECTOR_CLONES void vibranceEach(float amount, Plane red, Plane green, Plane blue, int count) {
+    for (int i = 0; i < count; ++i) {
+        const float most = larger(red[i], larger(green[i], blue[i]));
+        const float least = smaller(red[i], smaller(green[i], blue[i]));
+        // A division without a branch, so that the loop vectorises (black: 0 / tiny).
+        const float saturation = (most - least) / larger(most, 1e-20F);
+        const float gain = 1 + amount * (1 - saturation);
+        const float luma = kLumaRed * red[i] + kLumaGreen * green[i] + kLumaBlue * blue[i];
+        red[i] = within01(luma + (red[i] - luma) * gain);
+        green[i] = within01(luma + (green[i] - luma) * gain);
+        blue[i] = within01(luma + (blue[i] - luma) * gain);
+    }
+}
+
+OLVARA_VECTOR_CLONES void pack(ConstPlane red, ConstPlane green, ConstPlane blue, ConstPlane alpha,
+                               std::uint8_t* results, int count) {
+    for (int i = 0; i < count; ++i) {
+        results[4 * i] = static_cast<std::uint8_t>(blue[i] * alpha[i] + 0.5F);
+        results[4 * i + 1] = static_cast<std::uint8_t>(green[i] * alpha[i] + 0.5F);
+        results[4 * i + 2] = static_cast<std::uint8_t>(red[i] * alpha[i] + 0.5F);
+        results[4 * i + 3] = static_cast<std::uint8_t>(alpha[i]);
+    }
+}
+
 // Natural cubic spline through up to kMaxCurvePoints points.
 constexpr std::size_t kMaxCurvePoints = 16;
 
@@ -249,66 +317,25 @@ void PointProgram::apply(const base::ConstPixelView& source, const base::PixelVi
                         }
                         ++step;
                     } else if (opaque) {
-                        for (int i = 0; i < count; ++i) {
-                            alpha[i] = 255;
-                            red[i] = pixels[4 * i + 2] * (1.0F / 255);
-                            green[i] = pixels[4 * i + 1] * (1.0F / 255);
-                            blue[i] = pixels[4 * i] * (1.0F / 255);
-                        }
+                        unpackOpaque(pixels, red.data(), green.data(), blue.data(), alpha.data(), count);
                     } else {
-                        for (int i = 0; i < count; ++i) {
-                            alpha[i] = pixels[4 * i + 3];
-                            // Colour is 0 where alpha is: dividing by at least 1 needs no branch.
-                            const float scale = 1 / larger(alpha[i], 1.0F);
-                            red[i] = smaller(pixels[4 * i + 2] * scale, 1.0F);
-                            green[i] = smaller(pixels[4 * i + 1] * scale, 1.0F);
-                            blue[i] = smaller(pixels[4 * i] * scale, 1.0F);
-                        }
+                        unpack(pixels, red.data(), green.data(), blue.data(), alpha.data(), count);
                     }
                     for (; step != steps_.end(); ++step) {
                         switch (step->kind) {
-                        case Kind::tables: {
-                            const Table& r = tables_[step->tables];
-                            const Table& g = tables_[step->tables + 1];
-                            const Table& b = tables_[step->tables + 2];
-                            for (int i = 0; i < count; ++i) {
-                                red[i] = lookUp(r, red[i]);
-                                green[i] = lookUp(g, green[i]);
-                                blue[i] = lookUp(b, blue[i]);
-                            }
+                        case Kind::tables:
+                            lookUpEach(tables_[step->tables], tables_[step->tables + 1], tables_[step->tables + 2],
+                                       red.data(), green.data(), blue.data(), count);
                             break;
-                        }
-                        case Kind::matrix: {
-                            const auto& m = step->matrix;
-                            for (int i = 0; i < count; ++i) {
-                                const float r = red[i], g = green[i], b = blue[i];
-                                red[i] = within01(m[0][0] * r + m[0][1] * g + m[0][2] * b + m[0][3]);
-                                green[i] = within01(m[1][0] * r + m[1][1] * g + m[1][2] * b + m[1][3]);
-                                blue[i] = within01(m[2][0] * r + m[2][1] * g + m[2][2] * b + m[2][3]);
-                            }
+                        case Kind::matrix:
+                            mixChannels(step->matrix, red.data(), green.data(), blue.data(), count);
                             break;
-                        }
                         case Kind::vibrance:
-                            for (int i = 0; i < count; ++i) {
-                                const float most = larger(red[i], larger(green[i], blue[i]));
-                                const float least = smaller(red[i], smaller(green[i], blue[i]));
-                                // A division without a branch, so that the loop vectorises (black: 0 / tiny).
-                                const float saturation = (most - least) / larger(most, 1e-20F);
-                                const float gain = 1 + step->amount * (1 - saturation);
-                                const float luma = kLumaRed * red[i] + kLumaGreen * green[i] + kLumaBlue * blue[i];
-                                red[i] = within01(luma + (red[i] - luma) * gain);
-                                green[i] = within01(luma + (green[i] - luma) * gain);
-                                blue[i] = within01(luma + (blue[i] - luma) * gain);
-                            }
+                            vibranceEach(step->amount, red.data(), green.data(), blue.data(), count);
                             break;
                         }
                     }
-                    for (int i = 0; i < count; ++i) {
-                        results[4 * i] = static_cast<std::uint8_t>(blue[i] * alpha[i] + 0.5F);
-                        results[4 * i + 1] = static_cast<std::uint8_t>(green[i] * alpha[i] + 0.5F);
-                        results[4 * i + 2] = static_cast<std::uint8_t>(red[i] * alpha[i] + 0.5F);
-                        results[4 * i + 3] = static_cast<std::uint8_t>(alpha[i]);
-                    }
+                    pack(red.data(), green.data(), blue.data(), alpha.data(), results, count);
                 }
             }
         });
