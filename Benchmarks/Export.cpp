@@ -278,7 +278,7 @@ int run(int argc, char** argv) {
         return 0;
     }
     compare(generated(folder.path(), {1920, 1080}, 60, false), *preset, folder.path(), out);
-    const ExportPreset& uhd = *ExportPreset::named("youtube-4k");
+    const ExportPreset uhd = *ExportPreset::named("youtube-4k");
     if (preset->id != uhd.id) compare(generated(folder.path(), {3840, 2160}, 10, true), uhd, folder.path(), {});
     return 0;
 }

@@ -162,7 +162,7 @@ TEST(Exporter, WritesThePresetsCodecAtTheCompositionsSizeAndRate) {
 }
 
 TEST(Exporter, TheKeyframeIntervalIsTwoSecondsOfFramesAndTheBitRatesThePresets) {
-    const ExportPreset& preset = *ExportPreset::named("youtube-4k");
+    const ExportPreset preset = *ExportPreset::named("youtube-4k");
     const struct {
         MediaTime frameDuration;
         int keyframeInterval;
