@@ -78,7 +78,8 @@ struct FramePipeline::PendingFrame {
     std::exception_ptr error;  // guarded by errorMutex
 };
 
-// The pictures of one composition track, decoded in order on a thread of its own.
+// The pictures of one composition track, decoded in order on a thread of its own and turned into BGRA on a
+// second one, so that decoding the next picture overlaps converting this one.
 class FramePipeline::TrackDecoder {
 public:
     struct Job {
@@ -90,7 +91,10 @@ public:
     };
 
     TrackDecoder(FramePipeline& pipeline, int trackID)
-        : pipeline_(pipeline), trackID_(trackID), thread_([this](std::stop_token stop) { run(stop); }) {}
+        : pipeline_(pipeline),
+          trackID_(trackID),
+          thread_([this](std::stop_token stop) { run(stop); }),
+          converter_([this](std::stop_token stop) { convert(stop); }) {}
 
     int trackID() const { return trackID_; }
 
@@ -103,11 +107,27 @@ public:
     }
 
     void clear() {
-        const std::lock_guard lock(mutex_);
-        jobs_.clear();
+        {
+            const std::lock_guard lock(mutex_);
+            jobs_.clear();
+        }
+        const std::lock_guard lock(convertMutex_);
+        decoded_.clear();
     }
 
 private:
+    struct Decoded {
+        Job job;
+        std::shared_ptr<VideoFrameReader::Deferred> picture;
+    };
+
+    bool isStale(const Job& job) const { return job.frame->generation != pipeline_.core_->generation.load(); }
+
+    void fail(const Job& job) {
+        const std::lock_guard lock(job.frame->errorMutex);
+        if (!job.frame->error) job.frame->error = std::current_exception();
+    }
+
     void run(std::stop_token stop) {
         for (;;) {
             Job job;
@@ -117,12 +137,40 @@ private:
                 job = std::move(jobs_.front());
                 jobs_.pop_front();
             }
-            if (job.frame->generation != pipeline_.core_->generation.load()) continue;
+            if (isStale(job)) continue;
+            std::shared_ptr<VideoFrameReader::Deferred> picture;
             try {
-                job.frame->sources[job.slot].frame = reader(job.source).frame(job.time, job.tolerance);
+                picture = reader(job.source).deferredFrame(job.time, job.tolerance);
             } catch (...) {
-                const std::lock_guard lock(job.frame->errorMutex);
-                if (!job.frame->error) job.frame->error = std::current_exception();
+                fail(job);
+            }
+            if (!picture) {
+                pipeline_.sourceArrived(job.frame);
+                continue;
+            }
+            {
+                const std::lock_guard lock(convertMutex_);
+                decoded_.push_back({std::move(job), std::move(picture)});
+            }
+            converted_.notify_one();
+        }
+    }
+
+    void convert(std::stop_token stop) {
+        for (;;) {
+            Decoded decoded;
+            {
+                std::unique_lock lock(convertMutex_);
+                if (!converted_.wait(lock, stop, [&] { return !decoded_.empty(); })) return;
+                decoded = std::move(decoded_.front());
+                decoded_.pop_front();
+            }
+            const Job& job = decoded.job;
+            if (isStale(job)) continue;
+            try {
+                job.frame->sources[job.slot].frame = decoded.picture->get();
+            } catch (...) {
+                fail(job);
             }
             pipeline_.sourceArrived(job.frame);
         }
@@ -148,9 +196,14 @@ private:
     std::mutex mutex_;
     std::condition_variable_any wake_;
     std::deque<Job> jobs_;  // guarded by mutex_
+    std::mutex convertMutex_;
+    std::condition_variable_any converted_;
+    std::deque<Decoded> decoded_;  // guarded by convertMutex_
     // Used by the decoding thread only; the most recently used first.
     std::vector<std::pair<AssetTrack, std::unique_ptr<VideoFrameReader>>> readers_;
-    std::jthread thread_;  // last: stopped and joined before the rest goes
+    // Last: stopped and joined before the rest goes, the converter first.
+    std::jthread thread_;
+    std::jthread converter_;
 };
 
 FramePipeline::FramePipeline(std::shared_ptr<const Composition> composition,
