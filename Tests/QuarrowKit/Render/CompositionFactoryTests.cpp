@@ -60,6 +60,25 @@ TEST(CompositionFactory, GaugeMaxFromTheClipsTopSpeed) {
     EXPECT_EQ(CompositionFactory::gaugeMax(overlay, TelemetrySeries(Telemetry{}, 10), TimeMap::linear(0, 10)), 20);
 }
 
+TEST(BuiltComposition, WidgetsOfTheFirstGroupHoldingTheTime) {
+    const PlacedWidget speed{WidgetKind::speedometer, {10, 10, 100, 100}};
+    const PlacedWidget timer{WidgetKind::timer, {200, 10, 80, 40}};
+    BuiltComposition built;
+    built.duration = 10;
+    built.widgets = {{ClosedRange{0, 4}, {speed}}, {ClosedRange{4, 8}, {timer}}, {std::nullopt, {speed, timer}}};
+    const struct {
+        double at;
+        std::vector<PlacedWidget> items;
+    } rows[] = {{0, {speed}}, {4, {speed}}, {4.5, {timer}}, {8, {timer}}, {9, {speed, timer}}, {-1, {speed, timer}}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.at);
+        EXPECT_EQ(built.widgetsAt(row.at), row.items);
+    }
+    built.widgets.pop_back();
+    EXPECT_TRUE(built.widgetsAt(9).empty());
+    EXPECT_EQ(built.makePlayerItem().forwardPlaybackEndTime, MediaTime(10, 1));
+}
+
 // A ride of two 2 s chapters at 25 frames a second, the second without sound: frames 0 … 49, then 50 … 99.
 class SingleRide : public ::testing::Test {
 protected:
