@@ -10,6 +10,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace quarrow::media::detail {
@@ -35,6 +36,38 @@ void paintBlack(VideoFrame& frame) {
         for (int x = 0; x < frame.width(); ++x) std::memcpy(row + 4 * x, kOpaqueBlack, 4);
     }
 }
+
+// Items handed from one thread to another, in order.
+template <class T>
+class Handover {
+public:
+    void push(T item) {
+        {
+            const std::lock_guard lock(mutex_);
+            items_.push_back(std::move(item));
+        }
+        changed_.notify_one();
+    }
+
+    // The next item; nothing once `stop` is asked for.
+    std::optional<T> pop(std::stop_token stop) {
+        std::unique_lock lock(mutex_);
+        if (!changed_.wait(lock, stop, [&] { return !items_.empty(); })) return std::nullopt;
+        T item = std::move(items_.front());
+        items_.pop_front();
+        return item;
+    }
+
+    void clear() {
+        const std::lock_guard lock(mutex_);
+        items_.clear();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable_any changed_;
+    std::deque<T> items_;  // guarded by mutex_
+};
 
 }  // namespace
 
@@ -98,20 +131,10 @@ public:
 
     int trackID() const { return trackID_; }
 
-    void submit(Job job) {
-        {
-            const std::lock_guard lock(mutex_);
-            jobs_.push_back(std::move(job));
-        }
-        wake_.notify_one();
-    }
+    void submit(Job job) { jobs_.push(std::move(job)); }
 
     void clear() {
-        {
-            const std::lock_guard lock(mutex_);
-            jobs_.clear();
-        }
-        const std::lock_guard lock(convertMutex_);
+        jobs_.clear();
         decoded_.clear();
     }
 
@@ -129,14 +152,8 @@ private:
     }
 
     void run(std::stop_token stop) {
-        for (;;) {
-            Job job;
-            {
-                std::unique_lock lock(mutex_);
-                if (!wake_.wait(lock, stop, [&] { return !jobs_.empty(); })) return;
-                job = std::move(jobs_.front());
-                jobs_.pop_front();
-            }
+        while (std::optional<Job> next = jobs_.pop(stop)) {
+            Job& job = *next;
             if (isStale(job)) continue;
             std::shared_ptr<VideoFrameReader::Deferred> picture;
             try {
@@ -148,27 +165,16 @@ private:
                 pipeline_.sourceArrived(job.frame);
                 continue;
             }
-            {
-                const std::lock_guard lock(convertMutex_);
-                decoded_.push_back({std::move(job), std::move(picture)});
-            }
-            converted_.notify_one();
+            decoded_.push({std::move(job), std::move(picture)});
         }
     }
 
     void convert(std::stop_token stop) {
-        for (;;) {
-            Decoded decoded;
-            {
-                std::unique_lock lock(convertMutex_);
-                if (!converted_.wait(lock, stop, [&] { return !decoded_.empty(); })) return;
-                decoded = std::move(decoded_.front());
-                decoded_.pop_front();
-            }
-            const Job& job = decoded.job;
+        while (std::optional<Decoded> decoded = decoded_.pop(stop)) {
+            const Job& job = decoded->job;
             if (isStale(job)) continue;
             try {
-                job.frame->sources[job.slot].frame = decoded.picture->get();
+                job.frame->sources[job.slot].frame = decoded->picture->get();
             } catch (...) {
                 fail(job);
             }
@@ -193,12 +199,8 @@ private:
 
     FramePipeline& pipeline_;
     const int trackID_;
-    std::mutex mutex_;
-    std::condition_variable_any wake_;
-    std::deque<Job> jobs_;  // guarded by mutex_
-    std::mutex convertMutex_;
-    std::condition_variable_any converted_;
-    std::deque<Decoded> decoded_;  // guarded by convertMutex_
+    Handover<Job> jobs_;
+    Handover<Decoded> decoded_;
     // Used by the decoding thread only; the most recently used first.
     std::vector<std::pair<AssetTrack, std::unique_ptr<VideoFrameReader>>> readers_;
     // Last: stopped and joined before the rest goes, the converter first.
