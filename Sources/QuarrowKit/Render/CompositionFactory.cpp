@@ -71,6 +71,9 @@ BuiltComposition single(const std::shared_ptr<const Ride>& ride, double start, d
     detail::copySourceRange(*ride, playStart, playLength, &video, audio, media::MediaTime());
 
     const TimeMap playMap({0, playLength}, {playStart, playStart + playLength});
+    const double gauge = gaugeMax(overlay, *ride->series(), TimeMap({0, clipLength}, {clipStart, clipEnd}));
+    const std::shared_ptr<const OverlayRenderer> renderer =
+        singleOverlay(*ride, playMap, clipStart, {clipStart, clipEnd}, gauge, overlay, renderSize, safeInsets);
     auto framingBox = std::make_shared<FramingRef>(framing);
     auto adjustBox = std::make_shared<AdjustRef>(adjust);
     const base::Rect frame{0, 0, renderSize.width, renderSize.height};
@@ -82,8 +85,10 @@ BuiltComposition single(const std::shared_ptr<const Ride>& ride, double start, d
     lane.framing = framingBox;
     lane.adjust = adjustBox;
     lane.clock = LaneClock(playMap, ride.get(), ClosedRange{clipStart, clipEnd});
-    auto plan = std::make_shared<RenderPlan>(renderSize, std::vector{std::move(lane)},
-                                             std::vector<RenderPlan::TimedOverlay>{}, std::vector<base::Rect>{});
+    RenderPlan::TimedOverlay widgets;
+    widgets.renderer = renderer;
+    auto plan = std::make_shared<RenderPlan>(renderSize, std::vector{std::move(lane)}, std::vector{widgets},
+                                             std::vector<base::Rect>{});
 
     TextLayer::Span span{textKey, {0, playLength}, playStart, std::nullopt};
     auto textLayer = std::make_shared<TextLayer>(renderSize, widgetArea(renderSize, safeInsets, 1), std::vector{span},
@@ -104,7 +109,8 @@ BuiltComposition single(const std::shared_ptr<const Ride>& ride, double start, d
     built.renderSize = renderSize;
     built.frameRate = frameRate(frameDuration);
     built.lanes = {geometry};
-    built.widgetArea = widgetArea(renderSize, safeInsets, overlay.scale);
+    built.widgets = {placedWidgets(std::nullopt, *renderer)};
+    built.widgetArea = widgetArea(renderSize, safeInsets, overlay.widgetScale());
     built.texts = textLayer;
     return built;
 }

@@ -18,6 +18,7 @@
 #include "QuarrowKit/Render/SlowMotionFrames.h"
 #include "QuarrowKit/Telemetry/TelemetrySeries.h"
 #include "QuarrowKit/Widgets/OverlayConfig.h"
+#include "QuarrowKit/Widgets/OverlayRenderer.h"
 #include "QuarrowKit/Widgets/TextLayer.h"
 #include "QuarrowKit/Widgets/TextOverlay.h"
 
@@ -93,6 +94,18 @@ base::Rect widgetArea(base::Size renderSize, const Insets& safeInsets, double sc
 /// The top of the speed gauges in display units: the configuration's own when set, else a round value
 /// above the series' top speed between the map's first and last source points.
 double gaugeMax(const OverlayConfig& overlay, const TelemetrySeries& series, const TimeMap& map);
+
+/// The widget overlay of one ride clip: the widgets the configuration shows and the ride has data for, sized
+/// by the render size and the configuration's scale, laid out in the widget area clear of the logo, with
+/// the route map, elevation profile and data trace over `routeRange` (source seconds); a widget whose
+/// route map, profile or trace cannot be made is left out. Trip values count from `clipStart`.
+std::shared_ptr<const OverlayRenderer> singleOverlay(const Ride& ride, const TimeMap& timeMap, double clipStart,
+                                                     std::pair<double, double> routeRange, double gaugeMax,
+                                                     const OverlayConfig& overlay, base::Size renderSize,
+                                                     const Insets& safeInsets);
+
+/// The widgets of every lane of `renderer`, lane after lane, without its global items.
+PlacedWidgets placedWidgets(std::optional<ClosedRange> timeRange, const OverlayRenderer& renderer);
 
 namespace detail {
 

@@ -3,7 +3,10 @@
 #include "Platform/Imaging/Blend.h"
 #include "Platform/Imaging/Geometry.h"
 #include "Platform/Imaging/Resample.h"
+#include "QuarrowKit/Align/Interp.h"
+#include "QuarrowKit/Render/FrameMotion.h"
 #include "QuarrowKit/Render/PunchIn.h"
+#include "QuarrowKit/Render/TransitionRender.h"
 
 #include <algorithm>
 #include <cmath>
@@ -73,6 +76,22 @@ void place(const base::ConstPixelView& image, const base::Rect& sourceRect, cons
                       scale < 0.75 ? imaging::Resampling::lanczos : imaging::Resampling::bilinear, context);
 }
 
+FrameMotion motion(const RenderPlan::Lane& lane, const ImageAdjustments& adjustments, double at) {
+    if (!lane.clock) return FrameMotion::none();
+    const LaneClock& clock = *lane.clock;
+    if (!(adjustments.horizon > 0 || adjustments.speedBlur > 0 || !clock.rushes.empty())) return FrameMotion::none();
+    FrameMotion motion;
+    // Tilt and speed follow the ride; everything else the composition's time.
+    const double source = clock.map.source(at);
+    if (clock.horizon && !clock.horizon->times.empty()) {
+        motion.tilt = Interp::at(clock.horizon->times, clock.horizon->degrees, source);
+    }
+    motion.tiltRange = clock.tiltRange;
+    if (clock.series) motion.speed = clock.series->speed(source);
+    motion.rush = clock.rush(at);
+    return motion;
+}
+
 bool coversCanvas(const media::CompositionRequest& request, const RenderPlan::Lane& lane, base::Size canvas) {
     if (lane.still || lane.transition) return false;
     const std::shared_ptr<const media::VideoFrame> frame = request.sourceFrame(lane.trackID);
@@ -85,7 +104,7 @@ bool coversCanvas(const media::CompositionRequest& request, const RenderPlan::La
 
 void draw(const media::CompositionRequest& request, const RenderPlan::Lane& lane, double at,
           const base::PixelView& canvas, LaneContext& context) {
-    imaging::Context& pictures = context.pictures;
+    imaging::Context& pictures = context.render.pictures();
 
     // 1. The source picture, and in slow motion the one after it.
     std::shared_ptr<const base::Bitmap> photo;
@@ -125,36 +144,74 @@ void draw(const media::CompositionRequest& request, const RenderPlan::Lane& lane
             visible = zoomed(visible, punch->scale, punch->punch.x(), punch->punch.y());
         }
     }
-    // 7.–8. A speed rush zooms towards its sharp centre.
-    const std::optional<RushFrame> rush = lane.clock ? lane.clock->rush(at) : std::nullopt;
-    if (rush && rush->zoom() > 1.0001) visible = zoomed(visible, rush->zoom(), rush->rush().x(), rush->rush().y());
+    // 6.–7. The picture settings and the motion they follow.
+    const ImageAdjustments adjustments = lane.adjust ? lane.adjust->value() : ImageAdjustments{};
+    const FrameMotion motion = LanePipeline::motion(lane, adjustments, at);
+    // 8. A speed rush zooms towards its sharp centre.
+    if (motion.rush && motion.rush->zoom() > 1.0001) {
+        visible = zoomed(visible, motion.rush->zoom(), motion.rush->rush().x(), motion.rush->rush().y());
+    }
 
-    // 9. Placement: opaque track pictures go straight into the frame, photos through a picture of their own.
+    // 9. Placement: into the frame, or over black into the incoming picture of a transition; photos,
+    // which may be clear in places, through a picture of their own.
     const imaging::PixelRect target = pixelRect(lane.rect, canvas.width, canvas.height);
     if (target.width == 0 || target.height == 0) return;
-    const bool straight = !lane.still;
-    base::PixelView picture = imaging::subview(canvas, target);
-    if (!straight) {
+    base::PixelView base = canvas;
+    if (lane.transition) {
+        context.incoming.resize(canvas.width, canvas.height);
+        base = context.incoming.view();
+        imaging::fill(base, imaging::Colour::black(), pictures);
+    }
+    base::PixelView picture = imaging::subview(base, target);
+    if (lane.still) {
         context.lane.resize(target.width, target.height);
         picture = context.lane.view();
     }
     place(source, visible, picture, pictures);
 
-    // 10. Slow motion: the in-between picture of the two source frames.
+    // 10. Slow motion: the in-between picture of the two source frames, or their cross-dissolve.
     if (nextSource.data) {
         context.next.resize(target.width, target.height);
         place(nextSource, visible, context.next.view(), pictures);
-        imaging::dissolve(picture, context.next.view(), between->fraction, picture, pictures);
+        context.between.resize(target.width, target.height);
+        const std::shared_ptr<FrameInterpolator> interpolator =
+            FrameInterpolator::shared({double(target.width), double(target.height)});
+        if (interpolator->frame(picture, context.next.view(), between->fraction, between->frame,
+                                lane.clock->slowMotion->frameDuration, visible, context.between.view(), context.render,
+                                context.use)) {
+            imaging::copy(context.between.view(), picture, pictures);
+        } else {
+            mix(picture, context.next.view(), between->fraction, picture, context.render);
+        }
+    }
+
+    // 11.–12. The picture settings, the left part shown without them for a before/after view.
+    if (!adjustments.isIdentity() || motion.rush) {
+        const std::optional<double> split = lane.adjust ? lane.adjust->split() : std::nullopt;
+        const int unadjusted = split ? static_cast<int>(std::round(*split * target.width)) : 0;
+        if (unadjusted > 0) {
+            context.before.resize(unadjusted, target.height);
+            imaging::copy(imaging::subview(picture, {0, 0, unadjusted, target.height}), context.before.view(),
+                          pictures);
+        }
+        adjustments.apply(picture, picture, motion, context.render);
+        if (unadjusted > 0) {
+            imaging::copy(context.before.view(), imaging::subview(picture, {0, 0, unadjusted, target.height}),
+                          pictures);
+        }
     }
 
     // 13. A flash brightens the lane towards white.
     if (lane.clock) {
         const double flash = lane.clock->flash(at);
-        if (flash > 0.001) context.program.clear().mix(imaging::Colour::white(), 0.9 * flash).apply(picture, pictures);
+        if (flash > 0.001) context.render.program().mix(imaging::Colour::white(), 0.9 * flash).apply(picture, pictures);
     }
 
-    // 14. Onto the canvas.
-    if (!straight) imaging::compositeOver(picture, {double(target.x), double(target.y)}, 1, canvas, pictures);
+    // 14. Onto the canvas, straight or through the transition.
+    if (lane.still) imaging::compositeOver(picture, {double(target.x), double(target.y)}, 1, base, pictures);
+    if (lane.transition) {
+        render(lane.transition->kind, canvas, base, lane.transition->progress(at), canvas, context.render);
+    }
 }
 
 }  // namespace quarrow::LanePipeline

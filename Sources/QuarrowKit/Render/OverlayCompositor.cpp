@@ -3,6 +3,7 @@
 #include "Platform/Imaging/Blend.h"
 #include "QuarrowKit/Render/LanePipeline.h"
 #include "QuarrowKit/Render/OverlayInstruction.h"
+#include "QuarrowKit/Widgets/OverlayRenderer.h"
 
 #include <algorithm>
 #include <thread>
@@ -61,7 +62,7 @@ void OverlayCompositor::render(media::CompositionRequest& request) {
 
 void OverlayCompositor::draw(const RenderPlan& plan, const media::CompositionRequest& request, double at,
                              const base::PixelView& canvas, LaneContext& context) {
-    imaging::Context& pictures = context.pictures;
+    imaging::Context& pictures = context.render.pictures();
     const base::Size size{static_cast<double>(canvas.width), static_cast<double>(canvas.height)};
 
     // The black canvas, unless the first lane covers it whole.
@@ -74,7 +75,18 @@ void OverlayCompositor::draw(const RenderPlan& plan, const media::CompositionReq
     for (const base::Rect& divider : plan.dividers) {
         const imaging::PixelRect bar = LanePipeline::pixelRect(divider, canvas.width, canvas.height);
         if (bar.width == 0 || bar.height == 0) continue;
-        context.program.clear().mix(imaging::Colour::black(), 0.85).apply(imaging::subview(canvas, bar), pictures);
+        context.render.program().mix(imaging::Colour::black(), 0.85).apply(imaging::subview(canvas, bar), pictures);
+    }
+
+    // Widget overlays, each faded with its clip through a transition; one that would not show is not asked.
+    for (const RenderPlan::TimedOverlay& overlay : plan.overlays) {
+        const double opacity = overlay.opacity(at);
+        if (opacity <= 0.001 || !overlay.renderer) continue;
+        for (const OverlayImage& piece : overlay.renderer->render(at)) {
+            if (!piece.image) continue;
+            imaging::compositeOver(piece.image->view(), piece.rect.origin(), opacity < 0.999 ? opacity : 1, canvas,
+                                   pictures);
+        }
     }
 
     if (plan.texts) {
@@ -89,7 +101,7 @@ void OverlayCompositor::draw(const RenderPlan& plan, const media::CompositionReq
     }
     if (plan.fade) {
         const double level = plan.fade->level(at);
-        if (level < 0.999) context.program.clear().mix(imaging::Colour::black(), 1 - level).apply(canvas, pictures);
+        if (level < 0.999) context.render.program().mix(imaging::Colour::black(), 1 - level).apply(canvas, pictures);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "QuarrowKit/Render/FramingRef.h"
 #include "QuarrowKit/Render/LaneClock.h"
 #include "QuarrowKit/Render/Transition.h"
+#include "QuarrowKit/Widgets/OverlayRenderer.h"
 #include "QuarrowKit/Widgets/TextLayer.h"
 
 #include <limits>
@@ -18,8 +19,6 @@
 #include <vector>
 
 namespace quarrow {
-
-class OverlayRenderer;
 
 /// What one output frame of a stretch of a composition is made of: picture lanes drawn in order over a
 /// black canvas, divider bars, widget overlays, text titles, the logo and the film's fade. Rectangles are
