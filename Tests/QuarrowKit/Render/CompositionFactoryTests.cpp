@@ -129,6 +129,24 @@ TEST_F(SingleRide, ShowsTheClipsSourceFramesAcrossTheChapterCut) {
     EXPECT_EQ(shownIndices(single(1.01, 0.2)), range(25, 5));
 }
 
+TEST_F(SingleRide, WidgetsTheRideHasDataForArePlacedForTheWholeFilm) {
+    OverlayConfig overlay;
+    overlay.widgets = {WidgetKind::timer, WidgetKind::speedometer, WidgetKind::gear};  // no GPS, no engine
+    const BuiltComposition built = CompositionFactory::single(*ride_, 0, 2, overlay, {1920, 1080}, std::nullopt, {},
+                                                              Framing::centered(), {}, std::nullopt, {}, std::nullopt);
+    ASSERT_EQ(built.widgets.size(), 1u);
+    EXPECT_FALSE(built.widgets[0].timeRange);
+    ASSERT_EQ(built.widgets[0].items.size(), 1u);
+    EXPECT_EQ(built.widgets[0].items[0].first, WidgetKind::timer);
+    const base::Rect area = *built.widgetArea;
+    const base::Rect timer = built.widgets[0].items[0].second;
+    EXPECT_TRUE(timer.minX() >= area.minX() - 1 && timer.maxX() <= area.maxX() + 1);
+    EXPECT_EQ(built.widgetsAt(0), built.widgetsAt(1.7));
+    const auto& plan = dynamic_cast<const OverlayInstruction&>(*built.videoComposition->instructions.at(0)).plan();
+    ASSERT_EQ(plan.overlays.size(), 1u);
+    EXPECT_EQ(plan.overlays[0].opacity(1), 1);
+}
+
 TEST_F(SingleRide, PlaybackSpansTheWholeRideWhileTheClipIsPart) {
     const BuiltComposition built = single(1.0, 1.0, ClosedRange{0, 4});
     EXPECT_DOUBLE_EQ(built.duration, 4.0);

@@ -230,6 +230,24 @@ TEST_F(PlayedRide, FramingChangesTheNextFrameWithoutARebuild) {
     EXPECT_GT(grey(*zoomed, 112, 40), 190);  // bit 3, the black lower half out of view
 }
 
+TEST_F(PlayedRide, PictureSettingsChangeTheNextFrameWithoutARebuild) {
+    // 81 lights bits 0, 4 and 6: columns 0 … 15 on the left half, 64 … 79 and 96 … 111 on the right.
+    const auto plain = frameAt(81);
+    EXPECT_GT(grey(*plain, 8, 8), 190);
+    EXPECT_GT(grey(*plain, 72, 8), 190);
+    ImageAdjustments darker;
+    darker.exposure = -2;
+    built_.lanes.at(0).adjust->setValue(darker);
+    const auto adjusted = frameAt(81);
+    EXPECT_LT(grey(*adjusted, 8, 8), 150);
+    EXPECT_LT(grey(*adjusted, 72, 8), 150);
+    // A before/after split shows the left half as it was.
+    built_.lanes.at(0).adjust->setSplit(0.5);
+    const auto split = frameAt(81);
+    EXPECT_GT(grey(*split, 8, 8), 190);
+    EXPECT_LT(grey(*split, 72, 8), 150);
+}
+
 TEST_F(PlayedRide, SeekShowsTheExactFrame) {
     std::mutex mutex;
     std::condition_variable changed;
