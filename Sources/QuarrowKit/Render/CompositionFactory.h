@@ -95,6 +95,10 @@ base::Rect widgetArea(base::Size renderSize, const Insets& safeInsets, double sc
 /// above the series' top speed between the map's first and last source points.
 double gaugeMax(const OverlayConfig& overlay, const TelemetrySeries& series, const TimeMap& map);
 
+/// Whether a ride with `series` and `extras` has what a widget of `kind` shows (the data trace: of the
+/// configuration's channel). The time gap and the rider label are never shown for a single ride.
+bool hasDataFor(WidgetKind kind, const TelemetrySeries& series, const RideExtras& extras, const OverlayConfig& overlay);
+
 /// The widget overlay of one ride clip: the widgets the configuration shows and the ride has data for, sized
 /// by the render size and the configuration's scale, laid out in the widget area clear of the logo, with
 /// the route map, elevation profile and data trace over `routeRange` (source seconds); a widget whose

@@ -7,12 +7,8 @@
 #include <cmath>
 
 namespace quarrow::CompositionFactory {
-namespace {
-
-// Whether the ride has what a widget of `kind` shows.
-bool available(WidgetKind kind, const Ride& ride, const OverlayConfig& overlay) {
-    const TelemetrySeries& series = *ride.series();
-    const RideExtras& extras = ride.extras();
+bool hasDataFor(WidgetKind kind, const TelemetrySeries& series, const RideExtras& extras,
+                const OverlayConfig& overlay) {
     switch (kind) {
     case WidgetKind::speedometer:
     case WidgetKind::odometer:
@@ -52,8 +48,6 @@ bool available(WidgetKind kind, const Ride& ride, const OverlayConfig& overlay) 
     return false;
 }
 
-}  // namespace
-
 std::shared_ptr<const OverlayRenderer> singleOverlay(const Ride& ride, const TimeMap& timeMap, double clipStart,
                                                      std::pair<double, double> routeRange, double gaugeMax,
                                                      const OverlayConfig& overlay, base::Size renderSize,
@@ -62,7 +56,7 @@ std::shared_ptr<const OverlayRenderer> singleOverlay(const Ride& ride, const Tim
     const base::Rect area = widgetArea(renderSize, safeInsets, overlay.widgetScale());
     std::vector<WidgetKind> kinds;
     for (const WidgetKind kind : kSingleWidgetKinds) {
-        if (overlay.contains(kind) && available(kind, ride, overlay)) kinds.push_back(kind);
+        if (overlay.contains(kind) && hasDataFor(kind, *ride.series(), ride.extras(), overlay)) kinds.push_back(kind);
     }
     const auto drop = [&kinds](WidgetKind kind) { std::erase(kinds, kind); };
     const auto wanted = [&kinds](WidgetKind kind) {
