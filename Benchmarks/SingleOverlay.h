@@ -4,6 +4,7 @@
 // `bench-overlay`: the widget area inside the frame's margin, the kinds the configuration shows and the
 // ride has data for, the route map, elevation profile and data trace made once, the layout, and one lane.
 
+#include "QuarrowKit/Render/CompositionFactory.h"
 #include "QuarrowKit/Widgets/OverlayLayout.h"
 #include "QuarrowKit/Widgets/OverlayRenderer.h"
 #include "QuarrowKit/Widgets/WidgetPainter.h"
@@ -15,34 +16,6 @@
 #include <vector>
 
 namespace quarrow::samples {
-
-/// Whether a ride with this series and these extras has what a widget of `kind` shows.
-inline bool rideHas(WidgetKind kind, const TelemetrySeries& series, const RideExtras& extras) {
-    if (needsGPS(kind)) return series.isValid();
-    switch (kind) {
-    case WidgetKind::power:
-        return extras.has(ActivityMetric::power);
-    case WidgetKind::heartRate:
-        return extras.has(ActivityMetric::heartRate);
-    case WidgetKind::cadence:
-        return extras.has(ActivityMetric::cadence);
-    case WidgetKind::temperature:
-        return extras.has(ActivityMetric::temperature);
-    case WidgetKind::lean:
-        return extras.motion.contains(DataLaneKind::lean);
-    case WidgetKind::gForce:
-        return extras.motion.contains(DataLaneKind::gForce);
-    case WidgetKind::tachometer:
-    case WidgetKind::rpm:
-    case WidgetKind::revDial:
-    case WidgetKind::barDash:
-        return extras.hasRPM();
-    case WidgetKind::gear:
-        return extras.hasGear();
-    default:
-        return true;
-    }
-}
 
 /// The single-ride overlay of a clip of `series` shown by `timeMap` in a frame of `renderSize`, trip values
 /// counting from `clipStart`, the map, profile and trace covering `routeRange`; no safe margins, no logo.
@@ -72,7 +45,7 @@ inline std::shared_ptr<const OverlayRenderer> singleOverlay(const std::shared_pt
                      .extras = extras};
     std::vector<WidgetKind> kinds;
     for (const WidgetKind kind : kSingleWidgetKinds) {
-        if (!config.contains(kind) || !rideHas(kind, *series, extras)) continue;
+        if (!config.contains(kind) || !CompositionFactory::hasDataFor(kind, *series, extras, config)) continue;
         if (kind == WidgetKind::map) {
             const double side = std::ceil(320 * u);
             lane.map = MapWidget::make({side, side}, u, {{series, timeMap, accent, routeRange}}, config.mapStyle,

@@ -10,6 +10,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace quarrow::media::detail {
@@ -35,6 +36,38 @@ void paintBlack(VideoFrame& frame) {
         for (int x = 0; x < frame.width(); ++x) std::memcpy(row + 4 * x, kOpaqueBlack, 4);
     }
 }
+
+// Items handed from one thread to another, in order.
+template <class T>
+class Handover {
+public:
+    void push(T item) {
+        {
+            const std::lock_guard lock(mutex_);
+            items_.push_back(std::move(item));
+        }
+        changed_.notify_one();
+    }
+
+    // The next item; nothing once `stop` is asked for.
+    std::optional<T> pop(std::stop_token stop) {
+        std::unique_lock lock(mutex_);
+        if (!changed_.wait(lock, stop, [&] { return !items_.empty(); })) return std::nullopt;
+        T item = std::move(items_.front());
+        items_.pop_front();
+        return item;
+    }
+
+    void clear() {
+        const std::lock_guard lock(mutex_);
+        items_.clear();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable_any changed_;
+    std::deque<T> items_;  // guarded by mutex_
+};
 
 }  // namespace
 
@@ -78,7 +111,8 @@ struct FramePipeline::PendingFrame {
     std::exception_ptr error;  // guarded by errorMutex
 };
 
-// The pictures of one composition track, decoded in order on a thread of its own.
+// The pictures of one composition track, decoded in order on a thread of its own and turned into BGRA on a
+// second one, so that decoding the next picture overlaps converting this one.
 class FramePipeline::TrackDecoder {
 public:
     struct Job {
@@ -90,39 +124,59 @@ public:
     };
 
     TrackDecoder(FramePipeline& pipeline, int trackID)
-        : pipeline_(pipeline), trackID_(trackID), thread_([this](std::stop_token stop) { run(stop); }) {}
+        : pipeline_(pipeline),
+          trackID_(trackID),
+          thread_([this](std::stop_token stop) { run(stop); }),
+          converter_([this](std::stop_token stop) { convert(stop); }) {}
 
     int trackID() const { return trackID_; }
 
-    void submit(Job job) {
-        {
-            const std::lock_guard lock(mutex_);
-            jobs_.push_back(std::move(job));
-        }
-        wake_.notify_one();
-    }
+    void submit(Job job) { jobs_.push(std::move(job)); }
 
     void clear() {
-        const std::lock_guard lock(mutex_);
         jobs_.clear();
+        decoded_.clear();
     }
 
 private:
+    struct Decoded {
+        Job job;
+        std::shared_ptr<VideoFrameReader::Deferred> picture;
+    };
+
+    bool isStale(const Job& job) const { return job.frame->generation != pipeline_.core_->generation.load(); }
+
+    void fail(const Job& job) {
+        const std::lock_guard lock(job.frame->errorMutex);
+        if (!job.frame->error) job.frame->error = std::current_exception();
+    }
+
     void run(std::stop_token stop) {
-        for (;;) {
-            Job job;
-            {
-                std::unique_lock lock(mutex_);
-                if (!wake_.wait(lock, stop, [&] { return !jobs_.empty(); })) return;
-                job = std::move(jobs_.front());
-                jobs_.pop_front();
-            }
-            if (job.frame->generation != pipeline_.core_->generation.load()) continue;
+        while (std::optional<Job> next = jobs_.pop(stop)) {
+            Job& job = *next;
+            if (isStale(job)) continue;
+            std::shared_ptr<VideoFrameReader::Deferred> picture;
             try {
-                job.frame->sources[job.slot].frame = reader(job.source).frame(job.time, job.tolerance);
+                picture = reader(job.source).deferredFrame(job.time, job.tolerance);
             } catch (...) {
-                const std::lock_guard lock(job.frame->errorMutex);
-                if (!job.frame->error) job.frame->error = std::current_exception();
+                fail(job);
+            }
+            if (!picture) {
+                pipeline_.sourceArrived(job.frame);
+                continue;
+            }
+            decoded_.push({std::move(job), std::move(picture)});
+        }
+    }
+
+    void convert(std::stop_token stop) {
+        while (std::optional<Decoded> decoded = decoded_.pop(stop)) {
+            const Job& job = decoded->job;
+            if (isStale(job)) continue;
+            try {
+                job.frame->sources[job.slot].frame = decoded->picture->get();
+            } catch (...) {
+                fail(job);
             }
             pipeline_.sourceArrived(job.frame);
         }
@@ -145,12 +199,13 @@ private:
 
     FramePipeline& pipeline_;
     const int trackID_;
-    std::mutex mutex_;
-    std::condition_variable_any wake_;
-    std::deque<Job> jobs_;  // guarded by mutex_
+    Handover<Job> jobs_;
+    Handover<Decoded> decoded_;
     // Used by the decoding thread only; the most recently used first.
     std::vector<std::pair<AssetTrack, std::unique_ptr<VideoFrameReader>>> readers_;
-    std::jthread thread_;  // last: stopped and joined before the rest goes
+    // Last: stopped and joined before the rest goes, the converter first.
+    std::jthread thread_;
+    std::jthread converter_;
 };
 
 FramePipeline::FramePipeline(std::shared_ptr<const Composition> composition,

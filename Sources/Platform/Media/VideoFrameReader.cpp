@@ -44,20 +44,57 @@ struct Picture {
 
 }  // namespace
 
+// The converter and frame pool of one reader, shared with its deferred pictures. The lock lets pictures be
+// converted on another thread than the one decoding; each conversion still spreads over the cores.
+struct VideoFrameReader::Deferred::Conversion {
+    Conversion(Size size, int rotation, const std::filesystem::path& path)
+        : converter(size, rotation, path), pool(VideoFramePool::make(size)) {}
+
+    std::mutex mutex;
+    detail::PictureConverter converter;  // guarded by mutex
+    const std::shared_ptr<VideoFramePool> pool;
+};
+
+// A decoded picture, referenced rather than copied, with its timing.
+struct VideoFrameReader::Deferred::Picture {
+    detail::FramePtr frame = detail::makeFrame();
+    MediaTime time;
+    MediaTime duration;
+};
+
+VideoFrameReader::Deferred::Deferred(std::shared_ptr<Conversion> conversion, std::unique_ptr<Picture> picture)
+    : conversion_(std::move(conversion)), picture_(std::move(picture)) {}
+
+VideoFrameReader::Deferred::~Deferred() = default;
+
+std::shared_ptr<const VideoFrame> VideoFrameReader::Deferred::get() {
+    const std::lock_guard lock(mutex_);
+    if (!frame_) {
+        auto frame = conversion_->pool->acquire();
+        {
+            const std::lock_guard converting(conversion_->mutex);
+            conversion_->converter.convert(*picture_->frame, *frame);
+        }
+        frame->setTiming(picture_->time, picture_->duration);
+        frame_ = std::move(frame);
+        picture_.reset();
+    }
+    return frame_;
+}
+
 struct VideoFrameReader::Impl {
     std::shared_ptr<const Asset> asset;
     const Track* track;
     Size size;
     detail::StreamDecoder decoder;
-    detail::PictureConverter converter;
-    std::shared_ptr<VideoFramePool> pool;
+    std::shared_ptr<Deferred::Conversion> conversion;
     AVRational timeBase;
     std::int64_t trackEnd;        // in the time base; 0 when the file does not state it
     std::int64_t fallbackLength;  // one picture's length when nothing better is known
 
     Picture current;  // the picture returned last
     Picture ahead;    // the one after it; invalid at the end of the stream
-    std::shared_ptr<const VideoFrame> currentImage;
+    std::shared_ptr<Deferred> currentImage;
     std::int64_t lastPts = INT64_MIN;
     int seeks = 0;
 
@@ -66,8 +103,8 @@ struct VideoFrameReader::Impl {
           track(&asset->track(options.trackID, TrackKind::video)),
           size(outputSize(*asset, *track, options)),
           decoder(asset->path(), track->id, options.threads),
-          converter(size, options.rotate ? track->video->rotation : 0, asset->path()),
-          pool(VideoFramePool::make(size)),
+          conversion(
+              std::make_shared<Deferred::Conversion>(size, options.rotate ? track->video->rotation : 0, asset->path())),
           timeBase(decoder.stream().time_base) {
         const MediaTime end = track->start + track->duration;
         trackEnd = track->duration.value > 0 ? detail::streamTimestamp(end, timeBase, Rounding::up) : 0;
@@ -149,25 +186,35 @@ struct VideoFrameReader::Impl {
         if (current.valid) decode(ahead);
     }
 
-    std::shared_ptr<const VideoFrame> image() {
+    // The current picture, converted by whoever asks first; the same object while it stays current.
+    std::shared_ptr<Deferred> deferred() {
         if (!currentImage) {
-            auto frame = pool->acquire();
-            converter.convert(*current.frame, *frame);
-            frame->setTiming(detail::mediaTime(current.pts, timeBase),
-                             detail::mediaTime(endOfCurrent() - current.pts, timeBase));
-            currentImage = std::move(frame);
+            auto picture = std::make_unique<Deferred::Picture>();
+            if (const int status = av_frame_ref(picture->frame.get(), current.frame.get()); status < 0) {
+                throw MediaError(asset->path(), "cannot hold a decoded picture: " + detail::errorText(status));
+            }
+            picture->time = detail::mediaTime(current.pts, timeBase);
+            picture->duration = detail::mediaTime(endOfCurrent() - current.pts, timeBase);
+            currentImage = std::shared_ptr<Deferred>(new Deferred(conversion, std::move(picture)));
         }
         return currentImage;
     }
 
-    std::shared_ptr<const VideoFrame> frame(MediaTime atTime, MediaTime toleranceTime) {
+    std::shared_ptr<const VideoFrame> image() { return deferred()->get(); }
+
+    std::shared_ptr<Deferred> deferredFrame(MediaTime atTime, MediaTime toleranceTime) {
         const std::int64_t at = std::clamp<std::int64_t>(ticks(atTime), -kMaxTime, kMaxTime);
         const std::int64_t tolerance = std::clamp<std::int64_t>(ticks(toleranceTime), 0, kMaxTolerance);
         if (shouldSeek(at)) seek(at, tolerance);
         if (!current.valid) return nullptr;
         advance(at, tolerance);
         if (at >= endOfCurrent() + tolerance) return nullptr;
-        return image();
+        return deferred();
+    }
+
+    std::shared_ptr<const VideoFrame> frame(MediaTime at, MediaTime tolerance) {
+        const std::shared_ptr<Deferred> picture = deferredFrame(at, tolerance);
+        return picture ? picture->get() : nullptr;
     }
 
     std::shared_ptr<const VideoFrame> next() {
@@ -206,6 +253,10 @@ std::shared_ptr<const VideoFrame> VideoFrameReader::frame(MediaTime at, MediaTim
 
 std::shared_ptr<const VideoFrame> VideoFrameReader::frame(double seconds) {
     return impl_->frame(impl_->track->time(seconds), {});
+}
+
+std::shared_ptr<VideoFrameReader::Deferred> VideoFrameReader::deferredFrame(MediaTime at, MediaTime tolerance) {
+    return impl_->deferredFrame(at, tolerance);
 }
 
 std::shared_ptr<const VideoFrame> VideoFrameReader::next() { return impl_->next(); }

@@ -5,6 +5,7 @@
 #include "Platform/Media/VideoFrame.h"
 
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace quarrow::media {
@@ -48,6 +49,29 @@ public:
     /// The picture after the one returned last (the first picture of the track before any); null at the
     /// end of the track.
     std::shared_ptr<const VideoFrame> next();
+
+    /// A decoded picture whose conversion to BGRA is still to come: `get()` converts it once, on the thread
+    /// that calls it first, and hands the same frame to every later call. A caller that decodes on one
+    /// thread and converts on another has both run at once. Thread-safe; it may outlive the reader.
+    class Deferred {
+    public:
+        ~Deferred();
+        std::shared_ptr<const VideoFrame> get();
+
+    private:
+        friend class VideoFrameReader;
+        struct Conversion;
+        struct Picture;
+        Deferred(std::shared_ptr<Conversion> conversion, std::unique_ptr<Picture> picture);
+
+        const std::shared_ptr<Conversion> conversion_;
+        std::mutex mutex_;
+        std::unique_ptr<Picture> picture_;         // guarded by mutex_; gone once converted
+        std::shared_ptr<const VideoFrame> frame_;  // guarded by mutex_
+    };
+
+    /// `frame(at, tolerance)` with the conversion left to the caller: null past the end of the track.
+    std::shared_ptr<Deferred> deferredFrame(MediaTime at, MediaTime tolerance = {});
 
     /// How often the reader has repositioned in the file.
     int seekCountForTesting() const;

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "Platform/Media/Compositor.h"
+#include "Platform/Media/RenderQueue.h"
+
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+namespace quarrow {
+
+struct LaneContext;
+struct RenderPlan;
+
+/// A request whose instruction is not an `OverlayInstruction` fails with this error.
+class UnexpectedInstructionError : public std::runtime_error {
+public:
+    static constexpr const char* kDomain = "Quarrow";
+    static constexpr int kCode = 1;
+    UnexpectedInstructionError() : std::runtime_error("unexpected instruction") {}
+};
+
+/// The compositor of every composition the builders make, for preview and export alike: each output frame
+/// is drawn from the `RenderPlan` of its `OverlayInstruction`: a black canvas, the plan's picture lanes in
+/// order, the divider bars, the widget overlays, the text titles, the logo and the film's fade.
+///
+/// Requests are taken in the order they come and drawn by a few worker threads, several frames at once,
+/// each frame's pixel work spread over the cores as well; the engine hands the frames on in order.
+/// `cancelAllPending` finishes every request still waiting as cancelled, while frames being drawn are
+/// completed and requests that come after it are drawn. Each worker has its own working memory; the plan
+/// is only read, and the live boxes it points to (framing, adjustments, titles) are read under their own
+/// locks. All members are thread-safe; the destructor cancels what waits and joins the workers.
+class OverlayCompositor : public media::Compositor {
+public:
+    /// `workers` frames drawn at once; 0 chooses by the number of cores.
+    explicit OverlayCompositor(int workers = 0);
+    ~OverlayCompositor() override;
+
+    void startRequest(std::shared_ptr<media::CompositionRequest> request) override;
+    void cancelAllPending() override;
+
+    /// Draws the frame of `plan` at composition second `at` into `canvas`; the request supplies the source
+    /// pictures. What `render` does for each request, open for the tools that draw single frames.
+    static void draw(const RenderPlan& plan, const media::CompositionRequest& request, double at,
+                     const base::PixelView& canvas, LaneContext& context);
+
+private:
+    void render(media::CompositionRequest& request);
+    std::unique_ptr<LaneContext> takeContext();
+    void returnContext(std::unique_ptr<LaneContext> context);
+
+    std::mutex contextsLock_;
+    std::vector<std::unique_ptr<LaneContext>> spareContexts_;  // guarded by contextsLock_
+    media::RenderQueue queue_;                                 // last: its workers stop first
+};
+
+}  // namespace quarrow
