@@ -10,19 +10,16 @@
 // With sources: the ride made of those chapter files, exported to OUT.mp4 (a scratch file without --out):
 //   export <preset> ours_fps=<n> frames=<n> seconds=<n>
 //
-// The widgets are drawn once (a ride in progress) and laid over every frame by the compositor: a static
-// overlay, as the PNG that ffmpeg lays over its frames. The source is scaled to fill the preset's picture
-// where their sizes differ; a turned camera picture is not turned.
+// Ours draws the default widgets live on every frame through the single-ride composition; ffmpeg lays a
+// PNG of the same widgets, drawn once, over its frames.
 
 #include "Measure.h"
 #include "Platform/Foundation/NumberText.h"
 #include "Platform/Imaging/Blend.h"
 #include "Platform/Imaging/Context.h"
-#include "Platform/Imaging/Resample.h"
-#include "Platform/Media/RenderQueue.h"
 #include "QuarrowKit/Project/Ride.h"
+#include "QuarrowKit/Render/CompositionFactory.h"
 #include "QuarrowKit/Render/Exporter.h"
-#include "QuarrowKit/Render/FrameDuration.h"
 #include "SampleWidgets.h"
 #include "Support/Command.h"
 #include "Support/Png.h"
@@ -102,74 +99,17 @@ void writeOverlayPng(const Overlay& overlay, const fs::path& path) {
     testing::writePng(picture->view(), path);
 }
 
-// Fills the frame with the source picture (scaled and cropped to fill where the sizes differ) and lays
-// the overlay over it; frames are drawn on every core, one per worker.
-class OverlayingCompositor : public media::Compositor {
-public:
-    OverlayingCompositor(std::shared_ptr<const Overlay> overlay, int trackID)
-        : overlay_(std::move(overlay)), trackID_(trackID) {}
-    void startRequest(std::shared_ptr<media::CompositionRequest> request) override {
-        queue_.submit(std::move(request));
-    }
-    void cancelAllPending() override { queue_.cancelAllPending(); }
-
-private:
-    void render(media::CompositionRequest& request) const {
-        thread_local imaging::Context context(imaging::Context::Options{.parallel = false});
-        auto output = request.newOutputFrame();
-        const base::PixelView frame = output->mutablePixels();
-        const auto source = request.sourceFrame(trackID_);
-        if (!source) {
-            imaging::fill(frame, imaging::Colour::black(), context);
-        } else if (source->size() == output->size()) {
-            imaging::copy(source->pixels(), frame, context);
-        } else {
-            const double scale =
-                std::max(double(frame.width) / source->width(), double(frame.height) / source->height());
-            const double width = frame.width / scale;
-            const double height = frame.height / scale;
-            imaging::resample(source->pixels(),
-                              {(source->width() - width) / 2, (source->height() - height) / 2, width, height}, frame,
-                              scale < 0.75 ? imaging::Resampling::lanczos : imaging::Resampling::bilinear, context);
-        }
-        for (const auto& piece : overlay_->pieces) {
-            imaging::compositeOver(piece.picture->view(), {double(piece.x), double(piece.y)}, 1, frame, context);
-        }
-        request.finish(std::move(output));
-    }
-
-    const std::shared_ptr<const Overlay> overlay_;
-    const int trackID_;
-    media::RenderQueue queue_{[this](media::CompositionRequest& request) { render(request); }};
-};
-
-// The chapters one after another, pictures and sound, at the preset's size and capped rate.
+// The ride made of the chapters as the editor exports it: the single-ride composition with the default
+// widgets, drawn live by the overlay compositor at the preset's size and capped rate.
 Exporter::Input rideInput(const std::vector<fs::path>& chapters, const ExportPreset& preset) {
     const auto ride = Ride::load(chapters);
-    auto composition = std::make_shared<media::Composition>();
-    media::CompositionTrack& video = *composition->addTrack(media::TrackKind::video);
-    media::CompositionTrack* audio = ride->hasAudio() ? composition->addTrack(media::TrackKind::audio) : nullptr;
-    media::MediaTime cursor;
-    for (const Ride::Chapter& chapter : ride->chapters()) {
-        const media::TimeRange range(media::MediaTime(), chapter.videoTrack.track().duration);
-        video.insertTimeRange(range, chapter.videoTrack, cursor);
-        if (audio && chapter.audioTrack) audio->insertTimeRange(range, *chapter.audioTrack, cursor);
-        cursor = cursor + range.duration;
-    }
-    const media::Size size{preset.width, preset.height};
-    auto videoComposition = std::make_shared<media::VideoComposition>();
-    videoComposition->frameDuration = frameDuration(ride->frameRate(), preset.maxFPS);
-    videoComposition->renderSize = size;
-    videoComposition->instructions.push_back(std::make_shared<media::VideoCompositionInstruction>(
-        media::TimeRange(media::MediaTime(), cursor), std::vector{video.trackID()}));
-    const auto overlay = std::make_shared<const Overlay>(defaultWidgets(size));
-    videoComposition->customCompositor = [overlay, id = video.trackID()] {
-        return std::make_shared<OverlayingCompositor>(overlay, id);
-    };
-    return {.composition = composition,
-            .videoComposition = videoComposition,
-            .audioMix = nullptr,
-            .duration = cursor.seconds()};
+    const BuiltComposition built = CompositionFactory::single(
+        ride, 0, ride->duration(), OverlayConfig{}, {double(preset.width), double(preset.height)}, preset.maxFPS,
+        Insets{}, Framing::centered(), ImageAdjustments{}, std::nullopt, {}, std::nullopt);
+    return {.composition = built.composition,
+            .videoComposition = built.videoComposition,
+            .audioMix = built.audioMix,
+            .duration = built.duration};
 }
 
 double seconds(const std::function<void()>& work) {
