@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 
 namespace quarrow::base {
 
@@ -54,6 +55,14 @@ struct Rect {
     }
 
     Rect offsetBy(double dx, double dy) const { return {x + dx, y + dy, width, height}; }
+
+    /// The smallest rectangle of whole pixels that holds this one: the origin rounded down, the far edges
+    /// rounded up.
+    Rect integral() const {
+        const double left = std::floor(x);
+        const double top = std::floor(y);
+        return {left, top, std::ceil(maxX()) - left, std::ceil(maxY()) - top};
+    }
 
     bool operator==(const Rect&) const = default;
 };
