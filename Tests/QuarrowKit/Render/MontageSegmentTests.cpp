@@ -1,6 +1,6 @@
 #include "QuarrowKit/Render/MontageSegment.h"
 
-#include "Support/Fixtures.h"
+#include "MontageClips.h"
 
 #include <gtest/gtest.h>
 
@@ -9,22 +9,9 @@
 namespace quarrow {
 namespace {
 
-// A ride of `seconds` in one chapter; segments read only its length.
-std::shared_ptr<const Ride> rideOf(double seconds) {
-    Ride::Chapter chapter;
-    chapter.url = "GX010001.MP4";
-    chapter.duration = seconds;
-    return std::make_shared<const Ride>("ride", std::vector{chapter}, base::Size{1920, 1080}, media::Transform{}, 60,
-                                        std::nullopt, Telemetry{}, std::nullopt, 0, RideExtras{});
-}
-
-std::shared_ptr<const Photo> aPhoto() { return Photo::load(quarrow::testing::sharedFixture("photos/DSCN0010.jpg")); }
-
-ClipEffects halfSpeed(double from, double to) {
-    ClipEffects effects;
-    effects.speeds.emplace_back(base::Uuid::random(), from, to, 0.5, 0);
-    return effects;
-}
+using testing::aPhoto;
+using testing::rideOf;
+using testing::speedEffects;
 
 MontageSegment rideClip(double start, double end, ClipEffects effects = {}, double rideLength = 100) {
     return MontageSegment::forRide(rideOf(rideLength), start, end, Framing{}, ImageAdjustments::identity(),
@@ -42,7 +29,7 @@ TEST(MontageSegment, RideClipsAreKeptWithinTheRideAndTimedByTheirWarp) {
         {90, 150, {}, 90, 100, 10, 10},
         {120, 130, {}, 100, 100, 0, 0},  // past the ride's end: an empty piece at its end
         {30, 20, {}, 30, 30, 0, 70},
-        {10, 20, halfSpeed(10, 20), 10, 20, 20, 100},
+        {10, 20, speedEffects(10, 20, 0.5), 10, 20, 20, 100},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.start << " … " << c.end);
@@ -79,7 +66,7 @@ TEST(MontageSegment, PhotosShowForTheirTime) {
 }
 
 TEST(MontageSegment, PlayingForALengthKeepsTheStartAndEverythingButTheTiming) {
-    MontageSegment clip = rideClip(10, 20, halfSpeed(10, 14));
+    MontageSegment clip = rideClip(10, 20, speedEffects(10, 14, 0.5));
     const base::Uuid key = base::Uuid::random();
     clip.setTextKey(key);
     ImageAdjustments brighter;

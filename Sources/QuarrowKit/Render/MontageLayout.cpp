@@ -1,0 +1,81 @@
+#include "QuarrowKit/Render/MontageLayout.h"
+
+#include "QuarrowKit/Core/QuarrowError.h"
+
+#include <algorithm>
+
+namespace quarrow {
+namespace {
+
+constexpr double kDefaultRate = 30;
+
+bool hasSound(const Ride& ride) {
+    return std::any_of(ride.chapters().begin(), ride.chapters().end(),
+                       [](const Ride::Chapter& chapter) { return chapter.audioTrack.has_value(); });
+}
+
+}  // namespace
+
+MontageLayout MontageLayout::make(const std::vector<MontageSegment>& segments, double startFade, double endFade) {
+    MontageLayout layout;
+    std::vector<double> durations;
+    std::vector<ClipTransition> transitions;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        if (!(segments[i].duration() > kShortestClip)) continue;
+        layout.kept.push_back(i);
+        durations.push_back(segments[i].duration());
+        transitions.push_back(segments[i].transition());
+    }
+    if (layout.kept.empty()) throw QuarrowError::exportFailed("the timeline is empty");
+    layout.timing = MontageTiming(std::move(durations), transitions);
+    layout.laneCount = layout.timing.hasOverlaps() ? 2 : 1;
+
+    bool everyClipRealTime = true;
+    std::optional<double> firstRate;
+    for (const std::size_t index : layout.kept) {
+        const MontageSegment& segment = segments[index];
+        const auto ride = segment.ride();
+        if (!ride) {
+            everyClipRealTime = false;
+            continue;
+        }
+        if (!firstRate) firstRate = ride->frameRate();
+        layout.rideSound = layout.rideSound || hasSound(*ride);
+        layout.slowMotion = layout.slowMotion || segment.warp()->hasSlowMotion();
+        everyClipRealTime = everyClipRealTime && segment.warp()->isRealTime();
+    }
+    layout.sourceRate = firstRate.value_or(kDefaultRate);
+    layout.timedByLaneZero = layout.laneCount == 1 && everyClipRealTime;
+
+    // Plain stretches between the overlaps, transition stretches over them; the schedule keeps every
+    // plain stretch at least 0.1 s long.
+    const MontageTiming& timing = layout.timing;
+    const std::size_t n = timing.starts.size();
+    double cursor = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double end = timing.starts[i] + timing.durations[i];
+        const double overlap = i + 1 < n ? timing.overlaps[i + 1] : 0;
+        if (cursor < end - overlap) {
+            layout.stretches.push_back({cursor, end - overlap, i, std::nullopt, TransitionKind::cut});
+            cursor = end - overlap;
+        }
+        if (overlap > 0) {
+            layout.stretches.push_back({cursor, end, i, i + 1, timing.transitions[i + 1].kind()});
+            cursor = end;
+        }
+    }
+    const double total = cursor;
+    layout.fade = FrameFade(startFade, endFade, total);
+    return layout;
+}
+
+CompositionFactory::SoundLevels MontageLayout::soundLevels(const std::vector<MontageSegment>& segments) const {
+    CompositionFactory::SoundLevels levels;
+    for (const std::size_t index : kept) {
+        const auto& warp = segments[index].warp();
+        levels.push_back(warp ? warp->soundLevel() : std::nullopt);
+    }
+    return levels;
+}
+
+}  // namespace quarrow
