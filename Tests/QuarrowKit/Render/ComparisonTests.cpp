@@ -1,9 +1,23 @@
 #include "QuarrowKit/Render/Comparison.h"
 
+#include "QuarrowKit/Render/MontageMetrics.h"
+#include "QuarrowKit/Render/Transition.h"
 #include "RecordTestSupport.h"
+#include "Support/StoredEnumTable.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+namespace quarrow::testing {
+
+using RenderEnums =
+    ::testing::Types<StoredCases<CompareMode, CompareMode::positionLocked>,
+                     StoredCases<CompareLayout, CompareLayout::stacked>, StoredCases<CompareAudio, CompareAudio::none>,
+                     StoredCases<MontageMetrics, MontageMetrics::sinceRideStart>,
+                     StoredCases<TransitionKind, TransitionKind::zoom>>;
+INSTANTIATE_TYPED_TEST_SUITE_P(Render, StoredEnumTable, RenderEnums);
+
+}  // namespace quarrow::testing
 
 namespace quarrow {
 namespace {
