@@ -62,6 +62,9 @@ ComparisonOverlayLayout ComparisonOverlayLayout::make(const std::array<base::Rec
     ComparisonOverlayLayout result;
     result.u = overlay.widgetScale() * std::sqrt(lanes[0].width * lanes[0].height / kFullHDArea);
     const double u = result.u;
+    const auto& riders = overlay.riderColors;
+    const OverlayColor first = riders.empty() ? overlay.accent : riders.front();
+    result.colors = {first, riders.size() > 1 ? riders[1] : first};
     const base::Rect safe{safeInsets.left * w, safeInsets.top * h, (1 - safeInsets.left - safeInsets.right) * w,
                           (1 - safeInsets.top - safeInsets.bottom) * h};
     for (std::size_t i = 0; i < 2; ++i) {

@@ -27,6 +27,9 @@ struct ComparisonOverlayLayout {
 
     /// The size unit: the overlay's scale at lane A's share of a 1920 × 1080 frame.
     double u = 1;
+    /// The riders' colours, A then B: the overlay's first two, the first for both when it has one, the
+    /// accent when it has none.
+    std::array<OverlayColor, 2> colors;
     std::array<Lane, 2> lanes;
     std::optional<base::Rect> gap;
     std::optional<base::Rect> map;

@@ -93,6 +93,21 @@ TEST(ComparisonOverlayLayout, LabelsComeFirstAndSizeToTheirTexts) {
     EXPECT_TRUE(onlyShared.map.has_value());
 }
 
+TEST(ComparisonOverlayLayout, RiderColoursComeFromTheOverlay) {
+    const OverlayColor red{0.9, 0.1, 0.1, 1};
+    OverlayConfig overlay;
+    overlay.accent = OverlayColor::white;
+    const std::pair<std::vector<OverlayColor>, std::array<OverlayColor, 2>> cases[] = {
+        {{OverlayColor::orange, OverlayColor::cyan, red}, {OverlayColor::orange, OverlayColor::cyan}},
+        {{red}, {red, red}},
+        {{}, {OverlayColor::white, OverlayColor::white}},
+    };
+    for (const auto& [riders, colors] : cases) {
+        overlay.riderColors = riders;
+        EXPECT_EQ(layoutOf({1920, 1080}, CompareLayout::sideBySide, overlay).colors, colors);
+    }
+}
+
 std::shared_ptr<const Ride> namedRide(std::optional<base::Date> created, std::optional<base::Date> clock) {
     Ride::Chapter chapter;
     chapter.duration = 60;
