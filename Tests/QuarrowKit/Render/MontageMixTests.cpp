@@ -1,6 +1,7 @@
 #include "QuarrowKit/Render/MontageAudio.h"
 
 #include "Platform/Media/AudioMixer.h"
+#include "Platform/Media/MediaError.h"
 #include "Support/Command.h"
 #include "Support/Fixtures.h"
 
@@ -101,7 +102,7 @@ TEST(MontageMix, TheSongFadesInAndOutOverTheDuckedCameraSound) {
     settings.rideVolume = 0.25;
     settings.fadeIn = 1;
     settings.fadeOut = 2;
-    expectLevels(song(30), settings, FrameFade(1, 1, 11),
+    expectLevels(song(16), settings, FrameFade(1, 1, 11),
                  {
                      {0.5, 0.4, 0.125, 0},    // both fading in
                      {2, 0.8, 0.25, 0},       // the camera sound ducked under the music
@@ -124,6 +125,16 @@ TEST(MontageMix, TheCameraSoundComesBackAtOnceWhenASongWithoutFadeEnds) {
                      {6.25, 0, 0, 1},  // the song is over and the camera sound at full level, not still rising
                      {9, 0, 1, 0},
                  });
+}
+
+TEST(MontageMix, ASongThatCannotBeInsertedFailsTheMix) {
+    MusicBed broken = song(6);
+    broken.track.trackID = 99;  // no such track in the file
+    media::Composition composition;
+    const MontageTiming timing({5}, {});
+    EXPECT_THROW(
+        CompositionFactory::montageAudio(composition, {}, timing, 5, FrameFade(0, 0, 5), broken, MusicSettings{}, {}),
+        media::MediaError);
 }
 
 }  // namespace
