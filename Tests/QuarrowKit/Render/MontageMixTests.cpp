@@ -35,15 +35,20 @@ std::string sine(double hz, double seconds) {
 
 media::AssetTrack cameraSound(double hz) {
     const auto path = generated("ride-" + std::to_string(static_cast<int>(hz)) + ".mp4",
-                                "-f lavfi -i testsrc=size=64x36:rate=30:duration=10 " + sine(hz, 10) +
-                                    " -c:v libx264 -pix_fmt yuv420p -c:a aac -b:a 192k -shortest");
+                                "-f lavfi -i testsrc=size=64x36:rate=30:duration=7 " + sine(hz, 7) +
+                                    " -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -b:a 192k -shortest");
     return *media::AssetTrack::first(media::Asset::open(path), media::TrackKind::audio);
 }
 
+// A song as the mix reads it: its file, audio track and length (its beats play no part).
 MusicBed song(double seconds) {
-    const auto path = generated("song-" + std::to_string(static_cast<int>(seconds)) + ".m4a",
-                                sine(1000, seconds) + " -c:a aac -b:a 192k");
-    return MusicBed::load(path);
+    MusicBed bed;
+    bed.url = generated("song-" + std::to_string(static_cast<int>(seconds)) + ".m4a",
+                        sine(1000, seconds) + " -c:a aac -b:a 192k");
+    bed.asset = media::Asset::open(bed.url);
+    bed.track = *media::AssetTrack::first(bed.asset, media::TrackKind::audio);
+    bed.duration = bed.asset->duration().seconds();
+    return bed;
 }
 
 // The amplitude of the `hz` sine in the left side of `sound` over 40 ms around `at` seconds.
