@@ -3,6 +3,7 @@
 #include "QuarrowKit/Core/QuarrowError.h"
 
 #include <algorithm>
+#include <map>
 
 namespace quarrow {
 namespace {
@@ -76,6 +77,37 @@ CompositionFactory::SoundLevels MontageLayout::soundLevels(const std::vector<Mon
         levels.push_back(warp ? warp->soundLevel() : std::nullopt);
     }
     return levels;
+}
+
+std::vector<TextLayer::Span> MontageLayout::textSpans(const std::vector<MontageSegment>& segments) const {
+    std::vector<TextLayer::Span> spans;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const MontageSegment& segment = segments[kept[i]];
+        const double start = timing.starts[i];
+        std::optional<TimeMap> map;
+        if (segment.warp() && !segment.warp()->isRealTime()) map = segment.warp()->map().shifted(start);
+        spans.push_back({segment.textKey(), {start, start + timing.durations[i]}, segment.start(), std::move(map)});
+    }
+    return spans;
+}
+
+TextLayer::TitleProvider MontageLayout::titles(const std::vector<MontageSegment>& segments) const {
+    std::map<base::Uuid, std::vector<TextOverlay>> shared;
+    std::vector<std::vector<TextOverlay>> own;
+    for (const std::size_t index : kept) {
+        const MontageSegment& segment = segments[index];
+        if (segment.textKey()) shared.try_emplace(*segment.textKey(), segment.texts());
+        own.push_back(segment.texts());
+    }
+    // The provider is asked span after span; the count tells which clip an unkeyed span is.
+    return [shared = std::move(shared), own = std::move(own),
+            next = std::size_t{0}](const std::optional<base::Uuid>& key) mutable {
+        const std::size_t clip = next++ % own.size();
+        if (key) {
+            if (const auto found = shared.find(*key); found != shared.end()) return found->second;
+        }
+        return own[clip];
+    };
 }
 
 }  // namespace quarrow

@@ -3,6 +3,7 @@
 #include "QuarrowKit/Render/MontageAudio.h"
 #include "QuarrowKit/Render/MontageSegment.h"
 #include "QuarrowKit/Render/MontageTiming.h"
+#include "QuarrowKit/Widgets/TextLayer.h"
 
 #include <cstddef>
 #include <optional>
@@ -56,6 +57,13 @@ struct MontageLayout {
     std::size_t lane(std::size_t clip) const { return clip % laneCount; }
     /// Each kept clip's own sound level; none for photos and clips at their natural level.
     CompositionFactory::SoundLevels soundLevels(const std::vector<MontageSegment>& segments) const;
+    /// One span of titles per kept clip: its text key, where it plays, its source start, and its time map
+    /// when it does not play in real time.
+    std::vector<TextLayer::Span> textSpans(const std::vector<MontageSegment>& segments) const;
+    /// The titles of the spans of `textSpans` for `TextLayer::update`, which asks once per span in span
+    /// order: the list of the first clip with the span's key, or the clip's own list when it has no key, so
+    /// clips sharing a key show the first one's titles.
+    TextLayer::TitleProvider titles(const std::vector<MontageSegment>& segments) const;
 };
 
 }  // namespace quarrow

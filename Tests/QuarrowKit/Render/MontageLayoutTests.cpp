@@ -134,5 +134,44 @@ TEST(MontageLayout, FadesTakeAtMostHalfTheFilm) {
     }
 }
 
+TextOverlay title(std::string text) {
+    return TextOverlay(base::Uuid::random(), std::move(text), "", TextOverlay::Style::panel, 1,
+                       TextOverlay::Tint::white, {0.5, 0, 0, 0}, 0, 5);
+}
+
+MontageSegment titled(MontageSegment segment, std::optional<base::Uuid> key, std::vector<TextOverlay> texts) {
+    segment.setTextKey(key);
+    segment.setTexts(std::move(texts));
+    return segment;
+}
+
+TEST(MontageLayout, ClipsSharingATextKeyShowTheFirstOnesTitles) {
+    const base::Uuid ride = base::Uuid::random(), dropped = base::Uuid::random();
+    const std::vector segments = {
+        titled(rideClip(3), ride, {title("first")}), titled(rideClip(0.05), dropped, {title("never")}),
+        titled(rideClip(3), ride, {title("second")}), titled(photoClip(2), std::nullopt, {title("own")}),
+        titled(rideClip(2, {}, speedEffects(10, 11, 0.5)), dropped, {title("late")})};
+    const MontageLayout layout = MontageLayout::make(segments, 0, 0);
+    const auto spans = layout.textSpans(segments);
+    ASSERT_EQ(spans.size(), 4u);
+    EXPECT_EQ(spans[1].key, ride);
+    EXPECT_EQ(spans[1].comp, (TextLayer::Range{3, 6}));
+    EXPECT_EQ(spans[1].sourceStart, 10);
+    EXPECT_EQ(spans[1].map, std::nullopt);  // real time: the start is enough
+    EXPECT_EQ(spans[2].key, std::nullopt);
+    EXPECT_EQ(spans[2].sourceStart, 0);
+    ASSERT_TRUE(spans[3].map.has_value());  // slowed: composition time maps through the warp
+    EXPECT_DOUBLE_EQ(spans[3].map->source(8 + 1), 10.5);
+
+    // Asked in span order, twice over as a second update would.
+    const auto provider = layout.titles(segments);
+    const std::vector<std::string> expected = {"first", "first", "own", "late", "first", "first", "own", "late"};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const auto texts = provider(spans[i % 4].key);
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts[0].text, expected[i]) << "span " << i % 4;
+    }
+}
+
 }  // namespace
 }  // namespace quarrow
