@@ -9,6 +9,9 @@ namespace quarrow {
 namespace {
 
 constexpr double kDefaultRate = 30;
+// Rushes cut to the clip shorter than this are left out.
+constexpr double kShortestRush = 0.05;
+constexpr double kEdge = 1e-9;
 
 bool hasSound(const Ride& ride) {
     return std::any_of(ride.chapters().begin(), ride.chapters().end(),
@@ -77,6 +80,27 @@ CompositionFactory::SoundLevels MontageLayout::soundLevels(const std::vector<Mon
         levels.push_back(warp ? warp->soundLevel() : std::nullopt);
     }
     return levels;
+}
+
+MontageLayout::ClipMarks MontageLayout::clipMarks(const std::vector<MontageSegment>& segments, std::size_t clip) const {
+    const MontageSegment& segment = segments[kept[clip]];
+    ClipMarks marks;
+    if (!segment.warp()) return marks;
+    const ClipWarp& warp = *segment.warp();
+    const double t0 = timing.starts[clip];
+    const auto within = [&](double source) { return source >= warp.start() - kEdge && source <= warp.end() + kEdge; };
+    const auto montageTime = [&](double source) { return t0 + warp.map().composition(source); };
+    for (const PunchIn& punch : segment.effects().punches) {
+        if (within(punch.at())) marks.punches.push_back({montageTime(punch.at()), punch});
+    }
+    for (const SpeedRush& rush : segment.effects().rushes) {
+        const double from = std::max(rush.start(), warp.start()), to = std::min(rush.end(), warp.end());
+        if (to - from > kShortestRush && within(from) && within(to) && montageTime(from) < montageTime(to)) {
+            marks.rushes.push_back({montageTime(from), montageTime(to), rush});
+        }
+    }
+    for (const double flash : warp.flashes()) marks.flashes.push_back(t0 + flash);
+    return marks;
 }
 
 std::vector<TextLayer::Span> MontageLayout::textSpans(const std::vector<MontageSegment>& segments) const {

@@ -3,6 +3,8 @@
 #include "QuarrowKit/Render/MontageAudio.h"
 #include "QuarrowKit/Render/MontageSegment.h"
 #include "QuarrowKit/Render/MontageTiming.h"
+#include "QuarrowKit/Render/PunchIn.h"
+#include "QuarrowKit/Render/SpeedRush.h"
 #include "QuarrowKit/Widgets/TextLayer.h"
 
 #include <cstddef>
@@ -25,6 +27,22 @@ struct MontageLayout {
         TransitionKind transition = TransitionKind::cut;
 
         friend bool operator==(const Stretch&, const Stretch&) = default;
+    };
+
+    /// The moments of a ride clip's effects on the montage's clock, for its lane's clock.
+    struct ClipMarks {
+        struct Punch {
+            double start = 0;  // montage seconds
+            PunchIn punch;
+        };
+        struct Rush {
+            double from = 0;  // montage seconds
+            double to = 0;
+            SpeedRush rush;
+        };
+        std::vector<Punch> punches;   // those that start within the clip's source range
+        std::vector<Rush> rushes;     // the parts within the clip that last longer than 0.05 s and move forward
+        std::vector<double> flashes;  // the starts of its freeze frames marked with a flash
     };
 
     /// Clips shorter than this are dropped without a message.
@@ -57,6 +75,8 @@ struct MontageLayout {
     std::size_t lane(std::size_t clip) const { return clip % laneCount; }
     /// Each kept clip's own sound level; none for photos and clips at their natural level.
     CompositionFactory::SoundLevels soundLevels(const std::vector<MontageSegment>& segments) const;
+    /// The marks of kept clip `clip`; none for a photo.
+    ClipMarks clipMarks(const std::vector<MontageSegment>& segments, std::size_t clip) const;
     /// One span of titles per kept clip: its text key, where it plays, its source start, and its time map
     /// when it does not play in real time.
     std::vector<TextLayer::Span> textSpans(const std::vector<MontageSegment>& segments) const;

@@ -134,6 +134,37 @@ TEST(MontageLayout, FadesTakeAtMostHalfTheFilm) {
     }
 }
 
+TEST(MontageLayout, ClipEffectsAreMarkedOnTheMontageClock) {
+    // The second clip starts at 4 s and shows source 10 … 16, holding source 12 for 1 s with a flash.
+    ClipEffects effects;
+    effects.freezes = {FreezeFrame(base::Uuid::random(), 12, 1, true)};
+    effects.punches = {PunchIn(base::Uuid::random(), 13, 1, 2, 0, 0), PunchIn(base::Uuid::random(), 9, 1, 2, 0, 0),
+                       PunchIn(base::Uuid::random(), 16, 1, 2, 0, 0)};
+    const auto rush = [](double from, double to) {
+        return SpeedRush(base::Uuid::random(), from, to, 0.5, 1.1, 0.2, 0, 0, 0);
+    };
+    effects.rushes = {rush(8, 11), rush(15.97, 20), rush(14, 15)};
+    const std::vector segments = {rideClip(4), rideClip(6, {}, effects), photoClip(2)};
+    const MontageLayout layout = MontageLayout::make(segments, 0, 0);
+    ASSERT_DOUBLE_EQ(layout.timing.durations[1], 7);
+
+    const auto marks = layout.clipMarks(segments, 1);
+    ASSERT_EQ(marks.punches.size(), 2u);  // the one before the clip is left out, the one at its end kept
+    EXPECT_DOUBLE_EQ(marks.punches[0].start, 4 + 4);
+    EXPECT_EQ(marks.punches[0].punch, effects.punches[0]);
+    EXPECT_DOUBLE_EQ(marks.punches[1].start, 4 + 7);
+    ASSERT_EQ(marks.rushes.size(), 2u);  // the one cut to 0.03 s is left out
+    EXPECT_DOUBLE_EQ(marks.rushes[0].from, 4);
+    EXPECT_DOUBLE_EQ(marks.rushes[0].to, 5);
+    EXPECT_DOUBLE_EQ(marks.rushes[1].from, 4 + 5);
+    EXPECT_DOUBLE_EQ(marks.rushes[1].to, 4 + 6);
+    EXPECT_EQ(marks.rushes[1].rush, effects.rushes[2]);
+    EXPECT_THAT(marks.flashes, ElementsAre(4 + 2));
+
+    const auto photo = layout.clipMarks(segments, 2);
+    EXPECT_TRUE(photo.punches.empty() && photo.rushes.empty() && photo.flashes.empty());
+}
+
 TextOverlay title(std::string text) {
     return TextOverlay(base::Uuid::random(), std::move(text), "", TextOverlay::Style::panel, 1,
                        TextOverlay::Tint::white, {0.5, 0, 0, 0}, 0, 5);
