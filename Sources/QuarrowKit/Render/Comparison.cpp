@@ -45,4 +45,9 @@ RideAlignment::TimeMaps compareMaps(const RideAlignment& alignment, CompareMode 
     return maps;
 }
 
+std::optional<std::size_t> compareSound(CompareMode mode, CompareAudio audio) {
+    if (audio == CompareAudio::none) return std::nullopt;
+    return mode == CompareMode::race && audio == CompareAudio::b ? 1 : 0;
+}
+
 }  // namespace quarrow::CompositionFactory

@@ -5,6 +5,7 @@
 #include "QuarrowKit/Render/CompareMode.h"
 
 #include <array>
+#include <cstddef>
 #include <optional>
 
 namespace quarrow::CompositionFactory {
@@ -28,5 +29,9 @@ CompareLanes compareLanes(base::Size renderSize, CompareLayout layout);
 /// long as map A.
 RideAlignment::TimeMaps compareMaps(const RideAlignment& alignment, CompareMode mode,
                                     std::optional<double> maxDuration);
+
+/// Whose camera sound a comparison plays: 0 for ride A, 1 for ride B, none for silence. A position-locked
+/// comparison never plays B's warped sound: it plays A's unless the sound is off.
+std::optional<std::size_t> compareSound(CompareMode mode, CompareAudio audio);
 
 }  // namespace quarrow::CompositionFactory

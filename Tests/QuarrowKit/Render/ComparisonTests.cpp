@@ -57,6 +57,17 @@ TEST(CompareLanes, SplitsTheFrameInWholePixels) {
     }
 }
 
+TEST(CompareSound, ARaceSoundsEitherRideAndAPositionLockedOneOnlyA) {
+    using CompositionFactory::compareSound;
+    const std::optional<std::size_t> none;
+    EXPECT_EQ(compareSound(CompareMode::race, CompareAudio::a), 0u);
+    EXPECT_EQ(compareSound(CompareMode::race, CompareAudio::b), 1u);
+    EXPECT_EQ(compareSound(CompareMode::race, CompareAudio::none), none);
+    EXPECT_EQ(compareSound(CompareMode::positionLocked, CompareAudio::a), 0u);
+    EXPECT_EQ(compareSound(CompareMode::positionLocked, CompareAudio::b), 0u);
+    EXPECT_EQ(compareSound(CompareMode::positionLocked, CompareAudio::none), none);
+}
+
 RideAlignment raceAlignment() {
     RideAlignment alignment;
     alignment.aStart = 100;
