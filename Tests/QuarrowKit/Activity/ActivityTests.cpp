@@ -1,5 +1,6 @@
 #include "QuarrowKit/Activity/Activity.h"
 
+#include "QuarrowKit/Activity/ActivityAligner.h"
 #include "QuarrowKit/Activity/ActivityAlignment.h"
 #include "Support/StoredEnumTable.h"
 
@@ -12,7 +13,8 @@
 namespace quarrow::testing {
 
 using ActivityEnums = ::testing::Types<StoredCases<ActivityMetric, ActivityMetric::grade>,
-                                       StoredCases<ActivityAlignment::Method, ActivityAlignment::Method::manual>>;
+                                       StoredCases<ActivityAlignment::Method, ActivityAlignment::Method::manual>,
+                                       StoredCases<ActivityAligner::MatchKind, ActivityAligner::MatchKind::shake>>;
 INSTANTIATE_TYPED_TEST_SUITE_P(Activity, StoredEnumTable, ActivityEnums);
 
 }  // namespace quarrow::testing

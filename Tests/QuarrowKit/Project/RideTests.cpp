@@ -31,11 +31,11 @@ protected:
     static void SetUpTestSuite() {
         folder_ = std::make_unique<testing::ScratchDirectory>();
         const auto chapter = [](double seconds, double latitude) {
-            testing::CameraChapter spec;
-            spec.seconds = seconds;
-            spec.rate = "25";
-            spec.latitude = latitude;
-            return spec;
+            testing::CameraChapter made;
+            made.seconds = seconds;
+            made.rate = "25";
+            made.latitude = latitude;
+            return made;
         };
         auto first = chapter(2, 46.0);
         first.creationTime = "2024-05-01T08:29:58Z";
