@@ -2,7 +2,6 @@
 
 #include "Platform/Media/AudioMixer.h"
 #include "Platform/Media/MediaError.h"
-#include "Support/Command.h"
 #include "Support/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -14,19 +13,10 @@
 namespace quarrow {
 namespace {
 
+using quarrow::testing::ffmpegFile;
+
 constexpr int kRate = media::AudioMixer::kSampleRate;
 constexpr double kTone = 0.5;  // the amplitude of every generated sine
-
-// Camera clips and songs made by the `ffmpeg` command into a folder that lasts as long as the test program:
-// a small picture over a sine of one frequency.
-std::filesystem::path generated(const std::string& name, const std::string& arguments) {
-    static const quarrow::testing::ScratchDirectory folder;
-    const std::filesystem::path path = folder / name;
-    if (!std::filesystem::exists(path)) {
-        quarrow::testing::runCommand("ffmpeg -nostdin -v error -y " + arguments + " '" + path.string() + "'");
-    }
-    return path;
-}
 
 std::string sine(double hz, double seconds) {
     return "-f lavfi -i \"aevalsrc='0.5*sin(2*PI*" + std::to_string(hz) + "*t)':s=48000:d=" + std::to_string(seconds) +
@@ -34,17 +24,17 @@ std::string sine(double hz, double seconds) {
 }
 
 media::AssetTrack cameraSound(double hz) {
-    const auto path = generated("ride-" + std::to_string(static_cast<int>(hz)) + ".mp4",
-                                "-f lavfi -i testsrc=size=64x36:rate=30:duration=7 " + sine(hz, 7) +
-                                    " -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -b:a 192k -shortest");
+    const auto path = ffmpegFile("ride-" + std::to_string(static_cast<int>(hz)) + ".mp4",
+                                 "-f lavfi -i testsrc=size=64x36:rate=30:duration=7 " + sine(hz, 7) +
+                                     " -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -b:a 192k -shortest");
     return *media::AssetTrack::first(media::Asset::open(path), media::TrackKind::audio);
 }
 
 // A song as the mix reads it: its file, audio track and length (its beats play no part).
 MusicBed song(double seconds) {
     MusicBed bed;
-    bed.url = generated("song-" + std::to_string(static_cast<int>(seconds)) + ".m4a",
-                        sine(1000, seconds) + " -c:a aac -b:a 192k");
+    bed.url = ffmpegFile("song-" + std::to_string(static_cast<int>(seconds)) + ".m4a",
+                         sine(1000, seconds) + " -c:a aac -b:a 192k");
     bed.asset = media::Asset::open(bed.url);
     bed.track = *media::AssetTrack::first(bed.asset, media::TrackKind::audio);
     bed.duration = bed.asset->duration().seconds();
