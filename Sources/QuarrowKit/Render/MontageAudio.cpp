@@ -142,12 +142,11 @@ MontageSound montageSound(const MontageTiming& timing, double duration, const Fr
     const bool fades = fade.start() > 0 || fade.end() > 0;
     if (fades) rideLevel = filmFade(fade, duration).multiplied(rideLevel);
 
-    const std::size_t trackCount = std::max<std::size_t>(rideTrackCount, 1);
     const std::size_t clipCount = timing.durations.size();
     for (std::size_t track = 0; track < rideTrackCount; ++track) {
         std::vector<std::size_t> clips;
         std::vector<std::size_t> leveled;
-        for (std::size_t k = track; k < clipCount; k += trackCount) {
+        for (std::size_t k = track; k < clipCount; k += rideTrackCount) {
             clips.push_back(k);
             if (k < soundLevels.size() && soundLevels[k]) leveled.push_back(k);
         }
