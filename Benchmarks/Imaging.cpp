@@ -1,9 +1,9 @@
 // Picture work per frame at 1080p and 2160p, all cores in use. Prints one line per stage:
 //   <stage> p1080_ms=<ms> p2160_ms=<ms>
 // Each figure is the best of several runs after a first one that sizes the buffers, since other work on
-// the machine slows single runs. Stages so far: `interpolate`, one frame made between two by optical flow
-// (both flows computed: a pair never seen before). The adjustment chain and the transitions are stages of
-// the library above this layer and join the table when they exist.
+// the machine slows single runs. Stages: `chain`, the adjustment chain with every setting on; each
+// transition at mid-progress, by its command-line name; `interpolate`, one frame made between two by
+// optical flow (both flows computed: a pair never seen before).
 //
 //   bench-imaging --interpolate A.png B.png PHASE OUT.png
 // writes the frame between A and B at PHASE (0 … 1) as a PNG file.
@@ -12,6 +12,11 @@
 #include "Platform/Imaging/Context.h"
 #include "Platform/Imaging/FlowInterpolator.h"
 #include "Platform/Imaging/ImageBuffer.h"
+#include "QuarrowKit/Render/EverySetting.h"
+#include "QuarrowKit/Render/FrameMotion.h"
+#include "QuarrowKit/Render/ImageAdjustments.h"
+#include "QuarrowKit/Render/RenderContext.h"
+#include "QuarrowKit/Render/TransitionRender.h"
 #include "Support/Png.h"
 
 #include <algorithm>
@@ -87,8 +92,27 @@ double interpolateMilliseconds(Size size) {
     });
 }
 
+double chainMilliseconds(Size size) {
+    const ImageAdjustments adjustments = testing::everySettingOn();
+    const FrameMotion motion{6, ClosedRange{-8, 12}, 9};
+    const imaging::ImageBuffer frame = syntheticFrame(size, 0, 0);
+    imaging::ImageBuffer out(size.width, size.height);
+    RenderContext context;
+    return bestMilliseconds([&] { adjustments.apply(frame.view(), out.view(), motion, context); });
+}
+
+std::function<double(Size)> transitionAtMidProgress(TransitionKind kind) {
+    return [kind](Size size) {
+        const imaging::ImageBuffer outgoing = syntheticFrame(size, 0, 0);
+        const imaging::ImageBuffer incoming = syntheticFrame(size, 40, 25);
+        imaging::ImageBuffer out(size.width, size.height);
+        RenderContext context;
+        return bestMilliseconds([&] { render(kind, outgoing.view(), incoming.view(), 0.5, out.view(), context); });
+    };
+}
+
 struct Stage {
-    const char* name;
+    std::string_view name;
     std::function<double(Size)> milliseconds;
 };
 
@@ -129,7 +153,11 @@ int main(int argc, char** argv) {
             std::cerr << "usage: bench-imaging [--interpolate A.png B.png PHASE OUT.png]\n";
             return 2;
         }
-        const std::vector<Stage> stages{{"interpolate", interpolateMilliseconds}};
+        std::vector<Stage> stages{{"chain", chainMilliseconds}};
+        for (const auto& entry : enumCases(TransitionKind{})) {
+            stages.push_back({entry.text, transitionAtMidProgress(entry.value)});
+        }
+        stages.push_back({"interpolate", interpolateMilliseconds});
         for (const Stage& stage : stages) {
             const double p1080 = stage.milliseconds(k1080);
             const double p2160 = stage.milliseconds(k2160);

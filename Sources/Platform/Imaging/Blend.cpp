@@ -1,6 +1,7 @@
 #include "Platform/Imaging/Blend.h"
 
 #include "Platform/Imaging/ImageBuffer.h"
+#include "Platform/Imaging/PixelMath.h"
 #include "Platform/Imaging/Scratch.h"
 
 #include <opencv2/core.hpp>
@@ -26,9 +27,10 @@ void fill(const base::PixelView& view, const Colour& colour, Context& context) {
                                    byteOf(colour.red * alpha), byteOf(alpha)};
     detail::run(context, "fill", [&] {
         detail::parallelRows(view.height, [&](int begin, int end) {
+            const int width = view.width;  // a local, which the byte stores below cannot change
             for (int y = begin; y < end; ++y) {
                 std::uint8_t* out = view.row(y);
-                for (int x = 0; x < view.width; ++x) std::memcpy(out + 4 * x, pixel, 4);
+                for (int x = 0; x < width; ++x) std::memcpy(out + 4 * x, pixel, 4);
             }
         });
     });
@@ -68,18 +70,8 @@ void blendWithMask(const base::ConstPixelView& foreground, const base::ConstPixe
     detail::run(context, "blend with mask", [&] {
         detail::parallelRows(foreground.height, [&](int begin, int end) {
             for (int y = begin; y < end; ++y) {
-                const std::uint8_t* f = foreground.row(y);
-                const std::uint8_t* b = background.row(y);
-                const float* m = mask.row(y);
-                std::uint8_t* out = destination.row(y);
-                for (int x = 0; x < foreground.width; ++x) {
-                    const float weight = std::clamp(m[x], 0.0F, 1.0F);
-                    for (int c = 0; c < 4; ++c) {
-                        const int i = 4 * x + c;
-                        out[i] = static_cast<std::uint8_t>(static_cast<float>(b[i]) +
-                                                           static_cast<float>(f[i] - b[i]) * weight + 0.5F);
-                    }
-                }
+                detail::mixPixelsByMask(foreground.row(y), background.row(y), mask.row(y), destination.row(y),
+                                        foreground.width);
             }
         });
     });
@@ -102,16 +94,19 @@ void compositeOver(const base::ConstPixelView& overlay, Point origin, double opa
     const int weight = std::clamp(static_cast<int>(std::lround(opacity * 256)), 0, 256);
     detail::run(context, "composite", [&] {
         detail::parallelRows(static_cast<int>(y1 - y0), [&](int begin, int end) {
+            // Locals, which the byte stores below cannot change: the loop vectorises.
+            const int count = width;
+            const int scale = weight;
             for (int row = begin; row < end; ++row) {
                 const std::uint8_t* s = overlay.row(sy + row) + 4 * sx;
                 std::uint8_t* d = destination.row(dy + row) + 4 * dx;
-                for (int x = 0; x < width; ++x, s += 4, d += 4) {
-                    const int alpha = (s[3] * weight + 128) >> 8;
-                    if (alpha == 0 && weight == 256) continue;
+                for (int x = 0; x < count; ++x) {
+                    // A transparent pixel leaves d as it is: d·255/255 rounds back to d.
+                    const int alpha = (s[4 * x + 3] * scale + 128) >> 8;
                     const int keep = 255 - alpha;
                     for (int c = 0; c < 4; ++c) {
-                        const int value = ((s[c] * weight + 128) >> 8) + divide255(d[c] * keep);
-                        d[c] = static_cast<std::uint8_t>(std::min(value, 255));
+                        const int value = ((s[4 * x + c] * scale + 128) >> 8) + divide255(d[4 * x + c] * keep);
+                        d[4 * x + c] = static_cast<std::uint8_t>(detail::smaller(value, 255));
                     }
                 }
             }

@@ -1,11 +1,13 @@
 #include "Platform/Imaging/Blur.h"
 
 #include "Platform/Imaging/GaussianBlur.h"
+#include "Platform/Imaging/PixelMath.h"
 #include "Platform/Imaging/Scratch.h"
 
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -63,6 +65,23 @@ void meanOfMovedCopies(const cv::Mat& source, cv::Mat& destination, int passes, 
         warped(running, moved, moveOfPass(pass));
         cv::Mat& into = pass + 1 == passes ? destination : running;
         cv::addWeighted(running, 0.5, moved, 0.5, 0, into);
+    }
+}
+
+// How a zoom blur made on a reduced copy gives way to the full-size picture where streaks are short.
+struct StreakShape {
+    float perPixel;  // streak length per pixel of distance from the centre
+    float rise;      // 1 / (the streak from which the reduced copy alone shows − 1 pixel)
+    float cx;
+    float cy;
+};
+
+// The reduced copy's weights (0 … 256) for `count` pixels of a row from column `first`.
+OLVARA_VECTOR_CLONES void streakWeights(const StreakShape& shape, int first, float dy, int* weights, int count) {
+    for (int i = 0; i < count; ++i) {
+        const float dx = static_cast<float>(first + i) + 0.5F - shape.cx;
+        const float streak = shape.perPixel * std::sqrt(dx * dx + dy * dy);
+        weights[i] = static_cast<int>(detail::within01((streak - 1) * shape.rise) * 256 + 0.5F);
     }
 }
 
@@ -159,25 +178,17 @@ void zoomBlur(const base::ConstPixelView& source, const base::PixelView& destina
         cv::resize(scratch.smallBlurred, enlarged, out.size(), 0, 0, cv::INTER_LINEAR);
         // Where streaks are short the reduced copy would only soften the picture: the full-size picture
         // shows through up to a streak of 1 pixel and gives way by a streak of 2 pixels per step of reduction.
-        const auto perPixel = static_cast<float>(reach);
-        const float shortest = 1, longest = 2.0F * static_cast<float>(reduction);
-        const auto cx = static_cast<float>(center.x), cy = static_cast<float>(center.y);
+        const StreakShape shape{static_cast<float>(reach), 1.0F / (2.0F * static_cast<float>(reduction) - 1.0F),
+                                static_cast<float>(center.x), static_cast<float>(center.y)};
         detail::parallelRows(source.height, [&](int begin, int end) {
+            std::array<int, detail::kRun> weights;
             for (int y = begin; y < end; ++y) {
-                const std::uint8_t* original = source.row(y);
-                const auto* blurred = enlarged.ptr<std::uint8_t>(y);
-                std::uint8_t* result = destination.row(y);
-                const float dy = static_cast<float>(y) + 0.5F - cy;
-                for (int x = 0; x < source.width; ++x) {
-                    const float dx = static_cast<float>(x) + 0.5F - cx;
-                    const float streak = perPixel * std::sqrt(dx * dx + dy * dy);
-                    const float weight = std::clamp((streak - shortest) / (longest - shortest), 0.0F, 1.0F);
-                    for (int c = 0; c < 4; ++c) {
-                        const int i = 4 * x + c;
-                        result[i] =
-                            static_cast<std::uint8_t>(static_cast<float>(original[i]) +
-                                                      static_cast<float>(blurred[i] - original[i]) * weight + 0.5F);
-                    }
+                const float dy = static_cast<float>(y) + 0.5F - shape.cy;
+                for (int first = 0; first < source.width; first += detail::kRun) {
+                    const int count = std::min(detail::kRun, source.width - first);
+                    streakWeights(shape, first, dy, weights.data(), count);
+                    detail::mixPixels(enlarged.ptr<std::uint8_t>(y) + 4 * first, source.row(y) + 4 * first,
+                                      weights.data(), destination.row(y) + 4 * first, count);
                 }
             }
         });

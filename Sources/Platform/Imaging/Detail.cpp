@@ -1,9 +1,11 @@
 #include "Platform/Imaging/Detail.h"
 
 #include "Platform/Imaging/GaussianBlur.h"
+#include "Platform/Imaging/PixelMath.h"
 #include "Platform/Imaging/Scratch.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace quarrow::imaging {
@@ -13,22 +15,57 @@ constexpr float kLumaRed = 0.2126F;
 constexpr float kLumaGreen = 0.7152F;
 constexpr float kLumaBlue = 0.0722F;
 
-std::uint8_t within(float value, int alpha) {
-    return static_cast<std::uint8_t>(std::clamp(value, 0.0F, static_cast<float>(alpha)) + 0.5F);
+std::uint8_t within(float value, float alpha) {
+    return static_cast<std::uint8_t>(detail::within(value, 0.0F, alpha) + 0.5F);
+}
+
+OLVARA_VECTOR_CLONES void lumaRow(const std::uint8_t* in, float* out, int width) {
+    for (int x = 0; x < width; ++x) {
+        out[x] = (kLumaRed * in[4 * x + 2] + kLumaGreen * in[4 * x + 1] + kLumaBlue * in[4 * x]) / 255;
+    }
 }
 
 // The Rec. 709 luminance of the premultiplied pixels, 0 … 1.
 void lumaOf(const base::ConstPixelView& source, cv::Mat& luma) {
     luma.create(source.height, source.width, CV_32FC1);
     detail::parallelRows(source.height, [&](int begin, int end) {
-        for (int y = begin; y < end; ++y) {
-            const std::uint8_t* in = source.row(y);
-            auto* out = luma.ptr<float>(y);
-            for (int x = 0; x < source.width; ++x, in += 4) {
-                out[x] = (kLumaRed * in[2] + kLumaGreen * in[1] + kLumaBlue * in[0]) / 255;
-            }
-        }
+        for (int y = begin; y < end; ++y) lumaRow(source.row(y), luma.ptr<float>(y), source.width);
     });
+}
+
+// Fixed point, 1/256 steps of `gain`: whole-number arithmetic that vectorises.
+OLVARA_VECTOR_CLONES void unsharpRow(const std::uint8_t* in, const std::uint8_t* blurred, std::uint8_t* out, int width,
+                                     int gain) {
+    OLVARA_PIXELS_INDEPENDENT
+    for (int x = 0; x < width; ++x) {
+        const int alpha = in[4 * x + 3];
+        for (int c = 0; c < 3; ++c) {
+            const int i = 4 * x + c;
+            const int value = in[i] + (((in[i] - blurred[i]) * gain + 128) >> 8);
+            out[i] = static_cast<std::uint8_t>(detail::within(value, 0, alpha));
+        }
+        out[4 * x + 3] = static_cast<std::uint8_t>(alpha);
+    }
+}
+
+OLVARA_VECTOR_CLONES void sharpenRow(const std::uint8_t* in, const float* luma, const float* blurred, std::uint8_t* out,
+                                     int width, float gain) {
+    OLVARA_PIXELS_INDEPENDENT
+    for (int x = 0; x < width; ++x) {
+        const float alpha = in[4 * x + 3];
+        const float change = gain * (luma[x] - blurred[x]);
+        for (int c = 0; c < 3; ++c) out[4 * x + c] = within(in[4 * x + c] + change, alpha);
+        out[4 * x + 3] = static_cast<std::uint8_t>(alpha);
+    }
+}
+
+OLVARA_VECTOR_CLONES void gainRow(const std::uint8_t* in, const float* gain, std::uint8_t* out, int count) {
+    OLVARA_PIXELS_INDEPENDENT
+    for (int i = 0; i < count; ++i) {
+        const float alpha = in[4 * i + 3];
+        for (int c = 0; c < 3; ++c) out[4 * i + c] = within(in[4 * i + c] * gain[i], alpha);
+        out[4 * i + 3] = in[4 * i + 3];
+    }
 }
 
 // scratch.luma and scratch.lumaBlurred for `source`.
@@ -48,22 +85,10 @@ void unsharpMask(const base::ConstPixelView& source, const base::PixelView& dest
         detail::Scratch& scratch = context.scratch();
         scratch.blurred.create(source.height, source.width, CV_8UC4);
         detail::gaussian(detail::matOf(source), scratch.blurred, radius, scratch);
-        // Fixed point, 1/256 steps of intensity: whole-number arithmetic that vectorises.
         const int k = static_cast<int>(std::lround(std::clamp(intensity, -64.0, 64.0) * 256));
         detail::parallelRows(source.height, [&](int begin, int end) {
             for (int y = begin; y < end; ++y) {
-                const std::uint8_t* in = source.row(y);
-                const auto* blurred = scratch.blurred.ptr<std::uint8_t>(y);
-                std::uint8_t* out = destination.row(y);
-                for (int x = 0; x < source.width; ++x) {
-                    const int alpha = in[4 * x + 3];
-                    for (int c = 0; c < 3; ++c) {
-                        const int i = 4 * x + c;
-                        const int value = in[i] + (((in[i] - blurred[i]) * k + 128) >> 8);
-                        out[i] = static_cast<std::uint8_t>(std::clamp(value, 0, alpha));
-                    }
-                    out[4 * x + 3] = static_cast<std::uint8_t>(alpha);
-                }
+                unsharpRow(source.row(y), scratch.blurred.ptr<std::uint8_t>(y), destination.row(y), source.width, k);
             }
         });
     });
@@ -79,16 +104,8 @@ void sharpenLuminance(const base::ConstPixelView& source, const base::PixelView&
         const auto k = static_cast<float>(sharpness) * 255;
         detail::parallelRows(source.height, [&](int begin, int end) {
             for (int y = begin; y < end; ++y) {
-                const std::uint8_t* in = source.row(y);
-                const auto* luma = scratch.luma.ptr<float>(y);
-                const auto* blurred = scratch.lumaBlurred.ptr<float>(y);
-                std::uint8_t* out = destination.row(y);
-                for (int x = 0; x < source.width; ++x) {
-                    const int alpha = in[4 * x + 3];
-                    const float change = k * (luma[x] - blurred[x]);
-                    for (int c = 0; c < 3; ++c) out[4 * x + c] = within(in[4 * x + c] + change, alpha);
-                    out[4 * x + 3] = static_cast<std::uint8_t>(alpha);
-                }
+                sharpenRow(source.row(y), scratch.luma.ptr<float>(y), scratch.lumaBlurred.ptr<float>(y),
+                           destination.row(y), source.width, k);
             }
         });
     });
@@ -101,19 +118,28 @@ void highlightShadow(const base::ConstPixelView& source, const base::PixelView& 
     detail::run(context, "highlights and shadows", [&] {
         detail::Scratch& scratch = context.scratch();
         lumaAndItsBlur(source, radius, scratch);
-        const auto lift = static_cast<float>(shadows);
-        const auto pull = static_cast<float>(1 - highlights);
+        // The gain depends on the blurred luminance alone: a table over it spares an exponential per pixel.
+        constexpr int kSteps = 1024;
+        std::array<float, kSteps + 2> gains;
+        for (int i = 0; i <= kSteps; ++i) {
+            const double b = static_cast<double>(i) / kSteps;
+            gains[i] = static_cast<float>(std::exp2(shadows * (1 - b) * (1 - b) - (1 - highlights) * b * b));
+        }
+        gains[kSteps + 1] = gains[kSteps];
         detail::parallelRows(source.height, [&](int begin, int end) {
+            std::array<float, detail::kRun> gain;
             for (int y = begin; y < end; ++y) {
                 const std::uint8_t* in = source.row(y);
                 const auto* base = scratch.lumaBlurred.ptr<float>(y);
                 std::uint8_t* out = destination.row(y);
-                for (int x = 0; x < source.width; ++x) {
-                    const float b = std::clamp(base[x], 0.0F, 1.0F);
-                    const float gain = std::exp2(lift * (1 - b) * (1 - b) - pull * b * b);
-                    const int alpha = in[4 * x + 3];
-                    for (int c = 0; c < 3; ++c) out[4 * x + c] = within(in[4 * x + c] * gain, alpha);
-                    out[4 * x + 3] = static_cast<std::uint8_t>(alpha);
+                for (int first = 0; first < source.width; first += detail::kRun) {
+                    const int count = std::min(detail::kRun, source.width - first);
+                    for (int i = 0; i < count; ++i) {
+                        const float position = detail::within(base[first + i], 0.0F, 1.0F) * kSteps;
+                        const int step = static_cast<int>(position);
+                        gain[i] = gains[step] + (gains[step + 1] - gains[step]) * (position - static_cast<float>(step));
+                    }
+                    gainRow(in + 4 * first, gain.data(), out + 4 * first, count);
                 }
             }
         });

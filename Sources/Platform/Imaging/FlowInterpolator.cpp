@@ -1,5 +1,6 @@
 #include "Platform/Imaging/FlowInterpolator.h"
 
+#include "Platform/Imaging/PixelMath.h"
 #include "Platform/Imaging/Scratch.h"
 
 #include <opencv2/imgproc.hpp>
@@ -153,18 +154,8 @@ struct FlowInterpolator::State {
 
         detail::parallelRows(height, [&](int begin, int end) {
             for (int y = begin; y < end; ++y) {
-                const auto* a = warpedFirst.ptr<std::uint8_t>(y);
-                const auto* b = warpedSecond.ptr<std::uint8_t>(y);
-                const auto* weight = shareFull.ptr<float>(y);
-                std::uint8_t* out = output.row(y);
-                for (int x = 0; x < width; ++x) {
-                    const float w = std::clamp(weight[x], 0.0F, 1.0F);
-                    for (int c = 0; c < 4; ++c) {
-                        const int i = 4 * x + c;
-                        out[i] = static_cast<std::uint8_t>(static_cast<float>(b[i]) +
-                                                           static_cast<float>(a[i] - b[i]) * w + 0.5F);
-                    }
-                }
+                detail::mixPixelsByMask(warpedFirst.ptr<std::uint8_t>(y), warpedSecond.ptr<std::uint8_t>(y),
+                                        shareFull.ptr<float>(y), output.row(y), width);
             }
         });
     }

@@ -1,6 +1,7 @@
 #include "Platform/Imaging/Gradient.h"
 
 #include "Platform/Imaging/ImageBuffer.h"
+#include "Platform/Imaging/PixelMath.h"
 #include "Platform/Imaging/Scratch.h"
 
 #include <algorithm>
@@ -24,10 +25,12 @@ void fillMask(FloatPlane& mask, Context& context, const char* operation, Value&&
     });
 }
 
-float smoothstep(float edge0, float edge1, float x) {
-    if (!(edge1 > edge0)) return x < edge1 ? 0.0F : 1.0F;
-    const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0F, 1.0F);
-    return t * t * (3 - 2 * t);
+// Where x lies between two edges, 0 … 1: linear from `from` over 1 / `scale`, or, for `hard` edges, a
+// step at `at`. Both are worked out and one taken, which keeps the loops free of branches.
+float between(float x, float from, float scale, bool hard, float at) {
+    const float ramp = detail::within((x - from) * scale, 0.0F, 1.0F);
+    const float step = x < at ? 0.0F : 1.0F;
+    return hard ? step : ramp;
 }
 
 }  // namespace
@@ -36,12 +39,11 @@ void radialGradient(FloatPlane& mask, Point center, double radius0, double radiu
                     Context& context) {
     const auto cx = static_cast<float>(center.x), cy = static_cast<float>(center.y);
     const auto r0 = static_cast<float>(radius0), r1 = static_cast<float>(radius1);
-    const bool soft = r1 > r0;
-    const float span = soft ? r1 - r0 : 1.0F;
+    const bool hard = !(r1 > r0);
+    const float scale = hard ? 0.0F : 1 / (r1 - r0);
     fillMask(mask, context, "radial gradient", [&](float x, float y) {
         const float distance = std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy));
-        const float t = soft ? std::clamp((distance - r0) / span, 0.0F, 1.0F) : (distance < r1 ? 0.0F : 1.0F);
-        return inner + (outer - inner) * t;
+        return inner + (outer - inner) * between(distance, r0, scale, hard, r1);
     });
 }
 
@@ -50,8 +52,7 @@ void linearGradient(FloatPlane& mask, Point point0, Point point1, float start, f
     const auto dx = static_cast<float>(point1.x - point0.x), dy = static_cast<float>(point1.y - point0.y);
     const float lengthSquared = dx * dx + dy * dy;
     fillMask(mask, context, "linear gradient", [&](float x, float y) {
-        const float t =
-            lengthSquared > 0 ? std::clamp(((x - x0) * dx + (y - y0) * dy) / lengthSquared, 0.0F, 1.0F) : 1.0F;
+        const float t = between((x - x0) * dx + (y - y0) * dy, 0, 1 / lengthSquared, !(lengthSquared > 0), 0);
         return start + (end - start) * t;
     });
 }
@@ -71,28 +72,48 @@ void multiply(FloatPlane& mask, const FloatPlane& other, Context& context) {
     });
 }
 
+namespace {
+
+struct VignetteShape {
+    float from;
+    float scale;
+    float offset;
+    float strength;
+    float cx;
+    float cy;
+};
+
+OLVARA_VECTOR_CLONES void vignetteRow(const std::uint8_t* in, std::uint8_t* out, int width, float dy, VignetteShape v) {
+    OLVARA_PIXELS_INDEPENDENT
+    for (int x = 0; x < width; ++x) {
+        const float dx = static_cast<float>(x) + 0.5F - v.cx;
+        const float distance = std::sqrt(dx * dx + dy * dy);
+        const float t = detail::within01((distance - v.from) * v.scale + v.offset);
+        const float gain = detail::within01(1 - v.strength * t * t * (3 - 2 * t));
+        for (int c = 0; c < 3; ++c) {
+            out[4 * x + c] = static_cast<std::uint8_t>(in[4 * x + c] * gain + 0.5F);
+        }
+        out[4 * x + 3] = in[4 * x + 3];
+    }
+}
+
+}  // namespace
+
 void vignette(const base::ConstPixelView& source, const base::PixelView& destination, Point center, double radius,
               double intensity, double falloff, Context& context) {
     detail::requireSameSize(source, destination, "vignette");
-    const auto inner = static_cast<float>(radius * (1 - falloff));
-    const auto outer = static_cast<float>(radius * (1 + falloff));
-    const auto strength = static_cast<float>(intensity);
-    const auto cx = static_cast<float>(center.x), cy = static_cast<float>(center.y);
     detail::run(context, "vignette", [&] {
+        const auto inner = static_cast<float>(radius * (1 - falloff));
+        const auto outer = static_cast<float>(radius * (1 + falloff));
+        // Equal edges make a step at the outer one: the steepest ramp, ending there.
+        const bool hard = !(outer > inner);
+        const VignetteShape shape{hard ? outer : inner,         hard ? 1e30F : 1 / (outer - inner),
+                                  hard ? 1.0F : 0.0F,           static_cast<float>(intensity),
+                                  static_cast<float>(center.x), static_cast<float>(center.y)};
         detail::parallelRows(source.height, [&](int begin, int end) {
             for (int y = begin; y < end; ++y) {
-                const std::uint8_t* in = source.row(y);
-                std::uint8_t* out = destination.row(y);
-                const float dy = static_cast<float>(y) + 0.5F - cy;
-                for (int x = 0; x < source.width; ++x) {
-                    const float dx = static_cast<float>(x) + 0.5F - cx;
-                    const float distance = std::sqrt(dx * dx + dy * dy);
-                    const float gain = std::clamp(1 - strength * smoothstep(inner, outer, distance), 0.0F, 1.0F);
-                    for (int c = 0; c < 3; ++c) {
-                        out[4 * x + c] = static_cast<std::uint8_t>(in[4 * x + c] * gain + 0.5F);
-                    }
-                    out[4 * x + 3] = in[4 * x + 3];
-                }
+                vignetteRow(source.row(y), destination.row(y), source.width, static_cast<float>(y) + 0.5F - shape.cy,
+                            shape);
             }
         });
     });

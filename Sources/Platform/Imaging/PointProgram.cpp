@@ -1,5 +1,6 @@
 #include "Platform/Imaging/PointProgram.h"
 
+#include "Platform/Imaging/PixelMath.h"
 #include "Platform/Imaging/Scratch.h"
 
 #include <algorithm>
@@ -15,10 +16,16 @@ constexpr float kLumaBlue = 0.0722F;
 
 float clamp01(double value) { return static_cast<float>(std::clamp(value, 0.0, 1.0)); }
 
+using detail::larger;
+using detail::smaller;
+float within01(float value) { return detail::within(value, 0.0F, 1.0F); }
+
+// Without branches, so that loops of look-ups stay tight: x = 1 takes the last entry as the end of the
+// last interval.
 float lookUp(const PointProgram::Table& table, float x) {
-    const float position = x * (PointProgram::kTableSize - 1);
-    const int index = static_cast<int>(position);
-    if (index >= PointProgram::kTableSize - 1) return table[PointProgram::kTableSize - 1];
+    constexpr float kLastInterval = PointProgram::kTableSize - 2;
+    const float position = smaller(larger(x, 0.0F) * (PointProgram::kTableSize - 1), kLastInterval + 1);
+    const int index = std::min(static_cast<int>(position), static_cast<int>(kLastInterval));
     const float fraction = position - static_cast<float>(index);
     return table[index] + (table[index + 1] - table[index]) * fraction;
 }
@@ -36,6 +43,74 @@ bool isDiagonal(const std::array<std::array<float, 4>, 3>& m) {
 }
 
 using Rows = std::array<std::array<float, 4>, 3>;
+
+// The loops of a run of pixels, as planes of floats: unpremultiplied colour 0 … 1 and alpha 0 … 255.
+using Plane = float* __restrict;
+using ConstPlane = const float* __restrict;
+
+OLVARA_VECTOR_CLONES void unpackOpaque(const std::uint8_t* pixels, Plane red, Plane green, Plane blue, Plane alpha,
+                                       int count) {
+    for (int i = 0; i < count; ++i) {
+        alpha[i] = 255;
+        red[i] = pixels[4 * i + 2] * (1.0F / 255);
+        green[i] = pixels[4 * i + 1] * (1.0F / 255);
+        blue[i] = pixels[4 * i] * (1.0F / 255);
+    }
+}
+
+OLVARA_VECTOR_CLONES void unpack(const std::uint8_t* pixels, Plane red, Plane green, Plane blue, Plane alpha,
+                                 int count) {
+    for (int i = 0; i < count; ++i) {
+        alpha[i] = pixels[4 * i + 3];
+        // Colour is 0 where alpha is: dividing by at least 1 needs no branch.
+        const float scale = 1 / larger(alpha[i], 1.0F);
+        red[i] = smaller(pixels[4 * i + 2] * scale, 1.0F);
+        green[i] = smaller(pixels[4 * i + 1] * scale, 1.0F);
+        blue[i] = smaller(pixels[4 * i] * scale, 1.0F);
+    }
+}
+
+OLVARA_VECTOR_CLONES void lookUpEach(const PointProgram::Table& r, const PointProgram::Table& g,
+                                     const PointProgram::Table& b, Plane red, Plane green, Plane blue, int count) {
+    for (int i = 0; i < count; ++i) {
+        red[i] = lookUp(r, red[i]);
+        green[i] = lookUp(g, green[i]);
+        blue[i] = lookUp(b, blue[i]);
+    }
+}
+
+OLVARA_VECTOR_CLONES void mixChannels(const Rows& m, Plane red, Plane green, Plane blue, int count) {
+    for (int i = 0; i < count; ++i) {
+        const float r = red[i], g = green[i], b = blue[i];
+        red[i] = within01(m[0][0] * r + m[0][1] * g + m[0][2] * b + m[0][3]);
+        green[i] = within01(m[1][0] * r + m[1][1] * g + m[1][2] * b + m[1][3]);
+        blue[i] = within01(m[2][0] * r + m[2][1] * g + m[2][2] * b + m[2][3]);
+    }
+}
+
+OLVARA_VECTOR_CLONES void vibranceEach(float amount, Plane red, Plane green, Plane blue, int count) {
+    for (int i = 0; i < count; ++i) {
+        const float most = larger(red[i], larger(green[i], blue[i]));
+        const float least = smaller(red[i], smaller(green[i], blue[i]));
+        // A division without a branch, so that the loop vectorises (black: 0 / tiny).
+        const float saturation = (most - least) / larger(most, 1e-20F);
+        const float gain = 1 + amount * (1 - saturation);
+        const float luma = kLumaRed * red[i] + kLumaGreen * green[i] + kLumaBlue * blue[i];
+        red[i] = within01(luma + (red[i] - luma) * gain);
+        green[i] = within01(luma + (green[i] - luma) * gain);
+        blue[i] = within01(luma + (blue[i] - luma) * gain);
+    }
+}
+
+OLVARA_VECTOR_CLONES void pack(ConstPlane red, ConstPlane green, ConstPlane blue, ConstPlane alpha,
+                               std::uint8_t* results, int count) {
+    for (int i = 0; i < count; ++i) {
+        results[4 * i] = static_cast<std::uint8_t>(blue[i] * alpha[i] + 0.5F);
+        results[4 * i + 1] = static_cast<std::uint8_t>(green[i] * alpha[i] + 0.5F);
+        results[4 * i + 2] = static_cast<std::uint8_t>(red[i] * alpha[i] + 0.5F);
+        results[4 * i + 3] = static_cast<std::uint8_t>(alpha[i]);
+    }
+}
 
 // Natural cubic spline through up to kMaxCurvePoints points.
 constexpr std::size_t kMaxCurvePoints = 16;
@@ -213,13 +288,12 @@ void PointProgram::apply(const base::ConstPixelView& source, const base::PixelVi
     detail::run(context, "colour operations", [&] {
         detail::parallelRows(source.height, [&](int begin, int end) {
             // Runs of pixels go through each step in turn, as planes of floats: tight loops per step.
-            constexpr int kRun = 256;
-            std::array<float, kRun> red, green, blue, alpha;
+            std::array<float, detail::kRun> red, green, blue, alpha;
             for (int y = begin; y < end; ++y) {
                 const std::uint8_t* in = source.row(y);
                 std::uint8_t* out = destination.row(y);
-                for (int first = 0; first < source.width; first += kRun) {
-                    const int count = std::min(kRun, source.width - first);
+                for (int first = 0; first < source.width; first += detail::kRun) {
+                    const int count = std::min(detail::kRun, source.width - first);
                     const std::uint8_t* pixels = in + 4 * first;
                     std::uint8_t* results = out + 4 * first;
                     bool opaque = true;
@@ -242,58 +316,26 @@ void PointProgram::apply(const base::ConstPixelView& source, const base::PixelVi
                             blue[i] = firstTables[2][pixels[4 * i]];
                         }
                         ++step;
+                    } else if (opaque) {
+                        unpackOpaque(pixels, red.data(), green.data(), blue.data(), alpha.data(), count);
                     } else {
-                        for (int i = 0; i < count; ++i) {
-                            alpha[i] = pixels[4 * i + 3];
-                            const float scale = alpha[i] > 0 ? 1 / alpha[i] : 0.0F;
-                            red[i] = std::min(pixels[4 * i + 2] * scale, 1.0F);
-                            green[i] = std::min(pixels[4 * i + 1] * scale, 1.0F);
-                            blue[i] = std::min(pixels[4 * i] * scale, 1.0F);
-                        }
+                        unpack(pixels, red.data(), green.data(), blue.data(), alpha.data(), count);
                     }
                     for (; step != steps_.end(); ++step) {
                         switch (step->kind) {
-                        case Kind::tables: {
-                            const Table& r = tables_[step->tables];
-                            const Table& g = tables_[step->tables + 1];
-                            const Table& b = tables_[step->tables + 2];
-                            for (int i = 0; i < count; ++i) {
-                                red[i] = lookUp(r, red[i]);
-                                green[i] = lookUp(g, green[i]);
-                                blue[i] = lookUp(b, blue[i]);
-                            }
+                        case Kind::tables:
+                            lookUpEach(tables_[step->tables], tables_[step->tables + 1], tables_[step->tables + 2],
+                                       red.data(), green.data(), blue.data(), count);
                             break;
-                        }
-                        case Kind::matrix: {
-                            const auto& m = step->matrix;
-                            for (int i = 0; i < count; ++i) {
-                                const float r = red[i], g = green[i], b = blue[i];
-                                red[i] = std::clamp(m[0][0] * r + m[0][1] * g + m[0][2] * b + m[0][3], 0.0F, 1.0F);
-                                green[i] = std::clamp(m[1][0] * r + m[1][1] * g + m[1][2] * b + m[1][3], 0.0F, 1.0F);
-                                blue[i] = std::clamp(m[2][0] * r + m[2][1] * g + m[2][2] * b + m[2][3], 0.0F, 1.0F);
-                            }
+                        case Kind::matrix:
+                            mixChannels(step->matrix, red.data(), green.data(), blue.data(), count);
                             break;
-                        }
                         case Kind::vibrance:
-                            for (int i = 0; i < count; ++i) {
-                                const float most = std::max(red[i], std::max(green[i], blue[i]));
-                                const float least = std::min(red[i], std::min(green[i], blue[i]));
-                                const float saturation = most > 0 ? (most - least) / most : 0.0F;
-                                const float gain = 1 + step->amount * (1 - saturation);
-                                const float luma = kLumaRed * red[i] + kLumaGreen * green[i] + kLumaBlue * blue[i];
-                                red[i] = std::clamp(luma + (red[i] - luma) * gain, 0.0F, 1.0F);
-                                green[i] = std::clamp(luma + (green[i] - luma) * gain, 0.0F, 1.0F);
-                                blue[i] = std::clamp(luma + (blue[i] - luma) * gain, 0.0F, 1.0F);
-                            }
+                            vibranceEach(step->amount, red.data(), green.data(), blue.data(), count);
                             break;
                         }
                     }
-                    for (int i = 0; i < count; ++i) {
-                        results[4 * i] = static_cast<std::uint8_t>(blue[i] * alpha[i] + 0.5F);
-                        results[4 * i + 1] = static_cast<std::uint8_t>(green[i] * alpha[i] + 0.5F);
-                        results[4 * i + 2] = static_cast<std::uint8_t>(red[i] * alpha[i] + 0.5F);
-                        results[4 * i + 3] = static_cast<std::uint8_t>(alpha[i]);
-                    }
+                    pack(red.data(), green.data(), blue.data(), alpha.data(), results, count);
                 }
             }
         });

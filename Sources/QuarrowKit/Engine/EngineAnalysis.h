@@ -17,6 +17,8 @@
 
 namespace quarrow {
 
+class EngineEvidence;
+
 /// The stored engine reading of one ride: per frame of a fixed grid (frame i at i / `rate` seconds of
 /// ride time) the RPM, how sure it is, how it was obtained, its gear line and road speed; the gear lines;
 /// the outcome of each gear pin; the sound labels of each second; and the bike, tuning and ride files it
@@ -120,6 +122,20 @@ struct EngineAnalysis {
     std::vector<GearPinCheck> gearPins;
     std::optional<SpeedSource> speedFrom;
     std::vector<SoundSecond> sounds;  // entry k: second k to k + 1
+
+    // MARK: Reading
+
+    /// The reading of a ride's engine from its evidence, for a bike and the user's tuning: the path of the
+    /// firing frequency through the scores (twice: the second pass pulled toward the gear lines the first
+    /// found, the spans' lines and the RPM pins), which frames are heard, filled from gear and speed or
+    /// empty, and their gear lines, on a grid of 10 frames per second. `clip` is left for the caller.
+    /// Pure apart from `analyzedAt`; never fails.
+    static EngineAnalysis track(const EngineEvidence& evidence, const EngineProfile& profile,
+                                const EngineTuning& tuning);
+    /// The centred moving average over `window` values, cut at both ends; fewer than 2 values unchanged.
+    static std::vector<float> smooth(const std::vector<float>& values, int window);
+    /// The value at index min(count − 1, trunc(p × (count − 1))) of the sorted values; 0 for none.
+    static float percentile(std::vector<float> values, double p);
 
     // MARK: Record and files
 

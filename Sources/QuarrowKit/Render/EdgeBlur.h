@@ -1,8 +1,12 @@
 #pragma once
 
+#include "Platform/Foundation/Bitmap.h"
+#include "Platform/Foundation/Geometry.h"
 #include "QuarrowKit/Core/ClosedRange.h"
 
 namespace quarrow {
+
+class RenderContext;
 
 /// One edge blur: how strongly the edges of a picture are blurred and darkened and where its sharp
 /// middle sits. Made from a clip's speed blur setting or by a speed rush; its constructor keeps every field
@@ -26,6 +30,24 @@ public:
     double middle() const { return middle_; }  // size of the sharp middle, −1 … 1
     double bottom() const { return bottom_; }
     double darken() const { return darken_; }  // how much the blurred edges darken, 0 … 1
+
+    /// The two radii of the blur mask as fractions of the picture's diagonal: within `sharp` of the centre
+    /// the picture stays as it is, beyond `full` the effect is whole.
+    struct Radii {
+        double sharp;
+        double full;
+    };
+    Radii radii() const;
+
+    /// The blur centre in `rect` (y downwards: a positive `y` lies below the middle).
+    base::Point center(const base::Rect& rect) const;
+
+    /// Blurs the edges of `source` by a zoom blur towards the centre and darkens them, into `destination`
+    /// of the same size (which may be `source`): the effect grows from nothing at the sharp radius to whole
+    /// at the full one, and the bottom band stays sharp, fading into the blur over `bottomBlend` of the
+    /// height (the darkening ignores the band). Amount and darkening of 0.005 or less leave the picture as
+    /// it is.
+    void apply(const base::ConstPixelView& source, const base::PixelView& destination, RenderContext& context) const;
 
     friend bool operator==(const EdgeBlur&, const EdgeBlur&) = default;
 

@@ -1,60 +1,29 @@
 #include "QuarrowKit/Render/HorizonTrack.h"
 
 #include "QuarrowKit/Align/Interp.h"
+#include "QuarrowKit/Render/GravityRoll.h"
 #include "QuarrowKit/Telemetry/DataLanes.h"
 #include "QuarrowKit/Telemetry/SensorData.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <numbers>
 
 namespace quarrow {
-namespace {
-
-using Vector = std::array<double, 3>;
-
-Vector cross(const Vector& a, const Vector& b) {
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-
-// The vector turned by the unit quaternion (w, q).
-Vector rotated(const Vector& g, double w, const Vector& q) {
-    const Vector c = cross(q, g);
-    const Vector tv = {2 * c[0], 2 * c[1], 2 * c[2]};
-    const Vector d = cross(q, tv);
-    return {g[0] + w * tv[0] + d[0], g[1] + w * tv[1] + d[1], g[2] + w * tv[2] + d[2]};
-}
-
-bool allFinite(const Vector& v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
-
-}  // namespace
 
 std::optional<HorizonTrack> HorizonTrack::make(const SensorData& sensors) {
-    const SensorStream* gravity = sensors["GRAV"];
-    if (!gravity || gravity->columns.size() <= 2 || gravity->count() < 2) return std::nullopt;
-    const SensorStream* orientation = sensors["IORI"];
-    if (orientation && (orientation->columns.size() <= 3 || orientation->count() != gravity->count())) {
-        orientation = nullptr;
-    }
+    const auto roll = GravityRoll::of(sensors);
+    if (!roll || roll->count() < 2) return std::nullopt;
 
     HorizonTrack track;
     std::vector<double> angles;
     std::vector<float> seconds;
-    for (std::size_t row = 0; row < gravity->count(); ++row) {
-        const double time = gravity->times[row];
-        Vector g = {gravity->value(row, 0), gravity->value(row, 1), gravity->value(row, 2)};
-        if (!allFinite(g) || (!track.times.empty() && time < track.times.back())) continue;
-        if (orientation) {
-            const double w = orientation->value(row, 0);
-            const Vector q = {orientation->value(row, 1), orientation->value(row, 2), orientation->value(row, 3)};
-            if (std::isfinite(w) && allFinite(q)) g = rotated(g, w, q);
-            // Absurd orientation values can overflow the turn; such a row says nothing about the horizon.
-            if (!allFinite(g)) continue;
-        }
+    for (std::size_t row = 0; row < roll->count(); ++row) {
+        const double time = roll->time(row);
+        const auto reading = roll->at(row);
+        if (!reading || (!track.times.empty() && time < track.times.back())) continue;
         track.times.push_back(time);
-        angles.push_back(std::atan2(g[0], std::sqrt(g[1] * g[1] + g[2] * g[2])) * 180 / std::numbers::pi);
-        seconds.push_back(static_cast<float>(g[1]));
+        angles.push_back(reading->degrees);
+        seconds.push_back(static_cast<float>(reading->y));
     }
     if (track.times.size() <= 1) return std::nullopt;
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "Platform/Foundation/Bitmap.h"
+#include "Platform/Foundation/Geometry.h"
 #include "Platform/Foundation/JsonFwd.h"
 #include "Platform/Foundation/StoredEnum.h"
 #include "QuarrowKit/Core/ClosedRange.h"
+#include "QuarrowKit/Render/EdgeBlur.h"
 
 #include <array>
 #include <cstddef>
@@ -13,6 +16,9 @@
 #include <vector>
 
 namespace quarrow {
+
+struct FrameMotion;
+class RenderContext;
 
 /// The picture settings of a ride clip, a photo or the whole project: nineteen numbers for light,
 /// colour, detail, speed blur and levelling, each 0 when it leaves the picture unchanged.
@@ -118,6 +124,45 @@ struct ImageAdjustments {
     /// `base::DataError` for a value that is not a number.
     static ImageAdjustments fromJson(const base::Json& object);
     base::Json toJson() const;
+
+    // Drawing the settings: levelling, speed blur and the filter chain.
+
+    /// The horizon lock never follows the camera further than this either way, in degrees.
+    static constexpr double kMaxHorizonTurn = 30;
+    /// Speed blur begins above the lower speed and is whole at the upper one, in metres per second.
+    static constexpr ClosedRange kSpeedBlurSpeeds{1.5, 11.2};
+
+    /// How a picture is turned (degrees, clockwise as seen for a positive angle) and enlarged so that it
+    /// still fills its rectangle.
+    struct Levelling {
+        double degrees;
+        double zoom;
+        friend bool operator==(const Levelling&, const Levelling&) = default;
+    };
+    /// The straighten angle plus the horizon lock's share of the frame's tilt (held within the clip's tilt
+    /// range, or ±`kMaxHorizonTurn` without one). The zoom is made for the largest angle the clip can reach
+    /// when its tilt range is known, so that it stays the same over the clip.
+    Levelling level(const FrameMotion& motion, base::Size size) const;
+    /// The smallest enlargement at which a picture of `size` turned by `degrees` about its centre still
+    /// covers its own rectangle: cos a + (long side / short side)·sin a; 1 for a picture without area.
+    static double zoom(base::Size size, double degrees);
+
+    /// The speed blur's strength at a GPS speed in metres per second (0 … 1): a smooth step over
+    /// `kSpeedBlurSpeeds` up to `speedBlur`'s share, or that share at any speed when `speedBlurAlways` is
+    /// on; 0 without a speed.
+    double speedBlurAmount(std::optional<double> speed) const;
+    /// The speed blur to draw at a speed; nothing when its strength there is 0.
+    std::optional<EdgeBlur> edgeBlur(std::optional<double> speed) const;
+
+    /// Draws the settings over `source`, a lane's picture already framed and scaled into its rectangle,
+    /// into `destination` of the same size (which may be `source`): levelling, then light and colour
+    /// (exposure, temperature and tint in linear light), highlights and shadows, dehaze, contrast,
+    /// saturation and vibrance, sharpening, the speed blur (or the rush's look over it) and the vignette.
+    /// Steps whose settings change nothing are left out, and the per-pixel steps that follow each other run
+    /// as one pass. Values that are not finite count as 0 and every value is held to its key's range. The
+    /// identity without a rush copies the picture; an empty picture is left alone.
+    void apply(const base::ConstPixelView& source, const base::PixelView& destination, const FrameMotion& motion,
+               RenderContext& context) const;
 
     friend bool operator==(const ImageAdjustments&, const ImageAdjustments&) = default;
 };

@@ -1,8 +1,8 @@
 #include "QuarrowKit/Widgets/WidgetPainter.h"
 
-#include "Platform/Foundation/CheckedCast.h"
 #include "QuarrowKit/Widgets/DialScale.h"
 #include "QuarrowKit/Widgets/FaceCache.h"
+#include "QuarrowKit/Widgets/GroupedNumber.h"
 #include "QuarrowKit/Widgets/Paint.h"
 #include "QuarrowKit/Widgets/TextKit.h"
 #include "QuarrowKit/Widgets/WidgetLayers.h"
@@ -31,8 +31,6 @@ base::Point along(base::Point centre, double radius, double angle) {
 gfx::Path arc(base::Point centre, double radius, double from, double to) {
     return gfx::Path().arc(centre, radius, from, to, gfx::ArcDirection::clockwise);
 }
-
-std::string integerText(double value) { return std::to_string(base::clampedRound<long long>(value)); }
 
 /// How the ticks of a round scale are drawn: each a line along its ray from `outer` inward, its number
 /// centred on the ray `numberInset` inside the tick's inner end.
@@ -117,7 +115,7 @@ std::shared_ptr<const SpeedometerFace> makeSpeedometerFace(const SpeedometerKey&
         drawTicks(
             canvas, detail::scaleTicks(key.maxValue, minor, 2 * minor, 2 * minor), style,
             [&](double v) { return dialAngle(v, key.maxValue); },
-            [](const detail::ScaleTick& tick) { return Color::white(tick.major ? 0.85 : 0.4); }, integerText,
+            [](const detail::ScaleTick& tick) { return Color::white(tick.major ? 0.85 : 0.4); }, plainInteger,
             [](double) { return Color::white(0.7); });
         const auto unit = TextKit::line(key.unit, TextKit::font(0.06 * b, true), 0.006 * b);
         canvas.drawText(unit, {TextKit::centredOn(unit, b / 2), b / 2 - 0.235 * b}, Color::white(0.75));
@@ -176,7 +174,7 @@ std::shared_ptr<const RPMDialFace> makeRPMDialFace(const RPMDialKey& key, const 
             [&](const detail::ScaleTick& tick) {
                 return red(tick.value) ? redline : Color::white(tick.major ? 0.85 : 0.4);
             },
-            [](double v) { return integerText(v / 1000); },
+            [](double v) { return plainInteger(v / 1000); },
             [&](double v) { return red(v) ? redline : Color::white(0.75); });
         drawCaption(canvas);
     });
@@ -236,7 +234,7 @@ Image speedometer(double size, std::optional<double> value, double maxValue, std
             canvas.restore();
         }
         detail::composite(canvas, *face->scale);
-        const auto text = TextKit::line(value ? integerText(*value) : "--", face->valueFont);
+        const auto text = TextKit::line(value ? plainInteger(*value) : "--", face->valueFont);
         canvas.drawText(text, {TextKit::centredOn(text, b / 2), TextKit::capsCentredOn(text, b / 2 + 0.01 * b)},
                         Color::white());
     });

@@ -1,8 +1,8 @@
 #include "QuarrowKit/Widgets/WidgetPainter.h"
 
-#include "Platform/Foundation/CheckedCast.h"
 #include "QuarrowKit/Widgets/DialScale.h"
 #include "QuarrowKit/Widgets/FaceCache.h"
+#include "QuarrowKit/Widgets/GroupedNumber.h"
 #include "QuarrowKit/Widgets/Paint.h"
 #include "QuarrowKit/Widgets/TextKit.h"
 #include "QuarrowKit/Widgets/WidgetLayers.h"
@@ -105,7 +105,7 @@ std::shared_ptr<const DashFace> makeDashFace(const DashKey& key) {
         Paint::panelBackground(canvas, 0.13 * h);
         const auto numberFont = TextKit::font(0.075 * h, true);
         for (const double v : detail::scaleNumbers(key.maxRPM, detail::rpmLabelStep(key.maxRPM))) {
-            const auto number = TextKit::line(std::to_string(base::clampedRound<long long>(v / 1000)), numberFont);
+            const auto number = TextKit::line(plainInteger(v / 1000), numberFont);
             const double x = p + (w - 2 * p) * v / key.maxRPM;
             canvas.drawText(number,
                             {TextKit::centredOn(number, x),
@@ -179,8 +179,7 @@ Image leanGauge(double width, double height, std::optional<double> degrees, Colo
 
         const double readoutX = 0.04 * h + (width + gauge.centre.x + gauge.radius) / 2;
         const auto value =
-            TextKit::line(degrees ? std::to_string(base::clampedRound<long long>(std::abs(*degrees))) + "\u00B0" : "--",
-                          TextKit::font(0.3 * h, true));
+            TextKit::line(degrees ? plainInteger(std::abs(*degrees)) + "\u00B0" : "--", TextKit::font(0.3 * h, true));
         canvas.drawText(value, {TextKit::centredOn(value, readoutX), 0.42 * h}, Color::white());
         if (!degrees) return;
         const char* side = std::abs(*degrees) < 1 ? "LEVEL" : *degrees > 0 ? "RIGHT" : "LEFT";

@@ -1,6 +1,7 @@
 #include "QuarrowKit/Render/HorizonTrack.h"
 
 #include "QuarrowKit/Telemetry/SensorData.h"
+#include "SensorStreams.h"
 #include "Support/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -14,22 +15,10 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-SensorStream stream(std::string key, std::vector<std::string> columns, const std::vector<std::vector<double>>& rows,
-                    std::vector<double> times = {}) {
-    SensorStream result;
-    result.key = std::move(key);
-    result.columns = std::move(columns);
-    for (size_t i = 0; i < rows.size(); ++i) result.append(times.empty() ? static_cast<double>(i) : times[i], rows[i]);
-    return result;
-}
-
-SensorStream gravity(const std::vector<std::vector<double>>& rows, std::vector<double> times = {}) {
-    return stream("GRAV", {"x", "y", "z"}, rows, std::move(times));
-}
-
-SensorData sensors(std::vector<SensorStream> streams) { return {std::nullopt, std::move(streams), 10}; }
-
-std::vector<std::vector<double>> repeated(std::vector<double> row, size_t count) { return {count, row}; }
+using testing::gravity;
+using testing::repeated;
+using testing::sensors;
+using testing::stream;
 
 TEST(HorizonTrack, RollFromGravity) {
     const double h = std::numbers::sqrt2 / 2;

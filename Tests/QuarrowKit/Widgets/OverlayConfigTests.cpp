@@ -100,7 +100,8 @@ TEST(OverlayConfig, BadValuesOutsideTheLenientKeysFailTheRecord) {
         {R"([])", "expected an object"},
     };
     for (const auto& [text, message] : cases) {
-        EXPECT_THAT([&] { OverlayConfig::fromJson(parsed(text)); }, ThrowsMessage<base::DataError>(HasSubstr(message)))
+        EXPECT_THAT([text = text] { OverlayConfig::fromJson(parsed(text)); },
+                    ThrowsMessage<base::DataError>(HasSubstr(message)))
             << text;
     }
 }

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Platform/Media/AudioMix.h"
+#include "Platform/Media/Composition.h"
+#include "Platform/Media/VideoComposition.h"
+#include "Platform/Media/Writer.h"
+#include "QuarrowKit/Render/ExportPreset.h"
+
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+
+namespace quarrow::Exporter {
+
+/// What an export reads: a built composition's tracks, the video composition whose compositor draws every
+/// output frame (as in preview), its optional sound mix and its length. The picture size and frame rate
+/// are the video composition's, which the caller built for the preset.
+struct Input {
+    std::shared_ptr<const media::Composition> composition;
+    std::shared_ptr<const media::VideoComposition> videoComposition;
+    std::shared_ptr<const media::AudioMix> audioMix;  ///< none: every track at full level
+    double duration = 0;                              ///< seconds from the composition's start
+};
+
+/// Writes `input` to the MP4 file `to` with the preset's codec and bit rates: pictures drawn by the
+/// compositor and sound mixed at 48 kHz stereo, encoded with H.264 (High, CABAC) or HEVC, BT.709 colour
+/// tags, a keyframe at least every 2 s, and AAC sound when the composition has sound tracks.
+///
+/// Decoding, compositing and encoding work on different frames at once, each stage bounded, so the
+/// slowest stage sets the pace; pictures and sound are pumped on two threads. `progress` gets fractions
+/// 0 … 1 (once per frame, then 1 when the file is complete) on the picture pump's thread, which is the
+/// caller's.
+///
+/// The file is written as "<to>.part" and moved over `to` only once complete: a failed or cancelled
+/// export leaves an earlier file at `to` as it was and no partial file. Throws `base::CancellationError`
+/// once `stop` is asked to stop; `QuarrowError::exportFailed` naming the cause when reading, compositing,
+/// encoding or writing fails (a full disk among them); the media layer's `MediaError` unchanged when the
+/// file cannot be created (a folder that is missing or refuses writing).
+void exportComposition(const Input& input, const ExportPreset& preset, const std::filesystem::path& to,
+                       const std::function<void(double)>& progress = {}, std::stop_token stop = {});
+
+/// The encoder settings of an export of pictures `renderSize` large, one every `frameDuration`, with or
+/// without sound.
+media::Writer::Settings writerSettings(const ExportPreset& preset, media::Size renderSize,
+                                       media::MediaTime frameDuration, bool withSound);
+
+/// The text of a failure for the user: nothing for no error, else the error's message, followed by the
+/// message of the error nested in it, in parentheses, when there is one; nothing for an error that
+/// carries no text.
+std::optional<std::string> describe(const std::exception_ptr& error);
+
+}  // namespace quarrow::Exporter
