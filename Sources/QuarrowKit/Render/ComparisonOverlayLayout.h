@@ -5,12 +5,12 @@
 #include "QuarrowKit/Render/CompareMode.h"
 #include "QuarrowKit/Render/Insets.h"
 #include "QuarrowKit/Widgets/OverlayConfig.h"
+#include "QuarrowKit/Widgets/OverlayLayout.h"
 #include "QuarrowKit/Widgets/WidgetKind.h"
 
 #include <array>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace quarrow {
@@ -22,7 +22,7 @@ namespace quarrow {
 struct ComparisonOverlayLayout {
     struct Lane {
         /// The widgets in drawing order, each only when the overlay shows its kind.
-        std::vector<std::pair<WidgetKind, base::Rect>> items;
+        std::vector<PlacedWidget> items;
     };
 
     /// The size unit: the overlay's scale at lane A's share of a 1920 × 1080 frame.

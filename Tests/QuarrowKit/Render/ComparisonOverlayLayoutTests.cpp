@@ -15,7 +15,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Pair;
-using Item = std::pair<WidgetKind, base::Rect>;
+using Item = PlacedWidget;
 
 OverlayConfig overlayWith(std::set<WidgetKind> widgets) {
     OverlayConfig overlay;
