@@ -1,5 +1,7 @@
 #include "Support/Fixtures.h"
 
+#include "Support/Command.h"
+
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -28,6 +30,15 @@ ScratchDirectory::ScratchDirectory() {
 ScratchDirectory::~ScratchDirectory() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
+}
+
+std::filesystem::path ffmpegFile(std::string_view name, const std::string& arguments) {
+    static const ScratchDirectory folder;
+    const std::filesystem::path path = folder / name;
+    if (!std::filesystem::exists(path)) {
+        runCommand("ffmpeg -nostdin -v error -y " + arguments + " '" + path.string() + "'");
+    }
+    return path;
 }
 
 }  // namespace quarrow::testing

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace quarrow::testing {
@@ -24,5 +25,9 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+/// The file `name` made by the `ffmpeg` command from `arguments` (its inputs and output options) in a folder
+/// that lasts as long as the test program; made on first use, then handed out again.
+std::filesystem::path ffmpegFile(std::string_view name, const std::string& arguments);
 
 }  // namespace quarrow::testing

@@ -6,7 +6,6 @@
 #include "QuarrowKit/Audio/BeatSnapper.h"
 #include "QuarrowKit/Core/QuarrowError.h"
 #include "QuarrowKit/Render/Transition.h"
-#include "Support/Command.h"
 #include "Support/Fixtures.h"
 
 #include <gmock/gmock.h>
@@ -19,32 +18,24 @@
 namespace quarrow {
 namespace {
 
+using quarrow::testing::ffmpegFile;
 using ::testing::DoubleNear;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Pointwise;
 using ::testing::ThrowsMessage;
 
-// Songs made by the `ffmpeg` command into a folder that lasts as long as the test program.
-std::filesystem::path song(const std::string& name, const std::string& arguments) {
-    static const quarrow::testing::ScratchDirectory folder;
-    const std::filesystem::path path = folder / name;
-    if (!std::filesystem::exists(path)) {
-        quarrow::testing::runCommand("ffmpeg -nostdin -v error -y " + arguments + " '" + path.string() + "'");
-    }
-    return path;
-}
-
 // 20 s of stereo AAC at 44.1 kHz: a 1.5 kHz click every half second in the left channel, silence in the right.
 std::filesystem::path clickSong() {
-    return song(
+    return ffmpegFile(
         "click.m4a",
         "-f lavfi -i \"aevalsrc='0.8*lt(mod(t,0.5),0.03)*sin(2*PI*1500*t)*exp(-150*mod(t,0.5))|0':s=44100:d=20\" "
         "-c:a aac");
 }
 
 std::filesystem::path toneSong(const std::string& name, const std::string& seconds) {
-    return song(name, "-f lavfi -i \"sine=frequency=440:sample_rate=22050:duration=" + seconds + "\" -c:a pcm_s16le");
+    return ffmpegFile(name,
+                      "-f lavfi -i \"sine=frequency=440:sample_rate=22050:duration=" + seconds + "\" -c:a pcm_s16le");
 }
 
 // A copy-protected purchase differs from the plain song in its renamed sample entry ("drms") and its
@@ -134,7 +125,7 @@ TEST(MusicBed, RefusesSongsItCannotUse) {
         "WAV or AIFF you own.";
     const std::pair<std::filesystem::path, std::string> cases[] = {
         {protectedSong(), undecodable},
-        {song("video.mp4", "-f lavfi -i \"color=c=black:s=64x64:r=25:d=2\" -c:v libx264 -preset veryfast"),
+        {ffmpegFile("video.mp4", "-f lavfi -i \"color=c=black:s=64x64:r=25:d=2\" -c:v libx264 -preset veryfast"),
          "video.mp4: has no audio"},
         {toneSong("second.wav", "1"), "second.wav: is too short"},
     };
