@@ -1,5 +1,7 @@
 #include "QuarrowKit/Render/MontageAudio.h"
 
+#include "QuarrowKit/Render/CompositionFactory.h"
+
 #include <algorithm>
 #include <set>
 
@@ -8,15 +10,12 @@ namespace {
 
 using Point = GainCurve::Point;
 
-constexpr std::int32_t kTimescale = 90000;
 // Less music than this is left out.
 constexpr double kShortestMusic = 0.1;
 // A song played from further in than this fades in.
 constexpr double kFadeInAfter = 0.05;
 // How far inside and outside a clip its own level starts and ends.
 constexpr double kLevelEdge = 0.001;
-
-media::MediaTime mediaTime(double seconds) { return media::MediaTime::fromSeconds(seconds, kTimescale); }
 
 std::optional<MontageSound::Music> placeMusic(const MusicBed& music, const MusicSettings& settings, double duration,
                                               GainCurve& rideLevel) {

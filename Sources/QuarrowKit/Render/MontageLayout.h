@@ -1,10 +1,9 @@
 #pragma once
 
+#include "QuarrowKit/Render/LaneClock.h"
 #include "QuarrowKit/Render/MontageAudio.h"
 #include "QuarrowKit/Render/MontageSegment.h"
 #include "QuarrowKit/Render/MontageTiming.h"
-#include "QuarrowKit/Render/PunchIn.h"
-#include "QuarrowKit/Render/SpeedRush.h"
 #include "QuarrowKit/Widgets/TextLayer.h"
 
 #include <cstddef>
@@ -31,18 +30,9 @@ struct MontageLayout {
 
     /// The moments of a ride clip's effects on the montage's clock, for its lane's clock.
     struct ClipMarks {
-        struct Punch {
-            double start = 0;  // montage seconds
-            PunchIn punch;
-        };
-        struct Rush {
-            double from = 0;  // montage seconds
-            double to = 0;
-            SpeedRush rush;
-        };
-        std::vector<Punch> punches;   // those that start within the clip's source range
-        std::vector<Rush> rushes;     // the parts within the clip that last longer than 0.05 s and move forward
-        std::vector<double> flashes;  // the starts of its freeze frames marked with a flash
+        std::vector<LaneClock::Punch> punches;  // those that start within the clip's source range
+        std::vector<LaneClock::Rush> rushes;  // the parts within the clip that last longer than 0.05 s and move forward
+        std::vector<double> flashes;          // the starts of its freeze frames marked with a flash
     };
 
     /// Clips shorter than this are dropped without a message.
