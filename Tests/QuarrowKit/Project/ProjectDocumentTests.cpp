@@ -263,9 +263,10 @@ TEST(ProjectDocument, ReadingFailsForWrongFormsAndNamesWhere) {
         {R"({"bike": {"name": "x"}})", R"(key "bike")"},
         {R"({"look": []})", R"(key "look": expected an object)"},
     };
-    for (const auto& [json, message] : cases) {
-        SCOPED_TRACE(json);
-        EXPECT_THAT([&] { ProjectDocument::decode(json); }, ThrowsMessage<base::DataError>(HasSubstr(message)));
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.json);
+        EXPECT_THAT([&] { ProjectDocument::decode(testCase.json); },
+                    ThrowsMessage<base::DataError>(HasSubstr(testCase.message)));
     }
 }
 
