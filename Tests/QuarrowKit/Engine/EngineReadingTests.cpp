@@ -13,8 +13,8 @@ using Source = EngineAnalysis::Source;
 
 // What one tracker frame of made-up evidence holds: a single peak of this salience (none at 0), a level and a
 // speed.
-struct FrameSpec {
-    FrameSpec(float salience = 0, float level = -20, std::optional<double> speed = std::nullopt)
+struct FrameShape {
+    FrameShape(float salience = 0, float level = -20, std::optional<double> speed = std::nullopt)
         : salience(salience), level(level), speed(speed) {}
 
     float salience;
@@ -23,7 +23,7 @@ struct FrameSpec {
 };
 
 // Evidence for a four-stroke twin at 20 frames a second whose every frame peaks on one candidate (about
-// 5000 RPM), so that a frame's salience is exactly what its spec says.
+// 5000 RPM), so that a frame's salience is exactly what its shape says.
 class Reading : public ::testing::Test {
 protected:
     Reading() {
@@ -39,7 +39,7 @@ protected:
             static_cast<int>(std::lround(std::log(profile_.pulseHz(5000) / tracker.candidates[0]) / tracker.logStep));
     }
 
-    std::shared_ptr<const EngineEvidence> evidence(int frames, const std::function<FrameSpec(int)>& spec,
+    std::shared_ptr<const EngineEvidence> evidence(int frames, const std::function<FrameShape(int)>& shapeOf,
                                                    std::vector<EngineAnalysis::SoundSecond> sounds = {}) const {
         const EngineTracker tracker = EngineEvidence::trackerFor(profile_);
         auto scores = std::make_shared<EngineTracker::Scores>();
@@ -50,7 +50,7 @@ protected:
         std::vector<std::optional<double>> speeds;
         const float width = static_cast<float>(allowed_.upper - allowed_.lower + 1);
         for (int k = 0; k < frames; ++k) {
-            const FrameSpec s = spec(k);
+            const FrameShape s = shapeOf(k);
             scores->values[static_cast<size_t>(k * scores->count + peak_)] = s.salience * width / (width - 1);
             scores->level[static_cast<size_t>(k)] = s.level;
             speeds.push_back(s.speed);
@@ -78,7 +78,7 @@ protected:
 };
 
 TEST_F(Reading, StoredFramesCoverTheDurationTenASecond) {
-    const auto heard = read(*evidence(1200, [](int) { return FrameSpec{0.3f}; }));
+    const auto heard = read(*evidence(1200, [](int) { return FrameShape{0.3f}; }));
     ASSERT_EQ(heard.rpm.size(), 601u);  // 60.064 s
     EXPECT_EQ(heard.rate, 10);
     EXPECT_EQ(heard.version, 1);
@@ -87,7 +87,7 @@ TEST_F(Reading, StoredFramesCoverTheDurationTenASecond) {
     EXPECT_EQ(heard.source[300], 1);
     EXPECT_EQ(heard.speed[300], -1);
 
-    const auto empty = read(*evidence(0, [](int) { return FrameSpec{}; }));
+    const auto empty = read(*evidence(0, [](int) { return FrameShape{}; }));
     ASSERT_EQ(empty.rpm.size(), 1u);
     EXPECT_EQ(empty.rpm[0], 0);
     EXPECT_EQ(empty.confidence[0], 0);
@@ -113,7 +113,7 @@ TEST_F(Reading, SalienceAgainstTheHeardThresholdGivesSourceAndConfidence) {
         SCOPED_TRACE(testing::Message() << c.readings << " " << c.salience);
         EngineTuning tuning;
         tuning.readings = c.readings;
-        const auto reading = read(*evidence(200, [&](int) { return FrameSpec{c.salience}; }), tuning);
+        const auto reading = read(*evidence(200, [&](int) { return FrameShape{c.salience}; }), tuning);
         EXPECT_EQ(reading.source[50], static_cast<int>(c.source));
         EXPECT_EQ(reading.confidence[50], c.confidence);
         EXPECT_EQ(reading.rpm[50], c.source == Source::heard ? peakRPM() : 0);
@@ -141,7 +141,7 @@ TEST_F(Reading, QuietAndTalkingFramesAreLeftOut) {
                                       400,
                                       [&](int k) {
                                           const double t = 0.064 + 0.05 * k;
-                                          return FrameSpec{0.3f, t >= 12 && t < 13 ? c.level : -20};
+                                          return FrameShape{0.3f, t >= 12 && t < 13 ? c.level : -20};
                                       },
                                       sounds),
                                   tuning);
@@ -152,7 +152,7 @@ TEST_F(Reading, QuietAndTalkingFramesAreLeftOut) {
 }
 
 TEST_F(Reading, SpansWithoutAGearLeaveOutTheirFramesWhicheverWayTheirEndsLie) {
-    const auto heard = evidence(600, [](int) { return FrameSpec{0.3f}; });
+    const auto heard = evidence(600, [](int) { return FrameShape{0.3f}; });
     for (const auto& [start, end] : {std::pair{10.0, 20.0}, std::pair{20.0, 10.0}}) {
         SCOPED_TRACE(start);
         EngineTuning tuning;
@@ -178,8 +178,8 @@ class FilledReading : public Reading {
 protected:
     std::shared_ptr<const EngineEvidence> ride(const std::optional<double>& quietSpeed) const {
         return evidence(2000, [&](int k) {
-            if (k >= 1000 && k < 1100) return FrameSpec{0, -20, quietSpeed};
-            return FrameSpec{0.3f, -20, 10.0};
+            if (k >= 1000 && k < 1100) return FrameShape{0, -20, quietSpeed};
+            return FrameShape{0.3f, -20, 10.0};
         });
     }
     static EngineTuning spanInGear(int gear) {
@@ -238,7 +238,7 @@ TEST_F(FilledReading, ShortRunsOnALineAreDropped) {
     // and of 12 frames.
     const auto runs = evidence(400, [](int k) {
         const bool moving = k < 150 || (k >= 201 && k < 212) || (k >= 251 && k < 263);
-        return FrameSpec{0.3f, -20, moving ? std::optional(10.0) : std::nullopt};
+        return FrameShape{0.3f, -20, moving ? std::optional(10.0) : std::nullopt};
     });
     const auto reading = read(*runs);
     ASSERT_EQ(reading.lines.size(), 1u);
