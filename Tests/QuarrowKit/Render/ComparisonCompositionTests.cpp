@@ -6,6 +6,7 @@
 #include "QuarrowKit/Render/CompositionFactory.h"
 #include "QuarrowKit/Render/Exporter.h"
 #include "QuarrowKit/Render/OverlayInstruction.h"
+#include "RaceAlignment.h"
 #include "Support/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -39,11 +40,7 @@ protected:
     }
 
     static RideAlignment alignment() {
-        RideAlignment alignment;
-        alignment.aStart = 100;
-        alignment.aEnd = 160;
-        alignment.bStart = 40;
-        alignment.bAvailableEnd = 90;
+        RideAlignment alignment = testing::raceAlignment();
         alignment.aT = {0, 170};
         alignment.aS = {0, 170};
         alignment.bT = {40, 70};
