@@ -3,6 +3,7 @@
 #include "QuarrowKit/Render/Comparison.h"
 #include "QuarrowKit/Render/ComparisonOverlayLayout.h"
 #include "QuarrowKit/Widgets/WidgetPainter.h"
+#include "RaceAlignment.h"
 #include "Support/PinnedLocale.h"
 
 #include <gtest/gtest.h>
@@ -31,15 +32,6 @@ std::shared_ptr<const Ride> ride(double speed, std::optional<base::Date> created
 
 const RideAlignment::TimeMaps kMaps{TimeMap::linear(10, 30), TimeMap::linear(5, 30)};
 
-RideAlignment someAlignment() {
-    RideAlignment alignment;
-    alignment.aStart = 10;
-    alignment.aEnd = 40;
-    alignment.bStart = 5;
-    alignment.bAvailableEnd = 60;
-    return alignment;
-}
-
 OverlayConfig overlayWith(std::set<WidgetKind> widgets) {
     OverlayConfig overlay;
     overlay.widgets = std::move(widgets);
@@ -50,7 +42,7 @@ OverlayConfig overlayWith(std::set<WidgetKind> widgets) {
 std::shared_ptr<const OverlayRenderer> overlayOf(const Ride& a, const Ride& b, const OverlayConfig& overlay) {
     return CompositionFactory::compareOverlay(
         a, b, kMaps, CompositionFactory::compareLanes(kFrame, CompareLayout::sideBySide).lanes,
-        CompareLayout::sideBySide, overlay, kFrame, Insets::zero(), {"Ana", "Ben"}, someAlignment());
+        CompareLayout::sideBySide, overlay, kFrame, Insets::zero(), {"Ana", "Ben"}, testing::raceAlignment());
 }
 
 TEST(ComparisonOverlay, EachLaneShowsItsRideOnOneSharedGaugeScale) {
@@ -85,7 +77,7 @@ TEST(ComparisonOverlay, EachLaneShowsItsRideOnOneSharedGaugeScale) {
         EXPECT_FALSE(lane.trace);
     }
     EXPECT_EQ(renderer->globalItems, (std::vector<PlacedWidget>{{WidgetKind::gap, *layout.gap}}));
-    EXPECT_EQ(renderer->alignment, someAlignment());
+    EXPECT_EQ(renderer->alignment, testing::raceAlignment());
     EXPECT_EQ(renderer->names, (std::pair<std::string, std::string>{"Ana", "Ben"}));
     // Both speedometers and tiles and the gap are drawn.
     EXPECT_EQ(renderer->render(3).size(), 5u);
