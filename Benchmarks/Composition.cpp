@@ -91,7 +91,7 @@ Clip clipOf(const fs::path& path, double soundSpeed = 1) {
     clip.video->renderSize = track.video->codedSize;
     clip.video->instructions.push_back(std::make_shared<VideoCompositionInstruction>(
         TimeRange(MediaTime(), whole.end()), std::vector{video.trackID()}));
-    clip.video->customCompositor = [] { return std::make_shared<CopyingCompositor>(); };
+    clip.video->customCompositor = [](media::CompositorUse) { return std::make_shared<CopyingCompositor>(); };
     return clip;
 }
 

@@ -83,7 +83,8 @@ CompositionReader::CompositionReader(std::shared_ptr<const Composition> composit
     impl_->composition = composition;
     impl_->range = options.timeRange.value_or(composition->timeRange());
     if (videoComposition) {
-        impl_->video.emplace(composition, std::move(videoComposition), options.framesInFlight);
+        impl_->video.emplace(composition, std::move(videoComposition), CompositorUse::exporting,
+                             options.framesInFlight);
         const std::int64_t first = impl_->video->frameCount(impl_->range.start);
         const std::int64_t end = std::max(first, impl_->video->frameCount(impl_->range.end()));
         impl_->frames = end - first;

@@ -209,14 +209,14 @@ private:
 };
 
 FramePipeline::FramePipeline(std::shared_ptr<const Composition> composition,
-                             std::shared_ptr<const VideoComposition> videoComposition, int framesInFlight,
-                             std::function<void()> onReady)
+                             std::shared_ptr<const VideoComposition> videoComposition, CompositorUse use,
+                             int framesInFlight, std::function<void()> onReady)
     : composition_(std::move(composition)),
       videoComposition_(std::move(videoComposition)),
       core_(std::make_shared<Core>()) {
     if (!composition_ || !videoComposition_) throw std::invalid_argument("no composition to render");
     videoComposition_->validate();
-    compositor_ = videoComposition_->customCompositor();
+    compositor_ = videoComposition_->customCompositor(use);
     if (!compositor_) throw std::invalid_argument("the video composition made no compositor");
     outputPool_ = VideoFramePool::make(videoComposition_->renderSize, 16);
     core_->window = framesInFlight > 0 ? framesInFlight : framesInFlightFor(videoComposition_->renderSize);

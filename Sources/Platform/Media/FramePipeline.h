@@ -35,10 +35,10 @@ public:
         CompositionResult result;
     };
 
-    /// Validates the video composition (std::invalid_argument) and makes its compositor. `framesInFlight`
-    /// 0 chooses by the render size and the number of cores.
+    /// Validates the video composition (std::invalid_argument) and makes its compositor for `use`.
+    /// `framesInFlight` 0 chooses by the render size and the number of cores.
     FramePipeline(std::shared_ptr<const Composition> composition,
-                  std::shared_ptr<const VideoComposition> videoComposition, int framesInFlight = 0,
+                  std::shared_ptr<const VideoComposition> videoComposition, CompositorUse use, int framesInFlight = 0,
                   std::function<void()> onReady = {});
     ~FramePipeline();
     FramePipeline(const FramePipeline&) = delete;

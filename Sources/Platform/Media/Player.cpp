@@ -290,7 +290,8 @@ void Player::Impl::showPictures() {
             if (s.item && s.item->videoComposition) {
                 try {
                     pipeline = std::make_unique<detail::FramePipeline>(s.item->composition, s.item->videoComposition,
-                                                                       framesInFlight, [this] { pictureWake.wake(); });
+                                                                       CompositorUse::preview, framesInFlight,
+                                                                       [this] { pictureWake.wake(); });
                 } catch (...) {
                     report(std::current_exception());
                 }

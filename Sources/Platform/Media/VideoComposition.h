@@ -31,6 +31,10 @@ private:
     std::vector<int> requiredSourceTrackIDs_;
 };
 
+/// Who a compositor draws for: a preview may show a cheaper picture rather than keep the player waiting,
+/// an export must get the exact one or fail.
+enum class CompositorUse { preview, exporting };
+
 /// How the pictures of a composition become output frames: one frame every `frameDuration` from time
 /// zero, each `renderSize` pixels, drawn by the compositor that `customCompositor` makes from the source
 /// pictures that the instruction covering the frame's time asks for.
@@ -45,8 +49,8 @@ struct VideoComposition {
     /// In time order, not overlapping.
     std::vector<std::shared_ptr<const VideoCompositionInstruction>> instructions;
     int sourceTrackIDForFrameTiming = 0;
-    /// Makes the compositor; every player item and every reader makes its own.
-    std::function<std::shared_ptr<Compositor>()> customCompositor;
+    /// Makes the compositor; every player item (for a preview) and every reader (for an export) makes its own.
+    std::function<std::shared_ptr<Compositor>(CompositorUse)> customCompositor;
 
     /// The instruction covering `time`, or null.
     std::shared_ptr<const VideoCompositionInstruction> instruction(MediaTime time) const;

@@ -34,7 +34,7 @@ std::shared_ptr<const media::VideoComposition> videoComposition(media::MediaTime
         video->instructions.push_back(std::make_shared<OverlayInstruction>(stretch.timeRange, stretch.plan));
     }
     video->sourceTrackIDForFrameTiming = timingTrack;
-    video->customCompositor = [] { return std::make_shared<OverlayCompositor>(); };
+    video->customCompositor = [](media::CompositorUse use) { return std::make_shared<OverlayCompositor>(0, use); };
     return video;
 }
 

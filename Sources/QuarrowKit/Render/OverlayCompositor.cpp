@@ -20,8 +20,9 @@ int defaultWorkers() {
 
 }  // namespace
 
-OverlayCompositor::OverlayCompositor(int workers)
-    : queue_([this](media::CompositionRequest& request) { render(request); },
+OverlayCompositor::OverlayCompositor(int workers, media::CompositorUse use)
+    : use_(use),
+      queue_([this](media::CompositionRequest& request) { render(request); },
              workers > 0 ? workers : defaultWorkers()) {}
 
 OverlayCompositor::~OverlayCompositor() = default;
@@ -34,7 +35,12 @@ void OverlayCompositor::cancelAllPending() { queue_.cancelAllPending(); }
 
 std::unique_ptr<LaneContext> OverlayCompositor::takeContext() {
     std::lock_guard guard(contextsLock_);
-    if (spareContexts_.empty()) return std::make_unique<LaneContext>();
+    if (spareContexts_.empty()) {
+        auto context = std::make_unique<LaneContext>();
+        context->use = use_ == media::CompositorUse::exporting ? FrameInterpolator::Use::exporting
+                                                               : FrameInterpolator::Use::preview;
+        return context;
+    }
     std::unique_ptr<LaneContext> context = std::move(spareContexts_.back());
     spareContexts_.pop_back();
     return context;

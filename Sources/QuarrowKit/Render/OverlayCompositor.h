@@ -31,10 +31,13 @@ public:
 /// completed and requests that come after it are drawn. Each worker has its own working memory; the plan
 /// is only read, and the live boxes it points to (framing, adjustments, titles) are read under their own
 /// locks. All members are thread-safe; the destructor cancels what waits and joins the workers.
+///
+/// Slow motion's in-between pictures follow `use`: a preview cross-dissolves while the interpolator fails,
+/// an export fails with it rather than show a cheaper picture.
 class OverlayCompositor : public media::Compositor {
 public:
     /// `workers` frames drawn at once; 0 chooses by the number of cores.
-    explicit OverlayCompositor(int workers = 0);
+    explicit OverlayCompositor(int workers = 0, media::CompositorUse use = media::CompositorUse::preview);
     ~OverlayCompositor() override;
 
     void startRequest(std::shared_ptr<media::CompositionRequest> request) override;
@@ -50,6 +53,7 @@ private:
     std::unique_ptr<LaneContext> takeContext();
     void returnContext(std::unique_ptr<LaneContext> context);
 
+    const media::CompositorUse use_;
     std::mutex contextsLock_;
     std::vector<std::unique_ptr<LaneContext>> spareContexts_;  // guarded by contextsLock_
     media::RenderQueue queue_;                                 // last: its workers stop first

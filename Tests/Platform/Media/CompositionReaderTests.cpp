@@ -130,13 +130,18 @@ TEST(CompositionReader, TimesWithoutInstructionAreBlackAndMissingTracksShowNothi
     auto video = std::make_shared<VideoComposition>();
     video->frameDuration = MediaTime(1, 10);
     video->renderSize = kClipSize;
-    video->customCompositor = [] { return copying(); };
+    std::vector<CompositorUse> uses;  // a reader draws for an export: slow motion must not fall back
+    video->customCompositor = [&uses](CompositorUse use) {
+        uses.push_back(use);
+        return copying();
+    };
     video->instructions = {
         std::make_shared<testing::TestInstruction>(TimeRange(MediaTime(), MediaTime(3, 10)),
                                                    std::vector{track.trackID()}),
         std::make_shared<testing::TestInstruction>(TimeRange(MediaTime(5, 10), MediaTime(3, 10)), std::vector{42}),
     };
     CompositionReader reader(composition, video);
+    EXPECT_EQ(uses, std::vector{CompositorUse::exporting});
     ASSERT_EQ(reader.frameCount(), 10);
     // Frames 3, 4, 8 and 9 lie beyond the instructions: opaque black (as is the picture of index 0); 5 to
     // 7 ask for a track the composition lacks, which the compositor draws as its grey "nothing".

@@ -108,7 +108,7 @@ std::shared_ptr<VideoComposition> singleTrackVideo(MediaTime frameDuration, Size
     video->frameDuration = frameDuration;
     video->renderSize = renderSize;
     video->instructions.push_back(std::make_shared<TestInstruction>(range, std::vector<int>{trackID}, std::move(plan)));
-    video->customCompositor = std::move(makeCompositor);
+    video->customCompositor = [make = std::move(makeCompositor)](CompositorUse) { return make(); };
     return video;
 }
 

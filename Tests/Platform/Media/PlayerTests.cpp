@@ -125,8 +125,17 @@ TEST(Player, SeeksToTheFrameThatHoldsTheTime) {
     const Preview preview;
     FrameLog log;
     Player player(options(log.sink()));
-    player.replaceCurrentItem(preview.item());
+    PlayerItem item = preview.item();
+    auto video = std::make_shared<VideoComposition>(*item.videoComposition);
+    CallLog<CompositorUse> uses;
+    video->customCompositor = [make = video->customCompositor, record = uses.callback()](CompositorUse use) {
+        record(use);
+        return make(use);
+    };
+    item.videoComposition = std::move(video);
+    player.replaceCurrentItem(item);
     ASSERT_TRUE(log.waitForLast([](const auto& shown) { return shown.index == 0; }));
+    EXPECT_EQ(uses.values(), std::vector{CompositorUse::preview});
 
     std::vector<MediaTime> targets;
     for (int k = 1; k < 120; k += 7) {
