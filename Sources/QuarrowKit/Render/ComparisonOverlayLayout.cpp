@@ -11,7 +11,6 @@ namespace {
 constexpr double kFullHDArea = 1920.0 * 1080.0;
 constexpr double kMargin = 36;  // units from the safe lane's edges
 constexpr double kSpacing = 12;
-constexpr double kLabelHeight = 54;
 constexpr base::Size kTile{290, 88};
 constexpr double kSpeedometer = 290;
 constexpr base::Size kGap{300, 96};
@@ -22,7 +21,8 @@ ComparisonOverlayLayout::Lane laneLayout(const base::Rect& area, CompareLayout l
                                          const std::optional<std::string>& subtitle) {
     std::vector<std::pair<WidgetKind, base::Size>> stack;
     if (overlay.contains(WidgetKind::label)) {
-        stack.emplace_back(WidgetKind::label, WidgetPainter::labelSize(kLabelHeight * u, name, subtitle));
+        stack.emplace_back(WidgetKind::label,
+                           WidgetPainter::labelSize(ComparisonOverlayLayout::kLabelHeight * u, name, subtitle));
     }
     for (const WidgetKind tile : {WidgetKind::timer, WidgetKind::odometer, WidgetKind::averageSpeed}) {
         if (overlay.contains(tile)) stack.emplace_back(tile, base::Size{kTile.width * u, kTile.height * u});

@@ -25,6 +25,9 @@ struct ComparisonOverlayLayout {
         std::vector<PlacedWidget> items;
     };
 
+    /// The rider label's height in units of `u`.
+    static constexpr double kLabelHeight = 54;
+
     /// The size unit: the overlay's scale at lane A's share of a 1920 × 1080 frame.
     double u = 1;
     /// The riders' colours, A then B: the overlay's first two, the first for both when it has one, the

@@ -2,6 +2,7 @@
 
 #include "QuarrowKit/Render/MontageMetrics.h"
 #include "QuarrowKit/Render/Transition.h"
+#include "RaceAlignment.h"
 #include "RecordTestSupport.h"
 #include "Support/StoredEnumTable.h"
 
@@ -24,6 +25,7 @@ namespace {
 
 using CompositionFactory::compareLanes;
 using CompositionFactory::compareMaps;
+using testing::raceAlignment;
 
 TEST(CompareLayout, StoredChoicesAndThePortraitRule) {
     EXPECT_EQ(base::allCases<CompareLayout>(), (std::vector{CompareLayout::sideBySide, CompareLayout::stacked}));
@@ -66,15 +68,6 @@ TEST(CompareSound, ARaceSoundsEitherRideAndAPositionLockedOneOnlyA) {
     EXPECT_EQ(compareSound(CompareMode::positionLocked, CompareAudio::a), 0u);
     EXPECT_EQ(compareSound(CompareMode::positionLocked, CompareAudio::b), 0u);
     EXPECT_EQ(compareSound(CompareMode::positionLocked, CompareAudio::none), none);
-}
-
-RideAlignment raceAlignment() {
-    RideAlignment alignment;
-    alignment.aStart = 100;
-    alignment.aEnd = 160;
-    alignment.bStart = 40;
-    alignment.bAvailableEnd = 90;
-    return alignment;
 }
 
 TEST(CompareMaps, ARacePlaysBothRidesInRealTimeForAsLongAsBothLast) {
