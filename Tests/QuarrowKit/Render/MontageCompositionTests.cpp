@@ -2,8 +2,10 @@
 
 #include "CountingRide.h"
 #include "MontageClips.h"
+#include "Platform/Media/AudioMixer.h"
 #include "Platform/Media/AudioReader.h"
 #include "Platform/Media/CompositionReader.h"
+#include "Platform/Media/MediaFixtures.h"
 #include "Platform/Media/VideoFrameReader.h"
 #include "QuarrowKit/Core/QuarrowError.h"
 #include "QuarrowKit/Render/CompositionFactory.h"
@@ -42,6 +44,7 @@ struct Settings {
     MontageMetrics metrics = MontageMetrics::perClip;
     std::optional<double> maxFPS;
     base::Size renderSize = kRenderSize;
+    std::optional<MusicBed> music;
 
     Settings& fades(double start, double end) {
         startFade = start;
@@ -60,13 +63,17 @@ struct Settings {
         renderSize = size;
         return *this;
     }
+    Settings& song(MusicBed bed) {
+        music = std::move(bed);
+        return *this;
+    }
 };
 
 BuiltComposition montage(const std::vector<MontageSegment>& segments, const Settings& settings = {}) {
     OverlayConfig overlay;
     overlay.widgets.clear();
     return CompositionFactory::montage(segments, overlay, settings.renderSize, settings.maxFPS, {}, settings.startFade,
-                                       settings.endFade, settings.metrics, std::nullopt, MusicSettings{});
+                                       settings.endFade, settings.metrics, settings.music, MusicSettings{});
 }
 
 const RenderPlan& plan(const BuiltComposition& built, std::size_t instruction) {
@@ -341,6 +348,15 @@ TEST_F(MontageComposition, NoCameraSoundMeansNoAudioTrack) {
     const BuiltComposition silent = montage({silentClip(0, 2), photoClip(1), silentClip(2, 3, dissolve(0.5))});
     EXPECT_EQ(trackCount(silent, TrackKind::audio), 0u);
     EXPECT_EQ(silent.audioMix, nullptr);
+
+    // A song plays on its own track, heard from the start.
+    const BuiltComposition withSong = montage(
+        {silentClip(0, 2), photoClip(1)}, Settings().song(MusicBed::load(media::testing::fixture("sine-1000.m4a"))));
+    ASSERT_EQ(trackCount(withSong, TrackKind::audio), 1u);
+    media::AudioMixer mixer(withSong.composition, withSong.audioMix);
+    const std::vector<float> sound = mixer.render(
+        media::TimeRange::fromStartEnd(media::MediaTime(), CompositionFactory::mediaTime(withSong.duration)));
+    EXPECT_GT(*std::max_element(sound.begin(), sound.end()), 0.1f);
 
     // One sounding clip gives every lane its sound track.
     const BuiltComposition mixed = montage({silentClip(0, 2), clip(0, 2, dissolve(0.5))});
