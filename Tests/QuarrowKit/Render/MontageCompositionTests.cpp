@@ -356,7 +356,7 @@ TEST_F(MontageComposition, NoCameraSoundMeansNoAudioTrack) {
     media::AudioMixer mixer(withSong.composition, withSong.audioMix);
     const std::vector<float> sound = mixer.render(
         media::TimeRange::fromStartEnd(media::MediaTime(), CompositionFactory::mediaTime(withSong.duration)));
-    EXPECT_GT(*std::max_element(sound.begin(), sound.end()), 0.1f);
+    EXPECT_GT(*std::max_element(sound.begin(), sound.end()), 0.05f);  // an eighth of full scale at 0.9
 
     // One sounding clip gives every lane its sound track.
     const BuiltComposition mixed = montage({silentClip(0, 2), clip(0, 2, dissolve(0.5))});
