@@ -14,12 +14,6 @@
 namespace quarrow::CompositionFactory {
 namespace {
 
-media::CompositionTrack& addVideoTrack(media::Composition& composition) {
-    media::CompositionTrack* track = composition.addTrack(media::TrackKind::video);
-    if (!track) throw QuarrowError::exportFailed("cannot create video track");
-    return *track;
-}
-
 media::Size pixelSize(base::Size size) {
     return {base::clampedRound<int>(size.width), base::clampedRound<int>(size.height)};
 }
@@ -50,6 +44,12 @@ double frameRate(media::MediaTime frameDuration) { return 1 / frameDuration.seco
 
 }  // namespace
 
+media::CompositionTrack& detail::addVideoTrack(media::Composition& composition) {
+    media::CompositionTrack* track = composition.addTrack(media::TrackKind::video);
+    if (!track) throw QuarrowError::exportFailed("cannot create video track");
+    return *track;
+}
+
 media::MediaTime mediaTime(double seconds) { return media::MediaTime::fromSeconds(seconds, kTimescale); }
 
 BuiltComposition single(const std::shared_ptr<const Ride>& ride, double start, double duration,
@@ -63,7 +63,7 @@ BuiltComposition single(const std::shared_ptr<const Ride>& ride, double start, d
     const double clipEnd = clipStart + clipLength;
 
     auto composition = std::make_shared<media::Composition>();
-    media::CompositionTrack& video = addVideoTrack(*composition);
+    media::CompositionTrack& video = detail::addVideoTrack(*composition);
     const double playStart = std::max(0.0, std::min(playback ? playback->lower : clipStart, rideLength));
     const double playLength =
         std::max(std::min(rideLength - playStart, playback ? playback->upper - playback->lower : clipLength), 0.1);
@@ -141,7 +141,7 @@ BuiltComposition build(std::shared_ptr<media::Composition> composition, std::vec
 
 std::shared_ptr<media::Composition> plain(const Ride& ride) {
     auto composition = std::make_shared<media::Composition>();
-    media::CompositionTrack& video = addVideoTrack(*composition);
+    media::CompositionTrack& video = detail::addVideoTrack(*composition);
     media::CompositionTrack* audio = ride.hasAudio() ? composition->addTrack(media::TrackKind::audio) : nullptr;
     detail::copySourceRange(ride, 0, ride.duration(), &video, audio, media::MediaTime());
     return composition;

@@ -113,6 +113,10 @@ PlacedWidgets placedWidgets(std::optional<ClosedRange> timeRange, const OverlayR
 
 namespace detail {
 
+/// A new video track of `composition`. Throws `QuarrowError::exportFailed` ("cannot create video track")
+/// when the composition gives none.
+media::CompositionTrack& addVideoTrack(media::Composition& composition);
+
 /// Copies the ride's source seconds `start` … `start` + `length` (a negative start counting as 0) from its
 /// chapters into `video` (when given), and into `audio` where the chapter has sound, from composition time
 /// `cursor`; returns the cursor after the copied material, which advances by the pictures' length. A
