@@ -21,9 +21,10 @@ constexpr int kSmallestImage = 16;
 // "yyyy:MM:dd HH:mm:ss"
 constexpr std::size_t kEXIFDateTimeLength = 19;
 
+// Never destroyed: a montage's detached preloading may still fill it while the process exits.
 photos::ImageCache& imageCache() {
-    static photos::ImageCache cache(Photo::kImageCacheCostLimit);
-    return cache;
+    static auto* const cache = new photos::ImageCache(Photo::kImageCacheCostLimit);
+    return *cache;
 }
 
 // When the file came into being: its birth time where the file system keeps one, else its last change,
