@@ -85,7 +85,7 @@ void measure(const std::vector<std::shared_ptr<const Ride>>& rides, const fs::pa
     const Ride& a = *rides.front();
     const Ride& b = *rides[std::min<std::size_t>(1, rides.size() - 1)];
     report("comparison",
-           CompositionFactory::compare(a, b, race(a, b), CompareMode::race, CompareLayout::automatic(size),
+           CompositionFactory::compare(a, b, race(a, b), CompareMode::race, automaticCompareLayout(size),
                                        OverlayConfig{}, size, std::nullopt, Insets{}, CompareAudio::a, {"A", "B"},
                                        std::nullopt, {Framing::centered(), Framing::centered()}, {}));
 }
