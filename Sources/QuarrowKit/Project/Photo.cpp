@@ -21,7 +21,7 @@ constexpr int kSmallestImage = 16;
 // "yyyy:MM:dd HH:mm:ss"
 constexpr std::size_t kEXIFDateTimeLength = 19;
 
-// Never destroyed: a montage's detached preloading may still fill it while the process exits.
+// Never destroyed: the photo preloader may still fill it while the process exits.
 photos::ImageCache& imageCache() {
     static auto* const cache = new photos::ImageCache(Photo::kImageCacheCostLimit);
     return *cache;

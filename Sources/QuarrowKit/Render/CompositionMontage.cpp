@@ -8,12 +8,12 @@
 #include "QuarrowKit/Render/FrameInterpolator.h"
 #include "QuarrowKit/Render/MontageAudio.h"
 #include "QuarrowKit/Render/MontageLayout.h"
+#include "QuarrowKit/Render/PhotoPreloader.h"
 #include "QuarrowKit/Widgets/WidgetPainter.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <thread>
 
 namespace quarrow::CompositionFactory {
 namespace {
@@ -64,24 +64,14 @@ double montageGaugeMax(const std::vector<MontageSegment>& segments, const Montag
     return top.value_or(WidgetPainter::niceGaugeMax(0));
 }
 
-// Decodes the first photos into the shared image cache on a thread of its own, which holds the photos it
-// reads and is never waited for: the compositor finds them decoded, or decodes them itself.
+// The first photos, decoded ahead of the compositor asking for them.
 void preloadPhotos(const std::vector<MontageSegment>& segments, const MontageLayout& layout, int maxPixel) {
     std::vector<std::shared_ptr<const Photo>> photos;
     for (const std::size_t index : layout.kept) {
         if (auto photo = segments[index].photo()) photos.push_back(std::move(photo));
         if (photos.size() == kPreloadedPhotos) break;
     }
-    if (photos.empty()) return;
-    std::thread([photos = std::move(photos), maxPixel] {
-        for (const auto& photo : photos) {
-            try {
-                photo->image(maxPixel);
-            } catch (...) {
-                // The compositor meets the same failure and handles it.
-            }
-        }
-    }).detach();
+    if (!photos.empty()) PhotoPreloader::preload(std::move(photos), maxPixel);
 }
 
 PlacedClip placePhoto(const MontageSegment& segment, const LaneTracks& tracks, double start, double duration,
