@@ -7,6 +7,7 @@
 #include <opencv2/video/tracking.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <stdexcept>
 #include <vector>
@@ -14,10 +15,14 @@
 namespace quarrow::imaging {
 namespace {
 
-constexpr int kFlowLongSide = 720;
+// The flow's grid: the frames at half size or less, at most this long. DIS starts there from its finest
+// scale 1, which searches the same pyramid as its "fast" preset on frames twice the size but hands back
+// the flow at the grid's size rather than enlarged to twice it.
+constexpr int kFlowLongSide = 360;
+constexpr int kFinestScale = 1;
 constexpr int kLeastSide = 16;
 // Forward-backward mismatch (flow grid pixels) at which a sample's visibility falls to 1/e.
-constexpr float kMismatchScale = 1.5F;
+constexpr float kMismatchScale = 0.75F;
 
 struct Vector {
     float x;
@@ -134,7 +139,8 @@ StripeBuffers& stripeBuffers() {
 }  // namespace
 
 struct FlowInterpolator::State {
-    cv::Ptr<cv::DISOpticalFlow> flow = cv::DISOpticalFlow::create(cv::DISOpticalFlow::PRESET_FAST);
+    // One per direction, so that the two flows are computed at once, each keeping its buffers.
+    std::array<cv::Ptr<cv::DISOpticalFlow>, 2> flows{disFlow(), disFlow()};
     cv::Mat reduced;                      // a frame in grey at full size, before shrinking to the grid
     cv::Mat greyFirst, greySecond;        // the pair on the flow's grid
     cv::Mat forward, backward;            // first → second and back, in grid pixels
@@ -157,8 +163,14 @@ struct FlowInterpolator::State {
         }
     }
 
+    static cv::Ptr<cv::DISOpticalFlow> disFlow() {
+        auto flow = cv::DISOpticalFlow::create(cv::DISOpticalFlow::PRESET_FAST);
+        flow->setFinestScale(kFinestScale);
+        return flow;
+    }
+
     cv::Size greySize() const {
-        const double factor = std::max(1.0, static_cast<double>(std::max(width, height)) / kFlowLongSide);
+        const double factor = std::max(2.0, static_cast<double>(std::max(width, height)) / kFlowLongSide);
         return {std::max(1, static_cast<int>(std::lround(width / factor))),
                 std::max(1, static_cast<int>(std::lround(height / factor)))};
     }
@@ -172,8 +184,8 @@ struct FlowInterpolator::State {
                 for (int x = 0; x < there.cols; ++x) {
                     const float u = motion[2 * x], v = motion[2 * x + 1];
                     const Vector returned = sampleFlow(back, static_cast<float>(x) + u, static_cast<float>(y) + v);
-                    const float mismatch = std::hypot(u + returned.x, v + returned.y) / kMismatchScale;
-                    out[x] = std::exp(-mismatch * mismatch);
+                    const float dx = u + returned.x, dy = v + returned.y;
+                    out[x] = std::exp(-(dx * dx + dy * dy) / (kMismatchScale * kMismatchScale));
                 }
             }
         });
@@ -194,8 +206,16 @@ struct FlowInterpolator::State {
             forward.setTo(cv::Scalar::all(0));
             backward.setTo(cv::Scalar::all(0));
         }
-        flow->calc(greyFirst, greySecond, forward);
-        flow->calc(greySecond, greyFirst, backward);
+        // Each flow on one thread: DIS splits its work into many short loops, which cost more spread over
+        // the cores than they gain.
+        detail::WorkerPool::shared().run(2, [&](int direction, int) {
+            const detail::WorkerPool::SerialScope serial;
+            if (direction == 0) {
+                flows[0]->calc(greyFirst, greySecond, forward);
+            } else {
+                flows[1]->calc(greySecond, greyFirst, backward);
+            }
+        });
         visibility(forward, backward, visibleFirst);
         visibility(backward, forward, visibleSecond);
         ++computations;
