@@ -13,6 +13,26 @@
 
 namespace quarrow::imaging {
 namespace detail {
+namespace {
+
+// cv::GaussianBlur with its rows spread over the pool, where OpenCV's filter would run on one thread.
+// A stripe reads the rows around it from the whole picture (OpenCV takes a region's surroundings as its
+// border), so stripes give the whole picture's result; a picture blurred in place is copied first.
+void blurInStripes(const cv::Mat& source, cv::Mat& destination, double sigma, Scratch& scratch) {
+    const cv::Mat* from = &source;
+    if (source.data == destination.data) {
+        source.copyTo(scratch.unblurred);
+        from = &scratch.unblurred;
+    }
+    destination.create(source.size(), source.type());
+    parallelRows(source.rows, [&](int begin, int end) {
+        const WorkerPool::SerialScope serial;
+        cv::Mat out = destination.rowRange(begin, end);
+        cv::GaussianBlur(from->rowRange(begin, end), out, {0, 0}, sigma, sigma, cv::BORDER_REPLICATE);
+    });
+}
+
+}  // namespace
 
 void gaussian(const cv::Mat& source, cv::Mat& destination, double sigma, Scratch& scratch) {
     constexpr double kLeast = 0.3;
@@ -23,7 +43,7 @@ void gaussian(const cv::Mat& source, cv::Mat& destination, double sigma, Scratch
         return;
     }
     if (sigma <= kDirectUpTo) {
-        cv::GaussianBlur(source, destination, {0, 0}, sigma, sigma, cv::BORDER_REPLICATE);
+        blurInStripes(source, destination, sigma, scratch);
         return;
     }
     const double factor = std::exp2(std::floor(std::log2(sigma / kLeftForTheReduced)));
@@ -34,7 +54,7 @@ void gaussian(const cv::Mat& source, cv::Mat& destination, double sigma, Scratch
     // Area reduction is a box of one reduced pixel (variance 1/12), bilinear enlargement a tent of two
     // (variance 1/6).
     const double reducedSigma = std::sqrt(sigma * sigma / (factor * factor) - 1.0 / 12 - 1.0 / 6);
-    cv::GaussianBlur(scratch.small, scratch.smallBlurred, {0, 0}, reducedSigma, reducedSigma, cv::BORDER_REPLICATE);
+    blurInStripes(scratch.small, scratch.smallBlurred, reducedSigma, scratch);
     cv::resize(scratch.smallBlurred, destination, source.size(), 0, 0, cv::INTER_LINEAR);
 }
 

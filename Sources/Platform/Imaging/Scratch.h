@@ -29,8 +29,9 @@ struct LanczosTaps {
 struct Scratch {
     cv::Mat small;  // Gaussian and zoom blurs: the reduced copy and its blur
     cv::Mat smallBlurred;
-    cv::Mat blurred;  // unsharp mask: the blurred picture
-    cv::Mat luma;     // luminance sharpening, highlights and shadows
+    cv::Mat unblurred;  // Gaussian blur in place: the picture before
+    cv::Mat blurred;    // unsharp mask: the blurred picture
+    cv::Mat luma;       // luminance sharpening, highlights and shadows
     cv::Mat lumaBlurred;
     cv::Mat passA;  // motion and zoom blurs: the running mean and one moved copy
     cv::Mat passB;
