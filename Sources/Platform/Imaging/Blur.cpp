@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace quarrow::imaging {
 namespace detail {
@@ -34,28 +35,94 @@ void blurInStripes(const cv::Mat& source, cv::Mat& destination, double sigma, Sc
 
 }  // namespace
 
-void gaussian(const cv::Mat& source, cv::Mat& destination, double sigma, Scratch& scratch) {
-    constexpr double kLeast = 0.3;
+namespace {
+
+// The blur of `source` on its reduced copy, in scratch.smallBlurred, for deviations too large to blur at
+// full size; false for the others.
+bool blurReduced(const cv::Mat& source, double sigma, Scratch& scratch) {
     constexpr double kDirectUpTo = 4;
     constexpr double kLeftForTheReduced = 2;
-    if (!(sigma >= kLeast)) {
-        if (source.data != destination.data) source.copyTo(destination);
-        return;
-    }
-    if (sigma <= kDirectUpTo) {
-        blurInStripes(source, destination, sigma, scratch);
-        return;
-    }
+    if (sigma <= kDirectUpTo) return false;
     const double factor = std::exp2(std::floor(std::log2(sigma / kLeftForTheReduced)));
     const cv::Size reducedSize(static_cast<int>(std::ceil(source.cols / factor)),
                                static_cast<int>(std::ceil(source.rows / factor)));
-    scratch.small.create(reducedSize, source.type());
-    cv::resize(source, scratch.small, reducedSize, 0, 0, cv::INTER_AREA);
+    reduceByArea(source, scratch.small, reducedSize);
     // Area reduction is a box of one reduced pixel (variance 1/12), bilinear enlargement a tent of two
     // (variance 1/6).
     const double reducedSigma = std::sqrt(sigma * sigma / (factor * factor) - 1.0 / 12 - 1.0 / 6);
     blurInStripes(scratch.small, scratch.smallBlurred, reducedSigma, scratch);
-    cv::resize(scratch.smallBlurred, destination, source.size(), 0, 0, cv::INTER_LINEAR);
+    return true;
+}
+
+constexpr double kLeastSigma = 0.3;
+
+// The working room of one thread reading enlarged rows.
+struct RowRoom {
+    std::vector<float> floats;
+    std::vector<std::uint8_t> pixels;
+};
+
+RowRoom& rowRoom() {
+    thread_local RowRoom room;
+    return room;
+}
+
+}  // namespace
+
+void reduceByArea(const cv::Mat& source, cv::Mat& small, cv::Size size) {
+    small.create(size, source.type());
+    // OpenCV spreads an area reduction by the size of its result, which leaves a large reduction on one
+    // thread: stripes of whole blocks of rows give the same result across the cores.
+    const int factor = source.rows / size.height;
+    if (factor < 2 || factor * size.height != source.rows) {
+        cv::resize(source, small, size, 0, 0, cv::INTER_AREA);
+        return;
+    }
+    parallelRows(size.height, [&](int begin, int end) {
+        const WorkerPool::SerialScope serial;
+        cv::Mat out = small.rowRange(begin, end);
+        cv::resize(source.rowRange(begin * factor, end * factor), out, out.size(), 0, 0, cv::INTER_AREA);
+    });
+}
+
+void gaussian(const cv::Mat& source, cv::Mat& destination, double sigma, Scratch& scratch) {
+    if (!(sigma >= kLeastSigma)) {
+        if (source.data != destination.data) source.copyTo(destination);
+    } else if (blurReduced(source, sigma, scratch)) {
+        cv::resize(scratch.smallBlurred, destination, source.size(), 0, 0, cv::INTER_LINEAR);
+    } else {
+        blurInStripes(source, destination, sigma, scratch);
+    }
+}
+
+BlurredRows::BlurredRows(const cv::Mat& source, double sigma, cv::Mat& full, Scratch& scratch) {
+    if (!(sigma >= kLeastSigma)) {
+        blur_ = &source;
+    } else if (blurReduced(source, sigma, scratch)) {
+        scratch.enlarger.fit(scratch.smallBlurred.size(), source.size());
+        scratch.enlarger.widen(scratch.smallBlurred, scratch.wideBlurred);
+        blur_ = &scratch.wideBlurred;
+        enlarger_ = &scratch.enlarger;
+    } else {
+        blurInStripes(source, full, sigma, scratch);
+        blur_ = &full;
+    }
+}
+
+const float* BlurredRows::floats(int y) const {
+    if (!enlarger_) return blur_->ptr<float>(y);
+    std::vector<float>& row = rowRoom().floats;
+    row.resize(static_cast<std::size_t>(blur_->cols) * blur_->channels());
+    enlarger_->rowOfWide(*blur_, y, row.data());
+    return row.data();
+}
+
+const std::uint8_t* BlurredRows::pixels(int y) const {
+    if (!enlarger_) return blur_->ptr<std::uint8_t>(y);
+    std::vector<std::uint8_t>& row = rowRoom().pixels;
+    row.resize(std::size_t{4} * blur_->cols);
+    enlarger_->rowOfWide(*blur_, y, row.data());
+    return row.data();
 }
 
 }  // namespace detail
@@ -178,7 +245,7 @@ void zoomBlur(const base::ConstPixelView& source, const base::PixelView& destina
         detail::Scratch& scratch = context.scratch();
         const cv::Mat input = detail::matOf(source);
         const cv::Size small((source.width + reduction - 1) / reduction, (source.height + reduction - 1) / reduction);
-        if (reduction > 1) cv::resize(input, scratch.small, small, 0, 0, cv::INTER_AREA);
+        if (reduction > 1) detail::reduceByArea(input, scratch.small, small);
         const Point scaledCentre{center.x * small.width / source.width, center.y * small.height / source.height};
 
         constexpr int kMostPasses = 7;

@@ -68,11 +68,10 @@ OLVARA_VECTOR_CLONES void gainRow(const std::uint8_t* in, const float* gain, std
     }
 }
 
-// scratch.luma and scratch.lumaBlurred for `source`.
-void lumaAndItsBlur(const base::ConstPixelView& source, double radius, detail::Scratch& scratch) {
+// scratch.luma for `source`, and its blur.
+detail::BlurredRows lumaAndItsBlur(const base::ConstPixelView& source, double radius, detail::Scratch& scratch) {
     lumaOf(source, scratch.luma);
-    scratch.lumaBlurred.create(source.height, source.width, CV_32FC1);
-    detail::gaussian(scratch.luma, scratch.lumaBlurred, radius, scratch);
+    return {scratch.luma, radius, scratch.lumaBlurred, scratch};
 }
 
 }  // namespace
@@ -83,12 +82,12 @@ void unsharpMask(const base::ConstPixelView& source, const base::PixelView& dest
     if (source.width == 0 || source.height == 0) return;
     detail::run(context, "unsharp mask", [&] {
         detail::Scratch& scratch = context.scratch();
-        scratch.blurred.create(source.height, source.width, CV_8UC4);
-        detail::gaussian(detail::matOf(source), scratch.blurred, radius, scratch);
+        const cv::Mat pixels = detail::matOf(source);
+        const detail::BlurredRows blurred(pixels, radius, scratch.blurred, scratch);
         const int k = static_cast<int>(std::lround(std::clamp(intensity, -64.0, 64.0) * 256));
         detail::parallelRows(source.height, [&](int begin, int end) {
             for (int y = begin; y < end; ++y) {
-                unsharpRow(source.row(y), scratch.blurred.ptr<std::uint8_t>(y), destination.row(y), source.width, k);
+                unsharpRow(source.row(y), blurred.pixels(y), destination.row(y), source.width, k);
             }
         });
     });
@@ -100,12 +99,12 @@ void sharpenLuminance(const base::ConstPixelView& source, const base::PixelView&
     if (source.width == 0 || source.height == 0) return;
     detail::run(context, "luminance sharpening", [&] {
         detail::Scratch& scratch = context.scratch();
-        lumaAndItsBlur(source, radius, scratch);
+        const detail::BlurredRows blurred = lumaAndItsBlur(source, radius, scratch);
         const auto k = static_cast<float>(sharpness) * 255;
         detail::parallelRows(source.height, [&](int begin, int end) {
             for (int y = begin; y < end; ++y) {
-                sharpenRow(source.row(y), scratch.luma.ptr<float>(y), scratch.lumaBlurred.ptr<float>(y),
-                           destination.row(y), source.width, k);
+                sharpenRow(source.row(y), scratch.luma.ptr<float>(y), blurred.floats(y), destination.row(y),
+                           source.width, k);
             }
         });
     });
@@ -117,7 +116,7 @@ void highlightShadow(const base::ConstPixelView& source, const base::PixelView& 
     if (source.width == 0 || source.height == 0) return;
     detail::run(context, "highlights and shadows", [&] {
         detail::Scratch& scratch = context.scratch();
-        lumaAndItsBlur(source, radius, scratch);
+        const detail::BlurredRows blurred = lumaAndItsBlur(source, radius, scratch);
         // The gain depends on the blurred luminance alone: a table over it spares an exponential per pixel.
         constexpr int kSteps = 1024;
         std::array<float, kSteps + 2> gains;
@@ -130,7 +129,7 @@ void highlightShadow(const base::ConstPixelView& source, const base::PixelView& 
             std::array<float, detail::kRun> gain;
             for (int y = begin; y < end; ++y) {
                 const std::uint8_t* in = source.row(y);
-                const auto* base = scratch.lumaBlurred.ptr<float>(y);
+                const float* base = blurred.floats(y);
                 std::uint8_t* out = destination.row(y);
                 for (int first = 0; first < source.width; first += detail::kRun) {
                     const int count = std::min(detail::kRun, source.width - first);

@@ -1,5 +1,6 @@
 #include "Platform/Imaging/FlowInterpolator.h"
 
+#include "Platform/Imaging/Enlargement.h"
 #include "Platform/Imaging/PixelMath.h"
 #include "Platform/Imaging/Scratch.h"
 
@@ -58,59 +59,14 @@ float sampleNearest(const cv::Mat& plane, float x, float y) {
 // in cache between the steps.
 constexpr int kRowsAtOnce = 8;
 
-// Where each pixel of a line of `size` pixels samples a line of `source` pixels when enlarged bilinearly
-// with pixel centres aligned (as `cv::resize` does): between `index` and the pixel after it.
-struct Enlargement {
-    std::vector<int> index;
-    std::vector<float> fraction;
-
-    // Kept while the sizes hold.
-    void fit(int source, int size) {
-        if (index.size() == static_cast<std::size_t>(size) && source_ == source) return;
-        source_ = source;
-        index.resize(static_cast<std::size_t>(size));
-        fraction.resize(static_cast<std::size_t>(size));
-        const double scale = static_cast<double>(source) / size;
-        for (int i = 0; i < size; ++i) {
-            const double place = (i + 0.5) * scale - 0.5;
-            const int left = static_cast<int>(std::floor(place));
-            const bool inside = left >= 0 && left < source - 1;
-            index[i] = std::clamp(left, 0, source - 1);
-            fraction[i] = inside ? static_cast<float>(place - left) : 0.0F;
-        }
-    }
-
-private:
-    int source_ = 0;
-};
-
-// The rows of `field` above and below a place `fraction` of the way down, mixed into `line`, which ends with
-// a copy of its last element so that a pixel and the one after it can always be read.
-void mixRows(const cv::Mat& field, int upper, float fraction, std::vector<float>& line) {
-    const int lower = std::min(upper + 1, field.rows - 1);
-    const int channels = field.channels();
-    const int count = field.cols * channels;
-    line.resize(static_cast<std::size_t>(count + channels));
-    const auto* a = field.ptr<float>(upper);
-    const auto* b = field.ptr<float>(lower);
-    for (int i = 0; i < count; ++i) line[i] = a[i] + (b[i] - a[i]) * fraction;
-    for (int c = 0; c < channels; ++c) line[count + c] = line[count - channels + c];
-}
-
 // A line of flow, enlarged across, as the places that the pixels of output row `y` sample.
-void placeRow(const std::vector<float>& flow, const Enlargement& across, float y, float sx, float sy, float* places) {
+void placeRow(const std::vector<float>& flow, const detail::Enlargement& across, float y, float sx, float sy,
+              float* places) {
     for (std::size_t x = 0; x < across.index.size(); ++x) {
         const int i = 2 * across.index[x];
         const float f = across.fraction[x];
         places[2 * x] = static_cast<float>(x) + (flow[i] + (flow[i + 2] - flow[i]) * f) * sx;
         places[2 * x + 1] = y + (flow[i + 1] + (flow[i + 3] - flow[i + 1]) * f) * sy;
-    }
-}
-
-void enlargeRow(const std::vector<float>& line, const Enlargement& across, float* out) {
-    for (std::size_t x = 0; x < across.index.size(); ++x) {
-        const int i = across.index[x];
-        out[x] = line[i] + (line[i + 1] - line[i]) * across.fraction[x];
     }
 }
 
@@ -147,7 +103,7 @@ struct FlowInterpolator::State {
     cv::Mat visibleFirst, visibleSecond;  // how surely each grid point of a frame is seen in the other
     cv::Mat towardsFirst, towardsSecond;  // the flows from the phase to each frame
     cv::Mat share;                        // the first frame's weight in the blend, on the grid
-    Enlargement across, down;             // from the grid to the frames' columns and rows
+    detail::Enlarger enlarger;            // from the grid to the frames
     bool kept = false;                    // the mats above describe the last pair
     int width = 0;
     int height = 0;
@@ -253,8 +209,7 @@ struct FlowInterpolator::State {
     // and the two mixed while the rows are in cache, so no full-size map or moved frame is ever made.
     void warpAndBlend(const base::ConstPixelView& first, const base::ConstPixelView& second,
                       const base::PixelView& output) {
-        across.fit(share.cols, width);
-        down.fit(share.rows, height);
+        enlarger.fit(share.size(), {width, height});
         const float sx = static_cast<float>(width) / static_cast<float>(share.cols);
         const float sy = static_cast<float>(height) / static_cast<float>(share.rows);
         const cv::Mat firstPixels = detail::matOf(first);
@@ -268,14 +223,11 @@ struct FlowInterpolator::State {
                 const int rows = std::min(kRowsAtOnce, end - top);
                 for (int r = 0; r < rows; ++r) {
                     const int y = top + r;
-                    const int upper = down.index[y];
-                    const float f = down.fraction[y];
-                    mixRows(towardsFirst, upper, f, b.line);
-                    placeRow(b.line, across, static_cast<float>(y), sx, sy, b.mapFirst.ptr<float>(r));
-                    mixRows(towardsSecond, upper, f, b.line);
-                    placeRow(b.line, across, static_cast<float>(y), sx, sy, b.mapSecond.ptr<float>(r));
-                    mixRows(share, upper, f, b.line);
-                    enlargeRow(b.line, across, b.share.ptr<float>(r));
+                    enlarger.mixRows(towardsFirst, y, b.line);
+                    placeRow(b.line, enlarger.across(), static_cast<float>(y), sx, sy, b.mapFirst.ptr<float>(r));
+                    enlarger.mixRows(towardsSecond, y, b.line);
+                    placeRow(b.line, enlarger.across(), static_cast<float>(y), sx, sy, b.mapSecond.ptr<float>(r));
+                    enlarger.row(share, y, b.line, b.share.ptr<float>(r));
                 }
                 // Views of `rows` rows: remap sizes its output to its map, and these already fit.
                 cv::Mat warpedFirst = b.warpedFirst.rowRange(0, rows);

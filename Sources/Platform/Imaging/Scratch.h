@@ -4,6 +4,7 @@
 
 #include "Platform/Foundation/Bitmap.h"
 #include "Platform/Imaging/Context.h"
+#include "Platform/Imaging/Enlargement.h"
 #include "Platform/Imaging/ImageBuffer.h"
 #include "Platform/Imaging/ImagingError.h"
 #include "Platform/Imaging/WorkerPool.h"
@@ -29,9 +30,11 @@ struct LanczosTaps {
 struct Scratch {
     cv::Mat small;  // Gaussian and zoom blurs: the reduced copy and its blur
     cv::Mat smallBlurred;
-    cv::Mat unblurred;  // Gaussian blur in place: the picture before
-    cv::Mat blurred;    // unsharp mask: the blurred picture
-    cv::Mat luma;       // luminance sharpening, highlights and shadows
+    cv::Mat unblurred;    // Gaussian blur in place: the picture before
+    Enlarger enlarger;    // blurs read by rows: from the reduced copy to full size …
+    cv::Mat wideBlurred;  // … and the reduced blur enlarged across
+    cv::Mat blurred;      // unsharp mask: the blurred picture
+    cv::Mat luma;         // luminance sharpening, highlights and shadows
     cv::Mat lumaBlurred;
     cv::Mat passA;  // motion and zoom blurs: the running mean and one moved copy
     cv::Mat passB;

@@ -1,0 +1,116 @@
+#include "Platform/Imaging/Enlargement.h"
+
+#include "Platform/Imaging/PixelMath.h"
+#include "Platform/Imaging/WorkerPool.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quarrow::imaging::detail {
+
+void Enlargement::fit(int source, int size) {
+    if (index.size() == static_cast<std::size_t>(size) && source_ == source) return;
+    source_ = source;
+    index.resize(static_cast<std::size_t>(size));
+    fraction.resize(static_cast<std::size_t>(size));
+    const double scale = static_cast<double>(source) / size;
+    for (int i = 0; i < size; ++i) {
+        const double place = (i + 0.5) * scale - 0.5;
+        const int left = static_cast<int>(std::floor(place));
+        const bool inside = left >= 0 && left < source - 1;
+        index[i] = std::clamp(left, 0, source - 1);
+        fraction[i] = inside ? static_cast<float>(place - left) : 0.0F;
+    }
+}
+
+void Enlarger::fit(cv::Size small, cv::Size size) {
+    across_.fit(small.width, size.width);
+    down_.fit(small.height, size.height);
+}
+
+namespace {
+
+template <typename T>
+void mixed(const T* a, const T* b, float fraction, float* line, int count) {
+    for (int i = 0; i < count; ++i) {
+        const auto upper = static_cast<float>(a[i]);
+        line[i] = upper + (static_cast<float>(b[i]) - upper) * fraction;
+    }
+}
+
+}  // namespace
+
+void Enlarger::mixRows(const cv::Mat& small, int y, std::vector<float>& line) const {
+    const int upper = down_.index[y];
+    const int lower = std::min(upper + 1, small.rows - 1);
+    const int channels = small.channels();
+    const int count = small.cols * channels;
+    line.resize(static_cast<std::size_t>(count + channels));
+    if (small.depth() == CV_8U) {
+        mixed(small.ptr<std::uint8_t>(upper), small.ptr<std::uint8_t>(lower), down_.fraction[y], line.data(), count);
+    } else {
+        mixed(small.ptr<float>(upper), small.ptr<float>(lower), down_.fraction[y], line.data(), count);
+    }
+    for (int c = 0; c < channels; ++c) line[count + c] = line[count - channels + c];
+}
+
+namespace {
+
+// `line` (with its last pixel repeated) enlarged across into `out`.
+void acrossLine(const float* line, const Enlargement& across, int channels, float* out) {
+    for (std::size_t x = 0; x < across.index.size(); ++x) {
+        const int i = channels * across.index[x];
+        const float f = across.fraction[x];
+        for (int c = 0; c < channels; ++c)
+            out[channels * x + c] = line[i + c] + (line[i + channels + c] - line[i + c]) * f;
+    }
+}
+
+OLVARA_VECTOR_CLONES void lerpFloats(const float* a, const float* b, float f, float* out, int count) {
+    for (int i = 0; i < count; ++i) out[i] = a[i] + (b[i] - a[i]) * f;
+}
+
+OLVARA_VECTOR_CLONES void lerpBytes(const float* a, const float* b, float f, std::uint8_t* out, int count) {
+    for (int i = 0; i < count; ++i) out[i] = static_cast<std::uint8_t>(a[i] + (b[i] - a[i]) * f + 0.5F);
+}
+
+}  // namespace
+
+void Enlarger::row(const cv::Mat& small, int y, std::vector<float>& line, float* out) const {
+    mixRows(small, y, line);
+    acrossLine(line.data(), across_, small.channels(), out);
+}
+
+void Enlarger::widen(const cv::Mat& small, cv::Mat& wide) const {
+    const int channels = small.channels();
+    wide.create(small.rows, static_cast<int>(across_.index.size()), CV_32FC(channels));
+    parallelRows(small.rows, [&](int begin, int end) {
+        thread_local std::vector<float> line;
+        const int count = small.cols * channels;
+        line.resize(static_cast<std::size_t>(count + channels));
+        for (int y = begin; y < end; ++y) {
+            if (small.depth() == CV_8U) {
+                const auto* in = small.ptr<std::uint8_t>(y);
+                for (int i = 0; i < count; ++i) line[i] = in[i];
+            } else {
+                std::copy_n(small.ptr<float>(y), count, line.begin());
+            }
+            for (int c = 0; c < channels; ++c) line[count + c] = line[count - channels + c];
+            acrossLine(line.data(), across_, channels, wide.ptr<float>(y));
+        }
+    });
+}
+
+void Enlarger::rowOfWide(const cv::Mat& wide, int y, float* out) const {
+    const int upper = down_.index[y];
+    lerpFloats(wide.ptr<float>(upper), wide.ptr<float>(std::min(upper + 1, wide.rows - 1)), down_.fraction[y], out,
+               wide.cols * wide.channels());
+}
+
+void Enlarger::rowOfWide(const cv::Mat& wide, int y, std::uint8_t* out) const {
+    const int upper = down_.index[y];
+    lerpBytes(wide.ptr<float>(upper), wide.ptr<float>(std::min(upper + 1, wide.rows - 1)), down_.fraction[y], out,
+              wide.cols * wide.channels());
+}
+
+}  // namespace quarrow::imaging::detail
