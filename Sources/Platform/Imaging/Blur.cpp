@@ -129,29 +129,56 @@ const std::uint8_t* BlurredRows::pixels(int y) const {
 
 namespace {
 
+// The rows of `source` moved by `move` (which maps a sample's place to where its value lands) from row
+// `top` of the result on, into `into`; edges repeat.
+void moveRows(const cv::Mat& source, const Affine& move, int top, cv::Mat& into) {
+    const Affine map = Affine::translation(0.5, 0.5).then(move.inverted()).then(Affine::translation(-0.5, -0.5));
+    // OpenCV puts the first row of a warp's result at 0: the map starts `top` rows down.
+    const cv::Matx23d matrix(map.a, map.b, map.b * top + map.tx, map.c, map.d, map.d * top + map.ty);
+    cv::warpAffine(source, into, matrix, into.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
+}
+
+// One thread's rows of a moved copy, kept for the thread's life.
+cv::Mat& movedRows(int rows, const cv::Mat& like) {
+    thread_local cv::Mat moved;
+    if (moved.rows < rows || moved.cols != like.cols || moved.type() != like.type()) {
+        moved.create(rows, like.cols, like.type());
+    }
+    return moved;
+}
+
 // destination = mean of 2ⁿ copies of source, copy j = source warped by step(j) where the steps compose:
-// copy j is the product of the passes' moves for the bits of j. `firstMove` places copy 0.
+// copy j is the product of the passes' moves for the bits of j. `firstMove` places copy 0. Each pass
+// moves and averages a stripe of rows at once on one thread, spread over the cores (OpenCV would spread
+// a small picture's warp over few threads, and its average over none).
 template <typename MoveOfPass>
 void meanOfMovedCopies(const cv::Mat& source, cv::Mat& destination, int passes, const Affine& firstMove,
                        MoveOfPass&& moveOfPass, detail::Scratch& scratch) {
-    const auto warped = [](const cv::Mat& from, cv::Mat& to, const Affine& move) {
-        // `move` maps a sample's place to where its value lands.
-        const Affine map = Affine::translation(0.5, 0.5).then(move.inverted()).then(Affine::translation(-0.5, -0.5));
-        const cv::Mat matrix = (cv::Mat_<double>(2, 3) << map.a, map.b, map.tx, map.c, map.d, map.ty);
-        to.create(from.size(), from.type());
-        cv::warpAffine(from, to, matrix, from.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
-    };
-    cv::Mat& running = scratch.passA;
-    cv::Mat& moved = scratch.passB;
+    cv::Mat* running = &scratch.passA;
+    cv::Mat* next = &scratch.passB;
+    running->create(source.size(), source.type());
+    next->create(source.size(), source.type());
+    destination.create(source.size(), source.type());
     if (firstMove == Affine{}) {
-        source.copyTo(running);
+        source.copyTo(*running);
     } else {
-        warped(source, running, firstMove);
+        detail::parallelRows(source.rows, [&](int begin, int end) {
+            const detail::WorkerPool::SerialScope serial;
+            cv::Mat into = running->rowRange(begin, end);
+            moveRows(source, firstMove, begin, into);
+        });
     }
     for (int pass = 0; pass < passes; ++pass) {
-        warped(running, moved, moveOfPass(pass));
-        cv::Mat& into = pass + 1 == passes ? destination : running;
-        cv::addWeighted(running, 0.5, moved, 0.5, 0, into);
+        const Affine move = moveOfPass(pass);
+        cv::Mat& into = pass + 1 == passes ? destination : *next;
+        detail::parallelRows(source.rows, [&](int begin, int end) {
+            const detail::WorkerPool::SerialScope serial;
+            cv::Mat moved = movedRows(end - begin, source).rowRange(0, end - begin);
+            moveRows(*running, move, begin, moved);
+            cv::Mat out = into.rowRange(begin, end);
+            cv::addWeighted(running->rowRange(begin, end), 0.5, moved, 0.5, 0, out);
+        });
+        std::swap(running, next);
     }
 }
 
@@ -261,21 +288,24 @@ void zoomBlur(const base::ConstPixelView& source, const base::PixelView& destina
             },
             scratch);
         if (reduction == 1) return;
-        cv::Mat& enlarged = scratch.enlarged;
-        cv::resize(scratch.smallBlurred, enlarged, out.size(), 0, 0, cv::INTER_LINEAR);
+        scratch.enlarger.fit(small, out.size());
+        scratch.enlarger.widen(scratch.smallBlurred, scratch.wideBlurred);
         // Where streaks are short the reduced copy would only soften the picture: the full-size picture
         // shows through up to a streak of 1 pixel and gives way by a streak of 2 pixels per step of reduction.
         const StreakShape shape{static_cast<float>(reach), 1.0F / (2.0F * static_cast<float>(reduction) - 1.0F),
                                 static_cast<float>(center.x), static_cast<float>(center.y)};
         detail::parallelRows(source.height, [&](int begin, int end) {
             std::array<int, detail::kRun> weights;
+            std::vector<std::uint8_t>& enlarged = detail::rowRoom().pixels;
+            enlarged.resize(std::size_t{4} * source.width);
             for (int y = begin; y < end; ++y) {
+                scratch.enlarger.rowOfWide(scratch.wideBlurred, y, enlarged.data());
                 const float dy = static_cast<float>(y) + 0.5F - shape.cy;
                 for (int first = 0; first < source.width; first += detail::kRun) {
                     const int count = std::min(detail::kRun, source.width - first);
                     streakWeights(shape, first, dy, weights.data(), count);
-                    detail::mixPixels(enlarged.ptr<std::uint8_t>(y) + 4 * first, source.row(y) + 4 * first,
-                                      weights.data(), destination.row(y) + 4 * first, count);
+                    detail::mixPixels(enlarged.data() + 4 * first, source.row(y) + 4 * first, weights.data(),
+                                      destination.row(y) + 4 * first, count);
                 }
             }
         });

@@ -36,9 +36,8 @@ struct Scratch {
     cv::Mat blurred;      // unsharp mask: the blurred picture
     cv::Mat luma;         // luminance sharpening, highlights and shadows
     cv::Mat lumaBlurred;
-    cv::Mat passA;  // motion and zoom blurs: the running mean and one moved copy
+    cv::Mat passA;  // motion and zoom blurs: the running mean before and after a pass
     cv::Mat passB;
-    cv::Mat enlarged;     // zoom blur: the reduced result back at full size
     cv::Mat lanczosRows;  // Lanczos: rows resampled across, before resampling down
     LanczosTaps lanczosColumns;
     LanczosTaps lanczosLines;
