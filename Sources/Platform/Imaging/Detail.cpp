@@ -2,6 +2,7 @@
 
 #include "Platform/Imaging/GaussianBlur.h"
 #include "Platform/Imaging/PixelMath.h"
+#include "Platform/Imaging/PointProgram.h"
 #include "Platform/Imaging/Scratch.h"
 
 #include <algorithm>
@@ -25,12 +26,25 @@ OLVARA_VECTOR_CLONES void lumaRow(const std::uint8_t* in, float* out, int width)
     }
 }
 
-// The Rec. 709 luminance of the premultiplied pixels, 0 … 1.
-void lumaOf(const base::ConstPixelView& source, cv::Mat& luma) {
+// The Rec. 709 luminance of the premultiplied pixels, 0 … 1, of `source` run through `before` (when it
+// has steps) into `destination` in the same pass; returns the picture measured.
+base::ConstPixelView lumaOf(const base::ConstPixelView& source, const PointProgram* before,
+                            const base::PixelView& destination, cv::Mat& luma) {
     luma.create(source.height, source.width, CV_32FC1);
+    const bool colour = before != nullptr && !before->isEmpty();
+    const PointProgram::Prepared prepared = colour ? before->prepare() : PointProgram::Prepared{};
     detail::parallelRows(source.height, [&](int begin, int end) {
-        for (int y = begin; y < end; ++y) lumaRow(source.row(y), luma.ptr<float>(y), source.width);
+        for (int y = begin; y < end; ++y) {
+            const std::uint8_t* row = source.row(y);
+            if (colour) {
+                before->applyRow(prepared, row, destination.row(y), source.width);
+                row = destination.row(y);
+            }
+            lumaRow(row, luma.ptr<float>(y), source.width);
+        }
     });
+    if (colour) return destination;
+    return source;
 }
 
 // Fixed point, 1/256 steps of `gain`: whole-number arithmetic that vectorises.
@@ -68,9 +82,10 @@ OLVARA_VECTOR_CLONES void gainRow(const std::uint8_t* in, const float* gain, std
     }
 }
 
-// scratch.luma for `source`, and its blur.
-detail::BlurredRows lumaAndItsBlur(const base::ConstPixelView& source, double radius, detail::Scratch& scratch) {
-    lumaOf(source, scratch.luma);
+// scratch.luma for `source` (run through `before` into `destination` first), and its blur.
+detail::BlurredRows lumaAndItsBlur(base::ConstPixelView& source, const PointProgram* before,
+                                   const base::PixelView& destination, double radius, detail::Scratch& scratch) {
+    source = lumaOf(source, before, destination, scratch.luma);
     return {scratch.luma, radius, scratch.lumaBlurred, scratch};
 }
 
@@ -93,13 +108,14 @@ void unsharpMask(const base::ConstPixelView& source, const base::PixelView& dest
     });
 }
 
-void sharpenLuminance(const base::ConstPixelView& source, const base::PixelView& destination, double sharpness,
-                      double radius, Context& context) {
-    detail::requireSameSize(source, destination, "luminance sharpening");
-    if (source.width == 0 || source.height == 0) return;
+void sharpenLuminance(const base::ConstPixelView& picture, const base::PixelView& destination, double sharpness,
+                      double radius, Context& context, const PointProgram* before) {
+    detail::requireSameSize(picture, destination, "luminance sharpening");
+    if (picture.width == 0 || picture.height == 0) return;
     detail::run(context, "luminance sharpening", [&] {
         detail::Scratch& scratch = context.scratch();
-        const detail::BlurredRows blurred = lumaAndItsBlur(source, radius, scratch);
+        base::ConstPixelView source = picture;
+        const detail::BlurredRows blurred = lumaAndItsBlur(source, before, destination, radius, scratch);
         const auto k = static_cast<float>(sharpness) * 255;
         detail::parallelRows(source.height, [&](int begin, int end) {
             for (int y = begin; y < end; ++y) {
@@ -110,13 +126,14 @@ void sharpenLuminance(const base::ConstPixelView& source, const base::PixelView&
     });
 }
 
-void highlightShadow(const base::ConstPixelView& source, const base::PixelView& destination, double highlights,
-                     double shadows, double radius, Context& context) {
-    detail::requireSameSize(source, destination, "highlights and shadows");
-    if (source.width == 0 || source.height == 0) return;
+void highlightShadow(const base::ConstPixelView& picture, const base::PixelView& destination, double highlights,
+                     double shadows, double radius, Context& context, const PointProgram* before) {
+    detail::requireSameSize(picture, destination, "highlights and shadows");
+    if (picture.width == 0 || picture.height == 0) return;
     detail::run(context, "highlights and shadows", [&] {
         detail::Scratch& scratch = context.scratch();
-        const detail::BlurredRows blurred = lumaAndItsBlur(source, radius, scratch);
+        base::ConstPixelView source = picture;
+        const detail::BlurredRows blurred = lumaAndItsBlur(source, before, destination, radius, scratch);
         // The gain depends on the blurred luminance alone: a table over it spares an exponential per pixel.
         constexpr int kSteps = 1024;
         std::array<float, kSteps + 2> gains;

@@ -38,6 +38,15 @@ public:
         current_ = destination_;
     }
 
+    // A step that runs the colour steps waiting before it in its own first pass: `step(source, destination,
+    // program)`, the program null when none wait.
+    template <typename Step>
+    void thenTakingColour(Step&& step) {
+        step(current_, destination_, program_.isEmpty() ? nullptr : &program_);
+        program_.clear();
+        current_ = destination_;
+    }
+
     // A step that cannot work in place (a warp): into the destination unless that is the picture so far.
     template <typename Step>
     void thenApart(Step&& step) {
@@ -152,9 +161,10 @@ void ImageAdjustments::apply(const base::ConstPixelView& source, const base::Pix
 
     if (a.highlights < 0 || a.shadows != 0) {
         const double pull = 1 + std::min(a.highlights, 0.0) / 100;
-        chain.then([&](const base::ConstPixelView& from, const base::PixelView& into) {
-            imaging::highlightShadow(from, into, pull, a.shadows / 100, minSide * 0.01, chain.pictures());
-        });
+        chain.thenTakingColour(
+            [&](const base::ConstPixelView& from, const base::PixelView& into, const imaging::PointProgram* colour) {
+                imaging::highlightShadow(from, into, pull, a.shadows / 100, minSide * 0.01, chain.pictures(), colour);
+            });
     }
 
     if (a.highlights > 0) {
@@ -182,9 +192,10 @@ void ImageAdjustments::apply(const base::ConstPixelView& source, const base::Pix
 
     if (a.sharpness > 0) {
         const double radius = std::max(minSide * 1.5 / 1080, 1.0);
-        chain.then([&](const base::ConstPixelView& from, const base::PixelView& into) {
-            imaging::sharpenLuminance(from, into, a.sharpness / 100 * 1.2, radius, chain.pictures());
-        });
+        chain.thenTakingColour(
+            [&](const base::ConstPixelView& from, const base::PixelView& into, const imaging::PointProgram* colour) {
+                imaging::sharpenLuminance(from, into, a.sharpness / 100 * 1.2, radius, chain.pictures(), colour);
+            });
     }
 
     const std::optional<EdgeBlur> speedBlur = a.edgeBlur(motion.speed);
