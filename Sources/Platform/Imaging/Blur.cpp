@@ -233,7 +233,18 @@ void motionBlur(const base::ConstPixelView& source, const base::PixelView& desti
         if (std::abs(dx) < kAxis || std::abs(dy) < kAxis) {
             const int box = 2 * static_cast<int>(std::lround(radius)) + 1;
             const cv::Size kernel = std::abs(dy) < kAxis ? cv::Size(box, 1) : cv::Size(1, box);
-            cv::blur(detail::matOf(source), out, kernel, {-1, -1}, cv::BORDER_REPLICATE);
+            // Across the rows of stripes, as the Gaussian's (OpenCV's box filter runs on one thread).
+            const cv::Mat input = detail::matOf(source);
+            const cv::Mat* from = &input;
+            if (source.data == destination.data && kernel.height > 1) {
+                input.copyTo(context.scratch().unblurred);
+                from = &context.scratch().unblurred;
+            }
+            detail::parallelRows(source.height, [&](int begin, int end) {
+                const detail::WorkerPool::SerialScope serial;
+                cv::Mat rows = out.rowRange(begin, end);
+                cv::blur(from->rowRange(begin, end), rows, kernel, {-1, -1}, cv::BORDER_REPLICATE);
+            });
             return;
         }
         constexpr int kMostPasses = 8;
