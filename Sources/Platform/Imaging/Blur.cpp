@@ -1,6 +1,7 @@
 #include "Platform/Imaging/Blur.h"
 
 #include "Platform/Imaging/GaussianBlur.h"
+#include "Platform/Imaging/ImageBuffer.h"
 #include "Platform/Imaging/PixelMath.h"
 #include "Platform/Imaging/Scratch.h"
 
@@ -10,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <stdexcept>
 #include <vector>
 
 namespace quarrow::imaging {
@@ -190,12 +192,15 @@ struct StreakShape {
     float cy;
 };
 
-// The reduced copy's weights (0 … 256) for `count` pixels of a row from column `first`.
-OLVARA_VECTOR_CLONES void streakWeights(const StreakShape& shape, int first, float dy, int* weights, int count) {
+// The reduced copy's weights (0 … 256) for `count` pixels of a row from column `first`, each times the
+// mask's (0 … 1) where there is one.
+OLVARA_VECTOR_CLONES void streakWeights(const StreakShape& shape, int first, float dy, const float* mask, int* weights,
+                                        int count) {
     for (int i = 0; i < count; ++i) {
         const float dx = static_cast<float>(first + i) + 0.5F - shape.cx;
         const float streak = shape.perPixel * std::sqrt(dx * dx + dy * dy);
-        weights[i] = static_cast<int>(detail::within01((streak - 1) * shape.rise) * 256 + 0.5F);
+        const float shown = mask ? detail::within01(mask[i]) : 1.0F;
+        weights[i] = static_cast<int>(detail::within01((streak - 1) * shape.rise) * shown * 256 + 0.5F);
     }
 }
 
@@ -262,8 +267,11 @@ void motionBlur(const base::ConstPixelView& source, const base::PixelView& desti
 }
 
 void zoomBlur(const base::ConstPixelView& source, const base::PixelView& destination, Point center, double amount,
-              Context& context) {
+              Context& context, const FloatPlane* mask) {
     detail::requireSameSize(source, destination, "zoom blur");
+    if (mask && (mask->width() != source.width || mask->height() != source.height)) {
+        throw std::invalid_argument("zoom blur: the mask's size differs from the pictures'");
+    }
     if (source.width == 0 || source.height == 0) return;
     detail::run(context, "zoom blur", [&] {
         cv::Mat out = detail::matOf(destination);
@@ -290,15 +298,26 @@ void zoomBlur(const base::ConstPixelView& source, const base::PixelView& destina
         constexpr double kSpacing = 2;
         const int passes = passesFor(reach * farthest / reduction, kSpacing, kMostPasses);
         const double copies = std::exp2(passes);
+        // At full size a masked blur is made apart and shown through the mask after.
+        cv::Mat& fullSize = mask ? scratch.blurred : out;
         // A copy scaled about the centre by 1/s shows at p the source at centre + (p − centre)·s.
         meanOfMovedCopies(
-            reduction > 1 ? scratch.small : input, reduction > 1 ? scratch.smallBlurred : out, passes, Affine{},
+            reduction > 1 ? scratch.small : input, reduction > 1 ? scratch.smallBlurred : fullSize, passes, Affine{},
             [&](int pass) {
                 const double s = std::pow(1 - reach, std::exp2(pass) / (copies - 1));
                 return Affine::scale(scaledCentre, 1 / s);
             },
             scratch);
-        if (reduction == 1) return;
+        if (reduction == 1) {
+            if (!mask) return;
+            detail::parallelRows(source.height, [&](int begin, int end) {
+                for (int y = begin; y < end; ++y) {
+                    detail::mixPixelsByMask(fullSize.ptr<std::uint8_t>(y), source.row(y), mask->row(y),
+                                            destination.row(y), source.width);
+                }
+            });
+            return;
+        }
         scratch.enlarger.fit(small, out.size());
         scratch.enlarger.widen(scratch.smallBlurred, scratch.wideBlurred);
         // Where streaks are short the reduced copy would only soften the picture: the full-size picture
@@ -312,9 +331,10 @@ void zoomBlur(const base::ConstPixelView& source, const base::PixelView& destina
             for (int y = begin; y < end; ++y) {
                 scratch.enlarger.rowOfWide(scratch.wideBlurred, y, enlarged.data());
                 const float dy = static_cast<float>(y) + 0.5F - shape.cy;
+                const float* shown = mask ? mask->row(y) : nullptr;
                 for (int first = 0; first < source.width; first += detail::kRun) {
                     const int count = std::min(detail::kRun, source.width - first);
-                    streakWeights(shape, first, dy, weights.data(), count);
+                    streakWeights(shape, first, dy, shown ? shown + first : nullptr, weights.data(), count);
                     detail::mixPixels(enlarged.data() + 4 * first, source.row(y) + 4 * first, weights.data(),
                                       destination.row(y) + 4 * first, count);
                 }
