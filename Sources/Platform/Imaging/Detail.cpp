@@ -26,24 +26,40 @@ OLVARA_VECTOR_CLONES void lumaRow(const std::uint8_t* in, float* out, int width)
     }
 }
 
+// A program run over rows inside another operation's pass; nothing when it has no steps.
+class RowProgram {
+public:
+    explicit RowProgram(const PointProgram* program)
+        : program_(program != nullptr && !program->isEmpty() ? program : nullptr) {
+        if (program_) prepared_ = program_->prepare();
+    }
+
+    explicit operator bool() const { return program_ != nullptr; }
+    void run(const std::uint8_t* in, std::uint8_t* out, int width) const {
+        if (program_) program_->applyRow(prepared_, in, out, width);
+    }
+
+private:
+    const PointProgram* program_;
+    PointProgram::Prepared prepared_;
+};
+
 // The Rec. 709 luminance of the premultiplied pixels, 0 … 1, of `source` run through `before` (when it
 // has steps) into `destination` in the same pass; returns the picture measured.
-base::ConstPixelView lumaOf(const base::ConstPixelView& source, const PointProgram* before,
+base::ConstPixelView lumaOf(const base::ConstPixelView& source, const RowProgram& before,
                             const base::PixelView& destination, cv::Mat& luma) {
     luma.create(source.height, source.width, CV_32FC1);
-    const bool colour = before != nullptr && !before->isEmpty();
-    const PointProgram::Prepared prepared = colour ? before->prepare() : PointProgram::Prepared{};
     detail::parallelRows(source.height, [&](int begin, int end) {
         for (int y = begin; y < end; ++y) {
             const std::uint8_t* row = source.row(y);
-            if (colour) {
-                before->applyRow(prepared, row, destination.row(y), source.width);
+            if (before) {
+                before.run(row, destination.row(y), source.width);
                 row = destination.row(y);
             }
             lumaRow(row, luma.ptr<float>(y), source.width);
         }
     });
-    if (colour) return destination;
+    if (before) return destination;
     return source;
 }
 
@@ -83,7 +99,7 @@ OLVARA_VECTOR_CLONES void gainRow(const std::uint8_t* in, const float* gain, std
 }
 
 // scratch.luma for `source` (run through `before` into `destination` first), and its blur.
-detail::BlurredRows lumaAndItsBlur(base::ConstPixelView& source, const PointProgram* before,
+detail::BlurredRows lumaAndItsBlur(base::ConstPixelView& source, const RowProgram& before,
                                    const base::PixelView& destination, double radius, detail::Scratch& scratch) {
     source = lumaOf(source, before, destination, scratch.luma);
     return {scratch.luma, radius, scratch.lumaBlurred, scratch};
@@ -92,7 +108,7 @@ detail::BlurredRows lumaAndItsBlur(base::ConstPixelView& source, const PointProg
 }  // namespace
 
 void unsharpMask(const base::ConstPixelView& source, const base::PixelView& destination, double radius,
-                 double intensity, Context& context) {
+                 double intensity, Context& context, const PointProgram* after) {
     detail::requireSameSize(source, destination, "unsharp mask");
     if (source.width == 0 || source.height == 0) return;
     detail::run(context, "unsharp mask", [&] {
@@ -100,40 +116,46 @@ void unsharpMask(const base::ConstPixelView& source, const base::PixelView& dest
         const cv::Mat pixels = detail::matOf(source);
         const detail::BlurredRows blurred(pixels, radius, scratch.blurred, scratch);
         const int k = static_cast<int>(std::lround(std::clamp(intensity, -64.0, 64.0) * 256));
+        const RowProgram colour(after);
         detail::parallelRows(source.height, [&](int begin, int end) {
             for (int y = begin; y < end; ++y) {
                 unsharpRow(source.row(y), blurred.pixels(y), destination.row(y), source.width, k);
+                colour.run(destination.row(y), destination.row(y), source.width);
             }
         });
     });
 }
 
 void sharpenLuminance(const base::ConstPixelView& picture, const base::PixelView& destination, double sharpness,
-                      double radius, Context& context, const PointProgram* before) {
+                      double radius, Context& context, const PointProgram* before, const PointProgram* after) {
     detail::requireSameSize(picture, destination, "luminance sharpening");
     if (picture.width == 0 || picture.height == 0) return;
     detail::run(context, "luminance sharpening", [&] {
         detail::Scratch& scratch = context.scratch();
         base::ConstPixelView source = picture;
-        const detail::BlurredRows blurred = lumaAndItsBlur(source, before, destination, radius, scratch);
+        const detail::BlurredRows blurred = lumaAndItsBlur(source, RowProgram(before), destination, radius, scratch);
         const auto k = static_cast<float>(sharpness) * 255;
+        const RowProgram colour(after);
         detail::parallelRows(source.height, [&](int begin, int end) {
             for (int y = begin; y < end; ++y) {
                 sharpenRow(source.row(y), scratch.luma.ptr<float>(y), blurred.floats(y), destination.row(y),
                            source.width, k);
+                colour.run(destination.row(y), destination.row(y), source.width);
             }
         });
     });
 }
 
 void highlightShadow(const base::ConstPixelView& picture, const base::PixelView& destination, double highlights,
-                     double shadows, double radius, Context& context, const PointProgram* before) {
+                     double shadows, double radius, Context& context, const PointProgram* before,
+                     const PointProgram* after) {
     detail::requireSameSize(picture, destination, "highlights and shadows");
     if (picture.width == 0 || picture.height == 0) return;
     detail::run(context, "highlights and shadows", [&] {
         detail::Scratch& scratch = context.scratch();
         base::ConstPixelView source = picture;
-        const detail::BlurredRows blurred = lumaAndItsBlur(source, before, destination, radius, scratch);
+        const detail::BlurredRows blurred = lumaAndItsBlur(source, RowProgram(before), destination, radius, scratch);
+        const RowProgram colour(after);
         // The gain depends on the blurred luminance alone: a table over it spares an exponential per pixel.
         constexpr int kSteps = 1024;
         std::array<float, kSteps + 2> gains;
@@ -157,6 +179,7 @@ void highlightShadow(const base::ConstPixelView& picture, const base::PixelView&
                     }
                     gainRow(in + 4 * first, gain.data(), out + 4 * first, count);
                 }
+                colour.run(out, out, source.width);
             }
         });
     });
