@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace quarrow::imaging::detail {
 
@@ -56,13 +57,30 @@ void Enlarger::mixRows(const cv::Mat& small, int y, std::vector<float>& line) co
 
 namespace {
 
-// `line` (with its last pixel repeated) enlarged across into `out`.
-void acrossLine(const float* line, const Enlargement& across, int channels, float* out) {
-    for (std::size_t x = 0; x < across.index.size(); ++x) {
-        const int i = channels * across.index[x];
+// `line` (with its last pixel repeated) enlarged across into `out`, for a number of channels known when
+// compiled, so that the channels of a pixel are worked on together.
+template <int kChannels>
+void acrossLine(const float* line, const Enlargement& across, float* out) {
+    const int count = static_cast<int>(across.index.size());
+    for (int x = 0; x < count; ++x) {
+        const int i = kChannels * across.index[x];
         const float f = across.fraction[x];
-        for (int c = 0; c < channels; ++c)
-            out[channels * x + c] = line[i + c] + (line[i + channels + c] - line[i + c]) * f;
+        for (int c = 0; c < kChannels; ++c) {
+            out[kChannels * x + c] = line[i + c] + (line[i + kChannels + c] - line[i + c]) * f;
+        }
+    }
+}
+
+void acrossLine(const float* line, const Enlargement& across, int channels, float* out) {
+    switch (channels) {
+    case 1:
+        return acrossLine<1>(line, across, out);
+    case 2:
+        return acrossLine<2>(line, across, out);
+    case 4:
+        return acrossLine<4>(line, across, out);
+    default:
+        throw std::invalid_argument("enlargement: 1, 2 or 4 channels");
     }
 }
 
