@@ -115,7 +115,7 @@ const float* BlurredRows::floats(int y) const {
     if (!enlarger_) return blur_->ptr<float>(y);
     std::vector<float>& row = rowRoom().floats;
     row.resize(static_cast<std::size_t>(blur_->cols) * blur_->channels());
-    enlarger_->rowOfWide(*blur_, y, row.data());
+    enlarger_->row(*blur_, y, row.data());
     return row.data();
 }
 
@@ -123,7 +123,7 @@ const std::uint8_t* BlurredRows::pixels(int y) const {
     if (!enlarger_) return blur_->ptr<std::uint8_t>(y);
     std::vector<std::uint8_t>& row = rowRoom().pixels;
     row.resize(std::size_t{4} * blur_->cols);
-    enlarger_->rowOfWide(*blur_, y, row.data());
+    enlarger_->row(*blur_, y, row.data());
     return row.data();
 }
 
@@ -329,7 +329,7 @@ void zoomBlur(const base::ConstPixelView& source, const base::PixelView& destina
             std::vector<std::uint8_t>& enlarged = detail::rowRoom().pixels;
             enlarged.resize(std::size_t{4} * source.width);
             for (int y = begin; y < end; ++y) {
-                scratch.enlarger.rowOfWide(scratch.wideBlurred, y, enlarged.data());
+                scratch.enlarger.row(scratch.wideBlurred, y, enlarged.data());
                 const float dy = static_cast<float>(y) + 0.5F - shape.cy;
                 const float* shown = mask ? mask->row(y) : nullptr;
                 for (int first = 0; first < source.width; first += detail::kRun) {

@@ -31,32 +31,6 @@ void Enlarger::fit(cv::Size small, cv::Size size) {
 
 namespace {
 
-template <typename T>
-void mixed(const T* a, const T* b, float fraction, float* line, int count) {
-    for (int i = 0; i < count; ++i) {
-        const auto upper = static_cast<float>(a[i]);
-        line[i] = upper + (static_cast<float>(b[i]) - upper) * fraction;
-    }
-}
-
-}  // namespace
-
-void Enlarger::mixRows(const cv::Mat& small, int y, std::vector<float>& line) const {
-    const int upper = down_.index[y];
-    const int lower = std::min(upper + 1, small.rows - 1);
-    const int channels = small.channels();
-    const int count = small.cols * channels;
-    line.resize(static_cast<std::size_t>(count + channels));
-    if (small.depth() == CV_8U) {
-        mixed(small.ptr<std::uint8_t>(upper), small.ptr<std::uint8_t>(lower), down_.fraction[y], line.data(), count);
-    } else {
-        mixed(small.ptr<float>(upper), small.ptr<float>(lower), down_.fraction[y], line.data(), count);
-    }
-    for (int c = 0; c < channels; ++c) line[count + c] = line[count - channels + c];
-}
-
-namespace {
-
 // `line` (with its last pixel repeated) enlarged across into `out`, for a number of channels known when
 // compiled, so that the channels of a pixel are worked on together.
 template <int kChannels>
@@ -94,11 +68,6 @@ OLVARA_VECTOR_CLONES void lerpBytes(const float* a, const float* b, float f, std
 
 }  // namespace
 
-void Enlarger::row(const cv::Mat& small, int y, std::vector<float>& line, float* out) const {
-    mixRows(small, y, line);
-    acrossLine(line.data(), across_, small.channels(), out);
-}
-
 void Enlarger::widen(const cv::Mat& small, cv::Mat& wide) const {
     const int channels = small.channels();
     wide.create(small.rows, static_cast<int>(across_.index.size()), CV_32FC(channels));
@@ -119,13 +88,13 @@ void Enlarger::widen(const cv::Mat& small, cv::Mat& wide) const {
     });
 }
 
-void Enlarger::rowOfWide(const cv::Mat& wide, int y, float* out) const {
+void Enlarger::row(const cv::Mat& wide, int y, float* out) const {
     const int upper = down_.index[y];
     lerpFloats(wide.ptr<float>(upper), wide.ptr<float>(std::min(upper + 1, wide.rows - 1)), down_.fraction[y], out,
                wide.cols * wide.channels());
 }
 
-void Enlarger::rowOfWide(const cv::Mat& wide, int y, std::uint8_t* out) const {
+void Enlarger::row(const cv::Mat& wide, int y, std::uint8_t* out) const {
     const int upper = down_.index[y];
     lerpBytes(wide.ptr<float>(upper), wide.ptr<float>(std::min(upper + 1, wide.rows - 1)), down_.fraction[y], out,
               wide.cols * wide.channels());

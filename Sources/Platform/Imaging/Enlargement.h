@@ -24,27 +24,19 @@ private:
     int source_ = 0;
 };
 
-/// A small matrix of floats or 8-bit values (any number of channels) enlarged to `size`, a row at a time.
-/// Thread-safe once fitted: each thread passes its own line.
+/// A small matrix of floats or 8-bit values (1, 2 or 4 channels) enlarged to a size a row at a time: its
+/// rows are enlarged across once (`widen`), and each output row is then a mix of two of those, which it
+/// shares with its neighbours. Thread-safe once fitted.
 class Enlarger {
 public:
     void fit(cv::Size small, cv::Size size);
 
-    const Enlargement& across() const { return across_; }
-
-    /// The two rows of `small` around output row `y` mixed into `line`, which ends with a copy of its last
-    /// pixel so that a pixel and the one after it can always be read.
-    void mixRows(const cv::Mat& small, int y, std::vector<float>& line) const;
-    /// Row `y` of `small` (floats) enlarged into `out`: for a field whose rows are each read once.
-    void row(const cv::Mat& small, int y, std::vector<float>& line, float* out) const;
-
-    /// Every row of `small` enlarged across into `wide` (floats), spread over the cores: each output row
-    /// is then a mix of two rows of it, which every output row shares with its neighbours.
+    /// Every row of `small` enlarged across into `wide` (floats), spread over the cores.
     void widen(const cv::Mat& small, cv::Mat& wide) const;
     /// Row `y` of the enlargement from `wide` …
-    void rowOfWide(const cv::Mat& wide, int y, float* out) const;
+    void row(const cv::Mat& wide, int y, float* out) const;
     /// … and rounded to bytes.
-    void rowOfWide(const cv::Mat& wide, int y, std::uint8_t* out) const;
+    void row(const cv::Mat& wide, int y, std::uint8_t* out) const;
 
 private:
     Enlargement across_;

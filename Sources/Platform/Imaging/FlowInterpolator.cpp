@@ -59,21 +59,17 @@ float sampleNearest(const cv::Mat& plane, float x, float y) {
 // in cache between the steps.
 constexpr int kRowsAtOnce = 8;
 
-// A line of flow, enlarged across, as the places that the pixels of output row `y` sample.
-void placeRow(const std::vector<float>& flow, const detail::Enlargement& across, float y, float sx, float sy,
-              float* places) {
-    for (std::size_t x = 0; x < across.index.size(); ++x) {
-        const int i = 2 * across.index[x];
-        const float f = across.fraction[x];
-        places[2 * x] = static_cast<float>(x) + (flow[i] + (flow[i + 2] - flow[i]) * f) * sx;
-        places[2 * x + 1] = y + (flow[i + 1] + (flow[i + 3] - flow[i + 1]) * f) * sy;
+// A row of flow at full size, as the places that the pixels of output row `y` sample.
+OLVARA_VECTOR_CLONES void placeRow(float* places, int width, float y, float sx, float sy) {
+    for (int x = 0; x < width; ++x) {
+        places[2 * x] = static_cast<float>(x) + places[2 * x] * sx;
+        places[2 * x + 1] = y + places[2 * x + 1] * sy;
     }
 }
 
 // One thread's working rows for `warpAndBlend`, kept for the thread's life: allocated once per picture
 // width rather than once per frame.
 struct StripeBuffers {
-    std::vector<float> line;
     cv::Mat mapFirst, mapSecond;
     cv::Mat warpedFirst, warpedSecond;
     cv::Mat share;
@@ -103,7 +99,9 @@ struct FlowInterpolator::State {
     cv::Mat visibleFirst, visibleSecond;  // how surely each grid point of a frame is seen in the other
     cv::Mat towardsFirst, towardsSecond;  // the flows from the phase to each frame
     cv::Mat share;                        // the first frame's weight in the blend, on the grid
-    detail::Enlarger enlarger;            // from the grid to the frames
+    detail::Enlarger enlarger;            // from the grid to the frames …
+    cv::Mat wideFirst, wideSecond;        // … and the towards flows …
+    cv::Mat wideShare;                    // … and the share enlarged across
     bool kept = false;                    // the mats above describe the last pair
     int width = 0;
     int height = 0;
@@ -204,12 +202,16 @@ struct FlowInterpolator::State {
         warpAndBlend(first, second, output);
     }
 
-    // Both frames moved to the phase and blended, in one pass over stripes of rows: the grid's fields are
-    // enlarged for a few rows at a time (bilinear, as `cv::resize` does), each frame sampled along them
-    // and the two mixed while the rows are in cache, so no full-size map or moved frame is ever made.
+    // Both frames moved to the phase and blended, in one pass over stripes of rows: the grid's fields,
+    // enlarged across once, are enlarged down a few rows at a time (bilinear, as `cv::resize` does), each
+    // frame sampled along them and the two mixed while the rows are in cache, so no full-size map or moved
+    // frame is ever made.
     void warpAndBlend(const base::ConstPixelView& first, const base::ConstPixelView& second,
                       const base::PixelView& output) {
         enlarger.fit(share.size(), {width, height});
+        enlarger.widen(towardsFirst, wideFirst);
+        enlarger.widen(towardsSecond, wideSecond);
+        enlarger.widen(share, wideShare);
         const float sx = static_cast<float>(width) / static_cast<float>(share.cols);
         const float sy = static_cast<float>(height) / static_cast<float>(share.rows);
         const cv::Mat firstPixels = detail::matOf(first);
@@ -223,11 +225,11 @@ struct FlowInterpolator::State {
                 const int rows = std::min(kRowsAtOnce, end - top);
                 for (int r = 0; r < rows; ++r) {
                     const int y = top + r;
-                    enlarger.mixRows(towardsFirst, y, b.line);
-                    placeRow(b.line, enlarger.across(), static_cast<float>(y), sx, sy, b.mapFirst.ptr<float>(r));
-                    enlarger.mixRows(towardsSecond, y, b.line);
-                    placeRow(b.line, enlarger.across(), static_cast<float>(y), sx, sy, b.mapSecond.ptr<float>(r));
-                    enlarger.row(share, y, b.line, b.share.ptr<float>(r));
+                    enlarger.row(wideFirst, y, b.mapFirst.ptr<float>(r));
+                    placeRow(b.mapFirst.ptr<float>(r), width, static_cast<float>(y), sx, sy);
+                    enlarger.row(wideSecond, y, b.mapSecond.ptr<float>(r));
+                    placeRow(b.mapSecond.ptr<float>(r), width, static_cast<float>(y), sx, sy);
+                    enlarger.row(wideShare, y, b.share.ptr<float>(r));
                 }
                 // Views of `rows` rows: remap sizes its output to its map, and these already fit.
                 cv::Mat warpedFirst = b.warpedFirst.rowRange(0, rows);
