@@ -28,8 +28,17 @@ void blurInStripes(const cv::Mat& source, cv::Mat& destination, double sigma, Sc
         from = &scratch.unblurred;
     }
     destination.create(source.size(), source.type());
-    parallelRows(source.rows, [&](int begin, int end) {
+    // Each stripe filters the rows within the kernel's reach beyond it across as well: stripes some
+    // kernels tall keep that extra work small. Their number does not depend on the machine, since OpenCV
+    // rounds a region of 8-bit pixels differently from a whole picture.
+    const int reach = static_cast<int>(std::ceil(sigma * (source.depth() == CV_8U ? 3 : 4)));
+    constexpr int kKernelsPerStripe = 4;
+    constexpr int kMostStripes = 16;
+    const int stripes = std::clamp(source.rows / (kKernelsPerStripe * 2 * reach + 1), 1, kMostStripes);
+    WorkerPool::shared().run(stripes, [&](int stripe, int) {
         const WorkerPool::SerialScope serial;
+        const int begin = static_cast<int>(std::int64_t{source.rows} * stripe / stripes);
+        const int end = static_cast<int>(std::int64_t{source.rows} * (stripe + 1) / stripes);
         cv::Mat out = destination.rowRange(begin, end);
         cv::GaussianBlur(from->rowRange(begin, end), out, {0, 0}, sigma, sigma, cv::BORDER_REPLICATE);
     });
