@@ -18,9 +18,36 @@ namespace quarrow::imaging {
 namespace detail {
 namespace {
 
-// cv::GaussianBlur with its rows spread over the pool, where OpenCV's filter would run on one thread.
-// A stripe reads the rows around it from the whole picture (OpenCV takes a region's surroundings as its
-// border), so stripes give the whole picture's result; a picture blurred in place is copied first.
+// How many stripes a Gaussian blur of `rows` rows is made in. Each stripe filters the rows within the
+// kernel's reach beyond it across as well: stripes some kernels tall keep that extra work small. Their
+// number does not depend on the machine, since OpenCV rounds a region of 8-bit pixels differently from a
+// whole picture.
+int blurStripes(const cv::Mat& source, double sigma) {
+    const int reach = static_cast<int>(std::ceil(sigma * (source.depth() == CV_8U ? 3 : 4)));
+    constexpr int kKernelsPerStripe = 4;
+    constexpr int kMostStripes = 16;
+    return std::clamp(source.rows / (kKernelsPerStripe * 2 * reach + 1), 1, kMostStripes);
+}
+
+// Runs `body(begin, end)` on each stripe of `rows` rows split `stripes` ways, across the pool, each on one
+// thread.
+void eachOfStripes(int rows, int stripes, RangeBody body) {
+    WorkerPool::shared().run(stripes, [&](int stripe, int) {
+        const WorkerPool::SerialScope serial;
+        body(static_cast<int>(std::int64_t{rows} * stripe / stripes),
+             static_cast<int>(std::int64_t{rows} * (stripe + 1) / stripes));
+    });
+}
+
+// Rows begin … end − 1 of the blur of `source` into `into`. A stripe reads the rows around it from the
+// whole picture (OpenCV takes a region's surroundings as its border), so stripes give the whole picture's
+// result.
+void blurRows(const cv::Mat& source, int begin, int end, double sigma, cv::Mat& into) {
+    cv::GaussianBlur(source.rowRange(begin, end), into, {0, 0}, sigma, sigma, cv::BORDER_REPLICATE);
+}
+
+// cv::GaussianBlur with its rows spread over the pool, where OpenCV's filter would run on one thread; a
+// picture blurred in place is copied first.
 void blurInStripes(const cv::Mat& source, cv::Mat& destination, double sigma, Scratch& scratch) {
     const cv::Mat* from = &source;
     if (source.data == destination.data) {
@@ -28,19 +55,9 @@ void blurInStripes(const cv::Mat& source, cv::Mat& destination, double sigma, Sc
         from = &scratch.unblurred;
     }
     destination.create(source.size(), source.type());
-    // Each stripe filters the rows within the kernel's reach beyond it across as well: stripes some
-    // kernels tall keep that extra work small. Their number does not depend on the machine, since OpenCV
-    // rounds a region of 8-bit pixels differently from a whole picture.
-    const int reach = static_cast<int>(std::ceil(sigma * (source.depth() == CV_8U ? 3 : 4)));
-    constexpr int kKernelsPerStripe = 4;
-    constexpr int kMostStripes = 16;
-    const int stripes = std::clamp(source.rows / (kKernelsPerStripe * 2 * reach + 1), 1, kMostStripes);
-    WorkerPool::shared().run(stripes, [&](int stripe, int) {
-        const WorkerPool::SerialScope serial;
-        const int begin = static_cast<int>(std::int64_t{source.rows} * stripe / stripes);
-        const int end = static_cast<int>(std::int64_t{source.rows} * (stripe + 1) / stripes);
+    eachOfStripes(source.rows, blurStripes(source, sigma), [&](int begin, int end) {
         cv::Mat out = destination.rowRange(begin, end);
-        cv::GaussianBlur(from->rowRange(begin, end), out, {0, 0}, sigma, sigma, cv::BORDER_REPLICATE);
+        blurRows(*from, begin, end, sigma, out);
     });
 }
 
@@ -67,8 +84,11 @@ bool blurReduced(const cv::Mat& source, double sigma, Scratch& scratch) {
 
 constexpr double kLeastSigma = 0.3;
 
-// The working room of one thread reading enlarged rows.
+// The working room of one thread reading blurred rows: a stripe blurred at full size (from row `top`
+// on), or one row enlarged.
 struct RowRoom {
+    cv::Mat stripe;
+    int top = 0;
     std::vector<float> floats;
     std::vector<std::uint8_t> pixels;
 };
@@ -106,7 +126,8 @@ void gaussian(const cv::Mat& source, cv::Mat& destination, double sigma, Scratch
     }
 }
 
-BlurredRows::BlurredRows(const cv::Mat& source, double sigma, cv::Mat& full, Scratch& scratch) {
+BlurredRows::BlurredRows(const cv::Mat& source, double sigma, const void* written, Scratch& scratch)
+    : rows_(source.rows) {
     if (!(sigma >= kLeastSigma)) {
         blur_ = &source;
     } else if (blurReduced(source, sigma, scratch)) {
@@ -115,12 +136,38 @@ BlurredRows::BlurredRows(const cv::Mat& source, double sigma, cv::Mat& full, Scr
         blur_ = &scratch.wideBlurred;
         enlarger_ = &scratch.enlarger;
     } else {
-        blurInStripes(source, full, sigma, scratch);
-        blur_ = &full;
+        if (source.data == written) {
+            source.copyTo(scratch.unblurred);
+            blur_ = &scratch.unblurred;
+        } else {
+            blur_ = &source;
+        }
+        sigma_ = sigma;
     }
 }
 
+void BlurredRows::eachStripe(RangeBody body) const {
+    if (!(sigma_ > 0)) {
+        parallelRows(rows_, body);
+        return;
+    }
+    eachOfStripes(rows_, blurStripes(*blur_, sigma_), [&](int begin, int end) {
+        RowRoom& room = rowRoom();
+        if (room.stripe.rows < end - begin || room.stripe.cols != blur_->cols || room.stripe.type() != blur_->type()) {
+            room.stripe.create(end - begin, blur_->cols, blur_->type());
+        }
+        cv::Mat rows = room.stripe.rowRange(0, end - begin);
+        blurRows(*blur_, begin, end, sigma_, rows);
+        room.top = begin;
+        body(begin, end);
+    });
+}
+
 const float* BlurredRows::floats(int y) const {
+    if (sigma_ > 0) {
+        const RowRoom& room = rowRoom();
+        return room.stripe.ptr<float>(y - room.top);
+    }
     if (!enlarger_) return blur_->ptr<float>(y);
     std::vector<float>& row = rowRoom().floats;
     row.resize(static_cast<std::size_t>(blur_->cols) * blur_->channels());
@@ -129,6 +176,10 @@ const float* BlurredRows::floats(int y) const {
 }
 
 const std::uint8_t* BlurredRows::pixels(int y) const {
+    if (sigma_ > 0) {
+        const RowRoom& room = rowRoom();
+        return room.stripe.ptr<std::uint8_t>(y - room.top);
+    }
     if (!enlarger_) return blur_->ptr<std::uint8_t>(y);
     std::vector<std::uint8_t>& row = rowRoom().pixels;
     row.resize(std::size_t{4} * blur_->cols);

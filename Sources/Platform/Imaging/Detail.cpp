@@ -102,7 +102,7 @@ OLVARA_VECTOR_CLONES void gainRow(const std::uint8_t* in, const float* gain, std
 detail::BlurredRows lumaAndItsBlur(base::ConstPixelView& source, const RowProgram& before,
                                    const base::PixelView& destination, double radius, detail::Scratch& scratch) {
     source = lumaOf(source, before, destination, scratch.luma);
-    return {scratch.luma, radius, scratch.lumaBlurred, scratch};
+    return {scratch.luma, radius, nullptr, scratch};
 }
 
 }  // namespace
@@ -114,10 +114,10 @@ void unsharpMask(const base::ConstPixelView& source, const base::PixelView& dest
     detail::run(context, "unsharp mask", [&] {
         detail::Scratch& scratch = context.scratch();
         const cv::Mat pixels = detail::matOf(source);
-        const detail::BlurredRows blurred(pixels, radius, scratch.blurred, scratch);
+        const detail::BlurredRows blurred(pixels, radius, destination.data, scratch);
         const int k = static_cast<int>(std::lround(std::clamp(intensity, -64.0, 64.0) * 256));
         const RowProgram colour(after);
-        detail::parallelRows(source.height, [&](int begin, int end) {
+        blurred.eachStripe([&](int begin, int end) {
             for (int y = begin; y < end; ++y) {
                 unsharpRow(source.row(y), blurred.pixels(y), destination.row(y), source.width, k);
                 colour.run(destination.row(y), destination.row(y), source.width);
@@ -136,7 +136,7 @@ void sharpenLuminance(const base::ConstPixelView& picture, const base::PixelView
         const detail::BlurredRows blurred = lumaAndItsBlur(source, RowProgram(before), destination, radius, scratch);
         const auto k = static_cast<float>(sharpness) * 255;
         const RowProgram colour(after);
-        detail::parallelRows(source.height, [&](int begin, int end) {
+        blurred.eachStripe([&](int begin, int end) {
             for (int y = begin; y < end; ++y) {
                 sharpenRow(source.row(y), scratch.luma.ptr<float>(y), blurred.floats(y), destination.row(y),
                            source.width, k);
@@ -164,7 +164,7 @@ void highlightShadow(const base::ConstPixelView& picture, const base::PixelView&
             gains[i] = static_cast<float>(std::exp2(shadows * (1 - b) * (1 - b) - (1 - highlights) * b * b));
         }
         gains[kSteps + 1] = gains[kSteps];
-        detail::parallelRows(source.height, [&](int begin, int end) {
+        blurred.eachStripe([&](int begin, int end) {
             std::array<float, detail::kRun> gain;
             for (int y = begin; y < end; ++y) {
                 const std::uint8_t* in = source.row(y);

@@ -2,6 +2,8 @@
 
 // Inside the imaging folder only.
 
+#include "Platform/Imaging/WorkerPool.h"
+
 #include <opencv2/core.hpp>
 
 #include <cstdint>
@@ -18,21 +20,26 @@ void reduceByArea(const cv::Mat& source, cv::Mat& small, cv::Size size);
 
 class Enlarger;
 
-/// The same blur read a row at a time: a large one stays on its reduced copy, enlarged across only, and
-/// each row is enlarged down as it is read, so no full-size enlargement is written and read back. Rows may be read from
-/// any thread; a row read stays valid until the same thread reads another.
+/// The same blur read a stripe of rows at a time, spread over the cores: a small one is made for each
+/// stripe as it is read and a large one stays on its reduced copy, enlarged across only, each row enlarged
+/// down as it is read; either way no full-size blur is written and read back.
 class BlurredRows {
 public:
-    /// Blurs `source` (8-bit BGRA or floats); a blur made at full size goes into `full`, which must not be
-    /// `source`. `source` and `scratch` must outlive the rows.
-    BlurredRows(const cv::Mat& source, double sigma, cv::Mat& full, Scratch& scratch);
+    /// Blurs `source` (8-bit BGRA or floats); `written` is the picture the reader writes meanwhile (a
+    /// blur of it is made from a copy). `source` and `scratch` must outlive the rows.
+    BlurredRows(const cv::Mat& source, double sigma, const void* written, Scratch& scratch);
 
+    /// Runs `body(begin, end)` for stripes of rows across the cores; inside it, the rows begin … end − 1 of
+    /// the blur may be read, each valid until the same thread reads another.
+    void eachStripe(RangeBody body) const;
     const float* floats(int y) const;
     const std::uint8_t* pixels(int y) const;
 
 private:
-    const cv::Mat* blur_ = nullptr;
-    const Enlarger* enlarger_ = nullptr;  // set when the blur is on the reduced copy, enlarged across
+    const cv::Mat* blur_ = nullptr;       // the reduced blur enlarged across, or what is blurred by stripes
+    const Enlarger* enlarger_ = nullptr;  // set when the blur is on the reduced copy
+    double sigma_ = 0;                    // above 0 when stripes are blurred as they are read
+    int rows_ = 0;
 };
 
 }  // namespace quarrow::imaging::detail
