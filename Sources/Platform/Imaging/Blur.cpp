@@ -61,10 +61,6 @@ void blurInStripes(const cv::Mat& source, cv::Mat& destination, double sigma, Sc
     });
 }
 
-}  // namespace
-
-namespace {
-
 // The blur of `source` on its reduced copy, in scratch.smallBlurred, for deviations too large to blur at
 // full size; false for the others.
 bool blurReduced(const cv::Mat& source, double sigma, Scratch& scratch) {
