@@ -1,6 +1,7 @@
 #include "Platform/Imaging/Blur.h"
 
 #include "Platform/Imaging/GaussianBlur.h"
+#include "Platform/Imaging/ImageBuffer.h"
 #include "Platform/Imaging/PixelMath.h"
 #include "Platform/Imaging/Scratch.h"
 
@@ -10,61 +11,232 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <stdexcept>
+#include <vector>
 
 namespace quarrow::imaging {
 namespace detail {
+namespace {
 
-void gaussian(const cv::Mat& source, cv::Mat& destination, double sigma, Scratch& scratch) {
-    constexpr double kLeast = 0.3;
+// How many stripes a Gaussian blur of `rows` rows is made in. Each stripe filters the rows within the
+// kernel's reach beyond it across as well: stripes some kernels tall keep that extra work small. Their
+// number does not depend on the machine, since OpenCV rounds a region of 8-bit pixels differently from a
+// whole picture.
+int blurStripes(const cv::Mat& source, double sigma) {
+    const int reach = static_cast<int>(std::ceil(sigma * (source.depth() == CV_8U ? 3 : 4)));
+    constexpr int kKernelsPerStripe = 4;
+    constexpr int kMostStripes = 16;
+    return std::clamp(source.rows / (kKernelsPerStripe * 2 * reach + 1), 1, kMostStripes);
+}
+
+// Runs `body(begin, end)` on each stripe of `rows` rows split `stripes` ways, across the pool, each on one
+// thread.
+void eachOfStripes(int rows, int stripes, RangeBody body) {
+    WorkerPool::shared().run(stripes, [&](int stripe, int) {
+        const WorkerPool::SerialScope serial;
+        body(static_cast<int>(std::int64_t{rows} * stripe / stripes),
+             static_cast<int>(std::int64_t{rows} * (stripe + 1) / stripes));
+    });
+}
+
+// Rows begin … end − 1 of the blur of `source` into `into`. A stripe reads the rows around it from the
+// whole picture (OpenCV takes a region's surroundings as its border), so stripes give the whole picture's
+// result.
+void blurRows(const cv::Mat& source, int begin, int end, double sigma, cv::Mat& into) {
+    cv::GaussianBlur(source.rowRange(begin, end), into, {0, 0}, sigma, sigma, cv::BORDER_REPLICATE);
+}
+
+// cv::GaussianBlur with its rows spread over the pool, where OpenCV's filter would run on one thread; a
+// picture blurred in place is copied first.
+void blurInStripes(const cv::Mat& source, cv::Mat& destination, double sigma, Scratch& scratch) {
+    const cv::Mat* from = &source;
+    if (source.data == destination.data) {
+        source.copyTo(scratch.unblurred);
+        from = &scratch.unblurred;
+    }
+    destination.create(source.size(), source.type());
+    eachOfStripes(source.rows, blurStripes(source, sigma), [&](int begin, int end) {
+        cv::Mat out = destination.rowRange(begin, end);
+        blurRows(*from, begin, end, sigma, out);
+    });
+}
+
+// The blur of `source` on its reduced copy, in scratch.smallBlurred, for deviations too large to blur at
+// full size; false for the others.
+bool blurReduced(const cv::Mat& source, double sigma, Scratch& scratch) {
     constexpr double kDirectUpTo = 4;
     constexpr double kLeftForTheReduced = 2;
-    if (!(sigma >= kLeast)) {
-        if (source.data != destination.data) source.copyTo(destination);
-        return;
-    }
-    if (sigma <= kDirectUpTo) {
-        cv::GaussianBlur(source, destination, {0, 0}, sigma, sigma, cv::BORDER_REPLICATE);
-        return;
-    }
+    if (sigma <= kDirectUpTo) return false;
     const double factor = std::exp2(std::floor(std::log2(sigma / kLeftForTheReduced)));
     const cv::Size reducedSize(static_cast<int>(std::ceil(source.cols / factor)),
                                static_cast<int>(std::ceil(source.rows / factor)));
-    scratch.small.create(reducedSize, source.type());
-    cv::resize(source, scratch.small, reducedSize, 0, 0, cv::INTER_AREA);
+    reduceByArea(source, scratch.small, reducedSize);
     // Area reduction is a box of one reduced pixel (variance 1/12), bilinear enlargement a tent of two
     // (variance 1/6).
     const double reducedSigma = std::sqrt(sigma * sigma / (factor * factor) - 1.0 / 12 - 1.0 / 6);
-    cv::GaussianBlur(scratch.small, scratch.smallBlurred, {0, 0}, reducedSigma, reducedSigma, cv::BORDER_REPLICATE);
-    cv::resize(scratch.smallBlurred, destination, source.size(), 0, 0, cv::INTER_LINEAR);
+    blurInStripes(scratch.small, scratch.smallBlurred, reducedSigma, scratch);
+    return true;
+}
+
+constexpr double kLeastSigma = 0.3;
+
+// The working room of one thread reading blurred rows: a stripe blurred at full size (from row `top`
+// on), or one row enlarged.
+struct RowRoom {
+    cv::Mat stripe;
+    int top = 0;
+    std::vector<float> floats;
+    std::vector<std::uint8_t> pixels;
+};
+
+RowRoom& rowRoom() {
+    thread_local RowRoom room;
+    return room;
+}
+
+}  // namespace
+
+void reduceByArea(const cv::Mat& source, cv::Mat& small, cv::Size size) {
+    small.create(size, source.type());
+    // OpenCV spreads an area reduction by the size of its result, which leaves a large reduction on one
+    // thread: stripes of whole blocks of rows give the same result across the cores.
+    const int factor = source.rows / size.height;
+    if (factor < 2 || factor * size.height != source.rows) {
+        cv::resize(source, small, size, 0, 0, cv::INTER_AREA);
+        return;
+    }
+    parallelRows(size.height, [&](int begin, int end) {
+        const WorkerPool::SerialScope serial;
+        cv::Mat out = small.rowRange(begin, end);
+        cv::resize(source.rowRange(begin * factor, end * factor), out, out.size(), 0, 0, cv::INTER_AREA);
+    });
+}
+
+void gaussian(const cv::Mat& source, cv::Mat& destination, double sigma, Scratch& scratch) {
+    if (!(sigma >= kLeastSigma)) {
+        if (source.data != destination.data) source.copyTo(destination);
+    } else if (blurReduced(source, sigma, scratch)) {
+        cv::resize(scratch.smallBlurred, destination, source.size(), 0, 0, cv::INTER_LINEAR);
+    } else {
+        blurInStripes(source, destination, sigma, scratch);
+    }
+}
+
+BlurredRows::BlurredRows(const cv::Mat& source, double sigma, const void* written, Scratch& scratch)
+    : rows_(source.rows) {
+    if (!(sigma >= kLeastSigma)) {
+        blur_ = &source;
+    } else if (blurReduced(source, sigma, scratch)) {
+        scratch.enlarger.fit(scratch.smallBlurred.size(), source.size());
+        scratch.enlarger.widen(scratch.smallBlurred, scratch.wideBlurred);
+        blur_ = &scratch.wideBlurred;
+        enlarger_ = &scratch.enlarger;
+    } else {
+        if (source.data == written) {
+            source.copyTo(scratch.unblurred);
+            blur_ = &scratch.unblurred;
+        } else {
+            blur_ = &source;
+        }
+        sigma_ = sigma;
+    }
+}
+
+void BlurredRows::eachStripe(RangeBody body) const {
+    if (!(sigma_ > 0)) {
+        parallelRows(rows_, body);
+        return;
+    }
+    eachOfStripes(rows_, blurStripes(*blur_, sigma_), [&](int begin, int end) {
+        RowRoom& room = rowRoom();
+        if (room.stripe.rows < end - begin || room.stripe.cols != blur_->cols || room.stripe.type() != blur_->type()) {
+            room.stripe.create(end - begin, blur_->cols, blur_->type());
+        }
+        cv::Mat rows = room.stripe.rowRange(0, end - begin);
+        blurRows(*blur_, begin, end, sigma_, rows);
+        room.top = begin;
+        body(begin, end);
+    });
+}
+
+const float* BlurredRows::floats(int y) const {
+    if (sigma_ > 0) {
+        const RowRoom& room = rowRoom();
+        return room.stripe.ptr<float>(y - room.top);
+    }
+    if (!enlarger_) return blur_->ptr<float>(y);
+    std::vector<float>& row = rowRoom().floats;
+    row.resize(static_cast<std::size_t>(blur_->cols) * blur_->channels());
+    enlarger_->row(*blur_, y, row.data());
+    return row.data();
+}
+
+const std::uint8_t* BlurredRows::pixels(int y) const {
+    if (sigma_ > 0) {
+        const RowRoom& room = rowRoom();
+        return room.stripe.ptr<std::uint8_t>(y - room.top);
+    }
+    if (!enlarger_) return blur_->ptr<std::uint8_t>(y);
+    std::vector<std::uint8_t>& row = rowRoom().pixels;
+    row.resize(std::size_t{4} * blur_->cols);
+    enlarger_->row(*blur_, y, row.data());
+    return row.data();
 }
 
 }  // namespace detail
 
 namespace {
 
+// The rows of `source` moved by `move` (which maps a sample's place to where its value lands) from row
+// `top` of the result on, into `into`; edges repeat.
+void moveRows(const cv::Mat& source, const Affine& move, int top, cv::Mat& into) {
+    const Affine map = Affine::translation(0.5, 0.5).then(move.inverted()).then(Affine::translation(-0.5, -0.5));
+    // OpenCV puts the first row of a warp's result at 0: the map starts `top` rows down.
+    const cv::Matx23d matrix(map.a, map.b, map.b * top + map.tx, map.c, map.d, map.d * top + map.ty);
+    cv::warpAffine(source, into, matrix, into.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
+}
+
+// One thread's rows of a moved copy, kept for the thread's life.
+cv::Mat& movedRows(int rows, const cv::Mat& like) {
+    thread_local cv::Mat moved;
+    if (moved.rows < rows || moved.cols != like.cols || moved.type() != like.type()) {
+        moved.create(rows, like.cols, like.type());
+    }
+    return moved;
+}
+
 // destination = mean of 2ⁿ copies of source, copy j = source warped by step(j) where the steps compose:
-// copy j is the product of the passes' moves for the bits of j. `firstMove` places copy 0.
+// copy j is the product of the passes' moves for the bits of j. `firstMove` places copy 0. Each pass
+// moves and averages a stripe of rows at once on one thread, spread over the cores (OpenCV would spread
+// a small picture's warp over few threads, and its average over none).
 template <typename MoveOfPass>
 void meanOfMovedCopies(const cv::Mat& source, cv::Mat& destination, int passes, const Affine& firstMove,
                        MoveOfPass&& moveOfPass, detail::Scratch& scratch) {
-    const auto warped = [](const cv::Mat& from, cv::Mat& to, const Affine& move) {
-        // `move` maps a sample's place to where its value lands.
-        const Affine map = Affine::translation(0.5, 0.5).then(move.inverted()).then(Affine::translation(-0.5, -0.5));
-        const cv::Mat matrix = (cv::Mat_<double>(2, 3) << map.a, map.b, map.tx, map.c, map.d, map.ty);
-        to.create(from.size(), from.type());
-        cv::warpAffine(from, to, matrix, from.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
-    };
-    cv::Mat& running = scratch.passA;
-    cv::Mat& moved = scratch.passB;
+    cv::Mat* running = &scratch.passA;
+    cv::Mat* next = &scratch.passB;
+    running->create(source.size(), source.type());
+    next->create(source.size(), source.type());
+    destination.create(source.size(), source.type());
     if (firstMove == Affine{}) {
-        source.copyTo(running);
+        source.copyTo(*running);
     } else {
-        warped(source, running, firstMove);
+        detail::parallelRows(source.rows, [&](int begin, int end) {
+            const detail::WorkerPool::SerialScope serial;
+            cv::Mat into = running->rowRange(begin, end);
+            moveRows(source, firstMove, begin, into);
+        });
     }
     for (int pass = 0; pass < passes; ++pass) {
-        warped(running, moved, moveOfPass(pass));
-        cv::Mat& into = pass + 1 == passes ? destination : running;
-        cv::addWeighted(running, 0.5, moved, 0.5, 0, into);
+        const Affine move = moveOfPass(pass);
+        cv::Mat& into = pass + 1 == passes ? destination : *next;
+        detail::parallelRows(source.rows, [&](int begin, int end) {
+            const detail::WorkerPool::SerialScope serial;
+            cv::Mat moved = movedRows(end - begin, source).rowRange(0, end - begin);
+            moveRows(*running, move, begin, moved);
+            cv::Mat out = into.rowRange(begin, end);
+            cv::addWeighted(running->rowRange(begin, end), 0.5, moved, 0.5, 0, out);
+        });
+        std::swap(running, next);
     }
 }
 
@@ -76,12 +248,15 @@ struct StreakShape {
     float cy;
 };
 
-// The reduced copy's weights (0 … 256) for `count` pixels of a row from column `first`.
-OLVARA_VECTOR_CLONES void streakWeights(const StreakShape& shape, int first, float dy, int* weights, int count) {
+// The reduced copy's weights (0 … 256) for `count` pixels of a row from column `first`, each times the
+// mask's (0 … 1) where there is one.
+OLVARA_VECTOR_CLONES void streakWeights(const StreakShape& shape, int first, float dy, const float* mask, int* weights,
+                                        int count) {
     for (int i = 0; i < count; ++i) {
         const float dx = static_cast<float>(first + i) + 0.5F - shape.cx;
         const float streak = shape.perPixel * std::sqrt(dx * dx + dy * dy);
-        weights[i] = static_cast<int>(detail::within01((streak - 1) * shape.rise) * 256 + 0.5F);
+        const float shown = mask ? detail::within01(mask[i]) : 1.0F;
+        weights[i] = static_cast<int>(detail::within01((streak - 1) * shape.rise) * shown * 256 + 0.5F);
     }
 }
 
@@ -119,7 +294,18 @@ void motionBlur(const base::ConstPixelView& source, const base::PixelView& desti
         if (std::abs(dx) < kAxis || std::abs(dy) < kAxis) {
             const int box = 2 * static_cast<int>(std::lround(radius)) + 1;
             const cv::Size kernel = std::abs(dy) < kAxis ? cv::Size(box, 1) : cv::Size(1, box);
-            cv::blur(detail::matOf(source), out, kernel, {-1, -1}, cv::BORDER_REPLICATE);
+            // Across the rows of stripes, as the Gaussian's (OpenCV's box filter runs on one thread).
+            const cv::Mat input = detail::matOf(source);
+            const cv::Mat* from = &input;
+            if (source.data == destination.data && kernel.height > 1) {
+                input.copyTo(context.scratch().unblurred);
+                from = &context.scratch().unblurred;
+            }
+            detail::parallelRows(source.height, [&](int begin, int end) {
+                const detail::WorkerPool::SerialScope serial;
+                cv::Mat rows = out.rowRange(begin, end);
+                cv::blur(from->rowRange(begin, end), rows, kernel, {-1, -1}, cv::BORDER_REPLICATE);
+            });
             return;
         }
         constexpr int kMostPasses = 8;
@@ -137,8 +323,11 @@ void motionBlur(const base::ConstPixelView& source, const base::PixelView& desti
 }
 
 void zoomBlur(const base::ConstPixelView& source, const base::PixelView& destination, Point center, double amount,
-              Context& context) {
+              Context& context, const FloatPlane* mask) {
     detail::requireSameSize(source, destination, "zoom blur");
+    if (mask && (mask->width() != source.width || mask->height() != source.height)) {
+        throw std::invalid_argument("zoom blur: the mask's size differs from the pictures'");
+    }
     if (source.width == 0 || source.height == 0) return;
     detail::run(context, "zoom blur", [&] {
         cv::Mat out = detail::matOf(destination);
@@ -158,37 +347,52 @@ void zoomBlur(const base::ConstPixelView& source, const base::PixelView& destina
         detail::Scratch& scratch = context.scratch();
         const cv::Mat input = detail::matOf(source);
         const cv::Size small((source.width + reduction - 1) / reduction, (source.height + reduction - 1) / reduction);
-        if (reduction > 1) cv::resize(input, scratch.small, small, 0, 0, cv::INTER_AREA);
+        if (reduction > 1) detail::reduceByArea(input, scratch.small, small);
         const Point scaledCentre{center.x * small.width / source.width, center.y * small.height / source.height};
 
         constexpr int kMostPasses = 7;
         constexpr double kSpacing = 2;
         const int passes = passesFor(reach * farthest / reduction, kSpacing, kMostPasses);
         const double copies = std::exp2(passes);
+        // At full size a masked blur is made apart and shown through the mask after.
+        cv::Mat& fullSize = mask ? scratch.blurred : out;
         // A copy scaled about the centre by 1/s shows at p the source at centre + (p − centre)·s.
         meanOfMovedCopies(
-            reduction > 1 ? scratch.small : input, reduction > 1 ? scratch.smallBlurred : out, passes, Affine{},
+            reduction > 1 ? scratch.small : input, reduction > 1 ? scratch.smallBlurred : fullSize, passes, Affine{},
             [&](int pass) {
                 const double s = std::pow(1 - reach, std::exp2(pass) / (copies - 1));
                 return Affine::scale(scaledCentre, 1 / s);
             },
             scratch);
-        if (reduction == 1) return;
-        cv::Mat& enlarged = scratch.enlarged;
-        cv::resize(scratch.smallBlurred, enlarged, out.size(), 0, 0, cv::INTER_LINEAR);
+        if (reduction == 1) {
+            if (!mask) return;
+            detail::parallelRows(source.height, [&](int begin, int end) {
+                for (int y = begin; y < end; ++y) {
+                    detail::mixPixelsByMask(fullSize.ptr<std::uint8_t>(y), source.row(y), mask->row(y),
+                                            destination.row(y), source.width);
+                }
+            });
+            return;
+        }
+        scratch.enlarger.fit(small, out.size());
+        scratch.enlarger.widen(scratch.smallBlurred, scratch.wideBlurred);
         // Where streaks are short the reduced copy would only soften the picture: the full-size picture
         // shows through up to a streak of 1 pixel and gives way by a streak of 2 pixels per step of reduction.
         const StreakShape shape{static_cast<float>(reach), 1.0F / (2.0F * static_cast<float>(reduction) - 1.0F),
                                 static_cast<float>(center.x), static_cast<float>(center.y)};
         detail::parallelRows(source.height, [&](int begin, int end) {
             std::array<int, detail::kRun> weights;
+            std::vector<std::uint8_t>& enlarged = detail::rowRoom().pixels;
+            enlarged.resize(std::size_t{4} * source.width);
             for (int y = begin; y < end; ++y) {
+                scratch.enlarger.row(scratch.wideBlurred, y, enlarged.data());
                 const float dy = static_cast<float>(y) + 0.5F - shape.cy;
+                const float* shown = mask ? mask->row(y) : nullptr;
                 for (int first = 0; first < source.width; first += detail::kRun) {
                     const int count = std::min(detail::kRun, source.width - first);
-                    streakWeights(shape, first, dy, weights.data(), count);
-                    detail::mixPixels(enlarged.ptr<std::uint8_t>(y) + 4 * first, source.row(y) + 4 * first,
-                                      weights.data(), destination.row(y) + 4 * first, count);
+                    streakWeights(shape, first, dy, shown ? shown + first : nullptr, weights.data(), count);
+                    detail::mixPixels(enlarged.data() + 4 * first, source.row(y) + 4 * first, weights.data(),
+                                      destination.row(y) + 4 * first, count);
                 }
             }
         });

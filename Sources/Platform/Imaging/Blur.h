@@ -6,6 +6,7 @@
 namespace quarrow::imaging {
 
 class Context;
+class FloatPlane;
 
 /// Blurs. Each reads `source` and writes `destination` of the same size, which may be the same picture;
 /// beyond the edges the edge pixels repeat, so a blurred picture does not darken at its border.
@@ -31,7 +32,11 @@ void motionBlur(const base::ConstPixelView& source, const base::PixelView& desti
 /// 2 or 4 and enlarged bilinearly (detail across a long streak is lost anyway); towards the centre, where
 /// streaks are short, the full-size picture shows through: wholly up to a streak of 1 pixel, not at all
 /// from a streak of 2 pixels per step of reduction, linearly between.
+///
+/// With a `mask` (the pictures' size, values 0 … 1), the blur shows over the source by the mask's weight,
+/// in the same pass as the blur's last step: what `blendWithMask(blurred, source, mask, …)` gives after it,
+/// the two weights multiplied before rounding rather than each rounded in turn.
 void zoomBlur(const base::ConstPixelView& source, const base::PixelView& destination, Point center, double amount,
-              Context& context);
+              Context& context, const FloatPlane* mask = nullptr);
 
 }  // namespace quarrow::imaging

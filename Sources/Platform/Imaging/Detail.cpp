@@ -2,6 +2,7 @@
 
 #include "Platform/Imaging/GaussianBlur.h"
 #include "Platform/Imaging/PixelMath.h"
+#include "Platform/Imaging/PointProgram.h"
 #include "Platform/Imaging/Scratch.h"
 
 #include <algorithm>
@@ -25,12 +26,41 @@ OLVARA_VECTOR_CLONES void lumaRow(const std::uint8_t* in, float* out, int width)
     }
 }
 
-// The Rec. 709 luminance of the premultiplied pixels, 0 … 1.
-void lumaOf(const base::ConstPixelView& source, cv::Mat& luma) {
+// A program run over rows inside another operation's pass; nothing when it has no steps.
+class RowProgram {
+public:
+    explicit RowProgram(const PointProgram* program)
+        : program_(program != nullptr && !program->isEmpty() ? program : nullptr) {
+        if (program_) prepared_ = program_->prepare();
+    }
+
+    explicit operator bool() const { return program_ != nullptr; }
+    void run(const std::uint8_t* in, std::uint8_t* out, int width) const {
+        if (program_) program_->applyRow(prepared_, in, out, width);
+    }
+
+private:
+    const PointProgram* program_;
+    PointProgram::Prepared prepared_;
+};
+
+// The Rec. 709 luminance of the premultiplied pixels, 0 … 1, of `source` run through `before` (when it
+// has steps) into `destination` in the same pass; returns the picture measured.
+base::ConstPixelView lumaOf(const base::ConstPixelView& source, const RowProgram& before,
+                            const base::PixelView& destination, cv::Mat& luma) {
     luma.create(source.height, source.width, CV_32FC1);
     detail::parallelRows(source.height, [&](int begin, int end) {
-        for (int y = begin; y < end; ++y) lumaRow(source.row(y), luma.ptr<float>(y), source.width);
+        for (int y = begin; y < end; ++y) {
+            const std::uint8_t* row = source.row(y);
+            if (before) {
+                before.run(row, destination.row(y), source.width);
+                row = destination.row(y);
+            }
+            lumaRow(row, luma.ptr<float>(y), source.width);
+        }
     });
+    if (before) return destination;
+    return source;
 }
 
 // Fixed point, 1/256 steps of `gain`: whole-number arithmetic that vectorises.
@@ -68,56 +98,64 @@ OLVARA_VECTOR_CLONES void gainRow(const std::uint8_t* in, const float* gain, std
     }
 }
 
-// scratch.luma and scratch.lumaBlurred for `source`.
-void lumaAndItsBlur(const base::ConstPixelView& source, double radius, detail::Scratch& scratch) {
-    lumaOf(source, scratch.luma);
-    scratch.lumaBlurred.create(source.height, source.width, CV_32FC1);
-    detail::gaussian(scratch.luma, scratch.lumaBlurred, radius, scratch);
+// scratch.luma for `source` (run through `before` into `destination` first), and its blur.
+detail::BlurredRows lumaAndItsBlur(base::ConstPixelView& source, const RowProgram& before,
+                                   const base::PixelView& destination, double radius, detail::Scratch& scratch) {
+    source = lumaOf(source, before, destination, scratch.luma);
+    return {scratch.luma, radius, nullptr, scratch};
 }
 
 }  // namespace
 
 void unsharpMask(const base::ConstPixelView& source, const base::PixelView& destination, double radius,
-                 double intensity, Context& context) {
+                 double intensity, Context& context, const PointProgram* after) {
     detail::requireSameSize(source, destination, "unsharp mask");
     if (source.width == 0 || source.height == 0) return;
     detail::run(context, "unsharp mask", [&] {
         detail::Scratch& scratch = context.scratch();
-        scratch.blurred.create(source.height, source.width, CV_8UC4);
-        detail::gaussian(detail::matOf(source), scratch.blurred, radius, scratch);
+        const cv::Mat pixels = detail::matOf(source);
+        const detail::BlurredRows blurred(pixels, radius, destination.data, scratch);
         const int k = static_cast<int>(std::lround(std::clamp(intensity, -64.0, 64.0) * 256));
-        detail::parallelRows(source.height, [&](int begin, int end) {
+        const RowProgram colour(after);
+        blurred.eachStripe([&](int begin, int end) {
             for (int y = begin; y < end; ++y) {
-                unsharpRow(source.row(y), scratch.blurred.ptr<std::uint8_t>(y), destination.row(y), source.width, k);
+                unsharpRow(source.row(y), blurred.pixels(y), destination.row(y), source.width, k);
+                colour.run(destination.row(y), destination.row(y), source.width);
             }
         });
     });
 }
 
-void sharpenLuminance(const base::ConstPixelView& source, const base::PixelView& destination, double sharpness,
-                      double radius, Context& context) {
-    detail::requireSameSize(source, destination, "luminance sharpening");
-    if (source.width == 0 || source.height == 0) return;
+void sharpenLuminance(const base::ConstPixelView& picture, const base::PixelView& destination, double sharpness,
+                      double radius, Context& context, const PointProgram* before, const PointProgram* after) {
+    detail::requireSameSize(picture, destination, "luminance sharpening");
+    if (picture.width == 0 || picture.height == 0) return;
     detail::run(context, "luminance sharpening", [&] {
         detail::Scratch& scratch = context.scratch();
-        lumaAndItsBlur(source, radius, scratch);
+        base::ConstPixelView source = picture;
+        const detail::BlurredRows blurred = lumaAndItsBlur(source, RowProgram(before), destination, radius, scratch);
         const auto k = static_cast<float>(sharpness) * 255;
-        detail::parallelRows(source.height, [&](int begin, int end) {
+        const RowProgram colour(after);
+        blurred.eachStripe([&](int begin, int end) {
             for (int y = begin; y < end; ++y) {
-                sharpenRow(source.row(y), scratch.luma.ptr<float>(y), scratch.lumaBlurred.ptr<float>(y),
-                           destination.row(y), source.width, k);
+                sharpenRow(source.row(y), scratch.luma.ptr<float>(y), blurred.floats(y), destination.row(y),
+                           source.width, k);
+                colour.run(destination.row(y), destination.row(y), source.width);
             }
         });
     });
 }
 
-void highlightShadow(const base::ConstPixelView& source, const base::PixelView& destination, double highlights,
-                     double shadows, double radius, Context& context) {
-    detail::requireSameSize(source, destination, "highlights and shadows");
-    if (source.width == 0 || source.height == 0) return;
+void highlightShadow(const base::ConstPixelView& picture, const base::PixelView& destination, double highlights,
+                     double shadows, double radius, Context& context, const PointProgram* before,
+                     const PointProgram* after) {
+    detail::requireSameSize(picture, destination, "highlights and shadows");
+    if (picture.width == 0 || picture.height == 0) return;
     detail::run(context, "highlights and shadows", [&] {
         detail::Scratch& scratch = context.scratch();
-        lumaAndItsBlur(source, radius, scratch);
+        base::ConstPixelView source = picture;
+        const detail::BlurredRows blurred = lumaAndItsBlur(source, RowProgram(before), destination, radius, scratch);
+        const RowProgram colour(after);
         // The gain depends on the blurred luminance alone: a table over it spares an exponential per pixel.
         constexpr int kSteps = 1024;
         std::array<float, kSteps + 2> gains;
@@ -126,11 +164,11 @@ void highlightShadow(const base::ConstPixelView& source, const base::PixelView& 
             gains[i] = static_cast<float>(std::exp2(shadows * (1 - b) * (1 - b) - (1 - highlights) * b * b));
         }
         gains[kSteps + 1] = gains[kSteps];
-        detail::parallelRows(source.height, [&](int begin, int end) {
+        blurred.eachStripe([&](int begin, int end) {
             std::array<float, detail::kRun> gain;
             for (int y = begin; y < end; ++y) {
                 const std::uint8_t* in = source.row(y);
-                const auto* base = scratch.lumaBlurred.ptr<float>(y);
+                const float* base = blurred.floats(y);
                 std::uint8_t* out = destination.row(y);
                 for (int first = 0; first < source.width; first += detail::kRun) {
                     const int count = std::min(detail::kRun, source.width - first);
@@ -141,6 +179,7 @@ void highlightShadow(const base::ConstPixelView& source, const base::PixelView& 
                     }
                     gainRow(in + 4 * first, gain.data(), out + 4 * first, count);
                 }
+                colour.run(out, out, source.width);
             }
         });
     });

@@ -1,5 +1,6 @@
 #include "Platform/Imaging/FlowInterpolator.h"
 
+#include "Platform/Imaging/Enlargement.h"
 #include "Platform/Imaging/PixelMath.h"
 #include "Platform/Imaging/Scratch.h"
 
@@ -7,16 +8,22 @@
 #include <opencv2/video/tracking.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <stdexcept>
+#include <vector>
 
 namespace quarrow::imaging {
 namespace {
 
-constexpr int kFlowLongSide = 720;
+// The flow's grid: the frames at half size or less, at most this long. DIS starts there from its finest
+// scale 1, which searches the same pyramid as its "fast" preset on frames twice the size but hands back
+// the flow at the grid's size rather than enlarged to twice it.
+constexpr int kFlowLongSide = 360;
+constexpr int kFinestScale = 1;
 constexpr int kLeastSide = 16;
 // Forward-backward mismatch (flow grid pixels) at which a sample's visibility falls to 1/e.
-constexpr float kMismatchScale = 1.5F;
+constexpr float kMismatchScale = 0.75F;
 
 struct Vector {
     float x;
@@ -48,18 +55,53 @@ float sampleNearest(const cv::Mat& plane, float x, float y) {
     return plane.at<float>(row, column);
 }
 
+// Rows of the output made at once by one thread: the fields, maps and moved frames of this many rows stay
+// in cache between the steps.
+constexpr int kRowsAtOnce = 8;
+
+// A row of flow at full size, as the places that the pixels of output row `y` sample.
+OLVARA_VECTOR_CLONES void placeRow(float* places, int width, float y, float sx, float sy) {
+    for (int x = 0; x < width; ++x) {
+        places[2 * x] = static_cast<float>(x) + places[2 * x] * sx;
+        places[2 * x + 1] = y + places[2 * x + 1] * sy;
+    }
+}
+
+// One thread's working rows for `warpAndBlend`, kept for the thread's life: allocated once per picture
+// width rather than once per frame.
+struct StripeBuffers {
+    cv::Mat mapFirst, mapSecond;
+    cv::Mat warpedFirst, warpedSecond;
+    cv::Mat share;
+
+    void fit(int width) {
+        mapFirst.create(kRowsAtOnce, width, CV_32FC2);
+        mapSecond.create(kRowsAtOnce, width, CV_32FC2);
+        warpedFirst.create(kRowsAtOnce, width, CV_8UC4);
+        warpedSecond.create(kRowsAtOnce, width, CV_8UC4);
+        share.create(kRowsAtOnce, width, CV_32FC1);
+    }
+};
+
+StripeBuffers& stripeBuffers() {
+    thread_local StripeBuffers buffers;
+    return buffers;
+}
+
 }  // namespace
 
 struct FlowInterpolator::State {
-    cv::Ptr<cv::DISOpticalFlow> flow = cv::DISOpticalFlow::create(cv::DISOpticalFlow::PRESET_FAST);
+    // One per direction, so that the two flows are computed at once, each keeping its buffers.
+    std::array<cv::Ptr<cv::DISOpticalFlow>, 2> flows{disFlow(), disFlow()};
     cv::Mat reduced;                      // a frame in grey at full size, before shrinking to the grid
     cv::Mat greyFirst, greySecond;        // the pair on the flow's grid
     cv::Mat forward, backward;            // first → second and back, in grid pixels
     cv::Mat visibleFirst, visibleSecond;  // how surely each grid point of a frame is seen in the other
     cv::Mat towardsFirst, towardsSecond;  // the flows from the phase to each frame
-    cv::Mat share, shareFull;             // the first frame's weight in the blend, on the grid and full
-    cv::Mat mapFirst, mapSecond;          // where each output pixel samples each frame
-    cv::Mat warpedFirst, warpedSecond;    // each frame moved to the phase
+    cv::Mat share;                        // the first frame's weight in the blend, on the grid
+    detail::Enlarger enlarger;            // from the grid to the frames …
+    cv::Mat wideFirst, wideSecond;        // … and the towards flows …
+    cv::Mat wideShare;                    // … and the share enlarged across
     bool kept = false;                    // the mats above describe the last pair
     int width = 0;
     int height = 0;
@@ -75,8 +117,14 @@ struct FlowInterpolator::State {
         }
     }
 
+    static cv::Ptr<cv::DISOpticalFlow> disFlow() {
+        auto flow = cv::DISOpticalFlow::create(cv::DISOpticalFlow::PRESET_FAST);
+        flow->setFinestScale(kFinestScale);
+        return flow;
+    }
+
     cv::Size greySize() const {
-        const double factor = std::max(1.0, static_cast<double>(std::max(width, height)) / kFlowLongSide);
+        const double factor = std::max(2.0, static_cast<double>(std::max(width, height)) / kFlowLongSide);
         return {std::max(1, static_cast<int>(std::lround(width / factor))),
                 std::max(1, static_cast<int>(std::lround(height / factor)))};
     }
@@ -90,8 +138,8 @@ struct FlowInterpolator::State {
                 for (int x = 0; x < there.cols; ++x) {
                     const float u = motion[2 * x], v = motion[2 * x + 1];
                     const Vector returned = sampleFlow(back, static_cast<float>(x) + u, static_cast<float>(y) + v);
-                    const float mismatch = std::hypot(u + returned.x, v + returned.y) / kMismatchScale;
-                    out[x] = std::exp(-mismatch * mismatch);
+                    const float dx = u + returned.x, dy = v + returned.y;
+                    out[x] = std::exp(-(dx * dx + dy * dy) / (kMismatchScale * kMismatchScale));
                 }
             }
         });
@@ -112,8 +160,16 @@ struct FlowInterpolator::State {
             forward.setTo(cv::Scalar::all(0));
             backward.setTo(cv::Scalar::all(0));
         }
-        flow->calc(greyFirst, greySecond, forward);
-        flow->calc(greySecond, greyFirst, backward);
+        // Each flow on one thread: DIS splits its work into many short loops, which cost more spread over
+        // the cores than they gain.
+        detail::WorkerPool::shared().run(2, [&](int direction, int) {
+            const detail::WorkerPool::SerialScope serial;
+            if (direction == 0) {
+                flows[0]->calc(greyFirst, greySecond, forward);
+            } else {
+                flows[1]->calc(greySecond, greyFirst, backward);
+            }
+        });
         visibility(forward, backward, visibleFirst);
         visibility(backward, forward, visibleSecond);
         ++computations;
@@ -143,34 +199,48 @@ struct FlowInterpolator::State {
             }
         });
 
-        const cv::Size full(width, height);
-        const cv::Mat firstPixels = detail::matOf(first);
-        const cv::Mat secondPixels = detail::matOf(second);
-        sampleMap(towardsFirst, mapFirst);
-        cv::remap(firstPixels, warpedFirst, mapFirst, cv::noArray(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-        sampleMap(towardsSecond, mapSecond);
-        cv::remap(secondPixels, warpedSecond, mapSecond, cv::noArray(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-        cv::resize(share, shareFull, full, 0, 0, cv::INTER_LINEAR);
-
-        detail::parallelRows(height, [&](int begin, int end) {
-            for (int y = begin; y < end; ++y) {
-                detail::mixPixelsByMask(warpedFirst.ptr<std::uint8_t>(y), warpedSecond.ptr<std::uint8_t>(y),
-                                        shareFull.ptr<float>(y), output.row(y), width);
-            }
-        });
+        warpAndBlend(first, second, output);
     }
 
-    // Where each output pixel samples a frame: its own place moved by `towards`, enlarged from the grid.
-    void sampleMap(const cv::Mat& towards, cv::Mat& map) {
-        cv::resize(towards, map, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
-        const float sx = static_cast<float>(width) / static_cast<float>(towards.cols);
-        const float sy = static_cast<float>(height) / static_cast<float>(towards.rows);
+    // Both frames moved to the phase and blended, in one pass over stripes of rows: the grid's fields,
+    // enlarged across once, are enlarged down a few rows at a time (bilinear, as `cv::resize` does), each
+    // frame sampled along them and the two mixed while the rows are in cache, so no full-size map or moved
+    // frame is ever made.
+    void warpAndBlend(const base::ConstPixelView& first, const base::ConstPixelView& second,
+                      const base::PixelView& output) {
+        enlarger.fit(share.size(), {width, height});
+        enlarger.widen(towardsFirst, wideFirst);
+        enlarger.widen(towardsSecond, wideSecond);
+        enlarger.widen(share, wideShare);
+        const float sx = static_cast<float>(width) / static_cast<float>(share.cols);
+        const float sy = static_cast<float>(height) / static_cast<float>(share.rows);
+        const cv::Mat firstPixels = detail::matOf(first);
+        const cv::Mat secondPixels = detail::matOf(second);
         detail::parallelRows(height, [&](int begin, int end) {
-            for (int y = begin; y < end; ++y) {
-                auto* m = map.ptr<float>(y);
-                for (int x = 0; x < width; ++x) {
-                    m[2 * x] = static_cast<float>(x) + m[2 * x] * sx;
-                    m[2 * x + 1] = static_cast<float>(y) + m[2 * x + 1] * sy;
+            // Each stripe runs on one thread: OpenCV's remap below is not split further.
+            const detail::WorkerPool::SerialScope serial;
+            StripeBuffers& b = stripeBuffers();
+            b.fit(width);
+            for (int top = begin; top < end; top += kRowsAtOnce) {
+                const int rows = std::min(kRowsAtOnce, end - top);
+                for (int r = 0; r < rows; ++r) {
+                    const int y = top + r;
+                    enlarger.row(wideFirst, y, b.mapFirst.ptr<float>(r));
+                    placeRow(b.mapFirst.ptr<float>(r), width, static_cast<float>(y), sx, sy);
+                    enlarger.row(wideSecond, y, b.mapSecond.ptr<float>(r));
+                    placeRow(b.mapSecond.ptr<float>(r), width, static_cast<float>(y), sx, sy);
+                    enlarger.row(wideShare, y, b.share.ptr<float>(r));
+                }
+                // Views of `rows` rows: remap sizes its output to its map, and these already fit.
+                cv::Mat warpedFirst = b.warpedFirst.rowRange(0, rows);
+                cv::Mat warpedSecond = b.warpedSecond.rowRange(0, rows);
+                cv::remap(firstPixels, warpedFirst, b.mapFirst.rowRange(0, rows), cv::noArray(), cv::INTER_LINEAR,
+                          cv::BORDER_REPLICATE);
+                cv::remap(secondPixels, warpedSecond, b.mapSecond.rowRange(0, rows), cv::noArray(), cv::INTER_LINEAR,
+                          cv::BORDER_REPLICATE);
+                for (int r = 0; r < rows; ++r) {
+                    detail::mixPixelsByMask(warpedFirst.ptr<std::uint8_t>(r), warpedSecond.ptr<std::uint8_t>(r),
+                                            b.share.ptr<float>(r), output.row(top + r), width);
                 }
             }
         });

@@ -9,14 +9,15 @@ namespace quarrow::imaging {
 class Context;
 
 /// Makes the pictures between two video frames for slow motion, by dense optical flow: the motion from
-/// the first frame to the second and back (OpenCV's DIS flow at its "fast" preset, on a grey copy at most
-/// 720 pixels on its long side: the flow's grid), both frames moved along it to the phase and blended.
+/// the first frame to the second and back (OpenCV's DIS flow at its "fast" preset from its finest scale 1,
+/// on a grey copy at half size or less, at most 360 pixels on its long side: the flow's grid), both frames
+/// moved along it to the phase and blended.
 ///
 /// For the picture at phase t between A and B, with F01 the flow from A to B and F10 back, each output
 /// pixel p takes A at p + F_t0(p) and B at p + F_t1(p), where F_t0 = −(1 − t)·t·F01 + t²·F10 and
 /// F_t1 = (1 − t)²·F01 − t·(1 − t)·F10 (the linear-motion estimate of Jiang et al., "Super SloMo", 2018),
 /// weighted (1 − t)·v0 and t·v1. The visibilities v0 and v1 fall off with the forward-backward mismatch of
-/// the flow at the sampled point, exp(−(e / 1.5)²) with e in pixels of the grid, so a region that one frame
+/// the flow at the sampled point, exp(−(e / 0.75)²) with e in pixels of the grid, so a region that one frame
 /// hides is taken from the frame that shows it.
 ///
 /// The flows of the last pair are kept: a call for the same pair at another phase reuses them, and a

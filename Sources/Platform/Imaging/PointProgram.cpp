@@ -269,77 +269,81 @@ void PointProgram::apply(const base::ConstPixelView& source, const base::PixelVi
         }
         return;
     }
-    // Opaque pixels enter first tables by their bytes, without interpolating; a program of tables alone
-    // maps the bytes of opaque pixels to bytes.
-    const bool startsWithTables = steps_.front().kind == Kind::tables;
-    const bool tablesOnly = startsWithTables && steps_.size() == 1;
-    std::array<std::array<float, 256>, 3> firstTables{};
-    std::array<std::array<std::uint8_t, 256>, 3> byteTables{};
-    if (startsWithTables) {
+    const Prepared prepared = prepare();
+    detail::run(context, "colour operations", [&] {
+        detail::parallelRows(source.height, [&](int begin, int end) {
+            for (int y = begin; y < end; ++y) applyRow(prepared, source.row(y), destination.row(y), source.width);
+        });
+    });
+}
+
+PointProgram::Prepared PointProgram::prepare() const {
+    Prepared prepared;
+    prepared.startsWithTables = !steps_.empty() && steps_.front().kind == Kind::tables;
+    prepared.tablesOnly = prepared.startsWithTables && steps_.size() == 1;
+    if (prepared.startsWithTables) {
         for (int channel = 0; channel < 3; ++channel) {
             const Table& table = tables_[steps_.front().tables + channel];
             for (int byte = 0; byte < 256; ++byte) {
-                firstTables[channel][byte] = lookUp(table, static_cast<float>(byte) / 255);
-                byteTables[channel][byte] = static_cast<std::uint8_t>(firstTables[channel][byte] * 255 + 0.5F);
+                prepared.firstTables[channel][byte] = lookUp(table, static_cast<float>(byte) / 255);
+                prepared.byteTables[channel][byte] =
+                    static_cast<std::uint8_t>(prepared.firstTables[channel][byte] * 255 + 0.5F);
             }
         }
     }
+    return prepared;
+}
 
-    detail::run(context, "colour operations", [&] {
-        detail::parallelRows(source.height, [&](int begin, int end) {
-            // Runs of pixels go through each step in turn, as planes of floats: tight loops per step.
-            std::array<float, detail::kRun> red, green, blue, alpha;
-            for (int y = begin; y < end; ++y) {
-                const std::uint8_t* in = source.row(y);
-                std::uint8_t* out = destination.row(y);
-                for (int first = 0; first < source.width; first += detail::kRun) {
-                    const int count = std::min(detail::kRun, source.width - first);
-                    const std::uint8_t* pixels = in + 4 * first;
-                    std::uint8_t* results = out + 4 * first;
-                    bool opaque = true;
-                    for (int i = 0; i < count; ++i) opaque = opaque && pixels[4 * i + 3] == 255;
-                    if (tablesOnly && opaque) {
-                        for (int i = 0; i < count; ++i) {
-                            results[4 * i] = byteTables[2][pixels[4 * i]];
-                            results[4 * i + 1] = byteTables[1][pixels[4 * i + 1]];
-                            results[4 * i + 2] = byteTables[0][pixels[4 * i + 2]];
-                            results[4 * i + 3] = 255;
-                        }
-                        continue;
-                    }
-                    auto step = steps_.begin();
-                    if (startsWithTables && opaque) {
-                        for (int i = 0; i < count; ++i) {
-                            alpha[i] = 255;
-                            red[i] = firstTables[0][pixels[4 * i + 2]];
-                            green[i] = firstTables[1][pixels[4 * i + 1]];
-                            blue[i] = firstTables[2][pixels[4 * i]];
-                        }
-                        ++step;
-                    } else if (opaque) {
-                        unpackOpaque(pixels, red.data(), green.data(), blue.data(), alpha.data(), count);
-                    } else {
-                        unpack(pixels, red.data(), green.data(), blue.data(), alpha.data(), count);
-                    }
-                    for (; step != steps_.end(); ++step) {
-                        switch (step->kind) {
-                        case Kind::tables:
-                            lookUpEach(tables_[step->tables], tables_[step->tables + 1], tables_[step->tables + 2],
-                                       red.data(), green.data(), blue.data(), count);
-                            break;
-                        case Kind::matrix:
-                            mixChannels(step->matrix, red.data(), green.data(), blue.data(), count);
-                            break;
-                        case Kind::vibrance:
-                            vibranceEach(step->amount, red.data(), green.data(), blue.data(), count);
-                            break;
-                        }
-                    }
-                    pack(red.data(), green.data(), blue.data(), alpha.data(), results, count);
-                }
+void PointProgram::applyRow(const Prepared& prepared, const std::uint8_t* in, std::uint8_t* out, int width) const {
+    // Runs of pixels go through each step in turn, as planes of floats: tight loops per step.
+    std::array<float, detail::kRun> red, green, blue, alpha;
+    const auto& firstTables = prepared.firstTables;
+    const auto& byteTables = prepared.byteTables;
+    for (int first = 0; first < width; first += detail::kRun) {
+        const int count = std::min(detail::kRun, width - first);
+        const std::uint8_t* pixels = in + 4 * first;
+        std::uint8_t* results = out + 4 * first;
+        bool opaque = true;
+        for (int i = 0; i < count; ++i) opaque = opaque && pixels[4 * i + 3] == 255;
+        if (prepared.tablesOnly && opaque) {
+            for (int i = 0; i < count; ++i) {
+                results[4 * i] = byteTables[2][pixels[4 * i]];
+                results[4 * i + 1] = byteTables[1][pixels[4 * i + 1]];
+                results[4 * i + 2] = byteTables[0][pixels[4 * i + 2]];
+                results[4 * i + 3] = 255;
             }
-        });
-    });
+            continue;
+        }
+        auto step = steps_.begin();
+        if (prepared.startsWithTables && opaque) {
+            for (int i = 0; i < count; ++i) {
+                alpha[i] = 255;
+                red[i] = firstTables[0][pixels[4 * i + 2]];
+                green[i] = firstTables[1][pixels[4 * i + 1]];
+                blue[i] = firstTables[2][pixels[4 * i]];
+            }
+            ++step;
+        } else if (opaque) {
+            unpackOpaque(pixels, red.data(), green.data(), blue.data(), alpha.data(), count);
+        } else {
+            unpack(pixels, red.data(), green.data(), blue.data(), alpha.data(), count);
+        }
+        for (; step != steps_.end(); ++step) {
+            switch (step->kind) {
+            case Kind::tables:
+                lookUpEach(tables_[step->tables], tables_[step->tables + 1], tables_[step->tables + 2], red.data(),
+                           green.data(), blue.data(), count);
+                break;
+            case Kind::matrix:
+                mixChannels(step->matrix, red.data(), green.data(), blue.data(), count);
+                break;
+            case Kind::vibrance:
+                vibranceEach(step->amount, red.data(), green.data(), blue.data(), count);
+                break;
+            }
+        }
+        pack(red.data(), green.data(), blue.data(), alpha.data(), results, count);
+    }
 }
 
 }  // namespace quarrow::imaging

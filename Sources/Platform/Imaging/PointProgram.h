@@ -5,6 +5,7 @@
 #include "Platform/Imaging/WhitePoint.h"
 
 #include <array>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -77,6 +78,19 @@ public:
     void apply(const base::PixelView& view, Context& context) const;
     /// … or from `source` into `destination` of the same size.
     void apply(const base::ConstPixelView& source, const base::PixelView& destination, Context& context) const;
+
+    /// What running rows needs besides the program, made once per picture: opaque pixels enter the first
+    /// tables by their bytes, and a program of tables alone maps their bytes to bytes.
+    struct Prepared {
+        bool startsWithTables = false;
+        bool tablesOnly = false;
+        std::array<std::array<float, 256>, 3> firstTables{};
+        std::array<std::array<std::uint8_t, 256>, 3> byteTables{};
+    };
+    Prepared prepare() const;
+    /// One row of `width` pixels from `in` into `out` (which may be `in`), for a step that runs the
+    /// program inside its own pass over the rows; from any thread while the program stays unchanged.
+    void applyRow(const Prepared& prepared, const std::uint8_t* in, std::uint8_t* out, int width) const;
 
     /// Table entries per channel: enough that linear interpolation between them stays within 1/50 000 of
     /// the steepest curve used (linear → sRGB near black).

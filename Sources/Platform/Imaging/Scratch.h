@@ -4,6 +4,7 @@
 
 #include "Platform/Foundation/Bitmap.h"
 #include "Platform/Imaging/Context.h"
+#include "Platform/Imaging/Enlargement.h"
 #include "Platform/Imaging/ImageBuffer.h"
 #include "Platform/Imaging/ImagingError.h"
 #include "Platform/Imaging/WorkerPool.h"
@@ -29,12 +30,13 @@ struct LanczosTaps {
 struct Scratch {
     cv::Mat small;  // Gaussian and zoom blurs: the reduced copy and its blur
     cv::Mat smallBlurred;
-    cv::Mat blurred;  // unsharp mask: the blurred picture
-    cv::Mat luma;     // luminance sharpening, highlights and shadows
-    cv::Mat lumaBlurred;
-    cv::Mat passA;  // motion and zoom blurs: the running mean and one moved copy
+    cv::Mat unblurred;    // Gaussian blur in place, unsharp mask: the picture before
+    Enlarger enlarger;    // blurs read by rows: from the reduced copy to full size …
+    cv::Mat wideBlurred;  // … and the reduced blur enlarged across
+    cv::Mat blurred;      // zoom blur through a mask: the blur at full size
+    cv::Mat luma;         // luminance sharpening, highlights and shadows
+    cv::Mat passA;        // motion and zoom blurs: the running mean before and after a pass
     cv::Mat passB;
-    cv::Mat enlarged;     // zoom blur: the reduced result back at full size
     cv::Mat lanczosRows;  // Lanczos: rows resampled across, before resampling down
     LanczosTaps lanczosColumns;
     LanczosTaps lanczosLines;

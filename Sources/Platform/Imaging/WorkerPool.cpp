@@ -4,10 +4,21 @@
 #include <opencv2/core/parallel/parallel_backend.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 namespace quarrow::imaging::detail {
 namespace {
+
+// How long a thread that runs out of work watches for more before it sleeps: a picture's steps follow
+// each other closely, and waking a sleeping thread costs more than many of them.
+constexpr auto kWatching = std::chrono::microseconds(100);
+
+void pause() {
+#if defined(__x86_64__)
+    __builtin_ia32_pause();
+#endif
+}
 
 thread_local bool serialHere = false;
 thread_local int workerIndexHere = 0;
@@ -74,7 +85,21 @@ void WorkerPool::runTask(Job& job, int index, std::unique_lock<std::mutex>& lock
     lock.lock();
     if (failure && !job.failure) job.failure = failure;
     // The owner returns once every task has finished, so this is the last touch of the job.
-    if (++job.finished == job.count) job.done.notify_all();
+    if (job.finished.fetch_add(1) + 1 == job.count) job.done.notify_all();
+}
+
+template <typename Ready>
+void WorkerPool::await(std::unique_lock<std::mutex>& lock, std::condition_variable& signal, Ready&& ready) {
+    if (ready()) return;
+    lock.unlock();
+    const auto until = std::chrono::steady_clock::now() + kWatching;
+    for (int turn = 1;; ++turn) {
+        if (ready()) break;
+        pause();
+        if (turn % 64 == 0 && std::chrono::steady_clock::now() > until) break;
+    }
+    lock.lock();
+    signal.wait(lock, ready);
 }
 
 void WorkerPool::run(int tasks, RangeBody body) {
@@ -86,13 +111,17 @@ void WorkerPool::run(int tasks, RangeBody body) {
     Job job{body, tasks};
     std::unique_lock lock(mutex_);
     queue_.push_back(&job);
+    queued_.store(static_cast<int>(queue_.size()));
     wake_.notify_all();
     while (job.next < job.count) {
         const int index = job.next++;
-        if (job.next == job.count) queue_.erase(std::find(queue_.begin(), queue_.end(), &job));
+        if (job.next == job.count) {
+            queue_.erase(std::find(queue_.begin(), queue_.end(), &job));
+            queued_.store(static_cast<int>(queue_.size()));
+        }
         runTask(job, index, lock);
     }
-    job.done.wait(lock, [&] { return job.finished == job.count; });
+    await(lock, job.done, [&] { return job.finished.load() == job.count; });
     if (job.failure) std::rethrow_exception(job.failure);
 }
 
@@ -100,11 +129,14 @@ void WorkerPool::work(int index) {
     workerIndexHere = index;
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+        await(lock, wake_, [&] { return queued_.load() > 0 || stopping_.load(); });
         if (stopping_) return;
         Job& job = *queue_.front();
         const int task = job.next++;
-        if (job.next == job.count) queue_.erase(queue_.begin());
+        if (job.next == job.count) {
+            queue_.erase(queue_.begin());
+            queued_.store(static_cast<int>(queue_.size()));
+        }
         runTask(job, task, lock);
     }
 }

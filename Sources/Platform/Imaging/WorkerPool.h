@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -33,6 +34,9 @@ private:
 /// backend is process-wide: this pool is installed as that backend on first use, so OpenCV's own loops
 /// (warps, blurs, optical flow) and ours share the same threads instead of oversubscribing the cores
 /// with a second pool, and ThreadSanitizer sees every hand-off.
+///
+/// A thread out of work, and a caller waiting for its tasks, watches for a moment before it sleeps, so
+/// that the short loops of a picture's steps, one after the other, do not each wait for threads to wake.
 ///
 /// Thread-safe: any number of threads may run work at once, and a task may itself run work (the caller
 /// always works through its own tasks, so nothing waits on a pool that is busy elsewhere).
@@ -71,15 +75,18 @@ private:
         Job(RangeBody body, int count) : body(body), count(count) {}
         RangeBody body;
         int count;
-        int next = 0;                // guarded by mutex_
-        int finished = 0;            // guarded by mutex_
-        std::exception_ptr failure;  // guarded by mutex_
+        int next = 0;                   // guarded by mutex_
+        std::atomic<int> finished = 0;  // written under mutex_; read without it while the owner waits
+        std::exception_ptr failure;     // guarded by mutex_
         std::condition_variable done;
     };
 
     explicit WorkerPool(int workers);
     ~WorkerPool();
     void work(int index);
+    // Waits, watching a short while before sleeping, until `ready()` holds; returns with mutex_ held.
+    template <typename Ready>
+    void await(std::unique_lock<std::mutex>& lock, std::condition_variable& signal, Ready&& ready);
     // Runs task `index` of `job` with mutex_ released; returns with it held again.
     void runTask(Job& job, int index, std::unique_lock<std::mutex>& lock);
 
@@ -87,7 +94,8 @@ private:
     std::condition_variable wake_;
     std::vector<Job*>
         queue_;  // jobs with unclaimed tasks, oldest first (a vector: no allocation per job); guarded by mutex_
-    bool stopping_ = false;  // guarded by mutex_
+    std::atomic<int> queued_ = 0;         // queue_.size(), written under mutex_: what waiting threads watch
+    std::atomic<bool> stopping_ = false;  // written under mutex_
     std::vector<std::thread> workers_;
 };
 

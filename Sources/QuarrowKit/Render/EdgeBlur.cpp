@@ -51,8 +51,6 @@ void EdgeBlur::apply(const base::ConstPixelView& source, const base::PixelView& 
     });
 
     if (amount_ > kVisible) {
-        const base::PixelView blurred = context.first(width, height);
-        imaging::zoomBlur(source, blurred, centre, amount_ * strongest, pictures);
         const imaging::FloatPlane* blend = &radial;
         if (bottom_ > kVisible) {
             KeptMask::Parameters banded = shape;
@@ -64,7 +62,7 @@ void EdgeBlur::apply(const base::ConstPixelView& source, const base::PixelView& 
                 imaging::multiply(mask, radial, pictures);
             });
         }
-        imaging::blendWithMask(blurred, source, *blend, destination, pictures);
+        imaging::zoomBlur(source, destination, centre, amount_ * strongest, pictures, blend);
     } else if (source.data != destination.data) {
         imaging::copy(source, destination, pictures);
     }

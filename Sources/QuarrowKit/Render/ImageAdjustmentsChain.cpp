@@ -13,26 +13,49 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace quarrow {
 namespace {
 
+// A step of the chain that looks at neighbouring pixels and runs colour steps in its own passes.
+struct NeighbourStep {
+    enum class Kind { none, highlightShadow, unsharpMask, sharpenLuminance };
+    Kind kind = Kind::none;
+    double strength = 0;  // the highlights kept, the unsharp mask's intensity, the sharpness
+    double shadows = 0;
+    double radius = 0;
+};
+
 // The steps of one run of the chain, from the source to the destination: per-pixel colour steps wait in
 // the context's program until a step that looks at neighbouring pixels (or the end) needs their result,
-// so that colour steps that follow each other cost one pass.
+// so that colour steps that follow each other cost one pass. A step that looks at neighbouring pixels
+// waits in turn until the next step, so that it runs the colour steps before it in its first pass over
+// the picture and those after it in its last.
 class Chain {
 public:
     Chain(const base::ConstPixelView& source, const base::PixelView& destination, RenderContext& context)
-        : current_(source), destination_(destination), context_(context), program_(context.chainProgram()) {}
+        : current_(source),
+          destination_(destination),
+          context_(context),
+          program_(context.chainProgram()),
+          before_(context.chainProgramBefore()) {}
 
     imaging::PointProgram& program() { return program_; }
     imaging::Context& pictures() { return context_.pictures(); }
     int width() const { return destination_.width; }
     int height() const { return destination_.height; }
 
+    void then(const NeighbourStep& step) {
+        runWaiting();
+        waiting_ = step;
+        std::swap(before_, program_);
+    }
+
     // A step from the picture so far into the destination; `step(source, destination)` may work in place.
     template <typename Step>
     void then(Step&& step) {
+        runWaiting();
         flush();
         step(current_, destination_);
         current_ = destination_;
@@ -41,6 +64,7 @@ public:
     // A step that cannot work in place (a warp): into the destination unless that is the picture so far.
     template <typename Step>
     void thenApart(Step&& step) {
+        runWaiting();
         flush();
         const base::PixelView into =
             current_.data == destination_.data ? context_.second(width(), height()) : destination_;
@@ -49,6 +73,7 @@ public:
     }
 
     void finish() {
+        runWaiting();
         flush();
         if (current_.data != destination_.data) imaging::copy(current_, destination_, pictures());
     }
@@ -61,10 +86,43 @@ private:
         current_ = destination_;
     }
 
+    void runWaiting() {
+        using Kind = NeighbourStep::Kind;
+        const NeighbourStep step = waiting_;
+        if (step.kind == Kind::none) return;
+        waiting_ = {};
+        const imaging::PointProgram* before = before_.isEmpty() ? nullptr : &before_;
+        const imaging::PointProgram* after = program_.isEmpty() ? nullptr : &program_;
+        switch (step.kind) {
+        case Kind::none:
+            break;
+        case Kind::highlightShadow:
+            imaging::highlightShadow(current_, destination_, step.strength, step.shadows, step.radius, pictures(),
+                                     before, after);
+            break;
+        case Kind::unsharpMask:
+            // Its first pass reduces the picture: the colour steps before it take a pass of their own.
+            if (before) {
+                before->apply(current_, destination_, pictures());
+                current_ = destination_;
+            }
+            imaging::unsharpMask(current_, destination_, step.radius, step.strength, pictures(), after);
+            break;
+        case Kind::sharpenLuminance:
+            imaging::sharpenLuminance(current_, destination_, step.strength, step.radius, pictures(), before, after);
+            break;
+        }
+        before_.clear();
+        program_.clear();
+        current_ = destination_;
+    }
+
     base::ConstPixelView current_;
     base::PixelView destination_;
     RenderContext& context_;
     imaging::PointProgram& program_;
+    imaging::PointProgram& before_;  // the colour steps that the waiting step runs first
+    NeighbourStep waiting_;
 };
 
 // Every value not finite as 0 and within its key's range, as the chain reads settings.
@@ -152,9 +210,7 @@ void ImageAdjustments::apply(const base::ConstPixelView& source, const base::Pix
 
     if (a.highlights < 0 || a.shadows != 0) {
         const double pull = 1 + std::min(a.highlights, 0.0) / 100;
-        chain.then([&](const base::ConstPixelView& from, const base::PixelView& into) {
-            imaging::highlightShadow(from, into, pull, a.shadows / 100, minSide * 0.01, chain.pictures());
-        });
+        chain.then({NeighbourStep::Kind::highlightShadow, pull, a.shadows / 100, minSide * 0.01});
     }
 
     if (a.highlights > 0) {
@@ -170,9 +226,7 @@ void ImageAdjustments::apply(const base::ConstPixelView& source, const base::Pix
         const double k = 0.06 * d;
         const double scale = 1 / (1 - k), bias = -k / (1 - k);
         program.colourMatrix({{scale, 0, 0, bias}, {0, scale, 0, bias}, {0, 0, scale, bias}});
-        chain.then([&](const base::ConstPixelView& from, const base::PixelView& into) {
-            imaging::unsharpMask(from, into, minSide * 0.025, 0.55 * d, chain.pictures());
-        });
+        chain.then({NeighbourStep::Kind::unsharpMask, 0.55 * d, 0, minSide * 0.025});
     }
 
     const double contrast = 1 + (a.contrast / 100) * (a.contrast > 0 ? 0.35 : 0.5) + 0.1 * d;
@@ -182,9 +236,7 @@ void ImageAdjustments::apply(const base::ConstPixelView& source, const base::Pix
 
     if (a.sharpness > 0) {
         const double radius = std::max(minSide * 1.5 / 1080, 1.0);
-        chain.then([&](const base::ConstPixelView& from, const base::PixelView& into) {
-            imaging::sharpenLuminance(from, into, a.sharpness / 100 * 1.2, radius, chain.pictures());
-        });
+        chain.then({NeighbourStep::Kind::sharpenLuminance, a.sharpness / 100 * 1.2, 0, radius});
     }
 
     const std::optional<EdgeBlur> speedBlur = a.edgeBlur(motion.speed);

@@ -60,8 +60,10 @@ public:
 
     /// A colour program, emptied, for one step's own use …
     imaging::PointProgram& program() { return program_.clear(); }
-    /// … and the one in which the adjustment chain gathers the colour steps that run as one pass.
+    /// … the one in which the adjustment chain gathers the colour steps that run as one pass …
     imaging::PointProgram& chainProgram() { return chainProgram_.clear(); }
+    /// … and the one in which it holds those that a step waiting in it runs first.
+    imaging::PointProgram& chainProgramBefore() { return chainProgramBefore_.clear(); }
 
 private:
     static base::PixelView fitted(imaging::ImageBuffer& buffer, int width, int height) {
@@ -76,6 +78,7 @@ private:
     KeptMask blurMask_;
     imaging::PointProgram program_;
     imaging::PointProgram chainProgram_;
+    imaging::PointProgram chainProgramBefore_;
 };
 
 }  // namespace quarrow

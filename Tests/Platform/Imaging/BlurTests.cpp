@@ -1,12 +1,15 @@
 #include "Platform/Imaging/Blur.h"
 
 #include "ImagingSupport.h"
+#include "Platform/Imaging/Blend.h"
 #include "Platform/Imaging/Context.h"
+#include "Platform/Imaging/Gradient.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -87,6 +90,31 @@ TEST(Blur, ZoomBlurKeepsTheCentreAndSmearsTheCorners) {
     EXPECT_LT(meanChange(77, 77), 25);
     EXPECT_GT(meanChange(0, 0), 55);
     EXPECT_GT(meanChange(154, 154), 55);
+}
+
+TEST(Blur, AZoomBlurThroughAMaskIsTheBlurBlendedByIt) {
+    // A short blur made at full size and a long one made on a reduced copy, the mask's ramp lying where
+    // the long blur's streaks still give way to the sharp picture.
+    const ImageBuffer noise = testing::noisePicture(160, 120, 9);
+    Context context;
+    FloatPlane mask(160, 120);
+    radialGradient(mask, {70, 60}, 4, 40, 0, 1, context);
+    for (const double amount : {1.5, 40.0}) {
+        SCOPED_TRACE(amount);
+        ImageBuffer blurred(160, 120), expected(160, 120), out(160, 120);
+        zoomBlur(noise.view(), blurred.view(), {70, 60}, amount, context);
+        blendWithMask(blurred.view(), noise.view(), mask, expected.view(), context);
+        zoomBlur(noise.view(), out.view(), {70, 60}, amount, context, &mask);
+        // The two weights are multiplied before rounding instead of rounded one after the other.
+        EXPECT_LE(testing::maxDifference(out.view(), expected.view()), 1);
+        EXPECT_EQ(testing::pixelAt(out.view(), 70, 60), testing::pixelAt(noise.view(), 70, 60));
+        ImageBuffer inPlace = testing::noisePicture(160, 120, 9);
+        zoomBlur(inPlace.view(), inPlace.view(), {70, 60}, amount, context, &mask);
+        EXPECT_EQ(testing::maxDifference(out.view(), inPlace.view()), 0);
+    }
+    FloatPlane small(80, 60);
+    ImageBuffer out(160, 120);
+    EXPECT_THROW(zoomBlur(noise.view(), out.view(), {70, 60}, 40, context, &small), std::invalid_argument);
 }
 
 }  // namespace

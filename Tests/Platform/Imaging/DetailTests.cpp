@@ -2,8 +2,13 @@
 
 #include "ImagingSupport.h"
 #include "Platform/Imaging/Context.h"
+#include "Platform/Imaging/PointProgram.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace quarrow::imaging {
 namespace {
@@ -64,6 +69,40 @@ TEST(Detail, ShadowsLiftTheDarkAndHighlightsPullTheBright) {
         ImageBuffer out(8, 8);
         highlightShadow(grey.view(), out.view(), c.highlights, c.shadows, 3, context);
         EXPECT_NEAR(testing::pixelAt(out.view(), 4, 4)[1], c.expected, 1);
+    }
+}
+
+TEST(Detail, ColourProgramsRunInsideTheOperationGiveWhatTheyGiveApart) {
+    // A program of tables alone before (its bytes looked up directly) and one that mixes channels after.
+    PointProgram before, after;
+    before.srgbToLinear().exposure(0.4).linearToSrgb();
+    after.colourControls(0, 1.2, 1.3).vibrance(0.4);
+    using Operation = std::function<void(const base::ConstPixelView&, const base::PixelView&, Context&,
+                                         const PointProgram*, const PointProgram*)>;
+    const std::vector<std::pair<std::string, Operation>> operations{
+        {"highlights and shadows", [](auto& in, auto& out, auto& c, auto* first,
+                                      auto* last) { highlightShadow(in, out, 0.6, 0.5, 6, c, first, last); }},
+        {"luminance sharpening", [](auto& in, auto& out, auto& c, auto* first,
+                                    auto* last) { sharpenLuminance(in, out, 1.2, 1.5, c, first, last); }},
+        {"unsharp mask, large",
+         [](auto& in, auto& out, auto& c, auto*, auto* last) { unsharpMask(in, out, 9, 0.6, c, last); }},
+    };
+    const ImageBuffer card = testing::testCard(97, 61);
+    Context context;
+    for (const auto& [name, operation] : operations) {
+        SCOPED_TRACE(name);
+        const bool takesBefore = name != "unsharp mask, large";
+        ImageBuffer apart(97, 61), together(97, 61);
+        if (takesBefore) before.apply(card.view(), apart.view(), context);
+        const base::ConstPixelView input = takesBefore ? apart.view() : card.view();
+        operation(input, apart.view(), context, nullptr, nullptr);
+        after.apply(apart.view(), context);
+        operation(card.view(), together.view(), context, takesBefore ? &before : nullptr, &after);
+        EXPECT_EQ(testing::maxDifference(apart.view(), together.view()), 0);
+        // In place, too.
+        ImageBuffer inPlace = testing::testCard(97, 61);
+        operation(inPlace.view(), inPlace.view(), context, takesBefore ? &before : nullptr, &after);
+        EXPECT_EQ(testing::maxDifference(apart.view(), inPlace.view()), 0);
     }
 }
 

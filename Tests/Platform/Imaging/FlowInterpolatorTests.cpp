@@ -41,7 +41,7 @@ TEST(FlowInterpolator, TheMidpointOfAKnownShiftIsThePictureShiftedHalfway) {
         int width, height;
         double dx, dy;
     };
-    // The second size is reduced for the flow (its long side is above 720).
+    // The second size is reduced for the flow by more than half (its long side is above 720).
     for (const Case& c : {Case{256, 160, 8, 4}, Case{1280, 720, -12, 6}}) {
         SCOPED_TRACE(c.width);
         const ImageBuffer first = testing::texturePicture(c.width, c.height);

@@ -1,0 +1,103 @@
+#include "Platform/Imaging/Enlargement.h"
+
+#include "Platform/Imaging/PixelMath.h"
+#include "Platform/Imaging/WorkerPool.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace quarrow::imaging::detail {
+
+void Enlargement::fit(int source, int size) {
+    if (index.size() == static_cast<std::size_t>(size) && source_ == source) return;
+    source_ = source;
+    index.resize(static_cast<std::size_t>(size));
+    fraction.resize(static_cast<std::size_t>(size));
+    const double scale = static_cast<double>(source) / size;
+    for (int i = 0; i < size; ++i) {
+        const double place = (i + 0.5) * scale - 0.5;
+        const int left = static_cast<int>(std::floor(place));
+        const bool inside = left >= 0 && left < source - 1;
+        index[i] = std::clamp(left, 0, source - 1);
+        fraction[i] = inside ? static_cast<float>(place - left) : 0.0F;
+    }
+}
+
+void Enlarger::fit(cv::Size small, cv::Size size) {
+    across_.fit(small.width, size.width);
+    down_.fit(small.height, size.height);
+}
+
+namespace {
+
+// `line` (with its last pixel repeated) enlarged across into `out`, for a number of channels known when
+// compiled, so that the channels of a pixel are worked on together.
+template <int kChannels>
+void acrossLine(const float* line, const Enlargement& across, float* out) {
+    const int count = static_cast<int>(across.index.size());
+    for (int x = 0; x < count; ++x) {
+        const int i = kChannels * across.index[x];
+        const float f = across.fraction[x];
+        for (int c = 0; c < kChannels; ++c) {
+            out[kChannels * x + c] = line[i + c] + (line[i + kChannels + c] - line[i + c]) * f;
+        }
+    }
+}
+
+void acrossLine(const float* line, const Enlargement& across, int channels, float* out) {
+    switch (channels) {
+    case 1:
+        return acrossLine<1>(line, across, out);
+    case 2:
+        return acrossLine<2>(line, across, out);
+    case 4:
+        return acrossLine<4>(line, across, out);
+    default:
+        throw std::invalid_argument("enlargement: 1, 2 or 4 channels");
+    }
+}
+
+OLVARA_VECTOR_CLONES void lerpFloats(const float* a, const float* b, float f, float* out, int count) {
+    for (int i = 0; i < count; ++i) out[i] = a[i] + (b[i] - a[i]) * f;
+}
+
+OLVARA_VECTOR_CLONES void lerpBytes(const float* a, const float* b, float f, std::uint8_t* out, int count) {
+    for (int i = 0; i < count; ++i) out[i] = static_cast<std::uint8_t>(a[i] + (b[i] - a[i]) * f + 0.5F);
+}
+
+}  // namespace
+
+void Enlarger::widen(const cv::Mat& small, cv::Mat& wide) const {
+    const int channels = small.channels();
+    wide.create(small.rows, static_cast<int>(across_.index.size()), CV_32FC(channels));
+    parallelRows(small.rows, [&](int begin, int end) {
+        thread_local std::vector<float> line;
+        const int count = small.cols * channels;
+        line.resize(static_cast<std::size_t>(count + channels));
+        for (int y = begin; y < end; ++y) {
+            if (small.depth() == CV_8U) {
+                const auto* in = small.ptr<std::uint8_t>(y);
+                for (int i = 0; i < count; ++i) line[i] = in[i];
+            } else {
+                std::copy_n(small.ptr<float>(y), count, line.begin());
+            }
+            for (int c = 0; c < channels; ++c) line[count + c] = line[count - channels + c];
+            acrossLine(line.data(), across_, channels, wide.ptr<float>(y));
+        }
+    });
+}
+
+void Enlarger::row(const cv::Mat& wide, int y, float* out) const {
+    const int upper = down_.index[y];
+    lerpFloats(wide.ptr<float>(upper), wide.ptr<float>(std::min(upper + 1, wide.rows - 1)), down_.fraction[y], out,
+               wide.cols * wide.channels());
+}
+
+void Enlarger::row(const cv::Mat& wide, int y, std::uint8_t* out) const {
+    const int upper = down_.index[y];
+    lerpBytes(wide.ptr<float>(upper), wide.ptr<float>(std::min(upper + 1, wide.rows - 1)), down_.fraction[y], out,
+              wide.cols * wide.channels());
+}
+
+}  // namespace quarrow::imaging::detail
