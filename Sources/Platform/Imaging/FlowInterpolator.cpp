@@ -22,6 +22,10 @@ namespace {
 constexpr int kFlowLongSide = 360;
 constexpr int kFinestScale = 1;
 constexpr int kLeastSide = 16;
+// The smallest grid DIS searches from its finest scale 1 without running off its pyramid: below these
+// sides it reads past its levels (a crash) or refuses the picture.
+constexpr int kLeastGridShortSide = 32;
+constexpr int kLeastGridLongSide = 64;
 // Forward-backward mismatch (flow grid pixels) at which a sample's visibility falls to 1/e.
 constexpr float kMismatchScale = 0.75F;
 
@@ -123,10 +127,20 @@ struct FlowInterpolator::State {
         return flow;
     }
 
+    // Reduced as far as the grid's least sides allow, frames too small for it kept whole.
     cv::Size greySize() const {
-        const double factor = std::max(2.0, static_cast<double>(std::max(width, height)) / kFlowLongSide);
+        const double longSide = std::max(width, height);
+        const double shortSide = std::min(width, height);
+        const double factor = std::max(1.0, std::min({std::max(2.0, longSide / kFlowLongSide),
+                                                      shortSide / kLeastGridShortSide, longSide / kLeastGridLongSide}));
         return {std::max(1, static_cast<int>(std::lround(width / factor))),
                 std::max(1, static_cast<int>(std::lround(height / factor)))};
+    }
+
+    bool gridIsSearchable() const {
+        const cv::Size grid = greySize();
+        return std::min(grid.width, grid.height) >= kLeastGridShortSide &&
+               std::max(grid.width, grid.height) >= kLeastGridLongSide;
     }
 
     void visibility(const cv::Mat& there, const cv::Mat& back, cv::Mat& visible) {
@@ -146,6 +160,7 @@ struct FlowInterpolator::State {
     }
 
     void computeFlows(const base::ConstPixelView& first, const base::ConstPixelView& second, Pair pair) {
+        if (!gridIsSearchable()) throw ImagingError("frame interpolation", "the frames are too small for optical flow");
         const bool continuing = kept && pair == Pair::next;
         if (continuing) {
             std::swap(greyFirst, greySecond);

@@ -3,6 +3,7 @@
 #include "ImagingSupport.h"
 #include "Platform/Imaging/Blend.h"
 #include "Platform/Imaging/Context.h"
+#include "Platform/Imaging/ImagingError.h"
 #include "Platform/Media/Asset.h"
 #include "Platform/Media/VideoFrameReader.h"
 #include "Support/Fixtures.h"
@@ -11,6 +12,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace quarrow::imaging {
@@ -56,6 +58,31 @@ TEST(FlowInterpolator, TheMidpointOfAKnownShiftIsThePictureShiftedHalfway) {
         const double dissolveError = interiorDifference(dissolved.view(), truth.view(), 16);
         EXPECT_LT(error, 2.0);
         EXPECT_LT(error, dissolveError / 4);
+    }
+}
+
+TEST(FlowInterpolator, FlatAndSmallFramesInterpolateOrFailCleanly) {
+    struct Case {
+        int width, height;
+        bool interpolates;
+    };
+    // Flat frames once gave a flow grid too short for the search, which then read past its levels.
+    for (const Case& c : {Case{64, 64, true}, Case{3840, 64, true}, Case{64, 2160, true}, Case{200, 40, true},
+                          Case{300, 20, false}, Case{200, 30, false}, Case{100, 20, false}, Case{16, 16, false}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const ImageBuffer first = testing::texturePicture(c.width, c.height);
+        const ImageBuffer second = testing::texturePicture(c.width, c.height, 2, 1);
+        FlowInterpolator interpolator;
+        Context context;
+        ImageBuffer out(c.width, c.height);
+        if (c.interpolates) {
+            EXPECT_NO_THROW(
+                interpolator.interpolate(first.view(), second.view(), 0.5, out.view(), Pair::unrelated, context));
+        } else {
+            EXPECT_THROW(
+                interpolator.interpolate(first.view(), second.view(), 0.5, out.view(), Pair::unrelated, context),
+                ImagingError);
+        }
     }
 }
 
