@@ -73,12 +73,17 @@ media::CompositionResult compose(const std::shared_ptr<const RenderPlan>& plan, 
 std::uint8_t grey(const media::VideoFrame& frame, int x, int y) { return frame.row(y)[4 * x + 1]; }
 
 TEST(OverlayCompositor, ForeignInstructionFails) {
-    OverlayCompositor compositor(1);
-    std::promise<media::CompositionResult> result;
-    compositor.startRequest(request(std::make_shared<media::VideoCompositionInstruction>(
-                                        media::TimeRange(MediaTime(), MediaTime(1, 1)), std::vector<int>{}),
-                                    0, {16, 16}, {}, [&](media::CompositionResult r) { result.set_value(r); }));
-    const media::CompositionResult failed = result.get_future().get();
+    media::CompositionResult failed;
+    {
+        OverlayCompositor compositor(1);
+        std::promise<media::CompositionResult> result;
+        compositor.startRequest(request(std::make_shared<media::VideoCompositionInstruction>(
+                                            media::TimeRange(MediaTime(), MediaTime(1, 1)), std::vector<int>{}),
+                                        0, {16, 16}, {}, [&](media::CompositionResult r) { result.set_value(r); }));
+        failed = result.get_future().get();
+    }
+    // The worker is joined: the error is this thread's alone. The standard library shares an exception's
+    // message between copies through counts that the thread checker cannot see.
     ASSERT_EQ(failed.status, media::CompositionResult::Status::failed);
     EXPECT_THAT([&] { std::rethrow_exception(failed.error); },
                 ::testing::ThrowsMessage<UnexpectedInstructionError>(::testing::StrEq("unexpected instruction")));
