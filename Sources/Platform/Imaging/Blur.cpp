@@ -19,12 +19,13 @@ namespace detail {
 namespace {
 
 // How many stripes a Gaussian blur of `rows` rows is made in. Each stripe filters the rows within the
-// kernel's reach beyond it across as well: stripes some kernels tall keep that extra work small. Their
-// number does not depend on the machine, since OpenCV rounds a region of 8-bit pixels differently from a
-// whole picture.
+// kernel's reach beyond it across as well, which stripes a kernel tall at least keep below the stripe's
+// own work; a small picture (the reduced copy of a large blur) is still spread over several cores rather
+// than left to one while the others wait. Their number does not depend on the machine, since OpenCV
+// rounds a region of 8-bit pixels differently from a whole picture.
 int blurStripes(const cv::Mat& source, double sigma) {
     const int reach = static_cast<int>(std::ceil(sigma * (source.depth() == CV_8U ? 3 : 4)));
-    constexpr int kKernelsPerStripe = 4;
+    constexpr int kKernelsPerStripe = 1;
     constexpr int kMostStripes = 16;
     return std::clamp(source.rows / (kKernelsPerStripe * 2 * reach + 1), 1, kMostStripes);
 }
