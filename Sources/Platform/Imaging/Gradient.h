@@ -32,6 +32,7 @@ public:
     Vignette(Point center, double radius, double intensity, double falloff);
     void run(int y, const std::uint8_t* in, std::uint8_t* out, int width) const override;
 
+    /// The ramp's constants, worked out once.
     struct Shape {
         float from;
         float scale;
@@ -45,6 +46,7 @@ private:
     Shape shape_;
 };
 
+/// The vignette over a whole picture, in a pass of its own.
 void vignette(const base::ConstPixelView& source, const base::PixelView& destination, Point center, double radius,
               double intensity, double falloff, Context& context);
 
