@@ -19,12 +19,13 @@ namespace detail {
 namespace {
 
 // How many stripes a Gaussian blur of `rows` rows is made in. Each stripe filters the rows within the
-// kernel's reach beyond it across as well: stripes some kernels tall keep that extra work small. Their
-// number does not depend on the machine, since OpenCV rounds a region of 8-bit pixels differently from a
-// whole picture.
+// kernel's reach beyond it across as well, which stripes a kernel tall at least keep below the stripe's
+// own work; a small picture (the reduced copy of a large blur) is still spread over several cores rather
+// than left to one while the others wait. Their number does not depend on the machine, since OpenCV
+// rounds a region of 8-bit pixels differently from a whole picture.
 int blurStripes(const cv::Mat& source, double sigma) {
     const int reach = static_cast<int>(std::ceil(sigma * (source.depth() == CV_8U ? 3 : 4)));
-    constexpr int kKernelsPerStripe = 4;
+    constexpr int kKernelsPerStripe = 1;
     constexpr int kMostStripes = 16;
     return std::clamp(source.rows / (kKernelsPerStripe * 2 * reach + 1), 1, kMostStripes);
 }
@@ -323,7 +324,7 @@ void motionBlur(const base::ConstPixelView& source, const base::PixelView& desti
 }
 
 void zoomBlur(const base::ConstPixelView& source, const base::PixelView& destination, Point center, double amount,
-              Context& context, const FloatPlane* mask) {
+              Context& context, const FloatPlane* mask, const RowStep* after) {
     detail::requireSameSize(source, destination, "zoom blur");
     if (mask && (mask->width() != source.width || mask->height() != source.height)) {
         throw std::invalid_argument("zoom blur: the mask's size differs from the pictures'");
@@ -336,7 +337,11 @@ void zoomBlur(const base::ConstPixelView& source, const base::PixelView& destina
                                           std::hypot(center.x, source.height - center.y),
                                           std::hypot(source.width - center.x, source.height - center.y)});
         if (!(reach * farthest >= 0.5) || !std::isfinite(farthest)) {
-            if (source.data != destination.data) detail::matOf(source).copyTo(out);
+            if (after) {
+                after->apply(source, destination, context);
+            } else if (source.data != destination.data) {
+                detail::matOf(source).copyTo(out);
+            }
             return;
         }
         // Long streaks are made on a copy reduced by 2 or 4, where they are at most kFullStreak long.
@@ -365,11 +370,15 @@ void zoomBlur(const base::ConstPixelView& source, const base::PixelView& destina
             },
             scratch);
         if (reduction == 1) {
-            if (!mask) return;
+            if (!mask) {
+                if (after) after->apply(destination, destination, context);
+                return;
+            }
             detail::parallelRows(source.height, [&](int begin, int end) {
                 for (int y = begin; y < end; ++y) {
                     detail::mixPixelsByMask(fullSize.ptr<std::uint8_t>(y), source.row(y), mask->row(y),
                                             destination.row(y), source.width);
+                    if (after) after->run(y, destination.row(y), destination.row(y), source.width);
                 }
             });
             return;
@@ -394,6 +403,7 @@ void zoomBlur(const base::ConstPixelView& source, const base::PixelView& destina
                     detail::mixPixels(enlarged.data() + 4 * first, source.row(y) + 4 * first, weights.data(),
                                       destination.row(y) + 4 * first, count);
                 }
+                if (after) after->run(y, destination.row(y), destination.row(y), source.width);
             }
         });
     });

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Bitmap.h"
 #include "Platform/Imaging/Geometry.h"
+#include "Platform/Imaging/RowStep.h"
 
 namespace quarrow::imaging {
 
@@ -35,8 +36,9 @@ void motionBlur(const base::ConstPixelView& source, const base::PixelView& desti
 ///
 /// With a `mask` (the pictures' size, values 0 … 1), the blur shows over the source by the mask's weight,
 /// in the same pass as the blur's last step: what `blendWithMask(blurred, source, mask, …)` gives after it,
-/// the two weights multiplied before rounding rather than each rounded in turn.
+/// the two weights multiplied before rounding rather than each rounded in turn. An `after` step runs over
+/// each row of the result as it is made.
 void zoomBlur(const base::ConstPixelView& source, const base::PixelView& destination, Point center, double amount,
-              Context& context, const FloatPlane* mask = nullptr);
+              Context& context, const FloatPlane* mask = nullptr, const RowStep* after = nullptr);
 
 }  // namespace quarrow::imaging

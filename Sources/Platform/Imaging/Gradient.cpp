@@ -74,16 +74,8 @@ void multiply(FloatPlane& mask, const FloatPlane& other, Context& context) {
 
 namespace {
 
-struct VignetteShape {
-    float from;
-    float scale;
-    float offset;
-    float strength;
-    float cx;
-    float cy;
-};
-
-OLVARA_VECTOR_CLONES void vignetteRow(const std::uint8_t* in, std::uint8_t* out, int width, float dy, VignetteShape v) {
+OLVARA_VECTOR_CLONES void vignetteRow(const std::uint8_t* in, std::uint8_t* out, int width, float dy,
+                                      Vignette::Shape v) {
     OLVARA_PIXELS_INDEPENDENT
     for (int x = 0; x < width; ++x) {
         const float dx = static_cast<float>(x) + 0.5F - v.cx;
@@ -97,26 +89,27 @@ OLVARA_VECTOR_CLONES void vignetteRow(const std::uint8_t* in, std::uint8_t* out,
     }
 }
 
+Vignette::Shape vignetteShape(Point center, double radius, double intensity, double falloff) {
+    const auto inner = static_cast<float>(radius * (1 - falloff));
+    const auto outer = static_cast<float>(radius * (1 + falloff));
+    // Equal edges make a step at the outer one: the steepest ramp, ending there.
+    const bool hard = !(outer > inner);
+    return {hard ? outer : inner,          hard ? 1e30F : 1 / (outer - inner), hard ? 1.0F : 0.0F,
+            static_cast<float>(intensity), static_cast<float>(center.x),       static_cast<float>(center.y)};
+}
+
 }  // namespace
+
+Vignette::Vignette(Point center, double radius, double intensity, double falloff)
+    : shape_(vignetteShape(center, radius, intensity, falloff)) {}
+
+void Vignette::run(int y, const std::uint8_t* in, std::uint8_t* out, int width) const {
+    vignetteRow(in, out, width, static_cast<float>(y) + 0.5F - shape_.cy, shape_);
+}
 
 void vignette(const base::ConstPixelView& source, const base::PixelView& destination, Point center, double radius,
               double intensity, double falloff, Context& context) {
-    detail::requireSameSize(source, destination, "vignette");
-    detail::run(context, "vignette", [&] {
-        const auto inner = static_cast<float>(radius * (1 - falloff));
-        const auto outer = static_cast<float>(radius * (1 + falloff));
-        // Equal edges make a step at the outer one: the steepest ramp, ending there.
-        const bool hard = !(outer > inner);
-        const VignetteShape shape{hard ? outer : inner,         hard ? 1e30F : 1 / (outer - inner),
-                                  hard ? 1.0F : 0.0F,           static_cast<float>(intensity),
-                                  static_cast<float>(center.x), static_cast<float>(center.y)};
-        detail::parallelRows(source.height, [&](int begin, int end) {
-            for (int y = begin; y < end; ++y) {
-                vignetteRow(source.row(y), destination.row(y), source.width, static_cast<float>(y) + 0.5F - shape.cy,
-                            shape);
-            }
-        });
-    });
+    Vignette(center, radius, intensity, falloff).apply(source, destination, context);
 }
 
 }  // namespace quarrow::imaging

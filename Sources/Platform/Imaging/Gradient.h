@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Bitmap.h"
 #include "Platform/Imaging/Geometry.h"
+#include "Platform/Imaging/RowStep.h"
 
 namespace quarrow::imaging {
 
@@ -26,6 +27,26 @@ void multiply(FloatPlane& mask, const FloatPlane& other, Context& context);
 /// Darkens towards the edges: each pixel's colour is scaled by 1 − intensity · smoothstep(r0, r1, d), d
 /// its distance from `center`, r0 = radius · (1 − falloff) and r1 = radius · (1 + falloff), so the middle
 /// within r0 is untouched and the darkening is full beyond r1. Alpha is kept.
+class Vignette final : public RowStep {
+public:
+    Vignette(Point center, double radius, double intensity, double falloff);
+    void run(int y, const std::uint8_t* in, std::uint8_t* out, int width) const override;
+
+    /// The ramp's constants, worked out once.
+    struct Shape {
+        float from;
+        float scale;
+        float offset;
+        float strength;
+        float cx;
+        float cy;
+    };
+
+private:
+    Shape shape_;
+};
+
+/// The vignette over a whole picture, in a pass of its own.
 void vignette(const base::ConstPixelView& source, const base::PixelView& destination, Point center, double radius,
               double intensity, double falloff, Context& context);
 

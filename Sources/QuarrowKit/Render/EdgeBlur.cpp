@@ -33,14 +33,19 @@ base::Point EdgeBlur::center(const base::Rect& rect) const {
     return {rect.midX() + x_ * rect.width * 0.5, rect.midY() + y_ * rect.height * 0.5};
 }
 
-void EdgeBlur::apply(const base::ConstPixelView& source, const base::PixelView& destination,
-                     RenderContext& context) const {
+void EdgeBlur::apply(const base::ConstPixelView& source, const base::PixelView& destination, RenderContext& context,
+                     const imaging::RowStep* after) const {
     imaging::Context& pictures = context.pictures();
     const int width = source.width, height = source.height;
     if (!(amount_ > kVisible || darken_ > kVisible) || width <= 0 || height <= 0) {
-        if (source.data != destination.data) imaging::copy(source, destination, pictures);
+        if (after) {
+            after->apply(source, destination, pictures);
+        } else if (source.data != destination.data) {
+            imaging::copy(source, destination, pictures);
+        }
         return;
     }
+    const bool darkens = darken_ > kVisible;
     const base::Rect rect{0, 0, static_cast<double>(width), static_cast<double>(height)};
     const base::Point centre = center(rect);
     const double diagonal = std::hypot(rect.width, rect.height);
@@ -62,16 +67,17 @@ void EdgeBlur::apply(const base::ConstPixelView& source, const base::PixelView& 
                 imaging::multiply(mask, radial, pictures);
             });
         }
-        imaging::zoomBlur(source, destination, centre, amount_ * strongest, pictures, blend);
+        imaging::zoomBlur(source, destination, centre, amount_ * strongest, pictures, blend, darkens ? nullptr : after);
     } else if (source.data != destination.data) {
         imaging::copy(source, destination, pictures);
     }
 
-    if (darken_ > kVisible) {
+    if (darkens) {
         const double f = 1 - 0.6 * darken_;
         const base::PixelView dark = context.first(width, height);
         context.program().gains(f, f, f).apply(destination, dark, pictures);
         imaging::blendWithMask(dark, destination, radial, destination, pictures);
+        if (after) after->apply(destination, destination, pictures);
     }
 }
 

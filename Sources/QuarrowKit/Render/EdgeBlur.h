@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Bitmap.h"
 #include "Platform/Foundation/Geometry.h"
+#include "Platform/Imaging/RowStep.h"
 #include "QuarrowKit/Core/ClosedRange.h"
 
 namespace quarrow {
@@ -46,8 +47,9 @@ public:
     /// of the same size (which may be `source`): the effect grows from nothing at the sharp radius to whole
     /// at the full one, and the bottom band stays sharp, fading into the blur over `bottomBlend` of the
     /// height (the darkening ignores the band). Amount and darkening of 0.005 or less leave the picture as
-    /// it is.
-    void apply(const base::ConstPixelView& source, const base::PixelView& destination, RenderContext& context) const;
+    /// it is. An `after` step runs over the result, in the effect's last pass where it can.
+    void apply(const base::ConstPixelView& source, const base::PixelView& destination, RenderContext& context,
+               const imaging::RowStep* after = nullptr) const;
 
     friend bool operator==(const EdgeBlur&, const EdgeBlur&) = default;
 

@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <utility>
 
 namespace quarrow {
@@ -241,15 +242,16 @@ void ImageAdjustments::apply(const base::ConstPixelView& source, const base::Pix
 
     const std::optional<EdgeBlur> speedBlur = a.edgeBlur(motion.speed);
     const std::optional<EdgeBlur> look = motion.rush ? std::optional(motion.rush->look(speedBlur)) : speedBlur;
+    std::optional<imaging::Vignette> vignette;
+    if (a.vignette > 0) vignette.emplace(centre, std::hypot(width, height) * 0.42, a.vignette / 100, 0.6);
     if (look) {
-        chain.then(
-            [&](const base::ConstPixelView& from, const base::PixelView& into) { look->apply(from, into, context); });
-    }
-
-    if (a.vignette > 0) {
+        // The vignette darkens the edge blur's rows as they are made.
         chain.then([&](const base::ConstPixelView& from, const base::PixelView& into) {
-            imaging::vignette(from, into, centre, std::hypot(width, height) * 0.42, a.vignette / 100, 0.6,
-                              chain.pictures());
+            look->apply(from, into, context, vignette ? &*vignette : nullptr);
+        });
+    } else if (vignette) {
+        chain.then([&](const base::ConstPixelView& from, const base::PixelView& into) {
+            vignette->apply(from, into, chain.pictures());
         });
     }
     chain.finish();

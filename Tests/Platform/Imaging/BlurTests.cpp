@@ -117,5 +117,28 @@ TEST(Blur, AZoomBlurThroughAMaskIsTheBlurBlendedByIt) {
     EXPECT_THROW(zoomBlur(noise.view(), out.view(), {70, 60}, 40, context, &small), std::invalid_argument);
 }
 
+TEST(Blur, AStepRunInAZoomBlursLastPassGivesWhatItGivesAfterIt) {
+    // No blur (a copy), one made at full size and one made on a reduced copy; each with and without a mask.
+    const ImageBuffer noise = testing::noisePicture(160, 120, 4);
+    Context context;
+    FloatPlane mask(160, 120);
+    radialGradient(mask, {70, 60}, 4, 40, 0, 1, context);
+    const Vignette darken({75, 55}, 60, 0.7, 0.5);
+    const FloatPlane* const masks[] = {nullptr, &mask};
+    for (const double amount : {0.0, 1.5, 40.0}) {
+        for (const FloatPlane* through : masks) {
+            SCOPED_TRACE(::testing::Message() << amount << (through ? " masked" : ""));
+            ImageBuffer expected(160, 120), out(160, 120);
+            zoomBlur(noise.view(), expected.view(), {70, 60}, amount, context, through);
+            darken.apply(expected.view(), expected.view(), context);
+            zoomBlur(noise.view(), out.view(), {70, 60}, amount, context, through, &darken);
+            EXPECT_EQ(testing::maxDifference(out.view(), expected.view()), 0);
+            ImageBuffer inPlace = testing::noisePicture(160, 120, 4);
+            zoomBlur(inPlace.view(), inPlace.view(), {70, 60}, amount, context, through, &darken);
+            EXPECT_EQ(testing::maxDifference(inPlace.view(), expected.view()), 0);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quarrow::imaging

@@ -261,5 +261,37 @@ TEST(AdjustmentChain, InPlaceGivesWhatASeparateOutputGets) {
     }
 }
 
+TEST(AdjustmentChain, TheVignetteWithOtherStepsGivesWhatItGivesAfterThem) {
+    // After each step that looks at neighbouring pixels, after colour steps alone, and inside the edge
+    // blur (with and without its darkening).
+    const auto card = imaging::testing::testCard(96, 64);
+    const struct {
+        const char* name;
+        ImageAdjustments before;
+        FrameMotion motion;
+    } rows[] = {
+        {"colour", with({{Key::exposure, 0.4}, {Key::saturation, 30}}), {}},
+        {"shadows", with({{Key::shadows, 40}, {Key::vibrance, 30}}), {}},
+        {"dehaze", with({{Key::dehaze, 50}}), {}},
+        {"sharpness", with({{Key::contrast, 20}, {Key::sharpness, 60}}), {}},
+        {"speed blur", with({{Key::speedBlur, 80}, {Key::speedBlurAlways, 1}}), {}},
+        {"a darkening rush",
+         with({{Key::saturation, 10}}),
+         {6, ClosedRange{-10, 12}, 9, RushFrame(0.6, rush(0.7, 0.5))}},
+    };
+    const ImageAdjustments vignette = with({{Key::vignette, 60}});
+    RenderContext context;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ImageAdjustments together = row.before;
+        together.set(Key::vignette, 60);
+        imaging::ImageBuffer apart(96, 64), out(96, 64);
+        row.before.apply(card.view(), apart.view(), row.motion, context);
+        vignette.apply(apart.view(), apart.view(), {}, context);
+        together.apply(card.view(), out.view(), row.motion, context);
+        EXPECT_EQ(imaging::testing::maxDifference(out.view(), apart.view()), 0);
+    }
+}
+
 }  // namespace
 }  // namespace quarrow
