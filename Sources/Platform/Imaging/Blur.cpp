@@ -48,8 +48,10 @@ void blurRows(const cv::Mat& source, int begin, int end, double sigma, cv::Mat& 
 }
 
 // cv::GaussianBlur with its rows spread over the pool, where OpenCV's filter would run on one thread; a
-// picture blurred in place is copied first.
-void blurInStripes(const cv::Mat& source, cv::Mat& destination, double sigma, Scratch& scratch) {
+// picture blurred in place is copied first. `eachMade`, where given, runs on each stripe of the
+// destination on the thread that made it.
+void blurInStripes(const cv::Mat& source, cv::Mat& destination, double sigma, Scratch& scratch,
+                   const RangeBody* eachMade = nullptr) {
     const cv::Mat* from = &source;
     if (source.data == destination.data) {
         source.copyTo(scratch.unblurred);
@@ -59,12 +61,14 @@ void blurInStripes(const cv::Mat& source, cv::Mat& destination, double sigma, Sc
     eachOfStripes(source.rows, blurStripes(source, sigma), [&](int begin, int end) {
         cv::Mat out = destination.rowRange(begin, end);
         blurRows(*from, begin, end, sigma, out);
+        if (eachMade) (*eachMade)(begin, end);
     });
 }
 
 // The blur of `source` on its reduced copy, in scratch.smallBlurred, for deviations too large to blur at
-// full size; false for the others.
-bool blurReduced(const cv::Mat& source, double sigma, Scratch& scratch) {
+// full size; false for the others. `widened`: its rows enlarged across into scratch.wideBlurred as well,
+// as they are made, for reading enlarged rows with scratch.enlarger.
+bool blurReduced(const cv::Mat& source, double sigma, Scratch& scratch, bool widened = false) {
     constexpr double kDirectUpTo = 4;
     constexpr double kLeftForTheReduced = 2;
     if (sigma <= kDirectUpTo) return false;
@@ -75,7 +79,17 @@ bool blurReduced(const cv::Mat& source, double sigma, Scratch& scratch) {
     // Area reduction is a box of one reduced pixel (variance 1/12), bilinear enlargement a tent of two
     // (variance 1/6).
     const double reducedSigma = std::sqrt(sigma * sigma / (factor * factor) - 1.0 / 12 - 1.0 / 6);
-    blurInStripes(scratch.small, scratch.smallBlurred, reducedSigma, scratch);
+    if (!widened) {
+        blurInStripes(scratch.small, scratch.smallBlurred, reducedSigma, scratch);
+        return true;
+    }
+    scratch.enlarger.fit(reducedSize, source.size());
+    scratch.enlarger.makeWide(scratch.small, scratch.wideBlurred);
+    const auto widenRows = [&](int begin, int end) {
+        scratch.enlarger.widenRows(scratch.smallBlurred, scratch.wideBlurred, begin, end);
+    };
+    const RangeBody widen = widenRows;
+    blurInStripes(scratch.small, scratch.smallBlurred, reducedSigma, scratch, &widen);
     return true;
 }
 
@@ -127,9 +141,7 @@ BlurredRows::BlurredRows(const cv::Mat& source, double sigma, const void* writte
     : rows_(source.rows) {
     if (!(sigma >= kLeastSigma)) {
         blur_ = &source;
-    } else if (blurReduced(source, sigma, scratch)) {
-        scratch.enlarger.fit(scratch.smallBlurred.size(), source.size());
-        scratch.enlarger.widen(scratch.smallBlurred, scratch.wideBlurred);
+    } else if (blurReduced(source, sigma, scratch, true)) {
         blur_ = &scratch.wideBlurred;
         enlarger_ = &scratch.enlarger;
     } else {
@@ -209,35 +221,39 @@ cv::Mat& movedRows(int rows, const cv::Mat& like) {
 // destination = mean of 2ⁿ copies of source, copy j = source warped by step(j) where the steps compose:
 // copy j is the product of the passes' moves for the bits of j. `firstMove` places copy 0. Each pass
 // moves and averages a stripe of rows at once on one thread, spread over the cores (OpenCV would spread
-// a small picture's warp over few threads, and its average over none).
+// a small picture's warp over few threads, and its average over none). `eachMade`, where given, runs on
+// each stripe of the destination on the thread that made it.
 template <typename MoveOfPass>
 void meanOfMovedCopies(const cv::Mat& source, cv::Mat& destination, int passes, const Affine& firstMove,
-                       MoveOfPass&& moveOfPass, detail::Scratch& scratch) {
-    cv::Mat* running = &scratch.passA;
-    cv::Mat* next = &scratch.passB;
-    running->create(source.size(), source.type());
-    next->create(source.size(), source.type());
+                       MoveOfPass&& moveOfPass, detail::Scratch& scratch, const detail::RangeBody* eachMade = nullptr) {
+    scratch.passA.create(source.size(), source.type());
+    scratch.passB.create(source.size(), source.type());
     destination.create(source.size(), source.type());
-    if (firstMove == Affine{}) {
-        source.copyTo(*running);
-    } else {
+    // The mean so far: the source itself, unless it is moved first or is overwritten as the destination.
+    const cv::Mat* running = &source;
+    if (firstMove != Affine{}) {
         detail::parallelRows(source.rows, [&](int begin, int end) {
             const detail::WorkerPool::SerialScope serial;
-            cv::Mat into = running->rowRange(begin, end);
+            cv::Mat into = scratch.passA.rowRange(begin, end);
             moveRows(source, firstMove, begin, into);
         });
+        running = &scratch.passA;
+    } else if (source.data == destination.data) {
+        source.copyTo(scratch.passA);
+        running = &scratch.passA;
     }
     for (int pass = 0; pass < passes; ++pass) {
         const Affine move = moveOfPass(pass);
-        cv::Mat& into = pass + 1 == passes ? destination : *next;
+        cv::Mat& into = pass + 1 == passes ? destination : running == &scratch.passA ? scratch.passB : scratch.passA;
         detail::parallelRows(source.rows, [&](int begin, int end) {
             const detail::WorkerPool::SerialScope serial;
             cv::Mat moved = movedRows(end - begin, source).rowRange(0, end - begin);
             moveRows(*running, move, begin, moved);
             cv::Mat out = into.rowRange(begin, end);
             cv::addWeighted(running->rowRange(begin, end), 0.5, moved, 0.5, 0, out);
+            if (eachMade && pass + 1 == passes) (*eachMade)(begin, end);
         });
-        std::swap(running, next);
+        running = &into;
     }
 }
 
@@ -361,6 +377,15 @@ void zoomBlur(const base::ConstPixelView& source, const base::PixelView& destina
         const double copies = std::exp2(passes);
         // At full size a masked blur is made apart and shown through the mask after.
         cv::Mat& fullSize = mask ? scratch.blurred : out;
+        // The reduced blur's rows are widened as its last pass makes them.
+        const auto widenRows = [&](int begin, int end) {
+            scratch.enlarger.widenRows(scratch.smallBlurred, scratch.wideBlurred, begin, end);
+        };
+        const detail::RangeBody widen = widenRows;
+        if (reduction > 1) {
+            scratch.enlarger.fit(small, out.size());
+            scratch.enlarger.makeWide(scratch.small, scratch.wideBlurred);
+        }
         // A copy scaled about the centre by 1/s shows at p the source at centre + (p − centre)·s.
         meanOfMovedCopies(
             reduction > 1 ? scratch.small : input, reduction > 1 ? scratch.smallBlurred : fullSize, passes, Affine{},
@@ -368,7 +393,7 @@ void zoomBlur(const base::ConstPixelView& source, const base::PixelView& destina
                 const double s = std::pow(1 - reach, std::exp2(pass) / (copies - 1));
                 return Affine::scale(scaledCentre, 1 / s);
             },
-            scratch);
+            scratch, reduction > 1 ? &widen : nullptr);
         if (reduction == 1) {
             if (!mask) {
                 if (after) after->apply(destination, destination, context);
@@ -383,8 +408,6 @@ void zoomBlur(const base::ConstPixelView& source, const base::PixelView& destina
             });
             return;
         }
-        scratch.enlarger.fit(small, out.size());
-        scratch.enlarger.widen(scratch.smallBlurred, scratch.wideBlurred);
         // Where streaks are short the reduced copy would only soften the picture: the full-size picture
         // shows through up to a streak of 1 pixel and gives way by a streak of 2 pixels per step of reduction.
         const StreakShape shape{static_cast<float>(reach), 1.0F / (2.0F * static_cast<float>(reduction) - 1.0F),

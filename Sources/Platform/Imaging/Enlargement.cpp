@@ -69,23 +69,29 @@ OLVARA_VECTOR_CLONES void lerpBytes(const float* a, const float* b, float f, std
 }  // namespace
 
 void Enlarger::widen(const cv::Mat& small, cv::Mat& wide) const {
+    makeWide(small, wide);
+    parallelRows(small.rows, [&](int begin, int end) { widenRows(small, wide, begin, end); });
+}
+
+void Enlarger::makeWide(const cv::Mat& small, cv::Mat& wide) const {
+    wide.create(small.rows, static_cast<int>(across_.index.size()), CV_32FC(small.channels()));
+}
+
+void Enlarger::widenRows(const cv::Mat& small, cv::Mat& wide, int begin, int end) const {
+    thread_local std::vector<float> line;
     const int channels = small.channels();
-    wide.create(small.rows, static_cast<int>(across_.index.size()), CV_32FC(channels));
-    parallelRows(small.rows, [&](int begin, int end) {
-        thread_local std::vector<float> line;
-        const int count = small.cols * channels;
-        line.resize(static_cast<std::size_t>(count + channels));
-        for (int y = begin; y < end; ++y) {
-            if (small.depth() == CV_8U) {
-                const auto* in = small.ptr<std::uint8_t>(y);
-                for (int i = 0; i < count; ++i) line[i] = in[i];
-            } else {
-                std::copy_n(small.ptr<float>(y), count, line.begin());
-            }
-            for (int c = 0; c < channels; ++c) line[count + c] = line[count - channels + c];
-            acrossLine(line.data(), across_, channels, wide.ptr<float>(y));
+    const int count = small.cols * channels;
+    line.resize(static_cast<std::size_t>(count + channels));
+    for (int y = begin; y < end; ++y) {
+        if (small.depth() == CV_8U) {
+            const auto* in = small.ptr<std::uint8_t>(y);
+            for (int i = 0; i < count; ++i) line[i] = in[i];
+        } else {
+            std::copy_n(small.ptr<float>(y), count, line.begin());
         }
-    });
+        for (int c = 0; c < channels; ++c) line[count + c] = line[count - channels + c];
+        acrossLine(line.data(), across_, channels, wide.ptr<float>(y));
+    }
 }
 
 void Enlarger::row(const cv::Mat& wide, int y, float* out) const {

@@ -33,6 +33,11 @@ public:
 
     /// Every row of `small` enlarged across into `wide` (floats), spread over the cores.
     void widen(const cv::Mat& small, cv::Mat& wide) const;
+    /// `wide` sized for `small`, ready for `widenRows` …
+    void makeWide(const cv::Mat& small, cv::Mat& wide) const;
+    /// … rows begin … end − 1 of `small` enlarged across into it on this thread: how a step that makes
+    /// `small` in stripes widens each stripe while it is still in the cache, without a pass of its own.
+    void widenRows(const cv::Mat& small, cv::Mat& wide, int begin, int end) const;
     /// Row `y` of the enlargement from `wide` …
     void row(const cv::Mat& wide, int y, float* out) const;
     /// … and rounded to bytes.

@@ -74,10 +74,11 @@ void multiply(FloatPlane& mask, const FloatPlane& other, Context& context) {
 
 namespace {
 
-OLVARA_VECTOR_CLONES void vignetteRow(const std::uint8_t* in, std::uint8_t* out, int width, float dy,
+// Pixels first … first + count − 1 of a row.
+OLVARA_VECTOR_CLONES void vignetteRow(const std::uint8_t* in, std::uint8_t* out, int first, int count, float dy,
                                       Vignette::Shape v) {
     OLVARA_PIXELS_INDEPENDENT
-    for (int x = 0; x < width; ++x) {
+    for (int x = first; x < first + count; ++x) {
         const float dx = static_cast<float>(x) + 0.5F - v.cx;
         const float distance = std::sqrt(dx * dx + dy * dy);
         const float t = detail::within01((distance - v.from) * v.scale + v.offset);
@@ -104,7 +105,21 @@ Vignette::Vignette(Point center, double radius, double intensity, double falloff
     : shape_(vignetteShape(center, radius, intensity, falloff)) {}
 
 void Vignette::run(int y, const std::uint8_t* in, std::uint8_t* out, int width) const {
-    vignetteRow(in, out, width, static_cast<float>(y) + 0.5F - shape_.cy, shape_);
+    const float dy = static_cast<float>(y) + 0.5F - shape_.cy;
+    // The pixels well within the untouched middle (a pixel short of its edge, beyond any rounding) are
+    // left as they are.
+    const float reach = shape_.from * shape_.from - dy * dy;
+    const float half = shape_.from > 0 && reach > 0 && std::isfinite(shape_.cx) ? std::sqrt(reach) - 1 : 0;
+    if (!(half > 1)) {
+        vignetteRow(in, out, 0, width, dy, shape_);
+        return;
+    }
+    const auto begin = static_cast<int>(std::clamp(std::ceil(shape_.cx - half), 0.0F, static_cast<float>(width)));
+    const auto end = static_cast<int>(
+        std::clamp(std::floor(shape_.cx + half) - 1, static_cast<float>(begin), static_cast<float>(width)));
+    vignetteRow(in, out, 0, begin, dy, shape_);
+    if (in != out) std::copy(in + std::size_t{4} * begin, in + std::size_t{4} * end, out + std::size_t{4} * begin);
+    vignetteRow(in, out, end, width - end, dy, shape_);
 }
 
 void vignette(const base::ConstPixelView& source, const base::PixelView& destination, Point center, double radius,

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quarrow::imaging {
@@ -52,6 +53,40 @@ TEST(Gradient, VignetteDarkensTheCornersAndKeepsTheMiddle) {
         EXPECT_LE(p[1], previous);
         EXPECT_EQ(p[3], 255);
         previous = p[1];
+    }
+}
+
+// Every pixel as the documented ramp gives it, wherever the middle lies and however steep the ramp, in place
+// and apart: the untouched middle is left alone exactly, and no pixel of the ramp next to it is missed.
+TEST(Gradient, VignetteFollowsItsRampAtEveryPixel) {
+    struct Case {
+        double cx, cy, radius, falloff;
+    };
+    const ImageBuffer noise = testing::noisePicture(150, 100, 7);
+    for (const Case& c :
+         {Case{75, 50, 40, 0.05}, Case{20.3, 61.7, 45, 0.6}, Case{-10, 50, 70, 0.1}, Case{75, 50, 30, 1.5}}) {
+        const double r0 = c.radius * (1 - c.falloff), r1 = c.radius * (1 + c.falloff);
+        const Vignette vignette({c.cx, c.cy}, c.radius, 0.9, c.falloff);
+        Context context;
+        ImageBuffer apart(150, 100);
+        vignette.apply(noise.view(), apart.view(), context);
+        ImageBuffer inPlace = testing::noisePicture(150, 100, 7);
+        vignette.apply(inPlace.view(), inPlace.view(), context);
+        for (int y = 0; y < 100; ++y) {
+            for (int x = 0; x < 150; ++x) {
+                const double d = std::hypot(x + 0.5 - c.cx, y + 0.5 - c.cy);
+                const double t = r1 > r0 ? std::clamp((d - r0) / (r1 - r0), 0.0, 1.0) : (d < r1 ? 0.0 : 1.0);
+                const double gain = 1 - 0.9 * t * t * (3 - 2 * t);
+                const testing::Pixel in = testing::pixelAt(noise.view(), x, y);
+                for (const ImageBuffer* out : {&apart, &inPlace}) {
+                    const testing::Pixel p = testing::pixelAt(out->view(), x, y);
+                    for (int k = 0; k < 3; ++k) {
+                        ASSERT_NEAR(p[k], std::floor(in[k] * gain + 0.5), 1) << x << "," << y << " r=" << c.radius;
+                    }
+                    ASSERT_EQ(p[3], in[3]);
+                }
+            }
+        }
     }
 }
 
