@@ -90,13 +90,17 @@ OLVARA_VECTOR_CLONES void vignetteRow(const std::uint8_t* in, std::uint8_t* out,
     }
 }
 
+constexpr float kHardEdgeScale = 1000;
+
 Vignette::Shape vignetteShape(Point center, double radius, double intensity, double falloff) {
     const auto inner = static_cast<float>(radius * (1 - falloff));
     const auto outer = static_cast<float>(radius * (1 + falloff));
-    // Equal edges make a step at the outer one: the steepest ramp, ending there.
+    // Equal edges make a step at the outer one: a ramp a thousandth of a pixel wide, ending there. A
+    // steeper one would lose the clamp's precision far from the edge.
     const bool hard = !(outer > inner);
-    return {hard ? outer : inner,          hard ? 1e30F : 1 / (outer - inner), hard ? 1.0F : 0.0F,
-            static_cast<float>(intensity), static_cast<float>(center.x),       static_cast<float>(center.y)};
+    return {hard ? outer : inner,         hard ? kHardEdgeScale : 1 / (outer - inner),
+            hard ? 1.0F : 0.0F,           static_cast<float>(intensity),
+            static_cast<float>(center.x), static_cast<float>(center.y)};
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ void mixPixels(const std::uint8_t* foreground, const std::uint8_t* background, c
                int count);
 
 /// x held within 0 … 1 by absolute values alone: where a curve follows the clamp, the compiler would
-/// otherwise split the loop at the clamp's ends and no longer vectorise it.
+/// otherwise split the loop at the clamp's ends and no longer vectorise it. Exact only while |x| < 2^23,
+/// where x − 1 still differs from x.
 inline float within01(float x) { return 0.5F * (__builtin_fabsf(x) - __builtin_fabsf(x - 1) + 1); }
 
 /// `mixPixels` by weights 0 … 1 (held there), one per pixel.

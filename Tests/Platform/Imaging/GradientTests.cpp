@@ -63,8 +63,8 @@ TEST(Gradient, VignetteFollowsItsRampAtEveryPixel) {
         double cx, cy, radius, falloff;
     };
     const ImageBuffer noise = testing::noisePicture(150, 100, 7);
-    for (const Case& c :
-         {Case{75, 50, 40, 0.05}, Case{20.3, 61.7, 45, 0.6}, Case{-10, 50, 70, 0.1}, Case{75, 50, 30, 1.5}}) {
+    for (const Case& c : {Case{75, 50, 40, 0.05}, Case{20.3, 61.7, 45, 0.6}, Case{-10, 50, 70, 0.1},
+                          Case{75, 50, 30, 1.5}, Case{75, 50, 40, 0}}) {
         const double r0 = c.radius * (1 - c.falloff), r1 = c.radius * (1 + c.falloff);
         const Vignette vignette({c.cx, c.cy}, c.radius, 0.9, c.falloff);
         Context context;
