@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Bitmap.h"
 #include "Platform/Foundation/Geometry.h"
 #include "Platform/Imaging/FlowInterpolator.h"
+#include "Platform/Media/VideoComposition.h"
 
 #include <functional>
 #include <memory>
@@ -34,8 +35,8 @@ public:
         unsupported,  ///< the size is too small to interpolate (a side of 63 pixels or less)
     };
 
-    /// Who asks: a preview may be answered "no picture", an export may not.
-    enum class Use { preview, exporting };
+    /// Who asks, as the compositor was made for: a preview may be answered "no picture", an export may not.
+    using Use = media::CompositorUse;
 
     /// Calls of a preview answered at once after failures in a row, at most.
     static constexpr int kLongestBackOff = 256;

@@ -37,8 +37,7 @@ std::unique_ptr<LaneContext> OverlayCompositor::takeContext() {
     std::lock_guard guard(contextsLock_);
     if (spareContexts_.empty()) {
         auto context = std::make_unique<LaneContext>();
-        context->use = use_ == media::CompositorUse::exporting ? FrameInterpolator::Use::exporting
-                                                               : FrameInterpolator::Use::preview;
+        context->use = use_;
         return context;
     }
     std::unique_ptr<LaneContext> context = std::move(spareContexts_.back());
