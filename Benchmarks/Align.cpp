@@ -17,10 +17,10 @@
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/NumberText.h"
-#include "QuarrowKit/Activity/ActivityAligner.h"
 #include "QuarrowKit/Activity/ActivityFile.h"
-#include "QuarrowKit/Activity/SyntheticOuting.h"
 #include "QuarrowKit/Project/Ride.h"
+#include "QuarrowKit/Rides/Analysis/ActivityAligner.h"
+#include "QuarrowKit/Rides/Analysis/SyntheticOuting.h"
 
 #include <cstdio>
 #include <exception>

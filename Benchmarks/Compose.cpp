@@ -10,7 +10,7 @@
 #include "Platform/Media/CompositionReader.h"
 #include "QuarrowKit/Project/CameraChapters.h"
 #include "QuarrowKit/Project/Ride.h"
-#include "QuarrowKit/Render/CompositionFactory.h"
+#include "QuarrowKit/Rides/Composition/CompositionFactory.h"
 
 #include <chrono>
 #include <iostream>

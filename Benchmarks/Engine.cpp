@@ -9,8 +9,8 @@
 
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Json.h"
-#include "QuarrowKit/Engine/EngineSound.h"
 #include "QuarrowKit/Project/Ride.h"
+#include "QuarrowKit/Rides/Analysis/EngineSound.h"
 
 #include <sys/resource.h>
 

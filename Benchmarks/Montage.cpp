@@ -13,8 +13,8 @@
 #include "Platform/Media/CompositionReader.h"
 #include "QuarrowKit/Project/CameraChapters.h"
 #include "QuarrowKit/Project/Ride.h"
-#include "QuarrowKit/Render/ComparisonComposition.h"
-#include "QuarrowKit/Render/CompositionMontage.h"
+#include "QuarrowKit/Rides/Montage/ComparisonComposition.h"
+#include "QuarrowKit/Rides/Montage/CompositionMontage.h"
 #include "Support/Command.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 // `bench-overlay`: the widget area inside the frame's margin, the kinds the configuration shows and the
 // ride has data for, the route map, elevation profile and data trace made once, the layout, and one lane.
 
-#include "QuarrowKit/Render/CompositionFactory.h"
+#include "QuarrowKit/Rides/Composition/CompositionFactory.h"
 #include "QuarrowKit/Widgets/OverlayLayout.h"
 #include "QuarrowKit/Widgets/OverlayRenderer.h"
 #include "QuarrowKit/Widgets/WidgetPainter.h"

@@ -1,6 +1,5 @@
 #include "QuarrowKit/Activity/Activity.h"
 
-#include "QuarrowKit/Activity/ActivityAligner.h"
 #include "QuarrowKit/Activity/ActivityAlignment.h"
 #include "Support/StoredEnumTable.h"
 
@@ -13,8 +12,7 @@
 namespace quarrow::testing {
 
 using ActivityEnums = ::testing::Types<StoredCases<ActivityMetric, ActivityMetric::grade>,
-                                       StoredCases<ActivityAlignment::Method, ActivityAlignment::Method::manual>,
-                                       StoredCases<ActivityAligner::MatchKind, ActivityAligner::MatchKind::shake>>;
+                                       StoredCases<ActivityAlignment::Method, ActivityAlignment::Method::manual>>;
 INSTANTIATE_TYPED_TEST_SUITE_P(Activity, StoredEnumTable, ActivityEnums);
 
 }  // namespace quarrow::testing
