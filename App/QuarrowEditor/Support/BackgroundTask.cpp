@@ -1,0 +1,104 @@
+#include "Support/BackgroundTask.h"
+
+#include <QDeadlineTimer>
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <mutex>
+#include <unordered_map>
+
+namespace quarrow::app {
+
+namespace {
+
+struct Registry {
+    std::mutex lock;
+    std::unordered_map<const TaskHandle::State*, std::weak_ptr<TaskHandle::State>> tasks;  // guarded by lock
+};
+
+Registry& registry() {
+    static Registry shared;
+    return shared;
+}
+
+QThreadPool& makePool(const char* name) {
+    auto* pool = new QThreadPool();  // lives as long as the process; quitting bounds its work instead
+    pool->setObjectName(QString::fromUtf8(name));
+    pool->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+    return *pool;
+}
+
+}  // namespace
+
+void TaskHandle::cancel() const {
+    if (state_) state_->stop.request_stop();
+}
+
+bool TaskHandle::isRunning() const { return state_ && !state_->finished; }
+
+std::string messageOf(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& failure) {
+        return failure.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+QThreadPool& WorkPools::pool(WorkPool which) {
+    static QThreadPool& longWork = makePool("longWork");
+    static QThreadPool& interactiveWork = makePool("interactiveWork");
+    return which == WorkPool::longWork ? longWork : interactiveWork;
+}
+
+void WorkPools::stopAll() {
+    auto& shared = registry();
+    std::scoped_lock hold(shared.lock);
+    for (const auto& [key, weak] : shared.tasks) {
+        if (const auto state = weak.lock()) state->stop.request_stop();
+    }
+}
+
+bool WorkPools::waitForDone(double seconds) {
+    const auto deadline = QDeadlineTimer(static_cast<qint64>(std::max(0.0, seconds) * 1000.0));
+    const bool longDone = pool(WorkPool::longWork).waitForDone(static_cast<int>(deadline.remainingTime()));
+    const bool interactiveDone =
+        pool(WorkPool::interactiveWork).waitForDone(static_cast<int>(std::max<qint64>(0, deadline.remainingTime())));
+    return longDone && interactiveDone;
+}
+
+int WorkPools::runningCount() {
+    auto& shared = registry();
+    std::scoped_lock hold(shared.lock);
+    return static_cast<int>(shared.tasks.size());
+}
+
+void WorkPools::remember(const std::shared_ptr<TaskHandle::State>& state) {
+    auto& shared = registry();
+    std::scoped_lock hold(shared.lock);
+    shared.tasks.emplace(state.get(), state);
+}
+
+void WorkPools::forget(const TaskHandle::State* state) {
+    auto& shared = registry();
+    std::scoped_lock hold(shared.lock);
+    shared.tasks.erase(state);
+}
+
+namespace detail {
+
+void post(std::function<void()> delivery) {
+    // The application object lives on the GUI thread for the whole run; a delivery posted after it is
+    // gone has nobody to deliver to.
+    if (auto* application = QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(application, std::move(delivery), Qt::QueuedConnection);
+    }
+}
+
+void runOnPool(WorkPool pool, std::function<void()> job) { WorkPools::pool(pool).start(std::move(job)); }
+
+}  // namespace detail
+
+}  // namespace quarrow::app

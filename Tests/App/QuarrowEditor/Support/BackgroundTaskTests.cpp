@@ -1,0 +1,148 @@
+#include "Support/BackgroundTask.h"
+#include "Support/KeyedTask.h"
+#include "Support/ManualScheduler.h"
+#include "Support/ProgressRelay.h"
+#include "Support/WaitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <latch>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace quarrow::app {
+namespace {
+
+using testing::waitFor;
+
+TEST(BackgroundTask, HandsTheValueOrTheFailureBackOnTheGuiThread) {
+    QObject guard;
+    const auto gui = std::this_thread::get_id();
+    std::optional<int> value;
+    std::string failure;
+    std::thread::id deliveredOn;
+    startTask(
+        WorkPool::longWork, &guard, [](std::stop_token) { return 42; },
+        [&](TaskResult<int> result) {
+            deliveredOn = std::this_thread::get_id();
+            value = result.value();
+        });
+    startTask(
+        WorkPool::interactiveWork, &guard, [](std::stop_token) -> int { throw std::runtime_error("no luck"); },
+        [&](TaskResult<int> result) { failure = result.errorMessage(); });
+    ASSERT_TRUE(waitFor([&] { return value && !failure.empty(); }));
+    EXPECT_EQ(*value, 42);
+    EXPECT_EQ(failure, "no luck");
+    EXPECT_EQ(deliveredOn, gui);
+}
+
+TEST(BackgroundTask, AStoppedTaskEndsCancelledWhateverItThrows) {
+    QObject guard;
+    std::latch started(1);
+    std::vector<TaskResult<void>> results;
+    auto handle = startTask(
+        WorkPool::longWork, &guard,
+        [&](std::stop_token stop) {
+            started.count_down();
+            while (!stop.stop_requested()) std::this_thread::yield();
+            throw std::runtime_error("interrupted read");  // what a library call might throw when cut short
+        },
+        [&](TaskResult<void> result) { results.push_back(std::move(result)); });
+    started.wait();
+    EXPECT_TRUE(handle.isRunning());
+    handle.cancel();
+    ASSERT_TRUE(waitFor([&] { return !results.empty(); }));
+    EXPECT_TRUE(results[0].cancelled());
+    EXPECT_FALSE(results[0].failed());
+    EXPECT_FALSE(handle.isRunning());
+}
+
+TEST(BackgroundTask, AResultWhoseGuardIsGoneIsDropped) {
+    auto guard = std::make_unique<QObject>();
+    std::latch release(1);
+    std::atomic<bool> workDone = false;
+    bool delivered = false;
+    startTask(
+        WorkPool::longWork, guard.get(),
+        [&](std::stop_token) {
+            release.wait();
+            workDone = true;
+        },
+        [&](TaskResult<void>) { delivered = true; });
+    guard.reset();
+    release.count_down();
+    ASSERT_TRUE(waitFor([&] { return workDone && WorkPools::runningCount() == 0; }));
+    EXPECT_FALSE(delivered);
+}
+
+TEST(BackgroundTask, HandlesEqualOnlyThemselves) {
+    QObject guard;
+    int ended = 0;
+    auto a = startTask(
+        WorkPool::longWork, &guard, [](std::stop_token) {}, [&](TaskResult<void>) { ++ended; });
+    auto b = startTask(
+        WorkPool::longWork, &guard, [](std::stop_token) {}, [&](TaskResult<void>) { ++ended; });
+    const TaskHandle copy = a;
+    EXPECT_EQ(a, copy);
+    EXPECT_NE(a, b);
+    EXPECT_NE(a, TaskHandle());
+    ASSERT_TRUE(waitFor([&] { return ended == 2; }));
+}
+
+TEST(KeyedTask, AnEqualKeyRunsOnceANewKeyStopsTheOldRunAndThePauseWaitsForTheScheduler) {
+    testing::ManualScheduler scheduler;
+    QObject owner;
+    KeyedTask<int> task(scheduler, &owner);
+    std::vector<int> delivered;
+    std::atomic<int> started = 0;
+    std::latch release(1);
+    auto run = [&](int key) {
+        task.run(
+            key, 0.2, WorkPool::interactiveWork,
+            [&, key](std::stop_token stop) {
+                ++started;
+                if (key == 1) {
+                    release.wait();
+                    base::throwIfStopped(stop);
+                }
+                return key;
+            },
+            [&](TaskResult<int> result) {
+                if (result.ok()) delivered.push_back(result.value());
+            });
+    };
+    run(1);
+    EXPECT_EQ(started, 0);  // paused
+    scheduler.advance(0.2);
+    ASSERT_TRUE(waitFor([&] { return started == 1; }));
+    run(1);  // same key: nothing new
+    run(2);
+    release.count_down();
+    scheduler.advance(0.2);
+    ASSERT_TRUE(waitFor([&] { return !delivered.empty(); }));
+    EXPECT_EQ(delivered, std::vector{2});  // the first run was stopped and its result dropped
+    EXPECT_EQ(started, 2);
+}
+
+TEST(ProgressRelay, QueuesOneDeliveryAtATimeAndDeliversTheLatest) {
+    QObject guard;
+    std::vector<double> delivered;
+    ProgressRelay relay(&guard, [&](double fraction) { delivered.push_back(fraction); });
+    auto report = relay.callback();
+    std::thread worker([&] {
+        for (int i = 1; i <= 1000; ++i) report(i / 1000.0);
+    });
+    worker.join();
+    ASSERT_TRUE(waitFor([&] { return !delivered.empty() && delivered.back() == 1.0; }));
+    EXPECT_LE(delivered.size(), 2u);  // one in flight while the worker ran, then the latest
+    relay.close();
+    report(0.5);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(delivered.back(), 1.0);
+}
+
+}  // namespace
+}  // namespace quarrow::app
