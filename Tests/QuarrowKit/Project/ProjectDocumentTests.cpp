@@ -221,7 +221,7 @@ TEST(ProjectDocument, AWriteThatFailsLeavesTheEarlierFile) {
     broken.crossfade = std::nan("");
     EXPECT_THROW(broken.write(path), base::DataError);
     EXPECT_EQ(base::readFile(path), before);
-    EXPECT_FALSE(std::filesystem::exists(folder / "Ride.json.part"));
+    EXPECT_TRUE(testing::partFilesIn(folder.path()).empty());
 
     EXPECT_THROW(saved.write(folder / "missing" / "Ride.json"), base::FileError);
 }

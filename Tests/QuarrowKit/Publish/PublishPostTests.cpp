@@ -264,7 +264,7 @@ TEST(PublishPost, WritesItsFilesWhole) {
     post.writeFiles(folder, "YouTube \u2013 Day 1\n");
     EXPECT_EQ(base::readFile(folder / "post.json"), post.encoded());
     EXPECT_EQ(base::readFile(folder / "post.txt"), "YouTube \u2013 Day 1\n");
-    EXPECT_FALSE(std::filesystem::exists(folder / "post.json.part"));
+    EXPECT_TRUE(testing::partFilesIn(folder).empty());
 
     // A post that cannot be written leaves the files already there as they were.
     auto broken = post;
