@@ -45,7 +45,8 @@ PublishPost fullPost() {
     return post;
 }
 
-// The post read back with the links of the original, since every read gives links fresh ids.
+// The post read back, its links given back the ids of the post written, since every read gives links fresh
+// ids.
 PublishPost readBack(const PublishPost& post) {
     auto read = PublishPost::decode(post.encoded());
     EXPECT_EQ(read.links.size(), post.links.size());
