@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QApplication>
+#include <QFont>
+
+namespace quarrow::app {
+
+/// The text styles of the Parts, from the largest title to the smallest caption.
+enum class TextStyle {
+    largeTitle,
+    title,
+    title2,
+    title3,
+    headline,
+    body,
+    callout,
+    subheadline,
+    footnote,
+    caption,
+    caption2
+};
+
+/// The font of a text style: a size relative to `base` (body is `base` itself), so a larger desktop font
+/// makes every style larger; the headline is body in semibold. Never below 7 points.
+QFont styledFont(TextStyle style, const QFont& base = QApplication::font());
+
+}  // namespace quarrow::app
