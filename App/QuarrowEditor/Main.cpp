@@ -1,4 +1,5 @@
 #include "Support/Views/Colors.h"
+#include "Support/Views/Symbols.h"
 
 #include <QApplication>
 #include <QStyleFactory>
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("org.olvara.Olvara"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setPalette(quarrow::app::Colors::darkPalette());
+    QApplication::setWindowIcon(quarrow::app::Symbols::applicationIcon());
 
     // TODO(step "Shell and main window"): make the one AppModel and its ContentView here, show the window
     // and run application.exec(); until that step the program sets itself up and ends.
