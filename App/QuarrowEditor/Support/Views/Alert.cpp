@@ -1,0 +1,87 @@
+#include "Support/Views/Alert.h"
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace quarrow::app {
+namespace {
+
+QMessageBox::ButtonRole boxRole(AlertButton::Role role) {
+    switch (role) {
+    case AlertButton::Role::destructive:
+        return QMessageBox::DestructiveRole;
+    case AlertButton::Role::cancel:
+        return QMessageBox::RejectRole;
+    case AlertButton::Role::normal:
+        break;
+    }
+    return QMessageBox::AcceptRole;
+}
+
+}  // namespace
+
+Alert::Alert(QWidget* window, const QString& text, const QString& informativeText, std::vector<AlertButton> buttons)
+    : QMessageBox(window), buttons_(std::move(buttons)) {
+    setWindowModality(Qt::WindowModal);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setIcon(QMessageBox::NoIcon);
+    setText(text);
+    setInformativeText(informativeText);
+    for (const AlertButton& button : buttons_) made_.push_back(addButton(button.title, boxRole(button.role)));
+    if (!made_.empty()) {
+        if (auto* first = qobject_cast<QPushButton*>(made_.front())) setDefaultButton(first);
+        const auto cancel = std::find_if(buttons_.begin(), buttons_.end(),
+                                         [](const AlertButton& b) { return b.role == AlertButton::Role::cancel; });
+        if (cancel != buttons_.end()) {
+            setEscapeButton(made_[static_cast<std::size_t>(cancel - buttons_.begin())]);
+        } else if (made_.size() == 1) {
+            setEscapeButton(made_.front());
+        }
+    }
+    connect(this, &QMessageBox::buttonClicked, this, [this](QAbstractButton* clicked) {
+        const auto found = std::find(made_.begin(), made_.end(), clicked);
+        if (found != made_.end()) Q_EMIT responded(kFirstButton + static_cast<int>(found - made_.begin()));
+    });
+}
+
+void Alert::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    if (QAbstractButton* escape = escapeButton()) escape->click();
+}
+
+QAbstractButton* Alert::buttonAt(int index) const {
+    if (index < 0 || index >= static_cast<int>(made_.size())) return nullptr;
+    return made_[static_cast<std::size_t>(index)];
+}
+
+QStringList Alert::printedTitles() const {
+    QStringList titles;
+    for (const AlertButton& button : buttons_) titles.append(withoutMnemonic(button.title));
+    return titles;
+}
+
+void Alert::press(int index) {
+    if (QAbstractButton* button = buttonAt(index)) button->click();
+}
+
+QString Alert::withoutMnemonic(const QString& title) {
+    QString plain;
+    plain.reserve(title.size());
+    for (qsizetype i = 0; i < title.size(); ++i) {
+        if (title[i] == u'&') {
+            // "&&" is a literal ampersand; a lone "&" marks the next letter.
+            if (i + 1 < title.size() && title[i + 1] == u'&') {
+                plain.append(u'&');
+                ++i;
+            }
+            continue;
+        }
+        plain.append(title[i]);
+    }
+    return plain;
+}
+
+}  // namespace quarrow::app
