@@ -1,0 +1,95 @@
+#include "Shell/Views/SegmentedControl.h"
+
+#include <QButtonGroup>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace quarrow::app {
+
+SegmentedControl::SegmentedControl(QWidget* parent) : QWidget(parent), group_(new QButtonGroup(this)) {
+    group_->setExclusive(true);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(group_, &QButtonGroup::idClicked, this, &SegmentedControl::chosen);
+}
+
+void SegmentedControl::setLabels(const QStringList& labels) {
+    while (count() > labels.size()) {
+        QToolButton* last = buttons_.back();
+        buttons_.pop_back();
+        group_->removeButton(last);
+        delete last;
+    }
+    while (count() < labels.size()) {
+        auto* button = new QToolButton(this);
+        button->setCheckable(true);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        group_->addButton(button, count());
+        buttons_.push_back(button);
+        button->show();
+    }
+    for (int i = 0; i < count(); ++i) {
+        if (buttons_[static_cast<std::size_t>(i)]->text() != labels[i])
+            buttons_[static_cast<std::size_t>(i)]->setText(labels[i]);
+    }
+    updateGeometry();
+    placeSegments();
+}
+
+QStringList SegmentedControl::labels() const {
+    QStringList all;
+    for (const QToolButton* button : buttons_) all.append(button->text());
+    return all;
+}
+
+QAbstractButton* SegmentedControl::segment(int index) const {
+    if (index < 0 || index >= count()) return nullptr;
+    return buttons_[static_cast<std::size_t>(index)];
+}
+
+void SegmentedControl::setSelectedIndex(int index) {
+    if (QAbstractButton* button = segment(index)) {
+        button->setChecked(true);
+        return;
+    }
+    group_->setExclusive(false);
+    for (QToolButton* button : buttons_) button->setChecked(false);
+    group_->setExclusive(true);
+}
+
+int SegmentedControl::selectedIndex() const { return group_->checkedId(); }
+
+QSize SegmentedControl::sizeHint() const {
+    int width = 0;
+    int height = 0;
+    for (const QToolButton* button : buttons_) {
+        const QSize hint = button->sizeHint();
+        width = std::max(width, hint.width());
+        height = std::max(height, hint.height());
+    }
+    // Equal segments: each as wide as the widest label needs.
+    return {width * count(), height};
+}
+
+QSize SegmentedControl::minimumSizeHint() const {
+    const QSize hint = sizeHint();
+    return {std::min(hint.width(), count() * fontMetrics().height()), hint.height()};
+}
+
+void SegmentedControl::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeSegments();
+}
+
+void SegmentedControl::placeSegments() {
+    const int n = count();
+    for (int i = 0; i < n; ++i) {
+        // Edges at whole pixels, so the widths differ by one pixel at most and nothing is left over.
+        const int left = width() * i / n;
+        const int right = width() * (i + 1) / n;
+        buttons_[static_cast<std::size_t>(i)]->setGeometry(left, 0, right - left, height());
+    }
+}
+
+}  // namespace quarrow::app

@@ -1,0 +1,123 @@
+#include "Shell/Views/SegmentedPicker.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace quarrow::app {
+namespace {
+
+enum class Sync { route, marks, off };
+
+QString title(const Sync& sync) {
+    switch (sync) {
+    case Sync::route:
+        return "Route";
+    case Sync::marks:
+        return "Marks";
+    case Sync::off:
+        break;
+    }
+    return "Off";
+}
+
+std::vector<bool> checkedSegments(const SegmentedControl& control) {
+    std::vector<bool> checked;
+    for (int i = 0; i < control.count(); ++i) checked.push_back(control.segment(i)->isChecked());
+    return checked;
+}
+
+// The picker bound to a value as the views bind it: the owner shows the value and writes back clicks.
+struct Bound {
+    Bound(std::vector<Sync> options) : picker("Sync", std::move(options), title) {
+        picker.onChoose([this](const Sync& chosen) {
+            ++writes;
+            value = chosen;
+            picker.setValue(value);
+        });
+        picker.resize(300, 30);
+        picker.show();
+    }
+    void show(Sync v) {
+        value = v;
+        picker.setValue(v);
+    }
+    SegmentedPicker<Sync> picker;
+    Sync value = Sync::route;
+    int writes = 0;
+};
+
+TEST(SegmentedPicker, AValueThatIsNoOptionChecksNoSegmentAndAClickChoosesAgain) {
+    Bound bound({Sync::route, Sync::marks});
+    SegmentedControl& control = *bound.picker.control();
+    bound.show(Sync::marks);
+    EXPECT_EQ(checkedSegments(control), (std::vector{false, true}));
+
+    // An exclusive group never unchecks its last button by itself.
+    bound.show(Sync::off);
+    EXPECT_EQ(checkedSegments(control), (std::vector{false, false}));
+    EXPECT_EQ(control.selectedIndex(), -1);
+
+    QTest::mouseClick(control.segment(0), Qt::LeftButton);
+    EXPECT_EQ(bound.writes, 1);
+    EXPECT_EQ(bound.value, Sync::route);
+    EXPECT_EQ(checkedSegments(control), (std::vector{true, false}));
+    // Still exclusive after being emptied.
+    QTest::mouseClick(control.segment(1), Qt::LeftButton);
+    EXPECT_EQ(bound.value, Sync::marks);
+    EXPECT_EQ(checkedSegments(control), (std::vector{false, true}));
+}
+
+TEST(SegmentedPicker, TheOptionsMayChangeUnderTheValue) {
+    Bound bound({Sync::route, Sync::marks});
+    SegmentedControl& control = *bound.picker.control();
+    bound.show(Sync::off);
+    QAbstractButton* first = control.segment(0);
+    QAbstractButton* second = control.segment(1);
+
+    bound.picker.setOptions({Sync::route, Sync::marks, Sync::off});
+    EXPECT_EQ(control.labels(), (QStringList{"Route", "Marks", "Off"}));
+    EXPECT_EQ(control.segment(0), first) << "segments that stay keep their buttons";
+    EXPECT_EQ(control.segment(1), second);
+    EXPECT_EQ(checkedSegments(control), (std::vector{false, false, true})) << "the value is now an option";
+
+    bound.picker.setOptions({Sync::marks});
+    EXPECT_EQ(control.labels(), (QStringList{"Marks"}));
+    EXPECT_EQ(checkedSegments(control), (std::vector{false}));
+    QTest::mouseClick(control.segment(0), Qt::LeftButton);
+    EXPECT_EQ(bound.value, Sync::marks) << "a click reads the options as they are now";
+}
+
+TEST(SegmentedPicker, SegmentsShareTheWidthEqually) {
+    Bound bound({Sync::route, Sync::marks, Sync::off});
+    SegmentedControl& control = *bound.picker.control();
+    for (const int width : {301, 90, 1000}) {
+        SCOPED_TRACE(width);
+        control.resize(width, 28);
+        int left = 0;
+        int narrowest = width;
+        int widest = 0;
+        for (int i = 0; i < control.count(); ++i) {
+            const QRect segment = control.segment(i)->geometry();
+            EXPECT_EQ(segment.left(), left) << "no gaps, no overlaps";
+            left = segment.right() + 1;
+            narrowest = std::min(narrowest, segment.width());
+            widest = std::max(widest, segment.width());
+        }
+        EXPECT_EQ(left, width);
+        EXPECT_LE(widest - narrowest, 1);
+    }
+    // It asks for room for the widest label on every segment.
+    int widestLabel = 0;
+    for (int i = 0; i < control.count(); ++i)
+        widestLabel = std::max(widestLabel, control.segment(i)->sizeHint().width());
+    EXPECT_EQ(control.sizeHint().width(), 3 * widestLabel);
+    EXPECT_LT(control.minimumSizeHint().width(), control.sizeHint().width());
+}
+
+}  // namespace
+}  // namespace quarrow::app
