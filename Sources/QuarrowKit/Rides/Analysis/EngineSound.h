@@ -37,8 +37,10 @@ void decode(const media::AssetTrack& track, double sampleRate, const std::functi
 
 /// The evidence of a ride's engine sound for a bike; with `useGPS` the speeds come from the ride's GPS and
 /// `speedFrom` is kept with them, else there are none. Every second of sound is labelled in its place on
-/// the ride's clock: the seconds of a chapter without sound stay empty. Throws `QuarrowError` invalidFile
-/// "has no audio" (with the first chapter's file) when no chapter has sound, and the media layer's errors.
+/// the ride's clock: the seconds of a chapter without sound stay empty. The evidence covers the ride's
+/// `heldDuration`, not a longer duration that damaged files state; chapters that begin beyond it are not
+/// read. Throws `QuarrowError` invalidFile "has no audio" (with the first chapter's file) when no chapter
+/// has sound, and the media layer's errors.
 std::shared_ptr<const EngineEvidence> readEvidence(const Ride& ride, const EngineProfile& profile, bool useGPS,
                                                    const std::optional<EngineAnalysis::SpeedSource>& speedFrom,
                                                    const std::function<void(double)>& progress = {},
