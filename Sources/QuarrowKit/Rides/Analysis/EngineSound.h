@@ -18,10 +18,11 @@ class Ride;
 /// Reading a ride's engine from its own sound: the media half (decoding and labelling every chapter's
 /// sound and scoring the ride-long 8 kHz signal) and the one call that reads and tracks.
 ///
-/// Long work that uses every core: chapters are decoded and labelled on threads of their own and the scores
-/// computed in parallel. Progress (0 … 1, never falling) may be reported from any of those threads, one
-/// report at a time. Cancellation through the `std::stop_token` throws `base::CancellationError`, checked
-/// after every decoded block and every batch of scored frames. Any thread; reads share nothing.
+/// Long work that uses every core: chapters are decoded and labelled at once and the scores computed in
+/// parallel, on the process's worker pool. Progress (0 … 1, never falling) may be reported from any of its
+/// threads, one report at a time. Cancellation through the `std::stop_token` throws
+/// `base::CancellationError`, checked after every decoded block and every batch of scored frames. Any
+/// thread; reads share nothing.
 namespace EngineSound {
 
 /// The labelling rate and the analysis rate.
