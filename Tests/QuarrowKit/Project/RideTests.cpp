@@ -121,6 +121,7 @@ TEST_F(Rides, ChaptersPlayBackToBackOnOneClock) {
         EXPECT_EQ(chapter.videoTrack.track().kind, media::TrackKind::video);
     }
     EXPECT_DOUBLE_EQ(ride->duration(), 9);
+    EXPECT_EQ(ride->heldDuration(), ride->duration());
     EXPECT_EQ(ride->name(), "GX010042");
     EXPECT_EQ(ride->urls(), threeChapters());
     EXPECT_TRUE(ride->hasAudio());
@@ -366,6 +367,7 @@ TEST_F(Rides, ADamagedDurationCannotSizeTheSeriesBeyondTheFrames) {
 
     const auto ride = Ride::load({damaged});
     EXPECT_GT(ride->duration(), 100000);
+    EXPECT_EQ(ride->heldDuration(), 50);
     EXPECT_LE(ride->series()->count(), 50u * 10 + 1);
     // A frame rate that rounds to none still gives frames that a project can store.
     EXPECT_GT(ride->frameRate(), 0);
