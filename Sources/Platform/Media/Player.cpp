@@ -170,7 +170,23 @@ struct Player::Impl {
     }
 
     void report(std::exception_ptr error) const {
-        if (errorSink) errorSink(std::move(error));
+        if (!errorSink) return;
+        try {
+            errorSink(std::move(error));
+        } catch (...) {
+            // Nothing is left to tell: the error sink's own failure ends here rather than end the process.
+        }
+    }
+
+    // Runs a callback of the caller's on a player thread: what it throws goes to the error sink, and the
+    // thread goes on.
+    template <class Call>
+    void guarded(Call&& call) const {
+        try {
+            call();
+        } catch (...) {
+            report(std::current_exception());
+        }
     }
 
     // Ends the seek `id` when it is still the one asked for.
@@ -184,7 +200,7 @@ struct Player::Impl {
             anchorClock = clock->now();
         }
         soundWake.wake();
-        if (completion) completion(true);
+        if (completion) guarded([&] { completion(true); });
     }
 
     void clearRedraw(std::uint64_t seenTimeline) {
@@ -204,7 +220,7 @@ struct Player::Impl {
                 observer.next = observer.interval * (time.floorDivided(observer.interval) + 1);
             }
         }
-        for (const auto& callback : due) callback(time);
+        for (const auto& callback : due) guarded([&] { callback(time); });
     }
 
     // When the next observer is due, by the clock of `s`.
@@ -226,7 +242,7 @@ struct Player::Impl {
             changes.swap(rateChanges);
         }
         if (callback) {
-            for (const double change : changes) callback(change);
+            for (const double change : changes) guarded([&] { callback(change); });
         }
         return !changes.empty();
     }
@@ -270,7 +286,7 @@ void Player::Impl::showPictures() {
         if (step.show) {
             CompositionResult& result = step.show->result;
             if (result.status == CompositionResult::Status::composed && frameSink) {
-                frameSink(std::move(result.frame));
+                guarded([&] { frameSink(std::move(result.frame)); });
             }
             if (result.status == CompositionResult::Status::failed) report(result.error);
         }
