@@ -20,8 +20,10 @@ int defaultWorkers() {
 
 }  // namespace
 
-OverlayCompositor::OverlayCompositor(int workers, media::CompositorUse use)
+OverlayCompositor::OverlayCompositor(int workers, media::CompositorUse use,
+                                     FrameInterpolator::ProcessorFactory interpolation)
     : use_(use),
+      interpolator_(std::make_shared<FrameInterpolator>(std::move(interpolation))),
       queue_([this](media::CompositionRequest& request) { render(request); },
              workers > 0 ? workers : defaultWorkers()) {}
 
@@ -38,6 +40,7 @@ std::unique_ptr<LaneContext> OverlayCompositor::takeContext() {
     if (spareContexts_.empty()) {
         auto context = std::make_unique<LaneContext>();
         context->use = use_;
+        context->interpolator = interpolator_;
         return context;
     }
     std::unique_ptr<LaneContext> context = std::move(spareContexts_.back());

@@ -2,6 +2,7 @@
 
 #include "Platform/Media/Compositor.h"
 #include "Platform/Media/RenderQueue.h"
+#include "QuarrowKit/Render/FrameInterpolator.h"
 
 #include <memory>
 #include <mutex>
@@ -32,12 +33,15 @@ public:
 /// is only read, and the live boxes it points to (framing, adjustments, titles) are read under their own
 /// locks. All members are thread-safe; the destructor cancels what waits and joins the workers.
 ///
-/// Slow motion's in-between pictures follow `use`: a preview cross-dissolves while the interpolator fails,
-/// an export fails with it rather than show a cheaper picture.
+/// Slow motion's in-between pictures come from the compositor's own frame interpolator, so that a preview
+/// and an export drawing at once never wait for each other's; they follow `use`: a preview cross-dissolves
+/// while the interpolator fails, an export fails with it rather than show a cheaper picture.
 class OverlayCompositor : public media::Compositor {
 public:
-    /// `workers` frames drawn at once; 0 chooses by the number of cores.
-    explicit OverlayCompositor(int workers = 0, media::CompositorUse use = media::CompositorUse::preview);
+    /// `workers` frames drawn at once; 0 chooses by the number of cores. `interpolation` makes the frame
+    /// interpolator's processors; by default, optical flow.
+    explicit OverlayCompositor(int workers = 0, media::CompositorUse use = media::CompositorUse::preview,
+                               FrameInterpolator::ProcessorFactory interpolation = {});
     ~OverlayCompositor() override;
 
     void startRequest(std::shared_ptr<media::CompositionRequest> request) override;
@@ -54,6 +58,7 @@ private:
     void returnContext(std::unique_ptr<LaneContext> context);
 
     const media::CompositorUse use_;
+    const std::shared_ptr<FrameInterpolator> interpolator_;  // shared by the workers' contexts
     std::mutex contextsLock_;
     std::vector<std::unique_ptr<LaneContext>> spareContexts_;  // guarded by contextsLock_
     media::RenderQueue queue_;                                 // last: its workers stop first

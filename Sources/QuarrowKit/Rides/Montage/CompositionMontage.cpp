@@ -3,7 +3,6 @@
 #include "Platform/Foundation/CheckedCast.h"
 
 #include "QuarrowKit/Render/FrameDuration.h"
-#include "QuarrowKit/Render/FrameInterpolator.h"
 #include "QuarrowKit/Rides/Composition/BlankVideo.h"
 #include "QuarrowKit/Rides/Composition/CompositionFactory.h"
 #include "QuarrowKit/Rides/Montage/MontageAudio.h"
@@ -168,8 +167,6 @@ BuiltComposition montage(const std::vector<MontageSegment>& segments, const Over
     const MontageLayout layout = MontageLayout::make(segments, startFade, endFade);
     auto composition = std::make_shared<media::Composition>();
     const std::vector<LaneTracks> lanes = addLanes(*composition, layout);
-    // Loading the interpolator takes a while: it starts before the first frame is asked for.
-    if (layout.slowMotion) FrameInterpolator::shared(renderSize)->start();
 
     const OverlaySettings overlaySettings{overlay, metrics, montageGaugeMax(segments, layout, overlay), renderSize,
                                           safeInsets};
