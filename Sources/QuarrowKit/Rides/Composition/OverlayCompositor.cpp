@@ -35,6 +35,12 @@ void OverlayCompositor::startRequest(std::shared_ptr<media::CompositionRequest> 
 
 void OverlayCompositor::cancelAllPending() { queue_.cancelAllPending(); }
 
+void OverlayCompositor::preload(std::vector<PhotoPreloader::Wanted> photos) {
+    const std::lock_guard guard(preloaderLock_);
+    if (!preloader_) preloader_ = std::make_unique<PhotoPreloader>();
+    preloader_->preload(std::move(photos));
+}
+
 std::unique_ptr<LaneContext> OverlayCompositor::takeContext() {
     std::lock_guard guard(contextsLock_);
     if (spareContexts_.empty()) {

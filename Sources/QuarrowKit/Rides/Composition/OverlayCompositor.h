@@ -3,6 +3,7 @@
 #include "Platform/Media/Compositor.h"
 #include "Platform/Media/RenderQueue.h"
 #include "QuarrowKit/Render/FrameInterpolator.h"
+#include "QuarrowKit/Rides/Composition/PhotoPreloader.h"
 
 #include <memory>
 #include <mutex>
@@ -47,6 +48,10 @@ public:
     void startRequest(std::shared_ptr<media::CompositionRequest> request) override;
     void cancelAllPending() override;
 
+    /// Decodes `photos` ahead of the frames that show them, on the compositor's own preloading thread (made
+    /// on first use), in place of those it has not reached.
+    void preload(std::vector<PhotoPreloader::Wanted> photos);
+
     /// Draws the frame of `plan` at composition second `at` into `canvas`; the request supplies the source
     /// pictures. What `render` does for each request, open for the tools that draw single frames.
     static void draw(const RenderPlan& plan, const media::CompositionRequest& request, double at,
@@ -61,7 +66,9 @@ private:
     const std::shared_ptr<FrameInterpolator> interpolator_;  // shared by the workers' contexts
     std::mutex contextsLock_;
     std::vector<std::unique_ptr<LaneContext>> spareContexts_;  // guarded by contextsLock_
-    media::RenderQueue queue_;                                 // last: its workers stop first
+    std::mutex preloaderLock_;
+    std::unique_ptr<PhotoPreloader> preloader_;  // guarded by preloaderLock_
+    media::RenderQueue queue_;                   // last: its workers stop first
 };
 
 }  // namespace quarrow
