@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <openssl/evp.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -133,6 +134,31 @@ void syncFile(const std::filesystem::path& path) {
     if (result != 0) throw std::runtime_error("cannot flush to disk: " + path.string() + ": " + error);
 }
 
+// Held while a recipe's file is made, so that processes asking for it meanwhile wait for it instead of making
+// it again: CTest starts the tests that took longest last time first, and those share fixtures. The kernel lets
+// go of the lock when its process dies. Where the file system keeps no locks, each asker makes the file and
+// the no-replace move below decides.
+class MakingLock {
+public:
+    explicit MakingLock(const std::filesystem::path& path)
+        : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+        if (fd_ < 0) throw std::runtime_error("cannot open the fixture lock " + path.string() + ": " + errnoText());
+        while (::flock(fd_, LOCK_EX) != 0) {
+            if (errno == EINTR) continue;
+            if (errno == ENOLCK || errno == EOPNOTSUPP) break;
+            const std::string error = errnoText();
+            ::close(fd_);
+            throw std::runtime_error("cannot lock the fixture lock " + path.string() + ": " + error);
+        }
+    }
+    ~MakingLock() { ::close(fd_); }
+    MakingLock(const MakingLock&) = delete;
+    MakingLock& operator=(const MakingLock&) = delete;
+
+private:
+    int fd_;
+};
+
 // Moves the part file to its final name unless another racer got there first; the part file goes either way.
 void moveIntoPlace(const std::filesystem::path& part, const std::filesystem::path& final) {
     int result = ::renameat2(AT_FDCWD, part.c_str(), AT_FDCWD, final.c_str(), RENAME_NOREPLACE);
@@ -163,6 +189,8 @@ std::filesystem::path FixtureCache::file(std::string_view name, std::string_view
     if (std::filesystem::exists(final)) return final;
 
     std::filesystem::create_directories(final.parent_path());
+    const MakingLock lock(final.parent_path() / ".lock");
+    if (std::filesystem::exists(final)) return final;  // made while this one waited
     const std::filesystem::path part = partPath(final);
     std::string line = "out=" + shellQuoted(part) + ";";
     for (std::size_t i = 0; i < inputs.size(); ++i) {

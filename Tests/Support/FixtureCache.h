@@ -12,9 +12,10 @@ namespace quarrow::testing {
 ///
 /// A file is keyed by its recipe: the command line, the bytes of the files it reads, and the size and time
 /// of the program it starts (which change when the tool is upgraded). Any thread of any process may ask;
-/// when several ask for a missing file at once, each runs the command into a part file of its own, the
-/// first to finish moves its file into place, and the others take that one. Files handed out are
-/// read-only: a test that changes one, or needs it under a name in a folder of its own, takes a copy.
+/// when several ask for a missing file at once, one makes it while the others wait for it. The file is made
+/// under a part name and moved into place without replacing one already there, so that no asker sees half a
+/// file and a maker that dies leaves none. Files handed out are read-only: a test that changes one, or needs
+/// it under a name in a folder of its own, takes a copy.
 class FixtureCache {
 public:
     explicit FixtureCache(std::filesystem::path folder);

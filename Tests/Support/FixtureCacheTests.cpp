@@ -9,6 +9,7 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <latch>
 #include <string>
 #include <vector>
 
@@ -32,11 +33,13 @@ int linesOf(const std::filesystem::path& path) {
     return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
 
-// Every file under the cache, part files included.
+// Every file under the cache but the makers' locks, part files included.
 std::vector<std::string> filesIn(const std::filesystem::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-        if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+        if (entry.is_regular_file() && entry.path().filename() != ".lock") {
+            names.push_back(entry.path().filename().string());
+        }
     }
     return names;
 }
@@ -116,26 +119,36 @@ TEST_F(FixtureCacheTest, TheBytesOfTheInputsArePartOfTheRecipe) {
                 ThrowsMessage<std::runtime_error>(HasSubstr("missing.f32")));
 }
 
-// Processes that ask for the same missing file at once each make it; the first to finish puts its file in
-// place and every other one takes that file, leaving no part file behind. The commands here wait until all of
-// them run; then one writes "first" and finishes, and the others write "later" once its file is in place.
-TEST_F(FixtureCacheTest, RacersForOneFileAllTakeTheFirstOnesFile) {
-    constexpr int kRacers = 4;
-    const auto ticket = scratch_ / "ticket";
-    const std::string line =
-        "echo run >> '" + log_.string() + "'; timeout 60 sh -c 'until [ $(wc -l < \"$1\") -ge " +
-        std::to_string(kRacers) + " ]; do :; done' sh '" + log_.string() + "'; if mkdir '" + ticket.string() +
-        "' 2>/dev/null; then printf first > \"$out\"; else timeout 60 sh -c 'until [ -e \"$1\" ]; do :; done' sh "
-        "\"$(dirname \"$out\")/song.m4a\"; printf later > \"$out\"; fi";
-    std::vector<std::future<std::filesystem::path>> racers;
-    for (int i = 0; i < kRacers; ++i) {
-        racers.push_back(std::async(std::launch::async, [&] { return cache_.file("song.m4a", line); }));
+// Askers of a missing file wait for the one that makes it. Here the command holds until every asker has
+// started, so that without the wait each would run it.
+TEST_F(FixtureCacheTest, AskersAtOnceWaitForTheOneThatMakesIt) {
+    constexpr int kAskers = 4;
+    const auto go = scratch_ / "go";
+    const std::string line = "echo run >> '" + log_.string() +
+                             "'; timeout 60 sh -c 'until [ -e \"$1\" ]; do :; done' sh '" + go.string() +
+                             "'; printf made > \"$out\"";
+    std::latch started(kAskers);
+    std::vector<std::future<std::filesystem::path>> askers;
+    for (int i = 0; i < kAskers; ++i) {
+        askers.push_back(std::async(std::launch::async, [&] {
+            started.count_down();
+            return cache_.file("song.m4a", line);
+        }));
     }
+    started.wait();
+    write(go, "");
     std::vector<std::filesystem::path> taken;
-    for (auto& racer : racers) taken.push_back(racer.get());
-    EXPECT_EQ(linesOf(log_), kRacers);
+    for (auto& asker : askers) taken.push_back(asker.get());
+    EXPECT_EQ(linesOf(log_), 1);
     for (const auto& path : taken) EXPECT_EQ(path, taken.front());
-    EXPECT_EQ(contentOf(taken.front()), "first");
+    EXPECT_EQ(contentOf(taken.front()), "made");
+}
+
+// A maker that finds the file in place when it is done (another process's, made where locks are not kept)
+// leaves that file as it is and removes its own.
+TEST_F(FixtureCacheTest, AFilePutInPlaceWhileMakingIsKept) {
+    const std::string line = "printf first > \"$(dirname \"$out\")/song.m4a\"; printf later > \"$out\"";
+    EXPECT_EQ(contentOf(cache_.file("song.m4a", line)), "first");
     EXPECT_THAT(filesIn(cache_.folder()), ::testing::ElementsAre("song.m4a"));
 }
 
