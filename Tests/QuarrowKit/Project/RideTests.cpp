@@ -30,7 +30,7 @@ using ::testing::ThrowsMessage;
 const base::Date kFirstFix = *base::parseISO8601("2024-05-01T08:30:00Z");
 const base::Date kCreation = *base::parseISO8601("2024-05-01T08:29:58Z");
 
-// The chapters every test reads, made once for the whole program.
+// The chapters every test reads, copied into one folder for the whole program from the fixture cache.
 class Rides : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -69,10 +69,10 @@ protected:
         ntsc.seconds = 1;
         ntsc.metadata = false;
         testing::writeCameraChapter(path("ntsc.mp4"), ntsc);
-        testing::runCommand(
+        testing::copyCachedFile(
+            path("sound-only.m4a"),
             "ffmpeg -nostdin -v error -y -f lavfi -i \"sine=frequency=440:sample_rate=48000:duration=1\" "
-            "-c:a aac \"" +
-            path("sound-only.m4a").string() + "\"");
+            "-c:a aac \"$out\"");
     }
     static void TearDownTestSuite() { folder_.reset(); }
 

@@ -5,7 +5,7 @@
 #include "Platform/Sound/SyntheticSound.h"
 #include "QuarrowKit/Core/QuarrowError.h"
 #include "QuarrowKit/Project/Ride.h"
-#include "Support/Command.h"
+#include "Support/FixtureCache.h"
 #include "Support/Fixtures.h"
 
 #include <gmock/gmock.h>
@@ -138,8 +138,8 @@ protected:
                              unsigned seed) {
         const std::string video = "-f lavfi -i color=c=gray:s=64x36:r=10:d=" + std::to_string(seconds);
         if (!moment) {
-            testing::runCommand("ffmpeg -nostdin -v error -y " + video + " -c:v libx264 -preset ultrafast \"" +
-                                (*folder_ / name).string() + "\"");
+            testing::copyCachedFile(
+                *folder_ / name, "ffmpeg -nostdin -v error -y " + video + " -c:v libx264 -preset ultrafast \"$out\"");
             return;
         }
         const auto engine = sound::testing::syntheticEngine(
@@ -147,9 +147,11 @@ protected:
         const auto raw = *folder_ / (name + ".f32");
         std::ofstream(raw, std::ios::binary)
             .write(reinterpret_cast<const char*>(engine.data()), static_cast<std::streamsize>(engine.size() * 4));
-        testing::runCommand("ffmpeg -nostdin -v error -y " + video + " -f f32le -ar 16000 -ac 1 -i \"" + raw.string() +
-                            "\" -c:v libx264 -preset ultrafast -c:a aac -ar 48000 -shortest \"" +
-                            (*folder_ / name).string() + "\"");
+        testing::copyCachedFile(*folder_ / name,
+                                "ffmpeg -nostdin -v error -y " + video +
+                                    " -f f32le -ar 16000 -ac 1 -i \"$in1\" -c:v libx264 -preset ultrafast -c:a aac "
+                                    "-ar 48000 -shortest \"$out\"",
+                                {raw});
     }
 
     // The three chapters on one clock with the wheels' GPS; `withSound` false leaves every chapter silent.
