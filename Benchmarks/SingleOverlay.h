@@ -48,8 +48,8 @@ inline std::shared_ptr<const OverlayRenderer> singleOverlay(const std::shared_pt
         if (!config.contains(kind) || !CompositionFactory::hasDataFor(kind, *series, extras, config)) continue;
         if (kind == WidgetKind::map) {
             const double side = std::ceil(320 * u);
-            lane.map = MapWidget::make({side, side}, u, {{series, timeMap, accent, routeRange}}, config.mapStyle,
-                                       accent, std::make_shared<maps::NoPictureSnapshotter>());
+            lane.map =
+                MapWidget::make({side, side}, u, {{series, timeMap, accent, routeRange}}, config.mapStyle, accent);
             if (!lane.map) continue;
         } else if (kind == WidgetKind::elevation) {
             lane.profile = ElevationProfile::make(*series, extras, routeRange, 160);

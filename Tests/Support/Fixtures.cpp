@@ -1,6 +1,6 @@
 #include "Support/Fixtures.h"
 
-#include "Support/Command.h"
+#include "Support/FixtureCache.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -43,12 +43,7 @@ std::vector<std::filesystem::path> partFilesIn(const std::filesystem::path& fold
 }
 
 std::filesystem::path ffmpegFile(std::string_view name, const std::string& arguments) {
-    static const ScratchDirectory folder;
-    const std::filesystem::path path = folder / name;
-    if (!std::filesystem::exists(path)) {
-        runCommand("ffmpeg -nostdin -v error -y " + arguments + " '" + path.string() + "'");
-    }
-    return path;
+    return cachedFile(name, "ffmpeg -nostdin -v error -y " + arguments + " \"$out\"");
 }
 
 }  // namespace quarrow::testing

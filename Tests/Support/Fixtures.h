@@ -31,8 +31,9 @@ private:
 /// that finished, failed or was cancelled must not leave behind, or the one a writer at work holds.
 std::vector<std::filesystem::path> partFilesIn(const std::filesystem::path& folder);
 
-/// The file `name` made by the `ffmpeg` command from `arguments` (its inputs and output options) in a folder
-/// that lasts as long as the test program; made on first use, then handed out again.
+/// The file `name` made by the `ffmpeg` command from `arguments` (its inputs and output options), kept in the
+/// build tree's fixture cache (see `cachedFile`): made on first use by any test program, then handed out again.
+/// Read-only.
 std::filesystem::path ffmpegFile(std::string_view name, const std::string& arguments);
 
 }  // namespace quarrow::testing

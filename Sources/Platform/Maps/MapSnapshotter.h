@@ -3,7 +3,6 @@
 #include "Platform/Foundation/Bitmap.h"
 #include "Platform/Maps/MapProjection.h"
 
-#include <chrono>
 #include <memory>
 #include <stop_token>
 
@@ -27,8 +26,8 @@ struct SnapshotOptions {
 };
 
 /// Where map pictures come from: a tile source behind one call. Implementations may be slow (a network
-/// fetch) and are called on a worker thread of their own; they should give up when `stop` is requested.
-/// Safe to call from any number of threads at once.
+/// fetch) and are called on the workers of a `SnapshotQueue`; they should give up when `stop` is requested,
+/// since the queue's owner waits for them when it goes. Safe to call from any number of threads at once.
 class MapSnapshotter {
 public:
     virtual ~MapSnapshotter() = default;
@@ -47,14 +46,5 @@ public:
         return nullptr;
     }
 };
-
-/// Takes a snapshot on a worker thread and waits for it at most `timeout`, or until `stop` is requested,
-/// whichever comes first: the first of the answer, the time-out and the stop decides, and a later answer is
-/// dropped. A snapshotter that outlives the wait is asked to stop and finishes on its own; it holds nothing
-/// of the caller's but its own shared ownership. Null for no picture, a time-out, a stop or a throw. Any
-/// thread.
-std::shared_ptr<const base::Bitmap> snapshotWithin(std::shared_ptr<const MapSnapshotter> snapshotter,
-                                                   const SnapshotOptions& options, std::chrono::milliseconds timeout,
-                                                   std::stop_token stop = {});
 
 }  // namespace quarrow::maps

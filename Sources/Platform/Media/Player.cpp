@@ -1,8 +1,8 @@
 #include "Platform/Media/Player.h"
 
-#include "Platform/Foundation/CheckedCast.h"
 #include "Platform/Media/AudioMixer.h"
 #include "Platform/Media/FramePipeline.h"
+#include "Platform/Media/PictureSchedule.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,13 +14,9 @@
 namespace quarrow::media {
 namespace {
 
+using detail::PlayerSnapshot;
 using std::chrono::nanoseconds;
 
-// The player keeps its time in ticks of 1/1 800 000 s: exact for the frame durations of 24 to 120 fps
-// (1/25 s, 1001/60000 s, …), for times of timescale 600 and 90000, and for whole milliseconds of clock.
-constexpr std::int32_t kTimescale = 1'800'000;
-// A frame shown later than this many frames after it was due restarts rendering at the current time.
-constexpr std::int64_t kMostLateFrames = 4;
 // Sound is mixed this far ahead of the clock, in chunks of this many frames; when what the output plays
 // drifts further than this from the clock, the output starts over at the clock's time.
 constexpr std::int64_t kSoundLead = AudioMixer::kSampleRate / 5;
@@ -46,37 +42,19 @@ private:
     std::stop_source source_;  // guarded by mutex_
 };
 
-MediaTime elapsed(nanoseconds clock, double rate) {
-    const double ticks = static_cast<double>(clock.count()) * rate * (kTimescale / 1e9);
-    return MediaTime(base::clampedCast<std::int64_t>(std::floor(ticks)), kTimescale);
-}
-
-// What a player's thread reads of the shared state in one go.
-struct Snapshot {
-    std::shared_ptr<const PlayerItem> item;
-    std::uint64_t itemVersion = 0;
-    double rate = 0;
-    MediaTime time;
-    MediaTime anchorTime;
-    nanoseconds anchorClock{};
-    std::uint64_t seekID = 0;  // 0: none
-    MediaTime tolerance;
-    bool redraw = false;
-    std::uint64_t timeline = 0;
-
-    bool playing() const { return item && rate > 0 && seekID == 0; }
-
-    // The earliest clock reading at which playback reaches `time`; never when it does not move.
-    nanoseconds due(MediaTime target) const {
-        if (!playing()) return PlaybackClock::kNever;
-        const double seconds = (target - anchorTime).seconds() / rate;
-        if (seconds <= 0) return anchorClock;
-        if (seconds > 1e9) return PlaybackClock::kNever;
-        nanoseconds clock = anchorClock + nanoseconds(static_cast<std::int64_t>(std::ceil(seconds * 1e9)));
-        // Rounding may leave the estimate a little short.
-        while (anchorTime + elapsed(clock - anchorClock, rate) < target) clock += nanoseconds(1);
-        return clock;
+// The frame pipeline of the current item, as the picture schedule sees it.
+class PipelineFrames final : public detail::PictureSchedule::Frames {
+public:
+    explicit PipelineFrames(detail::FramePipeline& pipeline) : pipeline_(pipeline) {}
+    MediaTime frameDuration() const override { return pipeline_.videoComposition().frameDuration; }
+    std::int64_t frameCount(MediaTime end) const override { return pipeline_.frameCount(end); }
+    void restart(std::int64_t first, std::int64_t end, MediaTime tolerance) override {
+        pipeline_.restart(first, end, tolerance);
     }
+    std::optional<detail::FramePipeline::Rendered> tryNext() override { return pipeline_.tryNext(); }
+
+private:
+    detail::FramePipeline& pipeline_;
 };
 
 }  // namespace
@@ -150,7 +128,7 @@ struct Player::Impl {
     MediaTime timeAt(nanoseconds now) const {
         if (!item) return MediaTime();
         if (rate == 0 || seek) return anchorTime;
-        return std::min(anchorTime + elapsed(now - anchorClock, rate), item->end());
+        return std::min(anchorTime + detail::playedIn(now - anchorClock, rate), item->end());
     }
 
     // Requires mutex.
@@ -159,7 +137,7 @@ struct Player::Impl {
         anchorClock = now;
     }
 
-    Snapshot snapshot() {
+    PlayerSnapshot snapshot() {
         const std::lock_guard lock(mutex);
         const nanoseconds now = clock->now();
         // Playback stops at the end of the playable range.
@@ -170,7 +148,7 @@ struct Player::Impl {
             ++timeline;
             soundWake.wake();
         }
-        Snapshot s;
+        PlayerSnapshot s;
         s.item = item;
         s.itemVersion = itemVersion;
         s.rate = rate;
@@ -192,7 +170,23 @@ struct Player::Impl {
     }
 
     void report(std::exception_ptr error) const {
-        if (errorSink) errorSink(std::move(error));
+        if (!errorSink) return;
+        try {
+            errorSink(std::move(error));
+        } catch (...) {
+            // Nothing is left to tell: the error sink's own failure ends here rather than end the process.
+        }
+    }
+
+    // Runs a callback of the caller's on a player thread: what it throws goes to the error sink, and the
+    // thread goes on.
+    template <class Call>
+    void guarded(Call&& call) const {
+        try {
+            call();
+        } catch (...) {
+            report(std::current_exception());
+        }
     }
 
     // Ends the seek `id` when it is still the one asked for.
@@ -206,7 +200,7 @@ struct Player::Impl {
             anchorClock = clock->now();
         }
         soundWake.wake();
-        if (completion) completion(true);
+        if (completion) guarded([&] { completion(true); });
     }
 
     void clearRedraw(std::uint64_t seenTimeline) {
@@ -226,11 +220,11 @@ struct Player::Impl {
                 observer.next = observer.interval * (time.floorDivided(observer.interval) + 1);
             }
         }
-        for (const auto& callback : due) callback(time);
+        for (const auto& callback : due) guarded([&] { callback(time); });
     }
 
     // When the next observer is due, by the clock of `s`.
-    nanoseconds nextObserverDue(const Snapshot& s) const {
+    nanoseconds nextObserverDue(const PlayerSnapshot& s) const {
         const std::lock_guard lock(mutex);
         nanoseconds next = PlaybackClock::kNever;
         for (const Observer& observer : observers) next = std::min(next, s.due(observer.next));
@@ -248,7 +242,7 @@ struct Player::Impl {
             changes.swap(rateChanges);
         }
         if (callback) {
-            for (const double change : changes) callback(change);
+            for (const double change : changes) guarded([&] { callback(change); });
         }
         return !changes.empty();
     }
@@ -257,41 +251,29 @@ struct Player::Impl {
     void playSound();
 };
 
-// The picture thread: renders the frame that the time shows when paused or sought, streams frames ahead
-// while playing, and hands each to the sink when it is due.
+// The picture thread: follows the picture schedule, handing frames to the sink and ending seeks and
+// redraws as it says, and tells the time observers while playing.
 void Player::Impl::showPictures() {
     std::unique_ptr<detail::FramePipeline> pipeline;
+    std::optional<PipelineFrames> frames;
     std::uint64_t pipelineItem = UINT64_MAX;
-    std::int64_t shown = -1;  // the frame last handed to the sink
-    bool streaming = false;
-    std::uint64_t streamTimeline = 0;
-    std::optional<detail::FramePipeline::Rendered> held;  // streamed, not yet due
-    bool rendering = false;                               // a single frame, for a pause, seek or redraw
-    std::int64_t renderingIndex = -1;
-    std::uint64_t renderingTimeline = 0;
-
-    const auto show = [&](detail::FramePipeline::Rendered& rendered) {
-        shown = rendered.index;
-        CompositionResult& result = rendered.result;
-        if (result.status == CompositionResult::Status::composed && frameSink) frameSink(std::move(result.frame));
-        if (result.status == CompositionResult::Status::failed) report(result.error);
-    };
+    detail::PictureSchedule schedule;
 
     for (;;) {
         const std::stop_token wake = pictureWake.token();
         if (isStopping()) return;
-        const Snapshot s = snapshot();
+        const PlayerSnapshot s = snapshot();
         if (s.itemVersion != pipelineItem) {
-            held.reset();
+            frames.reset();
             pipeline.reset();
             pipelineItem = s.itemVersion;
-            shown = -1;
-            streaming = rendering = false;
+            schedule.reset();
             if (s.item && s.item->videoComposition) {
                 try {
                     pipeline = std::make_unique<detail::FramePipeline>(s.item->composition, s.item->videoComposition,
                                                                        CompositorUse::preview, framesInFlight,
                                                                        [this] { pictureWake.wake(); });
+                    frames.emplace(*pipeline);
                 } catch (...) {
                     report(std::current_exception());
                 }
@@ -300,71 +282,26 @@ void Player::Impl::showPictures() {
         }
         if (notifyRates()) notifyObservers(s.time, true);
 
-        nanoseconds deadline = PlaybackClock::kNever;
-        const std::int64_t count = pipeline ? pipeline->frameCount(s.item->end()) : 0;
-        const std::int64_t want =
-            count == 0 ? -1 : std::min(s.time.floorDivided(pipeline->videoComposition().frameDuration), count - 1);
-        if (want < 0) {
-            // Nothing to show: a seek or redraw is done at once.
-            if (s.seekID != 0) completeSeek(s.seekID);
-            clearRedraw(s.timeline);
-            if (s.seekID != 0) notifyObservers(s.time, true);
-        } else if (s.playing()) {
-            rendering = false;
-            if (!streaming || streamTimeline != s.timeline) {
-                held.reset();
-                pipeline->restart(shown == want && !s.redraw ? want + 1 : want, count);
-                streaming = true;
-                streamTimeline = s.timeline;
-                clearRedraw(s.timeline);
+        detail::PictureSchedule::Step step = schedule.step(s, frames ? &*frames : nullptr);
+        if (step.show) {
+            CompositionResult& result = step.show->result;
+            if (result.status == CompositionResult::Status::composed && frameSink) {
+                guarded([&] { frameSink(std::move(result.frame)); });
             }
-            if (!held) held = pipeline->tryNext();
-            // Late frames give way to newer ones that are ready.
-            while (held && held->index < want) {
-                auto newer = pipeline->tryNext();
-                if (!newer) break;
-                held = std::move(newer);
-            }
-            if (held && held->index <= want) {
-                const bool late = held->index + kMostLateFrames < want;
-                show(*held);
-                held.reset();
-                if (late) streaming = false;
-                continue;
-            }
-            if (held) deadline = s.due(pipeline->frameTime(held->index));
-            deadline = std::min({deadline, s.due(s.item->end()), nextObserverDue(s)});
-            notifyObservers(s.time, false);
-        } else {
-            streaming = false;
-            held.reset();
-            if (s.seekID != 0 && !s.redraw && !rendering && shown == want) {
-                // The frame is on screen already.
-                completeSeek(s.seekID);
-                notifyObservers(s.time, true);
-                continue;
-            }
-            const bool needed = s.seekID != 0 || s.redraw || shown != want;
-            if (needed && (!rendering || renderingIndex != want || renderingTimeline != s.timeline)) {
-                pipeline->restart(want, want + 1, s.tolerance);
-                rendering = true;
-                renderingIndex = want;
-                renderingTimeline = s.timeline;
-            }
-            if (rendering) {
-                if (auto rendered = pipeline->tryNext()) {
-                    rendering = false;
-                    show(*rendered);
-                    clearRedraw(s.timeline);
-                    if (s.seekID != 0) {
-                        completeSeek(s.seekID);
-                        notifyObservers(s.time, true);
-                    }
-                    continue;
-                }
-            }
+            if (result.status == CompositionResult::Status::failed) report(result.error);
         }
-        clock->waitUntil(deadline, wake);
+        if (step.redrawDone) clearRedraw(s.timeline);
+        if (step.seekDone) {
+            completeSeek(s.seekID);
+            notifyObservers(s.time, true);
+        }
+        if (step.again) continue;
+        nanoseconds wakeAt = step.wakeAt;
+        if (s.playing()) {
+            wakeAt = std::min({wakeAt, s.due(s.item->end()), nextObserverDue(s)});
+            notifyObservers(s.time, false);
+        }
+        clock->waitUntil(wakeAt, wake);
     }
 }
 
@@ -382,7 +319,7 @@ void Player::Impl::playSound() {
     for (;;) {
         const std::stop_token wake = soundWake.token();
         if (isStopping()) return;
-        const Snapshot s = snapshot();
+        const PlayerSnapshot s = snapshot();
         if (s.itemVersion != mixerItem) {
             mixer.reset();
             mixerItem = s.itemVersion;

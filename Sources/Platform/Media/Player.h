@@ -37,9 +37,12 @@ struct PlayerItem {
 /// dropped, and the output never holds anything up. Sound plays at rate 1 only; other rates are silent.
 ///
 /// Decoding, compositing and presenting run on the player's own threads; every member may be called from
-/// any thread and returns at once. The frame sink, the observers and the error sink are called on the
-/// player's threads, not after the destructor returns; they must not wait for a thread that may be
-/// removing an observer or destroying the player (post to the GUI thread, never block on it).
+/// any thread and returns at once. The frame sink, the observers, seek completions and the error sink are
+/// called on the player's threads, not after the destructor returns; they must not wait for a thread that
+/// may be removing an observer or destroying the player (post to the GUI thread, never block on it). What
+/// one of them throws there goes to the error sink, and playback goes on; only a completion that `seek` or
+/// `replaceCurrentItem` calls itself (for the seek it cuts short) runs on the caller's thread and throws to
+/// that caller.
 class Player {
 public:
     using FrameSink = std::function<void(std::shared_ptr<const VideoFrame>)>;
@@ -51,7 +54,9 @@ public:
         std::shared_ptr<AudioOutput> audioOutput;
         /// Null: the steady clock.
         std::shared_ptr<const PlaybackClock> clock;
-        /// Told when a source cannot be decoded or a frame cannot be drawn; playback goes on.
+        /// Told when a source cannot be decoded, a frame cannot be drawn or a callback throws; playback goes
+        /// on. Without one such errors are dropped; so is what the error sink itself throws, having nowhere
+        /// left to go.
         std::function<void(std::exception_ptr)> errorSink;
         /// Output frames rendered ahead at most; 0 chooses by the render size and the number of cores.
         int framesInFlight = 0;

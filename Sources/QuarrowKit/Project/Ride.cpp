@@ -26,8 +26,7 @@ double summedDurations(const std::vector<Ride::Chapter>& chapters) {
     return total;
 }
 
-// What the chapters really hold, so that a stated duration that no frames back cannot size the series.
-double heldDuration(const std::vector<Ride::Chapter>& chapters) {
+double heldDurationOf(const std::vector<Ride::Chapter>& chapters) {
     double total = 0;
     for (const Ride::Chapter& chapter : chapters) {
         std::int64_t frames = 0;
@@ -72,13 +71,14 @@ Ride::Ride(std::string name, std::vector<Chapter> chapters, base::Size naturalSi
       name_(std::move(name)),
       chapters_(std::move(chapters)),
       duration_(summedDurations(chapters_)),
+      heldDuration_(std::min(duration_, heldDurationOf(chapters_))),
       naturalSize_(naturalSize),
       preferredTransform_(preferredTransform),
       displaySize_(displayed(naturalSize, preferredTransform)),
       frameRate_(frameRate),
       creationDate_(creationDate),
       telemetry_(std::move(telemetry)),
-      series_(std::make_shared<const TelemetrySeries>(telemetry_, std::min(duration_, heldDuration(chapters_)))),
+      series_(std::make_shared<const TelemetrySeries>(telemetry_, heldDuration_)),
       gpxURL_(std::move(gpxURL)),
       gpxOffset_(gpxOffset),
       extras_(std::move(extras)),

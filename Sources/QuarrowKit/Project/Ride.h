@@ -77,6 +77,10 @@ public:
     const std::string& name() const { return name_; }
     const std::vector<Chapter>& chapters() const { return chapters_; }
     double duration() const { return duration_; }
+    /// The part of `duration` that the chapters really hold: each chapter's duration, but no more than
+    /// `kLongestFrameSeconds` for each video frame it holds. What is made per second of the ride (the series,
+    /// the engine's sound) is sized by this, never by a length a damaged file merely states.
+    double heldDuration() const { return heldDuration_; }
     /// The first chapter's stored picture size, before the transform.
     base::Size naturalSize() const { return naturalSize_; }
     const media::Transform& preferredTransform() const { return preferredTransform_; }
@@ -107,8 +111,8 @@ public:
     double frameStart(double at) const;
     Orientation orientation() const;
 
-    /// However long a damaged file claims its chapters are, the series covers at most this much per video
-    /// frame they hold: no recording plays slower than a frame a second.
+    /// However long a damaged file claims its chapters are, they hold at most this much per video frame: no
+    /// recording plays slower than a frame a second.
     static constexpr double kLongestFrameSeconds = 1;
 
 private:
@@ -116,6 +120,7 @@ private:
     std::string name_;
     std::vector<Chapter> chapters_;
     double duration_ = 0;
+    double heldDuration_ = 0;
     base::Size naturalSize_;
     media::Transform preferredTransform_;
     base::Size displaySize_;

@@ -1,13 +1,11 @@
 #include "QuarrowKit/Render/FrameInterpolator.h"
 
-#include "Platform/Foundation/CheckedCast.h"
 #include "Platform/Imaging/ImagingError.h"
 #include "QuarrowKit/Render/RenderContext.h"
 
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <stdexcept>
+#include <optional>
 #include <utility>
 
 namespace quarrow {
@@ -21,7 +19,7 @@ constexpr int kLeastSide = 64;
 constexpr int kMostDoublings = 16;
 
 FrameInterpolator::Processor flowProcessor() {
-    // Shared by the copies of the function; only ever called under the interpolator's lock.
+    // Shared by the copies of the function; only ever called under its track's lock.
     auto flow = std::make_shared<imaging::FlowInterpolator>();
     return [flow](const base::ConstPixelView& first, const base::ConstPixelView& second, double phase,
                   const base::PixelView& out, Pair pair,
@@ -34,82 +32,68 @@ bool hasSize(const base::ConstPixelView& view, int width, int height) {
 
 }  // namespace
 
-FrameInterpolator::FrameInterpolator(int width, int height, Processor processor)
-    : width_(width), height_(height), processor_(std::move(processor)) {}
+// What one track at one size keeps from call to call.
+struct FrameInterpolator::Track {
+    struct LastPair {
+        double frame;
+        base::Rect crop;
+    };
 
-std::shared_ptr<FrameInterpolator> FrameInterpolator::shared(base::Size size) {
-    if (!std::isfinite(size.width) || !std::isfinite(size.height)) {
-        throw std::invalid_argument("frame interpolation: the frame size is not a finite number");
+    std::mutex lock;                   // held through the processor
+    Processor processor;               // guarded by lock; made on first use
+    std::optional<LastPair> lastPair;  // the last pair interpolated successfully; guarded by lock
+    int failuresInARow = 0;            // guarded by lock
+    int backOffLeft = 0;               // preview calls still to answer at once; guarded by lock
+
+    // Requires lock.
+    Pair pairOf(double frameTime, double frameDuration, const base::Rect& crop) const {
+        if (!lastPair || !(lastPair->crop == crop)) return Pair::unrelated;
+        const double tolerance = 0.01 * frameDuration;
+        if (std::abs(lastPair->frame - frameTime) < tolerance) return Pair::same;
+        if (std::abs(frameTime - lastPair->frame - frameDuration) < tolerance) return Pair::next;
+        return Pair::unrelated;
     }
-    const int width = base::clampedRound<int>(size.width);
-    const int height = base::clampedRound<int>(size.height);
-    static std::mutex registryLock;
-    static std::map<std::pair<int, int>, std::shared_ptr<FrameInterpolator>> registry;  // guarded by registryLock
-    const std::lock_guard guard(registryLock);
-    auto& interpolator = registry[{width, height}];
-    if (!interpolator) interpolator = std::make_shared<FrameInterpolator>(width, height);
-    return interpolator;
+};
+
+FrameInterpolator::FrameInterpolator(ProcessorFactory makeProcessor)
+    : makeProcessor_(makeProcessor ? std::move(makeProcessor) : ProcessorFactory(flowProcessor)) {}
+
+FrameInterpolator::~FrameInterpolator() = default;
+
+bool FrameInterpolator::supports(int width, int height) { return width >= kLeastSide && height >= kLeastSide; }
+
+FrameInterpolator::Track& FrameInterpolator::track(int trackID, int width, int height) {
+    const std::lock_guard guard(tracksLock_);
+    std::unique_ptr<Track>& found = tracks_[{trackID, width, height}];
+    if (!found) found = std::make_unique<Track>();
+    return *found;
 }
 
-bool FrameInterpolator::ready(base::Size size) {
-    const auto interpolator = shared(size);
-    interpolator->start();
-    return interpolator->state() == State::ready;
-}
-
-FrameInterpolator::State FrameInterpolator::state() const {
-    const std::lock_guard guard(lock_);
-    return state_;
-}
-
-void FrameInterpolator::start() {
-    const std::lock_guard guard(lock_);
-    startLocked();
-}
-
-void FrameInterpolator::startLocked() {
-    if (state_ != State::idle) return;
-    if (width_ < kLeastSide || height_ < kLeastSide) {
-        state_ = State::unsupported;
-        return;
-    }
-    if (!processor_) processor_ = flowProcessor();
-    state_ = State::ready;
-}
-
-Pair FrameInterpolator::pairOf(double frameTime, double frameDuration, const base::Rect& crop) const {
-    if (!lastPair_ || !(lastPair_->crop == crop)) return Pair::unrelated;
-    const double tolerance = 0.01 * frameDuration;
-    if (std::abs(lastPair_->frame - frameTime) < tolerance) return Pair::same;
-    if (std::abs(frameTime - lastPair_->frame - frameDuration) < tolerance) return Pair::next;
-    return Pair::unrelated;
-}
-
-bool FrameInterpolator::frame(const base::ConstPixelView& first, const base::ConstPixelView& second, double fraction,
-                              double frameTime, double frameDuration, const base::Rect& crop,
+bool FrameInterpolator::frame(int trackID, const base::ConstPixelView& first, const base::ConstPixelView& second,
+                              double fraction, double frameTime, double frameDuration, const base::Rect& crop,
                               const base::PixelView& out, RenderContext& context, Use use) {
-    const std::lock_guard guard(lock_);
-    startLocked();
-    if (state_ != State::ready) return false;
-    if (!hasSize(first, width_, height_) || !hasSize(second, width_, height_) || !hasSize(out, width_, height_)) {
+    const int width = first.width;
+    const int height = first.height;
+    if (!supports(width, height) || !hasSize(second, width, height) || !hasSize(out, width, height)) return false;
+    Track& track = this->track(trackID, width, height);
+    const std::lock_guard guard(track.lock);
+    if (use == Use::preview && track.backOffLeft > 0) {
+        --track.backOffLeft;
         return false;
     }
-    if (use == Use::preview && backOffLeft_ > 0) {
-        --backOffLeft_;
-        return false;
-    }
+    if (!track.processor) track.processor = makeProcessor_();
     try {
-        processor_(first, second, fraction, out, pairOf(frameTime, frameDuration, crop), context.pictures());
+        track.processor(first, second, fraction, out, track.pairOf(frameTime, frameDuration, crop), context.pictures());
     } catch (const imaging::ImagingError&) {
-        lastPair_.reset();
-        failuresInARow_ = std::min(failuresInARow_ + 1, kMostDoublings);
-        backOffLeft_ = std::min(1 << (failuresInARow_ - 1), kLongestBackOff);
+        track.lastPair.reset();
+        track.failuresInARow = std::min(track.failuresInARow + 1, kMostDoublings);
+        track.backOffLeft = std::min(1 << (track.failuresInARow - 1), kLongestBackOff);
         if (use == Use::exporting) throw;
         return false;
     }
-    lastPair_ = LastPair{frameTime, crop};
-    failuresInARow_ = 0;
-    backOffLeft_ = 0;
+    track.lastPair = Track::LastPair{frameTime, crop};
+    track.failuresInARow = 0;
+    track.backOffLeft = 0;
     return true;
 }
 

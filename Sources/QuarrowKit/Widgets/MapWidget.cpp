@@ -94,8 +94,8 @@ MapWidget::Route MapWidget::route(const Rider& rider, const maps::MapRect& regio
 }
 
 std::shared_ptr<const base::Bitmap> MapWidget::snapshot(const maps::MapRect& region, base::Size size, MapStyle style,
-                                                        const std::shared_ptr<const maps::MapSnapshotter>& maps,
-                                                        std::stop_token stop, std::chrono::milliseconds timeout) {
+                                                        maps::SnapshotQueue* maps, std::stop_token stop,
+                                                        std::chrono::milliseconds timeout) {
     if (style == MapStyle::route || !maps) return nullptr;
     maps::SnapshotOptions options{.region = region, .size = {size.width / 2, size.height / 2}, .dark = true};
     switch (style) {
@@ -112,13 +112,11 @@ std::shared_ptr<const base::Bitmap> MapWidget::snapshot(const maps::MapRect& reg
     case MapStyle::route:
         break;
     }
-    return maps::snapshotWithin(maps, options, timeout, std::move(stop));
+    return maps->snapshot(options, timeout, std::move(stop));
 }
 
 std::shared_ptr<const MapWidget> MapWidget::make(base::Size size, double u, std::vector<Rider> riders, MapStyle style,
-                                                 gfx::Color accent,
-                                                 const std::shared_ptr<const maps::MapSnapshotter>& maps,
-                                                 std::stop_token stop) {
+                                                 gfx::Color accent, maps::SnapshotQueue* maps, std::stop_token stop) {
     const auto region = frame(size, riders);
     if (!region || !(size.width > 0 && size.height > 0)) return nullptr;
     std::shared_ptr<MapWidget> widget(new MapWidget);

@@ -3,7 +3,7 @@
 #include "Platform/Foundation/Bitmap.h"
 #include "Platform/Foundation/Geometry.h"
 #include "Platform/Graphics/Color.h"
-#include "Platform/Maps/MapSnapshotter.h"
+#include "Platform/Maps/SnapshotQueue.h"
 #include "QuarrowKit/Align/TimeMap.h"
 #include "QuarrowKit/Telemetry/TelemetrySeries.h"
 #include "QuarrowKit/Widgets/OverlayConfig.h"
@@ -42,24 +42,24 @@ public:
         std::size_t step = 1;
     };
 
-    /// How long a map source may take for a picture before the map is drawn without one.
+    /// How long a map picture may take (waiting for a worker of the map source included) before the map
+    /// is drawn without one.
     static constexpr std::chrono::seconds kSnapshotTimeout{20};
 
     /// The map of `riders` at `size` pixels with line widths and dots in multiples of `u`. Nothing without
     /// riders, when the first rider's series is not valid, when no rider has a fixed sample in its route
-    /// range, or when no picture can be made. Styles other than `route` ask `maps` for a map picture (at
-    /// most `kSnapshotTimeout`, or until `stop`) and fall back to the route-only look without one. Blocks
-    /// while it waits: call it from the composition builder's worker, never from the GUI thread.
+    /// range, or when no picture can be made. Styles other than `route` ask `maps` (none: no map pictures)
+    /// for a map picture (at most `kSnapshotTimeout`, or until `stop`) and fall back to the route-only look
+    /// without one. Blocks while it waits: call it from the composition builder's worker, never from the GUI
+    /// thread.
     static std::shared_ptr<const MapWidget> make(base::Size size, double u, std::vector<Rider> riders, MapStyle style,
-                                                 gfx::Color accent,
-                                                 const std::shared_ptr<const maps::MapSnapshotter>& maps = nullptr,
+                                                 gfx::Color accent, maps::SnapshotQueue* maps = nullptr,
                                                  std::stop_token stop = {});
 
     /// The map picture of `region` for a widget of `size` (taken at half that size), or null: always for the
-    /// `route` style, and when the source has none in time.
+    /// `route` style or without `maps`, and when the source has none in time.
     static std::shared_ptr<const base::Bitmap> snapshot(const maps::MapRect& region, base::Size size, MapStyle style,
-                                                        const std::shared_ptr<const maps::MapSnapshotter>& maps,
-                                                        std::stop_token stop = {},
+                                                        maps::SnapshotQueue* maps, std::stop_token stop = {},
                                                         std::chrono::milliseconds timeout = kSnapshotTimeout);
 
     /// The widget at composition time `at`: the static picture, the travelled routes and the rider dots,

@@ -1,6 +1,7 @@
 #include "MediaFixtures.h"
 
 #include "Platform/Foundation/AtomicFile.h"
+#include "Support/FixtureCache.h"
 #include "Support/Fixtures.h"
 
 #include <array>
@@ -35,63 +36,73 @@ const std::filesystem::path& folder() {
     return dir.path();
 }
 
-void ffmpeg(const std::string& arguments, const std::string& output) {
-    runCommand("ffmpeg -nostdin -v error -y " + arguments + " '" + (folder() / output).string() + "'");
+// Made once per build tree, in its fixture cache.
+std::filesystem::path ffmpeg(const std::string& arguments, const std::string& output,
+                             const std::vector<std::filesystem::path>& inputs = {}) {
+    return quarrow::testing::cachedFile(output, "ffmpeg -nostdin -v error -y " + arguments + " \"$out\"", inputs);
 }
 
-void copyStart(const std::filesystem::path& from, const std::string& to, std::size_t bytes) {
-    base::writeFileAtomically(folder() / to, base::readFile(from).substr(0, bytes));
+// Cut and patched copies of cached files, quick to make: kept in the program's own folder.
+std::filesystem::path written(const std::string& name, std::string_view bytes) {
+    base::writeFileAtomically(folder() / name, bytes);
+    return folder() / name;
 }
+
+std::filesystem::path copyStart(const std::filesystem::path& from, const std::string& to, std::size_t bytes) {
+    return written(to, base::readFile(from).substr(0, bytes));
+}
+
+using Recipe = std::function<std::filesystem::path(const std::string&)>;
 
 // How each fixture is made, by name.
-const std::map<std::string, std::function<void(const std::string&)>, std::less<>>& recipes() {
-    static const std::map<std::string, std::function<void(const std::string&)>, std::less<>> all = [] {
-        std::map<std::string, std::function<void(const std::string&)>, std::less<>> r;
+const std::map<std::string, Recipe, std::less<>>& recipes() {
+    static const std::map<std::string, Recipe, std::less<>> all = [] {
+        std::map<std::string, Recipe, std::less<>> r;
         r["count-25.mp4"] = [](const std::string& out) {
-            ffmpeg(clip("25", "2") + kSine + " -c:v libx264 -preset veryfast -qp 12 -g 12 -bf 2 -c:a aac", out);
+            return ffmpeg(clip("25", "2") + kSine + " -c:v libx264 -preset veryfast -qp 12 -g 12 -bf 2 -c:a aac", out);
         };
         r["count-2997.mov"] = [](const std::string& out) {
-            ffmpeg(clip("30000/1001", "2") + kSine +
-                       " -c:v libx265 -preset ultrafast -x265-params log-level=error:qp=12:keyint=15:bframes=2"
-                       " -tag:v hvc1 -c:a aac",
-                   out);
+            return ffmpeg(clip("30000/1001", "2") + kSine +
+                              " -c:v libx265 -preset ultrafast -x265-params log-level=error:qp=12:keyint=15:bframes=2"
+                              " -tag:v hvc1 -c:a aac",
+                          out);
         };
         r["count-5994.mp4"] = [](const std::string& out) {
-            ffmpeg(clip("60000/1001", "2") + " -c:v libx264 -preset veryfast -qp 12 -g 30 -bf 3", out);
+            return ffmpeg(clip("60000/1001", "2") + " -c:v libx264 -preset veryfast -qp 12 -g 30 -bf 3", out);
         };
         r["rotated-source.mp4"] = [](const std::string& out) {
-            ffmpeg(clip("25", "1") + " -c:v libx264 -preset veryfast -qp 12", out);
+            return ffmpeg(clip("25", "1") + " -c:v libx264 -preset veryfast -qp 12", out);
         };
         // FFmpeg 5.1 writes a display matrix only when it copies a stream; its "rotate" tag counts
         // counter-clockwise, so "rotate=270" gives the matrix (0, 1, −1, 0): shown turned 90° clockwise.
         for (const int clockwise : {90, 180, 270}) {
             r["rotated-" + std::to_string(clockwise) + ".mp4"] = [clockwise](const std::string& out) {
-                ffmpeg("-i '" + fixture("rotated-source.mp4").string() +
-                           "' -c copy -metadata:s:v:0 rotate=" + std::to_string((360 - clockwise) % 360),
-                       out);
+                return ffmpeg("-i \"$in1\" -c copy -metadata:s:v:0 rotate=" + std::to_string((360 - clockwise) % 360),
+                              out, {fixture("rotated-source.mp4")});
             };
         }
         r["vfr.mp4"] = [](const std::string& out) {
-            ffmpeg("-f lavfi -i \"color=c=black:s=128x64:r=25:d=1.2," + kPattern +
-                       ",settb=1/1000,setpts='N*40-gte(N,10)*(N-10)*20+gte(N,20)*(N-20)*13'\""
-                       " -fps_mode passthrough -c:v libx264 -preset veryfast -qp 12 -g 8 -video_track_timescale 1000",
-                   out);
+            return ffmpeg(
+                "-f lavfi -i \"color=c=black:s=128x64:r=25:d=1.2," + kPattern +
+                    ",settb=1/1000,setpts='N*40-gte(N,10)*(N-10)*20+gte(N,20)*(N-20)*13'\""
+                    " -fps_mode passthrough -c:v libx264 -preset veryfast -qp 12 -g 8 -video_track_timescale 1000",
+                out);
         };
         r["faststart.mp4"] = [](const std::string& out) {
-            ffmpeg(clip("25", "4") + " -c:v libx264 -preset veryfast -qp 12 -g 12 -movflags +faststart", out);
+            return ffmpeg(clip("25", "4") + " -c:v libx264 -preset veryfast -qp 12 -g 12 -movflags +faststart", out);
         };
         r["truncated.mp4"] = [](const std::string& out) {
             const auto whole = fixture("faststart.mp4");
-            copyStart(whole, out, std::filesystem::file_size(whole) * 6 / 10);
+            return copyStart(whole, out, std::filesystem::file_size(whole) * 6 / 10);
         };
-        r["head-only.mp4"] = [](const std::string& out) { copyStart(fixture("count-25.mp4"), out, 4096); };
+        r["head-only.mp4"] = [](const std::string& out) { return copyStart(fixture("count-25.mp4"), out, 4096); };
         const std::pair<const char*, const char*> tones[] = {
             {"m4a", "aac"},        {"mp3", "libmp3lame"}, {"aac", "aac"},   {"wav", "pcm_s16le"},
             {"aiff", "pcm_s16be"}, {"caf", "pcm_s16be"},  {"flac", "flac"},
         };
         for (const auto& [extension, codec] : tones) {
             r[std::string("tone.") + extension] = [codec = std::string(codec)](const std::string& out) {
-                ffmpeg(kStereoTone + codec, out);
+                return ffmpeg(kStereoTone + codec, out);
             };
         }
         r["protected.m4a"] = [](const std::string& out) {
@@ -99,20 +110,20 @@ const std::map<std::string, std::function<void(const std::string&)>, std::less<>
             // encrypted samples; the renamed entry is what marks it.
             std::string bytes = base::readFile(fixture("tone.m4a"));
             bytes.replace(bytes.find("mp4a"), 4, "drms");
-            base::writeFileAtomically(folder() / out, bytes);
+            return written(out, bytes);
         };
         r["sine-1000.m4a"] = [](const std::string& out) {
-            ffmpeg("-f lavfi -i \"sine=frequency=1000:sample_rate=48000:duration=4\" -c:a aac -b:a 192k", out);
+            return ffmpeg("-f lavfi -i \"sine=frequency=1000:sample_rate=48000:duration=4\" -c:a aac -b:a 192k", out);
         };
         r["colour-709.mp4"] = [](const std::string& out) {
-            ffmpeg(kColour + "-colorspace bt709 -color_primaries bt709 -color_trc bt709 -color_range tv", out);
+            return ffmpeg(kColour + "-colorspace bt709 -color_primaries bt709 -color_trc bt709 -color_range tv", out);
         };
         r["colour-601.mp4"] = [](const std::string& out) {
-            ffmpeg(kColour + "-colorspace smpte170m -color_primaries smpte170m -color_trc smpte170m -color_range tv",
-                   out);
+            return ffmpeg(
+                kColour + "-colorspace smpte170m -color_primaries smpte170m -color_trc smpte170m -color_range tv", out);
         };
         r["colour-709-full.mp4"] = [](const std::string& out) {
-            ffmpeg(kColour + "-colorspace bt709 -color_primaries bt709 -color_trc bt709 -color_range pc", out);
+            return ffmpeg(kColour + "-colorspace bt709 -color_primaries bt709 -color_trc bt709 -color_range pc", out);
         };
         return r;
     }();
@@ -123,11 +134,11 @@ const std::map<std::string, std::function<void(const std::string&)>, std::less<>
 
 std::filesystem::path fixture(std::string_view name) {
     static std::mutex mutex;
-    static std::map<std::string, std::shared_future<void>, std::less<>> made;  // guarded by mutex
+    static std::map<std::string, std::shared_future<std::filesystem::path>, std::less<>> made;  // guarded by mutex
     const auto recipe = recipes().find(name);
     if (recipe == recipes().end()) throw std::invalid_argument("no fixture named " + std::string(name));
-    std::promise<void> promise;
-    std::shared_future<void> done;
+    std::promise<std::filesystem::path> promise;
+    std::shared_future<std::filesystem::path> done;
     bool mine = false;
     {
         const std::lock_guard lock(mutex);
@@ -140,14 +151,12 @@ std::filesystem::path fixture(std::string_view name) {
     }
     if (mine) {
         try {
-            recipe->second(std::string(name));
-            promise.set_value();
+            promise.set_value(recipe->second(std::string(name)));
         } catch (...) {
             promise.set_exception(std::current_exception());
         }
     }
-    done.get();
-    return folder() / name;
+    return done.get();
 }
 
 void prepare(std::initializer_list<std::string_view> names) {

@@ -11,8 +11,9 @@
 
 namespace quarrow::media::testing {
 
-/// A clip or sound file made by the `ffmpeg` command (an encoder independent of the code under test) in
-/// a scratch folder that goes when the test program ends; each is made on first use, once per program.
+/// A clip or sound file made by the `ffmpeg` command (an encoder independent of the code under test), kept in
+/// the build tree's fixture cache: made on first use by any test program, then handed out again. Read-only;
+/// the cut and patched files derived from them are made once per program in a scratch folder.
 /// Tests/Fixtures/README.md lists them and how each is made:
 /// - "count-25.mp4", "count-2997.mov", "count-5994.mp4", "vfr.mp4", "faststart.mp4", and "rotated-90.mp4",
 ///   "rotated-180.mp4", "rotated-270.mp4" (shown turned clockwise): 128 × 64 clips whose every frame

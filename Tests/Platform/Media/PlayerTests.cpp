@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <random>
+#include <stdexcept>
+#include <string>
 
 namespace quarrow::media {
 namespace {
@@ -280,6 +282,157 @@ TEST(Player, TellsTimeObserversAtEveryIntervalPassed) {
     clock->advance(200ms);
     player.pause();
     EXPECT_EQ(times.values().size(), 6u);
+}
+
+// Fails every request it is asked for.
+class FailingCompositor final : public Compositor {
+public:
+    void startRequest(std::shared_ptr<CompositionRequest> request) override {
+        request->finish(std::make_exception_ptr(std::runtime_error("cannot draw")));
+    }
+    void cancelAllPending() override {}
+};
+
+// An error sink that notes each error's message.
+std::function<void(std::exception_ptr)> messagesInto(CallLog<std::string>& log) {
+    return [record = log.callback()](std::exception_ptr error) {
+        try {
+            std::rethrow_exception(std::move(error));
+        } catch (const std::exception& thrown) {
+            record(thrown.what());
+        }
+    };
+}
+
+std::function<bool(const std::vector<std::string>&)> has(std::string message) {
+    return [message](const auto& messages) {
+        return std::find(messages.begin(), messages.end(), message) != messages.end();
+    };
+}
+
+TEST(Player, TellsTheErrorSinkWhatItCannotShowAndGoesOn) {
+    const Preview preview;
+    struct Row {
+        const char* name;
+        std::function<std::shared_ptr<Compositor>()> compositor;
+        std::string message;
+    };
+    const Row rows[] = {
+        {"a frame the compositor cannot draw", [] { return std::make_shared<FailingCompositor>(); }, "cannot draw"},
+        {"a video composition without a compositor", [] { return nullptr; },
+         "the video composition made no compositor"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CallLog<std::string> errors;
+        Player::Options playing = options([](auto) { ADD_FAILURE() << "a frame was shown"; });
+        playing.errorSink = messagesInto(errors);
+        Player player(std::move(playing));
+        PlayerItem item = preview.item();
+        item.videoComposition =
+            testing::singleTrackVideo(kFrame, {128, 64}, preview.composition->timeRange(), 1, row.compositor);
+        player.replaceCurrentItem(item);
+        ASSERT_TRUE(errors.waitFor(has(row.message)));
+        // A seek still ends.
+        CallLog<bool> sought;
+        player.seek(kFrame * 5, sought.callback());
+        ASSERT_TRUE(sought.waitFor([](const auto& v) { return !v.empty(); }));
+        EXPECT_EQ(sought.values(), std::vector<bool>{true});
+    }
+}
+
+TEST(Player, ASeekCutShortEndsUnfinishedAndWhatCutItShort) {
+    const Preview preview;
+    Preview other;
+    other.plan->mark = 9;
+    struct Row {
+        const char* name;
+        std::function<void(Player&, CallLog<bool>&)> cut;
+        int index;  // the frame shown in the end
+        int mark;
+    };
+    const Row rows[] = {
+        {"another seek", [](Player& player, CallLog<bool>& later) { player.seek(kFrame * 40, later.callback()); }, 40,
+         0},
+        {"another item", [&](Player& player, CallLog<bool>&) { player.replaceCurrentItem(other.item()); }, 0, 9},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FrameLog log;
+        Player player(options(log.sink()));
+        player.replaceCurrentItem(preview.item());
+        ASSERT_TRUE(log.waitForLast([](const auto& shown) { return shown.index == 0; }));
+        preview.compositor->closeGate();
+        CallLog<bool> first, later;
+        player.seek(kFrame * 30, first.callback());
+        row.cut(player, later);
+        // Ended at once, on this thread.
+        EXPECT_EQ(first.values(), std::vector<bool>{false});
+        preview.compositor->openGate();
+        ASSERT_TRUE(
+            log.waitForLast([&](const auto& shown) { return shown.index == row.index && shown.mark == row.mark; }));
+        const auto shown = log.all();
+        EXPECT_TRUE(std::none_of(shown.begin(), shown.end(), [](const auto& frame) { return frame.index == 30; }));
+        EXPECT_EQ(first.values(), std::vector<bool>{false});
+    }
+    // Without an item a seek ends unfinished at once.
+    Player empty(options({}));
+    CallLog<bool> nowhere;
+    empty.seek(kFrame, nowhere.callback());
+    EXPECT_EQ(nowhere.values(), std::vector<bool>{false});
+}
+
+TEST(Player, ACallbackThatThrowsReachesTheErrorSinkAndPlaybackGoesOn) {
+    const Preview preview;
+    const auto thrower = [](const char* what) { return [what](auto&&...) { throw std::runtime_error(what); }; };
+    std::atomic<bool> sinkThrows = false;
+    struct Row {
+        const char* name;
+        std::function<void(Player&)> provoke;
+    };
+    const Row rows[] = {
+        {"the frame sink",
+         [&](Player& player) {
+             sinkThrows = true;
+             player.seek(kFrame * 10);
+         }},
+        {"a time observer",
+         [&](Player& player) {
+             player.addPeriodicTimeObserver(MediaTime(1, 10), thrower("a time observer"));
+             player.seek(kFrame * 10);
+         }},
+        {"the rate observer",
+         [&](Player& player) {
+             player.setRateObserver(thrower("the rate observer"));
+             player.play();
+         }},
+        {"a seek's completion", [&](Player& player) { player.seek(kFrame * 10, thrower("a seek's completion")); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        sinkThrows = false;
+        FrameLog log;
+        CallLog<std::string> errors;
+        Player::Options playing = options(
+            [&, record = log.sink()](std::shared_ptr<const VideoFrame> frame) {
+                record(std::move(frame));
+                if (sinkThrows) throw std::runtime_error("the frame sink");
+            },
+            std::make_shared<testing::ManualClock>());
+        playing.errorSink = messagesInto(errors);
+        Player player(std::move(playing));
+        player.replaceCurrentItem(preview.item());
+        ASSERT_TRUE(log.waitForLast([](const auto& shown) { return shown.index == 0; }));
+        row.provoke(player);
+        ASSERT_TRUE(errors.waitFor(has(row.name)));
+        // The player's threads go on.
+        player.pause();
+        CallLog<bool> sought;
+        player.seek(kFrame * 20, sought.callback());
+        ASSERT_TRUE(sought.waitFor([](const auto& v) { return !v.empty(); }));
+        EXPECT_EQ(sought.values(), std::vector<bool>{true});
+        ASSERT_TRUE(log.waitForLast([](const auto& shown) { return shown.index == 20; }));
+    }
 }
 
 // Records what a silent output takes.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Support/Command.h"
+#include "Support/FixtureCache.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -9,7 +10,9 @@
 #include <vector>
 
 // Small pictures for the photo tests, made by independent tools: the `ffmpeg` command encodes JPEG and PNG,
-// `heif-enc` HEIC, and `exiv2` writes the metadata. Each is listed in Tests/Fixtures/README.md.
+// `heif-enc` HEIC, and `exiv2` writes the metadata. Each is listed in Tests/Fixtures/README.md. The encoded
+// pictures are made once per build tree and copied to the path asked for (`copyCachedFile`), where a test may
+// change them.
 namespace quarrow::testing::photos {
 
 struct Colour {
@@ -49,16 +52,14 @@ inline void writeQuadrantsPPM(const std::filesystem::path& path, int width, int 
 inline std::filesystem::path quadrants(const std::filesystem::path& path, int width, int height) {
     const auto ppm = std::filesystem::path(path).replace_extension(".ppm");
     writeQuadrantsPPM(ppm, width, height);
-    runCommand("ffmpeg -nostdin -v error -y -i " + quoted(ppm) + " -q:v 2 " + quoted(path));
-    return path;
+    return copyCachedFile(path, "ffmpeg -nostdin -v error -y -i \"$in1\" -q:v 2 \"$out\"", {ppm});
 }
 
 /// A picture encoded by ffmpeg from one of its generated sources (`-f lavfi -i <source>`), one frame.
 inline std::filesystem::path generated(const std::filesystem::path& path, const std::string& source,
                                        const std::string& options = "-q:v 2") {
-    runCommand("ffmpeg -nostdin -v error -y -f lavfi -i \"" + source + "\" -frames:v 1 " + options + " " +
-               quoted(path));
-    return path;
+    return copyCachedFile(
+        path, "ffmpeg -nostdin -v error -y -f lavfi -i \"" + source + "\" -frames:v 1 " + options + " \"$out\"");
 }
 
 /// An 8 × 8 picture of one pixel's bytes in ffmpeg's pixel format `format`, encoded by ffmpeg with
@@ -70,15 +71,15 @@ inline std::filesystem::path flat(const std::filesystem::path& path, const std::
     for (int i = 0; i < 64; ++i)
         out.write(reinterpret_cast<const char*>(pixel.data()), static_cast<std::streamsize>(pixel.size()));
     out.close();
-    runCommand("ffmpeg -nostdin -v error -y -f rawvideo -pix_fmt " + format + " -s 8x8 -i " + quoted(raw) + " " +
-               options + " " + quoted(path));
-    return path;
+    return copyCachedFile(
+        path,
+        "ffmpeg -nostdin -v error -y -f rawvideo -pix_fmt " + format + " -s 8x8 -i \"$in1\" " + options + " \"$out\"",
+        {raw});
 }
 
 /// `source` encoded as HEIC by libheif's `heif-enc` (x265), keeping the EXIF of a JPEG source.
 inline std::filesystem::path heic(const std::filesystem::path& path, const std::filesystem::path& source) {
-    runCommand("heif-enc -q 90 -o " + quoted(path) + " " + quoted(source));
-    return path;
+    return copyCachedFile(path, "heif-enc -q 90 -o \"$out\" \"$in1\"", {source});
 }
 
 /// Runs the `exiv2` command's modify commands ("set Exif.Image.Orientation 6") on `path`, one -M each.

@@ -1,6 +1,6 @@
 #include "Platform/Sound/SignalClassifier.h"
 
-#include "Support/Command.h"
+#include "Support/FixtureCache.h"
 #include "Support/Fixtures.h"
 #include "SyntheticSound.h"
 
@@ -29,11 +29,10 @@ constexpr const char* kWords =
 /// What espeak-ng says in `voice`, made 16 kHz mono by ffmpeg: about 13 s of talking with the pauses of
 /// its sentences.
 std::vector<float> spoken(const std::string& voice) {
-    static const quarrow::testing::ScratchDirectory folder;
-    const std::string wav = (folder / (voice + ".wav")).string();
-    const std::string raw = (folder / (voice + ".f32")).string();
-    quarrow::testing::runCommand("espeak-ng -v '" + voice + "' -s 165 -w '" + wav + "' '" + kWords + "'");
-    quarrow::testing::runCommand("ffmpeg -nostdin -v error -y -i '" + wav + "' -ar 16000 -ac 1 -f f32le '" + raw + "'");
+    const auto wav = quarrow::testing::cachedFile(voice + ".wav",
+                                                  "espeak-ng -v '" + voice + "' -s 165 -w \"$out\" '" + kWords + "'");
+    const auto raw = quarrow::testing::cachedFile(
+        voice + ".f32", "ffmpeg -nostdin -v error -y -i \"$in1\" -ar 16000 -ac 1 -f f32le \"$out\"", {wav});
     std::ifstream file(raw, std::ios::binary | std::ios::ate);
     std::vector<float> samples(static_cast<std::size_t>(file.tellg()) / sizeof(float));
     file.seekg(0);

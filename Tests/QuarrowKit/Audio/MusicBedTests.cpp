@@ -41,8 +41,8 @@ std::filesystem::path toneSong(const std::string& name, const std::string& secon
 
 // A copy-protected purchase differs from the plain song in its renamed sample entry ("drms") and its
 // encrypted samples; the entry is what marks it.
-std::filesystem::path protectedSong() {
-    const std::filesystem::path path = clickSong().parent_path() / "protected.m4a";
+std::filesystem::path protectedSong(const testing::ScratchDirectory& folder) {
+    const std::filesystem::path path = folder / "protected.m4a";
     std::string bytes = base::readFile(clickSong());
     bytes.replace(bytes.find("mp4a"), 4, "drms");
     base::writeFileAtomically(path, bytes);
@@ -124,8 +124,9 @@ TEST(MusicBed, RefusesSongsItCannotUse) {
     const std::string undecodable =
         "protected.m4a: has no decodable audio track (copy-protected downloads can't be used). Use an MP3, M4A, "
         "WAV or AIFF you own.";
+    const testing::ScratchDirectory folder;
     const std::pair<std::filesystem::path, std::string> cases[] = {
-        {protectedSong(), undecodable},
+        {protectedSong(folder), undecodable},
         {ffmpegFile("video.mp4", "-f lavfi -i \"color=c=black:s=64x64:r=25:d=2\" -c:v libx264 -preset veryfast"),
          "video.mp4: has no audio"},
         {toneSong("second.wav", "1"), "second.wav: is too short"},
@@ -142,7 +143,7 @@ TEST(MusicBed, RefusesSongsItCannotUse) {
         }
     }
     EXPECT_NO_THROW(MusicBed::load(toneSong("longer.wav", "1.01")));
-    const std::filesystem::path missing = clickSong().parent_path() / "missing.mp3";
+    const std::filesystem::path missing = folder / "missing.mp3";
     EXPECT_THAT([&] { MusicBed::load(missing); }, ThrowsMessage<media::MediaError>(HasSubstr("missing.mp3")));
 }
 

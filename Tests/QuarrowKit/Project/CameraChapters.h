@@ -3,11 +3,12 @@
 // Camera chapter files made for the ride tests and bench-project: picture and sound from the `ffmpeg`
 // command (testsrc and a sine, H.264 and AAC), and a `gpmd` telemetry track whose GPMF payloads (one a
 // second: GPS5 at 18 Hz, accelerometer at 200 Hz) the telemetry tests' MP4 box writer lays out, muxed in by
-// the same command. Header-only, so that the benchmark can use it without the test libraries.
+// the same command. Header-only, so that the benchmarks can use it without the test libraries (they link only
+// the fixture cache, which makes each chapter once per build tree).
 
 #include "QuarrowKit/Telemetry/GPMF.h"
 #include "QuarrowKit/Telemetry/MP4BoxWriter.h"
-#include "Support/Command.h"
+#include "Support/FixtureCache.h"
 
 #include <fmt/format.h>
 
@@ -73,42 +74,44 @@ inline std::vector<std::uint8_t> telemetryPayload(const CameraChapter& chapter, 
 
 }  // namespace detail
 
-/// Writes the chapter to `file` (an ".mp4"); intermediate files go beside it and are removed.
+/// Writes the chapter to `file` (an ".mp4"), a copy of the one the build tree's fixture cache keeps for
+/// its recipe; the telemetry track goes beside it while it is made, and is removed.
 inline void writeCameraChapter(const std::filesystem::path& file, const CameraChapter& chapter) {
     const std::filesystem::path telemetry = file.string() + ".gpmd.mp4";
-    const std::filesystem::path unturned = file.string() + ".unturned.mp4";
-    const std::string video = fmt::format("-f lavfi -i \"testsrc=size={}x{}:rate={}:duration={}\"", chapter.width,
-                                          chapter.height, chapter.rate, chapter.seconds);
-    std::string inputs = video;
+    std::string inputs = fmt::format("-f lavfi -i \"testsrc=size={}x{}:rate={}:duration={}\"", chapter.width,
+                                     chapter.height, chapter.rate, chapter.seconds);
     std::string maps = " -map 0:v";
     int next = 1;
     if (chapter.sound) {
         inputs += fmt::format(" -f lavfi -i \"sine=frequency=440:sample_rate=48000:duration={}\"", chapter.seconds);
         maps += fmt::format(" -map {}:a", next++);
     }
+    std::vector<std::filesystem::path> files;
     if (chapter.metadata) {
         const int count = chapter.payloads >= 0 ? chapter.payloads : static_cast<int>(std::ceil(chapter.seconds));
         mp4::ChapterFile track;
         track.payloadCount = static_cast<size_t>(count);
         track.payload = [&chapter](size_t i) { return detail::telemetryPayload(chapter, static_cast<int>(i)); };
         mp4::writeChapter(telemetry, track);
-        inputs += " -i \"" + telemetry.string() + "\"";
+        files.push_back(telemetry);
+        inputs += " -i \"$in1\"";
         maps += fmt::format(" -map {}:d", next++);
     }
     const std::string date = chapter.creationTime ? " -metadata creation_time=" + *chapter.creationTime : "";
-    const std::filesystem::path encoded = chapter.rotation ? unturned : file;
-    runCommand("ffmpeg -nostdin -v error -y " + inputs + maps +
-               " -c:v libx264 -preset ultrafast -g 30 -c:a aac -c:d copy -copy_unknown" + date + " \"" +
-               encoded.string() + "\"");
+    const std::string encode = "ffmpeg -nostdin -v error -y " + inputs + maps +
+                               " -c:v libx264 -preset ultrafast -g 30 -c:a aac -c:d copy -copy_unknown" + date +
+                               " \"$out\"";
     if (chapter.rotation) {
         // FFmpeg 5.1 writes a display matrix only when copying, and counts its angle counter-clockwise.
-        runCommand(
-            fmt::format("ffmpeg -nostdin -v error -y -i \"{}\" -map 0 -c copy -copy_unknown "
-                        "-metadata:s:v:0 rotate={} \"{}\"",
-                        unturned.string(), (360 - chapter.rotation) % 360, file.string()));
+        copyCachedFile(file,
+                       fmt::format("ffmpeg -nostdin -v error -y -i \"$in1\" -map 0 -c copy -copy_unknown "
+                                   "-metadata:s:v:0 rotate={} \"$out\"",
+                                   (360 - chapter.rotation) % 360),
+                       {cachedFile("unturned.mp4", encode, files)});
+    } else {
+        copyCachedFile(file, encode, files);
     }
     std::filesystem::remove(telemetry);
-    std::filesystem::remove(unturned);
 }
 
 }  // namespace quarrow::testing

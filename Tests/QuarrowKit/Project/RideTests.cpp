@@ -30,7 +30,7 @@ using ::testing::ThrowsMessage;
 const base::Date kFirstFix = *base::parseISO8601("2024-05-01T08:30:00Z");
 const base::Date kCreation = *base::parseISO8601("2024-05-01T08:29:58Z");
 
-// The chapters every test reads, made once for the whole program.
+// The chapters every test reads, copied into one folder for the whole program from the fixture cache.
 class Rides : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -69,10 +69,10 @@ protected:
         ntsc.seconds = 1;
         ntsc.metadata = false;
         testing::writeCameraChapter(path("ntsc.mp4"), ntsc);
-        testing::runCommand(
+        testing::copyCachedFile(
+            path("sound-only.m4a"),
             "ffmpeg -nostdin -v error -y -f lavfi -i \"sine=frequency=440:sample_rate=48000:duration=1\" "
-            "-c:a aac \"" +
-            path("sound-only.m4a").string() + "\"");
+            "-c:a aac \"$out\"");
     }
     static void TearDownTestSuite() { folder_.reset(); }
 
@@ -121,6 +121,7 @@ TEST_F(Rides, ChaptersPlayBackToBackOnOneClock) {
         EXPECT_EQ(chapter.videoTrack.track().kind, media::TrackKind::video);
     }
     EXPECT_DOUBLE_EQ(ride->duration(), 9);
+    EXPECT_EQ(ride->heldDuration(), ride->duration());
     EXPECT_EQ(ride->name(), "GX010042");
     EXPECT_EQ(ride->urls(), threeChapters());
     EXPECT_TRUE(ride->hasAudio());
@@ -366,6 +367,7 @@ TEST_F(Rides, ADamagedDurationCannotSizeTheSeriesBeyondTheFrames) {
 
     const auto ride = Ride::load({damaged});
     EXPECT_GT(ride->duration(), 100000);
+    EXPECT_EQ(ride->heldDuration(), 50);
     EXPECT_LE(ride->series()->count(), 50u * 10 + 1);
     // A frame rate that rounds to none still gives frames that a project can store.
     EXPECT_GT(ride->frameRate(), 0);

@@ -5,6 +5,7 @@
 #include "Platform/Foundation/Json.h"
 #include "Support/FileSizeLimit.h"
 #include "Support/Fixtures.h"
+#include "Support/StoredBytes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -59,6 +60,18 @@ TEST(PublishLibrary, WritesBothKeysAndPlainSlashes) {
     EXPECT_THAT(json, HasSubstr("https://example.org/routes/42"));
     EXPECT_THAT(json, ::testing::Not(HasSubstr("\"id\"")));
     EXPECT_LT(json.find("\"hashtagSets\""), json.find("\"links\""));
+}
+
+TEST(PublishLibrary, WritesTheseExactBytes) {
+    const char* const expected =
+        R"({"hashtagSets":[{"hashtags":["#enduro","#KTM"],"name":"Enduro"},{"hashtags":[],"name":"Empty"}],)"
+        R"("links":[{"label":"Route","url":"https://example.org/routes/42"},{"label":"","url":""}]})";
+    EXPECT_EQ(testing::compactForm(sample().encoded()), expected);
+    EXPECT_EQ(testing::compactForm(PublishLibrary::decode(expected).encoded()), expected);
+    const auto set = sample().hashtagSets[0];
+    EXPECT_EQ(testing::expectStoredBytes(set, R"({"hashtags":["#enduro","#KTM"],"name":"Enduro"})"), set);
+    testing::expectStoredBytes(PublishLink("Route", "https://example.org/routes/42"),
+                               R"({"label":"Route","url":"https://example.org/routes/42"})");
 }
 
 TEST(PublishLibrary, ReadsBackEqualUpToFreshLinkIds) {

@@ -225,11 +225,12 @@ TEST(MapWidget, DotFollowsThePositionWhereTheFixIsLost) {
 
 TEST(MapWidget, AsksForAMapPictureOnlyOutsideTheRouteStyle) {
     const auto source = std::make_shared<GreenMaps>();
-    const auto routeOnly = MapWidget::make({320, 320}, 1, {rider(ride(), {0, 300})}, MapStyle::route, kRed, source);
+    maps::SnapshotQueue green(source);
+    const auto routeOnly = MapWidget::make({320, 320}, 1, {rider(ride(), {0, 300})}, MapStyle::route, kRed, &green);
     ASSERT_TRUE(routeOnly);
     EXPECT_EQ(source->calls, 0);
 
-    const auto standard = MapWidget::make({320, 320}, 1, {rider(ride(), {0, 300})}, MapStyle::standard, kRed, source);
+    const auto standard = MapWidget::make({320, 320}, 1, {rider(ride(), {0, 300})}, MapStyle::standard, kRed, &green);
     ASSERT_TRUE(standard);
     EXPECT_EQ(source->calls, 1);
     EXPECT_EQ(source->asked.size, (base::Size{160, 160}));
@@ -246,14 +247,17 @@ TEST(MapWidget, AsksForAMapPictureOnlyOutsideTheRouteStyle) {
 
     for (const auto& [style, look] :
          {std::pair{MapStyle::satellite, maps::MapLook::imagery}, std::pair{MapStyle::hybrid, maps::MapLook::hybrid}}) {
-        ASSERT_TRUE(MapWidget::make({320, 320}, 1, {rider(ride(), {0, 300})}, style, kRed, source));
+        ASSERT_TRUE(MapWidget::make({320, 320}, 1, {rider(ride(), {0, 300})}, style, kRed, &green));
         EXPECT_EQ(source->asked.look, look);
     }
-    // Without a map source every style looks like the route style.
-    const auto withoutMaps = MapWidget::make({320, 320}, 1, {rider(ride(), {0, 300})}, MapStyle::hybrid, kRed,
-                                             std::make_shared<maps::NoPictureSnapshotter>());
-    ASSERT_TRUE(withoutMaps);
-    EXPECT_EQ(corner(*withoutMaps), corner(*routeOnly));
+    // Without map pictures every style looks like the route style.
+    maps::SnapshotQueue none(std::make_shared<maps::NoPictureSnapshotter>());
+    for (maps::SnapshotQueue* source : {&none, static_cast<maps::SnapshotQueue*>(nullptr)}) {
+        const auto withoutMaps =
+            MapWidget::make({320, 320}, 1, {rider(ride(), {0, 300})}, MapStyle::hybrid, kRed, source);
+        ASSERT_TRUE(withoutMaps);
+        EXPECT_EQ(corner(*withoutMaps), corner(*routeOnly));
+    }
 }
 
 }  // namespace

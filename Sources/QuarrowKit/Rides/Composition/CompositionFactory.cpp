@@ -14,8 +14,28 @@
 namespace quarrow::CompositionFactory {
 namespace {
 
+// Photos decoded ahead of the compositor asking for them.
+constexpr std::size_t kPreloadedPhotos = 4;
+
 media::Size pixelSize(base::Size size) {
     return {base::clampedRound<int>(size.width), base::clampedRound<int>(size.height)};
+}
+
+// The first photos the stretches show, in order, each once.
+std::vector<PhotoPreloader::Wanted> firstPhotos(const std::vector<PlannedStretch>& stretches) {
+    std::vector<PhotoPreloader::Wanted> photos;
+    for (const PlannedStretch& stretch : stretches) {
+        for (const RenderPlan::Lane& lane : stretch.plan->lanes) {
+            if (!lane.still || !lane.still->photo) continue;
+            const auto same = [&](const PhotoPreloader::Wanted& wanted) {
+                return wanted.photo == lane.still->photo && wanted.maxPixel == lane.still->maxPixel;
+            };
+            if (std::any_of(photos.begin(), photos.end(), same)) continue;
+            photos.push_back({lane.still->photo, lane.still->maxPixel});
+            if (photos.size() == kPreloadedPhotos) return photos;
+        }
+    }
+    return photos;
 }
 
 std::shared_ptr<const media::VideoComposition> videoComposition(media::MediaTime frameDuration, base::Size renderSize,
@@ -28,7 +48,12 @@ std::shared_ptr<const media::VideoComposition> videoComposition(media::MediaTime
         video->instructions.push_back(std::make_shared<OverlayInstruction>(stretch.timeRange, stretch.plan));
     }
     video->sourceTrackIDForFrameTiming = timingTrack;
-    video->customCompositor = [](media::CompositorUse use) { return std::make_shared<OverlayCompositor>(0, use); };
+    // Each compositor decodes the first photos ahead on a thread of its own, which goes with it.
+    video->customCompositor = [photos = firstPhotos(stretches)](media::CompositorUse use) {
+        auto compositor = std::make_shared<OverlayCompositor>(0, use);
+        if (!photos.empty()) compositor->preload(photos);
+        return compositor;
+    };
     return video;
 }
 

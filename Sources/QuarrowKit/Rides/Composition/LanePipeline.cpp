@@ -174,11 +174,9 @@ void draw(const media::CompositionRequest& request, const RenderPlan::Lane& lane
         context.next.resize(target.width, target.height);
         place(nextSource, visible, context.next.view(), pictures);
         context.between.resize(target.width, target.height);
-        const std::shared_ptr<FrameInterpolator> interpolator =
-            FrameInterpolator::shared({double(target.width), double(target.height)});
-        if (interpolator->frame(picture, context.next.view(), between->fraction, between->frame,
-                                lane.clock->slowMotion->frameDuration, visible, context.between.view(), context.render,
-                                context.use)) {
+        if (context.interpolator->frame(lane.trackID, picture, context.next.view(), between->fraction, between->frame,
+                                        lane.clock->slowMotion->frameDuration, visible, context.between.view(),
+                                        context.render, context.use)) {
             imaging::copy(context.between.view(), picture, pictures);
         } else {
             mix(picture, context.next.view(), between->fraction, picture, context.render);

@@ -9,6 +9,8 @@
 #include "QuarrowKit/Render/RenderContext.h"
 #include "QuarrowKit/Rides/Composition/RenderPlan.h"
 
+#include <memory>
+
 namespace quarrow {
 
 /// The working memory of one compositor thread, kept at its sizes from frame to frame so that steady
@@ -16,6 +18,9 @@ namespace quarrow {
 struct LaneContext {
     RenderContext render;
     FrameInterpolator::Use use = FrameInterpolator::Use::preview;
+    /// Slow motion's in-between pictures: the compositor's, shared by its threads; a context of its own
+    /// where it is made alone.
+    std::shared_ptr<FrameInterpolator> interpolator = std::make_shared<FrameInterpolator>();
     imaging::ImageBuffer turned;      // a track picture turned upright
     imaging::ImageBuffer turnedNext;  // the slow-motion next picture turned upright
     imaging::ImageBuffer lane;        // a photo's picture, laid over what lies below

@@ -20,8 +20,10 @@ int defaultWorkers() {
 
 }  // namespace
 
-OverlayCompositor::OverlayCompositor(int workers, media::CompositorUse use)
+OverlayCompositor::OverlayCompositor(int workers, media::CompositorUse use,
+                                     FrameInterpolator::ProcessorFactory interpolation)
     : use_(use),
+      interpolator_(std::make_shared<FrameInterpolator>(std::move(interpolation))),
       queue_([this](media::CompositionRequest& request) { render(request); },
              workers > 0 ? workers : defaultWorkers()) {}
 
@@ -33,11 +35,18 @@ void OverlayCompositor::startRequest(std::shared_ptr<media::CompositionRequest> 
 
 void OverlayCompositor::cancelAllPending() { queue_.cancelAllPending(); }
 
+void OverlayCompositor::preload(std::vector<PhotoPreloader::Wanted> photos) {
+    const std::lock_guard guard(preloaderLock_);
+    if (!preloader_) preloader_ = std::make_unique<PhotoPreloader>();
+    preloader_->preload(std::move(photos));
+}
+
 std::unique_ptr<LaneContext> OverlayCompositor::takeContext() {
     std::lock_guard guard(contextsLock_);
     if (spareContexts_.empty()) {
         auto context = std::make_unique<LaneContext>();
         context->use = use_;
+        context->interpolator = interpolator_;
         return context;
     }
     std::unique_ptr<LaneContext> context = std::move(spareContexts_.back());

@@ -2,6 +2,8 @@
 
 #include "Platform/Media/Compositor.h"
 #include "Platform/Media/RenderQueue.h"
+#include "QuarrowKit/Render/FrameInterpolator.h"
+#include "QuarrowKit/Rides/Composition/PhotoPreloader.h"
 
 #include <memory>
 #include <mutex>
@@ -32,16 +34,23 @@ public:
 /// is only read, and the live boxes it points to (framing, adjustments, titles) are read under their own
 /// locks. All members are thread-safe; the destructor cancels what waits and joins the workers.
 ///
-/// Slow motion's in-between pictures follow `use`: a preview cross-dissolves while the interpolator fails,
-/// an export fails with it rather than show a cheaper picture.
+/// Slow motion's in-between pictures come from the compositor's own frame interpolator, so that a preview
+/// and an export drawing at once never wait for each other's; they follow `use`: a preview cross-dissolves
+/// while the interpolator fails, an export fails with it rather than show a cheaper picture.
 class OverlayCompositor : public media::Compositor {
 public:
-    /// `workers` frames drawn at once; 0 chooses by the number of cores.
-    explicit OverlayCompositor(int workers = 0, media::CompositorUse use = media::CompositorUse::preview);
+    /// `workers` frames drawn at once; 0 chooses by the number of cores. `interpolation` makes the frame
+    /// interpolator's processors; by default, optical flow.
+    explicit OverlayCompositor(int workers = 0, media::CompositorUse use = media::CompositorUse::preview,
+                               FrameInterpolator::ProcessorFactory interpolation = {});
     ~OverlayCompositor() override;
 
     void startRequest(std::shared_ptr<media::CompositionRequest> request) override;
     void cancelAllPending() override;
+
+    /// Decodes `photos` ahead of the frames that show them, on the compositor's own preloading thread (made
+    /// on first use), in place of those it has not reached.
+    void preload(std::vector<PhotoPreloader::Wanted> photos);
 
     /// Draws the frame of `plan` at composition second `at` into `canvas`; the request supplies the source
     /// pictures. What `render` does for each request, open for the tools that draw single frames.
@@ -54,9 +63,12 @@ private:
     void returnContext(std::unique_ptr<LaneContext> context);
 
     const media::CompositorUse use_;
+    const std::shared_ptr<FrameInterpolator> interpolator_;  // shared by the workers' contexts
     std::mutex contextsLock_;
     std::vector<std::unique_ptr<LaneContext>> spareContexts_;  // guarded by contextsLock_
-    media::RenderQueue queue_;                                 // last: its workers stop first
+    std::mutex preloaderLock_;
+    std::unique_ptr<PhotoPreloader> preloader_;  // guarded by preloaderLock_
+    media::RenderQueue queue_;                   // last: its workers stop first
 };
 
 }  // namespace quarrow

@@ -3,12 +3,10 @@
 #include "Platform/Foundation/CheckedCast.h"
 
 #include "QuarrowKit/Render/FrameDuration.h"
-#include "QuarrowKit/Render/FrameInterpolator.h"
 #include "QuarrowKit/Rides/Composition/BlankVideo.h"
 #include "QuarrowKit/Rides/Composition/CompositionFactory.h"
 #include "QuarrowKit/Rides/Montage/MontageAudio.h"
 #include "QuarrowKit/Rides/Montage/MontageLayout.h"
-#include "QuarrowKit/Rides/Montage/PhotoPreloader.h"
 #include "QuarrowKit/Widgets/WidgetPainter.h"
 
 #include <algorithm>
@@ -18,8 +16,6 @@
 namespace quarrow::CompositionFactory {
 namespace {
 
-// Photos decoded ahead of the compositor asking for them.
-constexpr std::size_t kPreloadedPhotos = 4;
 // Stills are decoded at most this much larger than the frame's longer side.
 constexpr double kStillOversize = 1.5;
 
@@ -62,16 +58,6 @@ double montageGaugeMax(const std::vector<MontageSegment>& segments, const Montag
         top = std::max(top.value_or(gauge), gauge);
     }
     return top.value_or(WidgetPainter::niceGaugeMax(0));
-}
-
-// The first photos, decoded ahead of the compositor asking for them.
-void preloadPhotos(const std::vector<MontageSegment>& segments, const MontageLayout& layout, int maxPixel) {
-    std::vector<std::shared_ptr<const Photo>> photos;
-    for (const std::size_t index : layout.kept) {
-        if (auto photo = segments[index].photo()) photos.push_back(std::move(photo));
-        if (photos.size() == kPreloadedPhotos) break;
-    }
-    if (!photos.empty()) PhotoPreloader::preload(std::move(photos), maxPixel);
 }
 
 PlacedClip placePhoto(const MontageSegment& segment, const LaneTracks& tracks, double start, double duration,
@@ -170,8 +156,6 @@ BuiltComposition montage(const std::vector<MontageSegment>& segments, const Over
     const MontageLayout layout = MontageLayout::make(segments, startFade, endFade);
     auto composition = std::make_shared<media::Composition>();
     const std::vector<LaneTracks> lanes = addLanes(*composition, layout);
-    // Loading the interpolator takes a while: it starts before the first frame is asked for.
-    if (layout.slowMotion) FrameInterpolator::shared(renderSize)->start();
 
     const OverlaySettings overlaySettings{overlay, metrics, montageGaugeMax(segments, layout, overlay), renderSize,
                                           safeInsets};
@@ -189,7 +173,6 @@ BuiltComposition montage(const std::vector<MontageSegment>& segments, const Over
                                         soundWarnings)
                             : placePhoto(segment, tracks, start, layout.timing.durations[i], maxPixel, frame));
     }
-    preloadPhotos(segments, layout, maxPixel);
 
     std::vector<PlannedStretch> stretches;
     for (const MontageLayout::Stretch& stretch : layout.stretches) {

@@ -19,7 +19,8 @@ namespace quarrow::CompositionFactory {
 /// widgets, titles) counts only the kept ones. The clips alternate between two picture lanes when any
 /// transition overlaps them, else share one; each lane has at most one sound track (when a kept ride has
 /// sound) and one slow-motion companion track (when a kept clip plays slowed), however many clips there are.
-/// Photos play over blank footage and are decoded ahead, the first four of them, on a background thread.
+/// Photos play over blank footage; each compositor of the result decodes the first four ahead, on a thread
+/// of its own.
 /// `metrics` tells whether trip widgets and the route restart at each clip or count from the ride's start;
 /// `startFade` and `endFade` (seconds, each at most half the film) fade from and to black, the camera sound
 /// with them; `music` plays under the camera sound as `musicSettings` say.

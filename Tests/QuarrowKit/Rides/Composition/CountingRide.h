@@ -3,11 +3,11 @@
 // Rides of chapter files whose every frame shows its own index within the ride (the pattern that
 // `media::testing::shownIndex` reads: 128 × 64 pictures, bit b of the index lighting columns 16b to
 // 16b + 15 of the top half), made by the `ffmpeg` command, so that a composed frame tells which source
-// frame it shows.
+// frame it shows. Each chapter is made once per build tree (`copyCachedFile`).
 
 #include "Platform/Media/MediaFixtures.h"
 #include "QuarrowKit/Project/Ride.h"
-#include "Support/Command.h"
+#include "Support/FixtureCache.h"
 
 #include <fmt/format.h>
 
@@ -39,9 +39,9 @@ inline std::shared_ptr<const Ride> countingRide(const std::filesystem::path& fol
         if (chapter.sound) {
             command += fmt::format(" -f lavfi -i \"sine=frequency=440:sample_rate=48000:duration={}\"", seconds);
         }
-        command += fmt::format(" -c:v libx264 -preset veryfast -qp 12 -g {} -bf 2{} \"{}\"", chapter.rate,
-                               chapter.sound ? " -c:a aac" : "", file.string());
-        runCommand(command);
+        command += fmt::format(" -c:v libx264 -preset veryfast -qp 12 -g {} -bf 2{} \"$out\"", chapter.rate,
+                               chapter.sound ? " -c:a aac" : "");
+        copyCachedFile(file, command);
         files.push_back(file);
         first += chapter.frames;
     }

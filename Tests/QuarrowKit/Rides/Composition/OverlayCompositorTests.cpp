@@ -1,6 +1,8 @@
 #include "QuarrowKit/Rides/Composition/OverlayCompositor.h"
 
 #include "CountingRide.h"
+#include "Platform/Imaging/Blend.h"
+#include "Platform/Imaging/ImagingError.h"
 #include "Platform/Media/CompositionReader.h"
 #include "Platform/Media/Player.h"
 #include "QuarrowKit/Rides/Composition/CompositionFactory.h"
@@ -197,6 +199,97 @@ TEST(OverlayCompositor, CancelFinishesWaitingRequestsAndLaterOnesDraw) {
     using Status = media::CompositionResult::Status;
     EXPECT_EQ(statuses, (std::vector{Status::composed, Status::cancelled, Status::cancelled, Status::cancelled,
                                      Status::cancelled, Status::composed}));
+}
+
+// A lane of `track` slowed to one source frame of 0.04 s per 0.2 s, with the following frame on `next`:
+// at 0.2 k + 0.1 it is halfway from source frame k to frame k + 1.
+RenderPlan::Lane slowedLane(int track, int next, base::Rect rect) {
+    RenderPlan::Lane lane = trackLane(track, rect);
+    lane.clock = LaneClock(TimeMap::linear(0, 10), nullptr, std::nullopt);
+    SlowMotionFrames slow;
+    slow.nextTrackID = next;
+    slow.frameDuration = 0.04;
+    for (int k = 0; k < 5; ++k) slow.spans.push_back({0.2 * k, 0.2 * (k + 1), 0.04 * k, 0.04 * k, 0.04 * (k + 1)});
+    lane.clock->slowMotion = std::move(slow);
+    return lane;
+}
+
+// The frame `compositor` draws for `plan` at `at` from `sources`.
+media::CompositionResult drawOn(OverlayCompositor& compositor, const std::shared_ptr<const RenderPlan>& plan, double at,
+                                std::vector<media::SourceFrame> sources) {
+    std::promise<media::CompositionResult> result;
+    const media::Size size{static_cast<int>(plan->renderSize.width), static_cast<int>(plan->renderSize.height)};
+    auto instruction = std::make_shared<OverlayInstruction>(media::TimeRange(MediaTime(), MediaTime(100, 1)), plan);
+    compositor.startRequest(request(instruction, at, size, std::move(sources),
+                                    [&](media::CompositionResult r) { result.set_value(std::move(r)); }));
+    return result.get_future().get();
+}
+
+using Pair = imaging::FlowInterpolator::Pair;
+
+TEST(OverlayCompositor, SlowedLanesThroughATransitionEachKeepTheirFlows) {
+    // Both lanes show the same source times and crop, from tracks of their own.
+    std::mutex lock;
+    std::vector<std::vector<Pair>> pairs;  // by processor; guarded by lock
+    OverlayCompositor compositor(1, media::CompositorUse::exporting, [&] {
+        const std::lock_guard guard(lock);
+        pairs.emplace_back();
+        return [&, index = pairs.size() - 1](const base::ConstPixelView&, const base::ConstPixelView&, double,
+                                             const base::PixelView& out, Pair pair, imaging::Context& context) {
+            {
+                const std::lock_guard guard(lock);
+                pairs[index].push_back(pair);
+            }
+            imaging::fill(out, imaging::Colour::white(), context);
+        };
+    });
+    const base::Rect whole{0, 0, 64, 64};
+    auto incoming = slowedLane(3, 4, whole);
+    incoming.transition = RenderPlan::LaneTransition{TransitionKind::dissolve, {0, 10}};
+    const auto plan = planOf({64, 64}, {slowedLane(1, 2, whole), incoming});
+    const auto first = frameOf({64, 64}, [](int x, int) { return x; });
+    const auto second = frameOf({64, 64}, [](int x, int) { return 255 - x; });
+    for (const double at : {0.1, 0.15, 0.3}) {
+        SCOPED_TRACE(at);
+        const auto result = drawOn(compositor, plan, at, {{1, first}, {2, second}, {3, first}, {4, second}});
+        ASSERT_EQ(result.status, media::CompositionResult::Status::composed);
+        EXPECT_EQ(grey(*result.frame, 20, 20), 255);  // the interpolated picture, not a cross-dissolve
+    }
+    const std::vector expected{Pair::unrelated, Pair::same, Pair::next};
+    const std::lock_guard guard(lock);
+    EXPECT_THAT(pairs, ::testing::ElementsAre(expected, expected));
+}
+
+TEST(OverlayCompositor, APreviewAndAnExportInterpolateAtOnce) {
+    // Each compositor's processor waits, inside, for the other's: both return only when they run at once.
+    std::mutex lock;
+    std::condition_variable changed;
+    int inside = 0;  // guarded by lock
+    const auto meeting = [&] {
+        return [&](const base::ConstPixelView&, const base::ConstPixelView&, double, const base::PixelView& out, Pair,
+                   imaging::Context& context) {
+            std::unique_lock guard(lock);
+            ++inside;
+            changed.notify_all();
+            if (!changed.wait_for(guard, std::chrono::seconds(60), [&] { return inside == 2; })) {
+                throw imaging::ImagingError("frame interpolation", "the other compositor never came in");
+            }
+            guard.unlock();
+            imaging::fill(out, imaging::Colour::white(), context);
+        };
+    };
+    OverlayCompositor preview(1, media::CompositorUse::preview, meeting);
+    OverlayCompositor exporting(1, media::CompositorUse::exporting, meeting);
+    const auto plan = planOf({64, 64}, {slowedLane(1, 2, {0, 0, 64, 64})});
+    const std::vector<media::SourceFrame> sources{{1, frameOf({64, 64}, [](int x, int) { return x; })},
+                                                  {2, frameOf({64, 64}, [](int x, int) { return 255 - x; })}};
+    auto previewed = std::async(std::launch::async, [&] { return drawOn(preview, plan, 0.1, sources); });
+    const auto exported = drawOn(exporting, plan, 0.1, sources);
+    const auto shown = previewed.get();
+    for (const auto* result : {&exported, &shown}) {
+        ASSERT_EQ(result->status, media::CompositionResult::Status::composed);
+        EXPECT_EQ(grey(*result->frame, 20, 20), 255);
+    }
 }
 
 class PlayedRide : public ::testing::Test {
