@@ -12,8 +12,10 @@ QColor withAlpha(QColor color, float alpha) {
 
 QColor accent(const QPalette& palette) { return palette.color(QPalette::Active, QPalette::Highlight); }
 QColor primary(const QPalette& palette) { return palette.color(QPalette::Active, QPalette::WindowText); }
+// Secondary text keeps 4.5:1 against the dark backgrounds, as body text should; tertiary 3:1, enough for the
+// file lines and placeholders it is meant for.
 QColor secondary(const QPalette& palette) { return withAlpha(primary(palette), 0.55f); }
-QColor tertiary(const QPalette& palette) { return withAlpha(primary(palette), 0.3f); }
+QColor tertiary(const QPalette& palette) { return withAlpha(primary(palette), 0.45f); }
 
 QColor orange() { return QColor(0xff, 0x9a, 0x1f); }
 QColor green() { return QColor(0x3c, 0xcb, 0x5a); }
