@@ -1,11 +1,47 @@
 #include "Shell/Views/SegmentedControl.h"
 
 #include <QButtonGroup>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 #include <QToolButton>
 
 #include <algorithm>
 
 namespace quarrow::app {
+namespace {
+
+// One segment. The checked one is drawn in the selection's colours, as selected rows are: Fusion shows a
+// checked button only a shade off the others, and lightens a coloured face until white text on it no
+// longer reads.
+class Segment final : public QToolButton {
+public:
+    explicit Segment(QWidget* parent) : QToolButton(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (!isChecked()) {
+            QToolButton::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette().color(group, QPalette::Highlight));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+        painter.setPen(palette().color(group, QPalette::HighlightedText));
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextShowMnemonic, text());
+        if (hasFocus()) {
+            QStyleOptionFocusRect focus;
+            focus.initFrom(this);
+            focus.rect = rect().adjusted(2, 2, -2, -2);
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+        }
+    }
+};
+
+}  // namespace
 
 SegmentedControl::SegmentedControl(QWidget* parent) : QWidget(parent), group_(new QButtonGroup(this)) {
     group_->setExclusive(true);
@@ -21,7 +57,7 @@ void SegmentedControl::setLabels(const QStringList& labels) {
         delete last;
     }
     while (count() < labels.size()) {
-        auto* button = new QToolButton(this);
+        auto* button = new Segment(this);
         button->setCheckable(true);
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
         button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);

@@ -1,5 +1,8 @@
 #include "Shell/Views/SegmentedPicker.h"
 
+#include "Support/Contrast.h"
+#include "Support/Views/Colors.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QTest>
@@ -117,6 +120,32 @@ TEST(SegmentedPicker, SegmentsShareTheWidthEqually) {
         widestLabel = std::max(widestLabel, control.segment(i)->sizeHint().width());
     EXPECT_EQ(control.sizeHint().width(), 3 * widestLabel);
     EXPECT_LT(control.minimumSizeHint().width(), control.sizeHint().width());
+}
+
+TEST(SegmentedPicker, TheCheckedSegmentStandsOutFromTheOthers) {
+    struct Row {
+        const char* look;
+        QPalette palette;
+    };
+    const Row rows[] = {{"the application's dark palette", Colors::darkPalette()}, {"Qt's own", QPalette()}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.look);
+        Bound bound({Sync::route, Sync::marks, Sync::off});
+        bound.picker.setPalette(row.palette);
+        bound.show(Sync::marks);
+        SegmentedControl& control = *bound.picker.control();
+        const QImage image = control.grab().toImage();
+        // Beside the label, halfway down: the segment's own face.
+        const auto face = [&](int index) {
+            const QRect segment = control.segment(index)->geometry();
+            return image.pixelColor(segment.left() + 5, segment.center().y());
+        };
+        EXPECT_GE(testing::contrastRatio(face(1), face(0)), 2);
+        EXPECT_GE(testing::contrastRatio(face(1), face(2)), 2);
+        EXPECT_EQ(face(0), face(2));
+        // Its label still reads on it.
+        EXPECT_GE(testing::contrastRatio(face(1), row.palette.color(QPalette::HighlightedText)), 3);
+    }
 }
 
 }  // namespace
