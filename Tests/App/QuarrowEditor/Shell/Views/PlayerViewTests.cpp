@@ -1,14 +1,20 @@
 #include "Shell/Views/PlayerView.h"
 
+#include "QuarrowKit/Project/Ride.h"
+#include "QuarrowKit/Rides/Composition/CompositionFactory.h"
+#include "Support/Fixtures.h"
+#include "Support/PlayerControls.h"
 #include "Support/WaitFor.h"
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QLabel>
 #include <QSlider>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 namespace quarrow::app {
@@ -185,6 +191,50 @@ TEST(PlayerView, ControlsShowOnHoverOnlyWithAPlayerAndWithoutAnEditingOverlay) {
     shown.view.setEditingOverlay(false);
     hover();
     EXPECT_TRUE(scrubber->isVisible());
+}
+
+TEST(PlayerView, ShowsACameraChapterWhereItsPlayerStandsWithItsTime) {
+    const auto ride = Ride::load({quarrow::testing::sharedFixture("camera/max-heromode.mp4")});
+    OverlayConfig overlay;
+    overlay.widgets.clear();
+    const BuiltComposition built =
+        CompositionFactory::single(ride, 0, ride->duration(), overlay, ride->naturalSize(), std::nullopt, {},
+                                   Framing::centered(), {}, std::nullopt, {}, std::nullopt);
+    ShownView shown;
+    const auto player = playerFor(shown.view);
+    player->replaceCurrentItem(built.makePlayerItem());
+    shown.view.setPlayer(player);
+    auto seeked = std::make_shared<std::atomic<bool>>(false);
+    player->seek(media::MediaTime(5, 1), [seeked](bool done) { *seeked = done; });
+    ASSERT_TRUE(waitFor([&] { return seeked->load() && shown.view.currentFrame(); }));
+    ASSERT_TRUE(waitFor([&] { return shown.counter.paints > 0; }));
+
+    // 848 × 480 in 400 × 300: 400 × 226, bars of 37 above and below.
+    EXPECT_EQ(shown.view.pictureRect(), QRectF(0, 37, 400, 226));
+    const QImage image = shown.view.grab().toImage();
+    EXPECT_EQ(image.pixelColor(200, 36), QColor(Qt::black));
+    EXPECT_EQ(image.pixelColor(200, 263), QColor(Qt::black));
+    // The picture itself: sky above pavement, nothing flat or black.
+    int lightest = 0;
+    int darkest = 255;
+    for (int y = 40; y < 260; y += 20) {
+        for (int x = 10; x < 400; x += 40) {
+            const int value = image.pixelColor(x, y).value();
+            lightest = std::max(lightest, value);
+            darkest = std::min(darkest, value);
+        }
+    }
+    EXPECT_GT(lightest - darkest, 100);
+
+    QEnterEvent enter(QPointF(200, 150), QPointF(200, 150), QPointF(200, 150));
+    QApplication::sendEvent(&shown.view, &enter);
+    const auto* scrubber = shown.view.findChild<QSlider*>();
+    ASSERT_NE(scrubber, nullptr);
+    EXPECT_EQ(scrubber->value(), 5000);
+    EXPECT_EQ(scrubber->maximum(), scrubberMaximum(player->endTime()));
+    bool timeShown = false;
+    for (const QLabel* label : shown.view.findChildren<QLabel*>()) timeShown |= label->text() == "0:05 / 0:10";
+    EXPECT_TRUE(timeShown);
 }
 
 }  // namespace
