@@ -281,10 +281,11 @@ protected:
         const auto raw = *folder_ / "engine.f32";
         std::ofstream(raw, std::ios::binary)
             .write(reinterpret_cast<const char*>(engine.data()), static_cast<std::streamsize>(engine.size() * 4));
-        testing::runCommand(
-            "ffmpeg -nostdin -v error -y -f lavfi -i color=c=gray:s=64x36:r=10:d=2 -f f32le -ar 16000 -ac 1 -i \"" +
-            raw.string() + "\" -c:v libx264 -preset ultrafast -c:a aac -ar 48000 -shortest \"" + plain().string() +
-            "\"");
+        testing::copyCachedFile(plain(),
+                                "ffmpeg -nostdin -v error -y -f lavfi -i color=c=gray:s=64x36:r=10:d=2 -f f32le -ar "
+                                "16000 -ac 1 -i \"$in1\" -c:v libx264 -preset ultrafast -c:a aac -ar 48000 -shortest "
+                                "\"$out\"",
+                                {raw});
         // The video track comes first: its media header gives the timescale and the track's duration, its
         // first time-to-sample run the samples' duration; the edit list that would hide the claim goes.
         auto bytes = base::readFile(plain());
