@@ -8,7 +8,7 @@
 
 namespace quarrow::app::Symbols {
 
-/// The icon of a symbol name as the Parts name them ("play.fill", "film", "xmark.circle.fill"): the
+/// The icon of a symbol name as the views name them ("play.fill", "film", "xmark.circle.fill"): the
 /// desktop theme's icon where the symbol has a freedesktop name and the theme has it, else our own SVG,
 /// drawn in the palette's text colour (the disabled and selected modes in theirs). Null for a name we do
 /// not draw. GUI thread only, as every icon.

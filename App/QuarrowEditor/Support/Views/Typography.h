@@ -5,7 +5,7 @@
 
 namespace quarrow::app {
 
-/// The text styles of the Parts, from the largest title to the smallest caption.
+/// The text styles of the views, from the largest title to the smallest caption.
 enum class TextStyle {
     largeTitle,
     title,

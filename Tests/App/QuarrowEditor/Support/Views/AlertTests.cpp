@@ -93,7 +93,7 @@ TEST(Alert, PrintedTitlesKeepTheListOrderWithoutMnemonics) {
     for (const Row& row : rows) EXPECT_EQ(Alert::withoutMnemonic(row.title), row.printed) << row.title;
 }
 
-TEST(Alert, KeysAndTheCloseButtonAnswerAsThePartsSay) {
+TEST(Alert, ReturnPressesTheFirstButtonAndEscapeOrClosingTheCancelOne) {
     struct Row {
         const char* what;
         std::vector<AlertButton> buttons;
