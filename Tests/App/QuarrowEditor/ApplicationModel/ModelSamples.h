@@ -1,0 +1,94 @@
+#pragma once
+
+// Rides, photos and a model for the application model's tests: rides are made in memory (chapters without
+// files, GPS points as given), so that timeline and item rules are tested without decoding video.
+
+#include "ApplicationModel/AppModel.h"
+#include "Platform/Foundation/Date.h"
+#include "QuarrowKit/Project/Photo.h"
+#include "QuarrowKit/Project/Ride.h"
+#include "Support/Fixtures.h"
+#include "Support/ManualScheduler.h"
+#include "Support/MemorySettingsStore.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quarrow::app::testing {
+
+/// A GPS fix at `time` with a position moving north at `speed` metres per second.
+inline GPSPoint fixAt(double time, double speed = 10) {
+    return {time, 46.05 + time * speed / 111'195.0, 14.5, 300, speed, 3, 1.0};
+}
+
+/// Fixes every `step` seconds from `from` to `to` (both included).
+inline std::vector<GPSPoint> fixes(double from, double to, double step = 1, double speed = 10) {
+    std::vector<GPSPoint> points;
+    for (double t = from; t <= to + 1e-9; t += step) points.push_back(fixAt(t, speed));
+    return points;
+}
+
+struct RideSpec {
+    std::vector<double> chapters = {60};  // seconds of each chapter file
+    std::vector<GPSPoint> gps;
+    std::optional<base::Date> creationDate;
+    std::optional<base::Date> utcAtZero;  // with camera GPS: the GPS clock
+    std::string name = "ride";
+};
+
+/// A ride of chapters without files ("GX0<n>0001.MP4") and the telemetry given.
+inline std::shared_ptr<const Ride> makeRide(const RideSpec& spec) {
+    std::vector<Ride::Chapter> chapters;
+    double start = 0;
+    int number = 1;
+    for (const double seconds : spec.chapters) {
+        chapters.push_back({"GX0" + std::to_string(number++) + "0001.MP4", nullptr, start, seconds, {}, std::nullopt});
+        start += seconds;
+    }
+    Telemetry telemetry;
+    telemetry.gps = spec.gps;
+    telemetry.source = spec.gps.empty() ? Telemetry::Source::none : Telemetry::Source::gopro;
+    telemetry.utcAtZero = spec.utcAtZero;
+    return std::make_shared<const Ride>(spec.name, std::move(chapters), base::Size{1920, 1080}, media::Transform{}, 30,
+                                        spec.creationDate, std::move(telemetry), std::nullopt, 0, RideExtras{});
+}
+
+/// A ride of `seconds` with a fix every second throughout.
+inline std::shared_ptr<const Ride> rideWithGPS(double seconds, double speed = 10) {
+    RideSpec spec;
+    spec.chapters = {seconds};
+    spec.gps = fixes(0, seconds, 1, speed);
+    return makeRide(spec);
+}
+
+inline std::shared_ptr<const Photo> samplePhoto(const char* name = "photos/Canon_40D.jpg") {
+    return Photo::load(quarrow::testing::sharedFixture(name));
+}
+
+/// A model on a manual clock and preferences in memory.
+struct ModelFixture {
+    ManualScheduler scheduler;
+    MemorySettingsStore store;
+    AppModel model{scheduler, store};
+
+    std::shared_ptr<RideItem> addRide(std::shared_ptr<const Ride> ride) {
+        auto item = std::make_shared<RideItem>(std::move(ride));
+        auto rides = model.rides();
+        rides.push_back(item);
+        model.setRides(std::move(rides));
+        return item;
+    }
+    std::shared_ptr<RideItem> addRide(double seconds = 60) { return addRide(rideWithGPS(seconds)); }
+    std::shared_ptr<PhotoItem> addPhoto(double duration = 4) {
+        auto item = std::make_shared<PhotoItem>(samplePhoto());
+        item->setDuration(duration);
+        auto photos = model.photos();
+        photos.push_back(item);
+        model.setPhotos(std::move(photos));
+        return item;
+    }
+};
+
+}  // namespace quarrow::app::testing
