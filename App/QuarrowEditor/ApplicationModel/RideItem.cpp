@@ -90,10 +90,12 @@ std::optional<EngineAnalysis::SpeedSource> RideItem::speedSource() const {
     return EngineAnalysis::SpeedSource{linkedActivity_->name, link_->alignment.offset};
 }
 
-RideItem::Lanes RideItem::lanes() const {
-    Lanes all = cameraLanes_;
-    all.insert(activityLanes_.begin(), activityLanes_.end());  // keeps a kind already there
-    all.insert(engineLanes_.begin(), engineLanes_.end());
+RideItem::Lanes RideItem::lanes() const { return merged(cameraLanes_, activityLanes_, engineLanes_); }
+
+RideItem::Lanes RideItem::merged(const Lanes& camera, const Lanes& activity, const Lanes& engine) {
+    Lanes all = camera;
+    all.insert(activity.begin(), activity.end());  // keeps a kind already there
+    all.insert(engine.begin(), engine.end());
     return all;
 }
 

@@ -129,8 +129,10 @@ public:
     std::shared_ptr<const Ride> gpsRide() const;
     /// Where an engine reading takes road speed from when not from the camera.
     std::optional<EngineAnalysis::SpeedSource> speedSource() const;
-    /// Every lane of the clip; of a kind given twice the camera's wins, then the activity's.
+    /// Every lane of the clip (`merged` of the camera's, the activity's and the engine reading's).
     Lanes lanes() const;
+    /// The lanes of three sources; of a kind given twice the camera's wins, then the activity's.
+    static Lanes merged(const Lanes& camera, const Lanes& activity, const Lanes& engine);
     /// The sidebar row: length, distance and top speed when the GPS is usable, and the chapter count.
     std::string summary(UnitSystem units) const;
     /// The distance ridden between the in and out points; none without usable GPS.
