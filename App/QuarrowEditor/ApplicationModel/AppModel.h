@@ -540,6 +540,7 @@ Q_SIGNALS:
 
 private:
     struct OpenState;
+    struct HorizonLoad;
 
     std::string pairKey() const;
     std::vector<MontageSegment> segments(const std::vector<TimelineClip>& clips, const std::vector<double>& lengths,
@@ -550,7 +551,7 @@ private:
     void append(TimelineClip clip, const Id& timelineID);
     void removeFromTimelines(const Id& sourceID);
     void repairClipSelection();
-    void loadHorizon(std::shared_ptr<std::vector<Id>> pending, std::shared_ptr<std::set<Id>> seen, Done done);
+    void loadNextHorizon(std::shared_ptr<HorizonLoad> load);
     void openNextTimeline(std::shared_ptr<OpenState> state);
 
     Scheduler& scheduler_;

@@ -1,7 +1,7 @@
 #include "ApplicationModel/AppModel.h"
 
-#include "ModelSamples.h"
 #include "Platform/Foundation/Json.h"
+#include "Support/ModelSamples.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

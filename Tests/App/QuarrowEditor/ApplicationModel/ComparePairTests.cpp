@@ -1,6 +1,6 @@
 #include "ApplicationModel/AppModel.h"
 
-#include "ModelSamples.h"
+#include "Support/ModelSamples.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

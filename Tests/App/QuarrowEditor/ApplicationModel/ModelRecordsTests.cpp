@@ -3,7 +3,7 @@
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/ProjectTimeline.h"
 
-#include "ModelSamples.h"
+#include "Support/ModelSamples.h"
 #include "Support/PinnedLocale.h"
 
 #include <gmock/gmock.h>

@@ -1,7 +1,7 @@
 #include "ApplicationModel/RideItem.h"
 
-#include "ModelSamples.h"
 #include "QuarrowKit/Rides/Analysis/SyntheticOuting.h"
+#include "Support/ModelSamples.h"
 #include "Support/PinnedLocale.h"
 #include "Support/WaitFor.h"
 

@@ -1,7 +1,7 @@
 #include "ApplicationModel/AppModel.h"
 
-#include "ModelSamples.h"
 #include "Support/Fixtures.h"
+#include "Support/ModelSamples.h"
 #include "Support/WaitFor.h"
 
 #include <gtest/gtest.h>
