@@ -11,6 +11,7 @@
 #include "Support/ManualScheduler.h"
 #include "Support/MemorySettingsStore.h"
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,6 +62,20 @@ inline std::shared_ptr<const Ride> rideWithGPS(double seconds, double speed = 10
     spec.chapters = {seconds};
     spec.gps = fixes(0, seconds, 1, speed);
     return makeRide(spec);
+}
+
+/// 20 s with a click every half second: a song of 120 beats a minute.
+inline std::filesystem::path clickSong() {
+    return quarrow::testing::ffmpegFile(
+        "click.m4a",
+        "-f lavfi -i \"aevalsrc='0.8*lt(mod(t,0.5),0.03)*sin(2*PI*1500*t)*exp(-150*mod(t,0.5))|0':s=44100:d=20\" "
+        "-c:a aac");
+}
+
+/// 3 s of a steady tone: a song without a beat.
+inline std::filesystem::path toneSong() {
+    return quarrow::testing::ffmpegFile(
+        "tone.wav", "-f lavfi -i \"sine=frequency=440:sample_rate=22050:duration=3\" -c:a pcm_s16le");
 }
 
 inline std::shared_ptr<const Photo> samplePhoto(const char* name = "photos/Canon_40D.jpg") {

@@ -15,10 +15,11 @@
 namespace quarrow::app {
 namespace {
 
-using quarrow::testing::ffmpegFile;
+using testing::clickSong;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using testing::ModelFixture;
+using testing::toneSong;
 using testing::waitFor;
 
 TextOverlay title(std::string text) {
@@ -30,19 +31,6 @@ std::set<std::string> keys(const base::Json& object) {
     std::set<std::string> names;
     for (const auto& [key, value] : object.items()) names.insert(key);
     return names;
-}
-
-/// 20 s with a click every half second: 120 beats a minute.
-std::filesystem::path clickSong() {
-    return ffmpegFile(
-        "click.m4a",
-        "-f lavfi -i \"aevalsrc='0.8*lt(mod(t,0.5),0.03)*sin(2*PI*1500*t)*exp(-150*mod(t,0.5))|0':s=44100:d=20\" "
-        "-c:a aac");
-}
-
-/// 3 s of a steady tone: a song without a beat.
-std::filesystem::path toneSong() {
-    return ffmpegFile("tone.wav", "-f lavfi -i \"sine=frequency=440:sample_rate=22050:duration=3\" -c:a pcm_s16le");
 }
 
 /// A model with three rides and two photos, and the document index maps that open them again.
