@@ -58,7 +58,7 @@ TEST(SettingsStore, AValueJsonCannotHoldLeavesTheFileAsItWasAndHoldsForTheRun) {
     store.change([](base::Json& object) { object["importCopy"] = "always"; });
     const auto before = base::readFile(path);
     // A project path in Latin-1 on an old disk is no UTF-8 text, and a bike read wrong can hold a NaN.
-    for (const base::Json bad : {base::Json("Ride \xE9t\xE9.json"), base::Json(std::nan(""))}) {
+    for (const base::Json& bad : {base::Json("Ride \xE9t\xE9.json"), base::Json(std::nan(""))}) {
         base::Json merged;
         EXPECT_NO_THROW(merged = store.change([&](base::Json& object) { object["recentProjectPaths"] = bad; }));
         EXPECT_EQ(merged["importCopy"], "always");
