@@ -1,5 +1,6 @@
 #include "ApplicationModel/AppModel.h"
 
+#include "QuarrowKit/Rides/Composition/CountingRide.h"
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
 #include "Support/WaitFor.h"
@@ -7,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <string>
 
 namespace quarrow::app {
 namespace {
@@ -15,17 +15,8 @@ namespace {
 using testing::ModelFixture;
 using testing::waitFor;
 
-// Chapters of 2 s at 25 frames a second, 128 × 64, whose frames show their index counted over the whole
-// ride: bit b of it lights columns 16b to 16b + 15 of the top half; the bottom half stays black.
-std::filesystem::path countingChapter(int chapter) {
-    const int first = 50 * chapter;
-    const std::string pattern = "format=yuv420p,geq=lum='if(lt(Y,32),if(mod(floor((N+" + std::to_string(first) +
-                                ")/pow(2,floor(X/16))),2),235,16),16)':cb=128:cr=128";
-    return quarrow::testing::ffmpegFile(
-        "GX0" + std::to_string(chapter + 1) + "0001.MP4",
-        "-f lavfi -i \"color=c=black:s=128x64:r=25:d=2," + pattern + "\" -c:v libx264 -preset veryfast -qp 12 -g 12");
-}
-
+// The index a picture of `countingRide` shows: bit b of it lights columns 16b to 16b + 15 of the top half;
+// the bottom half stays black. -1 for any other picture.
 int shownIndex(const base::Bitmap& picture) {
     const auto green = [&](int x, int y) { return picture.row(y)[4 * x + 1]; };
     if (green(64, 48) > 60) return -1;
@@ -38,8 +29,13 @@ int shownIndex(const base::Bitmap& picture) {
     return index;
 }
 
+/// Three chapters of 2 s at 25 frames a second whose frames show their index within the ride (the
+/// pattern `shownIndex` reads), made once for the program.
 std::shared_ptr<const Ride> threeChapters() {
-    return Ride::load({countingChapter(0), countingChapter(1), countingChapter(2)});
+    static const quarrow::testing::ScratchDirectory folder;
+    static const auto ride =
+        quarrow::testing::countingRide(folder.path(), {{50, 25, false}, {50, 25, false}, {50, 25, false}});
+    return ride;
 }
 
 TEST(Thumbnails, ARideFrameComesFromTheChapterThatHoldsTheTime) {
