@@ -2,9 +2,9 @@
 // to an activity, on a generated project; or the sidebar texts of real files.
 //
 //   bench-app-model
-//       20 rides of an hour (made in memory from one made-up outing), 500 clips of them on the active
-//       timeline, every other one with a speed change, on a 120 BPM song whose beats the cuts snap to, and 10
-//       parked timelines of 50 clips. One line:
+//       20 rides of an hour (made in memory from one made-up outing), 500 clips of them (about 50 minutes)
+//       on the active timeline, every other one with a speed change, on an hour-long 120 BPM mix whose beats
+//       the cuts snap to, and 10 parked timelines of 50 clips, each on a 5-minute song. One line:
 //         model clips=<n> durations_ms=<median> segments_ms=<median> summaries_ms=<median> link_hour_ms=<median>
 //       durations: the active timeline's clip lengths; segments: its montage segments at 1920 × 1080;
 //       summaries: the summary of every timeline; link_hour: an hour ride tied to the outing's activity with
@@ -55,13 +55,13 @@ private:
     base::Json stored_ = {{"recentProjectPaths", base::Json::array()}};
 };
 
-/// A song of two hours at 120 beats a minute, as the beat detector would describe it.
-MusicBed clickSong() {
+/// A song of `seconds` at 120 beats a minute, as the beat detector would describe it.
+MusicBed clickSong(double seconds) {
     MusicBed song;
-    song.duration = 7200;
-    song.analysis.duration = 7200;
+    song.duration = seconds;
+    song.analysis.duration = seconds;
     song.analysis.bpm = 120;
-    for (int beat = 0; beat < 14'400; ++beat) song.analysis.beats.push_back(beat * 0.5);
+    for (double beat = 0; beat < seconds; beat += 0.5) song.analysis.beats.push_back(beat);
     return song;
 }
 
@@ -97,13 +97,13 @@ void generated() {
     for (int i = 0; i < 10; ++i) {
         auto parked = ProjectTimeline::fresh(base::Uuid::random(), "Timeline " + std::to_string(i + 2));
         parked.clips = clipsOf(rides, 50);
-        parked.music = clickSong();
+        parked.music = clickSong(300);
         parked.musicSettings = snapped;
         timelines.push_back(std::move(parked));
     }
     model.setTimelines(std::move(timelines));
     model.setTimeline(clipsOf(rides, 500));
-    model.setMusic(clickSong());
+    model.setMusic(clickSong(3600));
     model.setMusicSettings(snapped);
 
     std::size_t checked = 0;
