@@ -2,6 +2,7 @@
 
 #include "Support/Command.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -30,6 +31,15 @@ ScratchDirectory::ScratchDirectory() {
 ScratchDirectory::~ScratchDirectory() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
+}
+
+std::vector<std::filesystem::path> partFilesIn(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> parts;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().filename().string().ends_with(".part")) parts.push_back(entry.path());
+    }
+    std::sort(parts.begin(), parts.end());
+    return parts;
 }
 
 std::filesystem::path ffmpegFile(std::string_view name, const std::string& arguments) {

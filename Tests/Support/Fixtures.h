@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quarrow::testing {
 
@@ -25,6 +26,10 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+/// The part files in a folder (names ending in ".part", whatever comes before), sorted: what a writer
+/// that finished, failed or was cancelled must not leave behind, or the one a writer at work holds.
+std::vector<std::filesystem::path> partFilesIn(const std::filesystem::path& folder);
 
 /// The file `name` made by the `ffmpeg` command from `arguments` (its inputs and output options) in a folder
 /// that lasts as long as the test program; made on first use, then handed out again.

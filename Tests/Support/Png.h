@@ -5,6 +5,7 @@
 // whoever includes it links libpng. Pictures are premultiplied BGRA in memory and straight RGBA in the
 // file, as PNG defines.
 
+#include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Bitmap.h"
 
 #include <png.h>
@@ -43,7 +44,7 @@ inline std::shared_ptr<base::Bitmap> readPng(const std::filesystem::path& path) 
     return bitmap;
 }
 
-/// Writes whole: to "<path>.part", then renamed into place.
+/// Writes whole, through a part file of its own moved into place.
 inline void writePng(const base::ConstPixelView& picture, const std::filesystem::path& path) {
     std::vector<png_byte> straight(std::size_t{4} * picture.width * picture.height);
     for (int y = 0; y < picture.height; ++y) {
@@ -63,12 +64,16 @@ inline void writePng(const base::ConstPixelView& picture, const std::filesystem:
     image.width = static_cast<png_uint_32>(picture.width);
     image.height = static_cast<png_uint_32>(picture.height);
     image.format = PNG_FORMAT_BGRA;
-    const std::filesystem::path part = path.string() + ".part";
-    if (!png_image_write_to_file(&image, part.c_str(), 0, straight.data(), 0, nullptr)) {
-        std::filesystem::remove(part);
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, straight.data(), 0, nullptr)) {
         throw std::runtime_error(path.string() + ": " + image.message);
     }
-    std::filesystem::rename(part, path);
+    std::string bytes(size, '\0');
+    if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, straight.data(), 0, nullptr)) {
+        throw std::runtime_error(path.string() + ": " + image.message);
+    }
+    bytes.resize(size);
+    base::writeFileAtomically(path, bytes);
 }
 
 }  // namespace quarrow::testing

@@ -3,11 +3,15 @@
 #include "Platform/Foundation/Errors.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <utility>
 
 namespace quarrow::base {
@@ -25,17 +29,10 @@ public:
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
 
 private:
     int fd_;
 };
-
-void syncFile(const std::filesystem::path& path) {
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) throw FileError(path, "cannot open to flush: " + errnoText());
-    if (::fsync(fd.get()) != 0) throw FileError(path, "cannot flush to disk: " + errnoText());
-}
 
 // After a rename the directory entry itself must reach the disk; failure here loses no data already
 // written, so it is not reported.
@@ -44,22 +41,101 @@ void syncDirectory(const std::filesystem::path& directory) {
     if (fd.get() >= 0) ::fsync(fd.get());
 }
 
+// The user's rights or the file system do not allow it: only the superuser gives a file away, and memory
+// cards keep no owners or permissions. The file is then written as any new file would be.
+bool refused(int error) { return error == EPERM || error == EINVAL || error == EOPNOTSUPP; }
+
+// Ten characters of lower-case letters and digits, 50 random bits: names never meet by chance, and no two
+// differ only in case, which the file systems of memory cards could not tell apart.
+std::string randomSuffix() {
+    thread_local std::random_device device;
+    std::uint64_t bits = std::uint64_t{device()} << 32 | device();
+    constexpr std::string_view kDigits = "0123456789abcdefghijklmnopqrstuv";
+    std::string suffix(10, ' ');
+    for (char& c : suffix) {
+        c = kDigits[bits & 31];
+        bits >>= 5;
+    }
+    return suffix;
+}
+
+// "<name>.<random>.part" beside the target. A name too long to take the suffix is shortened at a whole
+// character, so that any file that can be saved at all can be saved this way.
+std::filesystem::path partName(const std::filesystem::path& target) {
+    const std::string tail = "." + randomSuffix() + ".part";
+    std::string name = target.filename().string();
+    if (name.size() + tail.size() > NAME_MAX) {
+        std::size_t cut = NAME_MAX - tail.size();
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+        name.resize(cut);
+    }
+    return target.parent_path() / (name + tail);
+}
+
 }  // namespace
 
 PartFile::PartFile(std::filesystem::path target) : target_(std::move(target)) {
-    part_ = target_;
-    part_ += ".part";
+    // A name already taken (by another writer, or left by one that died) is passed over for a fresh one;
+    // the bound only keeps a file system that answers "exists" to everything from holding us forever.
+    constexpr int kAttempts = 100;
+    for (int attempt = 1;; ++attempt) {
+        part_ = partName(target_);
+        fd_ = ::open(part_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ >= 0) break;
+        if ((errno != EEXIST && errno != EINTR) || attempt == kAttempts) {
+            throw FileError(part_, "cannot create: " + errnoText());
+        }
+    }
+    try {
+        keepPermissions();
+    } catch (...) {
+        ::close(fd_);
+        ::unlink(part_.c_str());
+        throw;
+    }
 }
 
 PartFile::~PartFile() {
+    if (fd_ >= 0) ::close(fd_);
     if (!committed_) {
         std::error_code ignored;
         std::filesystem::remove(part_, ignored);
     }
 }
 
+void PartFile::keepPermissions() {
+    struct stat replaced {};
+    if (::stat(target_.c_str(), &replaced) != 0) {
+        if (errno == ENOENT) return;  // a new file keeps the mode it was made with
+        throw FileError(target_, "cannot read the permissions: " + errnoText());
+    }
+    // Only a file's permissions are worth keeping: a folder in the way makes the rename fail and say so.
+    if (!S_ISREG(replaced.st_mode)) return;
+    struct stat made {};
+    if (::fstat(fd_, &made) != 0) throw FileError(part_, "cannot read the permissions: " + errnoText());
+    // Owner and group first: a change of owner may clear permission bits.
+    mode_t mode = replaced.st_mode & 0777;
+    if ((replaced.st_uid != made.st_uid || replaced.st_gid != made.st_gid) &&
+        ::fchown(fd_, replaced.st_uid, replaced.st_gid) != 0) {
+        // Only the superuser gives a file away, and only to a group of one's own.
+        if (!refused(errno)) throw FileError(part_, "cannot set the owner: " + errnoText());
+        if (replaced.st_gid != made.st_gid && ::fchown(fd_, static_cast<uid_t>(-1), replaced.st_gid) != 0) {
+            if (!refused(errno)) throw FileError(part_, "cannot set the group: " + errnoText());
+            // The file now belongs to another group: it gets no more than everyone else.
+            mode = (mode & ~S_IRWXG) | ((mode & S_IRWXO) << 3);
+        }
+    }
+    if (mode != (made.st_mode & 0777) && ::fchmod(fd_, mode) != 0 && !refused(errno)) {
+        throw FileError(part_, "cannot set the permissions: " + errnoText());
+    }
+}
+
 void PartFile::commit() {
-    syncFile(part_);
+    while (::fsync(fd_) != 0) {
+        if (errno != EINTR) throw FileError(part_, "cannot flush to disk: " + errnoText());
+    }
+    // Linux releases the descriptor even when close reports an error, so it is never closed twice.
+    if (::close(std::exchange(fd_, -1)) != 0) throw FileError(part_, "cannot close: " + errnoText());
     if (::rename(part_.c_str(), target_.c_str()) != 0) {
         throw FileError(target_, "cannot move the finished file into place: " + errnoText());
     }
@@ -69,19 +145,14 @@ void PartFile::commit() {
 
 void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes) {
     PartFile file(target);
-    {
-        Descriptor fd(::open(file.partPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-        if (fd.get() < 0) throw FileError(file.partPath(), "cannot create: " + errnoText());
-        size_t written = 0;
-        while (written < bytes.size()) {
-            const ssize_t n = ::write(fd.get(), bytes.data() + written, bytes.size() - written);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                throw FileError(file.partPath(), "cannot write: " + errnoText());
-            }
-            written += static_cast<size_t>(n);
+    size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(file.descriptor(), bytes.data() + written, bytes.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw FileError(file.partPath(), "cannot write: " + errnoText());
         }
-        if (::close(fd.release()) != 0) throw FileError(file.partPath(), "cannot close: " + errnoText());
+        written += static_cast<size_t>(n);
     }
     file.commit();
 }

@@ -1,64 +1,55 @@
 #include "Platform/Foundation/Base64.h"
 
+#include <openssl/evp.h>
+
 #include <algorithm>
-#include <array>
 
 namespace quarrow::base {
 namespace {
 
-constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+// OpenSSL counts in int: longer inputs go through in pieces of whole groups (3 bytes, 4 characters).
+constexpr std::size_t kBytesPerPiece = std::size_t{3} << 28;
+constexpr std::size_t kCharactersPerPiece = kBytesPerPiece / 3 * 4;
 
-constexpr std::array<int, 256> decodingTable() {
-    std::array<int, 256> table{};
-    table.fill(-1);
-    for (std::size_t i = 0; i < kAlphabet.size(); ++i)
-        table[static_cast<unsigned char>(kAlphabet[i])] = static_cast<int>(i);
-    return table;
+bool isBase64Character(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
 }
 
 }  // namespace
 
 std::string base64Encoded(std::span<const std::uint8_t> bytes) {
-    std::string text;
-    text.reserve((bytes.size() + 2) / 3 * 4);
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        const std::size_t count = std::min<std::size_t>(3, bytes.size() - i);
-        std::uint32_t group = std::uint32_t{bytes[i]} << 16;
-        if (count > 1) group |= std::uint32_t{bytes[i + 1]} << 8;
-        if (count > 2) group |= bytes[i + 2];
-        for (std::size_t k = 0; k < 4; ++k) {
-            text += k <= count ? kAlphabet[(group >> (18 - 6 * k)) & 63] : '=';
-        }
+    std::string text((bytes.size() + 2) / 3 * 4, '\0');
+    auto* out = reinterpret_cast<unsigned char*>(text.data());
+    for (std::size_t at = 0; at < bytes.size(); at += kBytesPerPiece) {
+        const std::size_t count = std::min(kBytesPerPiece, bytes.size() - at);
+        // Writes a terminating zero after the text, which lands on the next piece's first character or on
+        // the string's own terminator.
+        out += EVP_EncodeBlock(out, bytes.data() + at, static_cast<int>(count));
     }
     return text;
 }
 
 std::optional<std::vector<std::uint8_t>> base64Decoded(std::string_view text) {
-    static constexpr auto kTable = decodingTable();
     if (text.size() % 4 != 0) return std::nullopt;
-    std::size_t padding = 0;
-    while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == '=') ++padding;
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(text.size() / 4 * 3);
-    std::uint32_t group = 0;
-    for (std::size_t i = 0; i < text.size() - padding; ++i) {
-        const int value = kTable[static_cast<unsigned char>(text[i])];
-        if (value < 0) return std::nullopt;
-        group = group << 6 | static_cast<std::uint32_t>(value);
-        if (i % 4 == 3) {
-            bytes.push_back(static_cast<std::uint8_t>(group >> 16));
-            bytes.push_back(static_cast<std::uint8_t>(group >> 8));
-            bytes.push_back(static_cast<std::uint8_t>(group));
-            group = 0;
+    // EVP_DecodeBlock reads "=" anywhere as zero bits and skips white space, line ends and "-" at either end
+    // of its input; all of that is refused here before it looks. It rejects every other stray character.
+    const std::size_t padding = text.ends_with("==") ? 2 : text.ends_with('=') ? 1 : 0;
+    const std::string_view groups = text.substr(0, text.size() - padding);
+    if (groups.find('=') != std::string_view::npos) return std::nullopt;
+    std::vector<std::uint8_t> bytes(text.size() / 4 * 3);
+    std::uint8_t* out = bytes.data();
+    for (std::size_t at = 0; at < text.size(); at += kCharactersPerPiece) {
+        const std::string_view piece = text.substr(at, kCharactersPerPiece);
+        if (!isBase64Character(piece.front()) || !(isBase64Character(piece.back()) || piece.back() == '=')) {
+            return std::nullopt;
         }
+        const int written =
+            EVP_DecodeBlock(out, reinterpret_cast<const unsigned char*>(piece.data()), static_cast<int>(piece.size()));
+        if (written < 0) return std::nullopt;
+        out += written;
     }
-    // A final group of two or three characters holds one or two bytes.
-    const std::size_t tail = (text.size() - padding) % 4;
-    if (tail == 2) bytes.push_back(static_cast<std::uint8_t>(group >> 4));
-    if (tail == 3) {
-        bytes.push_back(static_cast<std::uint8_t>(group >> 10));
-        bytes.push_back(static_cast<std::uint8_t>(group >> 2));
-    }
+    // The padding characters were decoded as zero bytes that the data does not have.
+    bytes.resize(bytes.size() - padding);
     return bytes;
 }
 

@@ -19,31 +19,6 @@
 namespace quarrow::base {
 namespace {
 
-struct CivilDate {
-    long long year;
-    unsigned month;
-    unsigned day;
-};
-
-CivilDate civilFromDays(long long days) {
-    days += 719468;
-    const long long era = (days >= 0 ? days : days - 146096) / 146097;
-    const auto dayOfEra = static_cast<unsigned>(days - era * 146097);
-    const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const unsigned mp = (5 * dayOfYear + 2) / 153;
-    const unsigned day = dayOfYear - (153 * mp + 2) / 5 + 1;
-    const unsigned month = mp < 10 ? mp + 3 : mp - 9;
-    return {static_cast<long long>(yearOfEra) + era * 400 + (month <= 2), month, day};
-}
-
-bool isLeap(long long year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-unsigned daysInMonth(long long year, unsigned month) {
-    static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && isLeap(year) ? 29 : kDays[month - 1];
-}
-
 // Reads exactly `count` decimal digits at `pos`, moving past them.
 std::optional<int> digits(std::string_view text, size_t& pos, size_t count) {
     if (pos + count > text.size()) return std::nullopt;
@@ -100,10 +75,9 @@ std::optional<LocalDateTime> localDateTime(std::string_view text, size_t& pos, c
     if (!minute || !expect(text, pos, ':')) return std::nullopt;
     const auto second = digits(text, pos, 2);
     if (!second) return std::nullopt;
-    if (*month < 1 || *month > 12 || *day < 1 || static_cast<unsigned>(*day) > daysInMonth(*year, *month) ||
-        *hour > 23 || *minute > 59 || *second > 59) {
-        return std::nullopt;
-    }
+    const std::chrono::year_month_day date{std::chrono::year{*year}, std::chrono::month{static_cast<unsigned>(*month)},
+                                           std::chrono::day{static_cast<unsigned>(*day)}};
+    if (!date.ok() || *hour > 23 || *minute > 59 || *second > 59) return std::nullopt;
     return LocalDateTime{*year,
                          static_cast<unsigned>(*month),
                          static_cast<unsigned>(*day),
@@ -184,11 +158,13 @@ std::string formatISO8601(Date date, int fractionDigits) {
             wholeSeconds += 1;
         }
     }
-    const long long days = (wholeSeconds >= 0 ? wholeSeconds : wholeSeconds - 86399) / 86400;
-    const long long secondOfDay = wholeSeconds - days * 86400;
-    const CivilDate civil = civilFromDays(days);
-    std::string text = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", civil.year, civil.month, civil.day,
-                                   secondOfDay / 3600, secondOfDay % 3600 / 60, secondOfDay % 60);
+    const std::chrono::sys_seconds instant{std::chrono::seconds{wholeSeconds}};
+    const auto day = std::chrono::floor<std::chrono::days>(instant);
+    const std::chrono::year_month_day civil{day};
+    const std::chrono::hh_mm_ss timeOfDay{instant - day};
+    std::string text = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", static_cast<int>(civil.year()),
+                                   static_cast<unsigned>(civil.month()), static_cast<unsigned>(civil.day()),
+                                   timeOfDay.hours().count(), timeOfDay.minutes().count(), timeOfDay.seconds().count());
     if (fractionDigits > 0) text += fmt::format(".{:0{}}", fraction, fractionDigits);
     text += 'Z';
     return text;
@@ -234,9 +210,14 @@ std::optional<int> parseUTCOffset(std::string_view text) {
 }
 
 Date dateAtOffset(const LocalDateTime& time, int offsetSeconds) {
-    const long long days = daysFromCivil(time.year, time.month, time.day);
-    const long long wholeSeconds = days * 86400 + time.hour * 3600 + time.minute * 60 + time.second - offsetSeconds;
-    return Date{static_cast<double>(wholeSeconds)};
+    using namespace std::chrono;
+    if (time.year < static_cast<int>(year::min()) || time.year > static_cast<int>(year::max())) {
+        throw DataError(fmt::format("year {} is outside the calendar", time.year));
+    }
+    const sys_days date{year{static_cast<int>(time.year)} / month{time.month} / day{time.day}};
+    const sys_seconds instant =
+        date + hours{time.hour} + minutes{time.minute} + seconds{time.second} - seconds{offsetSeconds};
+    return Date{duration<double>(instant.time_since_epoch()).count()};
 }
 
 std::optional<Date> dateInTimeZone(const LocalDateTime& time, std::string_view timeZone) {

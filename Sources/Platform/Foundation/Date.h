@@ -57,7 +57,8 @@ std::optional<LocalDateTime> parseEXIFDateTime(std::string_view text);
 /// for any other text.
 std::optional<int> parseUTCOffset(std::string_view text);
 
-/// The instant at which clocks `offsetSeconds` east of UTC show `time`.
+/// The instant at which clocks `offsetSeconds` east of UTC show `time`, in the proleptic Gregorian calendar.
+/// Throws `DataError` for a year outside −32767 to 32767, the calendar's range.
 Date dateAtOffset(const LocalDateTime& time, int offsetSeconds);
 
 /// The instant at which clocks in `timeZone` (an IANA name such as "Europe/Berlin"; empty for the
@@ -81,15 +82,5 @@ std::string localizedDate(Date date, DateStyle dateStyle, TimeStyle timeStyle, s
 
 /// A date written by an ICU date pattern ("yyyy-MM-dd") in a locale and time zone, as above.
 std::string formatDate(Date date, std::string_view pattern, std::string_view locale, std::string_view timeZone = {});
-
-/// Days since 1970-01-01 of a proleptic Gregorian date; month 1 to 12.
-constexpr long long daysFromCivil(long long year, unsigned month, unsigned day) {
-    year -= month <= 2;
-    const long long era = (year >= 0 ? year : year - 399) / 400;
-    const auto yearOfEra = static_cast<unsigned>(year - era * 400);
-    const unsigned dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + static_cast<long long>(dayOfEra) - 719468;
-}
 
 }  // namespace quarrow::base

@@ -7,7 +7,7 @@ namespace quarrow::base {
 
 /// Points, sizes and rectangles of a picture, in pixels with the origin at the top-left corner and y growing
 /// downward, as the layout, the renderer, the text layer and the compositor hand them on. Fractional, unlike
-/// the whole-pixel sizes of decoded frames.
+/// `PixelSize`.
 struct Point {
     double x = 0;
     double y = 0;
@@ -18,6 +18,13 @@ struct Size {
     double width = 0;
     double height = 0;
     bool operator==(const Size&) const = default;
+};
+
+/// The size of a picture held in memory (a decoded frame or photo, an encoder's input), in whole pixels.
+struct PixelSize {
+    int width = 0;
+    int height = 0;
+    bool operator==(const PixelSize&) const = default;
 };
 
 struct Rect {

@@ -65,10 +65,6 @@ inline cv::Mat matOf(const base::ConstPixelView& view) {
             static_cast<std::size_t>(view.stride)};
 }
 
-inline cv::Mat matOf(FloatPlane& plane) {
-    return {plane.height(), plane.width(), CV_32FC1, plane.row(0), static_cast<std::size_t>(plane.stride()) * 4};
-}
-
 void requireSameSize(const base::ConstPixelView& a, const base::ConstPixelView& b, const char* operation);
 
 }  // namespace quarrow::imaging::detail

@@ -103,8 +103,6 @@ AudioMixer::AudioMixer(std::shared_ptr<const Composition> composition, std::shar
 
 AudioMixer::~AudioMixer() = default;
 
-bool AudioMixer::hasAudio() const { return !tracks_.empty(); }
-
 std::int64_t AudioMixer::frameAt(MediaTime time) { return time.convertedTo(kSampleRate, Rounding::nearest).value; }
 
 void AudioMixer::render(std::int64_t firstFrame, std::span<float> out) {

@@ -30,9 +30,6 @@ public:
     AudioMixer(const AudioMixer&) = delete;
     AudioMixer& operator=(const AudioMixer&) = delete;
 
-    /// Whether the composition has any audio track.
-    bool hasAudio() const;
-
     /// The frame that plays at `time`, rounded to the nearest.
     static std::int64_t frameAt(MediaTime time);
 

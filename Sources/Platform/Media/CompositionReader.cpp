@@ -104,7 +104,6 @@ CompositionReader::~CompositionReader() {
 }
 
 const TimeRange& CompositionReader::timeRange() const { return impl_->range; }
-bool CompositionReader::hasVideo() const { return impl_->video.has_value(); }
 bool CompositionReader::hasAudio() const { return impl_->audio; }
 std::int64_t CompositionReader::frameCount() const { return impl_->frames; }
 

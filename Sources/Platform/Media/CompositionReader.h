@@ -46,7 +46,6 @@ public:
     CompositionReader& operator=(const CompositionReader&) = delete;
 
     const TimeRange& timeRange() const;
-    bool hasVideo() const;
     bool hasAudio() const;
     /// The number of output frames: those starting within the time range.
     std::int64_t frameCount() const;

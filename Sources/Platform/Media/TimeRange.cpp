@@ -1,6 +1,5 @@
 #include "Platform/Media/TimeRange.h"
 
-#include <algorithm>
 #include <stdexcept>
 
 namespace quarrow::media {
@@ -11,13 +10,6 @@ TimeRange::TimeRange(MediaTime start, MediaTime duration) : start(start), durati
 
 TimeRange TimeRange::fromStartEnd(MediaTime start, MediaTime end) {
     return end > start ? TimeRange(start, end - start) : TimeRange(start, MediaTime(0, start.timescale));
-}
-
-std::optional<TimeRange> TimeRange::intersection(const TimeRange& other) const {
-    const MediaTime from = std::max(start, other.start);
-    const MediaTime to = std::min(end(), other.end());
-    if (!(from < to)) return std::nullopt;
-    return fromStartEnd(from, to);
 }
 
 }  // namespace quarrow::media

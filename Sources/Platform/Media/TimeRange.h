@@ -21,8 +21,6 @@ struct TimeRange {
     bool isEmpty() const { return duration.value == 0; }
     /// start ≤ time < end.
     bool containsTime(MediaTime time) const { return start <= time && time < end(); }
-    /// The stretch both ranges cover, or none.
-    std::optional<TimeRange> intersection(const TimeRange& other) const;
 
     friend bool operator==(const TimeRange&, const TimeRange&) = default;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Foundation/Bitmap.h"
+#include "Platform/Foundation/Geometry.h"
 #include "Platform/Media/MediaTime.h"
 
 #include <cstddef>
@@ -11,12 +12,7 @@
 
 namespace quarrow::media {
 
-/// A size in whole pixels.
-struct Size {
-    int width = 0;
-    int height = 0;
-    friend bool operator==(const Size&, const Size&) = default;
-};
+using Size = base::PixelSize;
 
 class VideoFramePool;
 

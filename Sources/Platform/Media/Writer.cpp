@@ -19,7 +19,7 @@ extern "C" {
 namespace quarrow::media {
 namespace {
 
-void check(const Writer::Settings& settings) {
+const Writer::Settings& check(const Writer::Settings& settings) {
     const Size size = settings.size;
     if (size.width < 2 || size.height < 2 || size.width % 2 != 0 || size.height % 2 != 0) {
         throw std::invalid_argument("the picture size must be even and at least 2 × 2");
@@ -27,6 +27,16 @@ void check(const Writer::Settings& settings) {
     if (settings.frameDuration.value <= 0) throw std::invalid_argument("the frame duration must be positive");
     if (settings.videoBitRate <= 0 || settings.audioBitRate < 0) throw std::invalid_argument("bad bit rate");
     if (settings.keyframeInterval < 1) throw std::invalid_argument("the keyframe interval must be at least 1");
+    return settings;
+}
+
+// A part file that cannot be made is the export's failure, named after the file the caller asked for.
+base::PartFile startPart(const std::filesystem::path& target) {
+    try {
+        return base::PartFile(target);
+    } catch (const base::FileError& error) {
+        throw MediaError(target, std::string("cannot create the file (") + error.what() + ")");
+    }
 }
 
 }  // namespace
@@ -69,8 +79,9 @@ struct Writer::Impl {
     // also when finishing failed. Atomic so that a pump that appends too late is refused, not racing.
     std::atomic<bool> closed = false;
 
-    Impl(std::filesystem::path path, Settings wanted) : settings(wanted), part(path), target(std::move(path)) {
-        check(settings);
+    // Settings that make no file are refused before a part file is made for them.
+    Impl(std::filesystem::path path, Settings wanted)
+        : settings(check(wanted)), part(startPart(path)), target(std::move(path)) {
         detail::useLibraryLogLevel();
         AVFormatContext* raw = nullptr;
         if (const int status = avformat_alloc_output_context2(&raw, nullptr, "mp4", part.partPath().c_str());

@@ -17,9 +17,11 @@ enum class VideoCodec { h264, hevc };
 /// interval and BT.709 colour tags, plus AAC sound at 48 kHz stereo; the index is put at the front of
 /// the file so that players can start before it is fully read.
 ///
-/// The file is written to "<name>.part" beside the target and moved into place by `finish()`: a
-/// writer dropped before (a failure, a cancellation) leaves no partial file and any earlier file at the
-/// target untouched. `appendVideo` and `appendAudio` may run at the same time on two threads (one
+/// The file is written to a part file of its own beside the target ("<name>.<random>.part", see
+/// `base::PartFile`) and moved into place by `finish()`: a writer dropped before (a failure, a
+/// cancellation) leaves no partial file and any earlier file at the target untouched, and two writers of
+/// one target each make a whole file, the one that finishes last staying. The file keeps the permissions
+/// of the one it replaces. `appendVideo` and `appendAudio` may run at the same time on two threads (one
 /// video pump, one sound pump); each of them one call at a time, and `finish` once both have stopped.
 /// Every failure of FFmpeg, the encoders or the disk throws `MediaError` naming the file and the reason.
 class Writer {
@@ -39,7 +41,7 @@ public:
     static constexpr const char* kH264Preset = "fast";
     static constexpr const char* kHevcPreset = "fast";
 
-    /// Starts "<target>.part". Throws `MediaError` naming the file when it cannot be created or the
+    /// Starts the part file. Throws `MediaError` naming the file when it cannot be created or the
     /// encoder refuses the settings, and std::invalid_argument for settings that make no file.
     Writer(std::filesystem::path target, Settings settings);
     /// Without `finish()`, stops encoding and removes the part file.

@@ -70,7 +70,7 @@ struct Primary {
     Reader reader;
     std::unique_ptr<heif_context, FreeContext> context;
     std::unique_ptr<heif_image_handle, ReleaseHandle> handle;
-    PixelSize size;
+    base::PixelSize size;
 };
 
 void check(const ImageInput& input, heif_error error, const char* what) {

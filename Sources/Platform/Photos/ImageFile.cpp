@@ -25,7 +25,7 @@ ImageFormat formatOf(const ImageInput& input) {
 ImageProperties propertiesOf(const ImageInput& input) {
     const ImageFormat format = formatOf(input);
     if (format == ImageFormat::heif) return HeifDecoder::properties(input);
-    PixelSize size;
+    base::PixelSize size;
     switch (format) {
     case ImageFormat::jpeg:
         size = JpegDecoder::size(input);

@@ -179,7 +179,7 @@ void cmykToBgra(const JSAMPLE* cmyk, std::uint8_t* bgra, int width, bool inverte
 
 }  // namespace
 
-PixelSize size(const ImageInput& input) {
+base::PixelSize size(const ImageInput& input) {
     Decompression jpeg;
     open(jpeg, input);
     return {static_cast<int>(jpeg.info.image_width), static_cast<int>(jpeg.info.image_height)};
@@ -188,7 +188,7 @@ PixelSize size(const ImageInput& input) {
 std::shared_ptr<base::Bitmap> decode(const ImageInput& input, std::optional<int> maxPixel) {
     Decompression jpeg;
     open(jpeg, input);
-    const PixelSize target =
+    const base::PixelSize target =
         fitted({static_cast<int>(jpeg.info.image_width), static_cast<int>(jpeg.info.image_height)}, maxPixel);
     const bool cmyk = isCmyk(jpeg.info.jpeg_color_space);
     const bool ok = guarded(jpeg, [&] {

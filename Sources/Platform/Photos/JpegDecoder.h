@@ -10,7 +10,7 @@
 namespace quarrow::photos::detail::JpegDecoder {
 
 /// The stored size, from the frame header. Throws `ImageError` for a file whose headers cannot be read.
-PixelSize size(const ImageInput& input);
+base::PixelSize size(const ImageInput& input);
 
 /// The stored picture (orientation not applied) at `fitted(size, maxPixel)`: decoded with the DCT scaling of
 /// libjpeg-turbo straight to the smallest eighth-step size that covers it, then resampled. A file cut off

@@ -85,7 +85,7 @@ void premultiply(base::Bitmap& bitmap, int rows) {
 
 }  // namespace
 
-PixelSize size(const ImageInput& input) {
+base::PixelSize size(const ImageInput& input) {
     Decompression decompression;
     open(decompression, input);
     return {static_cast<int>(png_get_image_width(decompression.png, decompression.info)),
@@ -97,8 +97,8 @@ std::shared_ptr<base::Bitmap> decode(const ImageInput& input, std::optional<int>
     open(decompression, input);
     png_structp png = decompression.png;
     png_infop info = decompression.info;
-    const PixelSize stored{static_cast<int>(png_get_image_width(png, info)),
-                           static_cast<int>(png_get_image_height(png, info))};
+    const base::PixelSize stored{static_cast<int>(png_get_image_width(png, info)),
+                                 static_cast<int>(png_get_image_height(png, info))};
     const auto bitmap = input.bitmap(stored.width, stored.height);
     int passes = 1;
     const bool prepared = guarded(decompression, [&] {

@@ -10,7 +10,7 @@
 namespace quarrow::photos::detail::PngDecoder {
 
 /// The stored size, from the header chunk. Throws `ImageError` for a file whose header cannot be read.
-PixelSize size(const ImageInput& input);
+base::PixelSize size(const ImageInput& input);
 
 /// The stored picture (orientation not applied) at `fitted(size, maxPixel)`, premultiplied, 16-bit samples
 /// cut to 8: decoded whole, then resampled. A non-interlaced file cut off inside its pixels gives the rows

@@ -160,7 +160,7 @@ std::shared_ptr<base::Bitmap> filtered(const base::Bitmap& source, double spanX,
 
 }  // namespace
 
-PixelSize fitted(PixelSize size, std::optional<int> maxPixel) {
+base::PixelSize fitted(base::PixelSize size, std::optional<int> maxPixel) {
     const int longest = std::max(size.width, size.height);
     if (!maxPixel || longest <= std::max(1, *maxPixel)) return size;
     const double scale = static_cast<double>(std::max(1, *maxPixel)) / longest;
@@ -178,7 +178,7 @@ std::shared_ptr<base::Bitmap> resampled(const base::Bitmap& source, int width, i
                     width, height);
 }
 
-std::shared_ptr<base::Bitmap> resizedTo(std::shared_ptr<base::Bitmap> source, PixelSize size) {
+std::shared_ptr<base::Bitmap> resizedTo(std::shared_ptr<base::Bitmap> source, base::PixelSize size) {
     if (source->width() == size.width && source->height() == size.height) return source;
     return resampled(*source, size.width, size.height);
 }

@@ -1,23 +1,16 @@
 #pragma once
 
 #include "Platform/Foundation/Bitmap.h"
+#include "Platform/Foundation/Geometry.h"
 
-#include <compare>
 #include <memory>
 #include <optional>
 
 namespace quarrow::photos::detail {
 
-struct PixelSize {
-    int width = 0;
-    int height = 0;
-
-    auto operator<=>(const PixelSize&) const = default;
-};
-
 /// `size` with its longest side brought down to `maxPixel` when it is longer, the other side in proportion
 /// (rounded, at least 1); unchanged without `maxPixel`. `maxPixel` below 1 counts as 1.
-PixelSize fitted(PixelSize size, std::optional<int> maxPixel);
+base::PixelSize fitted(base::PixelSize size, std::optional<int> maxPixel);
 
 /// `source` scaled to `width` × `height`, in premultiplied space so that transparent edges stay clean. A
 /// whole-number reduction by averaging comes first where the scale is 2 or more, then a Lanczos (a = 3)
@@ -26,6 +19,6 @@ PixelSize fitted(PixelSize size, std::optional<int> maxPixel);
 std::shared_ptr<base::Bitmap> resampled(const base::Bitmap& source, int width, int height);
 
 /// `source` itself when it already has the size, else `resampled`.
-std::shared_ptr<base::Bitmap> resizedTo(std::shared_ptr<base::Bitmap> source, PixelSize size);
+std::shared_ptr<base::Bitmap> resizedTo(std::shared_ptr<base::Bitmap> source, base::PixelSize size);
 
 }  // namespace quarrow::photos::detail

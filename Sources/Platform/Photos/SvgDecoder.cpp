@@ -69,14 +69,14 @@ int pixels(double length) {
 
 }  // namespace
 
-PixelSize size(const ImageInput& input) {
+base::PixelSize size(const ImageInput& input) {
     const Document document = open(input);
     return {pixels(document.width), pixels(document.height)};
 }
 
 std::shared_ptr<base::Bitmap> decode(const ImageInput& input, std::optional<int> maxPixel) {
     const Document document = open(input);
-    PixelSize target{pixels(document.width), pixels(document.height)};
+    base::PixelSize target{pixels(document.width), pixels(document.height)};
     if (target.width == 0 || target.height == 0) input.fail("has no size");
     if (maxPixel) {
         const double scale = std::max(1, *maxPixel) / std::max(document.width, document.height);

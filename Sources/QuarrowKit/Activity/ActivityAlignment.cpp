@@ -1,8 +1,8 @@
 #include "QuarrowKit/Activity/ActivityAlignment.h"
 
 #include "Platform/Foundation/CheckedCast.h"
-#include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/NumberText.h"
+#include "QuarrowKit/Core/RecordFields.h"
 #include "QuarrowKit/Core/TimeFormat.h"
 
 #include <cmath>
@@ -14,6 +14,13 @@ namespace {
 constexpr double kSecondsPerDay = 86400;
 constexpr double kLowScore = 0.5;
 constexpr double kLowMargin = 0.1;
+
+constexpr auto kFields = record::Fields<ActivityAlignment>()
+                             .required("offset", &ActivityAlignment::offset)
+                             .required("method", &ActivityAlignment::method)
+                             .optional("score", &ActivityAlignment::score)
+                             .optional("clockOffset", &ActivityAlignment::clockOffset)
+                             .optional("margin", &ActivityAlignment::margin);
 
 }  // namespace
 
@@ -48,24 +55,8 @@ std::string ActivityAlignment::duration(double seconds, bool withSign) {
     return sign + text;
 }
 
-ActivityAlignment ActivityAlignment::fromJson(const base::Json& json) {
-    ActivityAlignment alignment;
-    alignment.offset = base::json::required<double>(json, "offset");
-    alignment.method = base::json::required<Method>(json, "method");
-    alignment.score = base::json::optional<double>(json, "score");
-    alignment.clockOffset = base::json::optional<double>(json, "clockOffset");
-    alignment.margin = base::json::optional<double>(json, "margin");
-    return alignment;
-}
+ActivityAlignment ActivityAlignment::fromJson(const base::Json& json) { return kFields.read(json); }
 
-base::Json ActivityAlignment::toJson() const {
-    base::Json json = base::Json::object();
-    base::json::put(json, "offset", offset);
-    base::json::put(json, "method", method);
-    base::json::put(json, "score", score);
-    base::json::put(json, "clockOffset", clockOffset);
-    base::json::put(json, "margin", margin);
-    return json;
-}
+base::Json ActivityAlignment::toJson() const { return kFields.write(*this); }
 
 }  // namespace quarrow

@@ -1,20 +1,19 @@
 #include "QuarrowKit/Align/SyncMark.h"
 
-#include "Platform/Foundation/Json.h"
+#include "QuarrowKit/Core/RecordFields.h"
 
 namespace quarrow {
+namespace {
+
+constexpr auto kFields = record::Fields<SyncMark>().required("a", &SyncMark::a).required("b", &SyncMark::b);
+
+}  // namespace
 
 SyncMark::SyncMark(double a, double b) : id(base::Uuid::random()), a(a), b(b) {}
 
-SyncMark SyncMark::fromJson(const base::Json& object) {
-    return {base::json::required<double>(object, "a"), base::json::required<double>(object, "b")};
-}
+// Every read starts from a new mark, so that each gets an id of its own.
+SyncMark SyncMark::fromJson(const base::Json& object) { return kFields.read(object, SyncMark(0, 0)); }
 
-base::Json SyncMark::toJson() const {
-    base::Json object = base::Json::object();
-    base::json::put(object, "a", a);
-    base::json::put(object, "b", b);
-    return object;
-}
+base::Json SyncMark::toJson() const { return kFields.write(*this); }
 
 }  // namespace quarrow

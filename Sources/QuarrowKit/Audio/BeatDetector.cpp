@@ -8,6 +8,7 @@
 #include "Platform/Media/AssetTrack.h"
 #include "Platform/Media/AudioReader.h"
 #include "Platform/Media/MediaError.h"
+#include "QuarrowKit/Audio/MusicAnalyzer.h"
 #include "QuarrowKit/Core/QuarrowError.h"
 
 #include <algorithm>
@@ -15,15 +16,16 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace quarrow::BeatDetector {
 namespace {
 
-constexpr int kWindow = 2048;
-constexpr int kHop = 512;
+constexpr int kWindow = kFrameSamples;
+constexpr int kHop = kHopSamples;
 constexpr int kBins = kWindow / 2;
 constexpr int kBands = 48;
-constexpr int kPitchClasses = 12;
 // Band sums are scaled as the packed FFT the analysis was tuned on scales its spectra.
 constexpr double kBandScale = 0.048828125;
 // The moving mean of `normalized` spans one second of onset frames: 21 before, the frame, 21 after.
@@ -89,6 +91,13 @@ std::array<double, kBeatsPerBar> unit(std::array<double, kBeatsPerBar> values) {
     return values;
 }
 
+// The media engine's reason alone: its message less the file's name, which the caller's error gives.
+std::string reasonOf(const media::MediaError& error) {
+    const std::string message = error.what();
+    const std::string prefix = error.path().string() + ": ";
+    return message.starts_with(prefix) ? message.substr(prefix.size()) : message;
+}
+
 }  // namespace
 
 MusicAnalysis analyze(const std::filesystem::path& url, std::stop_token stop,
@@ -101,50 +110,42 @@ MusicAnalysis analyze(const std::filesystem::path& url, std::stop_token stop,
 
 MusicAnalysis analyze(const media::AssetTrack& track, std::stop_token stop,
                       const std::function<void(double)>& progress) {
-    const std::vector<float> samples = decodeMono(track, stop, progress);
-    return analyze(samples, stop);
-}
-
-std::vector<float> decodeMono(const media::AssetTrack& track, std::stop_token stop,
-                              const std::function<void(double)>& progress) {
+    const std::filesystem::path& file = track.asset->path();
     std::unique_ptr<media::AudioReader> reader;
     try {
         reader = std::make_unique<media::AudioReader>(track.asset,
                                                       media::AudioReader::Options{track.trackID, 1, kSampleRate});
-    } catch (const media::MediaError&) {
-        throw QuarrowError::invalidFile(std::nullopt, "can't decode this audio");
-    }
-    try {
-        return reader->readAll(std::move(stop), progress);
     } catch (const media::MediaError& error) {
-        throw QuarrowError::invalidFile(std::nullopt, std::string("audio decode failed: ") + error.what());
+        throw QuarrowError::invalidFile(file, "can't decode this audio: " + reasonOf(error));
     }
+    MusicAnalyzer analyzer;
+    try {
+        reader->read([&](std::span<const float> block) { analyzer.add(block, stop); }, stop, progress);
+    } catch (const media::MediaError& error) {
+        throw QuarrowError::invalidFile(file, "audio decode failed: " + reasonOf(error));
+    }
+    return analyzer.finish(stop);
 }
 
 MusicAnalysis analyze(std::span<const float> samples, std::stop_token stop) {
-    MusicAnalysis analysis;
-    analysis.duration = static_cast<double>(samples.size()) / kSampleRate;
-    analysis.envelopeRate = 20;
-    analysis.envelope = loudness(samples, analysis.envelopeRate);
-    base::throwIfStopped(stop);
+    MusicAnalyzer analyzer;
+    analyzer.add(samples, stop);
+    return analyzer.finish(stop);
+}
 
-    const OnsetEnvelopes envelopes = onsetEnvelopes(samples);
-    base::throwIfStopped(stop);
-    if (envelopes.all.size() < kFewestFrames) return analysis;
-
-    const std::vector<float> onset = normalized(envelopes.all);
+Beats beats(std::span<const float> all, std::span<const float> low, std::span<const float> chroma,
+            std::stop_token stop) {
+    Beats found;
+    if (all.size() < kFewestFrames) return found;
+    const std::vector<float> onset = normalized(all);
     const std::vector<TempoCandidate> candidates = tempoCandidates(onset);
-    if (candidates.empty()) return analysis;
-    const double period = candidates.front().period;
-    const BeatTrack tracked = track(onset, period, kTightness);
+    if (candidates.empty()) return found;
+    found.period = candidates.front().period;
+    BeatTrack tracked = track(onset, found.period, kTightness);
     base::throwIfStopped(stop);
-
-    for (const int frame : tracked.beats) {
-        analysis.beats.push_back((static_cast<double>(frame) * kHop + kWindow / 2) / kSampleRate);
-    }
-    analysis.barPhase = barPhase(tracked.beats, normalized(envelopes.low), envelopes.chroma);
-    analysis.bpm = tracked.beats.size() >= 2 ? kTempoConstant / period : 0;
-    return analysis;
+    found.barPhase = barPhase(tracked.beats, normalized(low), chroma);
+    found.frames = std::move(tracked.beats);
+    return found;
 }
 
 std::vector<float> loudness(std::span<const float> samples, double rate) {
@@ -158,47 +159,80 @@ std::vector<float> loudness(std::span<const float> samples, double rate) {
     return values;
 }
 
-OnsetEnvelopes onsetEnvelopes(std::span<const float> samples) {
-    if (samples.size() < kWindow + kHop) return {};
-    const std::optional<dsp::RealFFT> fft = dsp::RealFFT::make(kWindow);
-    if (!fft) return {};
+struct OnsetStream::State {
+    std::optional<dsp::RealFFT> fft = dsp::RealFFT::make(kWindow);
+    std::vector<float> pending;  // the samples from the next frame's first on
+    std::vector<float> magnitudes = std::vector<float>(kBins);
+    std::array<double, kBands> previous{};
+    bool first = true;
+
+    void frame(std::span<const float> samples, OnsetEnvelopes& into);
+};
+
+// One frame of 2048 samples: its pitch-class energies and its rise in every band since the frame before.
+void OnsetStream::State::frame(std::span<const float> samples, OnsetEnvelopes& into) {
     static const std::array<int, kBands + 1> edges = bandEdges();
     static const int lowBands = lowBandCount(edges);
     static const std::array<int, kBins> pitchClass = pitchClasses();
     static const std::vector<float> window = dsp::hannWindow(kWindow);
 
-    const std::size_t frames = (samples.size() - kWindow) / kHop + 1;
-    OnsetEnvelopes result{std::vector<float>(frames), std::vector<float>(frames),
-                          std::vector<float>(frames * kPitchClasses)};
-    std::vector<float> magnitudes(kBins);
-    std::array<double, kBands> bands{};
-    std::array<double, kBands> previous{};
-    for (std::size_t l = 0; l < frames; ++l) {
-        fft->magnitudes(samples.subspan(l * kHop, kWindow), window, magnitudes);
-        float* chroma = result.chroma.data() + l * kPitchClasses;
-        for (int j = 0; j < kBins; ++j) {
-            if (pitchClass[j] >= 0) chroma[pitchClass[j]] += magnitudes[j];
-        }
-        for (int k = 0; k < kBands; ++k) {
-            const int lo = edges[k];
-            const int hi = edges[k + 1];
-            double sum = 0;
-            for (int j = lo; j < std::min(std::max(hi, lo + 1), kBins); ++j) sum += magnitudes[j];
-            bands[k] = std::log1p(sum * kBandScale / std::max(1, hi - lo));
-        }
-        if (l > 0) {
-            double all = 0;
-            double low = 0;
-            for (int k = 0; k < kBands; ++k) {
-                const double rise = std::max(0.0, bands[k] - previous[k]);
-                all += rise;
-                if (k < lowBands) low += rise;
-            }
-            result.all[l] = static_cast<float>(all);
-            result.low[l] = static_cast<float>(low);
-        }
-        previous = bands;
+    fft->magnitudes(samples, window, magnitudes);
+    into.chroma.resize(into.chroma.size() + kPitchClasses, 0.0f);
+    float* chroma = into.chroma.data() + into.chroma.size() - kPitchClasses;
+    for (int j = 0; j < kBins; ++j) {
+        if (pitchClass[j] >= 0) chroma[pitchClass[j]] += magnitudes[j];
     }
+    std::array<double, kBands> bands{};
+    for (int k = 0; k < kBands; ++k) {
+        const int lo = edges[k];
+        const int hi = edges[k + 1];
+        double sum = 0;
+        for (int j = lo; j < std::min(std::max(hi, lo + 1), kBins); ++j) sum += magnitudes[j];
+        bands[k] = std::log1p(sum * kBandScale / std::max(1, hi - lo));
+    }
+    double all = 0;
+    double low = 0;
+    if (!first) {
+        for (int k = 0; k < kBands; ++k) {
+            const double rise = std::max(0.0, bands[k] - previous[k]);
+            all += rise;
+            if (k < lowBands) low += rise;
+        }
+    }
+    into.all.push_back(static_cast<float>(all));
+    into.low.push_back(static_cast<float>(low));
+    previous = bands;
+    first = false;
+}
+
+OnsetStream::OnsetStream() : state_(std::make_unique<State>()) {}
+OnsetStream::~OnsetStream() = default;
+OnsetStream::OnsetStream(OnsetStream&&) noexcept = default;
+OnsetStream& OnsetStream::operator=(OnsetStream&&) noexcept = default;
+
+void OnsetStream::add(std::span<const float> samples, OnsetEnvelopes& into) {
+    State& state = *state_;
+    if (!state.fft) return;
+    // Taken a slice at a time, so that a large block is never copied whole.
+    constexpr std::size_t kSlice = kMostHeldSamples - kWindow;
+    while (!samples.empty()) {
+        const std::span<const float> slice = samples.first(std::min(samples.size(), kSlice));
+        samples = samples.subspan(slice.size());
+        state.pending.insert(state.pending.end(), slice.begin(), slice.end());
+        const std::span<const float> pending = state.pending;
+        std::size_t next = 0;
+        for (; pending.size() - next >= kWindow; next += kHop) state.frame(pending.subspan(next, kWindow), into);
+        state.pending.erase(state.pending.begin(), state.pending.begin() + static_cast<std::ptrdiff_t>(next));
+    }
+}
+
+std::size_t OnsetStream::heldSamples() const { return state_->pending.size(); }
+
+OnsetEnvelopes onsetEnvelopes(std::span<const float> samples) {
+    OnsetEnvelopes result;
+    if (samples.size() < kWindow + kHop) return result;
+    OnsetStream stream;
+    stream.add(samples, result);
     return result;
 }
 

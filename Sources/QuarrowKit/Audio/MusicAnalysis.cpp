@@ -1,10 +1,21 @@
 #include "QuarrowKit/Audio/MusicAnalysis.h"
 
-#include "Platform/Foundation/Json.h"
+#include "QuarrowKit/Core/RecordFields.h"
 
 #include <algorithm>
 
 namespace quarrow {
+namespace {
+
+constexpr auto kFields = record::Fields<MusicAnalysis>()
+                             .required("duration", &MusicAnalysis::duration)
+                             .required("bpm", &MusicAnalysis::bpm)
+                             .required("beats", &MusicAnalysis::beats)
+                             .required("barPhase", &MusicAnalysis::barPhase)
+                             .required("envelope", &MusicAnalysis::envelope)
+                             .required("envelopeRate", &MusicAnalysis::envelopeRate);
+
+}  // namespace
 
 std::vector<double> MusicAnalysis::bars() const {
     std::vector<double> starts;
@@ -18,27 +29,8 @@ std::vector<double> MusicAnalysis::bars() const {
 
 bool MusicAnalysis::hasBeat() const { return bpm > 0 && beats.size() > 7; }
 
-MusicAnalysis MusicAnalysis::fromJson(const base::Json& object) {
-    using base::json::required;
-    MusicAnalysis analysis;
-    analysis.duration = required<double>(object, "duration");
-    analysis.bpm = required<double>(object, "bpm");
-    analysis.beats = required<std::vector<double>>(object, "beats");
-    analysis.barPhase = required<int>(object, "barPhase");
-    analysis.envelope = required<std::vector<float>>(object, "envelope");
-    analysis.envelopeRate = required<double>(object, "envelopeRate");
-    return analysis;
-}
+MusicAnalysis MusicAnalysis::fromJson(const base::Json& object) { return kFields.read(object); }
 
-base::Json MusicAnalysis::toJson() const {
-    base::Json object = base::Json::object();
-    base::json::put(object, "duration", duration);
-    base::json::put(object, "bpm", bpm);
-    base::json::put(object, "beats", beats);
-    base::json::put(object, "barPhase", barPhase);
-    base::json::put(object, "envelope", envelope);
-    base::json::put(object, "envelopeRate", envelopeRate);
-    return object;
-}
+base::Json MusicAnalysis::toJson() const { return kFields.write(*this); }
 
 }  // namespace quarrow

@@ -15,7 +15,8 @@ namespace {
 // A copy-protected song is one whose sound cannot be decoded here, like a song of an unknown kind.
 constexpr const char* kUndecodable =
     "has no decodable audio track (copy-protected downloads can't be used). Use an MP3, M4A, WAV or AIFF you own.";
-// The decoding is most of a load's time; the analysis takes the rest.
+// The decoding, and the analysis of all windows but the last as the song is decoded, is most of a
+// load's time; the last window's analysis takes the rest.
 constexpr double kDecodingShare = 0.9;
 constexpr double kShortestClip = 0.5;
 
@@ -47,8 +48,7 @@ MusicBed MusicBed::load(const std::filesystem::path& url, std::stop_token stop,
 
     std::function<void(double)> decoding;
     if (progress) decoding = [&progress](double share) { progress(share * kDecodingShare); };
-    const std::vector<float> samples = BeatDetector::decodeMono(bed.track, stop, decoding);
-    bed.analysis = BeatDetector::analyze(samples, stop);
+    bed.analysis = BeatDetector::analyze(bed.track, stop, decoding);
     if (progress) progress(1);
     return bed;
 }

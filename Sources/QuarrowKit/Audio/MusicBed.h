@@ -35,11 +35,12 @@ struct MusicBed {
     /// Whether the path's extension, in any case, is one of `fileExtensions`.
     static bool isAudioFile(const std::filesystem::path& url);
 
-    /// Opens, checks, decodes and analyses a song; the long part is the decoding, which `stop` ends
-    /// (`base::CancellationError`) and `progress` follows (0 … 1). Throws `QuarrowError::invalidFile`
-    /// naming the file when its audio tracks cannot be decoded (copy-protected or of an unknown kind), it
-    /// has no audio track, or it lasts 1 s or less; the media engine's `MediaError` when it cannot be
-    /// opened; and the decoding failures of `BeatDetector::decodeMono`.
+    /// Opens, checks, decodes and analyses a song, never holding its decoded sound whole; the long part
+    /// is the decoding, which `stop` ends (`base::CancellationError`) and `progress` follows (0 … 1).
+    /// Throws `QuarrowError::invalidFile` naming the file when its audio tracks cannot be decoded
+    /// (copy-protected or of an unknown kind), it has no audio track, or it lasts 1 s or less; the media
+    /// engine's `MediaError` when it cannot be opened; and the decoding failures of
+    /// `BeatDetector::analyze(track)`.
     static MusicBed load(const std::filesystem::path& url, std::stop_token stop = {},
                          const std::function<void(double)>& progress = {});
 

@@ -1,7 +1,7 @@
 #include "QuarrowKit/Audio/MusicSettings.h"
 
-#include "Platform/Foundation/Json.h"
 #include "QuarrowKit/Core/ClosedRange.h"
+#include "QuarrowKit/Core/RecordFields.h"
 
 namespace quarrow {
 namespace {
@@ -10,30 +10,25 @@ constexpr ClosedRange kGain{0, 1};
 
 double fadeLength(double seconds) { return seconds > 0 ? seconds : 0; }
 
+constexpr auto kFields = record::Fields<MusicSettings>()
+                             .defaulted("offset", &MusicSettings::offset)
+                             .defaulted("volume", &MusicSettings::volume)
+                             .defaulted("rideVolume", &MusicSettings::rideVolume)
+                             .defaulted("fadeIn", &MusicSettings::fadeIn)
+                             .defaulted("fadeOut", &MusicSettings::fadeOut)
+                             .defaulted("snap", &MusicSettings::snap);
+
 }  // namespace
 
 MusicSettings MusicSettings::fromJson(const base::Json& object) {
-    using base::json::value;
-    const MusicSettings defaults;
-    MusicSettings settings;
-    settings.offset = value(object, "offset", defaults.offset);
-    settings.volume = kGain.clamped(value(object, "volume", defaults.volume));
-    settings.rideVolume = kGain.clamped(value(object, "rideVolume", defaults.rideVolume));
-    settings.fadeIn = fadeLength(value(object, "fadeIn", defaults.fadeIn));
-    settings.fadeOut = fadeLength(value(object, "fadeOut", defaults.fadeOut));
-    settings.snap = value(object, "snap", defaults.snap);
+    MusicSettings settings = kFields.read(object);
+    settings.volume = kGain.clamped(settings.volume);
+    settings.rideVolume = kGain.clamped(settings.rideVolume);
+    settings.fadeIn = fadeLength(settings.fadeIn);
+    settings.fadeOut = fadeLength(settings.fadeOut);
     return settings;
 }
 
-base::Json MusicSettings::toJson() const {
-    base::Json object = base::Json::object();
-    base::json::put(object, "offset", offset);
-    base::json::put(object, "volume", volume);
-    base::json::put(object, "rideVolume", rideVolume);
-    base::json::put(object, "fadeIn", fadeIn);
-    base::json::put(object, "fadeOut", fadeOut);
-    base::json::put(object, "snap", snap);
-    return object;
-}
+base::Json MusicSettings::toJson() const { return kFields.write(*this); }
 
 }  // namespace quarrow

@@ -4,6 +4,7 @@
 #include "Platform/Foundation/Errors.h"
 #include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/NumberText.h"
+#include "QuarrowKit/Core/RecordFields.h"
 #include "QuarrowKit/Engine/GearNumbering.h"
 
 #include <fmt/format.h>
@@ -18,6 +19,44 @@ namespace json = base::json;
 
 // MARK: Nested records
 
+namespace {
+
+using Clip = EngineAnalysis::Clip;
+using SpeedSource = EngineAnalysis::SpeedSource;
+using SoundSecond = EngineAnalysis::SoundSecond;
+
+constexpr auto kClipFields = record::Fields<Clip>()
+                                 .required("names", &Clip::names)
+                                 .required("bytes", &Clip::bytes)
+                                 .required("duration", &Clip::duration);
+constexpr auto kSpeedSourceFields =
+    record::Fields<SpeedSource>().required("activity", &SpeedSource::activity).required("offset", &SpeedSource::offset);
+constexpr auto kSoundFields = record::Fields<SoundSecond>()
+                                  .required("engine", &SoundSecond::engine)
+                                  .required("speech", &SoundSecond::speech)
+                                  .required("wind", &SoundSecond::wind)
+                                  .required("top", &SoundSecond::top);
+// Invariants across the keys are checked by `decoded`, once the whole reading is there.
+constexpr auto kFields = record::Fields<EngineAnalysis>()
+                             .required("version", &EngineAnalysis::version)
+                             .required("analyzedAt", &EngineAnalysis::analyzedAt)
+                             .required("profile", &EngineAnalysis::profile)
+                             .defaulted("tuning", &EngineAnalysis::tuning)
+                             .optional("clip", &EngineAnalysis::clip)
+                             .required("duration", &EngineAnalysis::duration)
+                             .required("rate", &EngineAnalysis::rate)
+                             .required("rpm", &EngineAnalysis::rpm)
+                             .required("confidence", &EngineAnalysis::confidence)
+                             .required("source", &EngineAnalysis::source)
+                             .required("line", &EngineAnalysis::line)
+                             .defaulted("speed", &EngineAnalysis::speed)
+                             .required("lines", &EngineAnalysis::lines)
+                             .defaulted("gearPins", &EngineAnalysis::gearPins)
+                             .optional("speedFrom", &EngineAnalysis::speedFrom)
+                             .required("sounds", &EngineAnalysis::sounds);
+
+}  // namespace
+
 EngineAnalysis::Clip EngineAnalysis::Clip::of(const std::vector<std::filesystem::path>& urls, double duration) {
     Clip clip{{}, 0, duration};
     for (const auto& url : urls) {
@@ -29,14 +68,9 @@ EngineAnalysis::Clip EngineAnalysis::Clip::of(const std::vector<std::filesystem:
     return clip;
 }
 
-EngineAnalysis::Clip EngineAnalysis::Clip::fromJson(const base::Json& object) {
-    return {json::required<std::vector<std::string>>(object, "names"), json::required<std::int64_t>(object, "bytes"),
-            json::required<double>(object, "duration")};
-}
+EngineAnalysis::Clip EngineAnalysis::Clip::fromJson(const base::Json& object) { return kClipFields.read(object); }
 
-base::Json EngineAnalysis::Clip::toJson() const {
-    return {{"names", json::toJson(names)}, {"bytes", bytes}, {"duration", duration}};
-}
+base::Json EngineAnalysis::Clip::toJson() const { return kClipFields.write(*this); }
 
 bool EngineAnalysis::SpeedSource::same(const std::optional<SpeedSource>& a, const std::optional<SpeedSource>& b) {
     if (!a || !b) return !a && !b;
@@ -44,61 +78,22 @@ bool EngineAnalysis::SpeedSource::same(const std::optional<SpeedSource>& a, cons
 }
 
 EngineAnalysis::SpeedSource EngineAnalysis::SpeedSource::fromJson(const base::Json& object) {
-    return {json::required<std::string>(object, "activity"), json::required<double>(object, "offset")};
+    return kSpeedSourceFields.read(object);
 }
 
-base::Json EngineAnalysis::SpeedSource::toJson() const { return {{"activity", activity}, {"offset", offset}}; }
+base::Json EngineAnalysis::SpeedSource::toJson() const { return kSpeedSourceFields.write(*this); }
 
 EngineAnalysis::SoundSecond EngineAnalysis::SoundSecond::fromJson(const base::Json& object) {
-    return {json::required<int>(object, "engine"), json::required<int>(object, "speech"),
-            json::required<int>(object, "wind"), json::required<std::string>(object, "top")};
+    return kSoundFields.read(object);
 }
 
-base::Json EngineAnalysis::SoundSecond::toJson() const {
-    return {{"engine", engine}, {"speech", speech}, {"wind", wind}, {"top", top}};
-}
+base::Json EngineAnalysis::SoundSecond::toJson() const { return kSoundFields.write(*this); }
 
 // MARK: JSON form
 
-base::Json EngineAnalysis::toJson() const {
-    base::Json object = base::Json::object();
-    json::put(object, "version", version);
-    json::put(object, "analyzedAt", analyzedAt);
-    json::put(object, "profile", profile);
-    json::put(object, "tuning", tuning);
-    json::put(object, "clip", clip);
-    json::put(object, "duration", duration);
-    json::put(object, "rate", rate);
-    json::put(object, "rpm", rpm);
-    json::put(object, "confidence", confidence);
-    json::put(object, "source", source);
-    json::put(object, "line", line);
-    json::put(object, "speed", speed);
-    json::put(object, "lines", lines);
-    json::put(object, "gearPins", gearPins);
-    json::put(object, "speedFrom", speedFrom);
-    json::put(object, "sounds", sounds);
-    return object;
-}
+base::Json EngineAnalysis::toJson() const { return kFields.write(*this); }
 
-EngineAnalysis EngineAnalysis::fromJson(const base::Json& object) {
-    return {json::required<int>(object, "version"),
-            json::required<base::Date>(object, "analyzedAt"),
-            json::required<EngineProfile>(object, "profile"),
-            json::value(object, "tuning", EngineTuning{}),
-            json::optional<Clip>(object, "clip"),
-            json::required<double>(object, "duration"),
-            json::required<double>(object, "rate"),
-            json::required<std::vector<int>>(object, "rpm"),
-            json::required<std::vector<int>>(object, "confidence"),
-            json::required<std::vector<int>>(object, "source"),
-            json::required<std::vector<int>>(object, "line"),
-            json::value(object, "speed", std::vector<int>{}),
-            json::required<std::vector<GearLine>>(object, "lines"),
-            json::value(object, "gearPins", std::vector<GearPinCheck>{}),
-            json::optional<SpeedSource>(object, "speedFrom"),
-            json::required<std::vector<SoundSecond>>(object, "sounds")};
-}
+EngineAnalysis EngineAnalysis::fromJson(const base::Json& object) { return kFields.read(object); }
 
 std::string EngineAnalysis::encoded() const {
     return base::writeJson(toJson(), base::Layout::compact, base::Slashes::escaped);

@@ -1,8 +1,8 @@
 #include "QuarrowKit/Engine/EngineProfile.h"
 
-#include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/NumberText.h"
 #include "Platform/Foundation/UnicodeText.h"
+#include "QuarrowKit/Core/RecordFields.h"
 #include "QuarrowKit/Engine/DecimalInteger.h"
 #include "QuarrowKit/Engine/EngineAnalysis.h"
 
@@ -13,7 +13,40 @@
 
 namespace quarrow {
 
-namespace json = base::json;
+namespace {
+
+using LearnedRide = LearnedGears::Ride;
+using Teeth = EngineProfile::Teeth;
+using Gearing = EngineProfile::Gearing;
+
+constexpr auto kRideFields = record::Fields<LearnedRide>()
+                                 .required("id", &LearnedRide::id)
+                                 .required("name", &LearnedRide::name)
+                                 .required("rpmPerMps", &LearnedRide::rpmPerMps);
+constexpr auto kLearnedFields = record::Fields<LearnedGears>().required("rides", &LearnedGears::rides);
+constexpr auto kTeethFields = record::Fields<Teeth>()
+                                  .required("driving", &Teeth::driving)
+                                  .required("driven", &Teeth::driven)
+                                  .optional("value", &Teeth::value);
+constexpr auto kGearingFields = record::Fields<Gearing>()
+                                    .required("gears", &Gearing::gears)
+                                    .required("primary", &Gearing::primary)
+                                    .required("finalDrive", &Gearing::finalDrive)
+                                    .required("tireCircumference", &Gearing::tireCircumference)
+                                    .optional("tireSize", &Gearing::tireSize);
+constexpr auto kFields = record::Fields<EngineProfile>()
+                             .required("id", &EngineProfile::id)
+                             .required("name", &EngineProfile::name)
+                             .required("cycle", &EngineProfile::cycle)
+                             .required("cylinders", &EngineProfile::cylinders)
+                             .required("idleRPM", &EngineProfile::idleRPM)
+                             .required("maxRPM", &EngineProfile::maxRPM)
+                             .optional("gearing", &EngineProfile::gearing)
+                             .optional("catalogID", &EngineProfile::catalogID)
+                             .optional("gearCount", &EngineProfile::gearCount)
+                             .optional("learned", &EngineProfile::learned);
+
+}  // namespace
 
 // MARK: Learned gears
 
@@ -25,14 +58,9 @@ std::vector<int> LearnedGears::Ride::gears() const {
     return numbers;
 }
 
-LearnedGears::Ride LearnedGears::Ride::fromJson(const base::Json& object) {
-    return {json::required<std::string>(object, "id"), json::required<std::string>(object, "name"),
-            json::required<std::vector<std::optional<double>>>(object, "rpmPerMps")};
-}
+LearnedGears::Ride LearnedGears::Ride::fromJson(const base::Json& object) { return kRideFields.read(object); }
 
-base::Json LearnedGears::Ride::toJson() const {
-    return {{"id", id}, {"name", name}, {"rpmPerMps", json::toJson(rpmPerMps)}};
-}
+base::Json LearnedGears::Ride::toJson() const { return kRideFields.write(*this); }
 
 void LearnedGears::add(Ride ride) {
     const auto same = std::find_if(rides.begin(), rides.end(), [&](const Ride& r) { return r.id == ride.id; });
@@ -78,11 +106,9 @@ std::vector<LearnedGears::Gear> LearnedGears::gears(std::optional<int> count) co
     return result;
 }
 
-LearnedGears LearnedGears::fromJson(const base::Json& object) {
-    return {json::required<std::vector<Ride>>(object, "rides")};
-}
+LearnedGears LearnedGears::fromJson(const base::Json& object) { return kLearnedFields.read(object); }
 
-base::Json LearnedGears::toJson() const { return {{"rides", json::toJson(rides)}}; }
+base::Json LearnedGears::toJson() const { return kLearnedFields.write(*this); }
 
 // MARK: Teeth and gearing
 
@@ -120,16 +146,9 @@ std::string EngineProfile::Teeth::description() const {
     return std::to_string(driving) + ":" + std::to_string(driven);
 }
 
-EngineProfile::Teeth EngineProfile::Teeth::fromJson(const base::Json& object) {
-    return {json::required<int>(object, "driving"), json::required<int>(object, "driven"),
-            json::optional<double>(object, "value")};
-}
+EngineProfile::Teeth EngineProfile::Teeth::fromJson(const base::Json& object) { return kTeethFields.read(object); }
 
-base::Json EngineProfile::Teeth::toJson() const {
-    base::Json object = {{"driving", driving}, {"driven", driven}};
-    json::put(object, "value", value);
-    return object;
-}
+base::Json EngineProfile::Teeth::toJson() const { return kTeethFields.write(*this); }
 
 std::vector<double> EngineProfile::Gearing::rpmPerMps() const {
     if (!(tireCircumference > 0) || gears.empty()) return {};
@@ -171,19 +190,10 @@ std::optional<double> EngineProfile::Gearing::circumference(std::string_view tir
 }
 
 EngineProfile::Gearing EngineProfile::Gearing::fromJson(const base::Json& object) {
-    return {json::required<std::vector<Teeth>>(object, "gears"), json::required<Teeth>(object, "primary"),
-            json::required<Teeth>(object, "finalDrive"), json::required<double>(object, "tireCircumference"),
-            json::optional<std::string>(object, "tireSize")};
+    return kGearingFields.read(object);
 }
 
-base::Json EngineProfile::Gearing::toJson() const {
-    base::Json object = {{"gears", json::toJson(gears)},
-                         {"primary", primary.toJson()},
-                         {"finalDrive", finalDrive.toJson()},
-                         {"tireCircumference", tireCircumference}};
-    json::put(object, "tireSize", tireSize);
-    return object;
-}
+base::Json EngineProfile::Gearing::toJson() const { return kGearingFields.write(*this); }
 
 // MARK: Profile
 
@@ -278,22 +288,8 @@ const EngineProfile& EngineProfile::fourStrokeTwin() {
     return profile;
 }
 
-EngineProfile EngineProfile::fromJson(const base::Json& object) {
-    return {json::required<base::Uuid>(object, "id"),   json::required<std::string>(object, "name"),
-            json::required<Cycle>(object, "cycle"),     json::required<int>(object, "cylinders"),
-            json::required<double>(object, "idleRPM"),  json::required<double>(object, "maxRPM"),
-            json::optional<Gearing>(object, "gearing"), json::optional<std::string>(object, "catalogID"),
-            json::optional<int>(object, "gearCount"),   json::optional<LearnedGears>(object, "learned")};
-}
+EngineProfile EngineProfile::fromJson(const base::Json& object) { return kFields.read(object); }
 
-base::Json EngineProfile::toJson() const {
-    base::Json object = {{"id", id.text()},        {"name", name},       {"cycle", json::toJson(cycle)},
-                         {"cylinders", cylinders}, {"idleRPM", idleRPM}, {"maxRPM", maxRPM}};
-    json::put(object, "gearing", gearing);
-    json::put(object, "catalogID", catalogID);
-    json::put(object, "gearCount", gearCount);
-    json::put(object, "learned", learned);
-    return object;
-}
+base::Json EngineProfile::toJson() const { return kFields.write(*this); }
 
 }  // namespace quarrow

@@ -260,8 +260,12 @@ private:
         analysis.tuning = tuning_;
         analysis.duration = evidence_.duration();
         analysis.rate = kStoredRate;
-        const auto count =
-            static_cast<size_t>(std::max(base::clampedCast<int>(evidence_.duration() * kStoredRate), 0)) + 1;
+        // No further than the scored sound reaches, whatever duration the evidence states: a damaged file's
+        // claim of hours must not size the lists.
+        const double reach =
+            (tracker_.window + static_cast<double>(EngineTracker::kHop) * frames_) / EngineTracker::kSampleRate;
+        const double seconds = std::min(evidence_.duration(), reach);
+        const auto count = static_cast<size_t>(std::max(base::clampedCast<int>(seconds * kStoredRate), 0)) + 1;
         analysis.rpm.assign(count, 0);
         analysis.confidence.assign(count, 0);
         analysis.source.assign(count, 0);

@@ -1,6 +1,6 @@
 #include "QuarrowKit/Engine/EngineTuning.h"
 
-#include "Platform/Foundation/Json.h"
+#include "QuarrowKit/Core/RecordFields.h"
 #include "QuarrowKit/Engine/GearModel.h"
 #include "QuarrowKit/Engine/GearNumbering.h"
 
@@ -9,49 +9,60 @@
 
 namespace quarrow {
 
-namespace json = base::json;
+namespace {
+
+using Pin = EngineTuning::Pin;
+using GearPin = EngineTuning::GearPin;
+using Span = EngineTuning::Span;
+
+constexpr auto kPinFields =
+    record::Fields<Pin>().required("id", &Pin::id).required("time", &Pin::time).required("rpm", &Pin::rpm);
+constexpr auto kGearPinFields = record::Fields<GearPin>()
+                                    .required("id", &GearPin::id)
+                                    .required("time", &GearPin::time)
+                                    .required("gear", &GearPin::gear)
+                                    .optional("rpmPerMps", &GearPin::rpmPerMps);
+constexpr auto kSpanFields = record::Fields<Span>()
+                                 .required("id", &Span::id)
+                                 .required("start", &Span::start)
+                                 .required("end", &Span::end)
+                                 .optional("gear", &Span::gear)
+                                 .optional("rpmPerMps", &Span::rpmPerMps);
+constexpr auto kFields = record::Fields<EngineTuning>()
+                             .defaulted("smoothing", &EngineTuning::smoothing)
+                             .defaulted("gearTrust", &EngineTuning::gearTrust)
+                             .defaulted("readings", &EngineTuning::readings)
+                             .defaulted("fillFromGears", &EngineTuning::fillFromGears)
+                             .defaulted("leaveOutTalking", &EngineTuning::leaveOutTalking)
+                             .defaulted("pins", &EngineTuning::pins)
+                             .defaulted("gearPins", &EngineTuning::gearPins)
+                             .defaulted("spans", &EngineTuning::spans)
+                             .defaulted("hiddenLines", &EngineTuning::hiddenLines);
+
+}  // namespace
 
 EngineTuning::Pin EngineTuning::Pin::make(double time, double rpm) { return {base::Uuid::random(), time, rpm}; }
 
-EngineTuning::Pin EngineTuning::Pin::fromJson(const base::Json& object) {
-    return {json::required<base::Uuid>(object, "id"), json::required<double>(object, "time"),
-            json::required<double>(object, "rpm")};
-}
+EngineTuning::Pin EngineTuning::Pin::fromJson(const base::Json& object) { return kPinFields.read(object); }
 
-base::Json EngineTuning::Pin::toJson() const { return {{"id", id.text()}, {"time", time}, {"rpm", rpm}}; }
+base::Json EngineTuning::Pin::toJson() const { return kPinFields.write(*this); }
 
 EngineTuning::GearPin EngineTuning::GearPin::make(double time, int gear, std::optional<double> rpmPerMps) {
     return {base::Uuid::random(), time, gear, rpmPerMps};
 }
 
-EngineTuning::GearPin EngineTuning::GearPin::fromJson(const base::Json& object) {
-    return {json::required<base::Uuid>(object, "id"), json::required<double>(object, "time"),
-            json::required<int>(object, "gear"), json::optional<double>(object, "rpmPerMps")};
-}
+EngineTuning::GearPin EngineTuning::GearPin::fromJson(const base::Json& object) { return kGearPinFields.read(object); }
 
-base::Json EngineTuning::GearPin::toJson() const {
-    base::Json object = {{"id", id.text()}, {"time", time}, {"gear", gear}};
-    json::put(object, "rpmPerMps", rpmPerMps);
-    return object;
-}
+base::Json EngineTuning::GearPin::toJson() const { return kGearPinFields.write(*this); }
 
 EngineTuning::Span EngineTuning::Span::make(double start, double end, std::optional<int> gear,
                                             std::optional<double> rpmPerMps) {
     return {base::Uuid::random(), std::min(start, end), std::max(start, end), gear, gear ? rpmPerMps : std::nullopt};
 }
 
-EngineTuning::Span EngineTuning::Span::fromJson(const base::Json& object) {
-    return {json::required<base::Uuid>(object, "id"), json::required<double>(object, "start"),
-            json::required<double>(object, "end"), json::optional<int>(object, "gear"),
-            json::optional<double>(object, "rpmPerMps")};
-}
+EngineTuning::Span EngineTuning::Span::fromJson(const base::Json& object) { return kSpanFields.read(object); }
 
-base::Json EngineTuning::Span::toJson() const {
-    base::Json object = {{"id", id.text()}, {"start", start}, {"end", end}};
-    json::put(object, "gear", gear);
-    json::put(object, "rpmPerMps", rpmPerMps);
-    return object;
-}
+base::Json EngineTuning::Span::toJson() const { return kSpanFields.write(*this); }
 
 bool EngineTuning::hasDefaultSettings() const {
     return smoothing == 0.5 && gearTrust == 0.4 && readings == 0.5 && fillFromGears && leaveOutTalking;
@@ -65,31 +76,8 @@ bool EngineTuning::isHidden(double rpmPerMps) const {
 
 bool EngineTuning::isHidden(const GearLine& line) const { return isHidden(line.rpmPerMps); }
 
-EngineTuning EngineTuning::fromJson(const base::Json& object) {
-    const EngineTuning defaults;
-    return {json::value(object, "smoothing", defaults.smoothing),
-            json::value(object, "gearTrust", defaults.gearTrust),
-            json::value(object, "readings", defaults.readings),
-            json::value(object, "fillFromGears", defaults.fillFromGears),
-            json::value(object, "leaveOutTalking", defaults.leaveOutTalking),
-            json::value(object, "pins", std::vector<Pin>{}),
-            json::value(object, "gearPins", std::vector<GearPin>{}),
-            json::value(object, "spans", std::vector<Span>{}),
-            json::value(object, "hiddenLines", std::vector<double>{})};
-}
+EngineTuning EngineTuning::fromJson(const base::Json& object) { return kFields.read(object); }
 
-base::Json EngineTuning::toJson() const {
-    base::Json object = base::Json::object();
-    json::put(object, "smoothing", smoothing);
-    json::put(object, "gearTrust", gearTrust);
-    json::put(object, "readings", readings);
-    json::put(object, "fillFromGears", fillFromGears);
-    json::put(object, "leaveOutTalking", leaveOutTalking);
-    json::put(object, "pins", pins);
-    json::put(object, "gearPins", gearPins);
-    json::put(object, "spans", spans);
-    json::put(object, "hiddenLines", hiddenLines);
-    return object;
-}
+base::Json EngineTuning::toJson() const { return kFields.write(*this); }
 
 }  // namespace quarrow

@@ -1,8 +1,8 @@
 #include "QuarrowKit/Engine/GearModel.h"
 
 #include "Platform/Foundation/CheckedCast.h"
-#include "Platform/Foundation/Json.h"
 #include "QuarrowKit/Core/MovingAverage.h"
+#include "QuarrowKit/Core/RecordFields.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,37 +11,33 @@
 
 namespace quarrow {
 
-namespace json = base::json;
+namespace {
 
-GearLine GearLine::fromJson(const base::Json& object) {
-    return {json::required<double>(object, "rpmPerMps"), json::optional<int>(object, "gear"),
-            json::value(object, "predicted", false),     json::optional<double>(object, "offset"),
-            json::value(object, "share", 0.0),           json::value(object, "pinned", false),
-            json::value(object, "guessed", false)};
-}
+constexpr auto kLineFields = record::Fields<GearLine>()
+                                 .required("rpmPerMps", &GearLine::rpmPerMps)
+                                 .optional("gear", &GearLine::gear)
+                                 .defaulted("predicted", &GearLine::predicted)
+                                 .optional("offset", &GearLine::offset)
+                                 .defaulted("share", &GearLine::share)
+                                 .defaulted("pinned", &GearLine::pinned)
+                                 .defaulted("guessed", &GearLine::guessed);
+constexpr auto kCheckFields = record::Fields<GearPinCheck>()
+                                  .required("id", &GearPinCheck::id)
+                                  .optional("line", &GearPinCheck::line)
+                                  .required("used", &GearPinCheck::used)
+                                  .optional("reason", &GearPinCheck::reason)
+                                  .optional("against", &GearPinCheck::against)
+                                  .optional("clash", &GearPinCheck::clash);
 
-base::Json GearLine::toJson() const {
-    base::Json object = {
-        {"rpmPerMps", rpmPerMps}, {"predicted", predicted}, {"share", share}, {"pinned", pinned}, {"guessed", guessed}};
-    json::put(object, "gear", gear);
-    json::put(object, "offset", offset);
-    return object;
-}
+}  // namespace
 
-GearPinCheck GearPinCheck::fromJson(const base::Json& object) {
-    return {json::required<base::Uuid>(object, "id"),      json::optional<int>(object, "line"),
-            json::required<bool>(object, "used"),          json::optional<Reason>(object, "reason"),
-            json::optional<base::Uuid>(object, "against"), json::optional<Clash>(object, "clash")};
-}
+GearLine GearLine::fromJson(const base::Json& object) { return kLineFields.read(object); }
 
-base::Json GearPinCheck::toJson() const {
-    base::Json object = {{"id", id.text()}, {"used", used}};
-    json::put(object, "line", line);
-    json::put(object, "reason", reason);
-    json::put(object, "against", against);
-    json::put(object, "clash", clash);
-    return object;
-}
+base::Json GearLine::toJson() const { return kLineFields.write(*this); }
+
+GearPinCheck GearPinCheck::fromJson(const base::Json& object) { return kCheckFields.read(object); }
+
+base::Json GearPinCheck::toJson() const { return kCheckFields.write(*this); }
 
 namespace GearModel {
 namespace {

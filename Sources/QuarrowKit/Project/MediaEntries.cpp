@@ -1,40 +1,44 @@
 #include "QuarrowKit/Project/MediaEntries.h"
 
-#include "Platform/Foundation/Base64.h"
-#include "Platform/Foundation/Json.h"
+#include "QuarrowKit/Core/RecordFields.h"
 
 #include <cmath>
 
 namespace quarrow {
-
-namespace json = base::json;
-using base::Json;
-
 namespace {
 
-std::optional<std::vector<Bookmark>> bookmarkList(const Json& object) {
-    const Json* found = json::member(object, "bookmarks");
-    if (!found) return std::nullopt;
-    try {
-        if (!found->is_array()) json::fail("a list", *found);
-        std::vector<Bookmark> bookmarks;
-        bookmarks.reserve(found->size());
-        for (size_t i = 0; i < found->size(); ++i) {
-            try {
-                bookmarks.push_back(json::bytes((*found)[i]));
-            } catch (const base::DataError& error) {
-                json::rethrowWithin("[" + std::to_string(i) + "]", error);
-            }
-        }
-        return bookmarks;
-    } catch (const base::DataError& error) {
-        json::rethrowWithin("key \"bookmarks\"", error);
-    }
-}
-
-void putBookmark(Json& object, const std::string& key, const std::optional<Bookmark>& bookmark) {
-    if (bookmark) object[key] = base::base64Encoded(*bookmark);
-}
+constexpr auto kRideFields = record::Fields<RideEntry>()
+                                 .required("paths", &RideEntry::paths)
+                                 .optional<record::Base64>("bookmarks", &RideEntry::bookmarks)
+                                 .optional("gpx", &RideEntry::gpx)
+                                 .defaulted("gpxOffset", &RideEntry::gpxOffset)
+                                 .optional("clipStart", &RideEntry::clipStart)
+                                 .optional("clipEnd", &RideEntry::clipEnd)
+                                 .optional("framings", &RideEntry::framings)
+                                 .optional("activity", &RideEntry::activity)
+                                 .optional("alignment", &RideEntry::alignment)
+                                 .optional("clockCorrection", &RideEntry::clockCorrection)
+                                 .optional("activityGPS", &RideEntry::activityGPS)
+                                 .optional("adjust", &RideEntry::adjust)
+                                 // Titles of the older single-timeline form: losing them must not cost the
+                                 // user the project.
+                                 .optional("texts", &RideEntry::texts, record::lenient);
+constexpr auto kPhotoFields = record::Fields<PhotoEntry>()
+                                  .required("path", &PhotoEntry::path)
+                                  .optional<record::Base64>("bookmark", &PhotoEntry::bookmark)
+                                  .optional("duration", &PhotoEntry::duration)
+                                  .optional("slowZoom", &PhotoEntry::slowZoom)
+                                  .optional("framings", &PhotoEntry::framings)
+                                  .optional("adjust", &PhotoEntry::adjust)
+                                  .optional("texts", &PhotoEntry::texts);
+constexpr auto kActivityFields = record::Fields<ActivityEntry>()
+                                     .required("path", &ActivityEntry::path)
+                                     .optional<record::Base64>("bookmark", &ActivityEntry::bookmark)
+                                     .optional("timeShift", &ActivityEntry::timeShift);
+constexpr auto kMusicFields = record::Fields<MusicEntry>()
+                                  .required("path", &MusicEntry::path)
+                                  .optional<record::Base64>("bookmark", &MusicEntry::bookmark)
+                                  .defaulted("settings", &MusicEntry::settings);
 
 }  // namespace
 
@@ -46,98 +50,20 @@ std::optional<ClosedRange> RideEntry::clipRange() const {
     return ClosedRange{*clipStart, *clipEnd};
 }
 
-RideEntry RideEntry::fromJson(const Json& object) {
-    RideEntry entry;
-    entry.paths = json::required<std::vector<std::string>>(object, "paths");
-    entry.bookmarks = bookmarkList(object);
-    entry.gpx = json::optional<std::string>(object, "gpx");
-    entry.gpxOffset = json::value<double>(object, "gpxOffset", 0);
-    entry.clipStart = json::optional<double>(object, "clipStart");
-    entry.clipEnd = json::optional<double>(object, "clipEnd");
-    entry.framings = json::optional<FramingSet>(object, "framings");
-    entry.activity = json::optional<std::int64_t>(object, "activity");
-    entry.alignment = json::optional<ActivityAlignment>(object, "alignment");
-    entry.clockCorrection = json::optional<double>(object, "clockCorrection");
-    entry.activityGPS = json::optional<bool>(object, "activityGPS");
-    entry.adjust = json::optional<ImageAdjustments>(object, "adjust");
-    try {
-        entry.texts = json::optional<std::vector<TextOverlay>>(object, "texts");
-    } catch (const base::DataError&) {
-        // Titles of the older single-timeline form: losing them must not cost the user the project.
-    }
-    return entry;
-}
+RideEntry RideEntry::fromJson(const base::Json& object) { return kRideFields.read(object); }
 
-Json RideEntry::toJson() const {
-    Json object = Json::object();
-    json::put(object, "paths", paths);
-    if (bookmarks) {
-        Json list = Json::array();
-        for (const Bookmark& bookmark : *bookmarks) list.push_back(base::base64Encoded(bookmark));
-        object["bookmarks"] = std::move(list);
-    }
-    json::put(object, "gpx", gpx);
-    json::put(object, "gpxOffset", gpxOffset);
-    json::put(object, "clipStart", clipStart);
-    json::put(object, "clipEnd", clipEnd);
-    json::put(object, "framings", framings);
-    json::put(object, "activity", activity);
-    json::put(object, "alignment", alignment);
-    json::put(object, "clockCorrection", clockCorrection);
-    json::put(object, "activityGPS", activityGPS);
-    json::put(object, "adjust", adjust);
-    json::put(object, "texts", texts);
-    return object;
-}
+base::Json RideEntry::toJson() const { return kRideFields.write(*this); }
 
-PhotoEntry PhotoEntry::fromJson(const Json& object) {
-    PhotoEntry entry;
-    entry.path = json::required<std::string>(object, "path");
-    entry.bookmark = json::optionalBytes(object, "bookmark");
-    entry.duration = json::optional<double>(object, "duration");
-    entry.slowZoom = json::optional<bool>(object, "slowZoom");
-    entry.framings = json::optional<FramingSet>(object, "framings");
-    entry.adjust = json::optional<ImageAdjustments>(object, "adjust");
-    entry.texts = json::optional<std::vector<TextOverlay>>(object, "texts");
-    return entry;
-}
+PhotoEntry PhotoEntry::fromJson(const base::Json& object) { return kPhotoFields.read(object); }
 
-Json PhotoEntry::toJson() const {
-    Json object = Json::object();
-    json::put(object, "path", path);
-    putBookmark(object, "bookmark", bookmark);
-    json::put(object, "duration", duration);
-    json::put(object, "slowZoom", slowZoom);
-    json::put(object, "framings", framings);
-    json::put(object, "adjust", adjust);
-    json::put(object, "texts", texts);
-    return object;
-}
+base::Json PhotoEntry::toJson() const { return kPhotoFields.write(*this); }
 
-ActivityEntry ActivityEntry::fromJson(const Json& object) {
-    return {json::required<std::string>(object, "path"), json::optionalBytes(object, "bookmark"),
-            json::optional<double>(object, "timeShift")};
-}
+ActivityEntry ActivityEntry::fromJson(const base::Json& object) { return kActivityFields.read(object); }
 
-Json ActivityEntry::toJson() const {
-    Json object = Json::object();
-    json::put(object, "path", path);
-    putBookmark(object, "bookmark", bookmark);
-    json::put(object, "timeShift", timeShift);
-    return object;
-}
+base::Json ActivityEntry::toJson() const { return kActivityFields.write(*this); }
 
-MusicEntry MusicEntry::fromJson(const Json& object) {
-    return {json::required<std::string>(object, "path"), json::optionalBytes(object, "bookmark"),
-            json::value(object, "settings", MusicSettings{})};
-}
+MusicEntry MusicEntry::fromJson(const base::Json& object) { return kMusicFields.read(object); }
 
-Json MusicEntry::toJson() const {
-    Json object = Json::object();
-    json::put(object, "path", path);
-    putBookmark(object, "bookmark", bookmark);
-    json::put(object, "settings", settings);
-    return object;
-}
+base::Json MusicEntry::toJson() const { return kMusicFields.write(*this); }
 
 }  // namespace quarrow

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/UnicodeText.h"
+#include "QuarrowKit/Core/RecordFields.h"
 #include "QuarrowKit/Render/ExportPreset.h"
 
 #include <charconv>
@@ -20,6 +21,29 @@ ClipTransition transitionFromCrossfade(double crossfade) {
     if (!(crossfade > 0)) return ClipTransition::cut();
     return ClipTransition(TransitionKind::dissolve, kTransitionDurationRange.clamped(crossfade));
 }
+
+// A stored transition stands as it is; only a file without one takes it from the crossfade, read before it.
+constexpr auto kFields =
+    record::Fields<ProjectDocument>()
+        .defaulted("version", &ProjectDocument::version)
+        .defaulted("rides", &ProjectDocument::rides)
+        .defaulted("photos", &ProjectDocument::photos)
+        .defaulted("activities", &ProjectDocument::activities)
+        .optional("timelines", &ProjectDocument::timelines)
+        .optional("activeTimelineID", &ProjectDocument::activeTimelineID)
+        .defaulted("timeline", &ProjectDocument::timeline)
+        .optional("compare", &ProjectDocument::compare)
+        .defaulted("overlay", &ProjectDocument::overlay)
+        .defaulted("presetID", &ProjectDocument::presetID)
+        .defaulted("crossfade", &ProjectDocument::crossfade)
+        .defaulted("transition", &ProjectDocument::transition,
+                   [](const ProjectDocument& read) { return transitionFromCrossfade(read.crossfade); })
+        .optional("startFade", &ProjectDocument::startFade)
+        .optional("endFade", &ProjectDocument::endFade)
+        .defaulted("metrics", &ProjectDocument::metrics)
+        .optional("music", &ProjectDocument::music)
+        .optional("look", &ProjectDocument::look)
+        .optional("bike", &ProjectDocument::bike);
 
 // A whole base-10 number: an optional sign, then digits and nothing else, within 64 bits.
 std::optional<std::int64_t> wholeNumber(std::string_view text) {
@@ -92,53 +116,9 @@ void ProjectDocument::write(const std::filesystem::path& path) const {
     base::writeFileAtomically(path, bytes);
 }
 
-ProjectDocument ProjectDocument::fromJson(const Json& object) {
-    ProjectDocument document;
-    document.version = json::value(object, "version", document.version);
-    document.rides = json::value(object, "rides", document.rides);
-    document.photos = json::value(object, "photos", document.photos);
-    document.activities = json::value(object, "activities", document.activities);
-    document.timelines = json::optional<std::vector<TimelineEntry>>(object, "timelines");
-    document.activeTimelineID = json::optional<base::Uuid>(object, "activeTimelineID");
-    document.timeline = json::value(object, "timeline", document.timeline);
-    document.compare = json::optional<CompareEntry>(object, "compare");
-    if (auto overlay = json::optional<OverlayConfig>(object, "overlay")) document.overlay = std::move(*overlay);
-    document.presetID = json::value(object, "presetID", document.presetID);
-    document.crossfade = json::value(object, "crossfade", document.crossfade);
-    // A stored transition stands as it is; only a file without one takes it from the crossfade.
-    document.transition =
-        json::optional<ClipTransition>(object, "transition").value_or(transitionFromCrossfade(document.crossfade));
-    document.startFade = json::optional<double>(object, "startFade");
-    document.endFade = json::optional<double>(object, "endFade");
-    document.metrics = json::value(object, "metrics", document.metrics);
-    document.music = json::optional<MusicEntry>(object, "music");
-    document.look = json::optional<ImageAdjustments>(object, "look");
-    document.bike = json::optional<EngineProfile>(object, "bike");
-    return document;
-}
+ProjectDocument ProjectDocument::fromJson(const Json& object) { return kFields.read(object); }
 
-Json ProjectDocument::toJson() const {
-    Json object = Json::object();
-    json::put(object, "version", version);
-    json::put(object, "rides", rides);
-    json::put(object, "photos", photos);
-    json::put(object, "activities", activities);
-    json::put(object, "timelines", timelines);
-    json::put(object, "activeTimelineID", activeTimelineID);
-    json::put(object, "timeline", timeline);
-    json::put(object, "compare", compare);
-    json::put(object, "overlay", overlay);
-    json::put(object, "presetID", presetID);
-    json::put(object, "crossfade", crossfade);
-    json::put(object, "transition", transition);
-    json::put(object, "startFade", startFade);
-    json::put(object, "endFade", endFade);
-    json::put(object, "metrics", metrics);
-    json::put(object, "music", music);
-    json::put(object, "look", look);
-    json::put(object, "bike", bike);
-    return object;
-}
+Json ProjectDocument::toJson() const { return kFields.write(*this); }
 
 std::vector<TimelineEntry> ProjectDocument::allTimelines() const {
     if (timelines && !timelines->empty()) return *timelines;

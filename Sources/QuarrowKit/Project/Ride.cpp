@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <string_view>
 #include <system_error>
 
@@ -25,8 +26,7 @@ double summedDurations(const std::vector<Ride::Chapter>& chapters) {
     return total;
 }
 
-// What the chapters really hold, so that a stated duration that no frames back cannot size the series.
-double heldDuration(const std::vector<Ride::Chapter>& chapters) {
+double heldDurationOf(const std::vector<Ride::Chapter>& chapters) {
     double total = 0;
     for (const Ride::Chapter& chapter : chapters) {
         std::int64_t frames = 0;
@@ -65,21 +65,24 @@ Telemetry gpxTelemetry(const std::filesystem::path& gpx, std::optional<base::Dat
 
 Ride::Ride(std::string name, std::vector<Chapter> chapters, base::Size naturalSize, media::Transform preferredTransform,
            double frameRate, std::optional<base::Date> creationDate, Telemetry telemetry,
-           std::optional<std::filesystem::path> gpxURL, double gpxOffset, RideExtras extras)
+           std::optional<std::filesystem::path> gpxURL, double gpxOffset, RideExtras extras,
+           std::vector<FileWarning> warnings)
     : id_(base::Uuid::random()),
       name_(std::move(name)),
       chapters_(std::move(chapters)),
       duration_(summedDurations(chapters_)),
+      heldDuration_(std::min(duration_, heldDurationOf(chapters_))),
       naturalSize_(naturalSize),
       preferredTransform_(preferredTransform),
       displaySize_(displayed(naturalSize, preferredTransform)),
       frameRate_(frameRate),
       creationDate_(creationDate),
       telemetry_(std::move(telemetry)),
-      series_(std::make_shared<const TelemetrySeries>(telemetry_, std::min(duration_, heldDuration(chapters_)))),
+      series_(std::make_shared<const TelemetrySeries>(telemetry_, heldDuration_)),
       gpxURL_(std::move(gpxURL)),
       gpxOffset_(gpxOffset),
-      extras_(std::move(extras)) {}
+      extras_(std::move(extras)),
+      warnings_(std::move(warnings)) {}
 
 std::shared_ptr<const Ride> Ride::load(const std::vector<std::filesystem::path>& urls,
                                        const std::optional<std::filesystem::path>& gpx, double gpxOffset,
@@ -93,6 +96,7 @@ std::shared_ptr<const Ride> Ride::load(const std::vector<std::filesystem::path>&
     media::Transform transform;
     double frameRate = kDefaultFrameRate;
     double runningStart = 0;
+    std::vector<FileWarning> warnings;
     for (const std::filesystem::path& url : urls) {
         base::throwIfStopped(stop);
         auto asset = media::Asset::open(url);
@@ -113,12 +117,8 @@ std::shared_ptr<const Ride> Ride::load(const std::vector<std::filesystem::path>&
         }
         chapters.push_back({url, std::move(asset), runningStart, duration, *video, audio});
         if (!gpx) {
-            try {
-                if (auto chapterTelemetry = GoProTelemetry::extract(url, runningStart)) {
-                    telemetry.append(*chapterTelemetry);
-                }
-            } catch (const std::exception&) {
-                // A chapter whose telemetry cannot be read adds none; its picture still plays.
+            if (auto read = detail::chapterTelemetry(url, runningStart, GoProTelemetry::extract, warnings)) {
+                telemetry.append(*read);
             }
         }
         runningStart += duration;
@@ -129,7 +129,7 @@ std::shared_ptr<const Ride> Ride::load(const std::vector<std::filesystem::path>&
     }
     return std::make_shared<const Ride>(name.value_or(urls.front().stem().string()), std::move(chapters), naturalSize,
                                         transform, frameRate, creationDate, std::move(telemetry), gpx, gpxOffset,
-                                        RideExtras{});
+                                        RideExtras{}, std::move(warnings));
 }
 
 std::vector<std::filesystem::path> Ride::goproChapters(const std::filesystem::path& url) {
@@ -163,7 +163,7 @@ std::vector<std::filesystem::path> Ride::goproChapters(const std::filesystem::pa
 
 std::shared_ptr<const Ride> Ride::with(RideExtras extras) const {
     return std::make_shared<const Ride>(name_, chapters_, naturalSize_, preferredTransform_, frameRate_, creationDate_,
-                                        telemetry_, gpxURL_, gpxOffset_, std::move(extras));
+                                        telemetry_, gpxURL_, gpxOffset_, std::move(extras), warnings_);
 }
 
 std::vector<std::filesystem::path> Ride::urls() const {
@@ -206,4 +206,20 @@ Ride::Orientation Ride::orientation() const {
     return Orientation::up;
 }
 
+namespace detail {
+
+std::optional<Telemetry> chapterTelemetry(const std::filesystem::path& url, double start,
+                                          const ChapterTelemetryReader& read, std::vector<FileWarning>& warnings) {
+    try {
+        return read(url, start);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& error) {
+        // The chapter's picture still plays; the warning says why its stretch of the map is missing.
+        addWarning(warnings, FileWarning::of(url, error));
+        return std::nullopt;
+    }
+}
+
+}  // namespace detail
 }  // namespace quarrow

@@ -5,11 +5,13 @@
 #include "Platform/Foundation/Uuid.h"
 #include "Platform/Media/Asset.h"
 #include "Platform/Media/AssetTrack.h"
+#include "QuarrowKit/Core/FileWarning.h"
 #include "QuarrowKit/Telemetry/Telemetry.h"
 #include "QuarrowKit/Telemetry/TelemetrySeries.h"
 #include "QuarrowKit/Widgets/RideExtras.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -46,7 +48,8 @@ public:
     /// durations, `displaySize` from the transform, and `series` resampled from the telemetry.
     Ride(std::string name, std::vector<Chapter> chapters, base::Size naturalSize, media::Transform preferredTransform,
          double frameRate, std::optional<base::Date> creationDate, Telemetry telemetry,
-         std::optional<std::filesystem::path> gpxURL, double gpxOffset, RideExtras extras);
+         std::optional<std::filesystem::path> gpxURL, double gpxOffset, RideExtras extras,
+         std::vector<FileWarning> warnings = {});
 
     /// Opens the chapter files in order (`urls` non-empty, in playing order) and reads each one's camera
     /// telemetry on the ride's clock, or places the GPX track `gpx` (with `gpxOffset` seconds) instead; the
@@ -54,7 +57,8 @@ public:
     /// `stop` is tested between them. Throws `QuarrowError` (invalidFile "no input files", noVideo for a file
     /// without a video track, noTelemetry when a GPX track cannot be placed), the media layer's `MediaError`
     /// and `base::FileError` unchanged, `base::CancellationError` when stopped. A chapter whose telemetry
-    /// cannot be read adds none, silently. Any thread; loads share nothing.
+    /// cannot be read adds none and leaves its file and the reason in `warnings`, the ride still playing;
+    /// running out of memory while reading it throws std::bad_alloc. Any thread; loads share nothing.
     static std::shared_ptr<const Ride> load(const std::vector<std::filesystem::path>& urls,
                                             const std::optional<std::filesystem::path>& gpx = std::nullopt,
                                             double gpxOffset = 0, const std::optional<std::string>& name = std::nullopt,
@@ -73,6 +77,10 @@ public:
     const std::string& name() const { return name_; }
     const std::vector<Chapter>& chapters() const { return chapters_; }
     double duration() const { return duration_; }
+    /// The part of `duration` that the chapters really hold: each chapter's duration, but no more than
+    /// `kLongestFrameSeconds` for each video frame it holds. What is made per second of the ride (the series,
+    /// the engine's sound) is sized by this, never by a length a damaged file merely states.
+    double heldDuration() const { return heldDuration_; }
     /// The first chapter's stored picture size, before the transform.
     base::Size naturalSize() const { return naturalSize_; }
     const media::Transform& preferredTransform() const { return preferredTransform_; }
@@ -88,6 +96,9 @@ public:
     /// The offset given with the GPX track, as given (not the time-zone repair's).
     double gpxOffset() const { return gpxOffset_; }
     const RideExtras& extras() const { return extras_; }
+    /// What failed in a chapter without stopping the load, one entry per chapter at most: why the map of a
+    /// ride can be empty or short. Kept by `with`.
+    const std::vector<FileWarning>& warnings() const { return warnings_; }
 
     std::vector<std::filesystem::path> urls() const;
     bool hasAudio() const;
@@ -100,8 +111,8 @@ public:
     double frameStart(double at) const;
     Orientation orientation() const;
 
-    /// However long a damaged file claims its chapters are, the series covers at most this much per video
-    /// frame they hold: no recording plays slower than a frame a second.
+    /// However long a damaged file claims its chapters are, they hold at most this much per video frame: no
+    /// recording plays slower than a frame a second.
     static constexpr double kLongestFrameSeconds = 1;
 
 private:
@@ -109,6 +120,7 @@ private:
     std::string name_;
     std::vector<Chapter> chapters_;
     double duration_ = 0;
+    double heldDuration_ = 0;
     base::Size naturalSize_;
     media::Transform preferredTransform_;
     base::Size displaySize_;
@@ -119,6 +131,21 @@ private:
     std::optional<std::filesystem::path> gpxURL_;
     double gpxOffset_ = 0;
     RideExtras extras_;
+    std::vector<FileWarning> warnings_;
 };
+
+namespace detail {
+
+/// Reads one chapter's telemetry, the chapter's first frame lying at `start` on the ride's clock.
+using ChapterTelemetryReader = std::function<std::optional<Telemetry>(const std::filesystem::path&, double start)>;
+
+/// The chapter's telemetry as `read` gives it, or none when reading fails, the file and the reason then
+/// added to `warnings`. std::bad_alloc is thrown on: running out of memory is the process's state, not
+/// the chapter's (the readers bound every count by the bytes that hold it), and a ride loaded in it
+/// would only fail further on, somewhere that cannot say why.
+std::optional<Telemetry> chapterTelemetry(const std::filesystem::path& url, double start,
+                                          const ChapterTelemetryReader& read, std::vector<FileWarning>& warnings);
+
+}  // namespace detail
 
 }  // namespace quarrow

@@ -1,14 +1,51 @@
 #include "QuarrowKit/Project/TimelineEntries.h"
 
-#include "Platform/Foundation/Json.h"
+#include "QuarrowKit/Core/RecordFields.h"
 #include "QuarrowKit/Render/ExportPreset.h"
 
 #include <algorithm>
 
 namespace quarrow {
 
-namespace json = base::json;
 using base::Json;
+
+namespace {
+
+constexpr auto kClipFields = record::Fields<ClipEntry>()
+                                 .optional("ride", &ClipEntry::ride)
+                                 .optional("photo", &ClipEntry::photo)
+                                 .required("start", &ClipEntry::start)
+                                 .required("end", &ClipEntry::end)
+                                 .optional("framings", &ClipEntry::framings)
+                                 .optional("slowZoom", &ClipEntry::slowZoom)
+                                 .optional("transition", &ClipEntry::transition)
+                                 .optional("effects", &ClipEntry::effects);
+constexpr auto kCompareFields = record::Fields<CompareEntry>()
+                                    .optional("a", &CompareEntry::a)
+                                    .optional("b", &CompareEntry::b)
+                                    .defaulted("mode", &CompareEntry::mode)
+                                    .defaulted("names", &CompareEntry::names)
+                                    .optional("sync", &CompareEntry::sync)
+                                    .optional("marks", &CompareEntry::marks)
+                                    .optional("framings", &CompareEntry::framings)
+                                    .optional("layout", &CompareEntry::layout);
+// A new timeline has an id of its own, kept when the file has none. The two title maps are read on their
+// own: a damaged one is dropped, not the timeline.
+constexpr auto kTimelineFields = record::Fields<TimelineEntry>()
+                                     .defaulted("id", &TimelineEntry::id)
+                                     .defaulted("name", &TimelineEntry::name)
+                                     .defaulted("clips", &TimelineEntry::clips)
+                                     .defaulted("presetID", &TimelineEntry::presetID)
+                                     .defaulted("overlay", &TimelineEntry::overlay)
+                                     .defaulted("transition", &TimelineEntry::transition)
+                                     .optional("startFade", &TimelineEntry::startFade)
+                                     .optional("endFade", &TimelineEntry::endFade)
+                                     .defaulted("metrics", &TimelineEntry::metrics)
+                                     .optional("music", &TimelineEntry::music)
+                                     .optional("rideTexts", &TimelineEntry::rideTexts, record::lenient)
+                                     .optional("photoTexts", &TimelineEntry::photoTexts, record::lenient);
+
+}  // namespace
 
 ClipEntry ClipEntry::forRide(std::int64_t ride, double start, double end, std::optional<FramingSet> framings,
                              std::optional<ClipTransition> transition, std::optional<ClipEffects> effects) {
@@ -33,57 +70,13 @@ ClipEntry ClipEntry::forPhoto(std::int64_t photo, double duration, std::optional
     return clip;
 }
 
-ClipEntry ClipEntry::fromJson(const Json& object) {
-    ClipEntry clip;
-    clip.ride = json::optional<std::int64_t>(object, "ride");
-    clip.photo = json::optional<std::int64_t>(object, "photo");
-    clip.start = json::required<double>(object, "start");
-    clip.end = json::required<double>(object, "end");
-    clip.framings = json::optional<FramingSet>(object, "framings");
-    clip.slowZoom = json::optional<bool>(object, "slowZoom");
-    clip.transition = json::optional<ClipTransition>(object, "transition");
-    clip.effects = json::optional<ClipEffects>(object, "effects");
-    return clip;
-}
+ClipEntry ClipEntry::fromJson(const Json& object) { return kClipFields.read(object); }
 
-Json ClipEntry::toJson() const {
-    Json object = Json::object();
-    json::put(object, "ride", ride);
-    json::put(object, "photo", photo);
-    json::put(object, "start", start);
-    json::put(object, "end", end);
-    json::put(object, "framings", framings);
-    json::put(object, "slowZoom", slowZoom);
-    json::put(object, "transition", transition);
-    json::put(object, "effects", effects);
-    return object;
-}
+Json ClipEntry::toJson() const { return kClipFields.write(*this); }
 
-CompareEntry CompareEntry::fromJson(const Json& object) {
-    CompareEntry compare;
-    compare.a = json::optional<std::int64_t>(object, "a");
-    compare.b = json::optional<std::int64_t>(object, "b");
-    compare.mode = json::value(object, "mode", CompareMode::race);
-    compare.names = json::value(object, "names", std::vector<std::string>{});
-    compare.sync = json::optional<RideAlignment::Method>(object, "sync");
-    compare.marks = json::optional<std::vector<SyncMark>>(object, "marks");
-    compare.framings = json::optional<std::vector<FramingSet>>(object, "framings");
-    compare.layout = json::optional<std::string>(object, "layout");
-    return compare;
-}
+CompareEntry CompareEntry::fromJson(const Json& object) { return kCompareFields.read(object); }
 
-Json CompareEntry::toJson() const {
-    Json object = Json::object();
-    json::put(object, "a", a);
-    json::put(object, "b", b);
-    json::put(object, "mode", mode);
-    json::put(object, "names", names);
-    json::put(object, "sync", sync);
-    json::put(object, "marks", marks);
-    json::put(object, "framings", framings);
-    json::put(object, "layout", layout);
-    return object;
-}
+Json CompareEntry::toJson() const { return kCompareFields.write(*this); }
 
 bool operator==(const CompareEntry& lhs, const CompareEntry& rhs) {
     const auto sameMarks = [](const std::vector<SyncMark>& x, const std::vector<SyncMark>& y) {
@@ -113,51 +106,8 @@ std::optional<std::vector<TextOverlay>> textsOf(const std::optional<IndexTextMap
 
 TimelineEntry::TimelineEntry() : presetID(ExportPreset::defaultPreset().id) {}
 
-namespace {
+TimelineEntry TimelineEntry::fromJson(const Json& object) { return kTimelineFields.read(object); }
 
-// The two title maps are read on their own: a damaged one is dropped, not the timeline.
-std::optional<IndexTextMap> lenientTexts(const Json& object, std::string_view key) {
-    try {
-        return json::optional<IndexTextMap>(object, key);
-    } catch (const base::DataError&) {
-        return std::nullopt;
-    }
-}
-
-}  // namespace
-
-TimelineEntry TimelineEntry::fromJson(const Json& object) {
-    TimelineEntry timeline;
-    if (auto id = json::optional<base::Uuid>(object, "id")) timeline.id = *id;
-    timeline.name = json::value(object, "name", timeline.name);
-    timeline.clips = json::value(object, "clips", timeline.clips);
-    timeline.presetID = json::value(object, "presetID", timeline.presetID);
-    if (auto overlay = json::optional<OverlayConfig>(object, "overlay")) timeline.overlay = std::move(*overlay);
-    timeline.transition = json::value(object, "transition", timeline.transition);
-    timeline.startFade = json::optional<double>(object, "startFade");
-    timeline.endFade = json::optional<double>(object, "endFade");
-    timeline.metrics = json::value(object, "metrics", timeline.metrics);
-    timeline.music = json::optional<MusicEntry>(object, "music");
-    timeline.rideTexts = lenientTexts(object, "rideTexts");
-    timeline.photoTexts = lenientTexts(object, "photoTexts");
-    return timeline;
-}
-
-Json TimelineEntry::toJson() const {
-    Json object = Json::object();
-    json::put(object, "id", id);
-    json::put(object, "name", name);
-    json::put(object, "clips", clips);
-    json::put(object, "presetID", presetID);
-    json::put(object, "overlay", overlay);
-    json::put(object, "transition", transition);
-    json::put(object, "startFade", startFade);
-    json::put(object, "endFade", endFade);
-    json::put(object, "metrics", metrics);
-    json::put(object, "music", music);
-    json::put(object, "rideTexts", rideTexts);
-    json::put(object, "photoTexts", photoTexts);
-    return object;
-}
+Json TimelineEntry::toJson() const { return kTimelineFields.write(*this); }
 
 }  // namespace quarrow

@@ -34,8 +34,6 @@ public:
     /// Called once per observable value that changed, after it changed; equal values notify nothing.
     void setOnChange(std::function<void(Field)> onChange) { onChange_ = std::move(onChange); }
 
-    std::chrono::duration<double> settle() const { return settle_; }
-    void setSettle(std::chrono::duration<double> settle) { settle_ = settle; }
     UndoManaging* undoManager() const { return manager_; }
 
     /// Binds the history to `manager` (or to none): takes this history's actions and observer off the manager

@@ -1,7 +1,7 @@
 #include "QuarrowKit/Publish/PlaceName.h"
 
-#include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/UnicodeText.h"
+#include "QuarrowKit/Core/RecordFields.h"
 
 #include <initializer_list>
 
@@ -18,6 +18,12 @@ std::string firstUsable(std::initializer_list<const std::optional<std::string>*>
     }
     return {};
 }
+
+constexpr auto kFields = record::Fields<PlaceName>()
+                             .optional("name", &PlaceName::name)
+                             .optional("town", &PlaceName::town)
+                             .optional("region", &PlaceName::region)
+                             .optional("country", &PlaceName::country);
 
 }  // namespace
 
@@ -43,19 +49,8 @@ std::string PlaceName::fullText(PlaceDetail detail) const {
     return text;
 }
 
-PlaceName PlaceName::fromJson(const base::Json& object) {
-    using base::json::optional;
-    return {optional<std::string>(object, "name"), optional<std::string>(object, "town"),
-            optional<std::string>(object, "region"), optional<std::string>(object, "country")};
-}
+PlaceName PlaceName::fromJson(const base::Json& object) { return kFields.read(object); }
 
-base::Json PlaceName::toJson() const {
-    auto object = base::Json::object();
-    base::json::put(object, "name", name);
-    base::json::put(object, "town", town);
-    base::json::put(object, "region", region);
-    base::json::put(object, "country", country);
-    return object;
-}
+base::Json PlaceName::toJson() const { return kFields.write(*this); }
 
 }  // namespace quarrow

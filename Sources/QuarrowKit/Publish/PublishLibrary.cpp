@@ -3,6 +3,7 @@
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Errors.h"
 #include "Platform/Foundation/Json.h"
+#include "QuarrowKit/Core/RecordFields.h"
 
 #include <optional>
 #include <system_error>
@@ -24,32 +25,28 @@ std::optional<PublishLibrary> readSettingAsideUnreadable(const std::filesystem::
     return std::nullopt;
 }
 
+using Set = PublishLibrary::HashtagSet;
+constexpr auto kSetFields = record::Fields<Set>().required("name", &Set::name).required("hashtags", &Set::hashtags);
+constexpr auto kLibraryFields = record::Fields<PublishLibrary>()
+                                    .defaulted("hashtagSets", &PublishLibrary::hashtagSets)
+                                    .defaulted("links", &PublishLibrary::links);
+
 }  // namespace
 
 PublishLibrary::HashtagSet PublishLibrary::HashtagSet::fromJson(const base::Json& object) {
-    return {base::json::required<std::string>(object, "name"),
-            base::json::required<std::vector<std::string>>(object, "hashtags")};
+    return kSetFields.read(object);
 }
 
-base::Json PublishLibrary::HashtagSet::toJson() const {
-    auto object = base::Json::object();
-    base::json::put(object, "name", name);
-    base::json::put(object, "hashtags", hashtags);
-    return object;
-}
+base::Json PublishLibrary::HashtagSet::toJson() const { return kSetFields.write(*this); }
 
 std::string PublishLibrary::encoded() const {
-    auto object = base::Json::object();
-    base::json::put(object, "hashtagSets", hashtagSets);
-    base::json::put(object, "links", links);
-    return base::writeJson(object, base::Layout::pretty, base::Slashes::plain);
+    return base::writeJson(kLibraryFields.write(*this), base::Layout::pretty, base::Slashes::plain);
 }
 
 PublishLibrary PublishLibrary::decode(std::string_view bytes) {
     const base::Json object = base::parseJson(bytes);
     if (!object.is_object()) base::json::fail("an object", object);
-    return {base::json::value(object, "hashtagSets", std::vector<HashtagSet>()),
-            base::json::value(object, "links", std::vector<PublishLink>())};
+    return kLibraryFields.read(object);
 }
 
 PublishLibrary PublishLibrary::load(const std::filesystem::path& file) {

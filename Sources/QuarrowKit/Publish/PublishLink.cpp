@@ -1,23 +1,23 @@
 #include "QuarrowKit/Publish/PublishLink.h"
 
-#include "Platform/Foundation/Json.h"
+#include "QuarrowKit/Core/RecordFields.h"
 
 #include <utility>
 
 namespace quarrow {
+namespace {
+
+constexpr auto kFields =
+    record::Fields<PublishLink>().defaulted("label", &PublishLink::label).defaulted("url", &PublishLink::url);
+
+}  // namespace
 
 PublishLink::PublishLink(std::string label, std::string url)
     : id(base::Uuid::random()), label(std::move(label)), url(std::move(url)) {}
 
-PublishLink PublishLink::fromJson(const base::Json& object) {
-    return {base::json::value<std::string>(object, "label", ""), base::json::value<std::string>(object, "url", "")};
-}
+// Every read starts from a new link, so that each gets an id of its own.
+PublishLink PublishLink::fromJson(const base::Json& object) { return kFields.read(object, PublishLink("", "")); }
 
-base::Json PublishLink::toJson() const {
-    auto object = base::Json::object();
-    base::json::put(object, "label", label);
-    base::json::put(object, "url", url);
-    return object;
-}
+base::Json PublishLink::toJson() const { return kFields.write(*this); }
 
 }  // namespace quarrow

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/UnicodeText.h"
+#include "QuarrowKit/Core/RecordFields.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -18,6 +19,41 @@ namespace {
 using base::Json;
 
 constexpr std::string_view kSourceKeys[] = {"timeline", "clip", "compare"};
+
+using Post = PublishPost;
+using Strings = std::vector<std::string>;
+
+// The keys missing from a stored post take the defaults of a new one, except its creation, which is now,
+// and its hashtags: a new post's are the platform's, a stored post without them has none.
+constexpr auto kPostFields = record::Fields<Post>()
+                                 .required("platform", &Post::platform)
+                                 .defaulted("name", &Post::name)
+                                 .defaulted("source", &Post::source)
+                                 .defaulted("id", &Post::id)
+                                 .optional("timelineID", &Post::timelineID)
+                                 .optional("presetID", &Post::presetID)
+                                 .defaulted("created", &Post::created, [](const Post&) { return base::Date::now(); })
+                                 .defaulted("scope", &Post::scope)
+                                 .defaulted("units", &Post::units)
+                                 .defaulted("placeDetail", &Post::placeDetail)
+                                 .defaulted("sport", &Post::sport)
+                                 .optional("startPlace", &Post::startPlace)
+                                 .optional("endPlace", &Post::endPlace)
+                                 .optional("timeZone", &Post::timeZone)
+                                 .defaulted("titleTemplate", &Post::titleTemplate)
+                                 .defaulted("textTemplate", &Post::textTemplate)
+                                 .optional("text", &Post::text)
+                                 .defaulted("hashtags", &Post::hashtags, [](const Post&) { return Strings(); })
+                                 .defaulted("tags", &Post::tags)
+                                 .defaulted("links", &Post::links)
+                                 .defaulted("chapterTitles", &Post::chapterTitles)
+                                 .defaulted("settings", &Post::settings)
+                                 .defaulted("notes", &Post::notes)
+                                 .optional("videoFile", &Post::videoFile)
+                                 .optional("renderedAt", &Post::renderedAt)
+                                 .optional("renderedFrom", &Post::renderedFrom)
+                                 .optional("postedAt", &Post::postedAt)
+                                 .optional("postURL", &Post::postURL);
 
 }  // namespace
 
@@ -111,76 +147,17 @@ std::string PublishPost::setting(const PublishSetting& setting,
 }
 
 std::string PublishPost::encoded() const {
-    using base::json::put;
-    auto object = Json::object();
-    put(object, "id", id);
-    put(object, "name", name);
-    put(object, "platform", platform);
-    put(object, "source", source);
-    put(object, "timelineID", timelineID);
-    put(object, "presetID", presetID);
-    put(object, "created", created);
-    put(object, "scope", scope);
-    put(object, "units", units);
-    put(object, "placeDetail", placeDetail);
-    put(object, "sport", sport);
-    put(object, "startPlace", startPlace);
-    put(object, "endPlace", endPlace);
-    put(object, "timeZone", timeZone);
-    put(object, "titleTemplate", titleTemplate);
-    put(object, "textTemplate", textTemplate);
-    put(object, "text", text);
-    put(object, "hashtags", hashtags);
-    put(object, "tags", tags);
-    put(object, "links", links);
-    put(object, "chapterTitles", chapterTitles);
-    put(object, "settings", settings);
-    put(object, "notes", notes);
-    put(object, "videoFile", videoFile);
-    put(object, "renderedAt", renderedAt);
-    put(object, "renderedFrom", renderedFrom);
-    put(object, "postedAt", postedAt);
-    put(object, "postURL", postURL);
-    return base::writeJson(object, base::Layout::pretty, base::Slashes::plain);
+    return base::writeJson(kPostFields.write(*this), base::Layout::pretty, base::Slashes::plain);
 }
 
 PublishPost PublishPost::decode(std::string_view bytes) {
-    using base::json::optional;
-    using base::json::value;
-    using StringMap = std::map<std::string, std::string>;
-    using Strings = std::vector<std::string>;
     const Json object = base::parseJson(bytes);
     if (!object.is_object()) base::json::fail("an object", object);
+    // A new post takes its defaults from its platform, so the post is made from these three keys first.
     const auto platform = base::json::required<PublishPlatform>(object, "platform");
-    PublishPost post(value<std::string>(object, "name", "Post"), platform,
-                     value<Source>(object, "source", Source::timeline()));
-    post.id = value(object, "id", post.id);
-    post.timelineID = optional<base::Uuid>(object, "timelineID");
-    post.presetID = optional<std::string>(object, "presetID");
-    post.created = value(object, "created", base::Date::now());
-    post.scope = value(object, "scope", FactScope::ride);
-    post.units = value(object, "units", PublishUnits::imperial);
-    post.placeDetail = value(object, "placeDetail", PlaceDetail::area);
-    post.sport = value<std::string>(object, "sport", "Motorcycle");
-    post.startPlace = optional<PlaceName>(object, "startPlace");
-    post.endPlace = optional<PlaceName>(object, "endPlace");
-    post.timeZone = optional<std::string>(object, "timeZone");
-    post.titleTemplate = value(object, "titleTemplate", post.titleTemplate);
-    post.textTemplate = value(object, "textTemplate", post.textTemplate);
-    post.text = optional<std::string>(object, "text");
-    // A new post's hashtags are the platform's; a stored post without them has none.
-    post.hashtags = value(object, "hashtags", Strings());
-    post.tags = value(object, "tags", Strings());
-    post.links = value(object, "links", std::vector<PublishLink>());
-    post.chapterTitles = value(object, "chapterTitles", StringMap());
-    post.settings = value(object, "settings", StringMap());
-    post.notes = value<std::string>(object, "notes", "");
-    post.videoFile = optional<std::string>(object, "videoFile");
-    post.renderedAt = optional<base::Date>(object, "renderedAt");
-    post.renderedFrom = optional<std::string>(object, "renderedFrom");
-    post.postedAt = optional<base::Date>(object, "postedAt");
-    post.postURL = optional<std::string>(object, "postURL");
-    return post;
+    PublishPost post(base::json::value<std::string>(object, "name", "Post"), platform,
+                     base::json::value<Source>(object, "source", Source::timeline()));
+    return kPostFields.read(object, std::move(post));
 }
 
 void PublishPost::writeFiles(const std::filesystem::path& folder, std::string_view plainText) const {

@@ -1,7 +1,7 @@
 #include "QuarrowKit/Publish/RideFacts.h"
 
-#include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/UnicodeText.h"
+#include "QuarrowKit/Core/RecordFields.h"
 #include "QuarrowKit/Publish/RouteStats.h"
 #include "QuarrowKit/Telemetry/DataLane.h"
 #include "QuarrowKit/Widgets/RideExtras.h"
@@ -16,18 +16,17 @@ namespace {
 // How far beyond an activity's first and last sample `Activity::value` still gives a value.
 constexpr double kActivityReach = 1.5;
 
+constexpr auto kCoordinateFields = record::Fields<RideFacts::Coordinate>()
+                                       .required("lat", &RideFacts::Coordinate::lat)
+                                       .required("lon", &RideFacts::Coordinate::lon);
+
 }  // namespace
 
 RideFacts::Coordinate RideFacts::Coordinate::fromJson(const base::Json& object) {
-    return {base::json::required<double>(object, "lat"), base::json::required<double>(object, "lon")};
+    return kCoordinateFields.read(object);
 }
 
-base::Json RideFacts::Coordinate::toJson() const {
-    auto object = base::Json::object();
-    object["lat"] = lat;
-    object["lon"] = lon;
-    return object;
-}
+base::Json RideFacts::Coordinate::toJson() const { return kCoordinateFields.write(*this); }
 
 void RideFacts::add(const RouteStats& stats) {
     if (!stats.hasGPS) {

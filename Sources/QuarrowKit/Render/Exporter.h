@@ -35,10 +35,11 @@ struct Input {
 /// 0 … 1 (once per frame, then 1 when the file is complete) on the picture pump's thread, which is the
 /// caller's.
 ///
-/// The file is written as "<to>.part" and moved over `to` only once complete: a failed or cancelled
-/// export leaves an earlier file at `to` as it was and no partial file. Throws `base::CancellationError`
-/// once `stop` is asked to stop; `QuarrowError::exportFailed` naming the cause when reading, compositing,
-/// encoding or writing fails (a full disk among them); the media layer's `MediaError` unchanged when the
+/// The file is written under a part name of its own beside `to` ("<to>.<random>.part") and moved over
+/// `to` only once complete: a failed or cancelled export leaves an earlier file at `to` as it was and no
+/// partial file, and two exports to one name at once each make a whole file, the last to finish staying. Throws
+/// `base::CancellationError` once `stop` is asked to stop; `QuarrowError::exportFailed` naming the cause when reading,
+/// compositing, encoding or writing fails (a full disk among them); the media layer's `MediaError` unchanged when the
 /// file cannot be created (a folder that is missing or refuses writing).
 void exportComposition(const Input& input, const ExportPreset& preset, const std::filesystem::path& to,
                        const std::function<void(double)>& progress = {}, std::stop_token stop = {});

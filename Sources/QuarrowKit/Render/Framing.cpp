@@ -1,7 +1,7 @@
 #include "QuarrowKit/Render/Framing.h"
 
-#include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/NumberText.h"
+#include "QuarrowKit/Core/RecordFields.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +10,10 @@ namespace quarrow {
 namespace {
 
 constexpr ClosedRange kPan{-1, 1};
+
+constexpr auto kFramingFields =
+    record::Fields<Framing>().required("x", &Framing::x).required("y", &Framing::y).required("zoom", &Framing::zoom);
+constexpr auto kSetFields = record::Fields<FramingSet>().required("byShape", &FramingSet::byShape);
 
 // Pans and zooms are stored unlimited and limited where used; a NaN counts as centred, an infinity as
 // the bound it points to.
@@ -46,18 +50,9 @@ Framing Framing::dragged(base::Size by, base::Size source, base::Size frame) con
 
 Framing Framing::zoomed(double to) const { return {x, y, usedZoom(to)}; }
 
-Framing Framing::fromJson(const base::Json& object) {
-    using base::json::required;
-    return {required<double>(object, "x"), required<double>(object, "y"), required<double>(object, "zoom")};
-}
+Framing Framing::fromJson(const base::Json& object) { return kFramingFields.read(object); }
 
-base::Json Framing::toJson() const {
-    base::Json object = base::Json::object();
-    base::json::put(object, "x", x);
-    base::json::put(object, "y", y);
-    base::json::put(object, "zoom", zoom);
-    return object;
-}
+base::Json Framing::toJson() const { return kFramingFields.write(*this); }
 
 std::string FramingSet::key(base::Size output) {
     if (!(output.height > 0)) return "1.00";
@@ -77,14 +72,8 @@ void FramingSet::set(base::Size output, const Framing& framing) {
     }
 }
 
-FramingSet FramingSet::fromJson(const base::Json& object) {
-    return {base::json::required<std::map<std::string, Framing>>(object, "byShape")};
-}
+FramingSet FramingSet::fromJson(const base::Json& object) { return kSetFields.read(object); }
 
-base::Json FramingSet::toJson() const {
-    base::Json object = base::Json::object();
-    base::json::put(object, "byShape", byShape);
-    return object;
-}
+base::Json FramingSet::toJson() const { return kSetFields.write(*this); }
 
 }  // namespace quarrow

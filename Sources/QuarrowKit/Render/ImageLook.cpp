@@ -1,7 +1,7 @@
 #include "QuarrowKit/Render/ImageLook.h"
 
-#include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/UnicodeText.h"
+#include "QuarrowKit/Core/RecordFields.h"
 
 #include <algorithm>
 #include <utility>
@@ -14,6 +14,11 @@ std::string lookKey(std::string_view text) {
     std::replace(key.begin(), key.end(), ' ', '-');
     return key;
 }
+
+constexpr auto kFields = record::Fields<ImageLook>()
+                             .required("id", &ImageLook::id)
+                             .required("name", &ImageLook::name)
+                             .required("adjustments", &ImageLook::adjustments);
 
 }  // namespace
 
@@ -54,20 +59,8 @@ std::optional<ImageLook> ImageLook::named(std::string_view text) {
     return std::nullopt;
 }
 
-ImageLook ImageLook::fromJson(const base::Json& object) {
-    ImageLook look;
-    look.id = base::json::required<std::string>(object, "id");
-    look.name = base::json::required<std::string>(object, "name");
-    look.adjustments = base::json::required<ImageAdjustments>(object, "adjustments");
-    return look;
-}
+ImageLook ImageLook::fromJson(const base::Json& object) { return kFields.read(object); }
 
-base::Json ImageLook::toJson() const {
-    base::Json object = base::Json::object();
-    base::json::put(object, "id", id);
-    base::json::put(object, "name", name);
-    base::json::put(object, "adjustments", adjustments);
-    return object;
-}
+base::Json ImageLook::toJson() const { return kFields.write(*this); }
 
 }  // namespace quarrow

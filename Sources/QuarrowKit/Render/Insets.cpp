@@ -1,22 +1,21 @@
 #include "QuarrowKit/Render/Insets.h"
 
-#include "Platform/Foundation/Json.h"
+#include "QuarrowKit/Core/RecordFields.h"
 
 namespace quarrow {
 
-Insets Insets::fromJson(const base::Json& object) {
-    using base::json::required;
-    return {required<double>(object, "top"), required<double>(object, "left"), required<double>(object, "bottom"),
-            required<double>(object, "right")};
-}
+namespace {
 
-base::Json Insets::toJson() const {
-    base::Json object = base::Json::object();
-    base::json::put(object, "top", top);
-    base::json::put(object, "left", left);
-    base::json::put(object, "bottom", bottom);
-    base::json::put(object, "right", right);
-    return object;
-}
+constexpr auto kFields = record::Fields<Insets>()
+                             .required("top", &Insets::top)
+                             .required("left", &Insets::left)
+                             .required("bottom", &Insets::bottom)
+                             .required("right", &Insets::right);
+
+}  // namespace
+
+Insets Insets::fromJson(const base::Json& object) { return kFields.read(object); }
+
+base::Json Insets::toJson() const { return kFields.write(*this); }
 
 }  // namespace quarrow

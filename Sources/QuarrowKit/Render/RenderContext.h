@@ -36,9 +36,9 @@ private:
 
 /// What drawing frames needs from one frame to the next: the picture layer's context and the working
 /// pictures of the transitions, the adjustment chain and the frame interpolator, kept at their size so
-/// that steady rendering at one size allocates nothing. One per compositor, exporter or tool, where the
-/// original held its Core Image context; used by one thread at a time (each step still spreads its pixel
-/// work over the cores).
+/// that steady rendering at one size allocates nothing. One per compositor, exporter or tool, since each
+/// draws on its own thread at its own size and sharing one would resize its pictures back and forth; used
+/// by one thread at a time (each step still spreads its pixel work over the cores).
 class RenderContext {
 public:
     RenderContext() = default;

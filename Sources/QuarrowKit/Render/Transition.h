@@ -117,7 +117,6 @@ public:
 
     double start() const { return start_; }
     double end() const { return end_; }
-    double total() const { return total_; }
 
     bool isNone() const { return start_ <= 0 && end_ <= 0; }
     /// The brightness factor of the frame at film time t: 0 black … 1 untouched.

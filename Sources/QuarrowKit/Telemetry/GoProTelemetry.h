@@ -4,6 +4,7 @@
 #include "QuarrowKit/Telemetry/GPMF.h"
 #include "QuarrowKit/Telemetry/Telemetry.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -19,7 +20,8 @@ namespace quarrow {
 namespace GoProTelemetry {
 
 /// 2000-01-01 00:00:00 UTC, the epoch of the day count in "GPS9" rows.
-inline constexpr base::Date gps9Epoch{static_cast<double>(base::daysFromCivil(2000, 1, 1)) * 86400};
+inline constexpr base::Date gps9Epoch{
+    std::chrono::duration<double>(std::chrono::sys_days{std::chrono::year{2000} / 1 / 1}.time_since_epoch()).count()};
 
 /// The telemetry of one chapter file whose first frame lies at `timeOffset` seconds on the ride's clock;
 /// source `gopro`. Nothing when the file has no "gpmd" track. Only that track's samples are read, one at

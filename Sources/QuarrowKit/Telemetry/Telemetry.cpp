@@ -1,31 +1,34 @@
 #include "QuarrowKit/Telemetry/Telemetry.h"
-#include "Platform/Foundation/Json.h"
+
+#include "QuarrowKit/Core/RecordFields.h"
 
 namespace quarrow {
 
-namespace json = base::json;
+namespace {
 
-GPSPoint GPSPoint::fromJson(const base::Json& object) {
-    return {json::required<double>(object, "time"),  json::required<double>(object, "lat"),
-            json::required<double>(object, "lon"),   json::required<double>(object, "alt"),
-            json::optional<double>(object, "speed"), json::optional<int>(object, "fix"),
-            json::optional<double>(object, "dop")};
-}
+constexpr auto kPointFields = record::Fields<GPSPoint>()
+                                  .required("time", &GPSPoint::time)
+                                  .required("lat", &GPSPoint::lat)
+                                  .required("lon", &GPSPoint::lon)
+                                  .required("alt", &GPSPoint::alt)
+                                  .optional("speed", &GPSPoint::speed)
+                                  .optional("fix", &GPSPoint::fix)
+                                  .optional("dop", &GPSPoint::dop);
+constexpr auto kMotionFields = record::Fields<MotionSample>()
+                                   .required("time", &MotionSample::time)
+                                   .required("x", &MotionSample::x)
+                                   .required("y", &MotionSample::y)
+                                   .required("z", &MotionSample::z);
 
-base::Json GPSPoint::toJson() const {
-    base::Json object = {{"time", time}, {"lat", lat}, {"lon", lon}, {"alt", alt}};
-    json::put(object, "speed", speed);
-    json::put(object, "fix", fix);
-    json::put(object, "dop", dop);
-    return object;
-}
+}  // namespace
 
-MotionSample MotionSample::fromJson(const base::Json& object) {
-    return {json::required<double>(object, "time"), json::required<double>(object, "x"),
-            json::required<double>(object, "y"), json::required<double>(object, "z")};
-}
+GPSPoint GPSPoint::fromJson(const base::Json& object) { return kPointFields.read(object); }
 
-base::Json MotionSample::toJson() const { return {{"time", time}, {"x", x}, {"y", y}, {"z", z}}; }
+base::Json GPSPoint::toJson() const { return kPointFields.write(*this); }
+
+MotionSample MotionSample::fromJson(const base::Json& object) { return kMotionFields.read(object); }
+
+base::Json MotionSample::toJson() const { return kMotionFields.write(*this); }
 
 void Telemetry::append(const Telemetry& other) {
     gps.insert(gps.end(), other.gps.begin(), other.gps.end());

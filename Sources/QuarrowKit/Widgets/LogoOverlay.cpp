@@ -1,13 +1,21 @@
 #include "QuarrowKit/Widgets/LogoOverlay.h"
 
-#include "Platform/Foundation/Base64.h"
-#include "Platform/Foundation/Json.h"
 #include "QuarrowKit/Core/CliName.h"
+#include "QuarrowKit/Core/RecordFields.h"
 #include "QuarrowKit/Widgets/LogoPainter.h"
 
 namespace quarrow {
 
-namespace json = base::json;
+namespace {
+
+constexpr auto kFields = record::Fields<LogoOverlay>()
+                             .required("path", &LogoOverlay::path)
+                             .optional<record::Base64>("bookmark", &LogoOverlay::bookmark)
+                             .defaulted("position", &LogoOverlay::position)
+                             .defaulted("size", &LogoOverlay::size)
+                             .defaulted("opacity", &LogoOverlay::opacity);
+
+}  // namespace
 
 std::string LogoOverlay::name() const {
     std::string_view text = path;
@@ -19,21 +27,9 @@ std::string LogoOverlay::name() const {
 
 std::shared_ptr<const base::Bitmap> LogoOverlay::sourceImage() const { return LogoPainter::load(url()); }
 
-LogoOverlay LogoOverlay::fromJson(const base::Json& object) {
-    LogoOverlay logo;
-    logo.path = json::required<std::string>(object, "path");
-    logo.bookmark = json::optionalBytes(object, "bookmark");
-    logo.position = json::value(object, "position", logo.position);
-    logo.size = json::value(object, "size", logo.size);
-    logo.opacity = json::value(object, "opacity", logo.opacity);
-    return logo;
-}
+LogoOverlay LogoOverlay::fromJson(const base::Json& object) { return kFields.read(object); }
 
-base::Json LogoOverlay::toJson() const {
-    base::Json object = {{"path", path}, {"position", json::toJson(position)}, {"size", size}, {"opacity", opacity}};
-    if (bookmark) object["bookmark"] = base::base64Encoded(*bookmark);
-    return object;
-}
+base::Json LogoOverlay::toJson() const { return kFields.write(*this); }
 
 std::optional<LogoOverlay::Position> logoPositionFromCliName(std::string_view text) {
     using enum LogoOverlay::Position;

@@ -1,7 +1,7 @@
 #include "QuarrowKit/Widgets/OverlayColor.h"
 
-#include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/UnicodeText.h"
+#include "QuarrowKit/Core/RecordFields.h"
 
 #include <charconv>
 #include <cstdint>
@@ -27,6 +27,12 @@ std::optional<std::uint32_t> hexNumber(std::string_view digits) {
     return number;
 }
 
+constexpr auto kFields = record::Fields<OverlayColor>()
+                             .required("r", &OverlayColor::r)
+                             .required("g", &OverlayColor::g)
+                             .required("b", &OverlayColor::b)
+                             .required("a", &OverlayColor::a);
+
 }  // namespace
 
 std::optional<OverlayColor> OverlayColor::fromHex(std::string_view text) {
@@ -40,12 +46,8 @@ std::optional<OverlayColor> OverlayColor::fromHex(std::string_view text) {
     return OverlayColor{component(16), component(8), component(0), 1};
 }
 
-OverlayColor OverlayColor::fromJson(const base::Json& object) {
-    using base::json::required;
-    return {required<double>(object, "r"), required<double>(object, "g"), required<double>(object, "b"),
-            required<double>(object, "a")};
-}
+OverlayColor OverlayColor::fromJson(const base::Json& object) { return kFields.read(object); }
 
-base::Json OverlayColor::toJson() const { return {{"r", r}, {"g", g}, {"b", b}, {"a", a}}; }
+base::Json OverlayColor::toJson() const { return kFields.write(*this); }
 
 }  // namespace quarrow

@@ -1,7 +1,7 @@
 #include "QuarrowKit/Widgets/TextPlacement.h"
 
-#include "Platform/Foundation/Json.h"
 #include "QuarrowKit/Core/CliName.h"
+#include "QuarrowKit/Core/RecordFields.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,6 +55,12 @@ std::optional<Match> bestMatch(const std::array<double, 3>& features, const std:
     return best;
 }
 
+constexpr auto kFields = record::Fields<TextPlacement>()
+                             .required("anchorX", &TextPlacement::anchorX)
+                             .required("anchorY", &TextPlacement::anchorY)
+                             .required("dx", &TextPlacement::dx)
+                             .required("dy", &TextPlacement::dy);
+
 }  // namespace
 
 TextPlacement TextPlacement::of(Preset preset) { return kPresets[static_cast<std::size_t>(preset)]; }
@@ -99,15 +105,9 @@ TextPlacement::Snapped TextPlacement::snap(const base::Rect& box, const base::Re
     return snapped;
 }
 
-TextPlacement TextPlacement::fromJson(const base::Json& object) {
-    using base::json::required;
-    return {required<double>(object, "anchorX"), required<double>(object, "anchorY"), required<double>(object, "dx"),
-            required<double>(object, "dy")};
-}
+TextPlacement TextPlacement::fromJson(const base::Json& object) { return kFields.read(object); }
 
-base::Json TextPlacement::toJson() const {
-    return {{"anchorX", anchorX}, {"anchorY", anchorY}, {"dx", dx}, {"dy", dy}};
-}
+base::Json TextPlacement::toJson() const { return kFields.write(*this); }
 
 std::optional<TextPlacement::Preset> textPresetFromCliName(std::string_view text) {
     static constexpr std::array<CliNames<TextPlacement::Preset>, 6> kNames = {{

@@ -1,15 +1,17 @@
 #include "QuarrowKit/Widgets/WidgetPlace.h"
 
-#include "Platform/Foundation/Json.h"
+#include "QuarrowKit/Core/RecordFields.h"
 
 namespace quarrow {
+namespace {
 
-WidgetPlace WidgetPlace::fromJson(const base::Json& object) {
-    return {base::json::required<WidgetKind>(object, "kind"), base::json::required<WidgetSlot>(object, "slot")};
-}
+constexpr auto kFields =
+    record::Fields<WidgetPlace>().required("kind", &WidgetPlace::kind).required("slot", &WidgetPlace::slot);
 
-base::Json WidgetPlace::toJson() const {
-    return {{"kind", base::json::toJson(kind)}, {"slot", base::json::toJson(slot)}};
-}
+}  // namespace
+
+WidgetPlace WidgetPlace::fromJson(const base::Json& object) { return kFields.read(object); }
+
+base::Json WidgetPlace::toJson() const { return kFields.write(*this); }
 
 }  // namespace quarrow

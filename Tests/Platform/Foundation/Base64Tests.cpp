@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace quarrow::base {
 namespace {
@@ -29,9 +32,31 @@ TEST(Base64, EncodesAndDecodesTheStandardVectors) {
 }
 
 TEST(Base64, RefusesTextThatIsNotPaddedBase64) {
-    for (const char* text : {"Zg", "Zg=", "Z===", "Zm9v\n", " Zm9v", "Zm-v", "Zm=v", "====", "Zg==Zg=="}) {
+    using namespace std::string_view_literals;
+    // Whole groups of four around stray characters too: a lenient decoder skips white space, line ends and
+    // "-" at the ends of its input, and reads "=" anywhere as zero bits.
+    for (const std::string_view text :
+         {"Zg"sv,         "Zg="sv,      "Z==="sv,           "Zm9v\n"sv,       " Zm9v"sv,
+          "Zm-v"sv,       "Zm=v"sv,     "===="sv,           "Zg==Zg=="sv,     "    Zm9v"sv,
+          "\tZm9vYmFy"sv, "Zm9v    "sv, "Zm9v\n\n\n\n"sv,   "Zm9v\r\n\r\n"sv, "Zm9v----"sv,
+          "=Zm9"sv,       "Zm9vYm=y"sv, "Zm9v\xc3\xa9Zm"sv, "Zm9\0"sv,        "Zm9v Zm9"sv}) {
         EXPECT_EQ(base64Decoded(text), std::nullopt) << text;
     }
+}
+
+TEST(Base64, RoundTripsEveryLengthOfEveryByte) {
+    std::vector<std::uint8_t> bytes(256);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 167 + 13);
+    for (std::size_t length = 0; length <= 20; ++length) {
+        const std::span<const std::uint8_t> prefix(bytes.data(), length);
+        const std::string text = base64Encoded(prefix);
+        ASSERT_EQ(text.size(), (length + 2) / 3 * 4);
+        EXPECT_EQ(base64Decoded(text), std::vector<std::uint8_t>(prefix.begin(), prefix.end())) << text;
+    }
+    const std::string whole = base64Encoded(bytes);
+    EXPECT_EQ(base64Decoded(whole), bytes);
+    // Bits below the last byte of a padded group are not checked: "Zh==" is read as "Zg==".
+    EXPECT_EQ(base64Decoded("Zh=="), bytesOf("f"));
 }
 
 }  // namespace

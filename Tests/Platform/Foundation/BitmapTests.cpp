@@ -27,7 +27,9 @@ TEST(Bitmap, StartsTransparentWithAlignedRows) {
 
 TEST(Bitmap, RefusesSizesNoPictureNeeds) {
     const std::pair<int, int> sizes[] = {{0, 10}, {10, 0}, {-1, 5}, {32769, 1}, {32768, 32768}};
-    for (const auto& [width, height] : sizes) {
+    for (const auto& size : sizes) {
+        const int width = size.first;
+        const int height = size.second;
         EXPECT_THAT([&] { Bitmap::make(width, height); },
                     ThrowsMessage<std::invalid_argument>(HasSubstr("bitmap size out of range")))
             << width << "x" << height;

@@ -4,6 +4,7 @@
 #include "Platform/Foundation/LocaleSettings.h"
 #include "Support/PinnedLocale.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -106,6 +107,33 @@ TEST(Date, ReadsEXIFDateTimesAndOffsets) {
         EXPECT_EQ(parseUTCOffset(text), std::nullopt) << text;
     }
     EXPECT_EQ(formatISO8601(dateAtOffset({2023, 7, 14, 9, 30, 0}, 7200)), "2023-07-14T07:30:00Z");
+}
+
+TEST(Date, PlacesWallClockTimesAtAnOffsetAcrossTheCalendar) {
+    struct Case {
+        LocalDateTime time;
+        int offset;
+        double seconds;
+    };
+    const Case cases[] = {
+        {{1970, 1, 1, 0, 0, 0}, 0, 0},
+        {{1969, 12, 31, 23, 59, 59}, 0, -1},
+        {{1970, 1, 1, 0, 30, 0}, 3600, -1800},  // an offset that moves the instant before 1970
+        {{2000, 2, 29, 12, 0, 0}, -19800, 951845400},
+        {{2100, 3, 1, 0, 0, 0}, 0, 4107542400},  // 2100 is no leap year
+        {{0, 1, 1, 0, 0, 0}, 0, -62167219200},
+        {{-1, 12, 31, 0, 0, 0}, 0, -62167305600},
+        {{9999, 12, 31, 23, 59, 59}, 0, 253402300799},
+    };
+    for (const auto& [time, offset, seconds] : cases) {
+        SCOPED_TRACE(seconds);
+        EXPECT_EQ(dateAtOffset(time, offset).secondsSince1970, seconds);
+    }
+    EXPECT_THAT(
+        [] {
+            dateAtOffset({40000, 1, 1, 0, 0, 0}, 0);
+        },
+        ::testing::ThrowsMessage<DataError>(::testing::HasSubstr("year 40000")));
 }
 
 TEST(Date, ReadsWallClockTimesInATimeZone) {

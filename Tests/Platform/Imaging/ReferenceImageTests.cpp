@@ -1,4 +1,4 @@
-// The filters whose formulas this layer chose (where the original filters' internals are not published)
+// The filters whose formulas this layer chose (no published formula defines the picture they must make)
 // are held by reviewed reference pictures: the test card through each filter, compared with a tolerance
 // of 2 levels for differences in OpenCV's vector paths between processors. After a deliberate change of
 // formula, write new pictures, look at them, and commit them:

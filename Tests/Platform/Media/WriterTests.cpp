@@ -10,17 +10,24 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
+#include <mutex>
 #include <numbers>
 #include <thread>
 
 namespace quarrow::media {
 namespace {
 
+using quarrow::testing::partFilesIn;
 using quarrow::testing::runCommand;
 using quarrow::testing::ScratchDirectory;
+using ::testing::AnyOf;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 using testing::shownIndex;
+using ::testing::SizeIs;
 
 const MediaTime kFrame(1001, 30000);
 
@@ -93,7 +100,7 @@ TEST(Writer, WritesAnH264FileThatReadsBackAsAsked) {
         write(writer, 60, true);
         writer.finish();
     }
-    EXPECT_FALSE(std::filesystem::exists(dir / "ride.mp4.part"));
+    EXPECT_THAT(partFilesIn(dir.path()), IsEmpty());
 
     const auto asset = Asset::open(path);
     const Track& video = *asset->firstTrack(TrackKind::video);
@@ -164,10 +171,10 @@ TEST(Writer, ACancelledOrFailedWriteLeavesNoFileAndTheEarlierOneUntouched) {
     {
         Writer writer(path, settings(VideoCodec::h264));
         write(writer, 20, true);
-        EXPECT_TRUE(std::filesystem::exists(dir / "ride.mp4.part"));
+        EXPECT_THAT(partFilesIn(dir.path()), SizeIs(1));
         // Dropped without finish(): the export was cancelled.
     }
-    EXPECT_FALSE(std::filesystem::exists(dir / "ride.mp4.part"));
+    EXPECT_THAT(partFilesIn(dir.path()), IsEmpty());
     EXPECT_EQ(base::readFile(path), "earlier export");
 
     const auto nowhere = dir / "missing" / "ride.mp4";
@@ -178,6 +185,7 @@ TEST(Writer, ACancelledOrFailedWriteLeavesNoFileAndTheEarlierOneUntouched) {
         EXPECT_EQ(error.path(), nowhere);
         EXPECT_THAT(error.what(), HasSubstr("cannot create the file"));
     }
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 
     auto odd = settings(VideoCodec::h264);
     odd.size = {127, 64};
@@ -187,6 +195,70 @@ TEST(Writer, ACancelledOrFailedWriteLeavesNoFileAndTheEarlierOneUntouched) {
     writer.appendVideo(*patternFrame(*pool, 3));
     EXPECT_THROW(writer.appendVideo(*patternFrame(*pool, 2)), std::invalid_argument);
     EXPECT_THROW(writer.appendVideo(*VideoFramePool::make({64, 64})->acquire()), std::invalid_argument);
+}
+
+// A file written by `write`: as long as its `frames` and showing each of them in turn.
+void expectPatternFrames(const std::filesystem::path& path, int frames) {
+    const auto asset = Asset::open(path);
+    EXPECT_EQ(asset->firstTrack(TrackKind::video)->duration, kFrame * frames);
+    VideoFrameReader reader(asset);
+    for (int k = 0; k < frames; ++k) {
+        const auto frame = reader.next();
+        ASSERT_TRUE(frame) << k;
+        EXPECT_EQ(shownIndex(*frame), k);
+    }
+    EXPECT_FALSE(reader.next());
+}
+
+// Two exports to one name at once each write a file of their own: the one that finishes last leaves its
+// whole file, never a mixture of the two, with the permissions of the file it replaces.
+TEST(Writer, TwoWritersOfOneFileEachMakeAWholeFile) {
+    const ScratchDirectory dir;
+    const auto path = dir / "ride.mp4";
+    base::writeFileAtomically(path, "earlier export");
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    {
+        // Written side by side, then finished one after the other.
+        Writer shorter(path, settings(VideoCodec::h264));
+        Writer longer(path, settings(VideoCodec::h264));
+        EXPECT_THAT(partFilesIn(dir.path()), SizeIs(2));
+        std::thread other([&] { write(longer, 45, true); });
+        write(shorter, 30, true);
+        other.join();
+        shorter.finish();
+        expectPatternFrames(path, 30);
+        longer.finish();
+        expectPatternFrames(path, 45);
+    }
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+
+    // Each from start to finish on a thread of its own, finishing in either order.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        std::mutex lock;
+        std::vector<std::string> failures;  // guarded by lock
+        std::vector<std::thread> exports;
+        for (const int frames : {20, 33}) {
+            exports.emplace_back([&, frames] {
+                try {
+                    Writer writer(path, settings(VideoCodec::h264));
+                    write(writer, frames, true);
+                    writer.finish();
+                } catch (const std::exception& error) {
+                    const std::lock_guard guard(lock);
+                    failures.emplace_back(error.what());
+                }
+            });
+        }
+        for (std::thread& thread : exports) thread.join();
+        EXPECT_THAT(failures, IsEmpty());
+        const MediaTime duration = Asset::open(path)->firstTrack(TrackKind::video)->duration;
+        EXPECT_THAT(duration, AnyOf(kFrame * 20, kFrame * 33));
+        expectPatternFrames(path, duration == kFrame * 20 ? 20 : 33);
+    }
+    EXPECT_THAT(partFilesIn(dir.path()), IsEmpty());
 }
 
 TEST(Writer, RefusesMoreOnceFinished) {

@@ -22,9 +22,9 @@ std::shared_ptr<base::Bitmap> filled(int width, int height, std::uint32_t (*pixe
 
 TEST(Resampler, FitsTheLongestSideAndNeverEnlarges) {
     struct Case {
-        PixelSize size;
+        base::PixelSize size;
         std::optional<int> maxPixel;
-        PixelSize expected;
+        base::PixelSize expected;
     };
     const Case cases[] = {
         {{4032, 3024}, 768, {768, 576}},
@@ -44,7 +44,8 @@ TEST(Resampler, FitsTheLongestSideAndNeverEnlarges) {
 TEST(Resampler, KeepsFlatColourExactAtEveryScale) {
     // Premultiplied half-transparent orange.
     const auto source = filled(1000, 750, [](int, int) -> std::uint32_t { return 0x80405f10u; });
-    for (const PixelSize size : {PixelSize{768, 576}, PixelSize{100, 75}, PixelSize{999, 1}, PixelSize{1, 1}}) {
+    for (const base::PixelSize size :
+         {base::PixelSize{768, 576}, base::PixelSize{100, 75}, base::PixelSize{999, 1}, base::PixelSize{1, 1}}) {
         const auto result = resampled(*source, size.width, size.height);
         ASSERT_EQ(result->width(), size.width);
         ASSERT_EQ(result->height(), size.height);
@@ -60,7 +61,8 @@ TEST(Resampler, KeepsFlatColourExactAtEveryScale) {
 TEST(Resampler, AveragesFineDetailAndKeepsColourWithinAlpha) {
     // One-pixel stripes of opaque white and transparent black: a fair average is half-transparent grey.
     const auto stripes = filled(640, 480, [](int x, int) -> std::uint32_t { return x % 2 ? 0xffffffffu : 0u; });
-    for (const PixelSize size : {PixelSize{320, 240}, PixelSize{100, 75}, PixelSize{257, 193}}) {
+    for (const base::PixelSize size :
+         {base::PixelSize{320, 240}, base::PixelSize{100, 75}, base::PixelSize{257, 193}}) {
         const auto result = resampled(*stripes, size.width, size.height);
         for (int y = 0; y < result->height(); ++y) {
             for (int x = 2; x < result->width() - 2; ++x) {

@@ -4,6 +4,7 @@
 #include "QuarrowKit/Activity/FIT.h"
 
 #include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/NumberText.h"
 #include "Support/Fixtures.h"
 
@@ -40,11 +41,13 @@ double csvTime(const std::string& text) {
                                                             {"Sep", 9}, {"Oct", 10}, {"Nov", 11}, {"Dec", 12}};
     static const std::map<std::string, int> kZones = {{"PDT", -7}, {"PST", -8}, {"UTC", 0}};
     EXPECT_TRUE(kMonths.contains(month) && kZones.contains(zone)) << text;
-    const int hours = std::stoi(clock.substr(0, 2));
-    const int minutes = std::stoi(clock.substr(3, 2));
-    const int seconds = std::stoi(clock.substr(6, 2));
-    const long long days = base::daysFromCivil(year, kMonths.at(month), static_cast<unsigned>(day));
-    return static_cast<double>(days * 86400 + hours * 3600 + minutes * 60 + seconds - kZones.at(zone) * 3600);
+    const base::LocalDateTime local{year,
+                                    kMonths.at(month),
+                                    static_cast<unsigned>(day),
+                                    static_cast<unsigned>(std::stoi(clock.substr(0, 2))),
+                                    static_cast<unsigned>(std::stoi(clock.substr(3, 2))),
+                                    static_cast<unsigned>(std::stoi(clock.substr(6, 2)))};
+    return base::dateAtOffset(local, kZones.at(zone) * 3600).secondsSince1970;
 }
 
 enum class Column { time, heartRate, cadence, speed, distance, lat, lon, altitude, temperature };

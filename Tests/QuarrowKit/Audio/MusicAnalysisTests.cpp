@@ -1,6 +1,7 @@
 #include "QuarrowKit/Audio/MusicAnalysis.h"
 
 #include "Platform/Foundation/Json.h"
+#include "Support/StoredBytes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -62,6 +63,18 @@ TEST(MusicAnalysis, JsonHasEverySixKeysAndNeedsThem) {
     base::Json wrong = stored;
     wrong["barPhase"] = 1.5;
     EXPECT_THROW(MusicAnalysis::fromJson(wrong), base::DataError);
+}
+
+TEST(MusicAnalysis, WritesTheseExactBytes) {
+    MusicAnalysis analysis = withBeats(3, 2);
+    analysis.duration = 61.5;
+    analysis.envelope = {0.25f, 1.0f, 0.1f};
+    analysis.envelopeRate = 20;
+    EXPECT_EQ(
+        testing::expectStoredBytes(
+            analysis,
+            R"({"barPhase":2,"beats":[0.0,0.5,1.0],"bpm":120.0,"duration":61.5,"envelope":[0.25,1.0,0.10000000149011612],"envelopeRate":20.0})"),
+        analysis);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Cancellation.h"
 #include "Platform/Media/MediaError.h"
+#include "QuarrowKit/Audio/BeatDetector.h"
 #include "QuarrowKit/Audio/BeatSnapper.h"
 #include "QuarrowKit/Core/QuarrowError.h"
 #include "QuarrowKit/Render/Transition.h"
@@ -143,6 +144,24 @@ TEST(MusicBed, RefusesSongsItCannotUse) {
     EXPECT_NO_THROW(MusicBed::load(toneSong("longer.wav", "1.01")));
     const std::filesystem::path missing = clickSong().parent_path() / "missing.mp3";
     EXPECT_THAT([&] { MusicBed::load(missing); }, ThrowsMessage<media::MediaError>(HasSubstr("missing.mp3")));
+}
+
+TEST(MusicBed, ATrackThatCannotBeDecodedNamesItsFileAndTheReason) {
+    // The detector given a track that is no sound, as a caller holding a track can: the media engine's
+    // reason comes with the file's name.
+    const std::filesystem::path path =
+        ffmpegFile("picture.mp4", "-f lavfi -i \"color=c=black:s=64x64:r=25:d=2\" -c:v libx264 -preset veryfast");
+    const auto asset = media::Asset::open(path);
+    const media::AssetTrack picture{asset, asset->tracks().front().id};
+    try {
+        BeatDetector::analyze(picture);
+        ADD_FAILURE() << "analysed";
+    } catch (const QuarrowError& error) {
+        EXPECT_EQ(error.kind(), QuarrowError::Kind::invalidFile);
+        EXPECT_EQ(error.file(), path);
+        EXPECT_EQ(std::string(error.what()), "picture.mp4: can't decode this audio: track " +
+                                                 std::to_string(picture.trackID) + " is no audio track");
+    }
 }
 
 TEST(MusicBed, LoadingStopsWhenAsked) {

@@ -1,6 +1,7 @@
 #include "QuarrowKit/Audio/MusicSettings.h"
 
 #include "Platform/Foundation/Json.h"
+#include "Support/StoredBytes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -28,6 +29,18 @@ TEST(MusicSettings, JsonRoundTripWithEveryKey) {
     EXPECT_EQ(stored["snap"], "bar");
     EXPECT_EQ(MusicSettings::fromJson(base::parseJson(stored.dump())), settings);
     EXPECT_EQ(MusicSettings::fromJson(MusicSettings{}.toJson()), MusicSettings{});
+}
+
+TEST(MusicSettings, WritesTheseExactBytes) {
+    const MusicSettings settings{-2, 0.7, 0, 1, 3.5, BeatSnap::beat};
+    EXPECT_EQ(
+        testing::expectStoredBytes(
+            settings, R"({"fadeIn":1.0,"fadeOut":3.5,"offset":-2.0,"rideVolume":0.0,"snap":"beat","volume":0.7})"),
+        settings);
+    EXPECT_EQ(testing::expectStoredBytes(
+                  MusicSettings{},
+                  R"({"fadeIn":0.5,"fadeOut":2.0,"offset":0.0,"rideVolume":0.25,"snap":"off","volume":0.9})"),
+              MusicSettings{});
 }
 
 TEST(MusicSettings, MissingKeysTakeTheDefaults) {

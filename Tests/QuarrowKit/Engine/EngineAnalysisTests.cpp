@@ -64,6 +64,64 @@ TEST(EngineAnalysisJson, WritesCompactSortedKeysWithEscapedSlashes) {
     EXPECT_EQ(keys, std::vector<std::string>(std::begin(order), std::end(order)));
 }
 
+TEST(EngineAnalysisJson, WritesTheseExactBytes) {
+    // Every record of a reading, each optional key present once and absent once.
+    const auto id = [](char digit) {
+        return *base::Uuid::parse(std::string(8, digit) + "-0000-4000-8000-000000000000");
+    };
+    auto analysis = fullReading();
+    analysis.profile.catalogID = "ktm-350-exc-f";
+    analysis.profile.gearCount = 6;
+    analysis.profile.gearing =
+        EngineProfile::Gearing{{EngineProfile::Teeth::pair(14, 36), EngineProfile::Teeth::withRatio(1.25)},
+                               EngineProfile::Teeth::pair(22, 66),
+                               EngineProfile::Teeth::pair(13, 50),
+                               2.0125,
+                               "140/80-18"};
+    analysis.profile.learned = LearnedGears{{{"ride-1", "Ride 1", {std::nullopt, 480.5}}}};
+    analysis.tuning.pins = {{id('1'), 2.5, 5200}};
+    analysis.tuning.gearPins = {{id('2'), 1.5, 2, 310.0}, {id('3'), 4, 3, std::nullopt}};
+    analysis.tuning.spans = {{id('4'), 1, 2.5, 3, 80.25}, {id('5'), 3, 4, std::nullopt, std::nullopt}};
+    analysis.gearPins = {
+        {id('2'), 0, true, std::nullopt, std::nullopt, std::nullopt},
+        {id('3'), std::nullopt, false, GearPinCheck::Reason::disagrees, id('2'), GearPinCheck::Clash::tooClose}};
+    const std::string expected =
+        R"({"analyzedAt":"2024-05-01T08:30:00Z","clip":{"bytes":8000000000,"duration":930.25,)"
+        R"("names":["GX010123.MP4","GX020123.MP4"]},"confidence":[80,80,80],"duration":0.2,)"
+        R"("gearPins":[{"id":"22222222-0000-4000-8000-000000000000","line":0,"used":true},)"
+        R"({"against":"22222222-0000-4000-8000-000000000000","clash":"tooClose",)"
+        R"("id":"33333333-0000-4000-8000-000000000000","reason":"disagrees","used":false}],"line":[0,-1,1],)"
+        R"("lines":[{"gear":2,"guessed":false,"offset":0.02,"pinned":true,"predicted":false,"rpmPerMps":310.0,)"
+        R"("share":0.4},{"gear":3,"guessed":false,"pinned":false,"predicted":true,"rpmPerMps":240.0,)"
+        R"("share":0.0}],"profile":{"catalogID":"ktm-350-exc-f","cycle":"fourStroke","cylinders":1,)"
+        R"("gearCount":6,"gearing":{"finalDrive":{"driven":50,"driving":13},"gears":[{"driven":36,"driving":14},)"
+        R"({"driven":0,"driving":0,"value":1.25}],"primary":{"driven":66,"driving":22},)"
+        R"("tireCircumference":2.0125,"tireSize":"140\/80-18"},"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F",)"
+        R"("idleRPM":2000.0,"learned":{"rides":[{"id":"ride-1","name":"Ride 1","rpmPerMps":[null,480.5]}]},)"
+        R"("maxRPM":13500.0,"name":"KTM 350"},"rate":10.0,"rpm":[5000,5000,5000],"sounds":[{"engine":80,)"
+        R"("speech":10,"top":"motorcycle","wind":5}],"source":[1,1,1],"speed":[123,-1,200],)"
+        R"("speedFrom":{"activity":"Morning ride\/Garmin","offset":12.5},"tuning":{"fillFromGears":true,)"
+        R"("gearPins":[{"gear":2,"id":"22222222-0000-4000-8000-000000000000","rpmPerMps":310.0,"time":1.5},)"
+        R"({"gear":3,"id":"33333333-0000-4000-8000-000000000000","time":4.0}],"gearTrust":0.4,)"
+        R"("hiddenLines":[150.0],"leaveOutTalking":true,"pins":[{"id":"11111111-0000-4000-8000-000000000000",)"
+        R"("rpm":5200.0,"time":2.5}],"readings":0.5,"smoothing":0.5,"spans":[{"end":2.5,"gear":3,)"
+        R"("id":"44444444-0000-4000-8000-000000000000","rpmPerMps":80.25,"start":1.0},{"end":4.0,)"
+        R"("id":"55555555-0000-4000-8000-000000000000","start":3.0}]},"version":1})";
+    EXPECT_EQ(analysis.encoded(), expected);
+    EXPECT_EQ(EngineAnalysis::decoded(expected), analysis);
+    EXPECT_EQ(EngineAnalysis::decoded(expected).encoded(), expected);
+
+    // Defaults written for what the smallest text leaves out.
+    EXPECT_EQ(EngineAnalysis::decoded(kMinimal).encoded(),
+              R"({"analyzedAt":"2024-05-01T08:30:00Z","confidence":[80,0,70],"duration":0.2,"gearPins":[],"line":[0,)"
+              R"(-1,0],"lines":[{"guessed":false,"pinned":false,"predicted":false,"rpmPerMps":310.0,"share":0.0}],)"
+              R"("profile":{"cycle":"fourStroke","cylinders":1,"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F",)"
+              R"("idleRPM":2000.0,"maxRPM":13500.0,"name":"KTM"},"rate":10.0,"rpm":[5000,0,5100],"sounds":[],)"
+              R"("source":[1,0,2],"speed":[],"tuning":{"fillFromGears":true,"gearPins":[],"gearTrust":0.4,)"
+              R"("hiddenLines":[],"leaveOutTalking":true,"pins":[],"readings":0.5,"smoothing":0.5,"spans":[]},)"
+              R"("version":1})");
+}
+
 TEST(EngineAnalysisJson, RoundTripsEveryField) {
     const auto analysis = fullReading();
     EXPECT_EQ(EngineAnalysis::decoded(analysis.encoded()), analysis);

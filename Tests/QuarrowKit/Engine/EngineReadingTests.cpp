@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
+#include <optional>
 
 namespace quarrow {
 namespace {
@@ -39,8 +41,10 @@ protected:
             static_cast<int>(std::lround(std::log(profile_.pulseHz(5000) / tracker.candidates[0]) / tracker.logStep));
     }
 
+    // `duration` is the one the sound of the frames spans unless given.
     std::shared_ptr<const EngineEvidence> evidence(int frames, const std::function<FrameShape(int)>& shapeOf,
-                                                   std::vector<EngineAnalysis::SoundSecond> sounds = {}) const {
+                                                   std::vector<EngineAnalysis::SoundSecond> sounds = {},
+                                                   std::optional<double> duration = std::nullopt) const {
         const EngineTracker tracker = EngineEvidence::trackerFor(profile_);
         auto scores = std::make_shared<EngineTracker::Scores>();
         scores->frames = frames;
@@ -55,8 +59,8 @@ protected:
             scores->level[static_cast<size_t>(k)] = s.level;
             speeds.push_back(s.speed);
         }
-        const double duration = (tracker.window / 2.0 + 400.0 * frames) / 8000;
-        return std::make_shared<const EngineEvidence>(duration, std::move(sounds), profile_.pulsesPerRev(),
+        return std::make_shared<const EngineEvidence>(duration.value_or((tracker.window / 2.0 + 400.0 * frames) / 8000),
+                                                      std::move(sounds), profile_.pulsesPerRev(),
                                                       EngineEvidence::searchBand(profile_), std::nullopt, tracker,
                                                       std::move(scores), std::move(speeds));
     }
@@ -94,6 +98,23 @@ TEST_F(Reading, StoredFramesCoverTheDurationTenASecond) {
     EXPECT_EQ(empty.source[0], 0);
     EXPECT_EQ(empty.line[0], -1);
     EXPECT_EQ(empty.speed[0], -1);
+}
+
+TEST_F(Reading, AStatedDurationBeyondTheScoredSoundStoresOnlyWhatTheFramesReach) {
+    const auto heard = [](int) { return FrameShape{0.3f}; };
+    // 40 frames of 1024-sample windows reach 2.128 s of sound, whatever length the damaged file claimed.
+    for (const double claimed : {72'000.0, 720'000.0, std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(claimed);
+        const auto reading = read(*evidence(40, heard, {}, claimed));
+        EXPECT_EQ(reading.rpm.size(), 22u);
+        EXPECT_EQ(reading.confidence.size(), 22u);
+        EXPECT_EQ(reading.source.size(), 22u);
+        EXPECT_EQ(reading.line.size(), 22u);
+        EXPECT_EQ(reading.speed.size(), 22u);
+        EXPECT_EQ(reading.rpm.back(), peakRPM());
+    }
+    // A duration shorter than the frames reach still decides.
+    EXPECT_EQ(read(*evidence(40, heard, {}, 1.04)).rpm.size(), 11u);
 }
 
 TEST_F(Reading, SalienceAgainstTheHeardThresholdGivesSourceAndConfidence) {

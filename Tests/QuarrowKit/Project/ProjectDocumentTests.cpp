@@ -5,12 +5,15 @@
 #include "Platform/Foundation/Json.h"
 #include "ProjectSamples.h"
 #include "Support/Fixtures.h"
+#include "Support/StoredBytes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <regex>
 
 namespace quarrow {
 namespace {
@@ -51,6 +54,46 @@ TEST(ProjectDocument, TheEmptyDocumentWritesItsTenKeys) {
     EXPECT_THAT(topLevelKeys(ProjectDocument().encoded()),
                 ElementsAre("activities", "crossfade", "metrics", "overlay", "photos", "presetID", "rides", "timeline",
                             "transition", "version"));
+}
+
+// The text with every identifier replaced by a numbered one, in order of first appearance, so that a
+// document made with fresh identifiers can be compared byte for byte.
+std::string numberedIdentifiers(const std::string& text) {
+    static const std::regex uuid("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}");
+    std::map<std::string, std::string> numbers;
+    std::string result;
+    auto last = text.cbegin();
+    for (std::sregex_iterator match(text.begin(), text.end(), uuid), end; match != end; ++match) {
+        result.append(last, (*match)[0].first);
+        auto [found, added] = numbers.try_emplace(match->str());
+        if (added) {
+            const std::string n = std::to_string(numbers.size());
+            found->second = "00000000-0000-0000-0000-" + std::string(12 - n.size(), '0') + n;
+        }
+        result += found->second;
+        last = (*match)[0].second;
+    }
+    return result.append(last, text.cend());
+}
+
+TEST(ProjectDocument, TheEmptyDocumentWritesTheseExactBytes) {
+    const char* const expected =
+        R"({"activities":[],"crossfade":0.0,"metrics":"perClip","overlay":{"accent":{"a":1.0,"b":0.102,)"
+        R"("g":0.478,"r":1.0},"averageIncludesStops":true,"mapStyle":"route","riderColors":[{"a":1.0,"b":0.102,)"
+        R"("g":0.478,"r":1.0},{"a":1.0,"b":0.933,"g":0.827,"r":0.133}],"scale":1.0,"units":"imperial",)"
+        R"("widgets":["averageSpeed","cadence","gap","heartRate","label","map","odometer","power","speedometer",)"
+        R"("timer"]},"photos":[],"presetID":"youtube-1080p","rides":[],"timeline":[],)"
+        R"("transition":{"kind":"cut"},"version":1})";
+    EXPECT_EQ(testing::compactForm(ProjectDocument().encoded()), expected);
+    EXPECT_EQ(testing::compactForm(ProjectDocument::decode(expected).encoded()), expected);
+}
+
+TEST(ProjectDocument, AFullDocumentWritesTheReferenceBytes) {
+    // Every key of every entry the file holds, written and read back without a byte changing; identifiers
+    // are fresh in each run, so they are numbered before comparing.
+    const std::string reference = base::readFile(std::filesystem::path(OLVARA_PROJECT_REFERENCES) / "full.json");
+    EXPECT_EQ(numberedIdentifiers(testing::fullDocument().encoded()), reference);
+    EXPECT_EQ(ProjectDocument::decode(reference).encoded(), reference);
 }
 
 TEST(ProjectDocument, AFullDocumentRoundTripsToTheSameValueAndBytes) {
@@ -221,7 +264,7 @@ TEST(ProjectDocument, AWriteThatFailsLeavesTheEarlierFile) {
     broken.crossfade = std::nan("");
     EXPECT_THROW(broken.write(path), base::DataError);
     EXPECT_EQ(base::readFile(path), before);
-    EXPECT_FALSE(std::filesystem::exists(folder / "Ride.json.part"));
+    EXPECT_TRUE(testing::partFilesIn(folder.path()).empty());
 
     EXPECT_THROW(saved.write(folder / "missing" / "Ride.json"), base::FileError);
 }

@@ -5,7 +5,9 @@
 #include "Platform/Foundation/Cancellation.h"
 #include "Platform/Foundation/Errors.h"
 #include "Platform/Media/MediaError.h"
+#include "Platform/Media/VideoFrameReader.h"
 #include "QuarrowKit/Core/QuarrowError.h"
+#include "QuarrowKit/Telemetry/GoProTelemetry.h"
 #include "Support/Fixtures.h"
 
 #include <gmock/gmock.h>
@@ -15,11 +17,14 @@
 #include <cmath>
 #include <fstream>
 #include <memory>
+#include <new>
+#include <stdexcept>
 
 namespace quarrow {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 using ::testing::ThrowsMessage;
 
 const base::Date kFirstFix = *base::parseISO8601("2024-05-01T08:30:00Z");
@@ -116,6 +121,7 @@ TEST_F(Rides, ChaptersPlayBackToBackOnOneClock) {
         EXPECT_EQ(chapter.videoTrack.track().kind, media::TrackKind::video);
     }
     EXPECT_DOUBLE_EQ(ride->duration(), 9);
+    EXPECT_EQ(ride->heldDuration(), ride->duration());
     EXPECT_EQ(ride->name(), "GX010042");
     EXPECT_EQ(ride->urls(), threeChapters());
     EXPECT_TRUE(ride->hasAudio());
@@ -160,6 +166,81 @@ TEST_F(Rides, AChapterWithoutTelemetryAddsNoneAndKeepsItsNeighboursInPlace) {
     EXPECT_EQ(bare->name(), "Morning");
     EXPECT_EQ(bare->telemetry(), Telemetry{});
     EXPECT_EQ(bare->startDate(), std::nullopt);
+}
+
+// The second chapter with its index, the last box of the file, claiming 200 MB more than it holds, the
+// file made that long with a hole: the player reads past the space, the telemetry reader refuses an index
+// no camera writes.
+std::filesystem::path oversizedIndex(const std::filesystem::path& chapter, const std::filesystem::path& file) {
+    std::string bytes = base::readFile(chapter);
+    std::size_t moov = 0;
+    for (std::size_t at = 0; at + 8 <= bytes.size();) {
+        const auto size = static_cast<std::size_t>(
+            static_cast<std::uint8_t>(bytes[at]) << 24 | static_cast<std::uint8_t>(bytes[at + 1]) << 16 |
+            static_cast<std::uint8_t>(bytes[at + 2]) << 8 | static_cast<std::uint8_t>(bytes[at + 3]));
+        if (size < 8) break;
+        moov = at;
+        at += size;
+    }
+    EXPECT_EQ(bytes.substr(moov + 4, 4), "moov");
+    constexpr std::uint32_t kMore = 200u << 20;
+    std::uint32_t size = 0;
+    for (int k = 0; k < 4; ++k) size = size << 8 | static_cast<std::uint8_t>(bytes[moov + k]);
+    size += kMore;
+    for (int k = 0; k < 4; ++k) bytes[moov + k] = static_cast<char>(size >> (24 - 8 * k));
+    base::writeFileAtomically(file, bytes);
+    std::filesystem::resize_file(file, bytes.size() + kMore);
+    return file;
+}
+
+TEST_F(Rides, AChapterWhoseTelemetryCannotBeReadPlaysOnAndSaysWhy) {
+    const std::filesystem::path damaged = oversizedIndex(path("GX020042.MP4"), path("oversized-index.mp4"));
+    const auto ride = Ride::load({path("GX010042.MP4"), damaged, path("GX030042.MP4")});
+    EXPECT_EQ(ride->warnings(), (std::vector<FileWarning>{{damaged, "moov box of 201 MB is too large"}}));
+    EXPECT_EQ(ride->with(RideExtras{})->warnings(), ride->warnings());
+
+    // The chapter plays in its place; the telemetry of the others keeps theirs.
+    ASSERT_EQ(ride->chapters().size(), 3u);
+    const Ride::Chapter& chapter = ride->chapters()[1];
+    EXPECT_DOUBLE_EQ(chapter.duration, 3);
+    EXPECT_TRUE(chapter.audioTrack);
+    media::VideoFrameReader pictures(chapter.asset);
+    EXPECT_TRUE(pictures.frame(2.5));
+    EXPECT_EQ(ride->telemetry().gps.size(), 6u * 18);
+    EXPECT_NEAR(firstFixAt(*ride, 46.0009), 5, 1e-9);
+    EXPECT_TRUE(ride->series()->isValid());
+
+    // A chapter without telemetry has nothing that failed.
+    EXPECT_THAT(Ride::load({path("GX010042.MP4"), path("no-telemetry.mp4")})->warnings(), IsEmpty());
+}
+
+TEST(RideChapterTelemetry, AFailedReadIsAWarningButRunningOutOfMemoryIsThrown) {
+    testing::ScratchDirectory folder;
+    const std::filesystem::path missing = folder.path() / "GX010001.MP4";
+    std::vector<FileWarning> warnings;
+    // The camera reader itself, on a file it cannot open.
+    EXPECT_EQ(detail::chapterTelemetry(missing, 0, GoProTelemetry::extract, warnings), std::nullopt);
+    EXPECT_EQ(warnings, (std::vector<FileWarning>{{missing, "cannot open: No such file or directory"}}));
+
+    const auto throwing = [](auto error) {
+        return [error](const std::filesystem::path&, double) -> std::optional<Telemetry> { throw error; };
+    };
+    warnings.clear();
+    EXPECT_THROW(detail::chapterTelemetry(missing, 0, throwing(std::bad_alloc()), warnings), std::bad_alloc);
+    EXPECT_THAT(warnings, IsEmpty());
+
+    // Any other failure is the chapter's, told once however often it happens.
+    for (int time = 0; time < 2; ++time) {
+        detail::chapterTelemetry(missing, 0, throwing(std::length_error("vector too long")), warnings);
+        detail::chapterTelemetry(missing, 0, throwing(QuarrowError::invalidFile(missing, "no moov box")), warnings);
+    }
+    EXPECT_EQ(warnings, (std::vector<FileWarning>{{missing, "vector too long"}, {missing, "no moov box"}}));
+
+    Telemetry read;
+    read.deviceName = "HERO11 Black";
+    const auto reading = [&read](const std::filesystem::path&, double) { return std::optional<Telemetry>(read); };
+    EXPECT_EQ(detail::chapterTelemetry(missing, 0, reading, warnings), read);
+    EXPECT_EQ(warnings.size(), 2u);
 }
 
 TEST_F(Rides, ATurnedPictureTellsItsDisplaySizeAndOrientation) {
@@ -286,6 +367,7 @@ TEST_F(Rides, ADamagedDurationCannotSizeTheSeriesBeyondTheFrames) {
 
     const auto ride = Ride::load({damaged});
     EXPECT_GT(ride->duration(), 100000);
+    EXPECT_EQ(ride->heldDuration(), 50);
     EXPECT_LE(ride->series()->count(), 50u * 10 + 1);
     // A frame rate that rounds to none still gives frames that a project can store.
     EXPECT_GT(ride->frameRate(), 0);
@@ -299,6 +381,7 @@ TEST_F(Rides, ReadsARealCameraFileAsOneChapter) {
     ASSERT_EQ(ride->chapters().size(), 1u);
     EXPECT_DOUBLE_EQ(ride->duration(), 315 * 3003 / 90000.0);
     EXPECT_EQ(ride->name(), "max-heromode");
+    EXPECT_THAT(ride->warnings(), IsEmpty());
     EXPECT_EQ(ride->naturalSize(), (base::Size{848, 480}));
     EXPECT_EQ(ride->frameRate(), static_cast<double>(static_cast<float>(30000.0 / 1001)));
     EXPECT_EQ(ride->creationDate(), base::parseISO8601("2019-11-18T15:45:32Z"));

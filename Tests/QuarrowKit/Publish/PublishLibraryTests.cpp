@@ -3,7 +3,9 @@
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Errors.h"
 #include "Platform/Foundation/Json.h"
+#include "Support/FileSizeLimit.h"
 #include "Support/Fixtures.h"
+#include "Support/StoredBytes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -60,6 +62,18 @@ TEST(PublishLibrary, WritesBothKeysAndPlainSlashes) {
     EXPECT_LT(json.find("\"hashtagSets\""), json.find("\"links\""));
 }
 
+TEST(PublishLibrary, WritesTheseExactBytes) {
+    const char* const expected =
+        R"({"hashtagSets":[{"hashtags":["#enduro","#KTM"],"name":"Enduro"},{"hashtags":[],"name":"Empty"}],)"
+        R"("links":[{"label":"Route","url":"https://example.org/routes/42"},{"label":"","url":""}]})";
+    EXPECT_EQ(testing::compactForm(sample().encoded()), expected);
+    EXPECT_EQ(testing::compactForm(PublishLibrary::decode(expected).encoded()), expected);
+    const auto set = sample().hashtagSets[0];
+    EXPECT_EQ(testing::expectStoredBytes(set, R"({"hashtags":["#enduro","#KTM"],"name":"Enduro"})"), set);
+    testing::expectStoredBytes(PublishLink("Route", "https://example.org/routes/42"),
+                               R"({"label":"Route","url":"https://example.org/routes/42"})");
+}
+
 TEST(PublishLibrary, ReadsBackEqualUpToFreshLinkIds) {
     const auto library = sample();
     const auto first = PublishLibrary::decode(library.encoded());
@@ -82,7 +96,7 @@ TEST(PublishLibrary, SavesWholeAndLoads) {
     const auto loaded = PublishLibrary::load(file);
     EXPECT_EQ(loaded.hashtagSets, sample().hashtagSets);
     EXPECT_EQ(loaded.links.size(), 2u);
-    EXPECT_FALSE(std::filesystem::exists(file.string() + ".part"));
+    EXPECT_TRUE(testing::partFilesIn(file.parent_path()).empty());
     PublishLibrary().save(file);
     EXPECT_EQ(PublishLibrary::load(file), PublishLibrary());
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file.parent_path()), {}), 1);
@@ -116,10 +130,13 @@ TEST(PublishLibrary, AFailedSaveLeavesTheFileAsItWas) {
     const auto file = dir / std::string(PublishLibrary::kFileName);
     sample().save(file);
     const auto before = base::readFile(file);
-    // A folder where the part file would go makes the write fail before the file is touched.
-    std::filesystem::create_directory(file.string() + ".part");
-    EXPECT_THROW(PublishLibrary().save(file), base::FileError);
+    {
+        // A disk that fills up makes the write fail before the file is touched.
+        const testing::FileSizeLimit limit(16);
+        EXPECT_THROW(PublishLibrary().save(file), base::FileError);
+    }
     EXPECT_EQ(base::readFile(file), before);
+    EXPECT_TRUE(testing::partFilesIn(dir.path()).empty());
 }
 
 }  // namespace

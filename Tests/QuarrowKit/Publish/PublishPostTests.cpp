@@ -5,6 +5,7 @@
 #include "Platform/Foundation/Json.h"
 #include "Support/Fixtures.h"
 #include "Support/PinnedLocale.h"
+#include "Support/StoredBytes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -45,7 +46,8 @@ PublishPost fullPost() {
     return post;
 }
 
-// The post read back with the links of the original, since every read gives links fresh ids.
+// The post read back, its links given back the ids of the post written, since every read gives links fresh
+// ids.
 PublishPost readBack(const PublishPost& post) {
     auto read = PublishPost::decode(post.encoded());
     EXPECT_EQ(read.links.size(), post.links.size());
@@ -102,6 +104,35 @@ TEST(PublishPost, WritesSortedKeysWholeSecondsAndPlainSlashes) {
 
     post.source = PublishPost::Source::clip("a.mp4", NAN, 3);
     EXPECT_THROW(post.encoded(), base::DataError);
+}
+
+TEST(PublishPost, WritesTheseExactBytes) {
+    auto post = fullPost();
+    post.id = *base::Uuid::parse("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+    post.timelineID = *base::Uuid::parse("0F8D4C3A-1B2E-4D5F-8A9B-0C1D2E3F4A5B");
+    post.created = *base::parseISO8601("2024-06-01T08:30:00Z");
+    post.titleTemplate = "{date}";
+    post.textTemplate = "{place}\n{links}";
+    const char* const expected =
+        R"({"chapterTitles":{"1":"Start","2":"Hill climb"},"created":"2024-06-01T08:30:00Z",)"
+        R"("endPlace":{"country":"United States"},"hashtags":["#enduro","#Moab"],)"
+        R"("id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","links":[{"label":"Route",)"
+        R"("url":"https://example.org/routes/42?a=1&b=2"}],"name":"Day 1","notes":"Ask about the music",)"
+        R"("placeDetail":"town","platform":"youtube","postURL":"https://youtu.be/abc",)"
+        R"("postedAt":"2024-06-03T18:45:07Z","presetID":"youtube-1080p","renderedAt":"2024-06-02T10:00:00Z",)"
+        R"("renderedFrom":"3f2a","scope":"video","settings":{"visibility":"Unlisted"},)"
+        R"("source":{"clip":{"end":80.0,"path":"/rides/GX010123.MP4","start":12.5}},"sport":"Enduro",)"
+        R"("startPlace":{"name":"Slickrock","region":"Utah","town":"Moab"},"tags":["mx","enduro ride"],)"
+        R"("text":"My own text","textTemplate":"{place}\n{links}","timeZone":"America/Denver",)"
+        R"("timelineID":"0F8D4C3A-1B2E-4D5F-8A9B-0C1D2E3F4A5B","titleTemplate":"{date}","units":"both",)"
+        R"("videoFile":"video.mp4"})";
+    EXPECT_EQ(testing::compactForm(post.encoded()), expected);
+    EXPECT_EQ(testing::compactForm(PublishPost::decode(expected).encoded()), expected);
+    const std::pair<PlaceName, const char*> places[] = {
+        {*post.startPlace, R"({"name":"Slickrock","region":"Utah","town":"Moab"})"},
+        {*post.endPlace, R"({"country":"United States"})"},
+        {PlaceName{}, R"({})"}};
+    for (const auto& [place, text] : places) EXPECT_EQ(testing::expectStoredBytes(place, text), place);
 }
 
 TEST(PublishPost, ReadsAPostWithOnlyItsPlatform) {
@@ -264,7 +295,7 @@ TEST(PublishPost, WritesItsFilesWhole) {
     post.writeFiles(folder, "YouTube \u2013 Day 1\n");
     EXPECT_EQ(base::readFile(folder / "post.json"), post.encoded());
     EXPECT_EQ(base::readFile(folder / "post.txt"), "YouTube \u2013 Day 1\n");
-    EXPECT_FALSE(std::filesystem::exists(folder / "post.json.part"));
+    EXPECT_TRUE(testing::partFilesIn(folder).empty());
 
     // A post that cannot be written leaves the files already there as they were.
     auto broken = post;

@@ -5,6 +5,7 @@
 #include "QuarrowKit/Telemetry/DataLane.h"
 #include "QuarrowKit/Telemetry/TelemetrySeries.h"
 #include "QuarrowKit/Widgets/RideExtras.h"
+#include "Support/StoredBytes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -139,6 +140,7 @@ TEST(RideFacts, CoordinatesNeedBothKeys) {
     const auto coordinate = base::json::as<RideFacts::Coordinate>(base::parseJson(R"({"lat":46.5,"lon":-14.25})"));
     EXPECT_EQ(coordinate, (RideFacts::Coordinate{46.5, -14.25}));
     EXPECT_EQ(base::json::as<RideFacts::Coordinate>(coordinate.toJson()), coordinate);
+    EXPECT_EQ(testing::expectStoredBytes(coordinate, R"({"lat":46.5,"lon":-14.25})"), coordinate);
     EXPECT_THROW(base::json::as<RideFacts::Coordinate>(base::parseJson(R"({"lat":46.5})")), base::DataError);
     EXPECT_THROW(base::json::as<RideFacts::Coordinate>(base::parseJson(R"({"lat":"46","lon":1})")), base::DataError);
 }

@@ -9,17 +9,16 @@
 #include "Platform/Media/RenderQueue.h"
 #include "Platform/Media/VideoFrameReader.h"
 #include "QuarrowKit/Core/QuarrowError.h"
+#include "Support/FileSizeLimit.h"
 #include "Support/Fixtures.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <csignal>
 #include <sstream>
 
 namespace quarrow {
@@ -29,10 +28,14 @@ namespace fs = std::filesystem;
 using media::MediaTime;
 using media::testing::fixture;
 using media::testing::shownIndex;
+using quarrow::testing::FileSizeLimit;
+using quarrow::testing::partFilesIn;
 using quarrow::testing::runCommand;
 using quarrow::testing::ScratchDirectory;
 using ::testing::AllOf;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::SizeIs;
 using ::testing::ThrowsMessage;
 
 constexpr media::Size kRenderSize{128, 64};
@@ -121,7 +124,7 @@ TEST(Exporter, WritesThePresetsCodecAtTheCompositionsSizeAndRate) {
         const fs::path file = dir / (std::string(row.preset) + ".mp4");
         Exporter::exportComposition(twiceOver(row.clip, row.frameDuration, row.sound, 2.5),
                                     *ExportPreset::named(row.preset), file);
-        EXPECT_FALSE(fs::exists(file.string() + ".part"));
+        EXPECT_THAT(partFilesIn(dir.path()), IsEmpty());
 
         EXPECT_EQ(probe(file, "v", "stream=codec_name,profile,width,height,r_frame_rate"), row.stream);
         EXPECT_EQ(probe(file, "v", "stream=color_primaries,color_transfer,color_space"),
@@ -203,33 +206,10 @@ private:
                               2};
 };
 
-// Files of this process cannot grow past a size while it lives: writes beyond it fail with EFBIG.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit saved_{};
-    void (*previousHandler_)(int) = nullptr;
-};
-
 TEST(Exporter, AFailedOrCancelledExportKeepsTheEarlierFileAndLeavesNoPartialOne) {
     media::testing::prepare({"count-25.mp4"});
     const ScratchDirectory dir;
     const fs::path target = dir / "ride.mp4";
-    const fs::path part = dir / "ride.mp4.part";
     struct Row {
         const char* what;
         std::function<void(const Exporter::Input&)> run;
@@ -248,7 +228,7 @@ TEST(Exporter, AFailedOrCancelledExportKeepsTheEarlierFileAndLeavesNoPartialOne)
              std::stop_source stop;
              int frames = 0;
              const auto progress = [&](double) {
-                 EXPECT_TRUE(fs::exists(part));
+                 EXPECT_THAT(partFilesIn(dir.path()), SizeIs(1));
                  if (++frames == 10) stop.request_stop();
              };
              EXPECT_THROW(
@@ -266,12 +246,11 @@ TEST(Exporter, AFailedOrCancelledExportKeepsTheEarlierFileAndLeavesNoPartialOne)
          }},
         {"a full disk",
          [&](const Exporter::Input& input) {
-             // The part file leads to a device that refuses every write as a full disk does: the file
-             // cannot even be started.
-             fs::create_symlink("/dev/full", part);
+             // No file may grow at all, as on a disk with no room left: the file cannot even be started.
+             const FileSizeLimit limit(0);
              EXPECT_THAT([&] { Exporter::exportComposition(input, ExportPreset::defaultPreset(), target); },
                          ThrowsMessage<media::MediaError>(
-                             HasSubstr(target.string() + ": cannot start the file: No space left on device")));
+                             HasSubstr(target.string() + ": cannot start the file: File too large")));
          }},
         {"a disk that fills up during the export",
          [&](const Exporter::Input& input) {
@@ -288,13 +267,13 @@ TEST(Exporter, AFailedOrCancelledExportKeepsTheEarlierFileAndLeavesNoPartialOne)
         base::writeFileAtomically(target, "earlier export");
         row.run(input);
         EXPECT_EQ(base::readFile(target), "earlier export");
-        EXPECT_FALSE(fs::exists(fs::symlink_status(part)));
+        EXPECT_THAT(partFilesIn(dir.path()), IsEmpty());
     }
 
     // A complete export replaces the earlier file.
     Exporter::exportComposition(input, ExportPreset::defaultPreset(), target);
     EXPECT_EQ(media::Asset::open(target)->firstTrack(media::TrackKind::video)->duration, MediaTime(2, 1));
-    EXPECT_FALSE(fs::exists(part));
+    EXPECT_THAT(partFilesIn(dir.path()), IsEmpty());
 }
 
 TEST(Exporter, AFolderThatCannotTakeTheFileIsACleanError) {

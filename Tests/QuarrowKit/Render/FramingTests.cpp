@@ -2,6 +2,7 @@
 #include "QuarrowKit/Render/FramingRef.h"
 
 #include "RecordTestSupport.h"
+#include "Support/StoredBytes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -134,6 +135,16 @@ TEST(FramingRef, ReadersAlwaysSeeAWholeFraming) {
     }
     writer.join();
     EXPECT_EQ(box.value(), (Framing{20000, 20000, 20000}));
+}
+
+TEST(FramingSet, WritesTheseExactBytes) {
+    FramingSet set;
+    set.set(kTall, {0.25, 0, 1.4});
+    set.set(kWide, {-1, 1e-7, 3});
+    EXPECT_EQ(testing::expectStoredBytes(
+                  set, R"({"byShape":{"0.56":{"x":0.25,"y":0.0,"zoom":1.4},"1.78":{"x":-1.0,"y":1e-07,"zoom":3.0}}})"),
+              set);
+    EXPECT_EQ(testing::expectStoredBytes(FramingSet{}, R"({"byShape":{}})"), FramingSet{});
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "QuarrowKit/Core/QuarrowError.h"
 #include "RecordTestSupport.h"
+#include "Support/StoredBytes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -282,6 +283,13 @@ TEST(AdjustRef, ReadersAlwaysSeeAWholeRecord) {
             ASSERT_LE(*split, 1);
         }
     }
+}
+
+TEST(ImageLook, WritesTheseExactBytes) {
+    const ImageLook look("road/dusk", "Dusk \"road\"", with({{Key::contrast, 20}, {Key::exposure, -0.5}}));
+    EXPECT_EQ(testing::expectStoredBytes(
+                  look, R"({"adjustments":{"contrast":20.0,"exposure":-0.5},"id":"road/dusk","name":"Dusk \"road\""})"),
+              look);
 }
 
 }  // namespace

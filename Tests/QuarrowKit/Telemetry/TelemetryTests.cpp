@@ -2,6 +2,7 @@
 #include "QuarrowKit/Telemetry/DataLaneKind.h"
 #include "QuarrowKit/Telemetry/Telemetry.h"
 #include "QuarrowKit/Telemetry/UnitSystem.h"
+#include "Support/StoredBytes.h"
 #include "Support/StoredEnumTable.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +68,17 @@ TEST(Telemetry, StoredPointsLeaveOutAbsentFieldsAndRequireTheirPosition) {
     EXPECT_THROW(GPSPoint::fromJson(base::parseJson(R"({"time":1,"lat":2,"lon":3})")), base::DataError);
     const MotionSample sample{0.005, 1, -2, 9.81};
     EXPECT_EQ(MotionSample::fromJson(sample.toJson()), sample);
+}
+
+TEST(Telemetry, StoredPointsWriteTheseExactBytes) {
+    const GPSPoint bare{1.5, 46, 14, 300, std::nullopt, std::nullopt, std::nullopt};
+    EXPECT_EQ(testing::expectStoredBytes(bare, R"({"alt":300.0,"lat":46.0,"lon":14.0,"time":1.5})"), bare);
+    const GPSPoint full{1.5, 46.123456789, -14, -3.25, 4.5, 3, 0.9};
+    EXPECT_EQ(testing::expectStoredBytes(
+                  full, R"({"alt":-3.25,"dop":0.9,"fix":3,"lat":46.123456789,"lon":-14.0,"speed":4.5,"time":1.5})"),
+              full);
+    const MotionSample sample{0.005, 1, -2, 9.81};
+    EXPECT_EQ(testing::expectStoredBytes(sample, R"({"time":0.005,"x":1.0,"y":-2.0,"z":9.81})"), sample);
 }
 
 TEST(UnitSystem, ConvertsAndLabels) {

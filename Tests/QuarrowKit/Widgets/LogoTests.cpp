@@ -6,6 +6,7 @@
 #include "Support/Fixtures.h"
 #include "Support/PixelProbe.h"
 #include "Support/Png.h"
+#include "Support/StoredBytes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -183,6 +184,18 @@ TEST(LogoPainter, DecodesLargeLogosAtMost4096PixelsLong) {
     ASSERT_TRUE(image);
     EXPECT_EQ(image->width(), 4096);
     EXPECT_EQ(image->height(), 683);
+}
+
+TEST(LogoOverlay, WritesTheseExactBytes) {
+    LogoOverlay onlyPath;
+    onlyPath.path = "/logos/club.png";
+    EXPECT_EQ(testing::expectStoredBytes(
+                  onlyPath, R"({"opacity":1.0,"path":"/logos/club.png","position":"topLeft","size":0.18})"),
+              onlyPath);
+    const LogoOverlay full{"/logos/club.png", std::vector<std::uint8_t>{1, 2, 255}, center, 0.3, 1};
+    EXPECT_EQ(testing::expectStoredBytes(
+                  full, R"({"bookmark":"AQL/","opacity":1.0,"path":"/logos/club.png","position":"center","size":0.3})"),
+              full);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "QuarrowKit/Widgets/OverlayConfig.h"
 
 #include "Platform/Foundation/Json.h"
+#include "Support/StoredBytes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -32,6 +33,19 @@ TEST(OverlayConfig, DefaultIsStoredWithExactlySevenKeysAndReadsBackEqual) {
     EXPECT_EQ(stored["accent"], parsed(R"({"r": 1.0, "g": 0.478, "b": 0.102, "a": 1.0})"));
     EXPECT_EQ(OverlayConfig::fromJson(stored), config);
     EXPECT_EQ(OverlayConfig::fromJson(base::Json::object()), config);
+}
+
+TEST(OverlayConfig, DefaultWritesTheseExactBytes) {
+    EXPECT_EQ(
+        testing::expectStoredBytes(
+            OverlayConfig(),
+            R"({"accent":{"a":1.0,"b":0.102,"g":0.478,"r":1.0},"averageIncludesStops":true,"mapStyle":"route",)"
+            R"("riderColors":[{"a":1.0,"b":0.102,"g":0.478,"r":1.0},{"a":1.0,"b":0.933,"g":0.827,"r":0.133}],)"
+            R"("scale":1.0,"units":"imperial","widgets":["averageSpeed","cadence","gap","heartRate","label","map",)"
+            R"("odometer","power","speedometer","timer"]})"),
+        OverlayConfig());
+    const OverlayColor colour{0.1, 1, 0, 0.333};
+    EXPECT_EQ(testing::expectStoredBytes(colour, R"({"a":0.333,"b":0.0,"g":1.0,"r":0.1})"), colour);
 }
 
 TEST(OverlayConfig, EveryFieldSurvivesTheStoredForm) {

@@ -1,6 +1,7 @@
 #include "QuarrowKit/Widgets/TextOverlay.h"
 
 #include "Platform/Foundation/Json.h"
+#include "Support/StoredBytes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -160,6 +161,21 @@ TEST(TextPlacement, SnapsToTheClosestGuideOnEachAxis) {
         EXPECT_EQ(result.rect, snapped) << name;
         EXPECT_EQ(result.guides, guides) << name;
     }
+}
+
+TEST(TextOverlay, WritesTheseExactBytes) {
+    const TextOverlay text(*base::Uuid::parse("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"), "Col du Galibier", "",
+                           TextOverlay::Style::tag, 1.4, TextOverlay::Tint::accent,
+                           TextPlacement::of(Preset::lowerThird), 12.5, 20);
+    EXPECT_EQ(
+        testing::expectStoredBytes(
+            text,
+            R"({"end":20.0,"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","placement":{"anchorX":0.0,"anchorY":1.0,"dx":0.0,"dy":-0.33},)"
+            R"("size":1.4,"start":12.5,"style":"tag","subtitle":"","text":"Col du Galibier","tint":"accent"})"),
+        text);
+    const TextPlacement placement{0.5, 0, -0.125, 1};
+    EXPECT_EQ(testing::expectStoredBytes(placement, R"({"anchorX":0.5,"anchorY":0.0,"dx":-0.125,"dy":1.0})"),
+              placement);
 }
 
 }  // namespace

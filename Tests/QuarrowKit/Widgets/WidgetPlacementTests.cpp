@@ -5,6 +5,7 @@
 #include "QuarrowKit/Widgets/TextOverlay.h"
 #include "QuarrowKit/Widgets/TextPlacement.h"
 #include "QuarrowKit/Widgets/TraceChannel.h"
+#include "Support/StoredBytes.h"
 #include "Support/StoredEnumTable.h"
 
 #include <gmock/gmock.h>
@@ -99,6 +100,7 @@ TEST(WidgetPlace, StoredFormNeedsBothKeys) {
     const WidgetPlace place{map, bottomLeft};
     EXPECT_EQ(place.toJson(), base::parseJson(R"({"kind": "map", "slot": "bottomLeft"})"));
     EXPECT_EQ(WidgetPlace::fromJson(place.toJson()), place);
+    EXPECT_EQ(testing::expectStoredBytes(place, R"({"kind":"map","slot":"bottomLeft"})"), place);
     EXPECT_THAT([] { WidgetPlace::fromJson(base::parseJson(R"({"kind": "map"})")); },
                 ThrowsMessage<base::DataError>(HasSubstr("missing key \"slot\"")));
 }

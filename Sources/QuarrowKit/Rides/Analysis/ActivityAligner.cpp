@@ -448,7 +448,7 @@ std::shared_ptr<const Ride> withGPS(const Ride& ride, const Activity& activity, 
     telemetry.utcAtZero = activity.start + offset;
     return std::make_shared<const Ride>(ride.name(), ride.chapters(), ride.naturalSize(), ride.preferredTransform(),
                                         ride.frameRate(), ride.creationDate(), std::move(telemetry), std::nullopt, 0,
-                                        ride.extras());
+                                        ride.extras(), ride.warnings());
 }
 
 }  // namespace quarrow

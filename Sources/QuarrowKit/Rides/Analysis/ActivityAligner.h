@@ -111,7 +111,7 @@ std::optional<ActivityAlignment> search(const CameraSignal& signal, const Activi
 
 /// A new ride (new identity) like `ride` whose GPS is the activity's track placed at `offset` (activity time
 /// = ride time + offset): the activity's positions from 5 s before the clip to 5 s after it, each with a 3D
-/// fix, its altitude and speed where the activity has them; the motion samples stay.
+/// fix, its altitude and speed where the activity has them; the motion samples and the ride's warnings stay.
 std::shared_ptr<const Ride> withGPS(const Ride& ride, const Activity& activity, double offset);
 
 }  // namespace quarrow

@@ -88,12 +88,18 @@ std::shared_ptr<const EngineEvidence> readEvidence(const Ride& ride, const Engin
     std::optional<SoundLabeler> labeler;
     if (classifier) labeler.emplace(classifier);
 
-    std::vector<float> sound(static_cast<size_t>(std::max(
-                                 base::clampedCast<std::int64_t>(ride.duration() * kAnalysisRate), std::int64_t{0})) +
-                                 1,
-                             0.0f);
+    // Only as far as the chapters really hold the ride: a damaged file that states hours for a few frames
+    // must not size the sound, nor the scores and the reading made from it. Chapters that begin beyond are
+    // not read.
+    const double covered = ride.heldDuration();
+    std::vector<float> sound(
+        static_cast<size_t>(std::max(base::clampedCast<std::int64_t>(covered * kAnalysisRate), std::int64_t{0})) + 1,
+        0.0f);
+    const auto isRead = [&](const Ride::Chapter& chapter) { return chapter.start <= covered; };
     std::vector<double> durations;
-    for (const Ride::Chapter* chapter : chapters) durations.push_back(chapter->duration);
+    for (const Ride::Chapter* chapter : chapters) {
+        durations.push_back(isRead(*chapter) ? std::min(chapter->duration, covered - chapter->start) : 0.0);
+    }
     DecodeProgress decodeProgress(progress, std::move(durations));
 
     // Each chapter writes only up to where the next chapter with sound begins, as if it were overwritten
@@ -101,12 +107,13 @@ std::shared_ptr<const EngineEvidence> readEvidence(const Ride& ride, const Engin
     detail::runParallelTasks(static_cast<int>(chapters.size()), [&](int index, int) {
         const auto c = static_cast<size_t>(index);
         const Ride::Chapter& chapter = *chapters[c];
+        if (!isRead(chapter)) return;
         const bool last = c + 1 == chapters.size();
         const std::int64_t end8 = last ? std::ssize(sound)
                                        : std::clamp(samplePosition(chapters[c + 1]->start, kAnalysisRate),
                                                     std::int64_t{0}, std::ssize(sound));
         std::int64_t offset = samplePosition(chapter.start, kAnalysisRate);
-        const auto keep = [&](const std::vector<float>& block) {
+        const auto keep = [&](std::span<const float> block) {
             const std::int64_t from = std::max<std::int64_t>(offset, 0);
             const std::int64_t n = std::min<std::int64_t>(end8 - from, offset + std::ssize(block) - from);
             if (n > 0) {
@@ -137,7 +144,7 @@ std::shared_ptr<const EngineEvidence> readEvidence(const Ride& ride, const Engin
     base::throwIfStopped(stop);
 
     const auto evidence = EngineEvidence::scored(
-        sound, ride.duration(), std::move(sounds), profile,
+        sound, covered, std::move(sounds), profile,
         [&](double share) {
             if (progress) progress(kDecodeShare + (1 - kDecodeShare) * share);
         },

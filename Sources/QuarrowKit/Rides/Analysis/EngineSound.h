@@ -18,10 +18,11 @@ class Ride;
 /// Reading a ride's engine from its own sound: the media half (decoding and labelling every chapter's
 /// sound and scoring the ride-long 8 kHz signal) and the one call that reads and tracks.
 ///
-/// Long work that uses every core: chapters are decoded and labelled on threads of their own and the scores
-/// computed in parallel. Progress (0 … 1, never falling) may be reported from any of those threads, one
-/// report at a time. Cancellation through the `std::stop_token` throws `base::CancellationError`, checked
-/// after every decoded block and every batch of scored frames. Any thread; reads share nothing.
+/// Long work that uses every core: chapters are decoded and labelled at once and the scores computed in
+/// parallel, on the process's worker pool. Progress (0 … 1, never falling) may be reported from any of its
+/// threads, one report at a time. Cancellation through the `std::stop_token` throws
+/// `base::CancellationError`, checked after every decoded block and every batch of scored frames. Any
+/// thread; reads share nothing.
 namespace EngineSound {
 
 /// The labelling rate and the analysis rate.
@@ -37,8 +38,10 @@ void decode(const media::AssetTrack& track, double sampleRate, const std::functi
 
 /// The evidence of a ride's engine sound for a bike; with `useGPS` the speeds come from the ride's GPS and
 /// `speedFrom` is kept with them, else there are none. Every second of sound is labelled in its place on
-/// the ride's clock: the seconds of a chapter without sound stay empty. Throws `QuarrowError` invalidFile
-/// "has no audio" (with the first chapter's file) when no chapter has sound, and the media layer's errors.
+/// the ride's clock: the seconds of a chapter without sound stay empty. The evidence covers the ride's
+/// `heldDuration`, not a longer duration that damaged files state; chapters that begin beyond it are not
+/// read. Throws `QuarrowError` invalidFile "has no audio" (with the first chapter's file) when no chapter
+/// has sound, and the media layer's errors.
 std::shared_ptr<const EngineEvidence> readEvidence(const Ride& ride, const EngineProfile& profile, bool useGPS,
                                                    const std::optional<EngineAnalysis::SpeedSource>& speedFrom,
                                                    const std::function<void(double)>& progress = {},

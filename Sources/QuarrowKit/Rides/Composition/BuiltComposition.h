@@ -5,6 +5,7 @@
 #include "Platform/Media/Composition.h"
 #include "Platform/Media/Player.h"
 #include "Platform/Media/VideoComposition.h"
+#include "QuarrowKit/Core/FileWarning.h"
 #include "QuarrowKit/Rides/Composition/LaneGeometry.h"
 #include "QuarrowKit/Rides/Composition/PlacedWidgets.h"
 #include "QuarrowKit/Widgets/TextLayer.h"
@@ -34,6 +35,8 @@ struct BuiltComposition {
     std::optional<base::Rect> widgetArea;
     std::shared_ptr<TextLayer> texts;
     bool slowMotion = false;  // slowed ride material whose in-between frames are interpolated
+    /// The chapters playing silent because their sound could not be placed, each with the reason, once.
+    std::vector<FileWarning> warnings;
 
     /// Zero to `duration`, in ticks of 1/90000 s.
     media::TimeRange timeRange() const;

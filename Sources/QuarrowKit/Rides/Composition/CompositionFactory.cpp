@@ -68,7 +68,8 @@ BuiltComposition single(const std::shared_ptr<const Ride>& ride, double start, d
     const double playLength =
         std::max(std::min(rideLength - playStart, playback ? playback->upper - playback->lower : clipLength), 0.1);
     media::CompositionTrack* audio = ride->hasAudio() ? composition->addTrack(media::TrackKind::audio) : nullptr;
-    detail::copySourceRange(*ride, playStart, playLength, &video, audio, media::MediaTime());
+    std::vector<FileWarning> soundWarnings;
+    detail::copySourceRange(*ride, playStart, playLength, &video, audio, media::MediaTime(), &soundWarnings);
 
     const TimeMap playMap({0, playLength}, {playStart, playStart + playLength});
     const double gauge = gaugeMax(overlay, *ride->series(), TimeMap({0, clipLength}, {clipStart, clipEnd}));
@@ -112,6 +113,7 @@ BuiltComposition single(const std::shared_ptr<const Ride>& ride, double start, d
     built.widgets = {placedWidgets(std::nullopt, *renderer)};
     built.widgetArea = widgetArea(renderSize, safeInsets, overlay.widgetScale());
     built.texts = textLayer;
+    built.warnings = std::move(soundWarnings);
     return built;
 }
 
@@ -139,11 +141,11 @@ BuiltComposition build(std::shared_ptr<media::Composition> composition, std::vec
     return built;
 }
 
-std::shared_ptr<media::Composition> plain(const Ride& ride) {
+std::shared_ptr<media::Composition> plain(const Ride& ride, std::vector<FileWarning>& soundWarnings) {
     auto composition = std::make_shared<media::Composition>();
     media::CompositionTrack& video = detail::addVideoTrack(*composition);
     media::CompositionTrack* audio = ride.hasAudio() ? composition->addTrack(media::TrackKind::audio) : nullptr;
-    detail::copySourceRange(ride, 0, ride.duration(), &video, audio, media::MediaTime());
+    detail::copySourceRange(ride, 0, ride.duration(), &video, audio, media::MediaTime(), &soundWarnings);
     return composition;
 }
 

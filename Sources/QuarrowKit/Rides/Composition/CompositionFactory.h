@@ -7,6 +7,7 @@
 #include "Platform/Media/MediaTime.h"
 #include "QuarrowKit/Align/TimeMap.h"
 #include "QuarrowKit/Core/ClosedRange.h"
+#include "QuarrowKit/Core/FileWarning.h"
 #include "QuarrowKit/Project/Ride.h"
 #include "QuarrowKit/Render/ClipWarp.h"
 #include "QuarrowKit/Render/Framing.h"
@@ -51,7 +52,7 @@ struct PlannedStretch {
 /// seconds) the composition spans that range instead, while the widgets still count from the clip's start
 /// and draw its route. Throws `QuarrowError::exportFailed` when no video track can be made and the media
 /// layer's errors when a chapter's picture cannot be inserted; a chapter's sound that cannot be inserted
-/// leaves that chapter silent.
+/// leaves that chapter silent and is named in the composition's `warnings`.
 BuiltComposition single(const std::shared_ptr<const Ride>& ride, double start, double duration,
                         const OverlayConfig& overlay, base::Size renderSize, std::optional<double> maxFPS,
                         const Insets& safeInsets, const Framing& framing, const ImageAdjustments& adjust,
@@ -69,17 +70,19 @@ BuiltComposition build(std::shared_ptr<media::Composition> composition, std::vec
 /// Copies one ride clip, warped by its speed changes and freeze frames, into `video` (and `audio`) from
 /// composition second `at`. Slowed pieces hold each source frame over its own stretch, with the following
 /// frame in `next` over the same stretch; the spans of those stretches come back when `next` is given and
-/// any was made. Throws the media layer's error of a failed picture insertion.
+/// any was made. Throws the media layer's error of a failed picture insertion; a chapter whose sound cannot
+/// be inserted plays silent and is added to `soundWarnings`.
 std::optional<SlowMotionFrames> insert(const Ride& ride, const ClipWarp& warp, media::CompositionTrack& video,
-                                       media::CompositionTrack* audio, media::CompositionTrack* next, double at);
+                                       media::CompositionTrack* audio, media::CompositionTrack* next, double at,
+                                       std::vector<FileWarning>& soundWarnings);
 
 /// Copies the ride's pictures into `track` following `map` (composition → source seconds): each stretch
 /// between two points plays its source stretch, at least one source frame (`frameDuration` seconds) long.
 void insertWarped(const Ride& ride, const TimeMap& map, media::CompositionTrack& track, double frameDuration);
 
 /// The whole ride as a bare composition of one video track and, when any chapter has sound, one audio
-/// track. Throws as `single`.
-std::shared_ptr<media::Composition> plain(const Ride& ride);
+/// track. Throws as `single`; the chapters whose sound cannot be inserted go to `soundWarnings`.
+std::shared_ptr<media::Composition> plain(const Ride& ride, std::vector<FileWarning>& soundWarnings);
 
 /// Cuts every track of `composition` at `duration` seconds.
 void trimTracks(media::Composition& composition, double duration);
@@ -121,9 +124,11 @@ media::CompositionTrack& addVideoTrack(media::Composition& composition);
 /// chapters into `video` (when given), and into `audio` where the chapter has sound, from composition time
 /// `cursor`; returns the cursor after the copied material, which advances by the pictures' length. A
 /// chapter without sound leaves a silent gap in step with the picture; a failed sound insertion does the
-/// same, a failed picture insertion throws.
+/// same and adds the chapter's file and the reason to `soundWarnings` (which `audio` requires: throws
+/// std::invalid_argument without it), a failed picture insertion throws.
 media::MediaTime copySourceRange(const Ride& ride, double start, double length, media::CompositionTrack* video,
-                                 media::CompositionTrack* audio, media::MediaTime cursor);
+                                 media::CompositionTrack* audio, media::MediaTime cursor,
+                                 std::vector<FileWarning>* soundWarnings);
 
 }  // namespace detail
 }  // namespace quarrow::CompositionFactory

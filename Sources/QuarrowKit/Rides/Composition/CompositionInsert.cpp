@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
+#include <stdexcept>
 
 namespace quarrow::CompositionFactory {
 namespace {
@@ -23,10 +25,11 @@ void fit(media::CompositionTrack& track, media::MediaTime notedEnd, media::Media
 
 // Copies a source range into one or two tracks at `c0` and fits each to `c0` … `c1`.
 void copyFitted(const Ride& ride, double start, double length, media::CompositionTrack& video,
-                media::CompositionTrack* audio, media::MediaTime c0, media::MediaTime c1, bool fitToLength) {
+                media::CompositionTrack* audio, media::MediaTime c0, media::MediaTime c1, bool fitToLength,
+                std::vector<FileWarning>* soundWarnings) {
     const media::MediaTime videoEnd = trackEnd(video);
     const media::MediaTime audioEnd = audio ? trackEnd(*audio) : media::MediaTime();
-    detail::copySourceRange(ride, start, length, &video, audio, c0);
+    detail::copySourceRange(ride, start, length, &video, audio, c0, soundWarnings);
     if (!fitToLength) return;
     fit(video, videoEnd, c0, c1);
     if (audio) fit(*audio, audioEnd, c0, c1);
@@ -37,7 +40,9 @@ void copyFitted(const Ride& ride, double start, double length, media::Compositio
 namespace detail {
 
 media::MediaTime copySourceRange(const Ride& ride, double start, double length, media::CompositionTrack* video,
-                                 media::CompositionTrack* audio, media::MediaTime cursor) {
+                                 media::CompositionTrack* audio, media::MediaTime cursor,
+                                 std::vector<FileWarning>* soundWarnings) {
+    if (audio && !soundWarnings) throw std::invalid_argument("sound copied without a place for its warnings");
     double s = std::max(start, 0.0);
     double remaining = length;
     for (const Ride::Chapter& chapter : ride.chapters()) {
@@ -56,8 +61,11 @@ media::MediaTime copySourceRange(const Ride& ride, double start, double length, 
                 audio->insertTimeRange(
                     media::TimeRange::fromStartEnd(sound.time(s - chapter.start), sound.time(s - chapter.start + take)),
                     *chapter.audioTrack, cursor);
-            } catch (const std::exception&) {
-                // The chapter plays silent; the picture carries on.
+            } catch (const std::bad_alloc&) {
+                throw;
+            } catch (const std::exception& error) {
+                // The chapter plays silent and the picture carries on; the warning says why.
+                addWarning(*soundWarnings, FileWarning::of(chapter.url, error));
             }
         }
         cursor += range.duration;
@@ -70,7 +78,8 @@ media::MediaTime copySourceRange(const Ride& ride, double start, double length, 
 }  // namespace detail
 
 std::optional<SlowMotionFrames> insert(const Ride& ride, const ClipWarp& warp, media::CompositionTrack& video,
-                                       media::CompositionTrack* audio, media::CompositionTrack* next, double at) {
+                                       media::CompositionTrack* audio, media::CompositionTrack* next, double at,
+                                       std::vector<FileWarning>& soundWarnings) {
     const double frame = quarrow::frameDuration(ride.frameRate(), std::nullopt).seconds();
     const double rideLength = ride.duration();
     std::vector<SlowMotionFrames::Span> spans;
@@ -81,21 +90,22 @@ std::optional<SlowMotionFrames> insert(const Ride& ride, const ClipWarp& warp, m
             // A freeze is one frame held, and silent.
             const double held = frame * 0.999;
             if (held > kEpsilon && c1 > c0) {
-                copyFitted(ride, ride.frameStart(piece.source), held, video, nullptr, c0, c1, true);
+                copyFitted(ride, ride.frameStart(piece.source), held, video, nullptr, c0, c1, true, nullptr);
             }
             continue;
         }
         const double speed = piece.length > 0 ? piece.sourceLength / piece.length : 1;
         if (speed >= 0.999) {
             if (piece.sourceLength > kEpsilon && c1 > c0) {
-                copyFitted(ride, piece.source, piece.sourceLength, video, audio, c0, c1, std::abs(speed - 1) >= 1e-9);
+                copyFitted(ride, piece.source, piece.sourceLength, video, audio, c0, c1, std::abs(speed - 1) >= 1e-9,
+                           &soundWarnings);
             }
             continue;
         }
         if (audio && piece.sourceLength > kEpsilon && c1 > c0) {
             const media::MediaTime audioEnd = trackEnd(*audio);
             // The sound alone, stretched over the slowed piece.
-            detail::copySourceRange(ride, piece.source, piece.sourceLength, nullptr, audio, c0);
+            detail::copySourceRange(ride, piece.source, piece.sourceLength, nullptr, audio, c0, &soundWarnings);
             fit(*audio, audioEnd, c0, c1);
         }
         // The pictures one source frame at a time, each held over its own stretch.
@@ -108,10 +118,10 @@ std::optional<SlowMotionFrames> insert(const Ride& ride, const ClipWarp& warp, m
             const media::MediaTime t0 = mediaTime(at + piece.at + (s - piece.source) / speed);
             const media::MediaTime t1 = e >= end - 1e-9 ? c1 : mediaTime(at + piece.at + (e - piece.source) / speed);
             if (t1 > t0) {
-                if (e - s > kEpsilon) copyFitted(ride, s, e - s, video, nullptr, t0, t1, true);
+                if (e - s > kEpsilon) copyFitted(ride, s, e - s, video, nullptr, t0, t1, true, nullptr);
                 if (next && f + frame < rideLength - kEpsilon) {
                     const double n = std::min(rideLength - s - frame, e - s);
-                    if (n > kEpsilon) copyFitted(ride, s + frame, n, *next, nullptr, t0, t1, true);
+                    if (n > kEpsilon) copyFitted(ride, s + frame, n, *next, nullptr, t0, t1, true, nullptr);
                     spans.push_back({t0.seconds(), t1.seconds(), f, s, e});
                 }
             }
@@ -129,7 +139,7 @@ void insertWarped(const Ride& ride, const TimeMap& map, media::CompositionTrack&
         if (length <= media::MediaTime()) continue;
         const double source = std::max(frameDuration, map.src[i + 1] - map.src[i]);
         const media::MediaTime copiedEnd =
-            detail::copySourceRange(ride, std::max(map.src[i], 0.0), source, &track, nullptr, from);
+            detail::copySourceRange(ride, std::max(map.src[i], 0.0), source, &track, nullptr, from, nullptr);
         if (copiedEnd > from) track.scaleTimeRange(media::TimeRange::fromStartEnd(from, copiedEnd), length);
     }
 }

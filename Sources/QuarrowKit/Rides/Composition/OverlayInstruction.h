@@ -16,7 +16,6 @@ public:
     OverlayInstruction(media::TimeRange timeRange, std::shared_ptr<const RenderPlan> plan);
 
     const RenderPlan& plan() const { return *plan_; }
-    const std::shared_ptr<const RenderPlan>& sharedPlan() const { return plan_; }
 
     /// For each lane in order its track, followed by its slow-motion clock's next-frame track when it has
     /// one. Duplicates stay.

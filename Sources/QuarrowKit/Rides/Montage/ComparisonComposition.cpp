@@ -29,9 +29,10 @@ BuiltComposition compare(const Ride& a, const Ride& b, const RideAlignment& alig
 
     const RideAlignment::TimeMaps maps = compareMaps(alignment, mode, maxDuration);
     const double duration = maps.a.duration();
-    detail::copySourceRange(a, alignment.aStart, duration, videoA, soundOf(0), {});
+    std::vector<FileWarning> soundWarnings;
+    detail::copySourceRange(a, alignment.aStart, duration, videoA, soundOf(0), {}, &soundWarnings);
     if (mode == CompareMode::race) {
-        detail::copySourceRange(b, alignment.bStart, duration, videoB, soundOf(1), {});
+        detail::copySourceRange(b, alignment.bStart, duration, videoB, soundOf(1), {}, &soundWarnings);
     } else {
         insertWarped(b, maps.b, *videoB, 1 / std::max(b.frameRate(), 1.0));
     }
@@ -66,9 +67,11 @@ BuiltComposition compare(const Ride& a, const Ride& b, const RideAlignment& alig
         std::make_shared<RenderPlan>(renderSize, std::move(lanes), std::vector{shown}, std::vector{split.divider});
 
     std::vector<PlannedStretch> stretches{{media::TimeRange::fromStartEnd({}, mediaTime(duration)), plan}};
-    return build(std::move(composition), std::move(stretches), renderSize, duration, overlay, safeInsets,
-                 frameDuration(a.frameRate(), maxFPS), tracks[0]->trackID(), nullptr, std::move(geometry), std::nullopt,
-                 nullptr);
+    BuiltComposition built = build(std::move(composition), std::move(stretches), renderSize, duration, overlay,
+                                   safeInsets, frameDuration(a.frameRate(), maxFPS), tracks[0]->trackID(), nullptr,
+                                   std::move(geometry), std::nullopt, nullptr);
+    built.warnings = std::move(soundWarnings);
+    return built;
 }
 
 }  // namespace quarrow::CompositionFactory

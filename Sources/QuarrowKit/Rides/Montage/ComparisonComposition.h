@@ -29,7 +29,8 @@ namespace quarrow::CompositionFactory {
 /// `maxFPS`.
 ///
 /// Throws `QuarrowError::exportFailed` when the video tracks cannot be made and the media layer's error
-/// when a picture cannot be inserted; a sound piece that cannot be inserted leaves a silent gap. Blocks
+/// when a picture cannot be inserted; a sound piece that cannot be inserted leaves a silent gap and its
+/// chapter in the result's `warnings`. Blocks
 /// while the route map is made: call it from a worker.
 BuiltComposition compare(const Ride& a, const Ride& b, const RideAlignment& alignment, CompareMode mode,
                          CompareLayout layout, const OverlayConfig& overlay, base::Size renderSize,

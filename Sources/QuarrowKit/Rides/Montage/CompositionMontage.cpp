@@ -99,10 +99,12 @@ struct OverlaySettings {
 };
 
 PlacedClip placeRide(const MontageSegment& segment, const MontageLayout::ClipMarks& marks, const LaneTracks& tracks,
-                     double start, const OverlaySettings& settings, const base::Rect& frame) {
+                     double start, const OverlaySettings& settings, const base::Rect& frame,
+                     std::vector<FileWarning>& soundWarnings) {
     const auto ride = segment.ride();
     const ClipWarp& warp = *segment.warp();
-    std::optional<SlowMotionFrames> slow = insert(*ride, warp, *tracks.video, tracks.audio, tracks.next, start);
+    std::optional<SlowMotionFrames> slow =
+        insert(*ride, warp, *tracks.video, tracks.audio, tracks.next, start, soundWarnings);
     const TimeMap map = warp.map().shifted(start);
 
     const bool sinceRideStart = settings.metrics == MontageMetrics::sinceRideStart;
@@ -177,12 +179,14 @@ BuiltComposition montage(const std::vector<MontageSegment>& segments, const Over
         base::clampedCast<int>(std::ceil(std::max(renderSize.width, renderSize.height) * kStillOversize));
     const base::Rect frame{0, 0, renderSize.width, renderSize.height};
     std::vector<PlacedClip> clips;
+    std::vector<FileWarning> soundWarnings;
     for (std::size_t i = 0; i < layout.kept.size(); ++i) {
         const MontageSegment& segment = segments[layout.kept[i]];
         const LaneTracks& tracks = lanes[layout.lane(i)];
         const double start = layout.timing.starts[i];
         clips.push_back(segment.ride()
-                            ? placeRide(segment, layout.clipMarks(segments, i), tracks, start, overlaySettings, frame)
+                            ? placeRide(segment, layout.clipMarks(segments, i), tracks, start, overlaySettings, frame,
+                                        soundWarnings)
                             : placePhoto(segment, tracks, start, layout.timing.durations[i], maxPixel, frame));
     }
     preloadPhotos(segments, layout, maxPixel);
@@ -221,6 +225,7 @@ BuiltComposition montage(const std::vector<MontageSegment>& segments, const Over
     built.widgets = std::move(widgets);
     built.widgetArea = widgetArea(renderSize, safeInsets, overlay.widgetScale());
     built.slowMotion = layout.slowMotion;
+    built.warnings = std::move(soundWarnings);
     return built;
 }
 

@@ -26,7 +26,8 @@ namespace quarrow::CompositionFactory {
 ///
 /// Throws `QuarrowError::exportFailed` ("the timeline is empty") when no clip is longer than 0.1 s,
 /// ("cannot create video track") when a lane's picture track cannot be made, and what inserting a clip's
-/// footage, the blank footage or the song throws, unchanged.
+/// footage, the blank footage or the song throws, unchanged; a chapter whose sound cannot be inserted plays
+/// silent and is named in the result's `warnings`.
 BuiltComposition montage(const std::vector<MontageSegment>& segments, const OverlayConfig& overlay,
                          base::Size renderSize, std::optional<double> maxFPS, const Insets& safeInsets,
                          double startFade, double endFade, MontageMetrics metrics, const std::optional<MusicBed>& music,

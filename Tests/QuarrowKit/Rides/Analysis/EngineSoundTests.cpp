@@ -11,7 +11,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 
 namespace quarrow {
@@ -264,6 +266,88 @@ TEST_F(GeneratedRide, RideWithoutSoundFailsAndCancellingStops) {
     stop.request_stop();
     EXPECT_THROW(EngineSound::readEvidence(*GeneratedRide::ride(), twin(), true, std::nullopt, {}, stop.get_token()),
                  base::CancellationError);
+}
+
+// A 2 s chapter of an engine at 4000 RPM with 10 frames a second, and the same file with its video samples
+// each stating 20 minutes: hours of ride stated for 20 frames and 2 s of sound.
+class StatedLength : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = std::make_unique<testing::ScratchDirectory>();
+        const auto engine = sound::testing::syntheticEngine(
+            2, 1, [](double) { return 4000.0; }, 3);
+        const auto raw = *folder_ / "engine.f32";
+        std::ofstream(raw, std::ios::binary)
+            .write(reinterpret_cast<const char*>(engine.data()), static_cast<std::streamsize>(engine.size() * 4));
+        testing::runCommand(
+            "ffmpeg -nostdin -v error -y -f lavfi -i color=c=gray:s=64x36:r=10:d=2 -f f32le -ar 16000 -ac 1 -i \"" +
+            raw.string() + "\" -c:v libx264 -preset ultrafast -c:a aac -ar 48000 -shortest \"" + plain().string() +
+            "\"");
+        // The video track comes first: its media header gives the timescale and the track's duration, its
+        // first time-to-sample run the samples' duration; the edit list that would hide the claim goes.
+        auto bytes = base::readFile(plain());
+        const auto word = [&bytes](size_t at) {
+            std::uint32_t value = 0;
+            for (int k = 0; k < 4; ++k) value = value << 8 | static_cast<std::uint8_t>(bytes[at + k]);
+            return value;
+        };
+        const size_t mdhd = bytes.find("mdhd");
+        const size_t stts = bytes.find("stts");
+        ASSERT_NE(mdhd, std::string::npos);
+        ASSERT_NE(stts, std::string::npos);
+        ASSERT_EQ(word(stts + 8), 1u);  // one run of 20 samples
+        ASSERT_EQ(word(stts + 12), 20u);
+        const auto patch = [&bytes](size_t at, std::uint32_t value) {
+            for (int k = 0; k < 4; ++k) bytes[at + k] = static_cast<char>(value >> (24 - 8 * k));
+        };
+        const std::uint32_t twentyMinutes = 1200 * word(mdhd + 16);
+        patch(stts + 16, twentyMinutes);
+        patch(mdhd + 20, 20 * twentyMinutes);
+        bytes.replace(bytes.find("elst"), 4, "free");
+        base::writeFileAtomically(damaged(), bytes);
+    }
+    static void TearDownTestSuite() { folder_.reset(); }
+
+    static std::filesystem::path plain() { return *folder_ / "plain.mp4"; }
+    static std::filesystem::path damaged() { return *folder_ / "damaged.mp4"; }
+
+    static std::unique_ptr<testing::ScratchDirectory> folder_;
+};
+
+std::unique_ptr<testing::ScratchDirectory> StatedLength::folder_;
+
+TEST_F(StatedLength, ADamagedLengthSizesNothingBeyondWhatTheFramesHold) {
+    const auto plainRide = Ride::load({plain()});
+    const auto damagedRide = Ride::load({damaged()});
+    ASSERT_NEAR(plainRide->duration(), 2, 0.01);
+    ASSERT_GT(damagedRide->duration(), 20 * 1200 - 1);  // the claim took hold
+    ASSERT_EQ(damagedRide->heldDuration(), 20);         // a second a frame at most
+
+    const auto plainEvidence = EngineSound::readEvidence(*plainRide, twin(), false, std::nullopt);
+    const auto evidence = EngineSound::readEvidence(*damagedRide, twin(), false, std::nullopt);
+    EXPECT_EQ(plainEvidence->duration(), plainRide->duration());
+    EXPECT_EQ(evidence->duration(), 20);
+    const EngineTracker& tracker = evidence->tracker();
+    EXPECT_EQ(evidence->scores().frames, tracker.frameCount(20 * 8000 + 1));
+    EXPECT_EQ(evidence->scores().values.size(),
+              static_cast<size_t>(evidence->scores().frames) * tracker.candidates.size());
+    EXPECT_LE(evidence->sounds().size(), 3u);
+
+    // The sound that is there reads as it does in the intact file.
+    const EngineTracker::Scores& intact = plainEvidence->scores();
+    ASSERT_GT(intact.frames, 30);
+    const auto values = static_cast<std::ptrdiff_t>(intact.values.size());
+    EXPECT_TRUE(std::equal(intact.values.begin(), intact.values.end(), evidence->scores().values.begin(),
+                           evidence->scores().values.begin() + values));
+    EXPECT_TRUE(std::equal(intact.level.begin(), intact.level.end(), evidence->scores().level.begin()));
+    EXPECT_EQ(plainEvidence->sounds(), evidence->sounds());
+
+    const EngineAnalysis reading = EngineSound::analyze(*damagedRide, twin(), {}, false, std::nullopt);
+    EXPECT_EQ(reading.rpm.size(), 201u);
+    EXPECT_EQ(reading.speed.size(), 201u);
+    EXPECT_EQ(reading.duration, 20);
+    EXPECT_EQ(reading.clip->duration, damagedRide->duration());  // the files' identity keeps what they state
+    EXPECT_NEAR(reading.rpm[10], 4000, 4000 * 0.03);
 }
 
 }  // namespace

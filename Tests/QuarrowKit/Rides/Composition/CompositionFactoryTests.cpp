@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace quarrow {
 namespace {
@@ -189,16 +191,57 @@ TEST_F(SingleRide, SilentChapterLeavesASilentGapInStep) {
     EXPECT_EQ(loudness(kSecond, 2 * kSecond), 0);
 }
 
+TEST_F(SingleRide, AChapterWhoseSoundCannotBePlacedPlaysSilentAndIsNamed) {
+    // The first chapter's sound pointed at a track its file does not have, as a damaged file can.
+    const Ride& whole = **ride_;
+    std::vector<Ride::Chapter> chapters = whole.chapters();
+    chapters[0].audioTrack = media::AssetTrack{chapters[0].asset, 99};
+    const auto ride = std::make_shared<const Ride>(whole.name(), chapters, whole.naturalSize(),
+                                                   whole.preferredTransform(), whole.frameRate(), whole.creationDate(),
+                                                   whole.telemetry(), std::nullopt, 0, whole.extras());
+    const std::vector<FileWarning> named{{chapters[0].url, "has no track 99"}};
+
+    OverlayConfig overlay;
+    overlay.widgets.clear();
+    const BuiltComposition built = CompositionFactory::single(ride, 1.0, 2.0, overlay, {128, 64}, std::nullopt, {},
+                                                              Framing::centered(), {}, std::nullopt, {}, std::nullopt);
+    EXPECT_EQ(built.warnings, named);
+    EXPECT_EQ(shownIndices(built), range(25, 50));
+    media::CompositionReader reader(built.composition, nullptr, nullptr);
+    for (auto chunk = reader.nextAudio(); !chunk.empty(); chunk = reader.nextAudio()) {
+        ASSERT_TRUE(std::all_of(chunk.begin(), chunk.end(), [](float v) { return v == 0; }));
+    }
+    EXPECT_TRUE(single(1.0, 2.0).warnings.empty());
+
+    // Each builder tells it once, however many clips are cut from the chapter.
+    std::vector<FileWarning> warnings;
+    CompositionFactory::plain(*ride, warnings);
+    EXPECT_EQ(warnings, named);
+    media::Composition composition;
+    media::CompositionTrack& video = *composition.addTrack(media::TrackKind::video);
+    media::CompositionTrack& audio = *composition.addTrack(media::TrackKind::audio);
+    for (const double at : {0.0, 2.0}) {
+        CompositionFactory::insert(*ride, ClipWarp::forRange(0.5, 1, {}, ride->duration()), video, &audio, nullptr, at,
+                                   warnings);
+    }
+    EXPECT_EQ(warnings, named);
+    EXPECT_THROW(CompositionFactory::detail::copySourceRange(*ride, 0, 1, &video, &audio, {}, nullptr),
+                 std::invalid_argument);
+}
+
 TEST_F(SingleRide, RideWithoutSoundGetsNoAudioTrack) {
     testing::ScratchDirectory folder;
     const auto silent = testing::countingRide(folder.path(), {{10, 25, false}});
-    const std::shared_ptr<media::Composition> composition = CompositionFactory::plain(*silent);
+    std::vector<FileWarning> warnings;
+    const std::shared_ptr<media::Composition> composition = CompositionFactory::plain(*silent, warnings);
     EXPECT_TRUE(composition->tracks(media::TrackKind::audio).empty());
     EXPECT_EQ(composition->tracks(media::TrackKind::video).size(), 1u);
 }
 
 TEST_F(SingleRide, TrimCutsEveryTrack) {
-    const std::shared_ptr<media::Composition> composition = CompositionFactory::plain(**ride_);
+    std::vector<FileWarning> warnings;
+    const std::shared_ptr<media::Composition> composition = CompositionFactory::plain(**ride_, warnings);
+    EXPECT_TRUE(warnings.empty());
     EXPECT_EQ(composition->duration(), MediaTime(4, 1));
     CompositionFactory::trimTracks(*composition, 1.5);
     for (const auto* track : composition->tracks()) EXPECT_EQ(track->timeRange().end(), MediaTime(3, 2));
@@ -211,7 +254,8 @@ TEST_F(SingleRide, FreezeHoldsOneFrameSilently) {
     ClipEffects effects;
     effects.freezes.push_back(FreezeFrame(base::Uuid::random(), 0.5, 2, false));
     const ClipWarp warp = ClipWarp::forRange(0.4, 0.6, effects, (*ride_)->duration());
-    EXPECT_FALSE(CompositionFactory::insert(**ride_, warp, video, &audio, nullptr, 0));
+    std::vector<FileWarning> warnings;
+    EXPECT_FALSE(CompositionFactory::insert(**ride_, warp, video, &audio, nullptr, 0, warnings));
     // 0.1 s, a 2 s hold of frame 12, 0.1 s.
     const auto segment = video.segment(CompositionFactory::mediaTime(1.0));
     ASSERT_TRUE(segment && segment->source);
@@ -234,7 +278,8 @@ TEST(CompositionFactoryInsert, HalfSpeedHoldsEachSourceFrameWithItsSuccessor) {
     media::Composition composition;
     media::CompositionTrack& video = *composition.addTrack(media::TrackKind::video);
     media::CompositionTrack& next = *composition.addTrack(media::TrackKind::video);
-    const auto frames = CompositionFactory::insert(*ride, warp, video, nullptr, &next, 1);
+    std::vector<FileWarning> warnings;
+    const auto frames = CompositionFactory::insert(*ride, warp, video, nullptr, &next, 1, warnings);
     ASSERT_TRUE(frames);
     EXPECT_EQ(frames->nextTrackID, next.trackID());
     EXPECT_DOUBLE_EQ(frames->frameDuration, 1.0 / 60);
@@ -256,8 +301,8 @@ TEST(CompositionFactoryInsert, HalfSpeedHoldsEachSourceFrameWithItsSuccessor) {
 
     // Without a next track: the same pictures, no spans.
     media::Composition plain;
-    EXPECT_FALSE(
-        CompositionFactory::insert(*ride, warp, *plain.addTrack(media::TrackKind::video), nullptr, nullptr, 0));
+    EXPECT_FALSE(CompositionFactory::insert(*ride, warp, *plain.addTrack(media::TrackKind::video), nullptr, nullptr, 0,
+                                            warnings));
 }
 
 }  // namespace

@@ -344,6 +344,23 @@ TEST_F(MontageComposition, SlowedClipsGetACompanionTrackOnEveryLane) {
     }
 }
 
+TEST_F(MontageComposition, AChapterWhoseSoundCannotBePlacedIsNamedOnce) {
+    // The ride's sound pointed at a track its file does not have, as a damaged file can.
+    const Ride& whole = **sounding_;
+    std::vector<Ride::Chapter> chapters = whole.chapters();
+    chapters[0].audioTrack = media::AssetTrack{chapters[0].asset, 99};
+    const auto damaged = std::make_shared<const Ride>(
+        whole.name(), chapters, whole.naturalSize(), whole.preferredTransform(), whole.frameRate(),
+        whole.creationDate(), whole.telemetry(), std::nullopt, 0, whole.extras());
+    const auto damagedClip = [&](double from, double to) {
+        return MontageSegment::forRide(damaged, from, to, Framing::centered(), ImageAdjustments::identity(), {}, {});
+    };
+    const BuiltComposition built = montage({damagedClip(0, 1), clip(2, 3), damagedClip(4, 5)});
+    EXPECT_EQ(built.warnings, (std::vector<FileWarning>{{chapters[0].url, "has no track 99"}}));
+    EXPECT_EQ(frames(built).size(), 75u);
+    EXPECT_TRUE(montage({clip(0, 1), clip(2, 3)}).warnings.empty());
+}
+
 TEST_F(MontageComposition, NoCameraSoundMeansNoAudioTrack) {
     const BuiltComposition silent = montage({silentClip(0, 2), photoClip(1), silentClip(2, 3, dissolve(0.5))});
     EXPECT_EQ(trackCount(silent, TrackKind::audio), 0u);
