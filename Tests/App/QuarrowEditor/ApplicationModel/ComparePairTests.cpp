@@ -47,6 +47,12 @@ TEST(ComparePair, MarksAreKeptPerOrderedPairAndSortedStablyByTheirTimeInA) {
 
     model.setCompareMarks({SyncMark(5, 6)});
     EXPECT_TRUE(model.syncMarksByPair().count(x.text() + "|" + y.text()));
+
+    // The key is the upper-case text of each id, whatever case it was read in; a missing ride is "-".
+    ModelFixture typed;
+    typed.model.setCompareAID(base::Uuid::parse("e621e1f8-c36c-495a-93fc-0c247a3e6e5f"));
+    typed.model.setCompareFramings({FramingSet(), FramingSet()});
+    EXPECT_EQ(typed.model.framingsByPair().begin()->first, "E621E1F8-C36C-495A-93FC-0C247A3E6E5F|-");
     model.setCompareAID(y);
     model.setCompareBID(x);
     EXPECT_THAT(model.compareMarks(), IsEmpty());  // (y, x) is another pair
