@@ -11,7 +11,7 @@
 //       its GPS, the effective ride rebuilt as the GUI thread does it. Goals: the first three under 2 ms,
 //       the last under 16 ms.
 //   bench-app-model FILE...
-//       one line per file, by its kind:
+//       one line per file, by its kind (a camera chapter is read with the other chapters of its recording):
 //         ride <file> summary="<summary>" samples=<n> segments=<n>
 //         activity <file> summary="<summary>" metrics="<metrics>"
 //         photo <file> summary="<summary>"
@@ -145,7 +145,8 @@ void describe(const std::filesystem::path& file) {
             const PhotoItem item(Photo::load(file));
             std::printf("photo %s summary=\"%s\"\n", name.c_str(), item.summary().c_str());
         } else {
-            const RideItem item(Ride::load({file}));
+            // A chapter stands for its whole recording, as the import groups it.
+            const RideItem item(Ride::load(Ride::goproChapters(file)));
             int segments = 0;
             for (const auto& sample : item.speedSamples()) segments = std::max(segments, sample.segment);
             std::printf("ride %s summary=\"%s\" samples=%zu segments=%d\n", name.c_str(),
