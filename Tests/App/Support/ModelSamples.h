@@ -31,7 +31,8 @@ inline std::vector<GPSPoint> fixes(double from, double to, double step = 1, doub
     return points;
 }
 
-struct RideSpec {
+/// What a generated ride is made of.
+struct RideShape {
     std::vector<double> chapters = {60};  // seconds of each chapter file
     std::vector<GPSPoint> gps;
     std::optional<base::Date> creationDate;
@@ -40,28 +41,28 @@ struct RideSpec {
 };
 
 /// A ride of chapters without files ("GX0<n>0001.MP4") and the telemetry given.
-inline std::shared_ptr<const Ride> makeRide(const RideSpec& spec) {
+inline std::shared_ptr<const Ride> makeRide(const RideShape& shape) {
     std::vector<Ride::Chapter> chapters;
     double start = 0;
     int number = 1;
-    for (const double seconds : spec.chapters) {
+    for (const double seconds : shape.chapters) {
         chapters.push_back({"GX0" + std::to_string(number++) + "0001.MP4", nullptr, start, seconds, {}, std::nullopt});
         start += seconds;
     }
     Telemetry telemetry;
-    telemetry.gps = spec.gps;
-    telemetry.source = spec.gps.empty() ? Telemetry::Source::none : Telemetry::Source::gopro;
-    telemetry.utcAtZero = spec.utcAtZero;
-    return std::make_shared<const Ride>(spec.name, std::move(chapters), base::Size{1920, 1080}, media::Transform{}, 30,
-                                        spec.creationDate, std::move(telemetry), std::nullopt, 0, RideExtras{});
+    telemetry.gps = shape.gps;
+    telemetry.source = shape.gps.empty() ? Telemetry::Source::none : Telemetry::Source::gopro;
+    telemetry.utcAtZero = shape.utcAtZero;
+    return std::make_shared<const Ride>(shape.name, std::move(chapters), base::Size{1920, 1080}, media::Transform{}, 30,
+                                        shape.creationDate, std::move(telemetry), std::nullopt, 0, RideExtras{});
 }
 
 /// A ride of `seconds` with a fix every second throughout.
 inline std::shared_ptr<const Ride> rideWithGPS(double seconds, double speed = 10) {
-    RideSpec spec;
-    spec.chapters = {seconds};
-    spec.gps = fixes(0, seconds, 1, speed);
-    return makeRide(spec);
+    RideShape shape;
+    shape.chapters = {seconds};
+    shape.gps = fixes(0, seconds, 1, speed);
+    return makeRide(shape);
 }
 
 /// 20 s with a click every half second: a song of 120 beats a minute.

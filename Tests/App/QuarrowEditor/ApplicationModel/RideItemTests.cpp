@@ -19,7 +19,7 @@ using testing::fixes;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using testing::makeRide;
-using testing::RideSpec;
+using testing::RideShape;
 
 std::set<int> segmentsOf(const std::vector<SpeedSample>& samples) {
     std::set<int> segments;
@@ -38,10 +38,10 @@ TEST(RideItem, SpeedSamplesAreThinnedToAtMost2399Points) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.series);
-        RideSpec spec;
-        spec.chapters = {row.seconds};
-        spec.gps = fixes(0, std::ceil(row.seconds));
-        const auto ride = makeRide(spec);
+        RideShape shape;
+        shape.chapters = {row.seconds};
+        shape.gps = fixes(0, std::ceil(row.seconds));
+        const auto ride = makeRide(shape);
         ASSERT_EQ(ride->series()->count(), row.series);
         const auto samples = RideItem::samples(*ride);
         ASSERT_EQ(samples.size(), row.samples);
@@ -53,12 +53,12 @@ TEST(RideItem, SpeedSamplesAreThinnedToAtMost2399Points) {
 
 TEST(RideItem, EachRunWithoutAFixStartsANewSegment) {
     // Fixes for 10 s, none for 40 s, fixes for 10 s, none, fixes: three runs.
-    RideSpec spec;
-    spec.chapters = {120};
-    spec.gps = fixes(0, 10);
-    for (const auto& point : fixes(50, 60)) spec.gps.push_back(point);
-    for (const auto& point : fixes(100, 110)) spec.gps.push_back(point);
-    const auto ride = makeRide(spec);
+    RideShape shape;
+    shape.chapters = {120};
+    shape.gps = fixes(0, 10);
+    for (const auto& point : fixes(50, 60)) shape.gps.push_back(point);
+    for (const auto& point : fixes(100, 110)) shape.gps.push_back(point);
+    const auto ride = makeRide(shape);
     const auto samples = RideItem::samples(*ride);
     ASSERT_FALSE(samples.empty());
     EXPECT_EQ(samples.front().segment, 1);
@@ -74,15 +74,15 @@ TEST(RideItem, EachRunWithoutAFixStartsANewSegment) {
     EXPECT_EQ(changes, 2);
 
     // A series whose first fix comes late starts its first kept sample in segment 1.
-    spec.gps = fixes(40, 80);
-    const auto late = RideItem::samples(*makeRide(spec));
+    shape.gps = fixes(40, 80);
+    const auto late = RideItem::samples(*makeRide(shape));
     ASSERT_FALSE(late.empty());
     EXPECT_EQ(late.front().segment, 1);
     EXPECT_GT(late.front().id, 300);
     EXPECT_EQ(segmentsOf(late), (std::set<int>{1}));
 
-    spec.gps.clear();
-    EXPECT_THAT(RideItem::samples(*makeRide(spec)), IsEmpty());
+    shape.gps.clear();
+    EXPECT_THAT(RideItem::samples(*makeRide(shape)), IsEmpty());
 }
 
 class LinkedRide : public ::testing::Test {
@@ -176,9 +176,9 @@ TEST(RideItem, TheClipIsHeldWithinTheRideAndReadAtLeastHalfASecondLong) {
 TEST(RideItem, ACorrectedClockShowsWhenItMovesTheStartByMoreThanAMinute) {
     const quarrow::testing::PinnedLocale locale("en_US", "UTC");
     const base::Date created{1'714'552'200};  // 2024-05-01 08:30:00 UTC
-    RideSpec spec;
-    spec.creationDate = created;
-    RideItem item(makeRide(spec));
+    RideShape shape;
+    shape.creationDate = created;
+    RideItem item(makeRide(shape));
     const struct {
         double correction;
         bool corrected;
@@ -194,25 +194,25 @@ TEST(RideItem, ACorrectedClockShowsWhenItMovesTheStartByMoreThanAMinute) {
     EXPECT_EQ(item.dateText(), "May 1, 2024, 8:30\u202fAM");
 
     // The camera's GPS clock wins and is never a correction.
-    spec.gps = fixes(0, 60);
-    spec.utcAtZero = created + 7200;
-    RideItem timed(makeRide(spec));
+    shape.gps = fixes(0, 60);
+    shape.utcAtZero = created + 7200;
+    RideItem timed(makeRide(shape));
     timed.setClockCorrection(600);
     EXPECT_TRUE(timed.hasGPSClock());
     EXPECT_EQ(timed.startDate(), created + 7200);
     EXPECT_FALSE(timed.dateIsCorrected());
 
-    EXPECT_EQ(RideItem(makeRide(RideSpec{})).dateText(), "");
+    EXPECT_EQ(RideItem(makeRide(RideShape{})).dateText(), "");
 }
 
 TEST(RideItem, SummaryNamesLengthDistanceTopSpeedAndChapters) {
-    RideSpec threeChapters;
+    RideShape threeChapters;
     threeChapters.chapters = {20, 20, 20};
     threeChapters.gps = fixes(0, 60, 1, 10);
-    RideSpec withoutGPS;
+    RideShape withoutGPS;
     withoutGPS.chapters = {10.5};
     const struct {
-        RideSpec spec;
+        RideShape shape;
         UnitSystem units;
         const char* summary;
         std::optional<std::string> clipStats;
@@ -223,7 +223,7 @@ TEST(RideItem, SummaryNamesLengthDistanceTopSpeedAndChapters) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.summary);
-        RideItem item(makeRide(row.spec));
+        RideItem item(makeRide(row.shape));
         item.setClip(10, 40);
         EXPECT_EQ(item.summary(row.units), row.summary);
         EXPECT_EQ(item.clipStats(row.units), row.clipStats);
