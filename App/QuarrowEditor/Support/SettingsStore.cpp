@@ -39,6 +39,12 @@ base::Json FileSettingsStore::read() {
     return base::Json::object();
 }
 
+base::Json FileSettingsStore::keptForThisRun(const std::function<void(base::Json&)>& apply) {
+    auto merged = read();
+    apply(merged);
+    return merged;
+}
+
 base::Json FileSettingsStore::change(const std::function<void(base::Json&)>& apply) {
     base::Json merged = base::Json::object();
     try {
@@ -55,9 +61,12 @@ base::Json FileSettingsStore::change(const std::function<void(base::Json&)>& app
         });
     } catch (const base::FileError& error) {
         std::fprintf(stderr, "Olvara: the settings were not stored: %s\n", error.what());
-        // The change still holds for this run.
-        merged = read();
-        apply(merged);
+        merged = keptForThisRun(apply);
+    } catch (const base::DataError& error) {
+        // A value JSON cannot hold (a path that is not UTF-8, a number that is not finite): the file keeps
+        // what it had rather than the editor stopping over a preference.
+        std::fprintf(stderr, "Olvara: the settings were not stored in %s: %s\n", file_.path().c_str(), error.what());
+        merged = keptForThisRun(apply);
     }
     return merged;
 }

@@ -19,8 +19,8 @@ public:
     virtual base::Json read() = 0;
 
     /// Applies `apply` to the freshly read object and stores the result whole; returns it. A failure to
-    /// write is reported on stderr and the merged value is returned all the same: preferences that cannot
-    /// be stored must not stop the editor.
+    /// write, or a result that JSON cannot hold, is reported on stderr and the merged value is returned all
+    /// the same: preferences that cannot be stored must not stop the editor.
     virtual base::Json change(const std::function<void(base::Json&)>& apply) = 0;
 };
 
@@ -36,6 +36,9 @@ public:
     base::Json change(const std::function<void(base::Json&)>& apply) override;
 
 private:
+    /// The change applied to the stored object, for this run only.
+    base::Json keptForThisRun(const std::function<void(base::Json&)>& apply);
+
     SharedFile file_;
 };
 

@@ -40,7 +40,7 @@ bool settled(const std::vector<double>& a, const std::vector<double>& b) {
 // One pass over the clips from their given lengths, measuring each cut with the overlaps `previous`.
 std::vector<double> pass(const std::vector<double>& durations, const std::vector<double>& available,
                          const std::vector<ClipTransition>& transitions, const std::vector<double>& grid,
-                         double minimum, const std::vector<double>& previous) {
+                         double minimum, const std::vector<double>& previous, bool ascending) {
     const std::size_t n = durations.size();
     std::vector<double> lengths = durations;
     double start = 0;
@@ -58,9 +58,12 @@ std::vector<double> pass(const std::vector<double>& durations, const std::vector
         const double hi = start + std::max(d, std::min(d + kLongestStretch, allowed)) - out / 2 + kSlack;
         const double target = start + d - out / 2;
         const double* nearest = nullptr;
-        for (const double& point : grid) {
-            if (point < lo || point > hi) continue;
-            if (!nearest || std::abs(point - target) < std::abs(*nearest - target)) nearest = &point;
+        // An ascending grid (a song's) is searched only within the clip's window; any other one whole.
+        const auto first = ascending ? std::lower_bound(grid.begin(), grid.end(), lo) : grid.begin();
+        for (auto point = first; point != grid.end(); ++point) {
+            if (ascending && *point > hi) break;
+            if (*point < lo || *point > hi) continue;
+            if (!nearest || std::abs(*point - target) < std::abs(*nearest - target)) nearest = &*point;
         }
         if (nearest) lengths[i] = *nearest - start + out / 2;
         start += lengths[i] - out;
@@ -75,8 +78,9 @@ std::vector<double> snap(const std::vector<double>& durations, const std::vector
                          double minimum) {
     if (grid.size() < 2 || durations.empty()) return durations;
     std::vector<double> previous = overlaps(durations, transitions);
+    const bool ascending = std::is_sorted(grid.begin(), grid.end());
     for (int round = 1;; ++round) {
-        std::vector<double> lengths = pass(durations, available, transitions, grid, minimum, previous);
+        std::vector<double> lengths = pass(durations, available, transitions, grid, minimum, previous, ascending);
         std::vector<double> next = overlaps(lengths, transitions);
         if (settled(next, previous) || round == kMostPasses) return lengths;
         previous = std::move(next);

@@ -19,41 +19,86 @@ constexpr double kLevelSlope = 0.08;  // seconds over which the clip's sound fad
 
 double nonNegative(double value) { return std::isnan(value) ? 0 : std::max(value, 0.0); }
 
+constexpr int kSimpsonIntervals = 16;
+
 // Simpson's rule with 16 equal intervals.
 template <class F>
 double simpson(F f, double from, double to) {
-    constexpr int kIntervals = 16;
-    const double h = (to - from) / kIntervals;
+    const double h = (to - from) / kSimpsonIntervals;
     double sum = f(from) + f(to);
-    for (int i = 1; i < kIntervals; ++i) sum += (i % 2 == 1 ? 4 : 2) * f(from + i * h);
+    for (int i = 1; i < kSimpsonIntervals; ++i) sum += (i % 2 == 1 ? 4 : 2) * f(from + i * h);
     return sum * h / 3;
 }
 
+// How a ramp between speeds 1 and k spends its output time: the ramp's whole output per source second, and
+// that of each of `steps` equal steps. Each step's time is Simpson's rule over 16 intervals of one set of
+// points that neighbouring steps share.
+struct RampShape {
+    double k = 1;
+    double rampOutput = 1;
+    int steps = 0;  // 0: only `rampOutput` is known
+    std::vector<double> stepOutput;
+};
+
+double outputPerSource(double logK, double u) { return std::exp(-Easing::smoothstep(Easing::clamp01(u)) * logK); }
+
+// The shape of a ramp, from a small memo of this thread: a ramp depends only on its speed and step count,
+// and a timeline's clips use a handful of speeds, whose lengths are worked out on every redraw.
+const RampShape& rampShape(double k, int steps) {
+    thread_local std::vector<RampShape> memo;
+    for (const auto& shape : memo) {
+        if (shape.k == k && shape.steps == steps) return shape;
+    }
+    constexpr std::size_t kRemembered = 32;
+    if (memo.size() == kRemembered) memo.erase(memo.begin());
+    const double logK = std::log(k);
+    RampShape shape;
+    shape.k = k;
+    shape.steps = steps;
+    shape.rampOutput = simpson([logK](double u) { return outputPerSource(logK, u); }, 0, 1);
+    if (steps > 0) {
+        const int points = steps * kSimpsonIntervals;
+        std::vector<double> values(static_cast<std::size_t>(points) + 1);
+        for (int m = 0; m <= points; ++m) {
+            values[static_cast<std::size_t>(m)] = outputPerSource(logK, static_cast<double>(m) / points);
+        }
+        for (int i = 0; i < steps; ++i) {
+            const double* f = values.data() + static_cast<std::ptrdiff_t>(i) * kSimpsonIntervals;
+            double sum = f[0] + f[kSimpsonIntervals];
+            for (int j = 1; j < kSimpsonIntervals; ++j) sum += (j % 2 == 1 ? 4 : 2) * f[j];
+            shape.stepOutput.push_back(sum / points / 3);
+        }
+    }
+    memo.push_back(std::move(shape));
+    return memo.back();
+}
+
 // The runs of one speed change: within a ramp the speed is k^S(u), S the smoothstep of the ramp's
-// fraction, cut into steps each of whose speed gives that slice its exact output time.
+// fraction, cut into steps each of whose speed gives that slice its exact output time. The ramp out is the
+// ramp in mirrored, so it takes the same steps in reverse.
 void appendEasedRuns(const SpeedChange& change, std::vector<Run>& runs) {
     const double k = change.speed();
-    const auto outputPerSource = [k](double u) { return std::pow(k, -Easing::smoothstep(Easing::clamp01(u))); };
-    const double rampOutput = simpson(outputPerSource, 0, 1);
+    const double rampOutput = rampShape(k, 0).rampOutput;
     const double span = std::min(change.ease() / std::max(rampOutput, 1e-6), change.length() / 2);
     if (span <= 0.005) {
         runs.push_back({change.start(), change.end(), k});
         return;
     }
     const int steps = std::clamp(static_cast<int>(std::ceil(60 * span)), 4, 90);
+    const std::vector<double> stepOutput = rampShape(k, steps).stepOutput;
     for (int i = 0; i < steps; ++i) {
         const double u0 = static_cast<double>(i) / steps;
         const double u1 = static_cast<double>(i + 1) / steps;
-        runs.push_back(
-            {change.start() + span * u0, change.start() + span * u1, (u1 - u0) / simpson(outputPerSource, u0, u1)});
+        runs.push_back({change.start() + span * u0, change.start() + span * u1,
+                        (u1 - u0) / stepOutput[static_cast<std::size_t>(i)]});
     }
     if (change.length() - 2 * span > 1e-6) runs.push_back({change.start() + span, change.end() - span, k});
-    const auto mirrored = [&](double u) { return outputPerSource(1 - u); };
     const double rampStart = change.end() - span;
     for (int j = 0; j < steps; ++j) {
         const double u0 = static_cast<double>(j) / steps;
         const double u1 = static_cast<double>(j + 1) / steps;
-        runs.push_back({rampStart + span * u0, rampStart + span * u1, (u1 - u0) / simpson(mirrored, u0, u1)});
+        runs.push_back({rampStart + span * u0, rampStart + span * u1,
+                        (u1 - u0) / stepOutput[static_cast<std::size_t>(steps - 1 - j)]});
     }
 }
 

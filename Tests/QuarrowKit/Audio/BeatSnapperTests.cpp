@@ -5,7 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <random>
 
 namespace quarrow {
 namespace {
@@ -65,6 +67,35 @@ TEST(BeatSnapper, MeasuresAgainWhenSnappingChangesTheOverlaps) {
     // 2 s and the montage ends at 5 s.
     EXPECT_THAT(BeatSnapper::snap({1, 4}, {10, 10}, {ClipTransition::cut(), dissolve(1)}, kSeconds, 0.5),
                 Pointwise(DoubleNear(1e-9), {2.5, 3.5}));
+}
+
+TEST(BeatSnapper, ASongsGridIsSearchedOnlyNearEachCutWithTheSameResult) {
+    // A long song's ascending grid is searched within each clip's window; the same grid in another order
+    // is searched whole. Both must give the same lengths.
+    std::mt19937 random(29);
+    std::uniform_real_distribution<double> length(0.05, 14);
+    std::uniform_real_distribution<double> jitter(-0.2, 0.2);
+    std::bernoulli_distribution limited(0.5);
+    std::bernoulli_distribution dissolving(0.3);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<double> durations;
+        std::vector<double> available;
+        std::vector<ClipTransition> transitions;
+        for (int i = 0; i < 80; ++i) {
+            durations.push_back(length(random));
+            available.push_back(limited(random) ? durations.back() + length(random)
+                                                : std::numeric_limits<double>::infinity());
+            transitions.push_back(dissolving(random) ? dissolve(0.2 + length(random) / 10) : ClipTransition::cut());
+        }
+        std::vector<double> grid;
+        for (int beat = 1; beat < 4000; ++beat) grid.push_back(beat * 0.5 + jitter(random) * 0.5);
+        std::sort(grid.begin(), grid.end());
+        std::vector<double> shuffled = grid;
+        std::shuffle(shuffled.begin(), shuffled.end(), random);
+        EXPECT_EQ(BeatSnapper::snap(durations, available, transitions, grid, 0.5),
+                  BeatSnapper::snap(durations, available, transitions, shuffled, 0.5));
+    }
 }
 
 TEST(BeatSnapper, CrossfadeFormUsesDissolvesOfTheLimitedLength) {

@@ -5,7 +5,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
+#include <utility>
+#include <vector>
 
 namespace quarrow {
 namespace {
@@ -125,6 +129,60 @@ TEST(ClipWarp, EasedRampsReachTheTargetSpeedSmoothly) {
     expectConsistent(shortChange);
     ASSERT_EQ(shortChange.pieces().size(), 32u);  // 15 steps each way, no middle
     EXPECT_NEAR(shortChange.pieces()[15].sourceEnd(), 2.25, 1e-9);
+}
+
+// The ramps' runs as first written: a pow at every point and a Simpson's rule of 17 points for every step of
+// either ramp; each run's source stretch and speed.
+std::vector<std::pair<double, double>> literalEasedRuns(const SpeedChange& change) {
+    const double k = change.speed();
+    const auto f = [k](double u) {
+        const double x = std::clamp(u, 0.0, 1.0);
+        return std::pow(k, -(x * x * (3 - 2 * x)));
+    };
+    const auto simpson = [](const auto& g, double from, double to) {
+        const double h = (to - from) / 16;
+        double sum = g(from) + g(to);
+        for (int i = 1; i < 16; ++i) sum += (i % 2 == 1 ? 4 : 2) * g(from + i * h);
+        return sum * h / 3;
+    };
+    const double span = std::min(change.ease() / std::max(simpson(f, 0, 1), 1e-6), change.length() / 2);
+    if (span <= 0.005) return {{change.length(), k}};
+    const int steps = std::clamp(static_cast<int>(std::ceil(60 * span)), 4, 90);
+    std::vector<std::pair<double, double>> runs;
+    for (int i = 0; i < steps; ++i) {
+        const double u0 = static_cast<double>(i) / steps, u1 = static_cast<double>(i + 1) / steps;
+        runs.emplace_back(span * (u1 - u0), (u1 - u0) / simpson(f, u0, u1));
+    }
+    if (change.length() - 2 * span > 1e-6) runs.emplace_back(change.length() - 2 * span, k);
+    const auto mirrored = [&](double u) { return f(1 - u); };
+    for (int j = 0; j < steps; ++j) {
+        const double u0 = static_cast<double>(j) / steps, u1 = static_cast<double>(j + 1) / steps;
+        runs.emplace_back(span * (u1 - u0), (u1 - u0) / simpson(mirrored, u0, u1));
+    }
+    return runs;
+}
+
+TEST(ClipWarp, EasedRampsMatchTheirLiteralWorking) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> speed(0.25, 8);
+    std::uniform_real_distribution<double> ease(0, 2);
+    std::uniform_real_distribution<double> length(0.1, 30);
+    for (int round = 0; round < 200; ++round) {
+        ClipEffects effects;
+        effects.speeds = {SpeedChange(base::Uuid::random(), 1, 1 + length(random), speed(random), ease(random))};
+        const auto& change = effects.speeds[0];
+        SCOPED_TRACE(::testing::PrintToString(std::vector{change.speed(), change.ease(), change.length()}));
+        const auto warp = ClipWarp::forRange(1, change.end(), effects, 100);
+        const auto runs = literalEasedRuns(change);
+        ASSERT_EQ(warp.pieces().size(), runs.size());
+        double duration = 0;
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            EXPECT_NEAR(warp.pieces()[i].sourceLength, runs[i].first, 1e-12) << i;
+            EXPECT_NEAR(warp.pieces()[i].speed(), runs[i].second, 1e-12 * runs[i].second) << i;
+            duration += runs[i].first / runs[i].second;
+        }
+        EXPECT_NEAR(warp.duration(), duration, 1e-9);
+    }
 }
 
 TEST(ClipWarp, FreezesAtTheEdgesOfTheRange) {

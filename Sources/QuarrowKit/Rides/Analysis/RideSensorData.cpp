@@ -1,12 +1,16 @@
 #include "QuarrowKit/Rides/Analysis/RideSensorData.h"
 
+#include "Platform/Foundation/Cancellation.h"
 #include "QuarrowKit/Project/Ride.h"
 
 namespace quarrow {
 
-SensorData readSensorData(const Ride& ride) {
+SensorData readSensorData(const Ride& ride, std::stop_token stop) {
     SensorData::Builder builder;
-    for (const Ride::Chapter& chapter : ride.chapters()) builder.read(chapter.url, chapter.start);
+    for (const Ride::Chapter& chapter : ride.chapters()) {
+        base::throwIfStopped(stop);
+        builder.read(chapter.url, chapter.start);
+    }
     return {builder.device, builder.finish(), ride.duration()};
 }
 

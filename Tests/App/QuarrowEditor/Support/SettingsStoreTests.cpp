@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -47,6 +48,22 @@ TEST(SettingsStore, AFileThatHoldsNoObjectIsMovedAsideBeforeTheFirstChange) {
         EXPECT_EQ(merged, (base::Json{{"importCopy", "never"}}));
         EXPECT_EQ(base::readFile(folder / "settings (unreadable).json"), damaged);
         EXPECT_EQ(store.read(), merged);
+    }
+}
+
+TEST(SettingsStore, AValueJsonCannotHoldLeavesTheFileAsItWasAndHoldsForTheRun) {
+    const quarrow::testing::ScratchDirectory folder;
+    const auto path = folder / "settings.json";
+    FileSettingsStore store(path);
+    store.change([](base::Json& object) { object["importCopy"] = "always"; });
+    const auto before = base::readFile(path);
+    // A project path in Latin-1 on an old disk is no UTF-8 text, and a bike read wrong can hold a NaN.
+    for (const base::Json& bad : {base::Json("Ride \xE9t\xE9.json"), base::Json(std::nan(""))}) {
+        base::Json merged;
+        EXPECT_NO_THROW(merged = store.change([&](base::Json& object) { object["recentProjectPaths"] = bad; }));
+        EXPECT_EQ(merged["importCopy"], "always");
+        EXPECT_TRUE(merged.contains("recentProjectPaths"));
+        EXPECT_EQ(base::readFile(path), before);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "QuarrowKit/Rides/Analysis/RideSensorData.h"
 
+#include "Platform/Foundation/Cancellation.h"
 #include "Platform/Foundation/Errors.h"
 #include "QuarrowKit/Project/Ride.h"
 #include "Support/Fixtures.h"
@@ -40,6 +41,17 @@ TEST(RideSensorData, AChapterThatCannotBeReadFailsTheWholeRead) {
     const auto ride = Ride::load({copy});
     std::filesystem::remove(copy);
     EXPECT_THROW(readSensorData(*ride), base::FileError);
+}
+
+TEST(RideSensorData, AStoppedReadEndsBeforeTheNextChapter) {
+    testing::ScratchDirectory folder;
+    const auto copy = folder / "GX010001.MP4";
+    std::filesystem::copy_file(testing::sharedFixture("camera/max-heromode.mp4"), copy);
+    const auto ride = Ride::load({copy});
+    std::filesystem::remove(copy);  // a read would fail on the missing file
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(readSensorData(*ride, stop.get_token()), base::CancellationError);
 }
 
 }  // namespace

@@ -1,0 +1,125 @@
+#include "ApplicationModel/AppModel.h"
+
+#include "Platform/Foundation/Json.h"
+#include "Support/Scheduler.h"
+#include "Support/SettingsStore.h"
+
+#include <algorithm>
+
+namespace quarrow::app {
+
+namespace {
+
+using base::Json;
+
+constexpr const char* kLogoKey = "logo";
+constexpr const char* kLanesKey = "visibleLanes";
+
+const Json* storedMember(const Json& stored, std::string_view key) {
+    return stored.is_object() ? base::json::member(stored, key) : nullptr;
+}
+
+/// The default overlay with the logo last set, when the stored one reads.
+OverlayConfig initialOverlay(const Json& stored) {
+    OverlayConfig overlay;
+    if (const Json* logo = storedMember(stored, kLogoKey); logo && logo->is_object()) {
+        try {
+            overlay.logo = LogoOverlay::fromJson(*logo);
+        } catch (const base::DataError&) {
+            // A logo that does not read starts no logo; the key stays until the next one is set.
+        }
+    }
+    return overlay;
+}
+
+/// The lanes stored as a list of texts (names of no lane skipped); {lean, audio} without such a list.
+std::set<DataLaneKind> savedLanes(const Json& stored) {
+    const std::set<DataLaneKind> fallback{DataLaneKind::lean, DataLaneKind::audio};
+    const Json* list = storedMember(stored, kLanesKey);
+    if (!list || !list->is_array()) return fallback;
+    std::set<DataLaneKind> lanes;
+    for (const auto& name : *list) {
+        if (!name.is_string()) return fallback;
+        if (const auto kind = base::fromStoredText<DataLaneKind>(name.get_ref<const std::string&>())) {
+            lanes.insert(*kind);
+        }
+    }
+    return lanes;
+}
+
+}  // namespace
+
+AppModel::AppModel(Scheduler& scheduler, SettingsStore& store, QObject* parent)
+    : QObject(parent), scheduler_(scheduler), store_(store) {
+    const Json stored = store_.read();
+    overlay_ = initialOverlay(stored);
+    presetID_ = ExportPreset::defaultPreset().id;
+    timelines_.push_back(ProjectTimeline::fresh(ProjectDocument::firstTimelineID(), "Main"));
+    activeTimelineID_ = ProjectDocument::firstTimelineID();
+    visibleLanes_ = savedLanes(stored);
+    settings_ = std::make_unique<AppSettings>(store_);
+}
+
+AppModel::~AppModel() = default;
+
+void AppModel::setVisibleLanes(std::set<DataLaneKind> v) {
+    set(Field::visibleLanes, visibleLanes_, std::move(v));
+    std::vector<std::string> names;
+    for (const auto kind : visibleLanes_) names.emplace_back(base::storedText(kind));
+    std::sort(names.begin(), names.end());
+    store_.change([&](Json& object) { object[kLanesKey] = names; });
+}
+
+void AppModel::setProjectURL(std::optional<Path> v) {
+    set(Field::projectURL, projectURL_, std::move(v));
+    if (projectURL_) settings_->noteRecent(*projectURL_);
+}
+
+std::shared_ptr<RideItem> AppModel::item(const OptionalId& id) const {
+    if (!id) return nullptr;
+    const auto found = std::find_if(rides_.begin(), rides_.end(), [&](const auto& ride) { return ride->id() == *id; });
+    return found != rides_.end() ? *found : nullptr;
+}
+
+std::shared_ptr<PhotoItem> AppModel::photo(const OptionalId& id) const {
+    if (!id) return nullptr;
+    const auto found =
+        std::find_if(photos_.begin(), photos_.end(), [&](const auto& photo) { return photo->id() == *id; });
+    return found != photos_.end() ? *found : nullptr;
+}
+
+std::vector<TextOverlay> AppModel::texts(const OptionalId& id) const {
+    if (const auto ride = item(id)) return ride->texts();
+    if (const auto picture = photo(id)) return picture->texts();
+    return {};
+}
+
+void AppModel::setLogo(std::optional<LogoOverlay> logo) {
+    overlay_.logo = logo;
+    notify(Field::overlay);
+    std::optional<Json> encoded;
+    if (logo) {
+        encoded = logo->toJson();
+        try {
+            base::writeJson(*encoded, base::Layout::compact, base::Slashes::plain);
+        } catch (const base::DataError&) {
+            encoded.reset();  // a logo JSON cannot hold is forgotten; it stays in the overlay for this run
+        }
+    }
+    store_.change([&](Json& object) {
+        if (encoded) {
+            object[kLogoKey] = *encoded;
+        } else {
+            object.erase(kLogoKey);
+        }
+    });
+}
+
+void AppModel::showToast(std::string text) {
+    setToast(text);
+    scheduler_.after(2.0, this, [this, text = std::move(text)] {
+        if (toast_ == text) setToast(std::nullopt);
+    });
+}
+
+}  // namespace quarrow::app

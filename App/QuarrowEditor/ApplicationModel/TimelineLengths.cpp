@@ -1,0 +1,180 @@
+// How long each clip of a timeline plays, the montage segments a timeline becomes, and the montage built
+// from them. Nothing is cached: lengths and segments are worked out afresh at every call.
+
+#include "ApplicationModel/AppModel.h"
+
+#include "QuarrowKit/Audio/BeatSnapper.h"
+#include "QuarrowKit/Core/QuarrowError.h"
+#include "QuarrowKit/Render/ClipWarp.h"
+#include "QuarrowKit/Render/MontageTiming.h"
+#include "QuarrowKit/Rides/Montage/CompositionMontage.h"
+
+#include <QPointer>
+
+#include <cmath>
+#include <limits>
+
+namespace quarrow::app {
+
+double AppModel::playLength(const TimelineClip& clip) const {
+    if (clip.effects.changesTime()) {
+        if (const auto ride = item(clip.sourceID)) {
+            return ClipWarp::forRange(clip.start, clip.end, clip.effects, ride->ride()->duration()).duration();
+        }
+    }
+    return clip.end - clip.start;
+}
+
+std::vector<double> AppModel::durations(const std::vector<TimelineClip>& clips,
+                                        const std::vector<ClipTransition>& transitions,
+                                        const std::optional<MusicBed>& music, const MusicSettings& settings) const {
+    std::vector<double> lengths;
+    lengths.reserve(clips.size());
+    for (const auto& clip : clips) lengths.push_back(playLength(clip));
+    if (!music || settings.snap == BeatSnap::off) return lengths;
+
+    // How long each clip could play at most: a photo for ever, a ride clip to the end of its video.
+    std::vector<double> available;
+    available.reserve(clips.size());
+    for (const auto& clip : clips) {
+        if (photo(clip.sourceID)) {
+            available.push_back(std::numeric_limits<double>::infinity());
+            continue;
+        }
+        const auto ride = item(clip.sourceID);
+        const double limit = ride ? ride->ride()->duration() : clip.end;
+        available.push_back(ClipWarp::forRange(clip.start, limit, clip.effects, limit).duration());
+    }
+    return BeatSnapper::snap(lengths, available, transitions, music->cutGrid(settings), 0.5);
+}
+
+std::vector<ClipTransition> AppModel::workingTransitions() const {
+    std::vector<ClipTransition> transitions;
+    transitions.reserve(timeline_.size());
+    for (const auto& clip : timeline_) transitions.push_back(clip.transition.value_or(defaultTransition_));
+    return transitions;
+}
+
+std::vector<double> AppModel::timelineDurations() const {
+    return durations(timeline_, workingTransitions(), music_, musicSettings_);
+}
+
+ImageAdjustments AppModel::adjustments(const RideItem& ride) const { return look_.combined(ride.adjust()); }
+
+std::vector<MontageSegment> AppModel::segments(const std::vector<TimelineClip>& clips,
+                                               const std::vector<double>& lengths,
+                                               const std::vector<ClipTransition>& transitions,
+                                               const std::function<std::vector<TextOverlay>(const Id&)>& texts,
+                                               base::Size frame) const {
+    std::vector<MontageSegment> segments;
+    segments.reserve(clips.size());
+    for (std::size_t i = 0; i < clips.size(); ++i) {
+        const auto& clip = clips[i];
+        if (const auto picture = photo(clip.sourceID)) {
+            auto segment = MontageSegment::forPhoto(picture->photo(), lengths[i], clip.framings[frame], clip.slowZoom,
+                                                    look_.combined(picture->adjust()), transitions[i]);
+            segment.setTexts(texts(picture->id()));
+            segment.setTextKey(picture->id());
+            segments.push_back(std::move(segment));
+        } else if (const auto ride = item(clip.sourceID)) {
+            auto segment = MontageSegment::forRide(ride->ride(), clip.start, clip.end, clip.framings[frame],
+                                                   adjustments(*ride), transitions[i], clip.effects);
+            // The beat snapper may have given the clip another length than its own range plays.
+            if (std::abs(segment.duration() - lengths[i]) > 1e-9) segment = segment.playing(lengths[i]);
+            segment.setTexts(texts(ride->id()));
+            segment.setTextKey(ride->id());
+            segments.push_back(std::move(segment));
+        }
+    }
+    return segments;
+}
+
+std::vector<MontageSegment> AppModel::segments(const ProjectTimeline& timeline, base::Size size) const {
+    if (timeline.id == activeTimelineID_) {
+        return segments(
+            timeline_, timelineDurations(), workingTransitions(), [this](const Id& id) { return texts(id); }, size);
+    }
+    const auto transitions = timeline.transitions();
+    const auto lengths = durations(timeline.clips, transitions, timeline.music, timeline.musicSettings);
+    return segments(
+        timeline.clips, lengths, transitions,
+        [&](const Id& id) {
+            const auto found = timeline.texts.find(id);
+            return found != timeline.texts.end() ? found->second : std::vector<TextOverlay>{};
+        },
+        size);
+}
+
+void AppModel::montage(const Id& timelineID, const ExportPreset& preset,
+                       std::function<void(TaskResult<BuiltComposition>)> done) {
+    const auto failed = [&](const std::string& reason) {
+        done(TaskResult<BuiltComposition>::failure(std::make_exception_ptr(QuarrowError::exportFailed(reason))));
+    };
+    auto state = timelineState(timelineID);
+    if (!state) return failed("This timeline isn't in the project any more.");
+    if (state->clips.empty()) return failed("The timeline " + state->name + " is empty.");
+    std::vector<Id> sources;
+    for (const auto& clip : state->clips) sources.push_back(clip.sourceID);
+    loadHorizons(sources, [this, state = std::move(*state), preset, done = std::move(done)]() mutable {
+        const base::Size size{static_cast<double>(preset.width), static_cast<double>(preset.height)};
+        auto built = segments(state, size);
+        startTask(
+            WorkPool::longWork, this,
+            [segments = std::move(built), state = std::move(state), size, preset](std::stop_token) {
+                return CompositionFactory::montage(segments, state.overlay, size, preset.maxFPS, preset.safeInsets,
+                                                   state.startFade, state.endFade, state.metrics, state.music,
+                                                   state.musicSettings);
+            },
+            std::move(done));
+    });
+}
+
+struct AppModel::HorizonLoad {
+    std::vector<base::Uuid> ids;
+    std::size_t next = 0;
+    std::set<base::Uuid> seen;
+    std::function<void()> done;
+};
+
+void AppModel::loadHorizons(const std::vector<Id>& ids, Done done) {
+    auto load = std::make_shared<HorizonLoad>();
+    load->ids = ids;
+    load->done = std::move(done);
+    loadNextHorizon(std::move(load));
+}
+
+void AppModel::loadNextHorizon(std::shared_ptr<HorizonLoad> load) {
+    while (load->next < load->ids.size()) {
+        const auto id = load->ids[load->next++];
+        if (!load->seen.insert(id).second) continue;
+        const auto ride = item(id);
+        if (!ride || adjustments(*ride).horizon <= 0 || ride->sensors()) continue;
+        // Waits for the read to end (this one, or one already running), never by looking again and again.
+        // The ride is held until then, so that its read completes even if it leaves the project meanwhile.
+        ride->loadSensors([model = QPointer<AppModel>(this), load, ride]() mutable {
+            if (model) model->loadNextHorizon(std::move(load));
+        });
+        return;
+    }
+    if (load->done) load->done();
+}
+
+TimelineSummary AppModel::summary(const Id& timelineID) const {
+    const auto presetNamed = [](const std::string& id) {
+        return ExportPreset::named(id).value_or(ExportPreset::defaultPreset());
+    };
+    if (timelineID == activeTimelineID_) {
+        return {static_cast<int>(timeline_.size()), MontageTiming(timelineDurations(), workingTransitions()).duration,
+                presetNamed(presetID_)};
+    }
+    for (const auto& timeline : timelines_) {
+        if (timeline.id != timelineID) continue;
+        const auto transitions = timeline.transitions();
+        const auto lengths = durations(timeline.clips, transitions, timeline.music, timeline.musicSettings);
+        return {static_cast<int>(timeline.clips.size()), MontageTiming(lengths, transitions).duration,
+                presetNamed(timeline.presetID)};
+    }
+    return {0, 0, ExportPreset::defaultPreset()};
+}
+
+}  // namespace quarrow::app

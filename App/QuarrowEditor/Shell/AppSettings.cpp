@@ -1,0 +1,331 @@
+#include "Shell/AppSettings.h"
+
+#include "Platform/Foundation/Json.h"
+#include "Platform/Foundation/UnicodeText.h"
+#include "Platform/Foundation/Utf8.h"
+#include "Support/SettingsStore.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <utility>
+
+namespace quarrow::app {
+
+namespace {
+
+using base::Json;
+
+constexpr const char* kLooks = "savedLooks";
+constexpr const char* kBikes = "bikes";
+constexpr const char* kRecentPaths = "recentProjectPaths";
+constexpr const char* kRecentBookmarks = "recentProjectBookmarks";
+
+const Json* memberOf(const Json& object, std::string_view key) {
+    return object.is_object() ? base::json::member(object, key) : nullptr;
+}
+
+template <class T>
+std::optional<T> decoded(const Json& element) {
+    if (!element.is_object()) return std::nullopt;
+    try {
+        return T::fromJson(element);
+    } catch (const base::DataError&) {
+        return std::nullopt;
+    }
+}
+
+/// The entries that read; the others stay in the file (`storeList`).
+template <class T>
+std::vector<T> decodedList(const Json* list) {
+    std::vector<T> values;
+    if (!list || !list->is_array()) return values;
+    for (const auto& element : *list) {
+        if (auto value = decoded<T>(element)) values.push_back(std::move(*value));
+    }
+    return values;
+}
+
+bool encodable(const Json& value) {
+    try {
+        base::writeJson(value, base::Layout::compact, base::Slashes::plain);
+        return true;
+    } catch (const base::DataError& error) {
+        std::fprintf(stderr, "Olvara: a preference was not stored: %s\n", error.what());
+        return false;
+    }
+}
+
+/// Writes `values` under `key`, followed by the stored entries that do not read as a `T`.
+template <class T>
+void storeList(SettingsStore& store, const char* key, const std::vector<T>& values) {
+    Json encoded = Json::array();
+    for (const auto& value : values) {
+        auto element = value.toJson();
+        if (encodable(element)) encoded.push_back(std::move(element));
+    }
+    store.change([&](Json& object) {
+        Json list = encoded;
+        if (const Json* old = memberOf(object, key); old && old->is_array()) {
+            for (const auto& element : *old) {
+                if (!decoded<T>(element)) list.push_back(element);
+            }
+        }
+        object[key] = std::move(list);
+    });
+}
+
+std::optional<std::filesystem::path> loadFolder(const Json& stored, std::string_view stem) {
+    const Json* path = memberOf(stored, std::string(stem) + "Path");
+    if (!path || !path->is_string() || path->get_ref<const std::string&>().empty()) return std::nullopt;
+    return std::filesystem::path(path->get<std::string>());
+}
+
+/// The stored recent list; nothing when none is stored as a list of texts (which starts the scan).
+std::optional<std::vector<std::filesystem::path>> loadRecents(const Json& stored) {
+    const Json* paths = memberOf(stored, kRecentPaths);
+    if (!paths || !paths->is_array()) return std::nullopt;
+    std::vector<std::filesystem::path> recents;
+    for (const auto& path : *paths) {
+        if (!path.is_string()) return std::nullopt;
+        recents.emplace_back(path.get<std::string>());
+    }
+    return recents;
+}
+
+bool fileExists(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+}  // namespace
+
+std::filesystem::path standardized(const std::filesystem::path& path) {
+    auto normal = path.lexically_normal();
+    if (normal.has_relative_path() && !normal.has_filename()) normal = normal.parent_path();
+    return normal;
+}
+
+AppSettings::AppSettings(SettingsStore& store, QObject* parent) : QObject(parent), store_(store) {
+    const Json stored = store_.read();
+    projectsFolder_ = loadFolder(stored, "projectsFolder").value_or(defaultFolder());
+    exportsFolder_ = loadFolder(stored, "exportsFolder").value_or(defaultFolder());
+    if (const Json* value = memberOf(stored, "exportsPerProject"); value && value->is_boolean()) {
+        exportsPerProject_ = value->get<bool>();
+    }
+    if (const Json* value = memberOf(stored, "importCopy"); value && value->is_string()) {
+        importCopy_ =
+            base::fromStoredText<ImportCopy>(value->get_ref<const std::string&>()).value_or(ImportCopy::never);
+    }
+    savedLooks_ = decodedList<ImageLook>(memberOf(stored, kLooks));
+    bikes_ = decodedList<EngineProfile>(memberOf(stored, kBikes));
+    auto recents = loadRecents(stored);
+    setRecentProjects(recents ? std::move(*recents) : projectFiles(projectsFolder_));
+}
+
+void AppSettings::setProjectsFolder(std::filesystem::path folder) {
+    set(Field::projectsFolder, projectsFolder_, std::move(folder));
+    storeFolder(projectsFolder_, "projectsFolder");
+}
+
+void AppSettings::setExportsPerProject(bool value) {
+    set(Field::exportsPerProject, exportsPerProject_, value);
+    store_.change([&](Json& object) { object["exportsPerProject"] = value; });
+}
+
+void AppSettings::setExportsFolder(std::filesystem::path folder) {
+    set(Field::exportsFolder, exportsFolder_, std::move(folder));
+    storeFolder(exportsFolder_, "exportsFolder");
+}
+
+void AppSettings::setImportCopy(ImportCopy value) {
+    set(Field::importCopy, importCopy_, value);
+    store_.change([&](Json& object) { object["importCopy"] = std::string(base::storedText(value)); });
+}
+
+void AppSettings::setSavedLooks(std::vector<ImageLook> looks) {
+    set(Field::savedLooks, savedLooks_, std::move(looks));
+    storeList(store_, kLooks, savedLooks_);
+}
+
+void AppSettings::setBikes(std::vector<EngineProfile> bikes) {
+    set(Field::bikes, bikes_, std::move(bikes));
+    storeList(store_, kBikes, bikes_);
+}
+
+void AppSettings::setRecentProjects(std::vector<std::filesystem::path> projects) {
+    set(Field::recentProjects, recentProjects_, std::move(projects));
+    storeRecents();
+}
+
+void AppSettings::storeFolder(const std::filesystem::path& folder, std::string_view stem) {
+    const bool isDefaultFolder = standardized(folder) == standardized(defaultFolder());
+    const bool storable = base::isValidUtf8(folder.string());
+    store_.change([&](Json& object) {
+        // No bookmark is made on Linux; one left by another program would name another folder.
+        object.erase(std::string(stem) + "Bookmark");
+        if (isDefaultFolder) {
+            object.erase(std::string(stem) + "Path");
+        } else if (storable) {
+            object[std::string(stem) + "Path"] = folder.string();
+        }
+    });
+}
+
+void AppSettings::storeRecents() {
+    Json paths = Json::array();
+    Json bookmarks = Json::array();
+    for (const auto& project : recentProjects_) {
+        // A name that is no UTF-8 text cannot go into the file; the project stays listed for this run.
+        if (!base::isValidUtf8(project.string())) continue;
+        paths.push_back(project.string());
+        bookmarks.push_back("");  // empty data: no bookmark can be made
+    }
+    store_.change([&](Json& object) {
+        object[kRecentPaths] = paths;
+        object[kRecentBookmarks] = bookmarks;
+    });
+}
+
+std::vector<std::filesystem::path> AppSettings::existingRecents() const {
+    std::vector<std::filesystem::path> found;
+    std::copy_if(recentProjects_.begin(), recentProjects_.end(), std::back_inserter(found), fileExists);
+    return found;
+}
+
+bool AppSettings::isDefault() const {
+    const auto folder = standardized(defaultFolder());
+    return standardized(projectsFolder_) == folder && standardized(exportsFolder_) == folder && exportsPerProject_ &&
+           importCopy_ == ImportCopy::never;
+}
+
+void AppSettings::noteRecent(const std::filesystem::path& projectFile) {
+    const auto key = standardized(projectFile);
+    std::vector<std::filesystem::path> recents{projectFile};
+    for (const auto& entry : recentProjects_) {
+        if (standardized(entry) != key && fileExists(entry)) recents.push_back(entry);
+    }
+    if (recents.size() > kRecentLimit) recents.resize(kRecentLimit);
+    setRecentProjects(std::move(recents));
+}
+
+void AppSettings::saveBike(const EngineProfile& profile) {
+    const Json element = profile.toJson();
+    const bool storable = encodable(element);
+    const Json merged = store_.change([&](Json& object) {
+        Json list = Json::array();
+        if (const Json* stored = memberOf(object, kBikes); stored && stored->is_array()) list = *stored;
+        if (!storable) return;
+        const auto same = std::find_if(list.begin(), list.end(), [&](const Json& entry) {
+            const auto bike = decoded<EngineProfile>(entry);
+            return bike && bike->id == profile.id;
+        });
+        if (same != list.end()) {
+            *same = element;
+        } else {
+            list.push_back(element);
+        }
+        object[kBikes] = std::move(list);
+    });
+    bikes_ = decodedList<EngineProfile>(memberOf(merged, kBikes));
+    notify(Field::bikes);
+}
+
+void AppSettings::removeBike(const base::Uuid& id) {
+    const Json merged = store_.change([&](Json& object) {
+        Json list = Json::array();
+        if (const Json* stored = memberOf(object, kBikes); stored && stored->is_array()) {
+            for (const auto& entry : *stored) {
+                const auto bike = decoded<EngineProfile>(entry);
+                if (!bike || bike->id != id) list.push_back(entry);
+            }
+        }
+        object[kBikes] = std::move(list);
+    });
+    bikes_ = decodedList<EngineProfile>(memberOf(merged, kBikes));
+    notify(Field::bikes);
+}
+
+void AppSettings::resetLocations() {
+    setProjectsFolder(defaultFolder());
+    setExportsFolder(defaultFolder());
+    setExportsPerProject(true);
+    setImportCopy(ImportCopy::never);
+}
+
+std::filesystem::path AppSettings::projectFolder(const std::optional<std::filesystem::path>& projectFile) const {
+    if (!projectFile) return projectsFolder_ / "Untitled";
+    const auto parent = projectFile->parent_path();
+    const auto base = projectFile->stem();
+    if (parent.filename().string() == base.string()) return parent;
+    return parent / base;
+}
+
+std::filesystem::path AppSettings::projectExportsFolder(const std::optional<std::filesystem::path>& projectFile) const {
+    return exportsPerProject_ ? projectFolder(projectFile) / "exports" : exportsFolder_;
+}
+
+std::filesystem::path AppSettings::moviesFolder() {
+    const auto movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    if (!movies.isEmpty()) return movies.toStdString();
+    return (QDir::homePath() + "/Videos").toStdString();
+}
+
+std::filesystem::path AppSettings::defaultFolder() {
+    const auto movies = moviesFolder();
+    const auto current = movies / "Olvara";
+    if (fileExists(current)) return current;
+    const auto older = movies / "Quarrow Editor";
+    if (fileExists(older)) return older;
+    return current;
+}
+
+std::filesystem::path AppSettings::prepare(const std::filesystem::path& folder) {
+    std::error_code ignored;  // the write that follows reports what went wrong
+    std::filesystem::create_directories(folder, ignored);
+    return folder;
+}
+
+std::string AppSettings::safeName(std::string_view name) {
+    std::string text(name);
+    std::replace(text.begin(), text.end(), '/', '-');
+    std::replace(text.begin(), text.end(), ':', '-');
+    const std::string trimmed(base::trimmed(text, base::Blanks::unicodeWhiteSpace));
+    if (trimmed.empty() || trimmed.front() == '.') return "Untitled";
+    return trimmed;
+}
+
+std::vector<std::filesystem::path> AppSettings::projectFiles(const std::filesystem::path& folder) {
+    struct Candidate {
+        std::filesystem::path path;
+        std::filesystem::file_time_type modified;
+    };
+    std::vector<Candidate> candidates;
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folder, error);
+    if (error) return {};
+    for (const auto& entry : entries) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.front() == '.') continue;
+        std::filesystem::path candidate = entry.path();
+        if (base::asciiLowercased(entry.path().extension().string()) != ".json") {
+            candidate = entry.path() / (name + ".json");
+            if (!fileExists(candidate)) continue;
+        }
+        std::error_code unreadable;
+        auto modified = std::filesystem::last_write_time(candidate, unreadable);
+        if (unreadable) modified = std::filesystem::file_time_type::min();
+        candidates.push_back({std::move(candidate), modified});
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.modified > b.modified; });
+    if (candidates.size() > kRecentLimit) candidates.resize(kRecentLimit);
+    std::vector<std::filesystem::path> files;
+    for (auto& candidate : candidates) files.push_back(std::move(candidate.path));
+    return files;
+}
+
+}  // namespace quarrow::app

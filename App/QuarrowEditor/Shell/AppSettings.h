@@ -1,0 +1,133 @@
+#pragma once
+
+#include "Platform/Foundation/StoredEnum.h"
+#include "Platform/Foundation/Uuid.h"
+#include "QuarrowKit/Engine/EngineProfile.h"
+#include "QuarrowKit/Render/ImageLook.h"
+#include "Support/Observable.h"
+
+#include <QObject>
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quarrow::app {
+
+class SettingsStore;
+
+/// When imported media is copied into the project folder: never, only from removable volumes, or always.
+enum class ImportCopy { never, removable, always };
+
+constexpr std::array<base::EnumCase<ImportCopy>, 3> enumCases(ImportCopy) {
+    return {{{ImportCopy::never, "never"}, {ImportCopy::removable, "removable"}, {ImportCopy::always, "always"}}};
+}
+
+/// The stored preferences: where projects and exports go, whether imports are copied, the saved looks and
+/// bikes, and the recent projects. Read once when made; every assignment writes its key at once (equal
+/// values too), each write one read-modify-write of the shared settings file, so that another process's
+/// keys, bikes and looks made meanwhile are kept.
+///
+/// Linux has no bookmarks: folders and recent projects are kept by path alone ("…Bookmark" keys are never
+/// written, "recentProjectBookmarks" holds one empty entry per path, stored bookmark data is ignored). A
+/// stored value of the wrong type reads as the field's default. A saved look or bike that cannot be read is
+/// left out of the list and kept in the file as it stands, so that a hand edit or a newer program's entry
+/// never costs the others. GUI thread only.
+class AppSettings final : public QObject, public Observable<AppSettings> {
+    Q_OBJECT
+public:
+    enum class Field {
+        projectsFolder,
+        exportsPerProject,
+        exportsFolder,
+        importCopy,
+        savedLooks,
+        bikes,
+        recentProjects
+    };
+
+    /// How many recent projects `noteRecent` keeps.
+    static constexpr std::size_t kRecentLimit = 10;
+
+    /// Reads every preference from `store`, which must outlive the object, and writes the recent list back
+    /// (a first start stores the scan of the projects folder).
+    explicit AppSettings(SettingsStore& store, QObject* parent = nullptr);
+
+    const std::filesystem::path& projectsFolder() const { return projectsFolder_; }
+    void setProjectsFolder(std::filesystem::path folder);
+    bool exportsPerProject() const { return exportsPerProject_; }
+    void setExportsPerProject(bool value);
+    const std::filesystem::path& exportsFolder() const { return exportsFolder_; }
+    void setExportsFolder(std::filesystem::path folder);
+    ImportCopy importCopy() const { return importCopy_; }
+    void setImportCopy(ImportCopy value);
+    const std::vector<ImageLook>& savedLooks() const { return savedLooks_; }
+    void setSavedLooks(std::vector<ImageLook> looks);
+    const std::vector<EngineProfile>& bikes() const { return bikes_; }
+    void setBikes(std::vector<EngineProfile> bikes);
+    /// Project files, most recent first.
+    const std::vector<std::filesystem::path>& recentProjects() const { return recentProjects_; }
+    void setRecentProjects(std::vector<std::filesystem::path> projects);
+
+    /// The recent projects whose files exist now.
+    std::vector<std::filesystem::path> existingRecents() const;
+    /// Both folders are the default folder, exports go to each project and imports are never copied.
+    bool isDefault() const;
+    /// Puts `projectFile` first in the recent list, dropping other entries of the same standardized path and
+    /// entries whose files are gone, and keeps the first ten.
+    void noteRecent(const std::filesystem::path& projectFile);
+    /// Replaces the bike with the profile's id in its place, else adds it at the end; the stored list is
+    /// re-read first, so bikes another process added are kept (and taken in).
+    void saveBike(const EngineProfile& profile);
+    /// Removes every bike with that id (from the freshly read list, as `saveBike`).
+    void removeBike(const base::Uuid& id);
+    /// Both folders back to the default folder, exports per project, imports never copied. Looks, bikes and
+    /// recent projects stay.
+    void resetLocations();
+
+    /// The folder that holds (or will hold) a project: "Untitled" in the projects folder for a project never
+    /// saved; the file's folder when it is named like the file; else a folder named like the file beside it.
+    std::filesystem::path projectFolder(const std::optional<std::filesystem::path>& projectFile) const;
+    /// Where a project's exports go: its folder's "exports" when exports go per project, else the exports
+    /// folder.
+    std::filesystem::path projectExportsFolder(const std::optional<std::filesystem::path>& projectFile) const;
+
+    /// The user's videos folder (XDG Videos).
+    static std::filesystem::path moviesFolder();
+    /// Videos/"Olvara", or the older Videos/"Quarrow Editor" when only that one exists. Creates nothing.
+    static std::filesystem::path defaultFolder();
+    /// Creates the folder with its missing parents (a failure is left to the write that follows) and
+    /// returns it.
+    static std::filesystem::path prepare(const std::filesystem::path& folder);
+    /// A typed project name as a file name: "/" and ":" become "-", white space is trimmed, and an empty
+    /// name or one beginning with "." gives "Untitled".
+    static std::string safeName(std::string_view name);
+    /// Up to ten project files of a folder, newest first: its ".json" files (any letter case) and, for each
+    /// other entry, "<entry>/<entry name>.json" where that exists. Hidden entries are skipped; a folder that
+    /// cannot be listed gives none.
+    static std::vector<std::filesystem::path> projectFiles(const std::filesystem::path& folder);
+
+Q_SIGNALS:
+    void changed(AppSettings::Field field);
+
+private:
+    void storeFolder(const std::filesystem::path& folder, std::string_view stem);
+    void storeRecents();
+
+    SettingsStore& store_;
+    std::filesystem::path projectsFolder_;
+    bool exportsPerProject_ = true;
+    std::filesystem::path exportsFolder_;
+    ImportCopy importCopy_ = ImportCopy::never;
+    std::vector<ImageLook> savedLooks_;
+    std::vector<EngineProfile> bikes_;
+    std::vector<std::filesystem::path> recentProjects_;
+};
+
+/// A path as compared for identity: "." and ".." steps resolved in the text and no trailing separator.
+std::filesystem::path standardized(const std::filesystem::path& path);
+
+}  // namespace quarrow::app

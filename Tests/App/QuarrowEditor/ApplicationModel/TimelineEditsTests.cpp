@@ -1,0 +1,358 @@
+// Every edit is checked after it is made.
+// TODO(step 2, import, project files and undo): and after undo and redo, once the model's history lands.
+
+#include "ApplicationModel/AppModel.h"
+
+#include "Support/ModelSamples.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quarrow::app {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+using testing::ModelFixture;
+
+TextOverlay title(std::string text) {
+    return TextOverlay(base::Uuid::random(), std::move(text), "", TextOverlay::Style::panel, 1,
+                       TextOverlay::Tint::white, {}, 0, 2);
+}
+
+std::vector<base::Uuid> clipIDs(const std::vector<TimelineClip>& clips) {
+    std::vector<base::Uuid> ids;
+    for (const auto& clip : clips) ids.push_back(clip.id);
+    return ids;
+}
+
+/// A model with two rides (60 s and 30 s) and a photo, and five ride clips of 10 s on the timeline.
+struct FiveClips : ModelFixture {
+    std::shared_ptr<RideItem> ride = addRide(60);
+    std::shared_ptr<RideItem> other = addRide(30);
+    std::shared_ptr<PhotoItem> photo = addPhoto(4);
+    std::vector<base::Uuid> ids;
+
+    FiveClips() {
+        ride->setClip(0, 10);
+        for (int i = 0; i < 5; ++i) model.addToTimeline(ride, false);
+        ids = clipIDs(model.timeline());
+    }
+};
+
+TEST(TimelineEdits, ARideIsAddedAfterTheSelectedClipAndAnnounced) {
+    FiveClips fixture;
+    auto& model = fixture.model;
+    fixture.ride->setClip(20, 25);
+    model.setSelectedClipID(fixture.ids[2]);
+    model.addToTimeline(fixture.ride, true);
+    ASSERT_EQ(model.timeline().size(), 6u);
+    const auto& added = model.timeline()[3];
+    EXPECT_EQ(model.selectedClipID(), added.id);
+    EXPECT_EQ(model.toast(), "Added clip 4 · timeline 0:55");
+    EXPECT_EQ(added.sourceID, fixture.ride->id());
+    EXPECT_EQ(added.start, 20);
+    EXPECT_EQ(added.end, 25);
+    EXPECT_TRUE(added.slowZoom);
+    EXPECT_FALSE(added.transition);
+    EXPECT_TRUE(added.effects.isEmpty());
+    fixture.ride->setClip(0, 60);  // a later trim of the ride leaves the clip as it was
+    EXPECT_EQ(model.timeline()[3].end, 25);
+
+    // With no selection, or one that is not on this timeline, the clip goes to the end.
+    for (const auto& selection : {std::optional<base::Uuid>(), std::optional(base::Uuid::random())}) {
+        model.setSelectedClipID(selection);
+        model.addToTimeline(fixture.ride, true);
+        EXPECT_EQ(model.timeline().back().id, model.selectedClipID());
+    }
+    // A photo always goes to the end.
+    model.setSelectedClipID(fixture.ids[0]);
+    model.addToTimeline(fixture.photo);
+    EXPECT_EQ(model.timeline().back().sourceID, fixture.photo->id());
+    EXPECT_EQ(model.timeline().back().end, 4);
+    EXPECT_EQ(model.toast(), "Added clip 9 · timeline 2:59");
+
+    ModelFixture empty;
+    empty.addRide(10);
+    empty.model.addToTimeline(empty.model.rides()[0], true);
+    EXPECT_EQ(empty.model.toast(), "Added clip 1 · timeline 0:10");
+}
+
+TEST(TimelineEdits, AClipAddedToAParkedTimelineChangesNothingOfTheActiveOne) {
+    FiveClips fixture;
+    auto& model = fixture.model;
+    const auto main = model.activeTimelineID();
+    model.newTimeline();
+    const auto second = model.activeTimelineID();
+    fixture.ride->setClip(0, 30);
+    model.addToTimeline(fixture.ride, false);
+    model.addToTimeline(fixture.ride, false);
+    model.switchTimeline(main);
+    const auto working = model.timeline();
+    fixture.ride->setClip(40, 45);
+    model.addToTimeline(fixture.ride, second);
+    EXPECT_EQ(model.toast(), "Added clip 3 to Timeline 2 · 1:05");
+    EXPECT_EQ(model.timeline(), working);
+    EXPECT_EQ(model.activeTimelineID(), main);
+    const auto parked = *model.timelineState(second);
+    ASSERT_EQ(parked.clips.size(), 3u);
+    EXPECT_EQ(parked.clips[2].start, 40);
+    EXPECT_EQ(parked.selectedClipID, parked.clips[2].id);
+    model.addToTimeline(fixture.photo, second);
+    EXPECT_EQ(model.timelineState(second)->clips.back().sourceID, fixture.photo->id());
+    model.addToTimeline(fixture.photo, main);  // the active one by id
+    EXPECT_EQ(model.timeline().back().sourceID, fixture.photo->id());
+    model.addToTimeline(fixture.photo, base::Uuid::random());
+    EXPECT_EQ(model.timeline().size(), 6u);
+}
+
+TEST(TimelineEdits, TheAddCommandNamesTheActiveTimelineOnceThereAreSeveral) {
+    ModelFixture fixture;
+    EXPECT_EQ(fixture.model.addToTimelineTitle(), "Add to Timeline");
+    fixture.model.newTimeline();
+    EXPECT_EQ(fixture.model.addToTimelineTitle(), "Add to Timeline 2");
+    fixture.model.renameTimeline(fixture.model.activeTimelineID(), "Alps");
+    EXPECT_EQ(fixture.model.addToTimelineTitle(), "Add to Alps");
+}
+
+TEST(TimelineEdits, ClipsMoveByStepsOrInFrontOfAnother) {
+    const struct {
+        std::size_t clip;
+        int by;
+        std::vector<std::size_t> order;
+    } steps[] = {
+        {0, -1, {0, 1, 2, 3, 4}}, {4, 1, {0, 1, 2, 3, 4}},  {1, 1, {0, 2, 1, 3, 4}},
+        {0, 9, {4, 1, 2, 3, 0}},  {3, -9, {3, 1, 2, 0, 4}}, {2, 0, {0, 1, 2, 3, 4}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.by);
+        FiveClips fixture;
+        fixture.model.moveClip(fixture.ids[step.clip], step.by);
+        std::vector<base::Uuid> expected;
+        for (const auto i : step.order) expected.push_back(fixture.ids[i]);
+        EXPECT_EQ(clipIDs(fixture.model.timeline()), expected);
+    }
+    FiveClips fixture;
+    const auto& ids = fixture.ids;
+    fixture.model.moveClip(ids[4], std::optional(ids[1]));
+    EXPECT_THAT(clipIDs(fixture.model.timeline()), ElementsAre(ids[0], ids[4], ids[1], ids[2], ids[3]));
+    fixture.model.moveClip(ids[0], std::nullopt);
+    fixture.model.moveClip(ids[2], std::optional(base::Uuid::random()));
+    EXPECT_THAT(clipIDs(fixture.model.timeline()), ElementsAre(ids[4], ids[1], ids[3], ids[0], ids[2]));
+    fixture.model.moveClip(base::Uuid::random(), std::optional(ids[1]));
+    fixture.model.moveClip(base::Uuid::random(), 1);
+    EXPECT_THAT(clipIDs(fixture.model.timeline()), ElementsAre(ids[4], ids[1], ids[3], ids[0], ids[2]));
+}
+
+TEST(TimelineEdits, TransitionsAreSetPerCutAndCountedAfterTheFirstClip) {
+    FiveClips fixture;
+    auto& model = fixture.model;
+    const ClipTransition whip(TransitionKind::whip);
+    model.setTransition(whip, 0);
+    EXPECT_EQ(model.customTransitionCount(), 0);
+    model.setTransition(whip, 2);
+    model.setTransition(ClipTransition::cut(), 4);
+    model.setTransition(whip, 5);
+    EXPECT_EQ(model.customTransitionCount(), 2);
+    EXPECT_EQ(model.timeline()[2].transition, whip);
+    model.setTransition(std::nullopt, 2);
+    EXPECT_EQ(model.customTransitionCount(), 1);
+    model.resetTransitions();
+    for (const auto& clip : model.timeline()) EXPECT_FALSE(clip.transition);
+    EXPECT_EQ(model.workingTransitions(), std::vector<ClipTransition>(5, ClipTransition::cut()));
+}
+
+TEST(TimelineEdits, UsesOfARideAreNumberedByTheirPlace) {
+    FiveClips fixture;
+    auto& model = fixture.model;
+    auto clips = model.timeline();
+    clips[1].sourceID = fixture.other->id();
+    clips[3].start = 40;
+    clips[3].end = 35;
+    model.setTimeline(clips);
+    const auto uses = model.timelineUses(*fixture.ride);
+    ASSERT_EQ(uses.size(), 4u);
+    EXPECT_EQ(uses[0], (TimelineUse{fixture.ids[0], 1, {0, 10}}));
+    EXPECT_EQ(uses[1].number, 3);
+    EXPECT_EQ(uses[2], (TimelineUse{fixture.ids[3], 4, {40, 40}}));
+    EXPECT_THAT(model.timelineUses(*fixture.other), ElementsAre(TimelineUse{fixture.ids[1], 2, {0, 10}}));
+}
+
+TEST(TimelineEdits, TheSidebarSelectionPrefersAPhotoAndJumpsOpenTheirPlaces) {
+    FiveClips fixture;
+    auto& model = fixture.model;
+    const auto ride = fixture.ride->id();
+    const auto photo = fixture.photo->id();
+    model.setListSelection(ride);
+    model.setListSelection(photo);
+    EXPECT_EQ(model.selectedPhotoID(), photo);
+    EXPECT_EQ(model.selectedRideID(), ride);
+    EXPECT_EQ(model.listSelection(), photo);
+    EXPECT_EQ(model.selectedRide(), fixture.ride);
+    model.setListSelection(fixture.other->id());
+    EXPECT_EQ(model.selectedPhotoID(), std::nullopt);
+    EXPECT_EQ(model.listSelection(), fixture.other->id());
+    const auto nobody = base::Uuid::random();
+    model.setListSelection(nobody);
+    EXPECT_EQ(model.selectedRideID(), nobody);
+    EXPECT_FALSE(model.selectedRide());
+    model.setListSelection(std::nullopt);
+    EXPECT_EQ(model.listSelection(), std::nullopt);
+
+    model.showInTimeline(fixture.ids[3]);
+    EXPECT_EQ(model.selectedClipID(), fixture.ids[3]);
+    EXPECT_EQ(model.mode(), WorkspaceMode::timeline);
+    model.setAdjustScope(AdjustScope::all);
+    model.editAdjustments(photo);
+    EXPECT_EQ(model.selectedPhotoID(), photo);
+    EXPECT_EQ(model.editorInspectorTab(), EditorInspectorTab::adjust);
+    EXPECT_EQ(model.adjustScope(), AdjustScope::clip);
+    EXPECT_EQ(model.mode(), WorkspaceMode::edit);
+}
+
+TEST(TimelineEdits, ATitleIsChangedInPlaceOnTheFirstItemThatHoldsIt) {
+    FiveClips fixture;
+    auto& model = fixture.model;
+    const auto shared = title("Start");
+    fixture.ride->setTexts({title("Other"), shared});
+    fixture.photo->setTexts({shared});
+    const auto unchanged = fixture.ride->texts()[0];
+    model.updateText(shared.id, [](TextOverlay& text) { text.placement.anchorY = 0.8; });
+    EXPECT_EQ(fixture.ride->texts()[1].placement.anchorY, 0.8);
+    EXPECT_EQ(fixture.ride->texts()[0], unchanged);
+    EXPECT_EQ(fixture.photo->texts()[0], shared);  // only the first holder
+
+    const auto onPhoto = title("Summit");
+    fixture.photo->setTexts({onPhoto});
+    model.updateText(onPhoto.id, [](TextOverlay& text) { text.text = "Top"; });
+    EXPECT_EQ(fixture.photo->texts()[0].text, "Top");
+    const auto before = fixture.ride->texts();
+    model.updateText(base::Uuid::random(), [](TextOverlay& text) { text.text = "x"; });
+    EXPECT_EQ(fixture.ride->texts(), before);
+}
+
+TEST(TimelineEdits, TheProjectNameIsTheFileNameWithoutItsExtension) {
+    ModelFixture fixture;
+    EXPECT_EQ(fixture.model.projectName(), std::nullopt);
+    fixture.model.setProjectURL(std::filesystem::path("/P/Alps 2024/Alps 2024.json"));
+    EXPECT_EQ(fixture.model.projectName(), "Alps 2024");
+}
+
+TEST(RemovingClips, ACopyFollowsItsClipWithEffectsOfItsOwn) {
+    FiveClips fixture;
+    auto& model = fixture.model;
+    auto clips = model.timeline();
+    clips[4].effects.speeds.emplace_back(base::Uuid::random(), 2, 4, 0.5, 0.4);
+    clips[4].effects.punches.emplace_back(base::Uuid::random(), 5, 1, 1.6, 0, 0);
+    clips[4].transition = ClipTransition(TransitionKind::zoom);
+    model.setTimeline(clips);
+    model.setSelectedClipID(fixture.ids[0]);
+
+    model.duplicateClip(base::Uuid::random());
+    EXPECT_EQ(model.timeline(), clips);
+    EXPECT_EQ(model.selectedClipID(), fixture.ids[0]);
+
+    model.duplicateClip(fixture.ids[4]);
+    ASSERT_EQ(model.timeline().size(), 6u);
+    const auto& copy = model.timeline()[5];
+    EXPECT_EQ(model.selectedClipID(), copy.id);
+    EXPECT_NE(copy.id, fixture.ids[4]);
+    EXPECT_EQ(copy.transition, clips[4].transition);
+    ASSERT_EQ(copy.effects.speeds.size(), 1u);
+    EXPECT_NE(copy.effects.speeds[0].id(), clips[4].effects.speeds[0].id());
+    EXPECT_NE(copy.effects.punches[0].id(), clips[4].effects.punches[0].id());
+    EXPECT_EQ(copy.effects.speeds[0].speed(), 0.5);
+    EXPECT_EQ(copy.effects.punches[0].at(), 5);
+    auto same = copy;
+    same.id = clips[4].id;
+    same.effects = clips[4].effects;
+    EXPECT_EQ(same, clips[4]);
+
+    model.duplicateClip(fixture.ids[1]);
+    EXPECT_EQ(model.timeline()[2].sourceID, fixture.ride->id());
+    EXPECT_EQ(model.selectedClipID(), model.timeline()[2].id);
+}
+
+TEST(RemovingClips, DeletingTheSelectedClipSelectsTheLastOne) {
+    FiveClips fixture;
+    auto& model = fixture.model;
+    const auto& ids = fixture.ids;
+    model.setSelectedClipID(ids[1]);
+    model.deleteClip(ids[3]);
+    EXPECT_EQ(model.selectedClipID(), ids[1]);
+    model.deleteClip(ids[1]);
+    EXPECT_THAT(clipIDs(model.timeline()), ElementsAre(ids[0], ids[2], ids[4]));
+    EXPECT_EQ(model.selectedClipID(), ids[4]);
+    model.deleteClip(base::Uuid::random());
+    EXPECT_EQ(model.timeline().size(), 3u);
+    model.deleteClip(ids[0]);
+    model.deleteClip(ids[2]);
+    model.deleteClip(ids[4]);
+    EXPECT_EQ(model.selectedClipID(), std::nullopt);
+}
+
+TEST(RemovingItems, ARideLeavesEveryTimelineWithItsTitlesAndItsSelections) {
+    FiveClips fixture;
+    auto& model = fixture.model;
+    auto clips = model.timeline();
+    clips[1].sourceID = fixture.other->id();
+    clips[3].sourceID = fixture.other->id();
+    model.setTimeline(clips);
+    fixture.ride->setTexts({title("ride")});
+    fixture.other->setTexts({title("other")});
+    const auto main = model.activeTimelineID();
+    model.setSelectedClipID(fixture.ids[1]);
+    model.newTimeline();  // a parked copy of the titles, with a clip of each ride
+    model.addToTimeline(fixture.ride, false);
+    model.addToTimeline(fixture.other, false);
+    const auto parkedSelection = model.selectedClipID();
+    model.switchTimeline(main);
+    model.setSelectedRideID(fixture.other->id());
+    model.setCompareAID(fixture.other->id());
+    model.setCompareBID(fixture.ride->id());
+    model.setCompareMarks({SyncMark(1, 2)});
+
+    model.remove(fixture.other);
+    EXPECT_THAT(clipIDs(model.timeline()), ElementsAre(fixture.ids[0], fixture.ids[2], fixture.ids[4]));
+    EXPECT_EQ(model.selectedClipID(), fixture.ids[4]);
+    EXPECT_EQ(model.rides().size(), 1u);
+    EXPECT_EQ(model.selectedRideID(), fixture.ride->id());
+    EXPECT_EQ(model.compareAID(), std::nullopt);
+    EXPECT_EQ(model.compareBID(), fixture.ride->id());
+    EXPECT_EQ(model.syncMarksByPair().size(), 1u);  // the marks of pairs with the ride stay
+    const auto parked = model.timelines()[1];
+    ASSERT_EQ(parked.clips.size(), 1u);
+    EXPECT_EQ(parked.clips[0].sourceID, fixture.ride->id());
+    EXPECT_FALSE(parked.texts.count(fixture.other->id()));
+    EXPECT_TRUE(parked.texts.count(fixture.ride->id()));
+    EXPECT_EQ(parked.selectedClipID, parkedSelection);  // kept, though its clip went with the ride
+
+    model.remove(fixture.ride);
+    EXPECT_THAT(model.rides(), IsEmpty());
+    EXPECT_EQ(model.selectedRideID(), std::nullopt);
+    EXPECT_THAT(model.timeline(), IsEmpty());
+    EXPECT_EQ(model.selectedClipID(), std::nullopt);
+}
+
+TEST(RemovingItems, APhotoLeavesNoPhotoSelectedAndItsClipsSelectionMovesToTheLastClip) {
+    FiveClips fixture;
+    auto& model = fixture.model;
+    const auto second = fixture.addPhoto();
+    model.addToTimeline(fixture.photo);
+    model.addToTimeline(second);
+    model.setSelectedClipID(model.timeline()[5].id);
+    model.setListSelection(fixture.photo->id());
+    model.remove(fixture.photo);
+    EXPECT_THAT(model.photos(), ElementsAre(second));
+    EXPECT_EQ(model.selectedPhotoID(), std::nullopt);
+    EXPECT_EQ(model.timeline().size(), 6u);
+    EXPECT_EQ(model.selectedClipID(), model.timeline().back().id);
+    EXPECT_EQ(model.timeline().back().sourceID, second->id());
+}
+
+}  // namespace
+}  // namespace quarrow::app

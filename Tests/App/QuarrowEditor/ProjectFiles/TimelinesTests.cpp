@@ -1,0 +1,287 @@
+#include "ApplicationModel/AppModel.h"
+
+#include "Support/ModelSamples.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quarrow::app {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using testing::ModelFixture;
+
+TextOverlay title(std::string text) {
+    return TextOverlay(base::Uuid::random(), std::move(text), "", TextOverlay::Style::panel, 1,
+                       TextOverlay::Tint::white, {}, 0, 3);
+}
+
+TimelineClip clipOf(const base::Uuid& source, double start = 0, double end = 10) {
+    TimelineClip clip;
+    clip.sourceID = source;
+    clip.start = start;
+    clip.end = end;
+    return clip;
+}
+
+std::vector<std::string> names(const AppModel& model) {
+    std::vector<std::string> list;
+    for (const auto& timeline : model.timelines()) list.push_back(timeline.name);
+    return list;
+}
+
+std::vector<base::Uuid> ids(const std::vector<TextOverlay>& titles) {
+    std::vector<base::Uuid> list;
+    for (const auto& text : titles) list.push_back(text.id);
+    return list;
+}
+
+TEST(Timelines, NewTimelinesAndCopiesTakeTheFirstFreeName) {
+    const struct {
+        std::vector<std::string> existing;
+        std::string made;
+    } rows[] = {
+        {{"Main"}, "Timeline 2"},
+        {{"Main", "Timeline 2"}, "Timeline 3"},
+        {{"Main", "timeline 3"}, "Timeline 4"},
+        {{"Main", "TIMELINE 3", "Timeline 4"}, "Timeline 5"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.made);
+        ModelFixture fixture;
+        auto list = fixture.model.timelines();
+        list[0].name = row.existing[0];
+        for (std::size_t i = 1; i < row.existing.size(); ++i) {
+            list.push_back(ProjectTimeline::fresh(base::Uuid::random(), row.existing[i]));
+        }
+        fixture.model.setTimelines(list);
+        fixture.model.newTimeline();
+        EXPECT_EQ(fixture.model.timelines().back().name, row.made);
+        EXPECT_EQ(fixture.model.activeTimelineID(), fixture.model.timelines().back().id);
+        EXPECT_EQ(fixture.model.toast(), "New timeline: " + row.made);
+    }
+
+    ModelFixture fixture;
+    auto& model = fixture.model;
+    const auto main = model.activeTimelineID();
+    model.duplicateTimeline(main);
+    model.duplicateTimeline(main);
+    EXPECT_THAT(names(model), ElementsAre("Main", "Main copy 2", "Main copy"));  // each copy right after Main
+    EXPECT_EQ(model.toast(), "Made Main copy 2");
+    model.renameTimeline(model.timelines()[2].id, "MAIN COPY");  // blocks "Main copy" as well
+    EXPECT_EQ(model.freeTimelineName("Main copy"), "Main copy 3");
+    EXPECT_EQ(model.freeTimelineName("Trail"), "Trail");
+
+    model.renameTimeline(main, "  Alps \n");
+    model.renameTimeline(main, " \t ");
+    model.renameTimeline(base::Uuid::random(), "Nobody");
+    model.renameTimeline(model.timelines()[1].id, "Alps");  // names need not be unique
+    EXPECT_THAT(names(model), ElementsAre("Alps", "Alps", "MAIN COPY"));
+}
+
+TEST(Timelines, SwitchingAwayAndBackRestoresEverythingOfATimeline) {
+    ModelFixture fixture;
+    auto& model = fixture.model;
+    const auto ride = fixture.addRide();
+    const auto photo = fixture.addPhoto();
+    const auto main = model.activeTimelineID();
+    model.addToTimeline(ride, false);
+    model.addToTimeline(photo);
+    const auto rideClip = model.timeline()[0].id;
+    model.setSelectedClipID(rideClip);
+    ride->setTexts({title("Start")});
+    MusicSettings loud;
+    loud.volume = 1;
+    model.setMusicSettings(loud);
+    model.setStartFade(0.5);
+    model.setPresetID("youtube-shorts");
+    const auto mainClips = model.timeline();
+
+    model.newTimeline();
+    const auto second = model.activeTimelineID();
+    EXPECT_THAT(model.timeline(), IsEmpty());
+    EXPECT_EQ(model.musicSettings(), MusicSettings());
+    EXPECT_EQ(model.presetID(), "youtube-shorts");  // the look is kept, clips and music are not
+    EXPECT_EQ(model.startFade(), 0.5);
+    ASSERT_EQ(ride->texts().size(), 1u);
+    EXPECT_NE(ride->texts()[0].id, model.timelines()[0].texts.at(ride->id())[0].id);
+    model.addToTimeline(photo);
+    ride->setTexts({});
+    photo->setTexts({title("Summit")});
+
+    int told = 0;
+    QObject context;
+    observe(&model, {AppModel::Field::timelines, AppModel::Field::activeTimelineID}, &context, [&] { ++told; });
+    model.switchTimeline(second);  // already active
+    model.switchTimeline(base::Uuid::random());
+    EXPECT_EQ(told, 0);
+
+    model.switchTimeline(main);
+    EXPECT_EQ(model.activeTimelineID(), main);
+    EXPECT_EQ(model.timeline(), mainClips);
+    EXPECT_EQ(model.selectedClipID(), rideClip);
+    EXPECT_EQ(model.musicSettings(), loud);
+    ASSERT_EQ(ride->texts().size(), 1u);
+    EXPECT_EQ(ride->texts()[0].text, "Start");
+    EXPECT_THAT(photo->texts(), IsEmpty());
+    const auto parked = *model.timelineState(second);
+    ASSERT_EQ(parked.clips.size(), 1u);
+    EXPECT_EQ(parked.clips[0].sourceID, photo->id());
+    EXPECT_EQ(parked.texts.at(photo->id())[0].text, "Summit");
+    EXPECT_FALSE(parked.texts.count(ride->id()));
+}
+
+TEST(Timelines, UnparkingSelectsAKeptClipOrTheFirstAndClearsTheSelectedTitle) {
+    ModelFixture fixture;
+    auto& model = fixture.model;
+    const auto ride = fixture.addRide();
+    ride->setTexts({title("Old")});
+    model.setSelectedTextID(ride->texts()[0].id);
+    auto timeline = ProjectTimeline::fresh(base::Uuid::random(), "Other");
+    timeline.clips = {clipOf(ride->id()), clipOf(ride->id(), 20, 30)};
+    const struct {
+        std::optional<base::Uuid> stored;
+        bool empty;
+        std::optional<base::Uuid> selected;
+    } rows[] = {
+        {timeline.clips[1].id, false, timeline.clips[1].id},
+        {base::Uuid::random(), false, timeline.clips[0].id},
+        {std::nullopt, false, timeline.clips[0].id},
+        {std::nullopt, true, std::nullopt},
+    };
+    for (const auto& row : rows) {
+        auto unparked = timeline;
+        unparked.selectedClipID = row.stored;
+        if (row.empty) unparked.clips.clear();
+        model.unpark(unparked);
+        EXPECT_EQ(model.selectedClipID(), row.selected);
+        EXPECT_EQ(model.selectedTextID(), std::nullopt);
+        EXPECT_THAT(ride->texts(), IsEmpty());
+    }
+}
+
+TEST(Timelines, DeletingTheActiveTimelineActivatesItsNeighbourBefore) {
+    const struct {
+        std::size_t deleted;
+        std::size_t active;
+    } rows[] = {{0, 1}, {2, 1}, {1, 0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.deleted);
+        ModelFixture fixture;
+        auto& model = fixture.model;
+        const auto ride = fixture.addRide();
+        model.newTimeline();
+        model.newTimeline();
+        std::vector<base::Uuid> timelines;
+        for (const auto& timeline : model.timelines()) timelines.push_back(timeline.id);
+        model.switchTimeline(timelines[row.active]);
+        model.addToTimeline(ride, false);
+        const auto kept = model.timeline();
+        model.switchTimeline(timelines[row.deleted]);
+        model.addToTimeline(ride, false);  // dropped with the timeline, never parked
+        const std::string name = model.timelines()[row.deleted].name;
+        model.deleteTimeline(timelines[row.deleted]);
+        EXPECT_EQ(model.timelines().size(), 2u);
+        EXPECT_EQ(model.activeTimelineID(), timelines[row.active]);
+        EXPECT_EQ(model.timeline(), kept);
+        EXPECT_EQ(model.toast(), "Deleted " + name);
+    }
+    ModelFixture single;
+    single.model.deleteTimeline(single.model.activeTimelineID());
+    EXPECT_EQ(single.model.timelines().size(), 1u);
+
+    // Deleting a parked timeline leaves the active one as it is.
+    ModelFixture parked;
+    parked.model.newTimeline();
+    const auto active = parked.model.activeTimelineID();
+    parked.model.deleteTimeline(parked.model.timelines()[0].id);
+    EXPECT_EQ(parked.model.activeTimelineID(), active);
+    EXPECT_THAT(names(parked.model), ElementsAre("Timeline 2"));
+}
+
+TEST(Timelines, ColoursRepeatEveryEightTimelines) {
+    ModelFixture fixture;
+    for (int i = 0; i < 9; ++i) fixture.model.newTimeline();
+    const auto& list = fixture.model.timelines();
+    EXPECT_EQ(fixture.model.color(list[0].id), TimelineColor::orange);
+    EXPECT_EQ(fixture.model.color(list[7].id), TimelineColor::indigo);
+    EXPECT_EQ(fixture.model.color(list[8].id), TimelineColor::orange);
+    EXPECT_EQ(fixture.model.color(list[9].id), TimelineColor::cyan);
+    EXPECT_EQ(fixture.model.color(base::Uuid::random()), TimelineColor::orange);
+}
+
+TEST(Timelines, APresetsAspectIsItsSizeInLowestTerms) {
+    const struct {
+        int width, height;
+        const char* name;
+    } rows[] = {{1920, 1080, "16:9"}, {1080, 1920, "9:16"},      {1080, 1350, "4:5"}, {1080, 1080, "1:1"},
+                {3840, 2160, "16:9"}, {1001, 1000, "1001:1000"}, {1920, 0, "1:0"},    {0, 0, "0:0"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ExportPreset preset;
+        preset.width = row.width;
+        preset.height = row.height;
+        EXPECT_EQ(aspectName(preset), row.name);
+    }
+    for (const auto& preset : ExportPreset::all()) EXPECT_FALSE(aspectName(preset).empty());
+}
+
+TEST(Timelines, ACopyHasNewClipAndTitleIdsAndKeepsTheSelectedClip) {
+    ModelFixture fixture;
+    auto& model = fixture.model;
+    const auto ride = fixture.addRide();
+    model.addToTimeline(ride, false);
+    model.addToTimeline(ride, false);
+    model.setSelectedClipID(model.timeline()[1].id);
+    ride->setTexts({title("A"), title("B")});
+    const auto source = model.currentTimeline();
+
+    model.duplicateTimeline(source.id);
+    const auto copy = model.currentTimeline();
+    EXPECT_NE(copy.id, source.id);
+    ASSERT_EQ(copy.clips.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_NE(copy.clips[i].id, source.clips[i].id);
+        EXPECT_EQ(copy.clips[i].sourceID, ride->id());
+    }
+    EXPECT_EQ(copy.selectedClipID, copy.clips[1].id);
+    const auto& copied = copy.texts.at(ride->id());
+    ASSERT_EQ(copied.size(), 2u);
+    EXPECT_EQ(copied[1].text, "B");
+    EXPECT_NE(ids(copied), ids(source.texts.at(ride->id())));
+
+    // Editing a title in one timeline leaves the other's alone.
+    model.updateText(copied[0].id, [](TextOverlay& text) { text.text = "Changed"; });
+    model.switchTimeline(source.id);
+    EXPECT_EQ(ride->texts()[0].text, "A");
+    EXPECT_THAT(model.timelines(ride->id()), ElementsAre(source.id, copy.id));
+    EXPECT_THAT(model.timelines(base::Uuid::random()), IsEmpty());
+}
+
+TEST(Timelines, PostsBelongToTheirTimelineOrElseTheFirst) {
+    ModelFixture fixture;
+    auto& model = fixture.model;
+    model.newTimeline();
+    const auto first = model.timelines()[0].id;
+    const auto second = model.timelines()[1].id;
+    PublishPost own("Own", PublishPlatform::youtube, PublishPost::Source::timeline());
+    own.timelineID = second;
+    PublishPost stray("Stray", PublishPlatform::strava, PublishPost::Source::timeline());
+    stray.timelineID = base::Uuid::random();
+    PublishPost loose("Loose", PublishPlatform::instagram, PublishPost::Source::timeline());
+    model.setPosts({own, stray, loose});
+    EXPECT_EQ(model.timelineID(own), second);
+    EXPECT_EQ(model.timelineID(stray), first);
+    EXPECT_EQ(model.posts(first).size(), 2u);
+    model.move(loose.id, second);
+    model.move(base::Uuid::random(), second);
+    EXPECT_EQ(model.posts(second).size(), 2u);
+    EXPECT_EQ(model.posts(second)[1].id, loose.id);
+}
+
+}  // namespace
+}  // namespace quarrow::app

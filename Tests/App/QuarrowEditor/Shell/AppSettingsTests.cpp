@@ -1,0 +1,321 @@
+#include "Shell/AppSettings.h"
+
+#include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/Json.h"
+#include "Support/Fixtures.h"
+#include "Support/MemorySettingsStore.h"
+#include "Support/SettingsStore.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace quarrow::app {
+namespace {
+
+using base::Json;
+using quarrow::testing::ScratchDirectory;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using testing::MemorySettingsStore;
+using Path = std::filesystem::path;
+
+EngineProfile bike(std::string name, double idleRPM = 1500) {
+    EngineProfile profile;
+    profile.id = base::Uuid::random();
+    profile.name = std::move(name);
+    profile.idleRPM = idleRPM;
+    profile.maxRPM = 9000;
+    return profile;
+}
+
+std::vector<std::string> names(const std::vector<EngineProfile>& bikes) {
+    std::vector<std::string> result;
+    for (const auto& profile : bikes) result.push_back(profile.name);
+    return result;
+}
+
+void touch(const Path& file, int ageSeconds = 0) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << "{}";
+    std::filesystem::last_write_time(file,
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::seconds(ageSeconds));
+}
+
+// The test program's home is a scratch folder of its own; this one is removed after each test.
+class AppSettingsTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        std::filesystem::remove_all(AppSettings::moviesFolder() / "Olvara");
+        std::filesystem::remove_all(AppSettings::moviesFolder() / "Quarrow Editor");
+    }
+};
+
+TEST_F(AppSettingsTest, AFirstStartUsesTheDefaultsAndStoresTheScanOfTheProjectsFolder) {
+    const auto defaults = AppSettings::moviesFolder() / "Olvara";
+    touch(defaults / "Ride" / "Ride.json", 20);
+    touch(defaults / "loose.json", 10);
+    MemorySettingsStore store;
+    const AppSettings settings(store);
+    EXPECT_EQ(settings.projectsFolder(), defaults);
+    EXPECT_EQ(settings.exportsFolder(), defaults);
+    EXPECT_TRUE(settings.exportsPerProject());
+    EXPECT_EQ(settings.importCopy(), ImportCopy::never);
+    EXPECT_THAT(settings.savedLooks(), IsEmpty());
+    EXPECT_THAT(settings.bikes(), IsEmpty());
+    EXPECT_THAT(settings.recentProjects(), ElementsAre(defaults / "loose.json", defaults / "Ride" / "Ride.json"));
+    EXPECT_TRUE(settings.isDefault());
+    EXPECT_EQ(store.stored()["recentProjectPaths"],
+              (Json{(defaults / "loose.json").string(), (defaults / "Ride" / "Ride.json").string()}));
+    EXPECT_EQ(store.stored()["recentProjectBookmarks"], (Json{"", ""}));
+    EXPECT_FALSE(store.stored().contains("projectsFolderPath"));
+
+    // Later starts read the stored list and never scan again, an emptied one included.
+    touch(defaults / "newer.json");
+    EXPECT_EQ(AppSettings(store).recentProjects().size(), 2u);
+    AppSettings(store).setRecentProjects({});
+    EXPECT_THAT(AppSettings(store).recentProjects(), IsEmpty());
+    EXPECT_EQ(store.stored()["recentProjectBookmarks"], Json::array());
+}
+
+TEST_F(AppSettingsTest, TheOlderFolderIsTheDefaultOnlyWhenItAloneExists) {
+    const auto movies = AppSettings::moviesFolder();
+    EXPECT_EQ(AppSettings::defaultFolder(), movies / "Olvara");
+    EXPECT_FALSE(std::filesystem::exists(movies / "Olvara"));  // reading it creates nothing
+    std::filesystem::create_directories(movies / "Quarrow Editor");
+    EXPECT_EQ(AppSettings::defaultFolder(), movies / "Quarrow Editor");
+    std::filesystem::create_directories(movies / "Olvara");
+    EXPECT_EQ(AppSettings::defaultFolder(), movies / "Olvara");
+}
+
+TEST_F(AppSettingsTest, ValuesReadBackAsWrittenThroughTheSettingsFile) {
+    const ScratchDirectory folder;
+    const Path file = folder / "settings.json";
+    const auto projects = folder / "Projects";
+    touch(projects / "A" / "A.json");
+    const EngineProfile idle = bike("Idle at zero", 0.0);
+    {
+        FileSettingsStore store(file);
+        AppSettings settings(store);
+        settings.setExportsPerProject(false);
+        settings.setImportCopy(ImportCopy::removable);
+        settings.setProjectsFolder(projects);
+        settings.setSavedLooks({});
+        settings.setBikes({idle});
+        settings.setRecentProjects({projects / "A" / "A.json"});
+    }
+    FileSettingsStore store(file);
+    const AppSettings settings(store);
+    EXPECT_FALSE(settings.exportsPerProject());
+    EXPECT_EQ(settings.importCopy(), ImportCopy::removable);
+    EXPECT_EQ(settings.projectsFolder(), projects);
+    EXPECT_THAT(settings.savedLooks(), IsEmpty());
+    ASSERT_EQ(settings.bikes().size(), 1u);
+    EXPECT_EQ(settings.bikes()[0], idle);
+    EXPECT_EQ(settings.bikes()[0].idleRPM, 0.0);
+    EXPECT_THAT(settings.recentProjects(), ElementsAre(projects / "A" / "A.json"));
+    const Json stored = base::parseJson(base::readFile(file));
+    EXPECT_EQ(stored["exportsPerProject"], false);
+    EXPECT_EQ(stored["savedLooks"], Json::array());
+    EXPECT_FALSE(stored.contains("projectsFolderBookmark"));
+}
+
+TEST_F(AppSettingsTest, AValueOfTheWrongTypeReadsAsTheDefault) {
+    const struct {
+        const char* stored;
+    } rows[] = {
+        {R"({"exportsPerProject": "no", "importCopy": "sometimes"})"},
+        {R"({"exportsPerProject": 0, "importCopy": 2, "projectsFolderPath": 7, "exportsFolderPath": ""})"},
+        {R"({"savedLooks": "[]", "bikes": {"id": 1}, "recentProjectPaths": "a.json"})"},
+        {R"({"savedLooks": [1, "x"], "bikes": [null], "recentProjectPaths": ["a.json", 3]})"},
+        {R"({"projectsFolderBookmark": "AAAA", "recentProjectBookmarks": [1, 2]})"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.stored);
+        MemorySettingsStore store(base::parseJson(row.stored));
+        const AppSettings settings(store);
+        EXPECT_TRUE(settings.isDefault());
+        EXPECT_THAT(settings.savedLooks(), IsEmpty());
+        EXPECT_THAT(settings.bikes(), IsEmpty());
+        EXPECT_THAT(settings.recentProjects(), IsEmpty());  // the scan of a projects folder that is not there
+    }
+}
+
+TEST_F(AppSettingsTest, FoldersAreStoredByPathAndTheDefaultFolderRemovesTheKeys) {
+    MemorySettingsStore store(Json{{"exportsFolderBookmark", "AAAA"}});
+    AppSettings settings(store);
+    int notices = 0;
+    QObject context;
+    observe(&settings, {AppSettings::Field::exportsFolder}, &context, [&] { ++notices; });
+    settings.setExportsFolder("/media/card/exports");
+    EXPECT_EQ(store.stored()["exportsFolderPath"], "/media/card/exports");
+    EXPECT_FALSE(store.stored().contains("exportsFolderBookmark"));
+    const int writes = store.writes();
+    settings.setExportsFolder("/media/card/exports");  // an equal value is written all the same, silently
+    EXPECT_EQ(store.writes(), writes + 1);
+    EXPECT_EQ(notices, 1);
+    EXPECT_FALSE(settings.isDefault());
+    settings.resetLocations();
+    EXPECT_TRUE(settings.isDefault());
+    EXPECT_FALSE(store.stored().contains("exportsFolderPath"));
+    EXPECT_FALSE(store.stored().contains("projectsFolderPath"));
+    EXPECT_EQ(store.stored()["exportsPerProject"], true);
+    EXPECT_EQ(store.stored()["importCopy"], "never");
+}
+
+TEST_F(AppSettingsTest, NoteRecentPutsTheProjectFirstOnceAndDropsWhatIsGone) {
+    const ScratchDirectory folder;
+    std::vector<Path> projects;
+    for (int i = 0; i < 12; ++i) {
+        projects.push_back(folder / ("P" + std::to_string(i)) / ("P" + std::to_string(i) + ".json"));
+        touch(projects.back());
+    }
+    MemorySettingsStore store;
+    AppSettings settings(store);
+    settings.setRecentProjects({projects[1], projects[2], projects[3]});
+
+    // The same file named through "." and ".." steps is one project.
+    const Path roundabout = folder / "P9" / ".." / "P2" / "." / "P2.json";
+    settings.noteRecent(roundabout);
+    EXPECT_THAT(settings.recentProjects(), ElementsAre(roundabout, projects[1], projects[3]));
+
+    std::filesystem::remove(projects[1]);
+    settings.noteRecent(projects[0]);
+    EXPECT_THAT(settings.recentProjects(), ElementsAre(projects[0], roundabout, projects[3]));
+    EXPECT_THAT(settings.existingRecents(), ElementsAre(projects[0], roundabout, projects[3]));
+
+    for (int i = 4; i < 12; ++i) settings.noteRecent(projects[i]);
+    ASSERT_EQ(settings.recentProjects().size(), AppSettings::kRecentLimit);
+    EXPECT_EQ(settings.recentProjects().front(), projects[11]);
+    EXPECT_EQ(settings.recentProjects().back(), roundabout);  // projects[3] fell off the end
+
+    // A listed file that is gone stays stored until the next note, but is not offered.
+    std::filesystem::remove(projects[11]);
+    EXPECT_EQ(settings.existingRecents().size(), AppSettings::kRecentLimit - 1);
+    EXPECT_EQ(store.stored()["recentProjectPaths"].size(), AppSettings::kRecentLimit);
+}
+
+TEST_F(AppSettingsTest, ProjectFoldersSafeNamesAndTheExportsFolderFollowTheirRules) {
+    MemorySettingsStore store;
+    AppSettings settings(store);
+    settings.setProjectsFolder("/P");
+    EXPECT_EQ(settings.projectFolder(Path("/P/Ride/Ride.json")), Path("/P/Ride"));
+    EXPECT_EQ(settings.projectFolder(Path("/P/Ride.json")), Path("/P/Ride"));
+    EXPECT_EQ(settings.projectFolder(Path("/P/ride/Ride.json")), Path("/P/ride/Ride"));
+    EXPECT_EQ(settings.projectFolder(std::nullopt), Path("/P/Untitled"));
+    EXPECT_EQ(settings.projectExportsFolder(std::nullopt), Path("/P/Untitled/exports"));
+    EXPECT_EQ(settings.projectExportsFolder(Path("/P/Ride/Ride.json")), Path("/P/Ride/exports"));
+    settings.setExportsFolder("/E");
+    settings.setExportsPerProject(false);
+    EXPECT_EQ(settings.projectExportsFolder(Path("/P/Ride/Ride.json")), Path("/E"));
+
+    const struct {
+        const char* typed;
+        const char* safe;
+    } names[] = {
+        {"Ride 1/2: Day", "Ride 1-2- Day"},
+        {"  Enduro \n", "Enduro"},
+        {"", "Untitled"},
+        {"   ", "Untitled"},
+        {" .hidden", "Untitled"},
+        {"What? a\\b", "What? a\\b"},
+        {"\u00a0Alps\u2028", "Alps"},
+        {"Trip.2024", "Trip.2024"},
+    };
+    for (const auto& row : names) {
+        SCOPED_TRACE(row.typed);
+        EXPECT_EQ(AppSettings::safeName(row.typed), row.safe);
+    }
+}
+
+TEST_F(AppSettingsTest, ProjectFilesListsTheTenNewestProjectsOfAFolder) {
+    const ScratchDirectory folder;
+    touch(folder / "notes.JSON", 5);                       // a loose JSON file counts, whatever it holds
+    std::filesystem::create_directories(folder / "Trip");  // a folder without Trip/Trip.json does not
+    touch(folder / "Trip" / "other.json");
+    touch(folder / ".hidden.json", 0);
+    touch(folder / "readme.txt", 0);
+    for (int i = 0; i < 11; ++i)
+        touch(folder / ("R" + std::to_string(i)) / ("R" + std::to_string(i) + ".json"), 100 + i);
+    const auto files = AppSettings::projectFiles(folder.path());
+    ASSERT_EQ(files.size(), 10u);
+    EXPECT_EQ(files[0], folder / "notes.JSON");
+    EXPECT_EQ(files[1], folder / "R0" / "R0.json");
+    EXPECT_EQ(files[9], folder / "R8" / "R8.json");
+    EXPECT_THAT(AppSettings::projectFiles(folder / "missing"), IsEmpty());
+    EXPECT_EQ(AppSettings::prepare(folder / "a" / "b"), folder / "a" / "b");
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "a" / "b"));
+}
+
+TEST_F(AppSettingsTest, BikesAreSavedInPlaceAndRemovedByIdentifier) {
+    MemorySettingsStore store;
+    AppSettings settings(store);
+    int notices = 0;
+    QObject context;
+    observe(&settings, {AppSettings::Field::bikes}, &context, [&] { ++notices; });
+    auto first = bike("Husky");
+    settings.saveBike(first);
+    settings.saveBike(bike("Beta"));
+    first.name = "Husky 300";
+    settings.saveBike(first);
+    EXPECT_THAT(names(settings.bikes()), ElementsAre("Husky 300", "Beta"));
+    settings.removeBike(base::Uuid::random());  // nobody's: nothing goes, but it is written and told
+    settings.removeBike(first.id);
+    EXPECT_THAT(names(settings.bikes()), ElementsAre("Beta"));
+    EXPECT_EQ(notices, 5);
+    EXPECT_THAT(names(AppSettings(store).bikes()), ElementsAre("Beta"));
+}
+
+TEST_F(AppSettingsTest, TwoProcessesAddingBikesToOneFileKeepBoth) {
+    const ScratchDirectory folder;
+    FileSettingsStore firstStore(folder / "settings.json");
+    FileSettingsStore secondStore(folder / "settings.json");
+    AppSettings first(firstStore);
+    AppSettings second(secondStore);
+    first.saveBike(bike("Husky"));
+    second.saveBike(bike("Beta"));
+    EXPECT_THAT(names(second.bikes()), ElementsAre("Husky", "Beta"));
+    first.removeBike(base::Uuid::random());
+    EXPECT_THAT(names(first.bikes()), ElementsAre("Husky", "Beta"));
+}
+
+TEST_F(AppSettingsTest, AnUnreadableFileIsMovedAsideAndUnreadableLooksAndBikesAreKept) {
+    const ScratchDirectory folder;
+    base::writeFileAtomically(folder / "settings.json", "{\"bikes\": [");
+    {
+        FileSettingsStore store(folder / "settings.json");
+        AppSettings settings(store);  // writes the recent list, which replaces the unreadable file
+        EXPECT_THAT(settings.bikes(), IsEmpty());
+    }
+    EXPECT_EQ(base::readFile(folder / "settings (unreadable).json"), "{\"bikes\": [");
+
+    // A bike of a newer program (a cycle this one does not know) and a look missing its name.
+    const EngineProfile kept = bike("Husky");
+    Json newer = bike("Electric").toJson();
+    newer["cycle"] = "electric";
+    const Json brokenLook = {{"id", "mine"}, {"adjustments", Json::object()}};
+    const ImageLook look("dusk", "Dusk", ImageAdjustments());
+    base::writeFileAtomically(
+        folder / "settings.json",
+        Json{{"bikes", {newer, kept.toJson()}}, {"savedLooks", {brokenLook, look.toJson()}}}.dump());
+    FileSettingsStore store(folder / "settings.json");
+    AppSettings settings(store);
+    EXPECT_THAT(names(settings.bikes()), ElementsAre("Husky"));
+    EXPECT_THAT(settings.savedLooks(), ElementsAre(look));
+
+    settings.saveBike(bike("Beta"));
+    settings.setSavedLooks({});
+    const Json stored = base::parseJson(base::readFile(folder / "settings.json"));
+    EXPECT_EQ(stored["bikes"].size(), 3u);
+    EXPECT_EQ(stored["bikes"][0], newer);
+    EXPECT_EQ(stored["savedLooks"], (Json{brokenLook}));
+    EXPECT_THAT(names(AppSettings(store).bikes()), ElementsAre("Husky", "Beta"));
+}
+
+}  // namespace
+}  // namespace quarrow::app

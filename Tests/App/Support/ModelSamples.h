@@ -1,0 +1,110 @@
+#pragma once
+
+// Rides, photos and a model for the application model's tests: rides are made in memory (chapters without
+// files, GPS points as given), so that timeline and item rules are tested without decoding video.
+
+#include "ApplicationModel/AppModel.h"
+#include "Platform/Foundation/Date.h"
+#include "QuarrowKit/Project/Photo.h"
+#include "QuarrowKit/Project/Ride.h"
+#include "Support/Fixtures.h"
+#include "Support/ManualScheduler.h"
+#include "Support/MemorySettingsStore.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quarrow::app::testing {
+
+/// A GPS fix at `time` with a position moving north at `speed` metres per second.
+inline GPSPoint fixAt(double time, double speed = 10) {
+    return {time, 46.05 + time * speed / 111'195.0, 14.5, 300, speed, 3, 1.0};
+}
+
+/// Fixes every `step` seconds from `from` to `to` (both included).
+inline std::vector<GPSPoint> fixes(double from, double to, double step = 1, double speed = 10) {
+    std::vector<GPSPoint> points;
+    for (double t = from; t <= to + 1e-9; t += step) points.push_back(fixAt(t, speed));
+    return points;
+}
+
+/// What a generated ride is made of.
+struct RideShape {
+    std::vector<double> chapters = {60};  // seconds of each chapter file
+    std::vector<GPSPoint> gps;
+    std::optional<base::Date> creationDate;
+    std::optional<base::Date> utcAtZero;  // with camera GPS: the GPS clock
+    std::string name = "ride";
+};
+
+/// A ride of chapters without files ("GX0<n>0001.MP4") and the telemetry given.
+inline std::shared_ptr<const Ride> makeRide(const RideShape& shape) {
+    std::vector<Ride::Chapter> chapters;
+    double start = 0;
+    int number = 1;
+    for (const double seconds : shape.chapters) {
+        chapters.push_back({"GX0" + std::to_string(number++) + "0001.MP4", nullptr, start, seconds, {}, std::nullopt});
+        start += seconds;
+    }
+    Telemetry telemetry;
+    telemetry.gps = shape.gps;
+    telemetry.source = shape.gps.empty() ? Telemetry::Source::none : Telemetry::Source::gopro;
+    telemetry.utcAtZero = shape.utcAtZero;
+    return std::make_shared<const Ride>(shape.name, std::move(chapters), base::Size{1920, 1080}, media::Transform{}, 30,
+                                        shape.creationDate, std::move(telemetry), std::nullopt, 0, RideExtras{});
+}
+
+/// A ride of `seconds` with a fix every second throughout.
+inline std::shared_ptr<const Ride> rideWithGPS(double seconds, double speed = 10) {
+    RideShape shape;
+    shape.chapters = {seconds};
+    shape.gps = fixes(0, seconds, 1, speed);
+    return makeRide(shape);
+}
+
+/// 20 s with a click every half second: a song of 120 beats a minute.
+inline std::filesystem::path clickSong() {
+    return quarrow::testing::ffmpegFile(
+        "click.m4a",
+        "-f lavfi -i \"aevalsrc='0.8*lt(mod(t,0.5),0.03)*sin(2*PI*1500*t)*exp(-150*mod(t,0.5))|0':s=44100:d=20\" "
+        "-c:a aac");
+}
+
+/// 3 s of a steady tone: a song without a beat.
+inline std::filesystem::path toneSong() {
+    return quarrow::testing::ffmpegFile(
+        "tone.wav", "-f lavfi -i \"sine=frequency=440:sample_rate=22050:duration=3\" -c:a pcm_s16le");
+}
+
+inline std::shared_ptr<const Photo> samplePhoto(const char* name = "photos/Canon_40D.jpg") {
+    return Photo::load(quarrow::testing::sharedFixture(name));
+}
+
+/// A model on a manual clock and preferences in memory.
+struct ModelFixture {
+    ManualScheduler scheduler;
+    MemorySettingsStore store;
+    AppModel model{scheduler, store};
+
+    std::shared_ptr<RideItem> addRide(std::shared_ptr<const Ride> ride) {
+        auto item = std::make_shared<RideItem>(std::move(ride));
+        auto rides = model.rides();
+        rides.push_back(item);
+        model.setRides(std::move(rides));
+        return item;
+    }
+    std::shared_ptr<RideItem> addRide(double seconds = 60) { return addRide(rideWithGPS(seconds)); }
+    std::shared_ptr<PhotoItem> addPhoto(double duration = 4) {
+        auto item = std::make_shared<PhotoItem>(samplePhoto());
+        item->setDuration(duration);
+        auto photos = model.photos();
+        photos.push_back(item);
+        model.setPhotos(std::move(photos));
+        return item;
+    }
+};
+
+}  // namespace quarrow::app::testing
