@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(quarrow::app::Symbols::applicationIcon());
 
     // TODO(step "Shell and main window"): make the one AppModel and its ContentView here, show the window
-    // and run application.exec(); until that step the program sets itself up and ends.
+    // and run application.exec(); until that step the program sets itself up, says so and ends.
+    std::fputs("Olvara: the editor's window is not built yet.\n", stderr);
     return 0;
 }
