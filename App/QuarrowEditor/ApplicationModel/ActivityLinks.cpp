@@ -71,7 +71,7 @@ AppModel::Items<RideItem> AppModel::clips(const ActivityItem& activity) const {
 
 void AppModel::importActivities(std::vector<Path> urls, Done done) {
     auto run = std::make_shared<ActivityRun>();
-    run->urls = std::move(urls);
+    run->urls = storableOnly(std::move(urls));
     run->generation = projectGeneration_;
     run->done = std::move(done);
     importNextActivity(std::move(run));

@@ -729,6 +729,8 @@ private:
     /// Opens one undo work bracket, closed when the last copy of the token goes, so every way out of a
     /// piece of work closes it.
     std::shared_ptr<void> openWorkStep();
+    /// The files whose paths a project file can hold; the others are named in `errorMessage`.
+    std::vector<Path> storableOnly(std::vector<Path> urls);
     void importNextActivity(std::shared_ptr<ActivityRun> run);
     void importStep(std::shared_ptr<ImportRun> run, int step);
     void importPhotos(std::shared_ptr<ImportRun> run, std::vector<Path> urls);

@@ -60,28 +60,32 @@ struct AppModel::ImportRun {
     Items<RideItem> added;
 };
 
+std::vector<AppModel::Path> AppModel::storableOnly(std::vector<Path> urls) {
+    // The project file holds paths as UTF-8 text: a path that is not would be taken now and fail every save.
+    std::vector<Path> kept;
+    std::string refused;
+    for (auto& url : urls) {
+        if (base::isValidUtf8(url.string())) {
+            kept.push_back(std::move(url));
+        } else {
+            refused += (refused.empty() ? "" : ", ") + base::repairedUtf8(url.filename().string());
+        }
+    }
+    if (!refused.empty()) {
+        setErrorMessage("Couldn't import " + refused +
+                        ": a project can only hold files whose name and folders are UTF-8 text. Rename them and "
+                        "import them again.");
+    }
+    return kept;
+}
+
 void AppModel::importURLs(std::vector<Path> urls, bool copy, Done done) {
     auto run = std::make_shared<ImportRun>();
     run->bracket = openWorkStep();
     run->copy = copy;
     run->done = std::move(done);
     run->generation = projectGeneration_;
-    // The project file holds paths as UTF-8 text: a path that is not would be taken now and fail every save.
-    std::vector<std::string> refused;
-    for (auto& url : urls) {
-        if (base::isValidUtf8(url.string())) {
-            run->urls.push_back(std::move(url));
-        } else {
-            refused.push_back(base::repairedUtf8(url.filename().string()));
-        }
-    }
-    if (!refused.empty()) {
-        std::string names;
-        for (const auto& name : refused) names += (names.empty() ? "" : ", ") + name;
-        setErrorMessage("Couldn't import " + names +
-                        ": a project can only hold files whose name and folders are UTF-8 text. Rename "
-                        "them and import them again.");
-    }
+    run->urls = storableOnly(std::move(urls));
     importStep(std::move(run), ImportRun::copyStep);
 }
 

@@ -94,7 +94,9 @@ TEST(ActivityLinks, RatingPrefersTheDataOverTheCameraClockAndTheFirstActivityOnA
         SCOPED_TRACE(row.name);
         const auto link = bestLink(row.placements);
         ASSERT_EQ(link.has_value(), row.winner.has_value());
-        if (link) EXPECT_EQ(link->activityID, *row.winner);
+        if (link) {
+            EXPECT_EQ(link->activityID, *row.winner);
+        }
     }
 }
 

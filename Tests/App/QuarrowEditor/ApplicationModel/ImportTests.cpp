@@ -83,6 +83,29 @@ TEST(Import, OnlyTheFirstOfSeveralSongsBecomesTheMusic) {
     EXPECT_THAT(*f.model.toast(), HasSubstr(" BPM"));
 }
 
+TEST(Import, ASongGoesToTheTimelineActiveWhenItStartedLoading) {
+    ModelFixture f;
+    const auto main = f.model.activeTimelineID();
+    auto settings = f.model.musicSettings();
+    settings.snap = BeatSnap::beat;
+    f.model.setMusicSettings(settings);
+    bool done = false;
+    f.model.setMusic(testing::toneSong(), true, [&] { done = true; });
+    EXPECT_TRUE(f.model.musicLoading());
+    f.model.newTimeline();
+    ASSERT_NE(f.model.activeTimelineID(), main);
+    ASSERT_TRUE(testing::waitFor([&] { return done; }));
+    EXPECT_FALSE(f.model.music());
+    const auto parked = f.model.timelineState(main);
+    ASSERT_TRUE(parked);
+    ASSERT_TRUE(parked->music);
+    EXPECT_EQ(parked->music->url, testing::toneSong());
+    // No beat in a steady tone: snapping goes off even though the settings were to be kept.
+    EXPECT_EQ(parked->musicSettings.snap, BeatSnap::off);
+    EXPECT_EQ(f.model.toast(), "Music on Main: tone");
+    EXPECT_FALSE(f.model.musicLoading());
+}
+
 TEST(Import, AGPXFileIsAnActivityNeverARidesTrack) {
     ImportFixture f;
     f.import({quarrow::testing::sharedFixture("activities/gpx/korita-zbevnica.gpx")});
@@ -164,6 +187,7 @@ TEST(Import, AnImportEndingAfterAnotherProjectWasTakenUpAddsNothing) {
     bool done = false;
     f.model.importURLs({chapters[0]}, false, [&] { done = true; });
     EXPECT_EQ(f.model.importing(), 1);
+    EXPECT_EQ(f.model.openWorkStepsForTesting(), 1);
     f.model.nextProjectGeneration();
     ASSERT_TRUE(testing::waitFor([&] { return done; }));
     EXPECT_TRUE(f.model.rides().empty());
