@@ -183,6 +183,36 @@ TEST(ActivityLinks, MovingAlongMakesTheClipsManualAndAnUnknownActivityChangesNot
     EXPECT_EQ(ride->link()->alignment, placed(14, Method::manual));
 }
 
+TEST(ActivityLinks, RedatingAnActivityRelinksItsAutomaticClipsAndMovesThoseSetByHandWithIt) {
+    LinkFixture f;
+    const auto activity = f.addActivity();
+    const auto another = f.addActivity();
+    const auto byHand = f.addRide(cameraRide());
+    const auto matched = f.addRide(cameraRide());
+    const auto elsewhere = f.addRide(cameraRide());
+    f.link(byHand, *activity, placed(100, Method::manual));
+    f.link(matched, *activity, placed(200, Method::matched, 0.9));
+    f.link(elsewhere, *another, placed(300, Method::matched, 0.9));
+    const auto start = byHand->alignedStart();
+    ASSERT_TRUE(start);
+
+    bool done = false;
+    f.model.setTimeShift(activity, 30, [&] { done = true; });
+    EXPECT_EQ(f.model.openWorkStepsForTesting(), 1);
+    ASSERT_TRUE(testing::waitFor([&] { return done; }));
+    EXPECT_DOUBLE_EQ(activity->timeShift(), 30);
+    ASSERT_TRUE(byHand->link());
+    EXPECT_EQ(byHand->link()->alignment.offset, 100);
+    ASSERT_TRUE(byHand->alignedStart());
+    EXPECT_DOUBLE_EQ(*byHand->alignedStart() - *start, 30);
+    // Without a clock nothing places the matched clip again.
+    EXPECT_FALSE(matched->link());
+    ASSERT_TRUE(elsewhere->link());
+    EXPECT_EQ(elsewhere->link()->activityID, another->id());
+    EXPECT_EQ(f.model.openWorkStepsForTesting(), 0);
+    EXPECT_EQ(f.model.aligning(), 0);
+}
+
 TEST(ActivityLinks, GPSChoiceAnnouncesItsSourceAndRemovingTheActivityReturnsToTheCamera) {
     LinkFixture f;
     const auto activity = f.addActivity();
