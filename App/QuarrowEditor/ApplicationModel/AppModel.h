@@ -10,6 +10,7 @@
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/Geometry.h"
 #include "Platform/Foundation/Uuid.h"
+#include "ProjectFiles/MediaCopier.h"
 #include "PublishWorkspace/NewPostRequest.h"
 #include "QuarrowKit/Align/RideAlignment.h"
 #include "QuarrowKit/Align/SyncMark.h"
@@ -35,10 +36,12 @@
 #include "Shell/AppSettings.h"
 #include "Support/BackgroundTask.h"
 #include "Support/Observable.h"
+#include "Support/Volumes.h"
 
 #include <QObject>
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -409,9 +412,91 @@ public:
     static void thumbnail(std::shared_ptr<const Ride> ride, double at, const QObject* guard,
                           std::function<void(Image)> done);
 
-    // ── 9.106, 9.107, 9.108 Activities, alignment and media import ──────────────────────────────────
-    // TODO(step 2, import, project files and undo): importURLs, the activity import with its automatic
-    // linking, refreshActivityLanes, committing alignments and activity times.
+    // ── 9.106, 9.107, 9.108, 10.102, 16.102 Import, activity links, media copies, engine files ──────
+    /// The first activity with that id; none for none.
+    std::shared_ptr<ActivityItem> activity(const OptionalId& id) const;
+    /// The rides linked to the activity, in ride order.
+    Items<RideItem> clips(const ActivityItem& activity) const;
+    /// Adds the activity files not yet in the project, one at a time on `longWork` (a file already there,
+    /// by standardized path, is skipped silently; a failing one names itself in `errorMessage`), then links
+    /// the rides without a link when anything was added.
+    void importActivities(std::vector<Path> urls, Done done = {});
+    /// One `longWork` pass placing each ride on the candidates (all activities, or the one `only` names);
+    /// the best rating wins, the first activity on a tie. Applied by id; a ride nobody places keeps its link.
+    void autoLink(Items<RideItem> rides, OptionalId only = std::nullopt, Done done = {});
+    /// Applies every ride's link again with its activity's current recording and the overlay's units.
+    void refreshActivityLanes();
+    /// Stores the Align Data sheet's result as the ride's link, correcting the camera's clock or the
+    /// activity's as asked, moving `alsoShift` along, and re-linking what the corrections touched: one
+    /// undo step. Nothing for an activity id the project lacks.
+    void commitAlignment(const std::shared_ptr<RideItem>& ride, const Id& activityID, ActivityAlignment alignment,
+                         bool correctCamera, bool correctActivity, Items<RideItem> alsoShift, Done done = {});
+    /// The other rides linked to the same activity, from the same camera, placed by camera clock or by hand.
+    Items<RideItem> sameCameraClips(const RideItem& ride) const;
+    /// The other rides from the same camera without a GPS clock, linked or not.
+    Items<RideItem> sameCameraClipsWithoutGPS(const RideItem& ride) const;
+    /// Re-dates the activity to `seconds` of total shift and lines its rides up again: one undo step.
+    void setTimeShift(const std::shared_ptr<ActivityItem>& activity, double seconds, Done done = {});
+    /// Switches the ride between the activity's GPS and the camera's, and says which it now uses.
+    void useActivityGPS(const std::shared_ptr<RideItem>& ride, bool value);
+    /// Unlinks the activity's rides (back to camera GPS) and takes the activity out of the project.
+    void remove(const std::shared_ptr<ActivityItem>& activity);
+
+    /// Imports files of any kind: copied into the project first as the copy preference says (when `copy`),
+    /// the first song as music, photos, activity files, and camera videos grouped into rides by recording;
+    /// new rides are then lined up with the activities. One undo step, whatever the way out. A file whose
+    /// path is not UTF-8 text is refused with a message naming it, since the project file could not hold it.
+    void importURLs(std::vector<Path> urls, bool copy, Done done = {});
+    /// Loads a song as the music of the timeline active now (a parked one if the user switched meanwhile).
+    void setMusic(const Path& url, bool keepSettings, Done done = {});
+    void removeMusic();
+    /// The name of the clip's ride or photo; none when the source is gone.
+    std::optional<std::string> sourceName(const TimelineClip& clip) const;
+    /// The file types the import panel offers, as name filters ("*.mp4 *.MP4 …").
+    static std::vector<std::string> importTypes();
+
+    /// Whether an imported file is copied into the project under the preference.
+    bool needsCopy(const Path& url) const;
+    /// Copies the marked files (all outside the project folder with `all`, else those `needsCopy` picks)
+    /// into "media" on `longWork`, showing `copyStatus`; hands over the list to use instead (same order),
+    /// or none when the run was stopped ("Import stopped").
+    void copyIntoProject(std::vector<Path> urls, bool all, std::function<void(std::optional<std::vector<Path>>)> done);
+    /// Every media file the project uses, once each: chapters and GPX tracks, photos, activities, songs.
+    std::vector<Path> mediaFiles() const;
+    /// How many of `mediaFiles` lie outside the project folder.
+    int mediaOutsideCount() const;
+    /// The files with the other chapters of each camera video added, each once.
+    static std::vector<Path> withChapters(const std::vector<Path>& urls);
+    /// The name of the removable or external volume the file lies on; none for an internal one.
+    std::optional<std::string> removableVolume(const Path& url) const;
+    /// Where removable volumes are told; the system's by default.
+    void setVolumes(std::shared_ptr<const Volumes> volumes);
+    /// Where imports look for "From Photos": the default folder's.
+    static Path photosCopiesFolder();
+
+    /// The ride's engine reading file in "analysis": the first chapter's base name with a short digest of
+    /// the chapter names and the first chapter's size, so that rides whose cards repeat names keep files
+    /// apart. None for a project never saved.
+    std::optional<Path> engineFile(const RideItem& ride) const;
+    /// The name older projects used, `<base>.engine.json`: opening reads it when the new one is missing
+    /// and the reading matches the ride.
+    std::optional<Path> legacyEngineFile(const RideItem& ride) const;
+    /// Writes the ride's reading to its file; nothing without a project file or a reading.
+    void saveEngine(const RideItem& ride);
+
+    /// Counts the projects this model has held: New Project and opening a project move it on, so that
+    /// work of the one before (an import, a link pass, a song) applies nothing when it ends.
+    /// TODO(project files and undo): newProject and open call `nextProjectGeneration`.
+    std::uint64_t projectGeneration() const { return projectGeneration_; }
+    void nextProjectGeneration() { ++projectGeneration_; }
+    /// Undo work brackets opened by import and alignment work and not yet closed.
+    int openWorkStepsForTesting() const { return openWorkSteps_; }
+    /// Copy runs take these steps, and stop as a stop request would once `stopWhen` (called on the copying
+    /// thread with each file's bytes so far) says so.
+    void setCopyForTesting(MediaCopier::Options options, std::function<bool(std::int64_t)> stopWhen) {
+        copyOptions_ = options;
+        copyStopForTesting_ = std::move(stopWhen);
+    }
 
     // ── 9.109 Timeline lengths and montage segments ─────────────────────────────────────────────────
     /// The play length of each clip of the active timeline.
@@ -636,6 +721,26 @@ private:
     std::optional<std::pair<Id, double>> evidenceLoading_;
     OptionalId selectedTextID_;
     OptionalId selectedEffectID_;
+
+    // Import, activity links and media copies.
+    struct ImportRun;
+    struct ActivityRun;
+    struct LinkResult;
+    /// Opens one undo work bracket, closed when the last copy of the token goes, so every way out of a
+    /// piece of work closes it.
+    std::shared_ptr<void> openWorkStep();
+    /// The files whose paths a project file can hold; the others are named in `errorMessage`.
+    std::vector<Path> storableOnly(std::vector<Path> urls);
+    void importNextActivity(std::shared_ptr<ActivityRun> run);
+    void importStep(std::shared_ptr<ImportRun> run, int step);
+    void importPhotos(std::shared_ptr<ImportRun> run, std::vector<Path> urls);
+    void loadNextGroup(std::shared_ptr<ImportRun> run);
+    void finishImport(std::shared_ptr<ImportRun> run);
+    std::shared_ptr<const Volumes> volumes_;
+    MediaCopier::Options copyOptions_;
+    std::function<bool(std::int64_t)> copyStopForTesting_;
+    std::uint64_t projectGeneration_ = 0;
+    int openWorkSteps_ = 0;
 };
 
 }  // namespace quarrow::app

@@ -1,0 +1,69 @@
+// Where a ride's engine reading is kept beside the project file, and writing it there.
+
+#include "ApplicationModel/AppModel.h"
+
+#include "Platform/Foundation/AtomicFile.h"
+#include "ProjectFiles/MediaCopier.h"
+
+#include <cstdio>
+
+namespace quarrow::app {
+
+namespace {
+
+/// FNV-1a: a stable name part, not a safeguard; the reading's own `matches` decides what belongs to a ride.
+std::uint64_t fnv1a(std::string_view bytes, std::uint64_t hash = 0xcbf29ce484222325ULL) {
+    for (const unsigned char c : bytes) {
+        hash ^= c;
+        hash *= 0x100000001b3ULL;
+    }
+    return hash;
+}
+
+std::optional<std::filesystem::path> analysisFolder(const AppSettings& settings,
+                                                    const std::optional<std::filesystem::path>& projectURL) {
+    if (!projectURL) return std::nullopt;
+    return settings.projectFolder(projectURL) / "analysis";
+}
+
+}  // namespace
+
+std::optional<AppModel::Path> AppModel::legacyEngineFile(const RideItem& ride) const {
+    const auto folder = analysisFolder(*settings_, projectURL_);
+    if (!folder) return std::nullopt;
+    const auto urls = ride.cameraRide()->urls();
+    const std::string base = urls.empty() ? ride.ride()->name() : urls.front().stem().string();
+    return *folder / (base + ".engine.json");
+}
+
+std::optional<AppModel::Path> AppModel::engineFile(const RideItem& ride) const {
+    const auto folder = analysisFolder(*settings_, projectURL_);
+    if (!folder) return std::nullopt;
+    const auto urls = ride.cameraRide()->urls();
+    if (urls.empty()) return *folder / (ride.ride()->name() + ".engine.json");
+    // Cards number their files alike, so two rides of a project may both begin with GX010045.MP4; the
+    // chapter names and the first chapter's size tell them apart and stay the same wherever the files move.
+    std::uint64_t hash = fnv1a("");
+    for (const auto& url : urls) {
+        hash = fnv1a(url.filename().string(), hash);
+        hash = fnv1a(std::string_view("\0", 1), hash);
+    }
+    hash = fnv1a(std::to_string(MediaCopier::size(urls.front())), hash);
+    char digest[9];
+    std::snprintf(digest, sizeof digest, "%08x",
+                  static_cast<unsigned>(static_cast<std::uint32_t>(hash ^ (hash >> 32))));
+    return *folder / (urls.front().stem().string() + "-" + digest + ".engine.json");
+}
+
+void AppModel::saveEngine(const RideItem& ride) {
+    const auto url = engineFile(ride);
+    if (!url || !ride.engine()) return;
+    AppSettings::prepare(url->parent_path());
+    try {
+        base::writeFileAtomically(*url, ride.engine()->encoded());
+    } catch (const std::exception& error) {
+        setErrorMessage(std::string("Couldn't save the engine reading: ") + error.what());
+    }
+}
+
+}  // namespace quarrow::app

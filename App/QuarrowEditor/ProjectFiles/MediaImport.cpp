@@ -1,0 +1,191 @@
+// Copying media into the project folder: which files are copied, the copy run with its progress, and the
+// lists of the project's media.
+
+#include "ApplicationModel/AppModel.h"
+
+#include "Platform/Foundation/Cancellation.h"
+#include "ProjectFiles/MediaCopier.h"
+#include "QuarrowKit/Audio/MusicBed.h"
+#include "QuarrowKit/Project/Photo.h"
+#include "QuarrowKit/Project/Ride.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+
+namespace quarrow::app {
+
+namespace {
+
+/// The copy run's progress reaches the GUI thread at most this often.
+constexpr double kStatusInterval = 0.15;
+
+bool inside(const std::filesystem::path& file, const std::filesystem::path& folder) {
+    const std::string path = standardized(file).string();
+    std::string prefix = standardized(folder).string();
+    if (prefix.empty()) return false;
+    if (prefix.back() != '/') prefix += '/';
+    return path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::string lowerExtension(const std::filesystem::path& file) {
+    std::string extension = file.extension().string();
+    if (!extension.empty()) extension.erase(0, 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension;
+}
+
+/// Keeps the first of each standardized path, in order.
+void appendOnce(std::vector<std::filesystem::path>& list, std::set<std::string>& seen,
+                const std::filesystem::path& file) {
+    if (seen.insert(standardized(file).string()).second) list.push_back(file);
+}
+
+}  // namespace
+
+AppModel::Path AppModel::photosCopiesFolder() { return AppSettings::defaultFolder() / "From Photos"; }
+
+void AppModel::setVolumes(std::shared_ptr<const Volumes> volumes) { volumes_ = std::move(volumes); }
+
+std::optional<std::string> AppModel::removableVolume(const Path& url) const {
+    if (!volumes_) {
+        static const auto system = std::make_shared<const SystemVolumes>();
+        return system->removableVolume(url);
+    }
+    return volumes_->removableVolume(url);
+}
+
+bool AppModel::needsCopy(const Path& url) const {
+    if (inside(url, settings_->projectFolder(projectURL_))) return false;
+    if (inside(url, photosCopiesFolder())) return false;
+    switch (settings_->importCopy()) {
+    case ImportCopy::never:
+        return false;
+    case ImportCopy::always:
+        return true;
+    case ImportCopy::removable:
+        return removableVolume(url).has_value();
+    }
+    return false;
+}
+
+std::vector<AppModel::Path> AppModel::withChapters(const std::vector<Path>& urls) {
+    std::vector<Path> result;
+    std::set<std::string> seen;
+    for (const auto& url : urls) {
+        if (MusicBed::isAudioFile(url) || Photo::isPhotoFile(url) || lowerExtension(url) == "gpx") {
+            appendOnce(result, seen, url);
+        } else {
+            for (const auto& chapter : Ride::goproChapters(url)) appendOnce(result, seen, chapter);
+        }
+    }
+    return result;
+}
+
+std::vector<AppModel::Path> AppModel::mediaFiles() const {
+    std::vector<Path> result;
+    std::set<std::string> seen;
+    for (const auto& ride : rides_) {
+        for (const auto& url : ride->cameraRide()->urls()) appendOnce(result, seen, url);
+        if (const auto& gpx = ride->cameraRide()->gpxURL()) appendOnce(result, seen, *gpx);
+    }
+    for (const auto& photo : photos_) appendOnce(result, seen, photo->photo()->url());
+    for (const auto& activity : activities_) appendOnce(result, seen, activity->url());
+    for (const auto& parked : timelines_) {
+        const auto music = parked.id == activeTimelineID_ ? music_ : parked.music;
+        if (music) appendOnce(result, seen, music->url);
+    }
+    return result;
+}
+
+int AppModel::mediaOutsideCount() const {
+    const Path folder = settings_->projectFolder(projectURL_);
+    const auto files = mediaFiles();
+    return static_cast<int>(
+        std::count_if(files.begin(), files.end(), [&](const Path& f) { return !inside(f, folder); }));
+}
+
+void AppModel::copyIntoProject(std::vector<Path> urls, bool all,
+                               std::function<void(std::optional<std::vector<Path>>)> done) {
+    const Path projectFolder = settings_->projectFolder(projectURL_);
+    const Path media = AppSettings::prepare(projectFolder / "media");
+
+    std::vector<bool> marked;
+    std::vector<std::int64_t> sizes;
+    std::int64_t total = 0;
+    int count = 0;
+    std::string firstName;
+    for (const auto& url : urls) {
+        const bool copyIt = all ? !inside(url, projectFolder) : needsCopy(url);
+        marked.push_back(copyIt);
+        sizes.push_back(copyIt ? MediaCopier::size(url) : 0);
+        total += sizes.back();
+        if (copyIt && count++ == 0) firstName = url.filename().string();
+    }
+    const double divisor = total > 0 ? static_cast<double>(total) : 1.0;
+    setCopyStatus(CopyStatus{firstName, 1, count, 0});
+
+    // The run's deliveries apply only while it is the running one: a later run owns the status.
+    auto live = std::make_shared<bool>(true);
+    auto handle = std::make_shared<TaskHandle>();
+    QPointer<AppModel> model(this);
+    const auto post = [model, live](std::function<void(AppModel&)> change) {
+        detail::post([model, live, change = std::move(change)] {
+            if (model && *live) change(*model);
+        });
+    };
+
+    auto work = [urls, marked, sizes, media, divisor, count, post, options = copyOptions_,
+                 stopWhen = copyStopForTesting_](std::stop_token stop) {
+        using Clock = std::chrono::steady_clock;
+        std::optional<Clock::time_point> lastUpdate;
+        std::optional<std::vector<Path>> result(std::in_place);
+        int copied = 0;
+        std::int64_t bytesDone = 0;
+        for (std::size_t i = 0; i < urls.size(); ++i) {
+            if (stop.stop_requested()) return std::optional<std::vector<Path>>();
+            if (!marked[i]) {
+                result->push_back(urls[i]);
+                continue;
+            }
+            const int index = ++copied;
+            const std::string name = urls[i].filename().string();
+            const auto progress = [&](std::int64_t bytes) {
+                const auto now = Clock::now();
+                if (stopWhen && stopWhen(bytes)) throw base::CancellationError();
+                if (lastUpdate && std::chrono::duration<double>(now - *lastUpdate).count() <= kStatusInterval) return;
+                lastUpdate = now;
+                const double fraction = static_cast<double>(bytesDone + bytes) / divisor;
+                post([=](AppModel& m) { m.setCopyStatus(CopyStatus{name, index, count, fraction}); });
+            };
+            try {
+                result->push_back(MediaCopier::copy(urls[i], media, progress, stop, options));
+            } catch (const base::CancellationError&) {
+                return std::optional<std::vector<Path>>();
+            } catch (const std::exception& error) {
+                const std::string message = "Couldn't copy " + name + " (" + error.what() + "); using it where it is.";
+                post([message](AppModel& m) { m.setErrorMessage(message); });
+                result->push_back(urls[i]);
+            }
+            bytesDone += sizes[i];
+        }
+        return result;
+    };
+    *handle = startTask(WorkPool::longWork, this, std::move(work),
+                        [this, live, handle, done = std::move(done)](TaskResult<std::optional<std::vector<Path>>> r) {
+                            *live = false;
+                            if (copyTask_ == *handle) setCopyTask({});
+                            setCopyStatus(std::nullopt);
+                            std::optional<std::vector<Path>> result;
+                            if (r.ok()) result = std::move(r.value());
+                            if (r.failed()) setErrorMessage("Couldn't copy the media: " + r.errorMessage());
+                            if (!result) showToast("Import stopped");
+                            if (done) done(std::move(result));
+                        });
+    setCopyTask(*handle);
+}
+
+}  // namespace quarrow::app

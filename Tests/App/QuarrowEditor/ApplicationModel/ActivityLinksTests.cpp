@@ -1,0 +1,290 @@
+#include "ApplicationModel/ActivityLinks.h"
+
+#include "QuarrowKit/Activity/ActivityFile.h"
+#include "Support/ModelSamples.h"
+#include "Support/WaitFor.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace quarrow::app {
+namespace {
+
+using Method = ActivityAlignment::Method;
+using testing::ModelFixture;
+using testing::RideShape;
+
+constexpr const char* kTrack = "activities/gpx/korita-zbevnica.gpx";
+
+ActivityAlignment placed(double offset, Method method, std::optional<double> score = std::nullopt,
+                         std::optional<double> clockOffset = std::nullopt) {
+    ActivityAlignment a;
+    a.offset = offset;
+    a.method = method;
+    a.score = score;
+    a.clockOffset = clockOffset;
+    return a;
+}
+
+/// A ride without a GPS clock (so a camera clock correction reaches it) from the camera named `device`.
+std::shared_ptr<const Ride> cameraRide(std::optional<std::string> device = std::nullopt,
+                                       std::optional<base::Date> created = std::nullopt) {
+    RideShape shape;
+    shape.chapters = {30};
+    shape.creationDate = created;
+    auto ride = testing::makeRide(shape);
+    Telemetry telemetry = ride->telemetry();
+    telemetry.deviceName = std::move(device);
+    return std::make_shared<const Ride>(ride->name(), ride->chapters(), ride->naturalSize(), ride->preferredTransform(),
+                                        ride->frameRate(), ride->creationDate(), std::move(telemetry), std::nullopt, 0,
+                                        RideExtras{});
+}
+
+struct LinkFixture : ModelFixture {
+    std::shared_ptr<ActivityItem> addActivity() {
+        auto item = std::make_shared<ActivityItem>(
+            quarrow::testing::sharedFixture(kTrack),
+            std::make_shared<const Activity>(ActivityFile::load(quarrow::testing::sharedFixture(kTrack))));
+        auto list = model.activities();
+        list.push_back(item);
+        model.setActivities(std::move(list));
+        return item;
+    }
+    void link(const std::shared_ptr<RideItem>& ride, const ActivityItem& activity, ActivityAlignment alignment) {
+        ride->apply(DataLink{activity.id(), alignment}, activity.activity(), model.overlay().units);
+    }
+};
+
+TEST(ActivityLinks, RatingPrefersTheDataOverTheCameraClockAndTheFirstActivityOnATie) {
+    const struct {
+        ActivityAlignment placement;
+        double rating;
+    } ratings[] = {
+        {placed(0, Method::gpsClock), 1},
+        {placed(0, Method::matched), 1},
+        {placed(0, Method::cameraClock), 0},
+        {placed(0, Method::matched, 0.6), 1.3},
+        {placed(0, Method::cameraClock, 0.9), 0.45},
+        {placed(0, Method::matched, -0.4), 0.8},
+    };
+    for (const auto& row : ratings) {
+        SCOPED_TRACE(base::storedText(row.placement.method));
+        EXPECT_DOUBLE_EQ(linkRating(row.placement), row.rating);
+    }
+
+    const auto a = base::Uuid::random(), b = base::Uuid::random(), c = base::Uuid::random();
+    const struct {
+        const char* name;
+        std::vector<std::pair<base::Uuid, std::optional<ActivityAlignment>>> placements;
+        std::optional<base::Uuid> winner;
+    } choices[] = {
+        {"matched 0.6 over camera clock 0.9",
+         {{a, placed(1, Method::cameraClock, 0.9)}, {b, placed(2, Method::matched, 0.6)}},
+         b},
+        {"equal ratings: the first activity",
+         {{a, placed(1, Method::gpsClock)}, {b, placed(2, Method::matched)}, {c, placed(3, Method::gpsClock)}},
+         a},
+        {"an activity that places nothing is passed over", {{a, std::nullopt}, {b, placed(2, Method::cameraClock)}}, b},
+        {"nothing placed", {{a, std::nullopt}}, std::nullopt},
+    };
+    for (const auto& row : choices) {
+        SCOPED_TRACE(row.name);
+        const auto link = bestLink(row.placements);
+        ASSERT_EQ(link.has_value(), row.winner.has_value());
+        if (link) {
+            EXPECT_EQ(link->activityID, *row.winner);
+        }
+    }
+}
+
+TEST(ActivityLinks, CameraCorrectionMovesEveryClipOfTheCameraWithoutGPSAndRelinksThoseNotSetByHand) {
+    LinkFixture f;
+    const auto activity = f.addActivity();
+    const auto ride = f.addRide(cameraRide("HERO9"));
+    const auto matched = f.addRide(cameraRide("HERO9"));
+    const auto byHand = f.addRide(cameraRide("HERO9"));
+    const auto otherCamera = f.addRide(cameraRide("HERO11"));
+    f.link(matched, *activity, placed(300, Method::matched, 0.7, 310));
+    f.link(byHand, *activity, placed(400, Method::manual, std::nullopt, 410));
+
+    bool done = false;
+    f.model.commitAlignment(ride, activity->id(), placed(125, Method::matched, 0.8, 130), true, false, {byHand},
+                            [&] { done = true; });
+    EXPECT_EQ(f.model.openWorkStepsForTesting(), 1);  // held open across the relinking
+    ASSERT_TRUE(testing::waitFor([&] { return done; }));
+
+    EXPECT_DOUBLE_EQ(ride->clockCorrection(), -5);
+    EXPECT_DOUBLE_EQ(matched->clockCorrection(), -5);
+    EXPECT_DOUBLE_EQ(byHand->clockCorrection(), -5);
+    EXPECT_DOUBLE_EQ(otherCamera->clockCorrection(), 0);
+    ASSERT_TRUE(ride->link());
+    EXPECT_EQ(ride->link()->alignment.clockOffset, 125);
+    EXPECT_EQ(ride->link()->alignment.offset, 125);
+    // The clip set by hand keeps its link unmoved (the camera correction ignores the clips to move along);
+    // the matched one was unlinked, and with no clock left to place it stays so.
+    ASSERT_TRUE(byHand->link());
+    EXPECT_EQ(byHand->link()->alignment, placed(400, Method::manual, std::nullopt, 410));
+    EXPECT_FALSE(matched->link());
+    EXPECT_EQ(f.model.aligning(), 0);
+    EXPECT_EQ(f.model.openWorkStepsForTesting(), 0);
+}
+
+TEST(ActivityLinks, ActivityCorrectionShiftsTheActivityAndLowersTheOtherClipsClockOffsets) {
+    LinkFixture f;
+    const auto activity = f.addActivity();
+    const auto ride = f.addRide(cameraRide());
+    const auto other = f.addRide(cameraRide());
+    f.link(other, *activity, placed(40, Method::matched, 0.5, 50));
+    const auto start = activity->activity()->start;
+
+    bool done = false;
+    f.model.commitAlignment(ride, activity->id(), placed(100, Method::matched, 0.8, 120), false, true, {},
+                            [&] { done = true; });
+    ASSERT_TRUE(testing::waitFor([&] { return done; }));
+
+    EXPECT_DOUBLE_EQ(activity->timeShift(), 20);
+    EXPECT_DOUBLE_EQ(activity->activity()->start - start, 20);
+    ASSERT_TRUE(other->link());
+    EXPECT_EQ(other->link()->alignment.offset, 40);
+    EXPECT_EQ(other->link()->alignment.clockOffset, 30);
+    EXPECT_EQ(other->linkedActivity(), activity->activity());
+    ASSERT_TRUE(ride->link());
+    EXPECT_EQ(ride->link()->alignment.clockOffset, 100);
+    EXPECT_DOUBLE_EQ(ride->clockCorrection(), 0);
+    EXPECT_EQ(f.model.openWorkStepsForTesting(), 0);
+}
+
+TEST(ActivityLinks, MovingAlongMakesTheClipsManualAndAnUnknownActivityChangesNothing) {
+    LinkFixture f;
+    const auto activity = f.addActivity();
+    const auto ride = f.addRide(cameraRide());
+    const auto along = f.addRide(cameraRide());
+    const auto elsewhere = f.addRide(cameraRide());
+    f.link(ride, *activity, placed(10, Method::cameraClock, std::nullopt, 10));
+    f.link(along, *activity, placed(70, Method::cameraClock, 0.3, 70));
+    EXPECT_EQ(f.model.sameCameraClips(*ride), (AppModel::Items<RideItem>{along}));
+
+    bool done = false;
+    f.model.commitAlignment(ride, base::Uuid::random(), placed(99, Method::manual), false, false, {along},
+                            [&] { done = true; });
+    EXPECT_TRUE(done);
+    EXPECT_EQ(ride->link()->alignment.offset, 10);
+
+    done = false;
+    f.model.commitAlignment(ride, activity->id(), placed(14, Method::manual), false, false, {along, elsewhere},
+                            [&] { done = true; });
+    ASSERT_TRUE(testing::waitFor([&] { return done; }));
+    EXPECT_EQ(along->link()->alignment, placed(74, Method::manual, std::nullopt, 70));
+    EXPECT_FALSE(elsewhere->link());
+    // No clock offset given and no correction asked: stored as given.
+    EXPECT_EQ(ride->link()->alignment, placed(14, Method::manual));
+}
+
+TEST(ActivityLinks, RedatingAnActivityRelinksItsAutomaticClipsAndMovesThoseSetByHandWithIt) {
+    LinkFixture f;
+    const auto activity = f.addActivity();
+    const auto another = f.addActivity();
+    const auto byHand = f.addRide(cameraRide());
+    const auto matched = f.addRide(cameraRide());
+    const auto elsewhere = f.addRide(cameraRide());
+    f.link(byHand, *activity, placed(100, Method::manual));
+    f.link(matched, *activity, placed(200, Method::matched, 0.9));
+    f.link(elsewhere, *another, placed(300, Method::matched, 0.9));
+    const auto start = byHand->alignedStart();
+    ASSERT_TRUE(start);
+
+    bool done = false;
+    f.model.setTimeShift(activity, 30, [&] { done = true; });
+    EXPECT_EQ(f.model.openWorkStepsForTesting(), 1);
+    ASSERT_TRUE(testing::waitFor([&] { return done; }));
+    EXPECT_DOUBLE_EQ(activity->timeShift(), 30);
+    ASSERT_TRUE(byHand->link());
+    EXPECT_EQ(byHand->link()->alignment.offset, 100);
+    ASSERT_TRUE(byHand->alignedStart());
+    EXPECT_DOUBLE_EQ(*byHand->alignedStart() - *start, 30);
+    // Without a clock nothing places the matched clip again.
+    EXPECT_FALSE(matched->link());
+    ASSERT_TRUE(elsewhere->link());
+    EXPECT_EQ(elsewhere->link()->activityID, another->id());
+    EXPECT_EQ(f.model.openWorkStepsForTesting(), 0);
+    EXPECT_EQ(f.model.aligning(), 0);
+}
+
+TEST(ActivityLinks, GPSChoiceAnnouncesItsSourceAndRemovingTheActivityReturnsToTheCamera) {
+    LinkFixture f;
+    const auto activity = f.addActivity();
+    const auto ride = f.addRide(cameraRide());
+    f.link(ride, *activity, placed(0, Method::manual));
+
+    f.model.useActivityGPS(ride, false);  // already so: nothing said
+    EXPECT_FALSE(f.model.toast());
+    f.model.useActivityGPS(ride, true);
+    EXPECT_EQ(f.model.toast(), "ride now uses korita-zbevnica.gpx's GPS");
+    EXPECT_TRUE(ride->activityGPS());
+
+    f.model.remove(activity);
+    EXPECT_FALSE(ride->link());
+    EXPECT_FALSE(ride->activityGPS());
+    EXPECT_TRUE(f.model.activities().empty());
+}
+
+TEST(ActivityLinks, ImportAddsEachFileOnceAndNamesTheOneThatFails) {
+    LinkFixture f;
+    const quarrow::testing::ScratchDirectory scratch;
+    const auto track = quarrow::testing::sharedFixture(kTrack);
+    const auto detour = track.parent_path() / ".." / "gpx" / track.filename();
+    std::filesystem::create_directories(scratch / "sub");
+    const auto broken = scratch / "broken.fit";
+    const auto alsoBroken = scratch / "empty.gpx";
+    { std::ofstream(broken) << "not a fit file"; }
+    { std::ofstream(alsoBroken) << ""; }
+    f.addRide(cameraRide());
+
+    bool done = false;
+    f.model.importActivities({track, detour, broken, track, alsoBroken}, [&] { done = true; });
+    ASSERT_TRUE(testing::waitFor([&] { return done; }));
+    ASSERT_EQ(f.model.activities().size(), 1u);
+    ASSERT_TRUE(f.model.errorMessage());
+    EXPECT_THAT(*f.model.errorMessage(), ::testing::StartsWith("empty.gpx: "));
+    EXPECT_EQ(f.model.importing(), 0);
+    EXPECT_EQ(f.model.aligning(), 0);
+
+    // Everything already there: no pass starts.
+    int passes = 0;
+    QObject::connect(&f.model, &AppModel::changed, [&](AppModel::Field field) {
+        if (field == AppModel::Field::aligning) ++passes;
+    });
+    done = false;
+    f.model.importActivities({detour}, [&] { done = true; });
+    EXPECT_TRUE(done);
+    EXPECT_EQ(passes, 0);
+}
+
+TEST(ActivityLinks, APassEndingAfterAnotherProjectWasTakenUpAppliesNothing) {
+    LinkFixture f;
+    const auto activity = f.addActivity();
+    // The camera's clock puts both clips a minute into the activity.
+    const auto when = activity->activity()->start + 60;
+    const auto kept = f.addRide(cameraRide(std::nullopt, when));
+    const auto dropped = f.addRide(cameraRide(std::nullopt, when));
+
+    bool done = false;
+    f.model.autoLink({kept}, std::nullopt, [&] { done = true; });
+    ASSERT_TRUE(testing::waitFor([&] { return done; }));
+    ASSERT_TRUE(kept->link());
+    EXPECT_EQ(kept->link()->activityID, activity->id());
+
+    done = false;
+    f.model.autoLink({dropped}, std::nullopt, [&] { done = true; });
+    EXPECT_EQ(f.model.aligning(), 1);
+    f.model.nextProjectGeneration();
+    ASSERT_TRUE(testing::waitFor([&] { return done; }));
+    EXPECT_FALSE(dropped->link());
+    EXPECT_EQ(f.model.aligning(), 0);
+}
+
+}  // namespace
+}  // namespace quarrow::app

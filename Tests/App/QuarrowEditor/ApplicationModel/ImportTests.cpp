@@ -1,0 +1,229 @@
+#include "ApplicationModel/AppModel.h"
+
+#include "Platform/Foundation/Utf8.h"
+#include "QuarrowKit/Project/CameraChapters.h"
+#include "Support/ModelSamples.h"
+#include "Support/WaitFor.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace quarrow::app {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using testing::ModelFixture;
+using ::testing::StartsWith;
+
+/// A recording of `count` chapters of 2 s each in `folder`: GX010045.mp4, GX020045.mp4, …
+std::vector<fs::path> recording(const fs::path& folder, int count, const char* clip = "0045") {
+    fs::create_directories(folder);
+    std::vector<fs::path> files;
+    for (int n = 1; n <= count; ++n) {
+        files.push_back(folder / ("GX0" + std::to_string(n) + clip + ".mp4"));
+        quarrow::testing::writeCameraChapter(files.back(), {});
+    }
+    return files;
+}
+
+struct ImportFixture : ModelFixture {
+    quarrow::testing::ScratchDirectory scratch;
+
+    void import(std::vector<fs::path> urls, bool copy = false) {
+        bool done = false;
+        model.importURLs(std::move(urls), copy, [&] { done = true; });
+        ASSERT_TRUE(testing::waitFor([&] { return done; }));
+        EXPECT_EQ(model.openWorkStepsForTesting(), 0) << "every way out closes the undo step";
+        EXPECT_EQ(model.importing(), 0);
+    }
+};
+
+TEST(Import, ChaptersGivenInReverseMakeOneRideAndAKnownRecordingNothing) {
+    ImportFixture f;
+    const auto chapters = recording(f.scratch / "card", 3);
+    f.import({chapters[2], chapters[0]});
+    ASSERT_EQ(f.model.rides().size(), 1u);
+    const auto& ride = f.model.rides().front();
+    EXPECT_EQ(ride->cameraRide()->urls(), chapters);
+    EXPECT_EQ(f.model.selectedRideID(), ride->id());
+    EXPECT_EQ(f.model.compareAID(), ride->id());
+    EXPECT_FALSE(f.model.compareBID());
+    EXPECT_FALSE(f.model.errorMessage());
+    ASSERT_TRUE(testing::waitFor([&] { return ride->thumbnail() != nullptr; }));
+
+    // Any chapter of a recording already in the project brings nothing, and says nothing.
+    f.import({chapters[1]});
+    EXPECT_EQ(f.model.rides().size(), 1u);
+    EXPECT_FALSE(f.model.errorMessage());
+
+    // A second recording fills ride B of the comparison.
+    f.import(recording(f.scratch / "card", 1, "0046"));
+    ASSERT_EQ(f.model.rides().size(), 2u);
+    EXPECT_EQ(f.model.compareBID(), f.model.rides().back()->id());
+}
+
+TEST(Import, OnlyTheFirstOfSeveralSongsBecomesTheMusic) {
+    ImportFixture f;
+    const auto first = f.scratch / "zebra.m4a";
+    const auto second = f.scratch / "alpha.wav";
+    const auto third = f.scratch / "middle.m4a";
+    fs::copy_file(testing::clickSong(), first);
+    fs::copy_file(testing::toneSong(), second);
+    fs::copy_file(testing::clickSong(), third);
+    f.import({first, second, third});
+    ASSERT_TRUE(f.model.music());
+    EXPECT_EQ(f.model.music()->url, first);
+    EXPECT_FALSE(f.model.musicLoading());
+    ASSERT_TRUE(f.model.toast());
+    EXPECT_THAT(*f.model.toast(), StartsWith("Music: zebra · "));
+    EXPECT_THAT(*f.model.toast(), HasSubstr(" BPM"));
+}
+
+TEST(Import, ASongGoesToTheTimelineActiveWhenItStartedLoading) {
+    ModelFixture f;
+    const auto main = f.model.activeTimelineID();
+    auto settings = f.model.musicSettings();
+    settings.snap = BeatSnap::beat;
+    f.model.setMusicSettings(settings);
+    bool done = false;
+    f.model.setMusic(testing::toneSong(), true, [&] { done = true; });
+    EXPECT_TRUE(f.model.musicLoading());
+    f.model.newTimeline();
+    ASSERT_NE(f.model.activeTimelineID(), main);
+    ASSERT_TRUE(testing::waitFor([&] { return done; }));
+    EXPECT_FALSE(f.model.music());
+    const auto parked = f.model.timelineState(main);
+    ASSERT_TRUE(parked);
+    ASSERT_TRUE(parked->music);
+    EXPECT_EQ(parked->music->url, testing::toneSong());
+    // No beat in a steady tone: snapping goes off even though the settings were to be kept.
+    EXPECT_EQ(parked->musicSettings.snap, BeatSnap::off);
+    EXPECT_EQ(f.model.toast(), "Music on Main: tone");
+    EXPECT_FALSE(f.model.musicLoading());
+}
+
+TEST(Import, AGPXFileIsAnActivityNeverARidesTrack) {
+    ImportFixture f;
+    f.import({quarrow::testing::sharedFixture("activities/gpx/korita-zbevnica.gpx")});
+    EXPECT_EQ(f.model.activities().size(), 1u);
+    EXPECT_TRUE(f.model.rides().empty());
+}
+
+TEST(Import, PhotosComeInByNameAndABadOneIsNamedWhileTheOthersImport) {
+    ImportFixture f;
+    const auto bad = f.scratch / "broken.jpg";
+    { std::ofstream(bad) << "no picture here"; }
+    const auto b = f.scratch / "b.jpg";
+    const auto a = f.scratch / "a.jpg";
+    fs::copy_file(quarrow::testing::sharedFixture("photos/Canon_40D.jpg"), b);
+    fs::copy_file(quarrow::testing::sharedFixture("photos/DSCN0010.jpg"), a);
+    f.import({b, bad, a});
+    ASSERT_EQ(f.model.photos().size(), 2u);
+    EXPECT_EQ(f.model.photos()[0]->photo()->url(), a);
+    EXPECT_EQ(f.model.photos()[1]->photo()->url(), b);
+    EXPECT_EQ(f.model.selectedPhotoID(), f.model.photos()[1]->id());
+    EXPECT_EQ(f.model.errorMessage(), "Couldn't read broken.jpg as a photo.");
+
+    // Already there: selected again, not added twice.
+    f.import({a});
+    EXPECT_EQ(f.model.photos().size(), 2u);
+    EXPECT_EQ(f.model.selectedPhotoID(), f.model.photos()[0]->id());
+}
+
+TEST(Import, CopyingIntoAProjectNeverSavedAsksForTheSaveWithEveryChapterCounted) {
+    ImportFixture f;
+    const auto chapters = recording(f.scratch / "card", 3);
+    const struct {
+        const char* name;
+        ImportCopy policy;
+        bool copy;
+        bool asks;
+    } rows[] = {
+        {"always, copy allowed", ImportCopy::always, true, true},
+        {"never", ImportCopy::never, true, false},
+        {"copy not allowed", ImportCopy::always, false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ModelFixture m;
+        m.model.settings().setImportCopy(row.policy);
+        bool done = false;
+        m.model.importURLs({chapters[1]}, row.copy, [&] { done = true; });
+        ASSERT_TRUE(testing::waitFor([&] { return done; }));
+        EXPECT_EQ(m.model.openWorkStepsForTesting(), 0);
+        if (row.asks) {
+            EXPECT_EQ(m.model.saveSheet(), SaveSheetRequest::beforeImport(3));
+            EXPECT_EQ(m.model.pendingImport(), chapters);
+            EXPECT_TRUE(m.model.rides().empty());
+        } else {
+            EXPECT_FALSE(m.model.saveSheet());
+            EXPECT_EQ(m.model.rides().size(), 1u);
+        }
+    }
+}
+
+TEST(Import, APathThatIsNotUTF8TextIsRefusedByNameAndTheRestImport) {
+    // Linux allows any bytes but "/" in a name; the project file holds UTF-8 text, so such a file taken in
+    // would make every later save fail.
+    ImportFixture f;
+    const auto track = quarrow::testing::sharedFixture("activities/gpx/korita-zbevnica.gpx");
+    const fs::path latin1 = f.scratch / std::string("caf\xe9.gpx");
+    fs::copy_file(track, latin1);
+    f.import({latin1, track});
+    ASSERT_EQ(f.model.activities().size(), 1u);
+    EXPECT_EQ(f.model.activities().front()->url(), track);
+    ASSERT_TRUE(f.model.errorMessage());
+    EXPECT_THAT(*f.model.errorMessage(), StartsWith("Couldn't import caf\xef\xbf\xbd.gpx: "));
+    EXPECT_TRUE(base::isValidUtf8(*f.model.errorMessage()));
+}
+
+TEST(Import, AnImportEndingAfterAnotherProjectWasTakenUpAddsNothing) {
+    ImportFixture f;
+    const auto chapters = recording(f.scratch / "card", 2);
+    bool done = false;
+    f.model.importURLs({chapters[0]}, false, [&] { done = true; });
+    EXPECT_EQ(f.model.importing(), 1);
+    EXPECT_EQ(f.model.openWorkStepsForTesting(), 1);
+    f.model.nextProjectGeneration();
+    ASSERT_TRUE(testing::waitFor([&] { return done; }));
+    EXPECT_TRUE(f.model.rides().empty());
+    EXPECT_FALSE(f.model.selectedRideID());
+    EXPECT_FALSE(f.model.compareAID());
+    EXPECT_EQ(f.model.importing(), 0);
+    EXPECT_EQ(f.model.openWorkStepsForTesting(), 0);
+}
+
+TEST(Import, NewRidesAreLinedUpWithTheProjectsActivities) {
+    ImportFixture f;
+    const auto activity = quarrow::testing::sharedFixture("activities/gpx/korita-zbevnica.gpx");
+    f.import({activity});
+    ASSERT_EQ(f.model.activities().size(), 1u);
+    int passes = 0;
+    QObject::connect(&f.model, &AppModel::changed, [&](AppModel::Field field) {
+        if (field == AppModel::Field::aligning && f.model.aligning() > 0) ++passes;
+    });
+    f.import(recording(f.scratch / "card", 1));
+    ASSERT_EQ(f.model.rides().size(), 1u);
+    EXPECT_EQ(passes, 1);
+    EXPECT_EQ(f.model.aligning(), 0);
+}
+
+TEST(Import, SourceNameFollowsTheItemAndIsNoneOnceItIsGone) {
+    ModelFixture f;
+    const auto ride = f.addRide();
+    const auto photo = f.addPhoto();
+    TimelineClip clip;
+    clip.sourceID = ride->id();
+    EXPECT_EQ(f.model.sourceName(clip), "ride");
+    clip.sourceID = photo->id();
+    EXPECT_EQ(f.model.sourceName(clip), photo->photo()->name());
+    clip.sourceID = base::Uuid::random();
+    EXPECT_FALSE(f.model.sourceName(clip));
+}
+
+}  // namespace
+}  // namespace quarrow::app

@@ -1,0 +1,170 @@
+#include "ApplicationModel/AppModel.h"
+
+#include "QuarrowKit/Project/CameraChapters.h"
+#include "Support/FakeVolumes.h"
+#include "Support/ModelSamples.h"
+#include "Support/WaitFor.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+
+namespace quarrow::app {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ModelFixture;
+
+std::vector<fs::path> recording(const fs::path& folder, int count) {
+    fs::create_directories(folder);
+    std::vector<fs::path> files;
+    for (int n = 1; n <= count; ++n) {
+        files.push_back(folder / ("GX0" + std::to_string(n) + "0045.mp4"));
+        quarrow::testing::writeCameraChapter(files.back(), {});
+    }
+    return files;
+}
+
+std::vector<fs::path> filesIn(const fs::path& folder) {
+    std::vector<fs::path> files;
+    if (!fs::exists(folder)) return files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) files.push_back(entry.path().filename());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+/// A model whose project file lies in a scratch folder, with a card declared removable.
+struct SavedProject : ModelFixture {
+    quarrow::testing::ScratchDirectory scratch;
+    std::shared_ptr<testing::FakeVolumes> volumes = std::make_shared<testing::FakeVolumes>();
+    fs::path folder = scratch / "Ride Day";
+
+    SavedProject() {
+        fs::create_directories(folder);
+        model.setProjectURL(folder / "Ride Day.json");
+        volumes->add(scratch / "card", "CARD");
+        model.setVolumes(volumes);
+    }
+};
+
+TEST(MediaImport, WhatIsCopiedFollowsThePreferenceAndNeverTakesTheProjectsOwnFiles) {
+    SavedProject p;
+    const fs::path internal = p.scratch / "home" / "clip.mp4";
+    const fs::path card = p.scratch / "card" / "DCIM" / "GX010045.MP4";
+    const fs::path own = p.folder / "media" / "GX010045.MP4";
+    const fs::path fromPhotos = AppModel::photosCopiesFolder() / "IMG_1.jpg";
+    const struct {
+        ImportCopy policy;
+        bool internal, card, own, fromPhotos;
+    } rows[] = {
+        {ImportCopy::never, false, false, false, false},
+        {ImportCopy::removable, false, true, false, false},
+        {ImportCopy::always, true, true, false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(base::storedText(row.policy));
+        p.model.settings().setImportCopy(row.policy);
+        EXPECT_EQ(p.model.needsCopy(internal), row.internal);
+        EXPECT_EQ(p.model.needsCopy(card), row.card);
+        EXPECT_EQ(p.model.needsCopy(own), row.own);
+        EXPECT_EQ(p.model.needsCopy(fromPhotos), row.fromPhotos);
+    }
+    // The folder itself is not inside itself, and a sibling that starts with its name is not inside it.
+    p.model.settings().setImportCopy(ImportCopy::always);
+    EXPECT_TRUE(p.model.needsCopy(p.scratch / "Ride Day 2" / "clip.mp4"));
+    EXPECT_EQ(p.model.removableVolume(card), "CARD");
+}
+
+TEST(MediaImport, WithChaptersAddsEveryChapterOnceAndLeavesOtherKindsAlone) {
+    const quarrow::testing::ScratchDirectory scratch;
+    const auto chapters = recording(scratch / "card", 3);
+    const fs::path photo = scratch / "card" / "GX010045.JPG";
+    const fs::path track = scratch / "GX020045.gpx";
+    const fs::path song = scratch / "song.mp3";
+    EXPECT_EQ(AppModel::withChapters({chapters[1], photo, chapters[2], track, song, chapters[0]}),
+              (std::vector<fs::path>{chapters[0], chapters[1], chapters[2], photo, track, song}));
+}
+
+TEST(MediaImport, AnImportCopiesIntoMediaFirstAndUsesTheCopies) {
+    SavedProject p;
+    p.model.settings().setImportCopy(ImportCopy::removable);
+    const auto chapters = recording(p.scratch / "card", 2);
+    bool done = false;
+    p.model.importURLs({chapters[0]}, true, [&] { done = true; });
+    EXPECT_TRUE(p.model.copyTask());
+    ASSERT_TRUE(testing::waitFor([&] { return done; }));
+    ASSERT_EQ(p.model.rides().size(), 1u);
+    EXPECT_EQ(p.model.rides()[0]->cameraRide()->urls(),
+              (std::vector<fs::path>{p.folder / "media" / "GX010045.mp4", p.folder / "media" / "GX020045.mp4"}));
+    EXPECT_FALSE(p.model.copyTask());
+    EXPECT_FALSE(p.model.copyStatus());
+    EXPECT_EQ(p.model.mediaOutsideCount(), 0);
+    EXPECT_EQ(p.model.openWorkStepsForTesting(), 0);
+}
+
+TEST(MediaImport, ACopyStoppedMidStepLeavesNoPartFileAndImportsNothing) {
+    SavedProject p;
+    p.model.settings().setImportCopy(ImportCopy::always);
+    const auto chapters = recording(p.scratch / "card", 2);
+    // Small steps, and a stop once the first file is partly copied: where a stop request is noticed.
+    std::atomic<int> calls = 0;
+    MediaCopier::Options options;
+    options.oneVolumeStep = options.acrossVolumesStep = 4096;
+    options.clone = false;
+    const auto size = MediaCopier::size(chapters[0]);
+    ASSERT_GT(size, 3 * 4096);
+    p.model.setCopyForTesting(options, [&](std::int64_t bytes) {
+        ++calls;
+        return bytes > 0 && bytes < size;
+    });
+    bool done = false;
+    p.model.importURLs({chapters[0]}, true, [&] { done = true; });
+    ASSERT_TRUE(testing::waitFor([&] { return done; }));
+    EXPECT_GT(calls.load(), 0);
+    EXPECT_TRUE(p.model.rides().empty());
+    EXPECT_THAT(filesIn(p.folder / "media"), ::testing::IsEmpty());
+    EXPECT_EQ(p.model.toast(), "Import stopped");
+    EXPECT_FALSE(p.model.copyTask());
+    EXPECT_FALSE(p.model.copyStatus());
+    EXPECT_FALSE(p.model.errorMessage());
+    EXPECT_EQ(p.model.openWorkStepsForTesting(), 0);
+}
+
+TEST(MediaImport, AFileThatCannotBeCopiedIsUsedWhereItIs) {
+    SavedProject p;
+    const fs::path missing = p.scratch / "card" / "gone.gpx";
+    const fs::path present = p.scratch / "card" / "here.gpx";
+    fs::create_directories(present.parent_path());
+    fs::copy_file(quarrow::testing::sharedFixture("activities/gpx/korita-zbevnica.gpx"), present);
+    std::optional<std::vector<fs::path>> result;
+    bool done = false;
+    p.model.copyIntoProject({missing, present}, true, [&](auto list) {
+        result = std::move(list);
+        done = true;
+    });
+    ASSERT_TRUE(testing::waitFor([&] { return done; }));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(*result, (std::vector<fs::path>{missing, p.folder / "media" / "here.gpx"}));
+    ASSERT_TRUE(p.model.errorMessage());
+    EXPECT_THAT(*p.model.errorMessage(), ::testing::StartsWith("Couldn't copy gone.gpx ("));
+    EXPECT_THAT(*p.model.errorMessage(), ::testing::EndsWith("); using it where it is."));
+}
+
+TEST(MediaImport, MediaFilesListEachFileOnceWithTheActiveTimelinesSong) {
+    SavedProject p;
+    const auto ride = p.addRide();
+    const auto photo = p.addPhoto();
+    const auto files = p.model.mediaFiles();
+    std::vector<fs::path> expected = ride->cameraRide()->urls();
+    expected.push_back(photo->photo()->url());
+    EXPECT_EQ(files, expected);
+    EXPECT_EQ(p.model.mediaOutsideCount(), static_cast<int>(expected.size()));
+    p.addPhoto();  // the same file again
+    EXPECT_EQ(p.model.mediaFiles(), expected);
+}
+
+}  // namespace
+}  // namespace quarrow::app
