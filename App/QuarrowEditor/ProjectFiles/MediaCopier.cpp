@@ -3,6 +3,7 @@
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Cancellation.h"
 #include "Platform/Foundation/Errors.h"
+#include "Platform/Foundation/FileDescriptor.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -25,20 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string errnoText() { return std::strerror(errno); }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // One more than any folder will hold of one name; only a file system that answers "exists" to every name
 // gets this far.
@@ -77,7 +64,7 @@ void writeFully(int fd, const char* buffer, std::int64_t length, const fs::path&
 // Whether `candidate` is a regular file of `size` bytes whose sampled blocks equal the source's. A
 // candidate that cannot be read is another file; a source that cannot be read fails the copy.
 bool sameRecording(int source, const fs::path& sourcePath, std::int64_t size, const fs::path& candidate) {
-    Descriptor fd(::open(candidate.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    base::FileDescriptor fd(::open(candidate.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (fd.get() < 0) return false;
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != size) return false;
@@ -185,7 +172,7 @@ struct Copying {
 fs::path MediaCopier::copy(const fs::path& source, const fs::path& folder, const Progress& progress,
                            std::stop_token stop, const Options& options) {
     base::throwIfStopped(stop);
-    Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    base::FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) throw base::FileError(source, "cannot open: " + errnoText());
     struct stat sourceInfo {};
     if (::fstat(in.get(), &sourceInfo) != 0) throw base::FileError(source, "cannot read: " + errnoText());
@@ -205,7 +192,7 @@ fs::path MediaCopier::copy(const fs::path& source, const fs::path& folder, const
             made = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         } while (made < 0 && errno == EINTR);
         if (made >= 0) {
-            Descriptor placeholder(made);
+            base::FileDescriptor placeholder(made);
             struct stat info {};
             if (::fstat(made, &info) != 0) {
                 const std::string reason = "cannot read: " + errnoText();
