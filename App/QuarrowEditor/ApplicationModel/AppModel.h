@@ -529,6 +529,47 @@ public:
     void openTimelines(const ProjectDocument& document, const std::map<std::size_t, Id>& rideIDs,
                        const std::map<std::size_t, Id>& photoIDs, std::function<void(OpenedTimelines)> done);
 
+    // ── Project files: the document, open, save, new ────────────────────────────────────────────────
+    /// The whole project as the project file holds it; the active timeline from its working fields, the
+    /// older single-timeline keys from the first timeline. Linux makes no bookmarks: with `bookmarks` each
+    /// ride entry writes an empty list, and no other entry carries any. Changes nothing.
+    ProjectDocument makeDocument(bool bookmarks) const;
+    /// Replaces the project by the document's: activities, then rides one at a time, then photos (all read
+    /// on `longWork`), selection, comparison, look, timelines, bike and file, then marks it saved with the
+    /// file's date. What cannot be read is left out and named in one message. Calls `done` at the end; an
+    /// open or New Project started meanwhile supersedes it, and it then applies nothing more and never
+    /// calls `done`.
+    void open(ProjectDocument document, std::optional<Path> url, Done done = {});
+    /// Writes the project into the folder named after `url` (".part" then rename) and makes that file the
+    /// project's; an older loose file of the open project goes to the Trash. After an open that left
+    /// anything out, the first save keeps the file as opened beside it ("before save") and says so.
+    /// False, with "Couldn't save: …" in `errorMessage`, when the write fails.
+    bool saveProject(const Path& url);
+    /// Save: the save sheet for a project without file, else `saveProject` over its file.
+    void saveCurrent();
+    /// Takes the unsaved-changes signature now; `savedAt` = `date`, or now.
+    void markSaved(std::optional<base::Date> date);
+    /// The document without bookmarks and active timeline, encoded; none when it cannot be encoded.
+    std::optional<std::string> signature() const;
+    bool isEdited() const;
+    /// Rides, photos, activities, clips, a song or more than one timeline.
+    bool hasContent() const;
+    /// "Ride " and the first ride's (else photo's, else waiting file's) date, or "Untitled".
+    std::string suggestedProjectName() const;
+    /// The line under the project name: "New project", "Not saved", "Edited · not saved", "Saved …".
+    std::string projectStatus() const;
+    /// An empty, never-saved project with one timeline "Main"; the overlay, preset and widget totals stay.
+    void newProject();
+
+private:
+    struct OpenRun;
+    void openNextRide(std::shared_ptr<OpenRun> run);
+    void openPhotos(std::shared_ptr<OpenRun> run);
+    void finishOpen(std::shared_ptr<OpenRun> run);
+    int openGeneration_ = 0;  // raised by every open and New Project: older work applies nothing
+    bool openLeftOut_ = false;  // the open project left part of its file out
+
+public:
     // ── Later steps ─────────────────────────────────────────────────────────────────────────────────
     // TODO(step 2, import, project files and undo): copying media into the project, saving, new, rename
     // and reopen, the Photos and drop imports, undoSnapshot and restore.
