@@ -3,6 +3,7 @@
 #include "ApplicationModel/ActivityItem.h"
 #include "ApplicationModel/ModelRecords.h"
 #include "ApplicationModel/PhotoItem.h"
+#include "ApplicationModel/ProjectSnapshot.h"
 #include "ApplicationModel/ProjectTimeline.h"
 #include "ApplicationModel/RideItem.h"
 #include "EngineWorkspace/EngineJob.h"
@@ -18,6 +19,7 @@
 #include "QuarrowKit/Engine/EngineEvidence.h"
 #include "QuarrowKit/Engine/EngineProfile.h"
 #include "QuarrowKit/Project/ProjectDocument.h"
+#include "QuarrowKit/Project/UndoHistory.h"
 #include "QuarrowKit/Publish/PublishLibrary.h"
 #include "QuarrowKit/Publish/PublishPost.h"
 #include "QuarrowKit/Publish/RideFacts.h"
@@ -561,12 +563,32 @@ public:
     /// An empty, never-saved project with one timeline "Main"; the overlay, preset and widget totals stay.
     void newProject();
 
+    // ── Whole-project undo ──────────────────────────────────────────────────────────────────────────
+    /// The undoable state now (selections, workspace and saved state are outside it).
+    ProjectSnapshot undoSnapshot() const;
+    /// Puts a snapshot back, writing only what differs (the timeline list always), then repairs the
+    /// selections. Called by the history while it undoes or redoes.
+    void restore(const ProjectSnapshot& snapshot);
+    /// The project's undo history, made on first use: edits of anything a snapshot reads become one step
+    /// once they rest for 0.3 s on the scheduler. Opening and New Project reset it.
+    UndoHistory<ProjectSnapshot>& history();
+
 private:
+    void watchItems();
+    void restoreTimelines(const ProjectSnapshot& snapshot, const ProjectSnapshot& now);
+    void restore(const ProjectSnapshot::RideState& state, const std::set<Id>& shifted);
+    void restore(const ProjectSnapshot::PhotoState& state);
+    void keepSelectionValid();
+    std::unique_ptr<SettleTimer> settleTimer_;  // before the history, which waits on it
+    std::unique_ptr<UndoHistory<ProjectSnapshot>> history_;
+    std::map<const QObject*, QMetaObject::Connection> itemWatches_;
+    bool openWorking_ = false;  // an open holds the history's work bracket
+
     struct OpenRun;
     void openNextRide(std::shared_ptr<OpenRun> run);
     void openPhotos(std::shared_ptr<OpenRun> run);
     void finishOpen(std::shared_ptr<OpenRun> run);
-    int openGeneration_ = 0;  // raised by every open and New Project: older work applies nothing
+    int openGeneration_ = 0;    // raised by every open and New Project: older work applies nothing
     bool openLeftOut_ = false;  // the open project left part of its file out
 
 public:

@@ -48,6 +48,9 @@ void AppModel::open(ProjectDocument document, std::optional<Path> url, Done done
     run->url = std::move(url);
     run->generation = ++openGeneration_;
     run->done = std::move(done);
+    // One work bracket for however many opens supersede each other: none of it becomes a step.
+    if (!openWorking_) history().beginWork();
+    openWorking_ = true;
 
     setRides({});
     setPhotos({});
@@ -244,6 +247,9 @@ void AppModel::finishOpen(std::shared_ptr<OpenRun> run) {
             text += ". Is the SD card or drive connected?";
             setErrorMessage(std::move(text));
         }
+        openWorking_ = false;
+        history().endWork();
+        history().reset();
         if (run->done) run->done();
     });
 }

@@ -162,6 +162,9 @@ void AppModel::newProject() {
     setPendingImport(std::nullopt);
     setMode(WorkspaceMode::edit);
     openLeftOut_ = false;
+    if (openWorking_) history().endWork();
+    openWorking_ = false;
+    history().reset();
 }
 
 }  // namespace quarrow::app
