@@ -562,6 +562,23 @@ public:
     std::string projectStatus() const;
     /// An empty, never-saved project with one timeline "Main"; the overlay, preset and widget totals stay.
     void newProject();
+    /// Renames the project's folder and file to the cleaned name and rewrites the paths of the media inside
+    /// it (reopening the project); a project without file is saved under the name in the projects folder.
+    /// `done` gets true when the project carries the name (also when it already did), false when it was
+    /// refused or failed (with a message, except for a blank name). A folder that moved without its file
+    /// is moved back.
+    void renameProject(std::string_view name, std::function<void(bool)> done = {});
+    /// Moves a file or folder; a change of letter case alone goes through ".renaming-<UUID>". Throws the
+    /// file system's error.
+    static void rename(const Path& from, const Path& to);
+    /// Opens the document as the file `url`, keeping the workspace and, by position, the selections.
+    void reopen(ProjectDocument document, const Path& url, Done done = {});
+    /// The exported videos and pictures of the exports folder, newest first; none when it cannot be listed.
+    std::vector<Path> exportFiles() const;
+    /// The Open Recent title: the project's name, with " — " and its folder when another entry has it too.
+    static std::string recentTitle(const Path& url, const std::vector<Path>& among);
+    /// The path with the home folder written "~".
+    static std::string homeAbbreviated(const Path& path);
 
     // ── Whole-project undo ──────────────────────────────────────────────────────────────────────────
     /// The undoable state now (selections, workspace and saved state are outside it).
@@ -574,6 +591,7 @@ public:
     UndoHistory<ProjectSnapshot>& history();
 
 private:
+    std::vector<Path> projectMedia() const;
     void watchItems();
     void restoreTimelines(const ProjectSnapshot& snapshot, const ProjectSnapshot& now);
     void restore(const ProjectSnapshot::RideState& state, const std::set<Id>& shifted);
