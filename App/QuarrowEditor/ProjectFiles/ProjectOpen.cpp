@@ -239,14 +239,19 @@ void AppModel::finishOpen(std::shared_ptr<OpenRun> run) {
         }
         markSaved(modified);
         // The first save must not cut down a project opened with part of it missing.
-        openLeftOut_ = !run->missing.empty();
-        const auto& names = run->missing;
-        if (!names.empty()) {
-            std::string text = "Couldn't open ";
+        openLeftOut_ = !run->missing.empty() || !document.leftOut.empty();
+        const auto joined = [](const std::vector<std::string>& names) {
+            std::string text;
             for (std::size_t i = 0; i < names.size(); ++i) text += (i ? ", " : "") + names[i];
-            text += ". Is the SD card or drive connected?";
-            setErrorMessage(std::move(text));
-        }
+            return text;
+        };
+        std::string message;
+        if (!run->missing.empty())
+            message = "Couldn't open " + joined(run->missing) + ". Is the SD card or drive connected?";
+        if (!document.leftOut.empty())
+            message += (message.empty() ? "" : " ") + std::string("Couldn't read ") + joined(document.leftOut) +
+                       " in the project file, so they were left out.";
+        if (!message.empty()) setErrorMessage(std::move(message));
         openWorking_ = false;
         history().endWork();
         history().reset();

@@ -340,6 +340,38 @@ TEST(ProjectFiles, TheFirstSaveAfterAnOpenThatLeftMediaOutKeepsTheFileAsOpened) 
     EXPECT_FALSE(fs::exists(folder / "Trip" / "Trip (before save 2).json"));
 }
 
+// A damaged bike and damaged titles once refused the whole file, or vanished without a word.
+TEST(ProjectFiles, ADamagedBikeOrTitlesReadAsAbsentAndTheOpenSaysSo) {
+    const quarrow::testing::ScratchDirectory folder;
+    const fs::path file = folder / "Trip" / "Trip.json";
+    fs::create_directories(file.parent_path());
+    const std::string camera = cameraFile().string();
+    const std::string photo = photoFile().string();
+    base::writeFileAtomically(file, R"({"bike": {"name": 3},
+        "rides": [{"paths": [")" + camera +
+                                        R"("], "texts": "broken"}],
+        "photos": [{"path": ")" + photo +
+                                        R"(", "texts": "broken"}]})");
+    const std::string original = base::readFile(file);
+
+    const ProjectDocument document = readProject(file);
+    EXPECT_EQ(document.bike, std::nullopt);
+    ASSERT_EQ(document.photos.size(), 1u);
+    EXPECT_EQ(document.photos[0].texts, std::nullopt);
+    EXPECT_EQ(document.leftOut,
+              (std::vector<std::string>{"the bike", "the titles of max-heromode.mp4", "the titles of Canon_40D.jpg"}));
+
+    ModelFixture fixture;
+    openAndWait(fixture.model, document, file);
+    EXPECT_EQ(fixture.model.rides().size(), 1u);
+    EXPECT_EQ(fixture.model.photos().size(), 1u);
+    EXPECT_EQ(fixture.model.errorMessage(),
+              "Couldn't read the bike, the titles of max-heromode.mp4, the titles of Canon_40D.jpg in the project "
+              "file, so they were left out.");
+    ASSERT_TRUE(fixture.model.saveProject(file));
+    EXPECT_EQ(base::readFile(folder / "Trip" / "Trip (before save).json"), original);
+}
+
 TEST(ProjectFiles, ASecondOpenSupersedesTheFirst) {
     ModelFixture fixture;
     ProjectDocument slow;
