@@ -87,8 +87,16 @@ TEST(Undo, EachFieldASnapshotReadsIsOneNamedStepThatUndoAndRedoReplay) {
         {"Remove Photo", [](UndoProject& p) { p.model.remove(p.photo); }},
         {"Remove Activity", [](UndoProject& p) { p.model.setActivities({}); }},
         {"Add Clip", [](UndoProject& p) { p.model.addToTimeline(p.photo); }},
-        {"Delete Clip", [](UndoProject& p) { p.model.deleteClip(p.model.timeline()[0].id); }},
-        {"Move Clip", [](UndoProject& p) { p.model.moveClip(p.model.timeline()[0].id, 1); }},
+        {"Delete Clip",
+         [](UndoProject& p) {
+             const base::Uuid clip = p.model.timeline()[0].id;
+             p.model.deleteClip(clip);
+         }},
+        {"Move Clip",
+         [](UndoProject& p) {
+             const base::Uuid clip = p.model.timeline()[0].id;
+             p.model.moveClip(clip, 1);
+         }},
         {"Trim Clip",
          [](UndoProject& p) {
              auto clips = p.model.timeline();
@@ -210,7 +218,8 @@ TEST(Undo, NamesFollowTheirOrder) {
         return ProjectSnapshot::name(base, model.undoSnapshot());
     };
     EXPECT_EQ(named([&] {
-                  model.moveClip(model.timeline()[0].id, 1);
+                  const base::Uuid clip = model.timeline()[0].id;
+                  model.moveClip(clip, 1);
                   project.addRide();
               }),
               "Import");
