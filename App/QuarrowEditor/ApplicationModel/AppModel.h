@@ -3,6 +3,7 @@
 #include "ApplicationModel/ActivityItem.h"
 #include "ApplicationModel/ModelRecords.h"
 #include "ApplicationModel/PhotoItem.h"
+#include "ApplicationModel/ProjectSnapshot.h"
 #include "ApplicationModel/ProjectTimeline.h"
 #include "ApplicationModel/RideItem.h"
 #include "EngineWorkspace/EngineJob.h"
@@ -19,6 +20,7 @@
 #include "QuarrowKit/Engine/EngineEvidence.h"
 #include "QuarrowKit/Engine/EngineProfile.h"
 #include "QuarrowKit/Project/ProjectDocument.h"
+#include "QuarrowKit/Project/UndoHistory.h"
 #include "QuarrowKit/Publish/PublishLibrary.h"
 #include "QuarrowKit/Publish/PublishPost.h"
 #include "QuarrowKit/Publish/RideFacts.h"
@@ -614,6 +616,85 @@ public:
     void openTimelines(const ProjectDocument& document, const std::map<std::size_t, Id>& rideIDs,
                        const std::map<std::size_t, Id>& photoIDs, std::function<void(OpenedTimelines)> done);
 
+    // ── Project files: the document, open, save, new ────────────────────────────────────────────────
+    /// The whole project as the project file holds it; the active timeline from its working fields, the
+    /// older single-timeline keys from the first timeline. Linux makes no bookmarks: with `bookmarks` each
+    /// ride entry writes an empty list, and no other entry carries any. Changes nothing.
+    ProjectDocument makeDocument(bool bookmarks) const;
+    /// Replaces the project by the document's: activities, then rides one at a time, then photos (all read
+    /// on `longWork`), selection, comparison, look, timelines, bike and file, then marks it saved with the
+    /// file's date. What cannot be read is left out and named in one message. Calls `done` at the end; an
+    /// open or New Project started meanwhile supersedes it, and it then applies nothing more and never
+    /// calls `done`.
+    void open(ProjectDocument document, std::optional<Path> url, Done done = {});
+    /// Writes the project into the folder named after `url` (".part" then rename) and makes that file the
+    /// project's; an older loose file of the open project goes to the Trash. After an open that left
+    /// anything out, the first save keeps the file as opened beside it ("before save") and says so.
+    /// False, with "Couldn't save: …" in `errorMessage`, when the write fails.
+    bool saveProject(const Path& url);
+    /// Save: the save sheet for a project without file, else `saveProject` over its file.
+    void saveCurrent();
+    /// Takes the unsaved-changes signature now; `savedAt` = `date`, or now.
+    void markSaved(std::optional<base::Date> date);
+    /// The document without bookmarks and active timeline, encoded; none when it cannot be encoded.
+    std::optional<std::string> signature() const;
+    bool isEdited() const;
+    /// Rides, photos, activities, clips, a song or more than one timeline.
+    bool hasContent() const;
+    /// "Ride " and the first ride's (else photo's, else waiting file's) date, or "Untitled".
+    std::string suggestedProjectName() const;
+    /// The line under the project name: "New project", "Not saved", "Edited · not saved", "Saved …".
+    std::string projectStatus() const;
+    /// An empty, never-saved project with one timeline "Main"; the overlay, preset and widget totals stay.
+    void newProject();
+    /// Renames the project's folder and file to the cleaned name and rewrites the paths of the media inside
+    /// it (reopening the project); a project without file is saved under the name in the projects folder.
+    /// `done` gets true when the project carries the name (also when it already did), false when it was
+    /// refused or failed (with a message, except for a blank name). A folder that moved without its file
+    /// is moved back.
+    void renameProject(std::string_view name, std::function<void(bool)> done = {});
+    /// Moves a file or folder; a change of letter case alone goes through ".renaming-<UUID>". Throws the
+    /// file system's error.
+    static void rename(const Path& from, const Path& to);
+    /// Opens the document as the file `url`, keeping the workspace and, by position, the selections.
+    void reopen(ProjectDocument document, const Path& url, Done done = {});
+    /// The exported videos and pictures of the exports folder, newest first; none when it cannot be listed.
+    std::vector<Path> exportFiles() const;
+    /// The Open Recent title: the project's name, with " — " and its folder when another entry has it too.
+    static std::string recentTitle(const Path& url, const std::vector<Path>& among);
+    /// The path with the home folder written "~".
+    static std::string homeAbbreviated(const Path& path);
+
+    // ── Whole-project undo ──────────────────────────────────────────────────────────────────────────
+    /// The undoable state now (selections, workspace and saved state are outside it).
+    ProjectSnapshot undoSnapshot() const;
+    /// Puts a snapshot back, writing only what differs (the timeline list always), then repairs the
+    /// selections. Called by the history while it undoes or redoes.
+    void restore(const ProjectSnapshot& snapshot);
+    /// The project's undo history, made on first use: edits of anything a snapshot reads become one step
+    /// once they rest for 0.3 s on the scheduler. Opening and New Project reset it.
+    UndoHistory<ProjectSnapshot>& history();
+
+private:
+    std::vector<Path> projectMedia() const;
+    void watchItems();
+    void restoreTimelines(const ProjectSnapshot& snapshot, const ProjectSnapshot& now);
+    void restore(const ProjectSnapshot::RideState& state, const std::set<Id>& shifted);
+    void restore(const ProjectSnapshot::PhotoState& state);
+    void keepSelectionValid();
+    std::unique_ptr<SettleTimer> settleTimer_;  // before the history, which waits on it
+    std::unique_ptr<UndoHistory<ProjectSnapshot>> history_;
+    std::map<const QObject*, QMetaObject::Connection> itemWatches_;
+    bool openWorking_ = false;  // an open holds the history's work bracket
+
+    struct OpenRun;
+    void openNextRide(std::shared_ptr<OpenRun> run);
+    void openPhotos(std::shared_ptr<OpenRun> run);
+    void finishOpen(std::shared_ptr<OpenRun> run);
+    int openGeneration_ = 0;    // raised by every open and New Project: older work applies nothing
+    bool openLeftOut_ = false;  // the open project left part of its file out
+
+public:
     // ── Later steps ─────────────────────────────────────────────────────────────────────────────────
     // TODO(step 2, import, project files and undo): copying media into the project, saving, new, rename
     // and reopen, the Photos and drop imports, undoSnapshot and restore.

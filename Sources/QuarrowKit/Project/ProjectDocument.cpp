@@ -116,7 +116,71 @@ void ProjectDocument::write(const std::filesystem::path& path) const {
     base::writeFileAtomically(path, bytes);
 }
 
-ProjectDocument ProjectDocument::fromJson(const Json& object) { return kFields.read(object); }
+namespace {
+
+std::string fileNameIn(const Json& entry, std::string_view key, std::size_t index, std::string_view kind) {
+    const Json* path = json::member(entry, key);
+    if (path && path->is_array() && !path->empty()) path = &(*path)[0];
+    if (path && path->is_string()) return std::filesystem::path(path->get<std::string>()).filename().string();
+    return std::string(kind) + " " + std::to_string(index + 1);
+}
+
+bool present(const Json* value) { return value && !value->is_null(); }
+
+}  // namespace
+
+// A damaged bike or damaged titles must not cost the user the whole project: each reads as absent, and
+// `leftOut` names it so that opening can tell and the next save can keep the file as it was.
+ProjectDocument ProjectDocument::fromJson(const Json& object) {
+    std::vector<std::string> leftOut;
+    std::optional<Json> mended;
+    const auto edit = [&]() -> Json& {
+        if (!mended) mended = object;
+        return *mended;
+    };
+    if (const Json* bike = json::member(object, "bike"); present(bike)) {
+        try {
+            static_cast<void>(EngineProfile::fromJson(*bike));
+        } catch (const base::DataError&) {
+            edit().erase("bike");
+            leftOut.emplace_back("the bike");
+        }
+    }
+    if (const Json* rides = json::member(object, "rides"); rides && rides->is_array()) {
+        for (std::size_t i = 0; i < rides->size(); ++i) {
+            const Json& entry = (*rides)[i];
+            if (!entry.is_object() || !present(json::member(entry, "texts"))) continue;
+            try {
+                if (!RideEntry::fromJson(entry).texts)
+                    leftOut.push_back("the titles of " + fileNameIn(entry, "paths", i, "ride"));
+            } catch (const base::DataError&) {
+                // The entry's own fault, reported by the read below.
+            }
+        }
+    }
+    if (const Json* photos = json::member(object, "photos"); photos && photos->is_array()) {
+        for (std::size_t i = 0; i < photos->size(); ++i) {
+            const Json& entry = (*photos)[i];
+            if (!entry.is_object() || !present(json::member(entry, "texts"))) continue;
+            try {
+                static_cast<void>(PhotoEntry::fromJson(entry));
+            } catch (const base::DataError&) {
+                Json without = entry;
+                without.erase("texts");
+                try {
+                    static_cast<void>(PhotoEntry::fromJson(without));
+                } catch (const base::DataError&) {
+                    continue;  // not the titles: the read below reports it
+                }
+                edit()["photos"][i].erase("texts");
+                leftOut.push_back("the titles of " + fileNameIn(entry, "path", i, "photo"));
+            }
+        }
+    }
+    ProjectDocument document = kFields.read(mended ? *mended : object);
+    document.leftOut = std::move(leftOut);
+    return document;
+}
 
 Json ProjectDocument::toJson() const { return kFields.write(*this); }
 

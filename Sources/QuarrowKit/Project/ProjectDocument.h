@@ -56,6 +56,9 @@ struct ProjectDocument {
     std::optional<MusicEntry> music;
     std::optional<ImageAdjustments> look;
     std::optional<EngineProfile> bike;
+    /// What reading had to leave out of a damaged file, in file order ("the bike", "the titles of a.jpg"),
+    /// so that opening can say so; never written.
+    std::vector<std::string> leftOut;
 
     /// The empty document: every field at its default.
     ProjectDocument();

@@ -286,7 +286,6 @@ TEST(ProjectDocument, ReadingFailsForWrongFormsAndNamesWhere) {
         {R"({"rides": [{"paths": [], "adjust": 3}]})", R"(key "adjust": expected an object)"},
         {R"({"rides": [{"paths": [], "alignment": {"offset": 1}}]})", R"(key "alignment")"},
         {R"({"photos": [{"duration": 4}]})", R"(key "photos": [0]: missing key "path")"},
-        {R"({"photos": [{"path": "p.jpg", "texts": 5}]})", R"(key "photos": [0]: key "texts": expected a list)"},
         {R"({"photos": [{"path": "p.jpg", "bookmark": "AAE"}]})", R"(key "bookmark": expected Base64 data)"},
         {R"({"activities": [{"timeShift": 1}]})", R"(key "activities": [0]: missing key "path")"},
         {R"({"music": {"settings": {}}})", R"(key "music": missing key "path")"},
@@ -303,7 +302,6 @@ TEST(ProjectDocument, ReadingFailsForWrongFormsAndNamesWhere) {
         {R"({"compare": {"marks": [{"a": 1}]}})", R"(key "marks": [0]: missing key "b")"},
         {R"({"overlay": {"logo": {"size": 0.2}}})", R"(key "overlay": key "logo": missing key "path")"},
         {R"({"transition": {"kind": "spin"}})", R"(key "transition")"},
-        {R"({"bike": {"name": "x"}})", R"(key "bike")"},
         {R"({"look": []})", R"(key "look": expected an object)"},
     };
     for (const Case& testCase : cases) {
@@ -311,6 +309,22 @@ TEST(ProjectDocument, ReadingFailsForWrongFormsAndNamesWhere) {
         EXPECT_THAT([&] { ProjectDocument::decode(testCase.json); },
                     ThrowsMessage<base::DataError>(HasSubstr(testCase.message)));
     }
+}
+
+TEST(ProjectDocument, ADamagedBikeOrDamagedTitlesReadAsAbsentAndAreNamed) {
+    const auto document = ProjectDocument::decode(R"({"bike": {"name": "x"},
+        "rides": [{"paths": ["/card/a.mp4"], "texts": 5}, {"paths": [], "texts": "x"}, {"paths": ["b.mp4"]}],
+        "photos": [{"path": "/p/p.jpg", "texts": 5, "duration": 3}]})");
+    EXPECT_EQ(document.bike, std::nullopt);
+    ASSERT_EQ(document.photos.size(), 1u);
+    EXPECT_EQ(document.photos[0].texts, std::nullopt);
+    EXPECT_EQ(document.photos[0].duration, 3);
+    EXPECT_EQ(document.leftOut, (std::vector<std::string>{"the bike", "the titles of a.mp4", "the titles of ride 2",
+                                                          "the titles of p.jpg"}));
+    EXPECT_TRUE(ProjectDocument::decode(document.encoded()).leftOut.empty());
+    // Anything else wrong with a photo still fails the read.
+    EXPECT_THAT([] { ProjectDocument::decode(R"({"photos": [{"path": 1, "texts": 5}]})"); },
+                ThrowsMessage<base::DataError>(HasSubstr(R"(key "photos": [0]: key "path")")));
 }
 
 TEST(ProjectDocument, OnlyTheNamedTitlesAreReadLeniently) {

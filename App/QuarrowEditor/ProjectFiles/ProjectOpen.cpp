@@ -1,0 +1,262 @@
+#include "ApplicationModel/AppModel.h"
+
+#include "Platform/Foundation/StoredEnum.h"
+#include "QuarrowKit/Activity/ActivityFile.h"
+#include "QuarrowKit/Project/Photo.h"
+#include "QuarrowKit/Project/Ride.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quarrow::app {
+
+/// One open in progress: the document, what loaded so far under the document's indexes, and the names of
+/// what did not.
+struct AppModel::OpenRun {
+    ProjectDocument document;
+    std::optional<Path> url;
+    int generation = 0;
+    std::map<std::size_t, std::shared_ptr<ActivityItem>> activities;
+    std::map<std::size_t, Id> rideIDs;
+    std::map<std::size_t, Id> photoIDs;
+    std::vector<std::string> missing;
+    std::size_t nextRide = 0;
+    Done done;
+};
+
+namespace {
+
+std::string fileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+struct LoadedActivity {
+    std::size_t index;
+    std::shared_ptr<const Activity> activity;
+};
+
+struct LoadedPhoto {
+    std::size_t index;
+    std::shared_ptr<const Photo> photo;
+};
+
+}  // namespace
+
+void AppModel::open(ProjectDocument document, std::optional<Path> url, Done done) {
+    auto run = std::make_shared<OpenRun>();
+    run->document = std::move(document);
+    run->url = std::move(url);
+    run->generation = ++openGeneration_;
+    run->done = std::move(done);
+    // One work bracket for however many opens supersede each other: none of it becomes a step.
+    if (!openWorking_) history().beginWork();
+    openWorking_ = true;
+
+    setRides({});
+    setPhotos({});
+    setActivities({});
+    setTimeline({});
+    setSelectedRideID(std::nullopt);
+    setSelectedPhotoID(std::nullopt);
+    setCompareAID(std::nullopt);
+    setCompareBID(std::nullopt);
+
+    // Activities are read one after another in document order on one task; each failure keeps its place
+    // in the message.
+    std::vector<Path> paths;
+    for (const auto& entry : run->document.activities) paths.push_back(entry.url());
+    startTask(
+        WorkPool::longWork, this,
+        [paths](std::stop_token stop) {
+            std::vector<std::shared_ptr<const Activity>> loaded;
+            for (const auto& path : paths) {
+                base::throwIfStopped(stop);
+                try {
+                    loaded.push_back(std::make_shared<const Activity>(ActivityFile::load(path)));
+                } catch (const base::CancellationError&) {
+                    throw;
+                } catch (...) {
+                    loaded.push_back(nullptr);
+                }
+            }
+            return loaded;
+        },
+        [this, run](TaskResult<std::vector<std::shared_ptr<const Activity>>> result) {
+            if (run->generation != openGeneration_) return;
+            std::vector<std::shared_ptr<const Activity>> loaded;
+            if (result.ok()) loaded = std::move(result.value());
+            const auto& entries = run->document.activities;
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                if (i >= loaded.size() || !loaded[i]) {
+                    run->missing.push_back(fileName(entries[i].path));
+                    continue;
+                }
+                auto item =
+                    std::make_shared<ActivityItem>(entries[i].url(), loaded[i], entries[i].timeShift.value_or(0));
+                auto items = activities_;
+                items.push_back(item);
+                setActivities(std::move(items));
+                run->activities.emplace(i, std::move(item));
+            }
+            setImporting(importing_ + static_cast<int>(run->document.rides.size()));
+            openNextRide(run);
+        });
+}
+
+void AppModel::openNextRide(std::shared_ptr<OpenRun> run) {
+    if (run->nextRide >= run->document.rides.size()) {
+        openPhotos(std::move(run));
+        return;
+    }
+    const std::size_t index = run->nextRide++;
+    const auto& entry = run->document.rides[index];
+    std::optional<Path> gpx;
+    if (entry.gpx) gpx = Path(*entry.gpx);
+    startTask(
+        WorkPool::longWork, this,
+        [urls = entry.urls(), gpx, offset = entry.gpxOffset](std::stop_token stop) {
+            return Ride::load(urls, gpx, offset, std::nullopt, stop);
+        },
+        [this, run, index](TaskResult<std::shared_ptr<const Ride>> result) {
+            setImporting(std::max(0, importing_ - 1));
+            if (run->generation != openGeneration_) return;
+            const auto& entry = run->document.rides[index];
+            if (!result.ok()) {
+                run->missing.push_back(entry.paths.empty() ? "ride " + std::to_string(index + 1)
+                                                           : fileName(entry.paths.front()));
+                openNextRide(run);
+                return;
+            }
+            auto ride = std::move(result.value());
+            auto item = std::make_shared<RideItem>(ride);
+            // An out point before the in point names no range: the whole ride stays the clip.
+            if (const auto range = entry.clipRange()) item->setClip(range->lower, range->upper);
+            if (entry.framings) item->setFramings(*entry.framings);
+            if (entry.adjust) item->setAdjust(*entry.adjust);
+            item->setClockCorrection(entry.clockCorrection.value_or(0));
+            if (entry.activity && entry.alignment && *entry.activity >= 0) {
+                const auto found = run->activities.find(static_cast<std::size_t>(*entry.activity));
+                if (found != run->activities.end()) {
+                    item->apply(DataLink{found->second->id(), *entry.alignment}, found->second->activity(),
+                                run->document.overlay.units);
+                    item->setActivityGPS(entry.activityGPS.value_or(false));
+                }
+            }
+            auto items = rides_;
+            items.push_back(item);
+            setRides(std::move(items));
+            run->rideIDs.emplace(index, item->id());
+            loadThumbnail(item);
+            openNextRide(run);
+        });
+}
+
+void AppModel::openPhotos(std::shared_ptr<OpenRun> run) {
+    std::vector<Path> paths;
+    for (const auto& entry : run->document.photos) paths.push_back(entry.url());
+    startTask(
+        WorkPool::longWork, this,
+        [paths](std::stop_token stop) {
+            std::vector<std::shared_ptr<const Photo>> loaded;
+            for (const auto& path : paths) {
+                base::throwIfStopped(stop);
+                try {
+                    loaded.push_back(Photo::load(path));
+                } catch (const base::CancellationError&) {
+                    throw;
+                } catch (...) {
+                    loaded.push_back(nullptr);
+                }
+            }
+            return loaded;
+        },
+        [this, run](TaskResult<std::vector<std::shared_ptr<const Photo>>> result) {
+            if (run->generation != openGeneration_) return;
+            std::vector<std::shared_ptr<const Photo>> loaded;
+            if (result.ok()) loaded = std::move(result.value());
+            const auto& entries = run->document.photos;
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                if (i >= loaded.size() || !loaded[i]) {
+                    run->missing.push_back(fileName(entries[i].path));
+                    continue;
+                }
+                auto item = std::make_shared<PhotoItem>(loaded[i]);
+                if (entries[i].duration) item->setDuration(*entries[i].duration);
+                if (entries[i].slowZoom) item->setSlowZoom(*entries[i].slowZoom);
+                if (entries[i].framings) item->setFramings(*entries[i].framings);
+                if (entries[i].adjust) item->setAdjust(*entries[i].adjust);
+                auto items = photos_;
+                items.push_back(item);
+                setPhotos(std::move(items));
+                run->photoIDs.emplace(i, item->id());
+                loadThumbnail(item);
+            }
+            finishOpen(run);
+        });
+}
+
+void AppModel::finishOpen(std::shared_ptr<OpenRun> run) {
+    setSelectedRideID(rides_.empty() ? OptionalId() : OptionalId(rides_.front()->id()));
+    if (const auto& compare = run->document.compare) {
+        const auto rideAt = [&](const std::optional<std::int64_t>& index) -> OptionalId {
+            if (!index || *index < 0) return std::nullopt;
+            const auto found = run->rideIDs.find(static_cast<std::size_t>(*index));
+            return found != run->rideIDs.end() ? OptionalId(found->second) : std::nullopt;
+        };
+        setCompareAID(rideAt(compare->a));
+        setCompareBID(rideAt(compare->b));
+        setCompareMode(compare->mode);
+        if (compare->names.size() == 2) {
+            setNameA(compare->names[0]);
+            setNameB(compare->names[1]);
+        }
+        setCompareSync(compare->sync.value_or(RideAlignment::Method::gps));
+        setCompareMarks(compare->marks.value_or(std::vector<SyncMark>()));
+        if (compare->framings && compare->framings->size() == 2) setCompareFramings(*compare->framings);
+        if (compare->layout)
+            if (const auto layout = base::fromStoredText<LayoutChoice>(*compare->layout)) setCompareLayout(*layout);
+        setCompareMarking(compareMarks().empty());
+    }
+    setLook(run->document.look.value_or(ImageAdjustments()));
+
+    openTimelines(run->document, run->rideIDs, run->photoIDs, [this, run](OpenedTimelines opened) {
+        if (run->generation != openGeneration_) return;
+        for (auto& name : opened.missingSongs) run->missing.push_back(std::move(name));
+        setTimelines(std::move(opened.timelines));
+        const auto& document = run->document;
+        auto shown = std::find_if(timelines_.begin(), timelines_.end(),
+                                  [&](const ProjectTimeline& t) { return t.id == document.activeTimelineID; });
+        if (shown == timelines_.end()) shown = timelines_.begin();
+        if (shown != timelines_.end()) unpark(ProjectTimeline(*shown));
+        setProjectBike(document.bike);
+        setProjectURL(run->url);
+
+        std::optional<base::Date> modified;
+        if (run->url) {
+            const QFileInfo info(QString::fromStdString(run->url->string()));
+            if (info.exists())
+                modified = base::Date{static_cast<double>(info.lastModified().toMSecsSinceEpoch()) / 1000.0};
+        }
+        markSaved(modified);
+        // The first save must not cut down a project opened with part of it missing.
+        openLeftOut_ = !run->missing.empty() || !document.leftOut.empty();
+        const auto joined = [](const std::vector<std::string>& names) {
+            std::string text;
+            for (std::size_t i = 0; i < names.size(); ++i) text += (i ? ", " : "") + names[i];
+            return text;
+        };
+        std::string message;
+        if (!run->missing.empty())
+            message = "Couldn't open " + joined(run->missing) + ". Is the SD card or drive connected?";
+        if (!document.leftOut.empty())
+            message += (message.empty() ? "" : " ") + std::string("Couldn't read ") + joined(document.leftOut) +
+                       " in the project file, so they were left out.";
+        if (!message.empty()) setErrorMessage(std::move(message));
+        openWorking_ = false;
+        history().endWork();
+        history().reset();
+        if (run->done) run->done();
+    });
+}
+
+}  // namespace quarrow::app

@@ -1,0 +1,214 @@
+#include "ApplicationModel/AppModel.h"
+
+#include "Platform/Foundation/Uuid.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <cctype>
+
+namespace quarrow::app {
+
+namespace {
+
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+std::string trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return std::string(text.substr(first, last - first + 1));
+}
+
+bool somethingAt(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+}
+
+}  // namespace
+
+std::string AppModel::homeAbbreviated(const Path& path) {
+    const std::string home = QDir::homePath().toStdString();
+    const std::string text = path.string();
+    if (!home.empty() && (text == home || text.starts_with(home + "/"))) return "~" + text.substr(home.size());
+    return text;
+}
+
+void AppModel::rename(const Path& from, const Path& to) {
+    if (lowered(standardized(from).string()) != lowered(standardized(to).string())) {
+        std::filesystem::rename(from, to);
+        return;
+    }
+    // Only letter case differs, which a case-insensitive volume takes for the same name: go through a
+    // name of its own.
+    const Path temporary = from.parent_path() / (".renaming-" + base::Uuid::random().text());
+    std::filesystem::rename(from, temporary);
+    std::filesystem::rename(temporary, to);
+}
+
+std::vector<AppModel::Path> AppModel::projectMedia() const {
+    std::vector<Path> files;
+    for (const auto& ride : rides_)
+        for (const auto& url : ride->cameraRide()->urls()) files.push_back(url);
+    for (const auto& photo : photos_) files.push_back(photo->photo()->url());
+    for (const auto& activity : activities_) files.push_back(activity->url());
+    for (const auto& timeline : timelines_)
+        if (timeline.music) files.push_back(timeline.music->url);
+    if (music_) files.push_back(music_->url);
+    return files;
+}
+
+void AppModel::renameProject(std::string_view requested, std::function<void(bool)> done) {
+    const auto finish = [&done](bool result) {
+        if (done) done(result);
+    };
+    const std::string name = trimmed(requested);
+    if (name.empty()) return finish(false);
+    const std::string newName = AppSettings::safeName(name);
+
+    if (!projectURL_) {
+        const Path folder = settings_->projectsFolder() / newName;
+        if (somethingAt(folder)) {
+            setErrorMessage("There's already a project or folder called “" + newName + "” in " +
+                            homeAbbreviated(settings_->projectsFolder()) + ". Pick another name.");
+            return finish(false);
+        }
+        return finish(saveProject(folder / (newName + ".json")));
+    }
+    if (projectName() == newName) return finish(true);
+    if (!renderTasks_.empty() || copyStatus_ || !engineJobs_.empty()) {
+        setErrorMessage(
+            "Wait until the video has rendered, the media is copied and the engine sound is read, then rename the "
+            "project.");
+        return finish(false);
+    }
+    const Path oldFolder = settings_->projectFolder(projectURL_);
+    const Path parent = oldFolder.parent_path();
+    const Path newFolder = parent / newName;
+    const Path newFile = newFolder / (newName + ".json");
+    const bool caseOnly = lowered(standardized(newFolder).string()) == lowered(standardized(oldFolder).string());
+    if (!caseOnly && somethingAt(newFolder)) {
+        setErrorMessage("There's already a folder called “" + newName + "” in " + homeAbbreviated(parent) +
+                        ". Pick another name.");
+        return finish(false);
+    }
+    // TODO(step 12, publish workspace): write the pending post saves now, into the folder about to move.
+    // TODO(step 10, engine and bikes workspace): saveEngine of every ride with a reading.
+    const ProjectDocument document = makeDocument(true);
+
+    std::map<std::string, std::string> moves;
+    const std::string oldPrefix = standardized(oldFolder).string() + "/";
+    for (const auto& file : projectMedia()) {
+        const std::string path = standardized(file).string();
+        if (path.starts_with(oldPrefix))
+            moves.emplace(file.string(), newFolder.string() + path.substr(oldPrefix.size() - 1));
+    }
+    const Path projectFile = *projectURL_;
+    const bool fileInFolder = standardized(projectFile.parent_path()) == standardized(oldFolder);
+    const Path fileToRename = fileInFolder ? newFolder / projectFile.filename() : projectFile;
+
+    bool folderMoved = false;
+    try {
+        if (somethingAt(oldFolder)) {
+            rename(oldFolder, newFolder);
+            folderMoved = true;
+        } else {
+            std::filesystem::create_directories(newFolder);
+        }
+        if (somethingAt(fileToRename) && standardized(fileToRename) != standardized(newFile)) rename(fileToRename, newFile);
+    } catch (const std::exception& failure) {
+        // A folder that moved without its file would leave the project pointing at nothing: move it back.
+        if (folderMoved) {
+            try {
+                rename(newFolder, oldFolder);
+            } catch (const std::exception&) {
+                setErrorMessage("Couldn't rename the project: " + std::string(failure.what()) + ". Its folder is now " +
+                                homeAbbreviated(newFolder) + ".");
+                return finish(false);
+            }
+        }
+        setErrorMessage("Couldn't rename the project: " + std::string(failure.what()));
+        return finish(false);
+    }
+
+    const auto save = [this, newFile, newName, finish = std::function<void(bool)>(done)] {
+        if (!saveProject(newFile)) {
+            if (finish) finish(false);
+            return;
+        }
+        showToast("Renamed to " + newName);
+        if (finish) finish(true);
+    };
+    if (moves.empty()) {
+        setProjectURL(newFile);
+        save();
+        return;
+    }
+    reopen(document.relocating(moves), newFile, save);
+}
+
+void AppModel::reopen(ProjectDocument document, const Path& url, Done done) {
+    const WorkspaceMode mode = mode_;
+    const auto positionOf = [](const auto& items, const OptionalId& id) -> std::optional<std::size_t> {
+        if (!id) return std::nullopt;
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (items[i]->id() == *id) return i;
+        return std::nullopt;
+    };
+    const auto ride = positionOf(rides_, selectedRideID_);
+    const auto photo = positionOf(photos_, selectedPhotoID_);
+    std::optional<std::size_t> clip;
+    for (std::size_t i = 0; i < timeline_.size(); ++i)
+        if (selectedClipID_ && timeline_[i].id == *selectedClipID_) clip = i;
+    open(std::move(document), url, [this, mode, ride, photo, clip, done = std::move(done)] {
+        if (photo && *photo < photos_.size()) {
+            setListSelection(photos_[*photo]->id());
+        } else if (ride && *ride < rides_.size()) {
+            setListSelection(rides_[*ride]->id());
+        }
+        if (clip && *clip < timeline_.size()) setSelectedClipID(timeline_[*clip].id);
+        if (mode_ != mode) setMode(mode);
+        if (done) done();
+    });
+}
+
+std::vector<AppModel::Path> AppModel::exportFiles() const {
+    const Path folder =
+        settings_->exportsPerProject() ? settings_->projectFolder(projectURL_) / "exports" : settings_->exportsFolder();
+    struct Entry {
+        Path path;
+        std::filesystem::file_time_type modified;
+    };
+    std::vector<Entry> entries;
+    std::error_code error;
+    std::filesystem::directory_iterator listing(folder, error);
+    if (error) return {};
+    static const std::set<std::string> kinds = {".mp4", ".mov", ".m4v", ".png", ".jpg", ".jpeg"};
+    for (const auto& entry : listing) {
+        const Path path = entry.path();
+        if (path.filename().string().starts_with(".")) continue;
+        if (!kinds.contains(lowered(path.extension().string()))) continue;
+        std::error_code dateError;
+        auto modified = std::filesystem::last_write_time(path, dateError);
+        entries.push_back({path, dateError ? std::filesystem::file_time_type::min() : modified});
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.modified > b.modified; });
+    std::vector<Path> files;
+    for (auto& entry : entries) files.push_back(std::move(entry.path));
+    return files;
+}
+
+std::string AppModel::recentTitle(const Path& url, const std::vector<Path>& among) {
+    const std::string name = url.stem().string();
+    const auto same = std::count_if(among.begin(), among.end(), [&](const Path& p) { return p.stem() == name; });
+    if (same < 2) return name;
+    Path folder = url.parent_path();
+    if (folder.filename() == name) folder = folder.parent_path();
+    return name + " — " + homeAbbreviated(folder);
+}
+
+}  // namespace quarrow::app

@@ -1,0 +1,322 @@
+#include "ApplicationModel/AppModel.h"
+
+#include "Support/ModelSamples.h"
+#include "Support/UndoManager.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace quarrow::app {
+namespace {
+
+using testing::ModelFixture;
+
+TextOverlay title(std::string text) {
+    return TextOverlay(base::Uuid::random(), std::move(text), "", TextOverlay::Style::tag, 1, TextOverlay::Tint::accent,
+                       {}, 1, 4);
+}
+
+/// A project of two rides on the timeline, a photo and an activity, with the history bound to a real
+/// undo manager.
+struct UndoProject : ModelFixture {
+    UndoManager manager;
+    std::shared_ptr<RideItem> first = addRide();
+    std::shared_ptr<RideItem> second = addRide();
+    std::shared_ptr<PhotoItem> photo = addPhoto();
+    std::shared_ptr<ActivityItem> activity = std::make_shared<ActivityItem>(
+        "/rides/a.gpx", std::make_shared<const Activity>("a", base::Date{1'700'000'000}), 0);
+
+    UndoProject() {
+        model.setActivities({activity});
+        model.addToTimeline(first, false);
+        model.addToTimeline(second, false);
+        model.history().attach(&manager);
+    }
+    ~UndoProject() { model.history().attach(nullptr); }
+    void settle() { scheduler.advance(0.3); }
+};
+
+struct Row {
+    const char* name;
+    std::function<void(UndoProject&)> edit;
+};
+
+// Every field a snapshot reads, changed alone: one step, under the rule's name, that undo takes back and
+// redo makes again.
+TEST(Undo, EachFieldASnapshotReadsIsOneNamedStepThatUndoAndRedoReplay) {
+    const std::vector<Row> rows = {
+        {"Edit",
+         [](UndoProject& p) {
+             p.model.setRides({p.second, p.first});
+         }},
+        {"Set In and Out", [](UndoProject& p) { p.first->setClipStart(5); }},
+        {"Crop Video",
+         [](UndoProject& p) {
+             FramingSet framings;
+             framings.set({1920, 1080}, Framing{0.2, 0, 1.5});
+             p.first->setFramings(framings);
+         }},
+        {"Adjust Video",
+         [](UndoProject& p) {
+             ImageAdjustments adjust;
+             adjust.exposure = 1;
+             p.first->setAdjust(adjust);
+         }},
+        {"Correct Clock", [](UndoProject& p) { p.first->setClockCorrection(2); }},
+        {"Add Text", [](UndoProject& p) { p.first->setTexts({title("Pass")}); }},
+        {"Change Photo Length", [](UndoProject& p) { p.photo->setDuration(7); }},
+        {"Slow Zoom", [](UndoProject& p) { p.photo->setSlowZoom(false); }},
+        {"Adjust Photo",
+         [](UndoProject& p) {
+             ImageAdjustments adjust;
+             adjust.contrast = 10;
+             p.photo->setAdjust(adjust);
+         }},
+        {"Crop Photo",
+         [](UndoProject& p) {
+             FramingSet framings;
+             framings.set({1080, 1920}, Framing{0, 0.1, 2});
+             p.photo->setFramings(framings);
+         }},
+        {"Adjust Activity Time", [](UndoProject& p) { p.activity->setTimeShift(3); }},
+        {"Import", [](UndoProject& p) { p.addRide(); }},
+        {"Remove Ride", [](UndoProject& p) { p.model.remove(p.first); }},
+        {"Remove Rides", [](UndoProject& p) { p.model.setRides({}); }},
+        {"Remove Photo", [](UndoProject& p) { p.model.remove(p.photo); }},
+        {"Remove Activity", [](UndoProject& p) { p.model.setActivities({}); }},
+        {"Add Clip", [](UndoProject& p) { p.model.addToTimeline(p.photo); }},
+        {"Delete Clip",
+         [](UndoProject& p) {
+             const base::Uuid clip = p.model.timeline()[0].id;
+             p.model.deleteClip(clip);
+         }},
+        {"Move Clip",
+         [](UndoProject& p) {
+             const base::Uuid clip = p.model.timeline()[0].id;
+             p.model.moveClip(clip, 1);
+         }},
+        {"Trim Clip",
+         [](UndoProject& p) {
+             auto clips = p.model.timeline();
+             clips[0].end -= 1;
+             p.model.setTimeline(clips);
+         }},
+        {"Change Transition", [](UndoProject& p) { p.model.setTransition(ClipTransition(TransitionKind::whip), 1); }},
+        {"New Timeline", [](UndoProject& p) { p.model.newTimeline(); }},
+        {"Duplicate Timeline", [](UndoProject& p) { p.model.duplicateTimeline(p.model.activeTimelineID()); }},
+        {"Rename Timeline", [](UndoProject& p) { p.model.renameTimeline(p.model.activeTimelineID(), "Alps"); }},
+        {"Change Format", [](UndoProject& p) { p.model.setPresetID("other"); }},
+        {"Resize Widgets",
+         [](UndoProject& p) {
+             auto overlay = p.model.overlay();
+             overlay.scale = 1.5;
+             p.model.setOverlay(overlay);
+         }},
+        {"Change Units",
+         [](UndoProject& p) {
+             auto overlay = p.model.overlay();
+             overlay.units = overlay.units == UnitSystem::metric ? UnitSystem::imperial : UnitSystem::metric;
+             p.model.setOverlay(overlay);
+         }},
+        {"Change Transitions",
+         [](UndoProject& p) { p.model.setDefaultTransition(ClipTransition(TransitionKind::whip)); }},
+        {"Change Fade", [](UndoProject& p) { p.model.setStartFade(1); }},
+        {"Change Widget Totals", [](UndoProject& p) { p.model.setMontageMetrics(MontageMetrics::sinceRideStart); }},
+        {"Change Music Settings",
+         [](UndoProject& p) {
+             auto settings = p.model.musicSettings();
+             settings.volume = 0.5;
+             p.model.setMusicSettings(settings);
+         }},
+        {"Choose Rides", [](UndoProject& p) { p.model.setCompareAID(p.first->id()); }},
+        {"Rename Riders", [](UndoProject& p) { p.model.setNameA("Ann"); }},
+        {"Change Compare Mode", [](UndoProject& p) { p.model.setCompareMode(CompareMode::positionLocked); }},
+        {"Change Layout", [](UndoProject& p) { p.model.setCompareLayout(LayoutChoice::stacked); }},
+        {"Change Sync", [](UndoProject& p) { p.model.setCompareSync(RideAlignment::Method::manual); }},
+        {"Add Sync Mark", [](UndoProject& p) { p.model.setCompareMarks({SyncMark(1, 2)}); }},
+        {"Adjust All Clips",
+         [](UndoProject& p) {
+             ImageAdjustments look;
+             look.exposure = -1;
+             p.model.setLook(look);
+         }},
+        {"Change Bike",
+         [](UndoProject& p) {
+             EngineProfile bike;
+             bike.name = "Tracer";
+             p.model.setProjectBike(bike);
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        UndoProject project;
+        const ProjectSnapshot before = project.model.undoSnapshot();
+        row.edit(project);
+        const ProjectSnapshot after = project.model.undoSnapshot();
+        project.settle();
+        ASSERT_EQ(project.manager.undoCount(), 1u);
+        EXPECT_EQ(project.manager.undoActionName(), row.name);
+        project.model.history().undo();
+        EXPECT_TRUE(project.model.undoSnapshot() == before);
+        EXPECT_EQ(project.manager.redoActionName(), row.name);
+        project.model.history().redo();
+        EXPECT_TRUE(project.model.undoSnapshot() == after);
+        project.settle();  // the restores themselves are no step
+        EXPECT_EQ(project.manager.undoCount(), 1u);
+        EXPECT_EQ(project.manager.redoCount(), 0u);
+    }
+}
+
+TEST(Undo, WhatASnapshotLeavesOutIsNoStep) {
+    const std::vector<Row> rows = {
+        {"switching the active timeline",
+         [](UndoProject& p) {
+             const auto first = p.model.activeTimelineID();
+             p.model.newTimeline();
+             p.settle();
+             p.manager.removeAllActions(&p.model.history());
+             p.model.history().reset();
+             p.model.switchTimeline(first);
+         }},
+        {"selecting a clip", [](UndoProject& p) { p.model.setSelectedClipID(p.model.timeline()[1].id); }},
+        {"a title added and taken away",
+         [](UndoProject& p) {
+             p.first->setTexts({title("x")});
+             p.first->setTexts({});
+         }},
+        {"the workspace", [](UndoProject& p) { p.model.setMode(WorkspaceMode::compare); }},
+        {"the compare sound", [](UndoProject& p) { p.model.setCompareAudio(CompareAudio::b); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        UndoProject project;
+        row.edit(project);
+        project.settle();
+        EXPECT_EQ(project.manager.undoCount(), 0u);
+    }
+}
+
+TEST(Undo, EditsRestingTogetherAreOneStep) {
+    UndoProject project;
+    project.first->setClipStart(2);
+    project.scheduler.advance(0.2);
+    project.first->setClipEnd(20);
+    project.scheduler.advance(0.2);
+    EXPECT_EQ(project.manager.undoCount(), 0u);
+    project.scheduler.advance(0.1);
+    EXPECT_EQ(project.manager.undoCount(), 1u);
+}
+
+TEST(Undo, NamesFollowTheirOrder) {
+    UndoProject project;
+    auto& model = project.model;
+    const ProjectSnapshot base = model.undoSnapshot();
+    const auto named = [&](const std::function<void()>& edit) {
+        edit();
+        return ProjectSnapshot::name(base, model.undoSnapshot());
+    };
+    EXPECT_EQ(named([&] {
+                  const base::Uuid clip = model.timeline()[0].id;
+                  model.moveClip(clip, 1);
+                  project.addRide();
+              }),
+              "Import");
+    model.setRides({project.first, project.second});
+    model.setPhotos({project.photo});
+    EXPECT_EQ(named([&] {
+                  model.setRides({project.second});
+                  model.setPhotos({});
+              }),
+              "Remove Ride");
+    model.setRides({project.first, project.second});
+    model.setPhotos({project.photo});
+    model.setTimeline(base.timelines[0].clips);
+    model.setCompareAID(project.first->id());
+    model.setCompareBID(project.second->id());
+    const ProjectSnapshot paired = model.undoSnapshot();
+    model.swapCompareRides();
+    EXPECT_EQ(ProjectSnapshot::name(paired, model.undoSnapshot()), "Swap Rides");
+}
+
+TEST(Undo, UndoOfAParkedTimelineEditBringsItForward) {
+    UndoProject project;
+    auto& model = project.model;
+    const auto main = model.activeTimelineID();
+    model.newTimeline();
+    const auto other = model.activeTimelineID();
+    project.settle();
+    model.addToTimeline(project.first, main);  // into the parked timeline
+    project.settle();
+    ASSERT_EQ(project.manager.undoActionName(), "Add Clip");
+    model.history().undo();
+    EXPECT_EQ(model.activeTimelineID(), main);
+    EXPECT_EQ(model.timeline().size(), 2u);
+    EXPECT_EQ(model.selectedTextID(), std::nullopt);
+    model.history().redo();
+    EXPECT_EQ(model.activeTimelineID(), main);
+    EXPECT_EQ(model.timeline().size(), 3u);
+    static_cast<void>(other);
+}
+
+TEST(Undo, UndoOfNewTimelineGoesBackToTheOneBefore) {
+    UndoProject project;
+    auto& model = project.model;
+    const auto main = model.activeTimelineID();
+    model.newTimeline();
+    project.settle();
+    model.history().undo();
+    EXPECT_EQ(model.timelines().size(), 1u);
+    EXPECT_EQ(model.activeTimelineID(), main);
+    EXPECT_EQ(model.timeline().size(), 2u);
+}
+
+TEST(Undo, RestoreRepairsTheSelections) {
+    UndoProject project;
+    auto& model = project.model;
+    model.addToTimeline(project.photo);
+    project.settle();
+    model.setSelectedClipID(model.timeline().back().id);
+    model.setAlignRideID(project.second->id());
+    model.setSelectedRideID(project.second->id());
+    model.remove(project.second);
+    project.settle();
+    model.history().undo();  // the ride is back: the same object
+    EXPECT_EQ(model.rides()[1], project.second);
+    model.history().undo();  // the photo's clip goes: the last clip is selected
+    EXPECT_EQ(model.selectedClipID(), model.timeline().back().id);
+    model.history().redo();
+    model.history().redo();  // the ride goes again: its selection and sheet close
+    EXPECT_EQ(model.alignRideID(), std::nullopt);
+    EXPECT_EQ(model.selectedRideID(), project.first->id());
+}
+
+TEST(Undo, UndoOfATimeShiftLinesTheRidesUpAgain) {
+    UndoProject project;
+    auto& model = project.model;
+    DataLink link{project.activity->id(), ActivityAlignment()};
+    project.first->apply(link, project.activity->activity(), UnitSystem::metric);
+    project.settle();
+    const auto linked = project.first->linkedActivity();
+    project.activity->setTimeShift(10);
+    project.settle();
+    model.history().undo();
+    EXPECT_EQ(project.activity->timeShift(), 0);
+    EXPECT_NE(project.first->linkedActivity(), linked);  // applied again to the activity shifted back
+    EXPECT_EQ(project.first->link(), link);
+}
+
+TEST(Undo, OpeningAndNewProjectLeaveNothingToUndo) {
+    UndoProject project;
+    auto& model = project.model;
+    project.first->setClipStart(4);
+    project.settle();
+    ASSERT_TRUE(model.history().canUndo());
+    model.newProject();
+    EXPECT_FALSE(model.history().canUndo());
+    EXPECT_EQ(project.manager.undoCount(), 0u);
+}
+
+}  // namespace
+}  // namespace quarrow::app

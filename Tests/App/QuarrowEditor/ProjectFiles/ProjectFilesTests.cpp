@@ -1,0 +1,429 @@
+#include "ApplicationModel/AppModel.h"
+
+#include "Platform/Foundation/AtomicFile.h"
+#include "QuarrowKit/Activity/ActivityFile.h"
+#include "QuarrowKit/Project/Ride.h"
+#include "Support/Fixtures.h"
+#include "Support/ModelSamples.h"
+#include "Support/WaitFor.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace quarrow::app {
+namespace {
+
+using ::testing::HasSubstr;
+using testing::ModelFixture;
+using ::testing::StartsWith;
+using testing::waitFor;
+namespace fs = std::filesystem;
+
+fs::path cameraFile() { return quarrow::testing::sharedFixture("camera/max-heromode.mp4"); }
+fs::path photoFile() { return quarrow::testing::sharedFixture("photos/Canon_40D.jpg"); }
+fs::path activityFile() { return quarrow::testing::sharedFixture("activities/gpx/cerknicko-jezero.gpx"); }
+
+/// A model holding a camera ride, a photo and an activity read from the shared recordings, each edited.
+struct FilledProject : ModelFixture {
+    std::shared_ptr<RideItem> ride = addRide(Ride::load({cameraFile()}));
+    std::shared_ptr<PhotoItem> photo = addPhoto(6);
+    std::shared_ptr<ActivityItem> activity = std::make_shared<ActivityItem>(
+        activityFile(), std::make_shared<const Activity>(ActivityFile::load(activityFile())), 2.5);
+
+    FilledProject() {
+        model.setActivities({activity});
+        ride->setClip(0.5, ride->ride()->duration() - 0.5);
+        ride->setClockCorrection(0.5);
+        photo->setSlowZoom(false);
+        model.addToTimeline(ride, false);
+        model.addToTimeline(photo);
+        model.setCompareAID(ride->id());
+        model.setNameA("Me");
+    }
+};
+
+/// Opens `document` into `model` and waits until the open has ended.
+void openAndWait(AppModel& model, ProjectDocument document, std::optional<fs::path> url = std::nullopt) {
+    bool done = false;
+    model.open(std::move(document), std::move(url), [&] { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+}
+
+ProjectDocument readProject(const fs::path& file) { return ProjectDocument::decode(base::readFile(file)); }
+
+TEST(ProjectFiles, ASavedProjectOpensToTheSameBytesAndIsNotEdited) {
+    const quarrow::testing::ScratchDirectory folder;
+    FilledProject project;
+    ASSERT_TRUE(project.model.saveProject(folder / "Trip.json"));
+    const fs::path file = folder / "Trip" / "Trip.json";
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_EQ(project.model.projectURL(), file);
+    EXPECT_FALSE(project.model.isEdited());
+    EXPECT_EQ(project.model.toast(), "Saved Trip");
+    const std::string saved = base::readFile(file);
+
+    ModelFixture other;
+    openAndWait(other.model, readProject(file), file);
+    EXPECT_EQ(other.model.errorMessage(), std::nullopt);
+    ASSERT_EQ(other.model.rides().size(), 1u);
+    ASSERT_EQ(other.model.photos().size(), 1u);
+    ASSERT_EQ(other.model.activities().size(), 1u);
+    EXPECT_EQ(other.model.activities()[0]->timeShift(), 2.5);
+    EXPECT_EQ(other.model.rides()[0]->clockCorrection(), 0.5);
+    EXPECT_FALSE(other.model.photos()[0]->slowZoom());
+    EXPECT_EQ(other.model.compareAID(), other.model.rides()[0]->id());
+    EXPECT_EQ(other.model.selectedRideID(), other.model.rides()[0]->id());
+    EXPECT_EQ(other.model.timeline().size(), 2u);
+    EXPECT_EQ(other.model.importing(), 0);
+    EXPECT_FALSE(other.model.isEdited());
+    EXPECT_EQ(other.model.makeDocument(true).encoded(), saved);
+    EXPECT_EQ(other.model.projectURL(), file);
+    EXPECT_THAT(other.model.projectStatus(), StartsWith("Saved "));
+}
+
+TEST(ProjectFiles, TheDocumentLeavesOutWhatIsNeutralAndNamesItemsByPlace) {
+    ModelFixture fixture;
+    auto& model = fixture.model;
+    const auto first = fixture.addRide();
+    const auto second = fixture.addRide();
+    second->setClockCorrection(0.5);
+    first->setActivityGPS(true);  // without a link: not written
+    model.setCompareBID(second->id());
+    model.setCompareMarks({SyncMark(1, 2)});
+
+    const auto document = model.makeDocument(false);
+    ASSERT_EQ(document.rides.size(), 2u);
+    EXPECT_EQ(document.rides[0].clockCorrection, std::nullopt);
+    EXPECT_EQ(document.rides[1].clockCorrection, 0.5);
+    EXPECT_EQ(document.rides[0].activityGPS, std::nullopt);
+    EXPECT_EQ(document.rides[0].adjust, std::nullopt);
+    EXPECT_EQ(document.rides[0].framings, std::nullopt);
+    EXPECT_EQ(document.rides[0].bookmarks, std::nullopt);
+    EXPECT_EQ(document.look, std::nullopt);
+    ASSERT_TRUE(document.compare);
+    EXPECT_EQ(document.compare->a, std::nullopt);
+    EXPECT_EQ(document.compare->b, 1);
+    EXPECT_EQ(document.compare->layout, "Auto");
+    ASSERT_TRUE(document.compare->marks);
+    EXPECT_EQ(document.compare->marks->size(), 1u);
+
+    model.setCompareBID(first->id());  // another pair, without marks: the earlier pair's are not saved
+    EXPECT_EQ(model.makeDocument(false).compare->marks, std::nullopt);
+    EXPECT_EQ(model.makeDocument(true).rides[0].bookmarks, std::vector<Bookmark>());
+}
+
+TEST(ProjectFiles, TheSecondTimelineActiveIsSavedWithItsWorkingStateAndTheOlderKeysMirrorTheFirst) {
+    ModelFixture fixture;
+    auto& model = fixture.model;
+    const auto ride = fixture.addRide();
+    model.newTimeline();
+    model.addToTimeline(ride, false);  // only in the working fields of the active, second timeline
+    const auto document = model.makeDocument(false);
+    ASSERT_TRUE(document.timelines);
+    ASSERT_EQ(document.timelines->size(), 2u);
+    EXPECT_TRUE((*document.timelines)[0].clips.empty());
+    EXPECT_EQ((*document.timelines)[1].clips.size(), 1u);
+    EXPECT_EQ(document.activeTimelineID, model.activeTimelineID());
+    EXPECT_TRUE(document.timeline.empty());
+}
+
+TEST(ProjectFiles, EditedAndStatusFollowTheSavedSignature) {
+    const quarrow::testing::ScratchDirectory folder;
+    ModelFixture fixture;
+    auto& model = fixture.model;
+    EXPECT_FALSE(model.isEdited());
+    EXPECT_EQ(model.projectStatus(), "New project");
+    const auto ride = fixture.addRide();
+    const auto other = fixture.addRide();
+    EXPECT_TRUE(model.isEdited());
+    EXPECT_EQ(model.projectStatus(), "Not saved");
+
+    model.addToTimeline(ride, false);
+    model.addToTimeline(other, false);
+    ASSERT_TRUE(model.saveProject(folder / "Edits" / "Edits.json"));
+    EXPECT_FALSE(model.isEdited());
+    EXPECT_THAT(model.projectStatus(), StartsWith("Saved "));
+
+    const auto clip = model.timeline()[0].id;
+    model.moveClip(clip, 1);
+    EXPECT_TRUE(model.isEdited());
+    EXPECT_EQ(model.projectStatus(), "Edited · not saved");
+    model.moveClip(clip, -1);
+    EXPECT_FALSE(model.isEdited());
+
+    const auto first = model.activeTimelineID();
+    model.newTimeline();
+    EXPECT_TRUE(model.isEdited());
+    ASSERT_TRUE(model.saveProject(*model.projectURL()));
+    model.switchTimeline(first);  // which timeline is active is no change
+    EXPECT_FALSE(model.isEdited());
+}
+
+TEST(ProjectFiles, TwoEmptyTimelinesAreContent) {
+    ModelFixture fixture;
+    EXPECT_FALSE(fixture.model.hasContent());
+    fixture.model.newTimeline();
+    EXPECT_TRUE(fixture.model.hasContent());
+}
+
+TEST(ProjectFiles, SaveOfALooseFileMovesItIntoItsFolderAndTheOldFileToTheTrash) {
+    const quarrow::testing::ScratchDirectory folder;
+    const fs::path loose = folder / "Trip.json";
+    ModelFixture fixture;
+    fixture.addRide();
+    ProjectDocument().write(loose);
+    fixture.model.setProjectURL(loose);
+
+    fixture.model.saveCurrent();
+    EXPECT_EQ(fixture.model.projectURL(), folder / "Trip" / "Trip.json");
+    EXPECT_TRUE(fs::exists(folder / "Trip" / "Trip.json"));
+    EXPECT_FALSE(fs::exists(loose));
+    const fs::path trash = fs::path(std::getenv("XDG_DATA_HOME")) / "Trash" / "files";
+    EXPECT_TRUE(fs::exists(trash / "Trip.json"));
+}
+
+TEST(ProjectFiles, SaveAsWritesANewFolderAndMovesNothingToTheTrash) {
+    const quarrow::testing::ScratchDirectory folder;
+    ModelFixture fixture;
+    fixture.addRide();
+    ASSERT_TRUE(fixture.model.saveProject(folder / "Trip" / "Trip.json"));
+    ASSERT_TRUE(fixture.model.saveProject(folder / "Y" / "Other.json"));
+    EXPECT_EQ(fixture.model.projectURL(), folder / "Y" / "Other" / "Other.json");
+    EXPECT_TRUE(fs::exists(folder / "Trip" / "Trip.json"));
+    EXPECT_TRUE(fs::exists(folder / "Y" / "Other" / "Other.json"));
+}
+
+TEST(ProjectFiles, AFailedSaveSaysSoAndChangesNothing) {
+    const quarrow::testing::ScratchDirectory folder;
+    ModelFixture fixture;
+    fixture.addRide();
+    base::writeFileAtomically(folder / "blocker", "a file where a folder should be");
+    EXPECT_FALSE(fixture.model.saveProject(folder / "blocker" / "Trip.json"));
+    ASSERT_TRUE(fixture.model.errorMessage());
+    EXPECT_THAT(*fixture.model.errorMessage(), StartsWith("Couldn't save: "));
+    EXPECT_EQ(fixture.model.projectURL(), std::nullopt);
+    EXPECT_TRUE(fixture.model.isEdited());
+}
+
+TEST(ProjectFiles, SaveWithoutAFileAsksForTheSheet) {
+    ModelFixture fixture;
+    fixture.model.saveCurrent();
+    EXPECT_EQ(fixture.model.saveSheet(), SaveSheetRequest::save());
+}
+
+ProjectDocument::RideEntry rideEntry(std::vector<std::string> paths) {
+    ProjectDocument::RideEntry entry;
+    entry.paths = std::move(paths);
+    return entry;
+}
+
+TEST(ProjectFiles, OpenReadsEachKindOfDocument) {
+    struct Row {
+        const char* name;
+        std::function<ProjectDocument()> document;
+        std::function<void(AppModel&)> before;
+        std::function<void(const AppModel&)> check;
+    };
+    const std::vector<Row> rows = {
+        {"missing files are named in the order activities, rides, photos",
+         [] {
+             ProjectDocument document;
+             ProjectDocument::ActivityEntry activity;
+             activity.path = "/gone/ride.gpx";
+             document.activities.push_back(activity);
+             document.rides.push_back(rideEntry({cameraFile().string()}));
+             document.rides.push_back(rideEntry({"/gone/GX010001.MP4"}));
+             ProjectDocument::PhotoEntry photo;
+             photo.path = "/gone/photo.jpg";
+             document.photos.push_back(photo);
+             return document;
+         },
+         {},
+         [](const AppModel& model) {
+             EXPECT_EQ(model.rides().size(), 1u);
+             EXPECT_EQ(model.errorMessage(),
+                       "Couldn't open ride.gpx, GX010001.MP4, photo.jpg. Is the SD card or drive connected?");
+         }},
+        {"a ride entry without paths is the ride by its place",
+         [] {
+             ProjectDocument document;
+             document.rides = {rideEntry({cameraFile().string()}), rideEntry({cameraFile().string()}), rideEntry({})};
+             return document;
+         },
+         {},
+         [](const AppModel& model) {
+             EXPECT_EQ(model.rides().size(), 2u);
+             EXPECT_EQ(model.errorMessage(), "Couldn't open ride 3. Is the SD card or drive connected?");
+         }},
+        {"three names, an unknown layout: both kept",
+         [] {
+             ProjectDocument document;
+             CompareEntry compare;
+             compare.names = {"x", "y", "z"};
+             compare.layout = "Diagonal";
+             compare.mode = CompareMode::positionLocked;
+             document.compare = compare;
+             return document;
+         },
+         [](AppModel& model) {
+             model.setNameA("Ann");
+             model.setCompareLayout(LayoutChoice::stacked);
+         },
+         [](const AppModel& model) {
+             EXPECT_EQ(model.nameA(), "Ann");
+             EXPECT_EQ(model.compareLayout(), LayoutChoice::stacked);
+             EXPECT_EQ(model.compareMode(), CompareMode::positionLocked);
+             EXPECT_TRUE(model.compareMarking());
+             EXPECT_EQ(model.errorMessage(), std::nullopt);
+         }},
+        {"no compare entry keeps the mode and names", [] { return ProjectDocument(); },
+         [](AppModel& model) {
+             model.setNameB("Bob");
+             model.setCompareMode(CompareMode::positionLocked);
+         },
+         [](const AppModel& model) {
+             EXPECT_EQ(model.nameB(), "Bob");
+             EXPECT_EQ(model.compareMode(), CompareMode::positionLocked);
+             EXPECT_EQ(model.compareAID(), std::nullopt);
+             EXPECT_EQ(model.timelines().size(), 1u);
+         }},
+        {"an out point before the in point keeps the whole ride",
+         [] {
+             ProjectDocument document;
+             auto entry = rideEntry({cameraFile().string()});
+             entry.clipStart = 3;
+             entry.clipEnd = 1;
+             document.rides.push_back(entry);
+             return document;
+         },
+         {},
+         [](const AppModel& model) {
+             ASSERT_EQ(model.rides().size(), 1u);
+             EXPECT_EQ(model.rides()[0]->clipStart(), 0);
+             EXPECT_EQ(model.rides()[0]->clipEnd(), model.rides()[0]->ride()->duration());
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ModelFixture fixture;
+        fixture.addRide();
+        if (row.before) row.before(fixture.model);
+        openAndWait(fixture.model, row.document());
+        EXPECT_FALSE(fixture.model.isEdited());
+        EXPECT_EQ(fixture.model.projectURL(), std::nullopt);
+        row.check(fixture.model);
+    }
+}
+
+TEST(ProjectFiles, TheFirstSaveAfterAnOpenThatLeftMediaOutKeepsTheFileAsOpened) {
+    const quarrow::testing::ScratchDirectory folder;
+    const fs::path file = folder / "Trip" / "Trip.json";
+    ProjectDocument document;
+    document.rides = {rideEntry({cameraFile().string()}), rideEntry({"/card/GX010001.MP4"})};
+    fs::create_directories(file.parent_path());
+    document.write(file);
+    const std::string original = base::readFile(file);
+
+    ModelFixture fixture;
+    openAndWait(fixture.model, readProject(file), file);
+    ASSERT_EQ(fixture.model.rides().size(), 1u);
+    ASSERT_TRUE(fixture.model.saveProject(file));
+    const fs::path aside = folder / "Trip" / "Trip (before save).json";
+    ASSERT_TRUE(fs::exists(aside));
+    EXPECT_EQ(base::readFile(aside), original);
+    EXPECT_THAT(*fixture.model.toast(), HasSubstr("Trip (before save).json"));
+
+    ASSERT_TRUE(fixture.model.saveProject(file));  // only the first save
+    EXPECT_FALSE(fs::exists(folder / "Trip" / "Trip (before save 2).json"));
+}
+
+// A damaged bike and damaged titles once refused the whole file, or vanished without a word.
+TEST(ProjectFiles, ADamagedBikeOrTitlesReadAsAbsentAndTheOpenSaysSo) {
+    const quarrow::testing::ScratchDirectory folder;
+    const fs::path file = folder / "Trip" / "Trip.json";
+    fs::create_directories(file.parent_path());
+    const std::string camera = cameraFile().string();
+    const std::string photo = photoFile().string();
+    base::writeFileAtomically(file, R"({"bike": {"name": 3},
+        "rides": [{"paths": [")" + camera +
+                                        R"("], "texts": "broken"}],
+        "photos": [{"path": ")" + photo +
+                                        R"(", "texts": "broken"}]})");
+    const std::string original = base::readFile(file);
+
+    const ProjectDocument document = readProject(file);
+    EXPECT_EQ(document.bike, std::nullopt);
+    ASSERT_EQ(document.photos.size(), 1u);
+    EXPECT_EQ(document.photos[0].texts, std::nullopt);
+    EXPECT_EQ(document.leftOut,
+              (std::vector<std::string>{"the bike", "the titles of max-heromode.mp4", "the titles of Canon_40D.jpg"}));
+
+    ModelFixture fixture;
+    openAndWait(fixture.model, document, file);
+    EXPECT_EQ(fixture.model.rides().size(), 1u);
+    EXPECT_EQ(fixture.model.photos().size(), 1u);
+    EXPECT_EQ(fixture.model.errorMessage(),
+              "Couldn't read the bike, the titles of max-heromode.mp4, the titles of Canon_40D.jpg in the project "
+              "file, so they were left out.");
+    ASSERT_TRUE(fixture.model.saveProject(file));
+    EXPECT_EQ(base::readFile(folder / "Trip" / "Trip (before save).json"), original);
+}
+
+TEST(ProjectFiles, ASecondOpenSupersedesTheFirst) {
+    ModelFixture fixture;
+    ProjectDocument slow;
+    slow.rides = {rideEntry({cameraFile().string()}), rideEntry({cameraFile().string()})};
+    ProjectDocument quick;
+    ProjectDocument::PhotoEntry photo;
+    photo.path = photoFile().string();
+    quick.photos.push_back(photo);
+
+    bool firstDone = false;
+    fixture.model.open(slow, std::nullopt, [&] { firstDone = true; });
+    openAndWait(fixture.model, quick);
+    // Let whatever the first open started come back.
+    ASSERT_TRUE(waitFor([&] { return WorkPools::runningCount() == 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(firstDone);
+    EXPECT_TRUE(fixture.model.rides().empty());
+    EXPECT_EQ(fixture.model.photos().size(), 1u);
+    EXPECT_EQ(fixture.model.importing(), 0);
+}
+
+TEST(ProjectFiles, NewProjectEmptiesTheProjectAndForgetsItsFile) {
+    const quarrow::testing::ScratchDirectory folder;
+    FilledProject project;
+    auto& model = project.model;
+    ASSERT_TRUE(model.saveProject(folder / "Trip.json"));
+    model.newTimeline();
+    model.setMode(WorkspaceMode::compare);
+    model.newProject();
+    EXPECT_TRUE(model.rides().empty());
+    EXPECT_TRUE(model.photos().empty());
+    EXPECT_TRUE(model.activities().empty());
+    ASSERT_EQ(model.timelines().size(), 1u);
+    EXPECT_EQ(model.activeTimelineID(), ProjectDocument::firstTimelineID());
+    EXPECT_EQ(model.projectURL(), std::nullopt);
+    EXPECT_EQ(model.savedSignature(), std::nullopt);
+    EXPECT_EQ(model.nameA(), "A");
+    EXPECT_EQ(model.mode(), WorkspaceMode::edit);
+    EXPECT_FALSE(model.isEdited());
+    EXPECT_EQ(model.projectStatus(), "New project");
+}
+
+TEST(ProjectFiles, TheSuggestedNameTakesTheFirstDatedItem) {
+    ModelFixture fixture;
+    EXPECT_EQ(fixture.model.suggestedProjectName(), "Untitled");
+    testing::RideShape shape;
+    shape.creationDate = base::Date{1'700'000'000};
+    fixture.addRide(testing::makeRide(shape));
+    EXPECT_EQ(
+        fixture.model.suggestedProjectName(),
+        "Ride " + base::localizedDate(*shape.creationDate, base::DateStyle::abbreviated, base::TimeStyle::omitted));
+}
+
+}  // namespace
+}  // namespace quarrow::app

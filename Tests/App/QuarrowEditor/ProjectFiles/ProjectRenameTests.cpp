@@ -1,0 +1,165 @@
+#include "ApplicationModel/AppModel.h"
+
+#include "Platform/Foundation/AtomicFile.h"
+#include "QuarrowKit/Project/Ride.h"
+#include "Support/Fixtures.h"
+#include "Support/ModelSamples.h"
+#include "Support/WaitFor.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace quarrow::app {
+namespace {
+
+using testing::ModelFixture;
+using ::testing::StartsWith;
+using testing::waitFor;
+namespace fs = std::filesystem;
+
+std::optional<bool> renamed(AppModel& model, std::string_view name) {
+    std::optional<bool> result;
+    model.renameProject(name, [&](bool ok) { result = ok; });
+    EXPECT_TRUE(waitFor([&] { return result.has_value(); }));
+    return result;
+}
+
+/// A saved project "Trip" whose second ride's file lies in its "media" folder.
+struct SavedTrip : ModelFixture {
+    quarrow::testing::ScratchDirectory folder;
+    fs::path media = folder / "Trip" / "media" / "GX010001.MP4";
+    std::shared_ptr<RideItem> outside =
+        addRide(Ride::load({quarrow::testing::sharedFixture("camera/max-heromode.mp4")}));
+    std::shared_ptr<RideItem> inside;
+
+    SavedTrip() {
+        fs::create_directories(media.parent_path());
+        fs::copy_file(quarrow::testing::sharedFixture("camera/max-heromode.mp4"), media);
+        inside = addRide(Ride::load({media}));
+        model.addToTimeline(outside, false);
+        model.addToTimeline(inside, false);
+        EXPECT_TRUE(model.saveProject(folder / "Trip" / "Trip.json"));
+    }
+};
+
+TEST(ProjectRename, TheFolderMovesWithItsMediaAndTheProjectReopensWhereItWas) {
+    SavedTrip trip;
+    auto& model = trip.model;
+    model.setSelectedRideID(trip.inside->id());
+    model.setSelectedClipID(model.timeline()[1].id);
+    model.setMode(WorkspaceMode::timeline);
+
+    EXPECT_EQ(renamed(model, "  Alps: day 1 "), true);
+    const fs::path folder = trip.folder / "Alps- day 1";
+    EXPECT_EQ(model.projectURL(), folder / "Alps- day 1.json");
+    EXPECT_TRUE(fs::exists(folder / "Alps- day 1.json"));
+    EXPECT_FALSE(fs::exists(trip.folder / "Trip"));
+    ASSERT_EQ(model.rides().size(), 2u);
+    EXPECT_EQ(model.rides()[1]->cameraRide()->urls(), std::vector<fs::path>{folder / "media" / "GX010001.MP4"});
+    EXPECT_EQ(model.selectedRideID(), model.rides()[1]->id());
+    EXPECT_EQ(model.selectedClipID(), model.timeline()[1].id);
+    EXPECT_EQ(model.mode(), WorkspaceMode::timeline);
+    EXPECT_EQ(model.toast(), "Renamed to Alps- day 1");
+    EXPECT_FALSE(model.isEdited());
+    EXPECT_EQ(model.errorMessage(), std::nullopt);
+}
+
+TEST(ProjectRename, AChangeOfLetterCaseAloneRenames) {
+    SavedTrip trip;
+    EXPECT_EQ(renamed(trip.model, "trip"), true);
+    EXPECT_EQ(trip.model.projectURL(), trip.folder / "trip" / "trip.json");
+    EXPECT_TRUE(fs::exists(trip.folder / "trip" / "trip.json"));
+    EXPECT_FALSE(fs::exists(trip.folder / "Trip" / "Trip.json"));
+    for (const auto& entry : fs::directory_iterator(trip.folder.path()))
+        EXPECT_THAT(entry.path().filename().string(), ::testing::Not(StartsWith(".renaming-")));
+}
+
+TEST(ProjectRename, RefusalsSayWhyAndChangeNothing) {
+    using Message = std::function<std::optional<std::string>(const SavedTrip&)>;
+    struct Row {
+        const char* name;
+        std::string requested;
+        std::function<void(SavedTrip&)> before;
+        Message message;
+    };
+    const std::vector<Row> rows = {
+        {"a blank name", "   ", {}, [](const SavedTrip&) { return std::optional<std::string>(); }},
+        {"a folder of that name", "Alps", [](SavedTrip& t) { fs::create_directories(t.folder / "Alps"); },
+         [](const SavedTrip& t) {
+             return std::optional<std::string>("There's already a folder called “Alps” in " +
+                                               AppModel::homeAbbreviated(t.folder.path()) + ". Pick another name.");
+         }},
+        {"a render running", "Alps",
+         [](SavedTrip& t) { t.model.renderTasks().emplace(base::Uuid::random(), TaskHandle()); },
+         [](const SavedTrip&) {
+             return std::optional<std::string>(
+                 "Wait until the video has rendered, the media is copied and the engine sound is read, then rename "
+                 "the project.");
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SavedTrip trip;
+        if (row.before) row.before(trip);
+        const auto before = trip.model.projectURL();
+        EXPECT_EQ(renamed(trip.model, row.requested), false);
+        EXPECT_EQ(trip.model.projectURL(), before);
+        EXPECT_TRUE(fs::exists(trip.folder / "Trip" / "Trip.json"));
+        EXPECT_EQ(trip.model.errorMessage(), row.message(trip));
+    }
+}
+
+TEST(ProjectRename, AnUnsavedProjectIsSavedUnderTheNameUnlessTheNameIsTaken) {
+    ModelFixture fixture;
+    fixture.addRide();
+    const fs::path projects = fixture.model.settings().projectsFolder();
+    fs::create_directories(projects / "Taken");
+    EXPECT_EQ(renamed(fixture.model, "Taken"), false);
+    EXPECT_EQ(fixture.model.errorMessage(), "There's already a project or folder called “Taken” in " +
+                                                AppModel::homeAbbreviated(projects) + ". Pick another name.");
+    EXPECT_EQ(renamed(fixture.model, "Fresh"), true);
+    EXPECT_EQ(fixture.model.projectURL(), projects / "Fresh" / "Fresh.json");
+}
+
+// The project file lies loose beside its folder, and the file cannot follow the folder (a folder holds its
+// name there): the folder comes back, so the project is not left split.
+TEST(ProjectRename, AFolderThatMovedWithoutItsFileMovesBack) {
+    const quarrow::testing::ScratchDirectory folder;
+    ModelFixture fixture;
+    fixture.addRide();
+    const fs::path loose = folder / "Trip.json";
+    ProjectDocument().write(loose);
+    fixture.model.setProjectURL(loose);
+    fs::create_directories(folder / "Trip" / "Alps.json" / "blocker");
+
+    EXPECT_EQ(renamed(fixture.model, "Alps"), false);
+    ASSERT_TRUE(fixture.model.errorMessage());
+    EXPECT_THAT(*fixture.model.errorMessage(), StartsWith("Couldn't rename the project: "));
+    EXPECT_TRUE(fs::exists(folder / "Trip" / "Alps.json" / "blocker"));
+    EXPECT_FALSE(fs::exists(folder / "Alps"));
+    EXPECT_TRUE(fs::exists(loose));
+    EXPECT_EQ(fixture.model.projectURL(), loose);
+}
+
+TEST(ProjectFiles, ExportsAreListedNewestFirstAndRecentTitlesTellTwinsApart) {
+    const quarrow::testing::ScratchDirectory folder;
+    ModelFixture fixture;
+    ASSERT_TRUE(fixture.model.saveProject(folder / "Trip" / "Trip.json"));
+    EXPECT_TRUE(fixture.model.exportFiles().empty());
+    const fs::path exports = folder / "Trip" / "exports";
+    fs::create_directories(exports);
+    for (const char* name : {"old.mp4", "new.MOV", "notes.txt", ".hidden.mp4"})
+        base::writeFileAtomically(exports / name, "x");
+    fs::last_write_time(exports / "old.mp4", fs::file_time_type::clock::now() - std::chrono::hours(1));
+    EXPECT_EQ(fixture.model.exportFiles(), (std::vector<fs::path>{exports / "new.MOV", exports / "old.mp4"}));
+
+    const std::vector<fs::path> recents = {"/a/Trip/Trip.json", "/b/Trip.json", "/c/Solo/Solo.json"};
+    EXPECT_EQ(AppModel::recentTitle(recents[0], recents), "Trip — /a");
+    EXPECT_EQ(AppModel::recentTitle(recents[1], recents), "Trip — /b");
+    EXPECT_EQ(AppModel::recentTitle(recents[2], recents), "Solo");
+}
+
+}  // namespace
+}  // namespace quarrow::app
