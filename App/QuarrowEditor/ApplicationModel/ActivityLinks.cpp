@@ -46,11 +46,14 @@ struct AppModel::LinkResult {
 };
 
 std::shared_ptr<void> AppModel::openWorkStep() {
-    // TODO(project files and undo): history.beginWork() here and history.endWork() when the token goes.
+    // Everything the work changes becomes one undo step when its last holder lets go.
     ++openWorkSteps_;
+    history().beginWork();
     QPointer<AppModel> model(this);
     return std::shared_ptr<void>(nullptr, [model](void*) {
-        if (model) --model->openWorkSteps_;
+        if (!model) return;
+        --model->openWorkSteps_;
+        model->history().endWork();
     });
 }
 
@@ -203,7 +206,7 @@ AppModel::Items<RideItem> AppModel::sameCameraClipsWithoutGPS(const RideItem& ri
     return result;
 }
 
-void AppModel::commitAlignment(const std::shared_ptr<RideItem>& ride, const Id& activityID, ActivityAlignment alignment,
+void AppModel::commitAlignment(const std::shared_ptr<RideItem>& ride, Id activityID, ActivityAlignment alignment,
                                bool correctCamera, bool correctActivity, Items<RideItem> alsoShift, Done done) {
     const auto target = activity(activityID);
     if (!target || !ride) {

@@ -197,7 +197,7 @@ public:
     AppModel(Scheduler& scheduler, SettingsStore& store, QObject* parent = nullptr);
     ~AppModel() override;
 
-    // ── 9.101 State ─────────────────────────────────────────────────────────────────────────────────
+    // ── State ───────────────────────────────────────────────────────────────────────────────────────
     const Items<RideItem>& rides() const { return rides_; }
     void setRides(Items<RideItem> v) { setAlways(Field::rides, rides_, std::move(v)); }
     const OptionalId& selectedRideID() const { return selectedRideID_; }
@@ -372,9 +372,6 @@ public:
     void setEvidenceLoading(std::optional<std::pair<Id, double>> v) {
         setAlways(Field::evidenceLoading, evidenceLoading_, v);
     }
-    // TODO(step 2, import, project files and undo): `history`, the UndoHistory of ProjectSnapshot made on
-    // first read (settle 0.3 s; undoSnapshot, restore, ProjectSnapshot's equality, name and carry), lives
-    // here unobserved.
     const OptionalId& selectedTextID() const { return selectedTextID_; }
     void setSelectedTextID(OptionalId v) { set(Field::selectedTextID, selectedTextID_, v); }
     const OptionalId& selectedEffectID() const { return selectedEffectID_; }
@@ -391,7 +388,7 @@ public:
     /// Shows a one-line message that clears itself 2 s later unless another text replaced it.
     void showToast(std::string text);
 
-    // ── 9.104 Comparison pair ───────────────────────────────────────────────────────────────────────
+    // ── Comparison pair ─────────────────────────────────────────────────────────────────────────────
     /// The sync marks of the current pair; writing sorts them by their time in ride A (stably).
     std::vector<SyncMark> compareMarks() const;
     void setCompareMarks(std::vector<SyncMark> marks);
@@ -401,7 +398,7 @@ public:
     /// Makes A ride B and the reverse, carrying the pair's marks (mirrored, with new ids), framings and labels.
     void swapCompareRides();
 
-    // ── 9.105 Thumbnails ────────────────────────────────────────────────────────────────────────────
+    // ── Thumbnails ──────────────────────────────────────────────────────────────────────────────────
     /// Stores the photo's picture (at most 320 pixels) once made on `interactiveWork`; an unreadable photo
     /// keeps none.
     void loadThumbnail(const std::shared_ptr<PhotoItem>& photo);
@@ -414,7 +411,7 @@ public:
     static void thumbnail(std::shared_ptr<const Ride> ride, double at, const QObject* guard,
                           std::function<void(Image)> done);
 
-    // ── 9.106, 9.107, 9.108, 10.102, 16.102 Import, activity links, media copies, engine files ──────
+    // ── Import, activity links, media copies, engine files ──────────────────────────────────────────
     /// The first activity with that id; none for none.
     std::shared_ptr<ActivityItem> activity(const OptionalId& id) const;
     /// The rides linked to the activity, in ride order.
@@ -431,7 +428,7 @@ public:
     /// Stores the Align Data sheet's result as the ride's link, correcting the camera's clock or the
     /// activity's as asked, moving `alsoShift` along, and re-linking what the corrections touched: one
     /// undo step. Nothing for an activity id the project lacks.
-    void commitAlignment(const std::shared_ptr<RideItem>& ride, const Id& activityID, ActivityAlignment alignment,
+    void commitAlignment(const std::shared_ptr<RideItem>& ride, Id activityID, ActivityAlignment alignment,
                          bool correctCamera, bool correctActivity, Items<RideItem> alsoShift, Done done = {});
     /// The other rides linked to the same activity, from the same camera, placed by camera clock or by hand.
     Items<RideItem> sameCameraClips(const RideItem& ride) const;
@@ -488,7 +485,6 @@ public:
 
     /// Counts the projects this model has held: New Project and opening a project move it on, so that
     /// work of the one before (an import, a link pass, a song) applies nothing when it ends.
-    /// TODO(project files and undo): newProject and open call `nextProjectGeneration`.
     std::uint64_t projectGeneration() const { return projectGeneration_; }
     void nextProjectGeneration() { ++projectGeneration_; }
     /// Undo work brackets opened by import and alignment work and not yet closed.
@@ -500,7 +496,7 @@ public:
         copyStopForTesting_ = std::move(stopWhen);
     }
 
-    // ── 9.109 Timeline lengths and montage segments ─────────────────────────────────────────────────
+    // ── Timeline lengths and montage segments ───────────────────────────────────────────────────────
     /// The play length of each clip of the active timeline.
     std::vector<double> timelineDurations() const;
     /// The play lengths of any timeline's clips: after their speed changes and, with a song whose cuts
@@ -529,7 +525,7 @@ public:
     /// names none.
     TimelineSummary summary(const Id& timelineID) const;
 
-    // ── 9.110 Working timeline edits and selection ──────────────────────────────────────────────────
+    // ── Working timeline edits and selection ────────────────────────────────────────────────────────
     /// The cuts after the first clip that have a transition of their own.
     int customTransitionCount() const;
     /// Adds the ride's In–Out range as a clip, after the selected clip or at the end, selects it and
@@ -538,60 +534,57 @@ public:
     /// Adds the photo as a clip at the end, selects it and announces it.
     void addToTimeline(const std::shared_ptr<PhotoItem>& photo);
     /// The same into any timeline: the active one as above, a parked one at its end.
-    void addToTimeline(const std::shared_ptr<RideItem>& ride, const Id& timelineID);
-    void addToTimeline(const std::shared_ptr<PhotoItem>& photo, const Id& timelineID);
+    void addToTimeline(const std::shared_ptr<RideItem>& ride, Id timelineID);
+    void addToTimeline(const std::shared_ptr<PhotoItem>& photo, Id timelineID);
     /// "Add to Timeline" with one timeline, else "Add to " and the active timeline's name.
     std::string addToTimelineTitle() const;
     /// Moves a clip in front of `before`, or to the end when that names no clip.
-    void moveClip(const Id& id, const OptionalId& before);
+    void moveClip(Id id, OptionalId before);
     /// Moves a clip by `by` places (±1 for a step, more to exchange two clips).
-    void moveClip(const Id& id, int by);
+    void moveClip(Id id, int by);
     /// Sets or clears the transition into the clip at `index`.
     void setTransition(std::optional<ClipTransition> transition, std::size_t index);
     void resetTransitions();
     /// The active timeline's clips of that ride, numbered from 1.
     std::vector<TimelineUse> timelineUses(const RideItem& ride) const;
     /// Selects the clip and shows the timeline workspace.
-    void showInTimeline(const Id& clipID);
+    void showInTimeline(Id clipID);
     /// Opens the picture settings of a ride or photo in the edit workspace.
-    void editAdjustments(const Id& itemID);
+    void editAdjustments(Id itemID);
     /// The sidebar's selection: a photo when one is selected, else the ride.
     OptionalId listSelection() const;
-    void setListSelection(const OptionalId& id);
+    void setListSelection(OptionalId id);
     std::shared_ptr<RideItem> selectedRide() const;
     /// Changes the first title with that id on the rides, then the photos; titles parked with other
     /// timelines are not searched.
-    void updateText(const Id& textID, const std::function<void(TextOverlay&)>& change);
+    void updateText(Id textID, const std::function<void(TextOverlay&)>& change);
     /// The project file's name without its extension; none while never saved.
     std::optional<std::string> projectName() const;
 
-    // ── 9.111 Duplicating, deleting and removing ────────────────────────────────────────────────────
+    // ── Duplicating, deleting and removing ──────────────────────────────────────────────────────────
     /// Copies a clip of the active timeline (new ids for it and each of its effects) right after it.
-    void duplicateClip(const Id& clipID);
-    void deleteClip(const Id& clipID);
+    void duplicateClip(Id clipID);
+    void deleteClip(Id clipID);
     /// Takes the ride out of the project with its clips and titles on every timeline; deletes no file.
     void remove(const std::shared_ptr<RideItem>& ride);
     void remove(const std::shared_ptr<PhotoItem>& photo);
 
-    // ── 9.112, 9.113 The project document ───────────────────────────────────────────────────────────
-    // TODO(step 2, import, project files and undo): makeDocument and open.
-
-    // ── 10.101 Named timelines ──────────────────────────────────────────────────────────────────────
+    // ── Named timelines ─────────────────────────────────────────────────────────────────────────────
     /// The active timeline packed from the working fields.
     ProjectTimeline currentTimeline() const;
     /// Writes `currentTimeline` over the active entry of `timelines`.
     void parkTimeline();
     /// Makes the timeline active by unpacking it into the working fields; parks nothing.
     void unpark(const ProjectTimeline& timeline);
-    void switchTimeline(const Id& timelineID);
+    void switchTimeline(Id timelineID);
     /// Adds an empty timeline with the active one's look and titles (new title ids), and activates it.
     void newTimeline();
     /// Adds a copy after the timeline ("<name> copy"), with new clip and title ids, and activates it.
-    void duplicateTimeline(const Id& timelineID);
+    void duplicateTimeline(Id timelineID);
     /// Renames a timeline to the trimmed name; a blank name changes nothing.
-    void renameTimeline(const Id& timelineID, std::string_view name);
+    void renameTimeline(Id timelineID, std::string_view name);
     /// Removes a timeline (never the last one); the active one hands over to its neighbour before it.
-    void deleteTimeline(const Id& timelineID);
+    void deleteTimeline(Id timelineID);
     /// The name, or the name with " 2", " 3", … so that no timeline has it (ignoring letter case).
     std::string freeTimelineName(std::string_view name) const;
     /// A timeline's content, active or parked; none for an unknown id.
@@ -602,11 +595,11 @@ public:
     /// The post's timeline, else the first.
     Id timelineID(const PublishPost& post) const;
     std::vector<PublishPost> posts(const Id& timelineID) const;
-    void move(const Id& postID, const Id& timelineID);
+    void move(Id postID, Id timelineID);
     /// The same titles with new ids.
     static std::map<Id, std::vector<TextOverlay>> copies(const std::map<Id, std::vector<TextOverlay>>& texts);
 
-    // ── 10.103 Saved form of timelines ──────────────────────────────────────────────────────────────
+    // ── Saved form of timelines ─────────────────────────────────────────────────────────────────────
     /// The timeline as the project file stores it, naming items by their places in `rides` and `photos`.
     /// Linux makes no bookmarks, so `bookmarks` changes nothing.
     ProjectDocument::TimelineEntry timelineEntry(const ProjectTimeline& timeline, bool bookmarks) const;
@@ -691,14 +684,13 @@ private:
     void openNextRide(std::shared_ptr<OpenRun> run);
     void openPhotos(std::shared_ptr<OpenRun> run);
     void finishOpen(std::shared_ptr<OpenRun> run);
-    int openGeneration_ = 0;    // raised by every open and New Project: older work applies nothing
     bool openLeftOut_ = false;  // the open project left part of its file out
 
 public:
     // ── Later steps ─────────────────────────────────────────────────────────────────────────────────
-    // TODO(step 2, import, project files and undo): copying media into the project, saving, new, rename
-    // and reopen, the Photos and drop imports, undoSnapshot and restore.
-    // TODO(step 10, engine and bikes workspace): engineFile, saveEngine and the engine queue.
+    // TODO(step 2, import, project files and undo): media outside the project (location, mediaOutsideProject,
+    // askToCopyMedia, copyMediaIntoProject).
+    // TODO(step 10, engine and bikes workspace): the engine queue.
     // TODO(step 12, publish workspace): writePost, deletePost and the post tasks.
 
 Q_SIGNALS:
@@ -715,7 +707,7 @@ private:
                                          base::Size frame) const;
     void add(TimelineClip clip, bool afterSelected);
     void append(TimelineClip clip, const Id& timelineID);
-    void removeFromTimelines(const Id& sourceID);
+    void removeFromTimelines(Id sourceID);
     void repairClipSelection();
     void loadNextHorizon(std::shared_ptr<HorizonLoad> load);
     void openNextTimeline(std::shared_ptr<OpenState> state);

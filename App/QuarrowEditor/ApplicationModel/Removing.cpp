@@ -24,7 +24,7 @@ ClipEffects withNewIDs(const ClipEffects& effects) {
 
 }  // namespace
 
-void AppModel::duplicateClip(const Id& clipID) {
+void AppModel::duplicateClip(Id clipID) {
     auto clips = timeline_;
     const auto found = std::find_if(clips.begin(), clips.end(), [&](const TimelineClip& c) { return c.id == clipID; });
     if (found == clips.end()) return;
@@ -37,7 +37,7 @@ void AppModel::duplicateClip(const Id& clipID) {
     setSelectedClipID(id);
 }
 
-void AppModel::deleteClip(const Id& clipID) {
+void AppModel::deleteClip(Id clipID) {
     auto clips = timeline_;
     std::erase_if(clips, [&](const TimelineClip& c) { return c.id == clipID; });
     setTimeline(std::move(clips));
@@ -46,7 +46,7 @@ void AppModel::deleteClip(const Id& clipID) {
     }
 }
 
-void AppModel::removeFromTimelines(const Id& sourceID) {
+void AppModel::removeFromTimelines(Id sourceID) {
     auto clips = timeline_;
     std::erase_if(clips, [&](const TimelineClip& c) { return c.sourceID == sourceID; });
     setTimeline(std::move(clips));

@@ -45,12 +45,12 @@ void AppModel::addToTimeline(const std::shared_ptr<RideItem>& ride, bool afterSe
 
 void AppModel::addToTimeline(const std::shared_ptr<PhotoItem>& photo) { add(clipOf(*photo), false); }
 
-void AppModel::addToTimeline(const std::shared_ptr<RideItem>& ride, const Id& timelineID) {
+void AppModel::addToTimeline(const std::shared_ptr<RideItem>& ride, Id timelineID) {
     if (timelineID == activeTimelineID_) return addToTimeline(ride, false);
     append(clipOf(*ride), timelineID);
 }
 
-void AppModel::addToTimeline(const std::shared_ptr<PhotoItem>& photo, const Id& timelineID) {
+void AppModel::addToTimeline(const std::shared_ptr<PhotoItem>& photo, Id timelineID) {
     if (timelineID == activeTimelineID_) return addToTimeline(photo);
     append(clipOf(*photo), timelineID);
 }
@@ -94,7 +94,7 @@ std::string AppModel::addToTimelineTitle() const {
     return "Add to " + (active != timelines_.end() ? active->name : std::string("Timeline"));
 }
 
-void AppModel::moveClip(const Id& id, const OptionalId& before) {
+void AppModel::moveClip(Id id, OptionalId before) {
     auto clips = timeline_;
     const auto moving = std::find_if(clips.begin(), clips.end(), [&](const TimelineClip& c) { return c.id == id; });
     if (moving == clips.end()) return;
@@ -107,7 +107,7 @@ void AppModel::moveClip(const Id& id, const OptionalId& before) {
     setTimeline(std::move(clips));
 }
 
-void AppModel::moveClip(const Id& id, int by) {
+void AppModel::moveClip(Id id, int by) {
     const auto found =
         std::find_if(timeline_.begin(), timeline_.end(), [&](const TimelineClip& c) { return c.id == id; });
     if (found == timeline_.end()) return;
@@ -146,12 +146,12 @@ std::vector<TimelineUse> AppModel::timelineUses(const RideItem& ride) const {
     return uses;
 }
 
-void AppModel::showInTimeline(const Id& clipID) {
+void AppModel::showInTimeline(Id clipID) {
     setSelectedClipID(clipID);
     setMode(WorkspaceMode::timeline);
 }
 
-void AppModel::editAdjustments(const Id& itemID) {
+void AppModel::editAdjustments(Id itemID) {
     setListSelection(itemID);
     setEditorInspectorTab(EditorInspectorTab::adjust);
     setAdjustScope(AdjustScope::clip);
@@ -160,7 +160,7 @@ void AppModel::editAdjustments(const Id& itemID) {
 
 AppModel::OptionalId AppModel::listSelection() const { return selectedPhotoID_ ? selectedPhotoID_ : selectedRideID_; }
 
-void AppModel::setListSelection(const OptionalId& id) {
+void AppModel::setListSelection(OptionalId id) {
     if (photo(id)) {
         setSelectedPhotoID(id);
         return;
@@ -171,7 +171,7 @@ void AppModel::setListSelection(const OptionalId& id) {
 
 std::shared_ptr<RideItem> AppModel::selectedRide() const { return item(selectedRideID_); }
 
-void AppModel::updateText(const Id& textID, const std::function<void(TextOverlay&)>& change) {
+void AppModel::updateText(Id textID, const std::function<void(TextOverlay&)>& change) {
     const auto updateIn = [&](auto& items) {
         for (const auto& item : items) {
             auto texts = item->texts();

@@ -17,7 +17,7 @@ namespace quarrow::app {
 struct AppModel::OpenRun {
     ProjectDocument document;
     std::optional<Path> url;
-    int generation = 0;
+    std::uint64_t generation = 0;
     std::map<std::size_t, std::shared_ptr<ActivityItem>> activities;
     std::map<std::size_t, Id> rideIDs;
     std::map<std::size_t, Id> photoIDs;
@@ -46,7 +46,8 @@ void AppModel::open(ProjectDocument document, std::optional<Path> url, Done done
     auto run = std::make_shared<OpenRun>();
     run->document = std::move(document);
     run->url = std::move(url);
-    run->generation = ++openGeneration_;
+    nextProjectGeneration();
+    run->generation = projectGeneration_;
     run->done = std::move(done);
     // One work bracket for however many opens supersede each other: none of it becomes a step.
     if (!openWorking_) history().beginWork();
@@ -82,7 +83,7 @@ void AppModel::open(ProjectDocument document, std::optional<Path> url, Done done
             return loaded;
         },
         [this, run](TaskResult<std::vector<std::shared_ptr<const Activity>>> result) {
-            if (run->generation != openGeneration_) return;
+            if (run->generation != projectGeneration_) return;
             std::vector<std::shared_ptr<const Activity>> loaded;
             if (result.ok()) loaded = std::move(result.value());
             const auto& entries = run->document.activities;
@@ -119,7 +120,7 @@ void AppModel::openNextRide(std::shared_ptr<OpenRun> run) {
         },
         [this, run, index](TaskResult<std::shared_ptr<const Ride>> result) {
             setImporting(std::max(0, importing_ - 1));
-            if (run->generation != openGeneration_) return;
+            if (run->generation != projectGeneration_) return;
             const auto& entry = run->document.rides[index];
             if (!result.ok()) {
                 run->missing.push_back(entry.paths.empty() ? "ride " + std::to_string(index + 1)
@@ -171,7 +172,7 @@ void AppModel::openPhotos(std::shared_ptr<OpenRun> run) {
             return loaded;
         },
         [this, run](TaskResult<std::vector<std::shared_ptr<const Photo>>> result) {
-            if (run->generation != openGeneration_) return;
+            if (run->generation != projectGeneration_) return;
             std::vector<std::shared_ptr<const Photo>> loaded;
             if (result.ok()) loaded = std::move(result.value());
             const auto& entries = run->document.photos;
@@ -220,7 +221,7 @@ void AppModel::finishOpen(std::shared_ptr<OpenRun> run) {
     setLook(run->document.look.value_or(ImageAdjustments()));
 
     openTimelines(run->document, run->rideIDs, run->photoIDs, [this, run](OpenedTimelines opened) {
-        if (run->generation != openGeneration_) return;
+        if (run->generation != projectGeneration_) return;
         for (auto& name : opened.missingSongs) run->missing.push_back(std::move(name));
         setTimelines(std::move(opened.timelines));
         const auto& document = run->document;

@@ -118,7 +118,7 @@ std::string AppModel::projectStatus() const {
 }
 
 void AppModel::newProject() {
-    ++openGeneration_;
+    nextProjectGeneration();
     if (copyTask_) copyTask_.cancel();
     engineTask_.cancel();
     engineTask_ = TaskHandle();

@@ -102,7 +102,7 @@ void AppModel::unpark(const ProjectTimeline& timeline) {
     setSelectedTextID(std::nullopt);
 }
 
-void AppModel::switchTimeline(const Id& timelineID) {
+void AppModel::switchTimeline(Id timelineID) {
     if (timelineID == activeTimelineID_) return;
     const auto entry = std::find_if(timelines_.begin(), timelines_.end(),
                                     [&](const ProjectTimeline& t) { return t.id == timelineID; });
@@ -136,7 +136,7 @@ void AppModel::newTimeline() {
     showToast("New timeline: " + timeline.name);
 }
 
-void AppModel::duplicateTimeline(const Id& timelineID) {
+void AppModel::duplicateTimeline(Id timelineID) {
     const auto source = timelineState(timelineID);
     if (!source) return;
     parkTimeline();
@@ -159,7 +159,7 @@ void AppModel::duplicateTimeline(const Id& timelineID) {
     showToast("Made " + copy.name);
 }
 
-void AppModel::renameTimeline(const Id& timelineID, std::string_view name) {
+void AppModel::renameTimeline(Id timelineID, std::string_view name) {
     const std::string trimmed(base::trimmed(name, base::Blanks::unicodeWhiteSpace));
     if (trimmed.empty()) return;
     auto list = timelines_;
@@ -170,7 +170,7 @@ void AppModel::renameTimeline(const Id& timelineID, std::string_view name) {
     setTimelines(std::move(list));
 }
 
-void AppModel::deleteTimeline(const Id& timelineID) {
+void AppModel::deleteTimeline(Id timelineID) {
     if (timelines_.size() < 2) return;
     const auto entry = std::find_if(timelines_.begin(), timelines_.end(),
                                     [&](const ProjectTimeline& t) { return t.id == timelineID; });
@@ -239,7 +239,7 @@ std::vector<PublishPost> AppModel::posts(const Id& timelineID) const {
     return found;
 }
 
-void AppModel::move(const Id& postID, const Id& timelineID) {
+void AppModel::move(Id postID, Id timelineID) {
     auto list = posts_;
     const auto post = std::find_if(list.begin(), list.end(), [&](const PublishPost& p) { return p.id == postID; });
     if (post == list.end()) return;

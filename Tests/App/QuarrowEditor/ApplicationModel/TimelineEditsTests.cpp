@@ -295,6 +295,24 @@ TEST(RemovingClips, DeletingTheSelectedClipSelectsTheLastOne) {
     EXPECT_EQ(model.selectedClipID(), std::nullopt);
 }
 
+TEST(RemovingClips, EditsTakeIdsThatLiveInTheTimelineTheyChange) {
+    // Views pass the id of a row they show, which lives in the list the edit replaces.
+    FiveClips fixture;
+    auto& model = fixture.model;
+    const auto& ids = fixture.ids;
+    model.setSelectedClipID(ids[1]);
+    model.deleteClip(model.timeline()[1].id);
+    EXPECT_THAT(clipIDs(model.timeline()), ElementsAre(ids[0], ids[2], ids[3], ids[4]));
+    EXPECT_EQ(model.selectedClipID(), ids[4]);
+    model.moveClip(model.timeline()[0].id, std::optional(model.timeline()[3].id));
+    EXPECT_THAT(clipIDs(model.timeline()), ElementsAre(ids[2], ids[3], ids[0], ids[4]));
+    model.moveClip(model.timeline()[0].id, 1);
+    EXPECT_THAT(clipIDs(model.timeline()), ElementsAre(ids[3], ids[2], ids[0], ids[4]));
+    model.duplicateClip(model.timeline()[0].id);
+    EXPECT_EQ(model.timeline().size(), 5u);
+    EXPECT_EQ(model.selectedClipID(), model.timeline()[1].id);
+}
+
 TEST(RemovingItems, ARideLeavesEveryTimelineWithItsTitlesAndItsSelections) {
     FiveClips fixture;
     auto& model = fixture.model;
