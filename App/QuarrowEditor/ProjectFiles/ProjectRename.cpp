@@ -118,7 +118,8 @@ void AppModel::renameProject(std::string_view requested, std::function<void(bool
         } else {
             std::filesystem::create_directories(newFolder);
         }
-        if (somethingAt(fileToRename) && standardized(fileToRename) != standardized(newFile)) rename(fileToRename, newFile);
+        if (somethingAt(fileToRename) && standardized(fileToRename) != standardized(newFile))
+            rename(fileToRename, newFile);
     } catch (const std::exception& failure) {
         // A folder that moved without its file would leave the project pointing at nothing: move it back.
         if (folderMoved) {
