@@ -359,11 +359,12 @@ TEST(Player, ASeekCutShortEndsUnfinishedAndWhatCutItShort) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         FrameLog log;
+        // Before the player, which may still complete `later` until its destructor has joined its threads.
+        CallLog<bool> first, later;
         Player player(options(log.sink()));
         player.replaceCurrentItem(preview.item());
         ASSERT_TRUE(log.waitForLast([](const auto& shown) { return shown.index == 0; }));
         preview.compositor->closeGate();
-        CallLog<bool> first, later;
         player.seek(kFrame * 30, first.callback());
         row.cut(player, later);
         // Ended at once, on this thread.
