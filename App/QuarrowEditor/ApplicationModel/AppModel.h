@@ -468,6 +468,19 @@ public:
     static std::vector<Path> withChapters(const std::vector<Path>& urls);
     /// The name of the removable or external volume the file lies on; none for an internal one.
     std::optional<std::string> removableVolume(const Path& url) const;
+    /// Where a media file lies: inside the project folder, on a removable volume, else in its folder. Asks
+    /// the volumes: not while painting.
+    FileLocation location(const Path& url) const;
+    /// What "Copy Media into Project…" would copy: the media outside the project folder that are there and
+    /// those missing, their bytes, the bytes another volume than the project's must hold and what that
+    /// volume has free (the nearest existing folder's, for a project folder not made yet).
+    MediaSummary mediaOutsideProject() const;
+    /// "Copy Media into Project…": the Save sheet first for a project without file, else the question
+    /// (`copyMediaPrompt`), or a message when nothing can be copied.
+    void askToCopyMedia();
+    /// Copies every media file outside the project folder into "media", points the project at the copies
+    /// (reopening it) and saves it; `done` at the end, whatever happened.
+    void copyMediaIntoProject(Done done = {});
     /// Where removable volumes are told; the system's by default.
     void setVolumes(std::shared_ptr<const Volumes> volumes);
     /// Where imports look for "From Photos": the default folder's.
@@ -684,12 +697,12 @@ private:
     void openNextRide(std::shared_ptr<OpenRun> run);
     void openPhotos(std::shared_ptr<OpenRun> run);
     void finishOpen(std::shared_ptr<OpenRun> run);
+    void openEngineReadings(std::shared_ptr<OpenRun> run);
+    void completeOpen(std::shared_ptr<OpenRun> run);
     bool openLeftOut_ = false;  // the open project left part of its file out
 
 public:
     // ── Later steps ─────────────────────────────────────────────────────────────────────────────────
-    // TODO(step 2, import, project files and undo): media outside the project (location, mediaOutsideProject,
-    // askToCopyMedia, copyMediaIntoProject).
     // TODO(step 10, engine and bikes workspace): the engine queue.
     // TODO(step 12, publish workspace): writePost, deletePost and the post tasks.
 

@@ -2,6 +2,8 @@
 
 #include "Support/SchedulerSettleTimer.h"
 
+#include <QFile>
+
 #include <algorithm>
 
 namespace quarrow::app {
@@ -313,7 +315,12 @@ void AppModel::restore(const ProjectSnapshot::RideState& state, const std::set<I
     };
     if (timeOf(item.engine()) != timeOf(state.engine)) {
         item.setEngine(state.engine);
-        // TODO(step 10, engine and bikes workspace): write the reading file back, or move it to the Trash.
+        if (state.engine) {
+            saveEngine(item);
+        } else if (const auto file = engineFile(item)) {
+            std::error_code error;
+            if (std::filesystem::exists(*file, error)) QFile::moveToTrash(QString::fromStdString(file->string()));
+        }
     }
 }
 

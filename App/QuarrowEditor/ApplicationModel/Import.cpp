@@ -99,7 +99,7 @@ void AppModel::importStep(std::shared_ptr<ImportRun> run, int step) {
         if (copies == 0) break;
         if (!projectURL_) {
             setPendingImport(all);
-            // TODO(project files and undo): the Save Project sheet resumes the import after the first save.
+            // The Save Project sheet takes the files up again once the project has a folder.
             setSaveSheet(SaveSheetRequest::beforeImport(static_cast<int>(copies)));
             return finishImport(std::move(run));
         }

@@ -142,4 +142,18 @@ struct MediaSummary {
     friend bool operator==(const MediaSummary&, const MediaSummary&) = default;
 };
 
+/// Where a media file lies, as the sidebar's file rows say it.
+struct FileLocation {
+    enum class Kind { removable, folder, inProject };
+
+    Kind kind = Kind::inProject;
+    std::string text;  // `removable`: the volume's name; `folder`: the file's folder, home written "~"
+
+    static FileLocation removable(std::string name) { return {Kind::removable, std::move(name)}; }
+    static FileLocation folder(std::string path) { return {Kind::folder, std::move(path)}; }
+    static FileLocation inProject() { return {Kind::inProject, {}}; }
+
+    friend bool operator==(const FileLocation&, const FileLocation&) = default;
+};
+
 }  // namespace quarrow::app

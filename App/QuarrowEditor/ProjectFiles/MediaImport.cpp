@@ -22,14 +22,6 @@ namespace {
 /// The copy run's progress reaches the GUI thread at most this often.
 constexpr double kStatusInterval = 0.15;
 
-bool inside(const std::filesystem::path& file, const std::filesystem::path& folder) {
-    const std::string path = standardized(file).string();
-    std::string prefix = standardized(folder).string();
-    if (prefix.empty()) return false;
-    if (prefix.back() != '/') prefix += '/';
-    return path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0;
-}
-
 std::string lowerExtension(const std::filesystem::path& file) {
     std::string extension = file.extension().string();
     if (!extension.empty()) extension.erase(0, 1);
@@ -59,8 +51,8 @@ std::optional<std::string> AppModel::removableVolume(const Path& url) const {
 }
 
 bool AppModel::needsCopy(const Path& url) const {
-    if (inside(url, settings_->projectFolder(projectURL_))) return false;
-    if (inside(url, photosCopiesFolder())) return false;
+    if (liesInside(url, settings_->projectFolder(projectURL_))) return false;
+    if (liesInside(url, photosCopiesFolder())) return false;
     switch (settings_->importCopy()) {
     case ImportCopy::never:
         return false;
@@ -105,7 +97,7 @@ int AppModel::mediaOutsideCount() const {
     const Path folder = settings_->projectFolder(projectURL_);
     const auto files = mediaFiles();
     return static_cast<int>(
-        std::count_if(files.begin(), files.end(), [&](const Path& f) { return !inside(f, folder); }));
+        std::count_if(files.begin(), files.end(), [&](const Path& f) { return !liesInside(f, folder); }));
 }
 
 void AppModel::copyIntoProject(std::vector<Path> urls, bool all,
@@ -119,7 +111,7 @@ void AppModel::copyIntoProject(std::vector<Path> urls, bool all,
     int count = 0;
     std::string firstName;
     for (const auto& url : urls) {
-        const bool copyIt = all ? !inside(url, projectFolder) : needsCopy(url);
+        const bool copyIt = all ? !liesInside(url, projectFolder) : needsCopy(url);
         marked.push_back(copyIt);
         sizes.push_back(copyIt ? MediaCopier::size(url) : 0);
         total += sizes.back();

@@ -1,7 +1,10 @@
 #include "ApplicationModel/AppModel.h"
 
+#include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/Cancellation.h"
 #include "Platform/Foundation/StoredEnum.h"
 #include "QuarrowKit/Activity/ActivityFile.h"
+#include "QuarrowKit/Engine/EngineAnalysis.h"
 #include "QuarrowKit/Project/Photo.h"
 #include "QuarrowKit/Project/Ride.h"
 
@@ -231,33 +234,84 @@ void AppModel::finishOpen(std::shared_ptr<OpenRun> run) {
         if (shown != timelines_.end()) unpark(ProjectTimeline(*shown));
         setProjectBike(document.bike);
         setProjectURL(run->url);
-
-        std::optional<base::Date> modified;
-        if (run->url) {
-            const QFileInfo info(QString::fromStdString(run->url->string()));
-            if (info.exists())
-                modified = base::Date{static_cast<double>(info.lastModified().toMSecsSinceEpoch()) / 1000.0};
-        }
-        markSaved(modified);
-        // The first save must not cut down a project opened with part of it missing.
-        openLeftOut_ = !run->missing.empty() || !document.leftOut.empty();
-        const auto joined = [](const std::vector<std::string>& names) {
-            std::string text;
-            for (std::size_t i = 0; i < names.size(); ++i) text += (i ? ", " : "") + names[i];
-            return text;
-        };
-        std::string message;
-        if (!run->missing.empty())
-            message = "Couldn't open " + joined(run->missing) + ". Is the SD card or drive connected?";
-        if (!document.leftOut.empty())
-            message += (message.empty() ? "" : " ") + std::string("Couldn't read ") + joined(document.leftOut) +
-                       " in the project file, so they were left out.";
-        if (!message.empty()) setErrorMessage(std::move(message));
-        openWorking_ = false;
-        history().endWork();
-        history().reset();
-        if (run->done) run->done();
+        openEngineReadings(run);
     });
+}
+
+void AppModel::openEngineReadings(std::shared_ptr<OpenRun> run) {
+    struct Wanted {
+        Id ride;
+        std::vector<Path> files;  // the current name, then the older one
+        std::vector<Path> urls;
+        double duration = 0;
+    };
+    std::vector<Wanted> wanted;
+    for (const auto& ride : rides_) {
+        Wanted entry{ride->id(), {}, ride->cameraRide()->urls(), ride->cameraRide()->duration()};
+        if (const auto file = engineFile(*ride)) entry.files.push_back(*file);
+        if (const auto file = legacyEngineFile(*ride); file && (entry.files.empty() || *file != entry.files[0]))
+            entry.files.push_back(*file);
+        if (!entry.files.empty()) wanted.push_back(std::move(entry));
+    }
+    using Found = std::vector<std::pair<Id, std::shared_ptr<const EngineAnalysis>>>;
+    startTask(
+        WorkPool::longWork, this,
+        [wanted = std::move(wanted)](std::stop_token stop) {
+            Found found;
+            for (const auto& entry : wanted) {
+                for (const auto& file : entry.files) {
+                    base::throwIfStopped(stop);
+                    std::error_code error;
+                    if (!std::filesystem::is_regular_file(file, error)) continue;
+                    try {
+                        auto reading = EngineAnalysis::decoded(base::readFile(file));
+                        // A reading of another ride (cards repeat names) is passed over, as is a damaged file.
+                        if (!reading.matches(entry.urls, entry.duration)) continue;
+                        found.emplace_back(entry.ride, std::make_shared<const EngineAnalysis>(std::move(reading)));
+                        break;
+                    } catch (const base::CancellationError&) {
+                        throw;
+                    } catch (const std::exception&) {
+                    }
+                }
+            }
+            return found;
+        },
+        [this, run](TaskResult<Found> result) {
+            if (run->generation != projectGeneration_) return;
+            if (result.ok())
+                for (auto& [id, reading] : result.value())
+                    if (const auto ride = item(id)) ride->setEngine(std::move(reading));
+            completeOpen(run);
+        });
+}
+
+void AppModel::completeOpen(std::shared_ptr<OpenRun> run) {
+    const auto& document = run->document;
+    std::optional<base::Date> modified;
+    if (run->url) {
+        const QFileInfo info(QString::fromStdString(run->url->string()));
+        if (info.exists()) modified = base::Date{static_cast<double>(info.lastModified().toMSecsSinceEpoch()) / 1000.0};
+    }
+    markSaved(modified);
+    // The first save must not cut down a project opened with part of it missing.
+    openLeftOut_ = !run->missing.empty() || !document.leftOut.empty();
+    const auto joined = [](const std::vector<std::string>& names) {
+        std::string text;
+        for (std::size_t i = 0; i < names.size(); ++i) text += (i ? ", " : "") + names[i];
+        return text;
+    };
+    std::string message;
+    if (!run->missing.empty())
+        message = "Couldn't open " + joined(run->missing) + ". Is the SD card or drive connected?";
+    if (!document.leftOut.empty())
+        message += (message.empty() ? "" : " ") + std::string("Couldn't read ") + joined(document.leftOut) +
+                   " in the project file, so they were left out.";
+    if (!message.empty()) setErrorMessage(std::move(message));
+    openWorking_ = false;
+    history().endWork();
+    history().reset();
+    if (run->done) run->done();
 }
 
 }  // namespace quarrow::app

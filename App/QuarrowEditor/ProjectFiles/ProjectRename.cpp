@@ -96,7 +96,9 @@ void AppModel::renameProject(std::string_view requested, std::function<void(bool
         return finish(false);
     }
     // TODO(step 12, publish workspace): write the pending post saves now, into the folder about to move.
-    // TODO(step 10, engine and bikes workspace): saveEngine of every ride with a reading.
+    // The reopen below reads each ride's reading from the moved folder, so every reading must be on disk.
+    for (const auto& ride : rides_)
+        if (ride->engine()) saveEngine(*ride);
     const ProjectDocument document = makeDocument(true);
 
     std::map<std::string, std::string> moves;

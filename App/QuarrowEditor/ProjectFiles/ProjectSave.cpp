@@ -42,7 +42,9 @@ bool AppModel::saveProject(const Path& url) {
         QFile::moveToTrash(QString::fromStdString(url.string()));
     }
     setProjectURL(target);
-    // TODO(step 10, engine and bikes workspace): saveEngine of every ride with a reading.
+    // Readings made before the first save, or before a save under a new name or place, reach its folder.
+    for (const auto& ride : rides_)
+        if (ride->engine()) saveEngine(*ride);
     markSaved(std::nullopt);
     openLeftOut_ = false;
     std::string text = "Saved " + target.stem().string();

@@ -109,6 +109,14 @@ std::filesystem::path standardized(const std::filesystem::path& path) {
     return normal;
 }
 
+bool liesInside(const std::filesystem::path& file, const std::filesystem::path& folder) {
+    const std::string path = standardized(file).string();
+    std::string prefix = standardized(folder).string();
+    if (prefix.empty()) return false;
+    if (prefix.back() != '/') prefix += '/';
+    return path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0;
+}
+
 AppSettings::AppSettings(SettingsStore& store, QObject* parent) : QObject(parent), store_(store) {
     const Json stored = store_.read();
     projectsFolder_ = loadFolder(stored, "projectsFolder").value_or(defaultFolder());

@@ -129,5 +129,7 @@ private:
 
 /// A path as compared for identity: "." and ".." steps resolved in the text and no trailing separator.
 std::filesystem::path standardized(const std::filesystem::path& path);
+/// Whether the standardized `file` lies below the standardized `folder` (a sibling "<folder> 2" does not).
+bool liesInside(const std::filesystem::path& file, const std::filesystem::path& folder);
 
 }  // namespace quarrow::app

@@ -169,6 +169,70 @@ TEST(Undo, EachFieldASnapshotReadsIsOneNamedStepThatUndoAndRedoReplay) {
     }
 }
 
+std::shared_ptr<const EngineAnalysis> reading(std::function<void(EngineAnalysis&)> change = {}) {
+    EngineAnalysis analysis;
+    analysis.analyzedAt = base::Date{1'700'000'000};
+    if (change) change(analysis);
+    return std::make_shared<const EngineAnalysis>(std::move(analysis));
+}
+
+// A retuned reading is a new reading: a snapshot tells readings apart by when they were made.
+std::shared_ptr<const EngineAnalysis> retuned(std::function<void(EngineAnalysis&)> change) {
+    return reading([&](EngineAnalysis& a) {
+        a.analyzedAt = base::Date{1'700'000'060};
+        change(a);
+    });
+}
+
+// Engine readings and posts start from a state of their own: a reading on the first ride, a post on the
+// active timeline. Each change is one named step that undo takes back.
+TEST(Undo, ReadingAndPostChangesAreNamedSteps) {
+    struct StateRow {
+        const char* name;
+        std::function<void(UndoProject&)> edit;
+    };
+    const auto withPost = [](UndoProject& p, std::function<void(PublishPost&)> change) {
+        auto posts = p.model.posts();
+        change(posts.front());
+        p.model.setPosts(std::move(posts));
+    };
+    const std::vector<StateRow> rows = {
+        {"Analyze Engine Sound", [](UndoProject& p) { p.second->setEngine(reading()); }},
+        {"Remove Engine Reading", [](UndoProject& p) { p.first->setEngine(nullptr); }},
+        {"Pin RPM",
+         [](UndoProject& p) {
+             p.first->setEngine(
+                 retuned([](EngineAnalysis& a) { a.tuning.pins.push_back(EngineTuning::Pin::make(3, 5000)); }));
+         }},
+        {"Change Bike",
+         [](UndoProject& p) {
+             p.first->setEngine(retuned([](EngineAnalysis& a) { a.profile.id = base::Uuid::random(); }));
+         }},
+        {"Rename Post", [=](UndoProject& p) { withPost(p, [](PublishPost& post) { post.name = "Summit"; }); }},
+        {"Mark as Posted",
+         [=](UndoProject& p) { withPost(p, [](PublishPost& post) { post.postedAt = base::Date{1'700'000'100}; }); }},
+        {"Move Post",
+         [=](UndoProject& p) { withPost(p, [](PublishPost& post) { post.timelineID = base::Uuid::random(); }); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        UndoProject project;
+        project.first->setEngine(reading());
+        PublishPost post("Ride", PublishPlatform::youtube, PublishPost::Source::timeline());
+        post.timelineID = project.model.activeTimelineID();
+        project.model.setPosts({post});
+        project.settle();
+        const auto steps = project.manager.undoCount();
+        const ProjectSnapshot before = project.model.undoSnapshot();
+        row.edit(project);
+        project.settle();
+        ASSERT_EQ(project.manager.undoCount(), steps + 1);
+        EXPECT_EQ(project.manager.undoActionName(), row.name);
+        project.model.history().undo();
+        EXPECT_TRUE(project.model.undoSnapshot() == before);
+    }
+}
+
 TEST(Undo, WhatASnapshotLeavesOutIsNoStep) {
     const std::vector<Row> rows = {
         {"switching the active timeline",

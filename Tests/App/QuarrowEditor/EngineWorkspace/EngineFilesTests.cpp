@@ -1,7 +1,10 @@
 #include "ApplicationModel/AppModel.h"
 
 #include "Platform/Foundation/AtomicFile.h"
+#include "QuarrowKit/Project/CameraChapters.h"
 #include "Support/ModelSamples.h"
+#include "Support/UndoManager.h"
+#include "Support/WaitFor.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -82,6 +85,113 @@ TEST(EngineFiles, SavingWritesTheReadingAndAFailedWriteSaysSo) {
     f.model.saveEngine(*ride);
     ASSERT_TRUE(f.model.errorMessage());
     EXPECT_THAT(*f.model.errorMessage(), ::testing::StartsWith("Couldn't save the engine reading: "));
+}
+
+/// A reading that belongs to the ride: its chapter names and length.
+std::shared_ptr<const EngineAnalysis> readingOf(const RideItem& ride, double analyzedAt = 1'700'000'000) {
+    EngineAnalysis reading;
+    reading.analyzedAt = base::Date{analyzedAt};
+    reading.clip = EngineAnalysis::Clip::of(ride.cameraRide()->urls(), ride.cameraRide()->duration());
+    return std::make_shared<const EngineAnalysis>(std::move(reading));
+}
+
+/// A saved project in a scratch folder holding one loadable camera ride.
+struct SavedRide : ModelFixture {
+    quarrow::testing::ScratchDirectory scratch;
+    fs::path file = scratch / "Trip" / "Trip.json";
+    std::shared_ptr<RideItem> ride;
+
+    /// The chapter lies in `folder` of the scratch folder.
+    explicit SavedRide(std::string_view folder = "card") {
+        const auto chapter = scratch / folder / "GX010045.mp4";
+        fs::create_directories(chapter.parent_path());
+        quarrow::testing::writeCameraChapter(chapter, {});
+        ride = addRide(Ride::load({chapter}));
+    }
+
+    /// The project file opened into a new model: the ride's reading as it came back.
+    std::shared_ptr<const EngineAnalysis> reopened() {
+        ModelFixture other;
+        bool done = false;
+        other.model.open(ProjectDocument::decode(base::readFile(file)), file, [&] { done = true; });
+        EXPECT_TRUE(testing::waitFor([&] { return done; }));
+        if (other.model.rides().size() != 1) return nullptr;
+        return other.model.rides()[0]->engine();
+    }
+};
+
+TEST(EngineFiles, AReadingMadeBeforeTheFirstSaveIsWrittenWithItAndOpensAgain) {
+    SavedRide p;
+    p.ride->setEngine(readingOf(*p.ride));
+    ASSERT_TRUE(p.model.saveProject(p.file));
+    const auto written = p.model.engineFile(*p.ride);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(base::readFile(*written), p.ride->engine()->encoded());
+    const auto back = p.reopened();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->encoded(), p.ride->engine()->encoded());
+}
+
+TEST(EngineFiles, OpeningTakesTheOlderNameOnlyForAReadingOfThatRide) {
+    SavedRide p;
+    ASSERT_TRUE(p.model.saveProject(p.file));
+    const auto legacy = *p.model.legacyEngineFile(*p.ride);
+    fs::create_directories(legacy.parent_path());
+
+    // A reading of the ride under the name older projects used opens.
+    base::writeFileAtomically(legacy, readingOf(*p.ride)->encoded());
+    EXPECT_TRUE(p.reopened());
+
+    // One of another ride sharing the first chapter's name, or a damaged file, is passed over quietly.
+    EngineAnalysis other = *readingOf(*p.ride);
+    other.clip = EngineAnalysis::Clip::of({p.scratch / "card" / "GX010045.mp4", p.scratch / "card" / "GX020045.mp4"},
+                                          p.ride->cameraRide()->duration() + 60);
+    base::writeFileAtomically(legacy, other.encoded());
+    EXPECT_FALSE(p.reopened());
+    base::writeFileAtomically(legacy, "{not a reading");
+    EXPECT_FALSE(p.reopened());
+
+    // The current name wins over the older one.
+    base::writeFileAtomically(*p.model.engineFile(*p.ride), readingOf(*p.ride, 1'800'000'000)->encoded());
+    const auto back = p.reopened();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->analyzedAt, base::Date{1'800'000'000});
+}
+
+TEST(EngineFiles, UndoWritesARestoredReadingBackAndTrashesTheFileOfOneTakenAway) {
+    SavedRide p;
+    ASSERT_TRUE(p.model.saveProject(p.file));
+    UndoManager manager;
+    p.model.history().attach(&manager);
+    const auto file = *p.model.engineFile(*p.ride);
+
+    p.ride->setEngine(readingOf(*p.ride));
+    p.model.saveEngine(*p.ride);
+    p.scheduler.advance(0.3);
+    ASSERT_EQ(manager.undoCount(), 1u);
+    p.model.history().undo();  // the reading goes: so does its file
+    EXPECT_FALSE(p.ride->engine());
+    EXPECT_FALSE(fs::exists(file));
+    p.model.history().redo();  // and comes back, on disk too
+    ASSERT_TRUE(p.ride->engine());
+    EXPECT_EQ(base::readFile(file), p.ride->engine()->encoded());
+    p.model.history().attach(nullptr);
+}
+
+TEST(EngineFiles, RenamingCarriesEveryReadingIntoTheNewFolder) {
+    SavedRide p("Trip/media");  // inside the project: the rename reopens it from the moved folder
+    ASSERT_TRUE(p.model.saveProject(p.file));
+    p.ride->setEngine(readingOf(*p.ride));  // never written: the rename must not lose it
+    bool renamed = false;
+    p.model.renameProject("Alps", [&](bool ok) { renamed = ok; });
+    ASSERT_TRUE(testing::waitFor([&] { return renamed; }));
+    ASSERT_EQ(p.model.rides().size(), 1u);
+    const auto& ride = *p.model.rides()[0];
+    ASSERT_TRUE(ride.engine());
+    const auto file = p.model.engineFile(ride);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->parent_path(), p.scratch / "Alps" / "analysis");
+    EXPECT_TRUE(fs::exists(*file));
 }
 
 }  // namespace

@@ -1,0 +1,169 @@
+#include "ApplicationModel/AppModel.h"
+
+#include "Platform/Foundation/AtomicFile.h"
+#include "QuarrowKit/Project/CameraChapters.h"
+#include "Support/FakeVolumes.h"
+#include "Support/ModelSamples.h"
+#include "Support/WaitFor.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace quarrow::app {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ModelFixture;
+
+/// A ride whose chapters are the given files (their bytes never read as video).
+std::shared_ptr<const Ride> rideOf(const std::vector<fs::path>& files) {
+    std::vector<Ride::Chapter> chapters;
+    double start = 0;
+    for (const auto& file : files) {
+        chapters.push_back({file, nullptr, start, 10, {}, std::nullopt});
+        start += 10;
+    }
+    return std::make_shared<const Ride>("ride", std::move(chapters), base::Size{1920, 1080}, media::Transform{}, 30,
+                                        std::nullopt, Telemetry{}, std::nullopt, 0, RideExtras{});
+}
+
+void writeBytes(const fs::path& file, std::size_t count) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << std::string(count, 'x');
+}
+
+TEST(CopyMedia, LocationTellsTheProjectFolderACardAndOtherFoldersApart) {
+    ModelFixture f;
+    const quarrow::testing::ScratchDirectory scratch;
+    auto volumes = std::make_shared<testing::FakeVolumes>();
+    volumes->add(scratch / "card", "CARD");
+    f.model.setVolumes(volumes);
+    f.model.setProjectURL(scratch / "Trip" / "Trip.json");
+    const std::string home = std::getenv("HOME");
+    const struct {
+        fs::path file;
+        FileLocation location;
+    } rows[] = {
+        {scratch / "Trip" / "media" / "a.mp4", FileLocation::inProject()},
+        {scratch / "Trip" / ".." / "Trip" / "b.mp4", FileLocation::inProject()},
+        // A sibling whose name begins with the project folder's is not inside it.
+        {scratch / "Trip 2" / "c.mp4", FileLocation::folder(AppModel::homeAbbreviated(scratch / "Trip 2"))},
+        {scratch / "card" / "DCIM" / "d.mp4", FileLocation::removable("CARD")},
+        {fs::path(home) / "Videos" / "e.mp4", FileLocation::folder("~/Videos")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file.string());
+        EXPECT_EQ(f.model.location(row.file), row.location);
+    }
+}
+
+TEST(CopyMedia, TheSummaryCountsWhatIsOutsideAndMeasuresTheNearestExistingFolder) {
+    ModelFixture f;
+    const quarrow::testing::ScratchDirectory scratch;
+    writeBytes(scratch / "card" / "GX010045.MP4", 1000);
+    writeBytes(scratch / "card" / "GX020045.MP4", 500);
+    writeBytes(scratch / "Deep" / "Trip" / "media" / "GX010046.MP4", 300);
+    f.addRide(rideOf({scratch / "card" / "GX010045.MP4", scratch / "card" / "GX020045.MP4"}));
+    f.addRide(rideOf({scratch / "gone" / "GX010047.MP4"}));
+    f.addRide(rideOf({scratch / "Deep" / "Trip" / "media" / "GX010046.MP4"}));
+    f.model.setProjectURL(scratch / "Deep" / "Trip" / "Trip.json");
+
+    const auto summary = f.model.mediaOutsideProject();
+    EXPECT_EQ(summary.files,
+              (std::vector<fs::path>{scratch / "card" / "GX010045.MP4", scratch / "card" / "GX020045.MP4"}));
+    EXPECT_EQ(summary.missing, (std::vector<fs::path>{scratch / "gone" / "GX010047.MP4"}));
+    EXPECT_EQ(summary.bytes, 1500);
+    EXPECT_EQ(summary.bytesNeeded, 0) << "the card and the project share the scratch volume";
+    EXPECT_TRUE(summary.available);
+
+    // A project folder not made yet is measured on its nearest existing parent's volume.
+    f.model.setProjectURL(scratch / "Not" / "Yet" / "There" / "Trip.json");
+    const auto ahead = f.model.mediaOutsideProject();
+    EXPECT_EQ(ahead.files.size(), 3u);
+    EXPECT_EQ(ahead.bytesNeeded, 0);
+    EXPECT_TRUE(ahead.available);
+}
+
+TEST(CopyMedia, AskingSaysWhatItCanAndCannotDo) {
+    const quarrow::testing::ScratchDirectory scratch;
+    {
+        ModelFixture f;  // never saved: the Save sheet comes first
+        f.addRide(rideOf({scratch / "card" / "a.MP4"}));
+        f.model.askToCopyMedia();
+        EXPECT_EQ(f.model.saveSheet(), SaveSheetRequest::beforeCopyMedia());
+        EXPECT_FALSE(f.model.copyMediaPrompt());
+    }
+    {
+        ModelFixture f;  // only missing files: named, nothing asked
+        f.addRide(rideOf({scratch / "card" / "GX010045.MP4"}));
+        f.addRide(rideOf({scratch / "other" / "GX010046.MP4"}));
+        f.model.setProjectURL(scratch / "Trip" / "Trip.json");
+        f.model.askToCopyMedia();
+        EXPECT_EQ(f.model.errorMessage(),
+                  "Couldn't find GX010045.MP4, GX010046.MP4. Connect the card or drive "
+                  "they're on, then try again.");
+        EXPECT_FALSE(f.model.copyMediaPrompt());
+    }
+    {
+        ModelFixture f;  // everything inside
+        writeBytes(scratch / "Trip" / "media" / "a.MP4", 10);
+        f.addRide(rideOf({scratch / "Trip" / "media" / "a.MP4"}));
+        f.model.setProjectURL(scratch / "Trip" / "Trip.json");
+        f.model.askToCopyMedia();
+        EXPECT_EQ(f.model.errorMessage(), "Everything this project uses is already in its folder.");
+    }
+    {
+        ModelFixture f;  // something to copy: the question, with the missing ones listed
+        writeBytes(scratch / "card" / "b.MP4", 10);
+        f.addRide(rideOf({scratch / "card" / "b.MP4"}));
+        f.addRide(rideOf({scratch / "gone" / "c.MP4"}));
+        f.model.setProjectURL(scratch / "Trip" / "Trip.json");
+        f.model.askToCopyMedia();
+        ASSERT_TRUE(f.model.copyMediaPrompt());
+        EXPECT_EQ(f.model.copyMediaPrompt()->files.size(), 1u);
+        EXPECT_EQ(f.model.copyMediaPrompt()->missing.size(), 1u);
+        EXPECT_FALSE(f.model.errorMessage());
+    }
+}
+
+TEST(CopyMedia, CopyingGathersTheMediaRewritesThePathsAndSaves) {
+    ModelFixture f;
+    const quarrow::testing::ScratchDirectory scratch;
+    std::vector<fs::path> chapters = {scratch / "card" / "GX010045.mp4", scratch / "card" / "GX020045.mp4"};
+    fs::create_directories(scratch / "card");
+    for (const auto& chapter : chapters) quarrow::testing::writeCameraChapter(chapter, {});
+    const auto photo = quarrow::testing::sharedFixture("photos/Canon_40D.jpg");
+    bool imported = false;
+    f.model.importURLs({chapters[0], photo}, false, [&] { imported = true; });
+    ASSERT_TRUE(testing::waitFor([&] { return imported; }));
+    ASSERT_EQ(f.model.rides().size(), 1u);
+    const fs::path file = scratch / "Trip" / "Trip.json";
+    ASSERT_TRUE(f.model.saveProject(file));
+    ASSERT_EQ(f.model.mediaOutsideCount(), 3);
+
+    bool done = false;
+    f.model.copyMediaIntoProject([&] { done = true; });
+    ASSERT_TRUE(testing::waitFor([&] { return done; }));
+    EXPECT_EQ(f.model.mediaOutsideCount(), 0);
+    ASSERT_EQ(f.model.rides().size(), 1u);
+    EXPECT_EQ(f.model.rides()[0]->cameraRide()->urls(),
+              (std::vector<fs::path>{scratch / "Trip" / "media" / "GX010045.mp4",
+                                     scratch / "Trip" / "media" / "GX020045.mp4"}));
+    ASSERT_EQ(f.model.photos().size(), 1u);
+    EXPECT_EQ(f.model.photos()[0]->photo()->url(), scratch / "Trip" / "media" / "Canon_40D.jpg");
+    EXPECT_EQ(f.model.toast(), "Copied 3 files into the project");
+    EXPECT_FALSE(f.model.isEdited());
+    // The file on disk names the copies.
+    const auto saved = ProjectDocument::decode(base::readFile(file));
+    ASSERT_EQ(saved.rides.size(), 1u);
+    EXPECT_EQ(saved.rides[0].paths.front(), (scratch / "Trip" / "media" / "GX010045.mp4").string());
+    // The originals stay where they were.
+    EXPECT_TRUE(fs::exists(chapters[0]));
+    EXPECT_TRUE(fs::exists(photo));
+}
+
+}  // namespace
+}  // namespace quarrow::app
