@@ -58,6 +58,12 @@ AppModel::AppModel(Scheduler& scheduler, SettingsStore& store, QObject* parent)
     activeTimelineID_ = ProjectDocument::firstTimelineID();
     visibleLanes_ = savedLanes(stored);
     settings_ = std::make_unique<AppSettings>(store_);
+    // Every change of the model or of one of its items may change the saved form: the signature is taken
+    // again on the next read, not on every redraw that asks whether the project is edited.
+    connect(this, &AppModel::changed, this, [this](Field field) {
+        signatureStale_ = true;
+        if (field == Field::rides || field == Field::photos || field == Field::activities) watchItems();
+    });
 }
 
 AppModel::~AppModel() = default;

@@ -691,7 +691,9 @@ private:
     std::unique_ptr<SettleTimer> settleTimer_;  // before the history, which waits on it
     std::unique_ptr<UndoHistory<ProjectSnapshot>> history_;
     std::map<const QObject*, QMetaObject::Connection> itemWatches_;
-    bool openWorking_ = false;  // an open holds the history's work bracket
+    bool openWorking_ = false;                             // an open holds the history's work bracket
+    mutable std::optional<std::string> currentSignature_;  // `signature()` as of the last change
+    mutable bool signatureStale_ = true;
 
     struct OpenRun;
     void openNextRide(std::shared_ptr<OpenRun> run);

@@ -92,10 +92,8 @@ UndoHistory<ProjectSnapshot>& AppModel::history() {
             [](const ProjectSnapshot& a, const ProjectSnapshot& b) { return ProjectSnapshot::name(a, b); },
             [](ProjectSnapshot& old, const ProjectSnapshot& now) { ProjectSnapshot::carry(old, now); });
         connect(this, &AppModel::changed, this, [this](Field field) {
-            if (field == Field::rides || field == Field::photos || field == Field::activities) watchItems();
             if (readBySnapshot(field)) history_->noteChange();
         });
-        watchItems();
     }
     return *history_;
 }
@@ -109,19 +107,22 @@ void AppModel::watchItems() {
     for (const auto& ride : rides_)
         watch(ride.get(), [&] {
             return connect(ride.get(), &RideItem::changed, this, [this](RideItem::Field field) {
-                if (readBySnapshot(field)) history_->noteChange();
+                signatureStale_ = true;
+                if (history_ && readBySnapshot(field)) history_->noteChange();
             });
         });
     for (const auto& photo : photos_)
         watch(photo.get(), [&] {
             return connect(photo.get(), &PhotoItem::changed, this, [this](PhotoItem::Field field) {
-                if (readBySnapshot(field)) history_->noteChange();
+                signatureStale_ = true;
+                if (history_ && readBySnapshot(field)) history_->noteChange();
             });
         });
     for (const auto& activity : activities_)
         watch(activity.get(), [&] {
             return connect(activity.get(), &ActivityItem::changed, this, [this](ActivityItem::Field field) {
-                if (field == ActivityItem::Field::timeShift) history_->noteChange();
+                signatureStale_ = true;
+                if (history_ && field == ActivityItem::Field::timeShift) history_->noteChange();
             });
         });
     // An item out of the project changes only by a restore, which puts it back first.

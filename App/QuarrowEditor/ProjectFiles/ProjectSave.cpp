@@ -78,8 +78,11 @@ void AppModel::markSaved(std::optional<base::Date> date) {
 
 bool AppModel::isEdited() const {
     if (!savedSignature_) return hasContent();
-    const auto now = signature();
-    return !now || *now != *savedSignature_;
+    if (signatureStale_) {
+        currentSignature_ = signature();
+        signatureStale_ = false;
+    }
+    return !currentSignature_ || *currentSignature_ != *savedSignature_;
 }
 
 bool AppModel::hasContent() const {

@@ -153,6 +153,11 @@ TEST(ProjectFiles, EditedAndStatusFollowTheSavedSignature) {
     EXPECT_EQ(model.projectStatus(), "Edited · not saved");
     model.moveClip(clip, -1);
     EXPECT_FALSE(model.isEdited());
+    // The signature is kept between changes: a change of an item, not of the model, must still count.
+    ride->setClipStart(2);
+    EXPECT_TRUE(model.isEdited());
+    ride->setClipStart(0);
+    EXPECT_FALSE(model.isEdited());
 
     const auto first = model.activeTimelineID();
     model.newTimeline();
