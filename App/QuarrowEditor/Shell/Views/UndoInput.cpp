@@ -58,10 +58,12 @@ UndoInput::UndoInput(Scheduler& scheduler, QObject* parent) : QObject(parent), s
 UndoInput::~UndoInput() { qApp->removeEventFilter(this); }
 
 bool UndoInput::eventFilter(QObject* watched, QEvent* event) {
-    if (!watched->isWindowType()) return false;
     switch (event->type()) {
     case QEvent::ShortcutOverride: {
+        // Sent to the focused widget and on up its parents, before any shortcut may take the key: the first
+        // delivery acts, for the key whatever happens to it next.
         const auto* press = static_cast<QKeyEvent*>(event);
+        if (overridePending_ && overrideKey_ == press->key() && overrideTime_ == press->timestamp()) break;
         overridePending_ = true;
         overrideKey_ = press->key();
         overrideTime_ = press->timestamp();
@@ -69,18 +71,23 @@ bool UndoInput::eventFilter(QObject* watched, QEvent* event) {
         break;
     }
     case QEvent::KeyPress: {
+        if (!watched->isWindowType()) break;
         const auto* press = static_cast<QKeyEvent*>(event);
         const bool handled = overridePending_ && overrideKey_ == press->key() && overrideTime_ == press->timestamp();
         overridePending_ = false;
         if (!handled) key(press->key(), press->modifiers());
         break;
     }
+    case QEvent::KeyRelease:
+        overridePending_ = false;
+        break;
+    // A window receives each press once, before the widget under the pointer does.
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
-        pointerDown();
+        if (watched->isWindowType()) pointerDown();
         break;
     case QEvent::MouseButtonRelease:
-        if (static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton) buttonsUp();
+        if (watched->isWindowType() && static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton) buttonsUp();
         break;
     default:
         break;

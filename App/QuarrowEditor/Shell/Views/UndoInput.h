@@ -18,14 +18,15 @@ class Scheduler;
 /// holds a mouse button down, and lets it commit when the typing or the press ends, so that a typed title
 /// or a slider drag is one undo step however long it takes.
 ///
-/// An event filter on the application that acts only on events sent to windows (QWindow receivers), where
-/// each input event arrives once and before any widget or shortcut sees it: a key acts on its
-/// ShortcutOverride, or on its KeyPress when no override came first; a mouse button on its press. Typing
-/// is a focused line edit, text edit, plain text edit or spin box: a key there holds commits (Ctrl with Z,
-/// X or V too); any other key, or Ctrl with another key, commits what waits at once. A user edit of such a
-/// field holds; its editing finishing, or the focus leaving it, releases. A press commits what waits and
-/// holds until the last button is up (its release, or a 40 ms poll of the buttons as a safety). Qt's text
-/// widgets keep their own undo, so nothing of theirs sits on the window's stack to be taken off.
+/// An event filter on the application. A key acts on its ShortcutOverride, which the focused widget gets
+/// before any shortcut can take the key, or on its KeyPress to the window when no override came first; a
+/// mouse button acts on its press to the window (QWindow receivers get each press once, before any
+/// widget). Typing is a focused line edit, text edit, plain text edit or spin box: a key there holds
+/// commits (Ctrl with Z, X or V too); any other key, or Ctrl with another key, commits what waits at once.
+/// A user edit of such a field holds; its editing finishing, or the focus leaving it, releases. A press
+/// commits what waits and holds until the last button is up (its release, or a 40 ms poll of the buttons
+/// as a safety). Qt's text widgets keep their own undo, so nothing of theirs sits on the window's stack to
+/// be taken off.
 ///
 /// Events are never consumed or changed. GUI thread only; the history and scheduler must outlive it, or be
 /// replaced through `setHistory`.
