@@ -29,16 +29,21 @@ EmptyState::EmptyState(MenuCommands& commands, QWidget* parent)
                                    this);
     description->setWordWrap(true);
     description->setAlignment(Qt::AlignCenter);
-    description->setMaximumWidth(420);
+    // A fixed width, so that the wrapped lines get the height they need.
+    description->setFixedWidth(420);
+    description->setMinimumHeight(description->heightForWidth(420));
     QPalette dim = description->palette();
     dim.setColor(QPalette::WindowText, Colors::secondary(dim));
     description->setPalette(dim);
 
     import_->setDefault(true);
-    QPalette prominent = import_->palette();
-    prominent.setColor(QPalette::Button, Colors::accent(prominent));
-    prominent.setColor(QPalette::ButtonText, prominent.color(QPalette::HighlightedText));
-    import_->setPalette(prominent);
+    // The prominent button: the accent filled, as the bordered prominent style draws it.
+    const QColor accent = Colors::accent(import_->palette());
+    import_->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 5px;"
+                       " padding: 4px 14px; } QPushButton:pressed { background: %2; }")
+            .arg(accent.name(), accent.darker(130).name()));
+    import_->setMinimumHeight(photos_->sizeHint().height());
     connect(import_, &QPushButton::clicked, this, &EmptyState::importRequested);
     connect(photos_, &QPushButton::clicked, &commands, &MenuCommands::importFromPhotos);
 
