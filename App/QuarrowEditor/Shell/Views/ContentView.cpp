@@ -67,8 +67,11 @@ ContentView::ContentView(AppModel& model, MenuCommands& commands, Scheduler& sch
             this, [this] { refreshWorkspace(); });
     refreshWorkspace();
 
-    // Anything that can change the project's name or its unsaved state: the title is cheap to rebuild.
-    connect(&model_, &AppModel::changed, this, [this](AppModel::Field) { refreshTitle(); });
+    // The unsaved-changes test encodes the whole project, so it runs when the file or its saved state
+    // changes and when an edit has become a step (or a step was undone or redone), not on every change.
+    observe(&model_, {AppModel::Field::projectURL, AppModel::Field::savedSignature, AppModel::Field::savedAt}, this,
+            [this] { refreshTitle(); });
+    undoObserver_ = undoManager_.addObserver([this](UndoManaging::Event) { refreshTitle(); });
     refreshTitle();
 
     // The activity lanes follow the unit system; other overlay changes leave them alone.
@@ -93,6 +96,7 @@ ContentView::~ContentView() {
     // The history outlives the window: it must not keep calling into it or its stack.
     model_.history().setOnChange({});
     model_.history().attach(nullptr);
+    undoManager_.removeObserver(undoObserver_);
     undoInput_->setHistory(nullptr);
     // Sheets first, while the model they clear is still answered by this window's connections.
     for (SheetPresenter* presenter : presenters_) delete presenter;

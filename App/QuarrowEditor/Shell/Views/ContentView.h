@@ -98,6 +98,7 @@ private:
     MenuCommands& commands_;
     Scheduler& scheduler_;
     UndoManager undoManager_;  // before the history is attached, after it is detached
+    UndoManaging::ObserverID undoObserver_ = 0;
     UndoInput* undoInput_ = nullptr;
     ProjectOpener* opener_ = nullptr;
 

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSplitter>
 #include <QStyleFactory>
 #include <QTest>
 #include <QVBoxLayout>
@@ -269,11 +270,19 @@ TEST(ContentView, TheTitleAndTheModePickerFollowTheModel) {
     Window w;
     EXPECT_EQ(w.window.windowTitle(), QStringLiteral("Untitled Project[*]"));
     auto ride = w.addRide();
-    EXPECT_FALSE(w.window.isWindowModified());
+    w.scheduler.advance(0.31);  // the import is a step of its own
+    EXPECT_FALSE(w.window.isWindowModified()) << "a project without a file never shows the mark";
     ASSERT_TRUE(w.model.saveProject(w.folder / "Coast" / "Coast.json"));
     EXPECT_EQ(w.window.windowTitle(), QStringLiteral("Coast[*]"));
     w.model.addToTimeline(ride, false);
+    w.scheduler.advance(0.31);  // the edit becomes a step
     EXPECT_TRUE(w.window.isWindowModified());
+    w.window.undoAction()->trigger();
+    EXPECT_FALSE(w.window.isWindowModified()) << "undone back to the saved state";
+    w.window.redoAction()->trigger();
+    EXPECT_TRUE(w.window.isWindowModified());
+    ASSERT_TRUE(w.model.saveProject(*w.model.projectURL()));
+    EXPECT_FALSE(w.window.isWindowModified());
 
     SegmentedControl* picker = w.window.modePicker()->control();
     EXPECT_EQ(picker->labels(), (QStringList{"Edit", "Timeline (1)", "Compare", "Publish"}));
@@ -281,6 +290,15 @@ TEST(ContentView, TheTitleAndTheModePickerFollowTheModel) {
     QTest::mouseClick(picker->segment(2), Qt::LeftButton);
     EXPECT_EQ(w.model.mode(), WorkspaceMode::compare);
     EXPECT_EQ(picker->selectedIndex(), 2);
+}
+
+TEST(ContentView, TheSidebarKeepsItsMinimumWidth) {
+    Window w;
+    auto* splitter = w.window.findChild<QSplitter*>();
+    ASSERT_TRUE(splitter);
+    EXPECT_EQ(splitter->sizes().front(), 280);
+    splitter->setSizes({100, 1180});
+    EXPECT_GE(splitter->sizes().front(), 240);
 }
 
 TEST(ContentView, TheTimelineMenuListsTheTimelinesWhenItOpens) {
