@@ -141,7 +141,9 @@ TEST(ContentView, RequestsToOpenAskOnlyWhenUnsavedContentWouldBeLost) {
             EXPECT_EQ(w.window.pendingOpen(), other);
         }
         EXPECT_EQ(w.model.projectGeneration() != generation, row.opens);
-        if (row.opens) EXPECT_EQ(w.model.projectURL(), other);
+        if (row.opens) {
+            EXPECT_EQ(w.model.projectURL(), other);
+        }
     }
 }
 
