@@ -1,10 +1,17 @@
+#include "ApplicationModel/AppModel.h"
+#include "Shell/MenuCommands.h"
+#include "Shell/Views/ContentView.h"
+#include "Support/Scheduler.h"
+#include "Support/SettingsStore.h"
 #include "Support/Views/Colors.h"
 #include "Support/Views/Symbols.h"
+#include "Support/Views/UDisksVolumes.h"
 
 #include <QApplication>
 #include <QStyleFactory>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -20,6 +27,7 @@ void writeToStderr(QtMsgType type, const QMessageLogContext& context, const QStr
 }  // namespace
 
 int main(int argc, char** argv) {
+    using namespace quarrow::app;
     qInstallMessageHandler(writeToStderr);
     QApplication::setApplicationName(QStringLiteral("Olvara"));
     QApplication application(argc, argv);
@@ -27,11 +35,19 @@ int main(int argc, char** argv) {
     // Docks on X11 and Wayland match the window to org.olvara.Olvara.desktop by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.olvara.Olvara"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setPalette(quarrow::app::Colors::darkPalette());
-    QApplication::setWindowIcon(quarrow::app::Symbols::applicationIcon());
+    QApplication::setPalette(Colors::darkPalette());
+    QApplication::setWindowIcon(Symbols::applicationIcon());
 
-    // TODO(step "Shell and main window"): make the one AppModel and its ContentView here, show the window
-    // and run application.exec(); until that step the program sets itself up, says so and ends.
-    std::fputs("Olvara: the editor's window is not built yet.\n", stderr);
-    return 0;
+    // Made in the order they depend on each other and destroyed in reverse: the window before the model,
+    // the model before its scheduler and preferences.
+    TimerScheduler scheduler;
+    FileSettingsStore store;
+    AppModel model(scheduler, store);
+    model.setVolumes(std::make_shared<UDisksVolumes>());
+    MenuCommands commands;
+    // TODO(step "Quitting, settings and the harness"): the quit decision, with setQuitOnLastWindowClosed(false);
+    // until then File ▸ Quit and closing the window quit at once.
+    ContentView window(model, commands, scheduler);
+    window.show();
+    return application.exec();
 }

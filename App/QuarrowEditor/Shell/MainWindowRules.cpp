@@ -1,0 +1,153 @@
+#include "Shell/MainWindowRules.h"
+
+#include "Platform/Foundation/StoredEnum.h"
+#include "QuarrowKit/Audio/MusicBed.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace quarrow::app {
+
+namespace {
+
+std::string patterns(const std::vector<std::string_view>& extensions) {
+    std::string text;
+    for (const auto extension : extensions) {
+        std::string upper(extension);
+        std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+        if (!text.empty()) text += ' ';
+        text += "*." + std::string(extension) + " *." + upper;
+    }
+    return text;
+}
+
+// The name the questions give the open project.
+std::string shownProjectName(const AppModel& model) { return model.projectName().value_or("Untitled Project"); }
+
+std::string unsavedMessage(const AppModel& model) {
+    return "“" + shownProjectName(model) + "” has changes that aren't saved.";
+}
+
+void showTimelines(AppModel& model) { model.setMode(WorkspaceMode::timeline); }
+
+}  // namespace
+
+FileChoice fileChoice(ImportKind kind, const AppSettings& settings) {
+    switch (kind) {
+    case ImportKind::media: {
+        std::string all;
+        for (const auto& filter : AppModel::importTypes()) all += (all.empty() ? "" : " ") + filter;
+        return {{"Rides, photos, tracks and songs (" + all + ")"}, true, std::nullopt};
+    }
+    case ImportKind::project:
+        return {
+            {"Olvara projects (" + patterns({"json"}) + ")"}, false, AppSettings::prepare(settings.projectsFolder())};
+    case ImportKind::music:
+        return {{"Songs (" + patterns({MusicBed::fileExtensions.begin(), MusicBed::fileExtensions.end()}) + ")"},
+                false,
+                std::nullopt};
+    }
+    return {};
+}
+
+HostedWorkspace hostedWorkspace(const AppModel& model) {
+    using Kind = HostedWorkspace::Kind;
+    switch (model.mode()) {
+    case WorkspaceMode::edit:
+        if (const auto photo = model.photo(model.selectedPhotoID())) return {Kind::photoEditor, photo->id()};
+        if (const auto ride = model.item(model.selectedRideID())) return {Kind::rideEditor, ride->id()};
+        return {Kind::emptyState, std::nullopt};
+    case WorkspaceMode::timeline:
+        return {Kind::timeline, model.activeTimelineID()};
+    case WorkspaceMode::compare:
+        return {Kind::compare, std::nullopt};
+    case WorkspaceMode::publish:
+        return {Kind::publish, std::nullopt};
+    }
+    return {};
+}
+
+std::string windowTitle(const AppModel& model) { return shownProjectName(model) + "[*]"; }
+
+bool windowModified(const AppModel& model) { return model.projectURL().has_value() && model.isEdited(); }
+
+std::string modeCaption(WorkspaceMode mode, int clips, int posts) {
+    const std::string name(base::title(mode));
+    if (mode == WorkspaceMode::timeline && clips >= 1) return name + " (" + std::to_string(clips) + ")";
+    if (mode == WorkspaceMode::publish && posts >= 1) return name + " (" + std::to_string(posts) + ")";
+    return name;
+}
+
+std::vector<std::string> modeCaptions(const AppModel& model) {
+    std::vector<std::string> captions;
+    const int clips = static_cast<int>(model.timeline().size());
+    const int posts = static_cast<int>(model.posts().size());
+    for (const auto& entry : enumCases(WorkspaceMode{})) captions.push_back(modeCaption(entry.value, clips, posts));
+    return captions;
+}
+
+OpenDecision openDecision(const AppModel& model, const std::filesystem::path& url) {
+    const bool sameProject = model.projectURL() && standardized(*model.projectURL()) == standardized(url);
+    if (model.hasContent() && model.isEdited()) return OpenDecision::ask;
+    if (sameProject && model.hasContent()) return OpenDecision::nothing;
+    return OpenDecision::open;
+}
+
+Question openQuestion(const AppModel& model, const std::filesystem::path& url) {
+    using Role = QuestionButton::Role;
+    using Answer = QuestionButton::Answer;
+    Question question{"Open “" + url.stem().string() + "”?", unsavedMessage(model), {}};
+    // A project never saved has no file to save into, and this question offers no way to name one.
+    if (model.projectURL()) question.buttons.push_back({"Save and Open", Role::normal, Answer::saveAndOpen});
+    question.buttons.push_back({"Discard Changes", Role::destructive, Answer::discard});
+    question.buttons.push_back({"Cancel", Role::cancel, Answer::cancel});
+    return question;
+}
+
+bool newProjectAsks(const AppModel& model) { return model.hasContent() && model.isEdited(); }
+
+Question newProjectQuestion(const AppModel& model) {
+    using Role = QuestionButton::Role;
+    using Answer = QuestionButton::Answer;
+    return {"Start a new project?",
+            unsavedMessage(model),
+            {{"Discard Changes", Role::destructive, Answer::discard}, {"Cancel", Role::cancel, Answer::cancel}}};
+}
+
+std::string notAProjectMessage(const std::filesystem::path& url, std::string_view reason) {
+    return url.filename().string() + " isn't an Olvara project: " + std::string(reason);
+}
+
+WorkspaceMode modeAfterOpen(const AppModel& model) {
+    return model.timeline().empty() ? WorkspaceMode::edit : WorkspaceMode::timeline;
+}
+
+std::vector<TimelineMenuEntry> timelineMenuEntries(const AppModel& model) {
+    std::vector<TimelineMenuEntry> entries;
+    for (const auto& timeline : model.timelines())
+        entries.push_back({timeline.id, timeline.name, timeline.id == model.activeTimelineID()});
+    return entries;
+}
+
+bool canDeleteTimeline(const AppModel& model) { return model.timelines().size() >= 2; }
+
+void newTimelineCommand(AppModel& model) {
+    model.newTimeline();
+    showTimelines(model);
+}
+
+void duplicateTimelineCommand(AppModel& model) {
+    model.duplicateTimeline(model.activeTimelineID());
+    showTimelines(model);
+}
+
+void openTimelineCommand(AppModel& model, const base::Uuid& timelineID) {
+    model.switchTimeline(timelineID);
+    showTimelines(model);
+}
+
+void renameTimelineCommand(AppModel& model) { model.setTimelineToRename(model.activeTimelineID()); }
+
+void deleteTimelineCommand(AppModel& model) { model.setTimelineToDelete(model.activeTimelineID()); }
+
+}  // namespace quarrow::app

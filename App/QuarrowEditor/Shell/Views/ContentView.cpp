@@ -1,0 +1,255 @@
+#include "Shell/Views/ContentView.h"
+
+#include "ApplicationModel/AppModel.h"
+#include "Shell/MenuCommands.h"
+#include "Shell/ProjectOpener.h"
+#include "Shell/Views/DetailStack.h"
+#include "Shell/Views/EmptyState.h"
+#include "Shell/Views/ModePicker.h"
+#include "Shell/Views/ToastOverlay.h"
+#include "Shell/Views/UndoInput.h"
+#include "Support/Views/Alert.h"
+#include "Support/Views/Colors.h"
+#include "Support/Views/SheetPresenter.h"
+#include "Support/Views/Typography.h"
+
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QSplitter>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace quarrow::app {
+
+namespace {
+
+constexpr int kSidebarMinimum = 240;
+constexpr int kSidebarIdeal = 280;
+constexpr QSize kWindowMinimum{1280, 760};
+
+// A workspace that a later step builds: its name, centred, in the secondary colour.
+QWidget* placeholder(const QString& name) {
+    auto* label = new QLabel(name);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFont(styledFont(TextStyle::title2));
+    QPalette dim = label->palette();
+    dim.setColor(QPalette::WindowText, Colors::secondary(dim));
+    label->setPalette(dim);
+    return label;
+}
+
+}  // namespace
+
+ContentView::ContentView(AppModel& model, MenuCommands& commands, Scheduler& scheduler, QWidget* parent)
+    : QMainWindow(parent), model_(model), commands_(commands), scheduler_(scheduler) {
+    setObjectName(QStringLiteral("ContentView"));
+    buildLayout();
+    buildMenus();
+    connectCommands();
+    presentRequests();
+
+    opener_ = new ProjectOpener(model_, this);
+
+    // The window's undo stack takes the project's steps; its menu items follow the history's state.
+    model_.history().attach(&undoManager_);
+    model_.history().setOnChange([this](auto) { refreshUndoActions(); });
+    undoInput_ = new UndoInput(scheduler_, this);
+    undoInput_->setHistory(&model_.history());
+    refreshUndoActions();
+
+    observe(&model_,
+            {AppModel::Field::mode, AppModel::Field::photos, AppModel::Field::selectedPhotoID, AppModel::Field::rides,
+             AppModel::Field::selectedRideID, AppModel::Field::activeTimelineID},
+            this, [this] { refreshWorkspace(); });
+    refreshWorkspace();
+
+    // The unsaved-changes test encodes the whole project, so it runs when the file or its saved state
+    // changes and when an edit has become a step (or a step was undone or redone), not on every change.
+    observe(&model_, {AppModel::Field::projectURL, AppModel::Field::savedSignature, AppModel::Field::savedAt}, this,
+            [this] { refreshTitle(); });
+    undoObserver_ = undoManager_.addObserver([this](UndoManaging::Event) { refreshTitle(); });
+    refreshTitle();
+
+    // The activity lanes follow the unit system; other overlay changes leave them alone.
+    auto units = std::make_shared<UnitSystem>(model_.overlay().units);
+    observe(&model_, {AppModel::Field::overlay}, this, [this, units] {
+        if (model_.overlay().units == *units) return;
+        *units = model_.overlay().units;
+        model_.refreshActivityLanes();
+    });
+
+    // TODO(step 12, publish workspace): loadPosts when first shown and after every change of projectURL
+    // (a KeyedTask keyed by the URL), and scheduleSave for each post whose value changed in `posts`.
+    // TODO(step 4, quit, settings, other imports and the harness): start the launch-argument automation
+    // once, when the window is first shown.
+
+    const QRect available = screen() ? screen()->availableGeometry() : QRect(QPoint(), kWindowMinimum);
+    setMinimumSize(kWindowMinimum.boundedTo(available.size()));
+    resize(kWindowMinimum.boundedTo(available.size()));
+}
+
+ContentView::~ContentView() {
+    // The history outlives the window: it must not keep calling into it or its stack.
+    model_.history().setOnChange({});
+    model_.history().attach(nullptr);
+    undoManager_.removeObserver(undoObserver_);
+    undoInput_->setHistory(nullptr);
+    // Sheets first, while the model they clear is still answered by this window's connections.
+    for (SheetPresenter* presenter : presenters_) delete presenter;
+    presenters_.clear();
+}
+
+void ContentView::buildLayout() {
+    splitter_ = new QSplitter(Qt::Horizontal, this);
+    splitter_->setChildrenCollapsible(false);
+    splitter_->setHandleWidth(1);
+
+    // TODO(sidebar): the sidebar column is `new RideList(model_, splitter_)`, whose importRequested opens the
+    // media chooser: connect(sidebar, &RideList::importRequested, this, [this] { showImporter(importKind_); }).
+    sidebar_ = new QWidget(splitter_);
+    sidebar_->setObjectName(QStringLiteral("Sidebar"));
+    sidebar_->setAutoFillBackground(true);
+    QPalette side = sidebar_->palette();
+    side.setColor(QPalette::Window, side.color(QPalette::Base));
+    sidebar_->setPalette(side);
+    sidebar_->setMinimumWidth(kSidebarMinimum);
+
+    auto* column = new QWidget(splitter_);
+    auto* columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    detail_ = new DetailStack(column);
+    columnLayout->addWidget(detail_);
+    toast_ = new ToastOverlay(model_, detail_);
+
+    splitter_->addWidget(sidebar_);
+    splitter_->addWidget(column);
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
+    splitter_->setSizes({kSidebarIdeal, kWindowMinimum.width() - kSidebarIdeal});
+    setCentralWidget(splitter_);
+
+    toolbar_ = new QToolBar(QStringLiteral("Workspace"), this);
+    toolbar_->setMovable(false);
+    toolbar_->setFloatable(false);
+    toolbar_->toggleViewAction()->setEnabled(false);
+    auto* leading = new QWidget(toolbar_);
+    leading->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* trailing = new QWidget(toolbar_);
+    trailing->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    modePicker_ = new ModePicker(model_, toolbar_);
+    toolbar_->addWidget(leading);
+    toolbar_->addWidget(modePicker_);
+    toolbar_->addWidget(trailing);
+    // TODO(step 5, ride editor): the shown workspace's toolbarActions() beside the picker, swapped with it.
+    addToolBar(Qt::TopToolBarArea, toolbar_);
+}
+
+QWidget* ContentView::workspace() const { return detail_->content(); }
+
+void ContentView::refreshWorkspace() {
+    const HostedWorkspace hosted = hostedWorkspace(model_);
+    // Another identity is another view: the old one goes with all its state.
+    if (hosted_ == hosted && detail_->content()) return;
+    hosted_ = hosted;
+    detail_->setContent(makeWorkspace(hosted));
+    toast_->raise();
+}
+
+QWidget* ContentView::makeWorkspace(const HostedWorkspace& hosted) {
+    using Kind = HostedWorkspace::Kind;
+    QWidget* made = nullptr;
+    switch (hosted.kind) {
+    case Kind::emptyState: {
+        auto* empty = new EmptyState(commands_);
+        connect(empty, &EmptyState::importRequested, this, [this] { showImporter(importKind_); });
+        made = empty;
+        break;
+    }
+    case Kind::photoEditor:
+        // TODO(step 7, picture, looks and the photo editor): PhotoEditorView for model_.photo(identity).
+        made = placeholder(QStringLiteral("Photo editor"));
+        break;
+    case Kind::rideEditor:
+        // TODO(step 5, ride editor): EditorView for model_.item(identity).
+        made = placeholder(QStringLiteral("Ride editor"));
+        break;
+    case Kind::timeline:
+        // TODO(step 8, timeline workspace): TimelineView.
+        made = placeholder(QStringLiteral("Timeline"));
+        break;
+    case Kind::compare:
+        // TODO(step 11, compare workspace): CompareView.
+        made = placeholder(QStringLiteral("Compare"));
+        break;
+    case Kind::publish:
+        // TODO(step 12, publish workspace): PublishView.
+        made = placeholder(QStringLiteral("Publish"));
+        break;
+    }
+    made->setObjectName(QStringLiteral("Workspace"));
+    return made;
+}
+
+void ContentView::refreshTitle() {
+    const QString title = QString::fromStdString(app::windowTitle(model_));
+    if (windowTitle() != title) setWindowTitle(title);
+    setWindowModified(app::windowModified(model_));
+}
+
+void ContentView::presentRequests() {
+    // TODO(header): the Save sheet is `new SaveProjectSheet(model_, request, this)`; until it lands a plain
+    // dialog stands in, so that the request still opens and closes a sheet.
+    // One sheet per kind of request: a new count of files waiting to be imported keeps the sheet up.
+    presenters_.push_back(presentSheet(
+        &model_, AppModel::Field::saveSheet,
+        [](const AppModel& model) -> std::optional<std::string> {
+            if (!model.saveSheet()) return std::nullopt;
+            return model.saveSheet()->identity();
+        },
+        [](AppModel& model, const std::optional<std::string>&) { model.setSaveSheet(std::nullopt); },
+        [this](const std::string&) -> QDialog* {
+            const SaveSheetRequest request = *model_.saveSheet();
+            auto* sheet = new QDialog(this);
+            sheet->setObjectName(QStringLiteral("SaveProjectSheet"));
+            sheet->setWindowTitle(QStringLiteral("Save Project"));
+            auto* column = new QVBoxLayout(sheet);
+            column->addWidget(new QLabel(QString::fromStdString("Save Project (" + request.identity() + ")"), sheet));
+            auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, sheet);
+            connect(buttons, &QDialogButtonBox::rejected, sheet, &QDialog::reject);
+            column->addWidget(buttons);
+            return sheet;
+        },
+        this));
+    // TODO(step 12, publish workspace): NewPostSheet for newPostRequest.
+    // TODO(sidebar): TimelinePrompts, the rename prompt and delete question of timelineToRename and
+    // timelineToDelete.
+    // TODO(step 9, activities workspace): AlignSheet for alignRideID (an empty sheet when no ride has the id)
+    // and ActivityTimeSheet for adjustTimeActivityID.
+    // TODO(step 10, engine and bikes workspace): the Analyze Engine Sound sheet for engineSheet.
+
+    // Every error of the program ends in this one alert, whichever operation failed.
+    errorPresenter_ = presentSheet(
+        &model_, AppModel::Field::errorMessage, &AppModel::errorMessage, &AppModel::setErrorMessage,
+        [this](const std::string& message) -> QDialog* {
+            auto* alert = new Alert(this, QStringLiteral("Couldn't open"), QString::fromStdString(message),
+                                    {{QStringLiteral("OK"), AlertButton::Role::normal}});
+            alert->setObjectName(QStringLiteral("ErrorAlert"));
+            return alert;
+        },
+        this);
+    presenters_.push_back(errorPresenter_);
+}
+
+QDialog* ContentView::errorAlert() const { return errorPresenter_ ? errorPresenter_->sheet() : nullptr; }
+
+void ContentView::closeEvent(QCloseEvent* event) {
+    // TODO(step "Quitting, settings and the harness"): the quit decision; until then closing quits.
+    event->accept();
+    QCoreApplication::quit();
+}
+
+}  // namespace quarrow::app

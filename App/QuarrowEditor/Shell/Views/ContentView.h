@@ -1,0 +1,125 @@
+#pragma once
+
+#include "Shell/MainWindowRules.h"
+#include "Support/UndoManager.h"
+#include "Support/Views/Alert.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QAction;
+class QFileDialog;
+class QMenu;
+class QSplitter;
+class QToolBar;
+
+namespace quarrow::app {
+
+class AppModel;
+class DetailStack;
+class MenuCommands;
+class ModePicker;
+class ProjectOpener;
+class Scheduler;
+class SheetPresenter;
+class ToastOverlay;
+class UndoInput;
+
+/// The main window: the sidebar beside the workspace that the model's mode chooses, the workspace switch
+/// in the toolbar, the menu bar, and every window-wide request of the program. The menus and a few views
+/// broadcast their requests through `MenuCommands`, which this window turns into model operations, file
+/// choosers and questions; the model asks for sheets and alerts through its request fields, which this
+/// window presents and clears when they close. It owns the window's undo stack, to which it attaches the
+/// project's history, and the input watcher that keeps typing and drags in one step.
+///
+/// One per process; the model, the commands and the scheduler must outlive it. GUI thread only.
+class ContentView final : public QMainWindow {
+    Q_OBJECT
+public:
+    ContentView(AppModel& model, MenuCommands& commands, Scheduler& scheduler, QWidget* parent = nullptr);
+    ~ContentView() override;
+
+    AppModel& model() const { return model_; }
+    UndoManager& undoManager() { return undoManager_; }
+
+    /// Asks to open a project file: at once, after the unsaved-changes question, or not at all when it is
+    /// the open project unchanged.
+    void requestOpen(const std::filesystem::path& url);
+    /// Opens without asking (the automation's "--open"); `done(true)` once open, `done(false)` when refused.
+    void openProject(const std::filesystem::path& url, std::function<void(bool)> done = {});
+    /// New Project, asking first when unsaved content would be lost.
+    void newProject();
+    /// Opens the window's file chooser for `kind`.
+    void showImporter(ImportKind kind);
+
+    /// The question on screen ("Open …?", "Start a new project?"), the error alert, the file chooser of a
+    /// kind: null when none shows.
+    Alert* question() const { return question_; }
+    QDialog* errorAlert() const;
+    QFileDialog* fileChooser(ImportKind kind) const;
+    /// The file the open question asks about.
+    const std::optional<std::filesystem::path>& pendingOpen() const { return pendingOpen_; }
+    /// What the workspace column hosts now.
+    QWidget* workspace() const;
+    ModePicker* modePicker() const { return modePicker_; }
+    QAction* undoAction() const { return undoAction_; }
+    QAction* redoAction() const { return redoAction_; }
+    /// The File menu's "Open Recent" submenu, which the recent-projects menu fills.
+    QMenu* openRecentMenu() const { return openRecentMenu_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Layout, workspace, title and toast (ContentView.cpp).
+    void buildLayout();
+    void refreshWorkspace();
+    void refreshTitle();
+    void presentRequests();
+    // Menus (ContentViewMenus.cpp).
+    void buildMenus();
+    void refreshUndoActions();
+    void fillTimelineMenu(QMenu* menu);
+    // Flows (ContentViewFlows.cpp).
+    void connectCommands();
+    void askToOpen(const std::filesystem::path& url);
+    void answerOpen(const std::filesystem::path& url, QuestionButton::Answer answer);
+    void chosen(ImportKind kind, const QStringList& files);
+    QWidget* makeWorkspace(const HostedWorkspace& hosted);
+
+    AppModel& model_;
+    MenuCommands& commands_;
+    Scheduler& scheduler_;
+    UndoManager undoManager_;  // before the history is attached, after it is detached
+    UndoManaging::ObserverID undoObserver_ = 0;
+    UndoInput* undoInput_ = nullptr;
+    ProjectOpener* opener_ = nullptr;
+
+    QSplitter* splitter_ = nullptr;
+    QWidget* sidebar_ = nullptr;
+    DetailStack* detail_ = nullptr;
+    ToastOverlay* toast_ = nullptr;
+    QToolBar* toolbar_ = nullptr;
+    ModePicker* modePicker_ = nullptr;
+    std::optional<HostedWorkspace> hosted_;
+
+    QAction* undoAction_ = nullptr;
+    QAction* redoAction_ = nullptr;
+    QMenu* openRecentMenu_ = nullptr;
+
+    std::vector<SheetPresenter*> presenters_;
+    SheetPresenter* errorPresenter_ = nullptr;
+    QPointer<Alert> question_;
+    std::optional<std::filesystem::path> pendingOpen_;
+    ImportKind importKind_ = ImportKind::media;
+    std::map<ImportKind, QPointer<QFileDialog>> choosers_;
+};
+
+}  // namespace quarrow::app

@@ -1,0 +1,284 @@
+#include "Shell/MainWindowRules.h"
+
+#include "Platform/Foundation/AtomicFile.h"
+#include "Support/Fixtures.h"
+#include "Support/ModelSamples.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace quarrow::app {
+namespace {
+
+using testing::ModelFixture;
+namespace fs = std::filesystem;
+using Kind = HostedWorkspace::Kind;
+
+TEST(MainWindowRules, TheModeAndSelectionChooseTheHostedWorkspaceAndItsIdentity) {
+    struct Row {
+        const char* name;
+        std::function<HostedWorkspace(ModelFixture&)> arrange;  // returns the workspace expected
+    };
+    const Row rows[] = {
+        {"edit, nothing selected",
+         [](ModelFixture&) {
+             return HostedWorkspace{Kind::emptyState, {}};
+         }},
+        {"edit, a ride selected",
+         [](ModelFixture& f) {
+             auto ride = f.addRide();
+             f.model.setSelectedRideID(ride->id());
+             return HostedWorkspace{Kind::rideEditor, ride->id()};
+         }},
+        {"edit, a photo and a ride selected: the photo wins",
+         [](ModelFixture& f) {
+             auto ride = f.addRide();
+             auto photo = f.addPhoto();
+             f.model.setSelectedRideID(ride->id());
+             f.model.setSelectedPhotoID(photo->id());
+             return HostedWorkspace{Kind::photoEditor, photo->id()};
+         }},
+        {"edit, selections naming items that are gone",
+         [](ModelFixture& f) {
+             f.addRide();
+             f.model.setSelectedRideID(base::Uuid::random());
+             f.model.setSelectedPhotoID(base::Uuid::random());
+             return HostedWorkspace{Kind::emptyState, {}};
+         }},
+        {"timeline: the active timeline",
+         [](ModelFixture& f) {
+             f.model.setMode(WorkspaceMode::timeline);
+             return HostedWorkspace{Kind::timeline, f.model.activeTimelineID()};
+         }},
+        {"timeline after New Timeline: a new identity",
+         [](ModelFixture& f) {
+             const auto first = f.model.activeTimelineID();
+             newTimelineCommand(f.model);
+             EXPECT_NE(f.model.activeTimelineID(), first);
+             return HostedWorkspace{Kind::timeline, f.model.activeTimelineID()};
+         }},
+        {"compare, with a ride selected",
+         [](ModelFixture& f) {
+             f.model.setSelectedRideID(f.addRide()->id());
+             f.model.setMode(WorkspaceMode::compare);
+             return HostedWorkspace{Kind::compare, {}};
+         }},
+        {"publish",
+         [](ModelFixture& f) {
+             f.model.setMode(WorkspaceMode::publish);
+             return HostedWorkspace{Kind::publish, {}};
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ModelFixture f;
+        const HostedWorkspace expected = row.arrange(f);
+        EXPECT_EQ(hostedWorkspace(f.model), expected);
+    }
+}
+
+TEST(MainWindowRules, ModeCaptionsCountClipsAndPostsFromOne) {
+    struct Row {
+        WorkspaceMode mode;
+        int clips;
+        int posts;
+        const char* caption;
+    };
+    const Row rows[] = {
+        {WorkspaceMode::edit, 5, 5, "Edit"},
+        {WorkspaceMode::timeline, 0, 4, "Timeline"},
+        {WorkspaceMode::timeline, 1, 0, "Timeline (1)"},
+        {WorkspaceMode::timeline, 3, 0, "Timeline (3)"},
+        {WorkspaceMode::timeline, 12345, 0, "Timeline (12345)"},  // no digit grouping
+        {WorkspaceMode::compare, 3, 3, "Compare"},
+        {WorkspaceMode::publish, 3, 0, "Publish"},
+        {WorkspaceMode::publish, 0, 2, "Publish (2)"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.caption);
+        EXPECT_EQ(modeCaption(row.mode, row.clips, row.posts), row.caption);
+    }
+
+    ModelFixture f;
+    auto ride = f.addRide();
+    for (int i = 0; i < 3; ++i) f.model.addToTimeline(ride, false);
+    EXPECT_EQ(modeCaptions(f.model), (std::vector<std::string>{"Edit", "Timeline (3)", "Compare", "Publish"}));
+}
+
+TEST(MainWindowRules, TheTitleMarksUnsavedChangesOnlyOnceTheProjectHasAFile) {
+    const quarrow::testing::ScratchDirectory folder;
+    ModelFixture f;
+    EXPECT_EQ(windowTitle(f.model), "Untitled Project[*]");
+    EXPECT_FALSE(windowModified(f.model));
+
+    auto ride = f.addRide();
+    EXPECT_EQ(windowTitle(f.model), "Untitled Project[*]");
+    EXPECT_FALSE(windowModified(f.model)) << "a project without a file never shows the mark";
+
+    ASSERT_TRUE(f.model.saveProject(folder / "Coast" / "Coast.json"));
+    EXPECT_EQ(windowTitle(f.model), "Coast[*]");
+    EXPECT_FALSE(windowModified(f.model));
+
+    f.model.addToTimeline(ride, false);
+    EXPECT_TRUE(windowModified(f.model));
+    ASSERT_TRUE(f.model.saveProject(*f.model.projectURL()));
+    EXPECT_FALSE(windowModified(f.model));
+}
+
+TEST(MainWindowRules, AnOpenAsksOnlyForUnsavedContentAndSkipsTheOpenProjectUnchanged) {
+    const quarrow::testing::ScratchDirectory folder;
+    const fs::path saved = folder / "Coast" / "Coast.json";
+    const fs::path other = folder / "Hills" / "Hills.json";
+    struct Row {
+        const char* name;
+        std::function<void(ModelFixture&)> arrange;
+        fs::path url;
+        OpenDecision decision;
+    };
+    const auto save = [saved](ModelFixture& f) { ASSERT_TRUE(f.model.saveProject(saved)); };
+    const Row rows[] = {
+        {"no content, never saved", [](ModelFixture&) {}, other, OpenDecision::open},
+        {"content, never saved (edited)", [](ModelFixture& f) { f.addRide(); }, other, OpenDecision::ask},
+        {"saved, unchanged, another project",
+         [&](ModelFixture& f) {
+             f.addRide();
+             save(f);
+         },
+         other, OpenDecision::open},
+        {"saved, unchanged, the same project",
+         [&](ModelFixture& f) {
+             f.addRide();
+             save(f);
+         },
+         saved, OpenDecision::nothing},
+        {"saved, unchanged, the same project by another spelling",
+         [&](ModelFixture& f) {
+             f.addRide();
+             save(f);
+         },
+         folder / "Hills" / ".." / "Coast" / "." / "Coast.json", OpenDecision::nothing},
+        {"saved without content: the same project is read again", save, saved, OpenDecision::open},
+        {"saved, then edited: even the same project asks",
+         [&](ModelFixture& f) {
+             auto ride = f.addRide();
+             save(f);
+             f.model.addToTimeline(ride, false);
+         },
+         saved, OpenDecision::ask},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ModelFixture f;
+        row.arrange(f);
+        EXPECT_EQ(openDecision(f.model, row.url), row.decision);
+    }
+}
+
+TEST(MainWindowRules, QuestionsOfferSaveAndOpenOnlyWithAFileToSaveInto) {
+    using Role = QuestionButton::Role;
+    using Answer = QuestionButton::Answer;
+    const quarrow::testing::ScratchDirectory folder;
+    ModelFixture f;
+    auto ride = f.addRide();
+
+    Question never = openQuestion(f.model, "/rides/Hills/Hills.json");
+    EXPECT_EQ(never.title, "Open “Hills”?");
+    EXPECT_EQ(never.message, "“Untitled Project” has changes that aren't saved.");
+    EXPECT_EQ(never.buttons, (std::vector<QuestionButton>{{"Discard Changes", Role::destructive, Answer::discard},
+                                                          {"Cancel", Role::cancel, Answer::cancel}}));
+
+    ASSERT_TRUE(f.model.saveProject(folder / "Coast" / "Coast.json"));
+    f.model.addToTimeline(ride, false);
+    Question saved = openQuestion(f.model, "/rides/Hills/Hills.json");
+    EXPECT_EQ(saved.message, "“Coast” has changes that aren't saved.");
+    EXPECT_EQ(saved.buttons, (std::vector<QuestionButton>{{"Save and Open", Role::normal, Answer::saveAndOpen},
+                                                          {"Discard Changes", Role::destructive, Answer::discard},
+                                                          {"Cancel", Role::cancel, Answer::cancel}}));
+
+    Question fresh = newProjectQuestion(f.model);
+    EXPECT_EQ(fresh.title, "Start a new project?");
+    EXPECT_EQ(fresh.message, saved.message);
+    EXPECT_EQ(fresh.buttons, never.buttons);
+}
+
+TEST(MainWindowRules, NewProjectAsksOnlyWhenContentIsUnsaved) {
+    const quarrow::testing::ScratchDirectory folder;
+    ModelFixture f;
+    EXPECT_FALSE(newProjectAsks(f.model)) << "empty";
+    auto ride = f.addRide();
+    EXPECT_TRUE(newProjectAsks(f.model)) << "content never saved";
+    ASSERT_TRUE(f.model.saveProject(folder / "Coast" / "Coast.json"));
+    EXPECT_FALSE(newProjectAsks(f.model)) << "saved";
+    f.model.addToTimeline(ride, false);
+    EXPECT_TRUE(newProjectAsks(f.model)) << "edited after saving";
+}
+
+TEST(MainWindowRules, NotAProjectMessageNamesTheFileWithItsExtension) {
+    EXPECT_EQ(notAProjectMessage("/x/Trip/Trip.json", "bad"), "Trip.json isn't an Olvara project: bad");
+}
+
+TEST(MainWindowRules, TheTimelineMenuFollowsTheTimelinesAndEndsInTheTimelineWorkspace) {
+    ModelFixture f;
+    const auto first = f.model.activeTimelineID();
+    EXPECT_FALSE(canDeleteTimeline(f.model));
+    ASSERT_EQ(timelineMenuEntries(f.model).size(), 1u);
+
+    newTimelineCommand(f.model);
+    EXPECT_EQ(f.model.mode(), WorkspaceMode::timeline);
+    EXPECT_TRUE(canDeleteTimeline(f.model));
+    const auto second = f.model.activeTimelineID();
+    EXPECT_EQ(timelineMenuEntries(f.model),
+              (std::vector<TimelineMenuEntry>{{first, "Main", false}, {second, f.model.timelines()[1].name, true}}));
+
+    // Rename and delete only ask, from whatever workspace is shown.
+    f.model.setMode(WorkspaceMode::edit);
+    renameTimelineCommand(f.model);
+    deleteTimelineCommand(f.model);
+    EXPECT_EQ(f.model.timelineToRename(), second);
+    EXPECT_EQ(f.model.timelineToDelete(), second);
+    EXPECT_EQ(f.model.mode(), WorkspaceMode::edit);
+
+    // Choosing the active timeline changes no timeline but still shows the workspace.
+    openTimelineCommand(f.model, second);
+    EXPECT_EQ(f.model.activeTimelineID(), second);
+    EXPECT_EQ(f.model.mode(), WorkspaceMode::timeline);
+    openTimelineCommand(f.model, first);
+    EXPECT_EQ(f.model.activeTimelineID(), first);
+
+    f.model.setMode(WorkspaceMode::compare);
+    duplicateTimelineCommand(f.model);
+    EXPECT_EQ(f.model.timelines().size(), 3u);
+    EXPECT_EQ(f.model.timelines()[1].name, "Main copy");
+    EXPECT_EQ(f.model.mode(), WorkspaceMode::timeline);
+}
+
+TEST(MainWindowRules, FileChoicesOfferTheirKindsAndAProjectStartsInThePreparedProjectsFolder) {
+    const quarrow::testing::ScratchDirectory folder;
+    ModelFixture f;
+    f.model.settings().setProjectsFolder(folder / "Videos" / "Olvara");
+
+    const FileChoice project = fileChoice(ImportKind::project, f.model.settings());
+    EXPECT_EQ(project.filters, (std::vector<std::string>{"Olvara projects (*.json *.JSON)"}));
+    EXPECT_FALSE(project.several);
+    EXPECT_EQ(project.startIn, folder / "Videos" / "Olvara");
+    EXPECT_TRUE(fs::is_directory(folder / "Videos" / "Olvara")) << "made when missing";
+
+    const FileChoice media = fileChoice(ImportKind::media, f.model.settings());
+    EXPECT_TRUE(media.several);
+    EXPECT_FALSE(media.startIn);
+    ASSERT_EQ(media.filters.size(), 1u);
+    for (const char* pattern : {"*.mp4", "*.MOV", "*.jpg", "*.gpx", "*.tcx", "*.FIT", "*.m4a"})
+        EXPECT_NE(media.filters[0].find(pattern), std::string::npos) << pattern;
+
+    const FileChoice music = fileChoice(ImportKind::music, f.model.settings());
+    EXPECT_FALSE(music.several);
+    ASSERT_EQ(music.filters.size(), 1u);
+    EXPECT_NE(music.filters[0].find("*.mp3"), std::string::npos);
+    EXPECT_EQ(music.filters[0].find("*.mp4"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quarrow::app

@@ -1,0 +1,422 @@
+#include "Shell/Views/ContentView.h"
+
+#include "Platform/Foundation/AtomicFile.h"
+#include "Shell/MenuCommands.h"
+#include "Shell/Views/ModePicker.h"
+#include "Shell/Views/SegmentedControl.h"
+#include "Support/BackgroundTask.h"
+#include "Support/Fixtures.h"
+#include "Support/ModelSamples.h"
+#include "Support/Views/Colors.h"
+#include "Support/WaitFor.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStyleFactory>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace quarrow::app {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using testing::waitFor;
+namespace fs = std::filesystem;
+
+struct Window : testing::ModelFixture {
+    MenuCommands commands;
+    ContentView window{model, commands, scheduler};
+    quarrow::testing::ScratchDirectory folder;
+
+    Window() {
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setPalette(Colors::darkPalette());
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    fs::path file(const std::string& name, const std::string& bytes) {
+        const fs::path path = folder / name;
+        base::writeFileAtomically(path, bytes);
+        return path;
+    }
+    /// Waits until every read and open on the pools has been delivered.
+    static void settle() {
+        ASSERT_TRUE(waitFor([] { return WorkPools::runningCount() == 0; }));
+        QCoreApplication::processEvents();
+    }
+    /// The Save sheet on screen; one closed a moment ago may wait for its deletion.
+    QDialog* saveSheet() const {
+        for (auto* sheet : window.findChildren<QDialog*>(QStringLiteral("SaveProjectSheet")))
+            if (sheet->isVisible()) return sheet;
+        return nullptr;
+    }
+};
+
+TEST(ContentView, TheSaveRequestOpensOneSheetThatClearsItAndClosesWithIt) {
+    Window w;
+    EXPECT_EQ(w.saveSheet(), nullptr);
+
+    w.model.setSaveSheet(SaveSheetRequest::beforeImport(2));
+    QPointer<QDialog> sheet = w.saveSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    // Another count of waiting files is the same kind of request: the sheet stays.
+    w.model.setSaveSheet(SaveSheetRequest::beforeImport(3));
+    EXPECT_EQ(w.saveSheet(), sheet.data());
+
+    sheet->reject();
+    EXPECT_FALSE(w.model.saveSheet());
+
+    w.commands.saveProjectAs();
+    ASSERT_EQ(w.model.saveSheet(), SaveSheetRequest::saveAs());
+    sheet = w.saveSheet();
+    ASSERT_TRUE(sheet && sheet->isVisible());
+    w.model.setSaveSheet(std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return !sheet; }));
+
+    // Save without a file asks for the sheet; with one it writes.
+    w.commands.saveProject();
+    EXPECT_EQ(w.model.saveSheet(), SaveSheetRequest::save());
+}
+
+TEST(ContentView, RequestsToOpenAskOnlyWhenUnsavedContentWouldBeLost) {
+    struct Row {
+        const char* name;
+        std::function<void(Window&)> arrange;
+        bool sameProject;
+        bool asks;
+        bool opens;
+        QStringList buttons;
+    };
+    const Row rows[] = {
+        {"no content", [](Window&) {}, false, false, true, {}},
+        {"content never saved", [](Window& w) { w.addRide(); }, false, true, false, {"Discard Changes", "Cancel"}},
+        {"saved and then edited",
+         [](Window& w) {
+             auto ride = w.addRide();
+             ASSERT_TRUE(w.model.saveProject(w.folder / "Coast" / "Coast.json"));
+             w.model.addToTimeline(ride, false);
+         },
+         false,
+         true,
+         false,
+         {"Save and Open", "Discard Changes", "Cancel"}},
+        {"the open project, unchanged",
+         [](Window& w) {
+             w.addRide();
+             ASSERT_TRUE(w.model.saveProject(w.folder / "Coast" / "Coast.json"));
+         },
+         true,
+         false,
+         false,
+         {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Window w;
+        row.arrange(w);
+        const fs::path other = w.file("Other.json", "{}");
+        const auto generation = w.model.projectGeneration();
+        w.window.requestOpen(row.sameProject ? *w.model.projectURL() : other);
+        Window::settle();
+        ASSERT_EQ(w.window.question() != nullptr, row.asks);
+        if (row.asks) {
+            EXPECT_EQ(w.window.question()->printedTitles(), row.buttons);
+            EXPECT_EQ(w.window.question()->text(), QStringLiteral("Open “Other”?"));
+            EXPECT_EQ(w.window.pendingOpen(), other);
+        }
+        EXPECT_EQ(w.model.projectGeneration() != generation, row.opens);
+        if (row.opens) {
+            EXPECT_EQ(w.model.projectURL(), other);
+        }
+    }
+}
+
+TEST(ContentView, DiscardChangesOpensTheAskedFileAndCancelKeepsEverything) {
+    Window w;
+    const auto ride = w.addRide();
+    const fs::path other = w.file("Other.json", "{}");
+    w.window.requestOpen(other);
+    ASSERT_TRUE(w.window.question());
+    w.window.question()->press(1);  // Cancel
+    Window::settle();
+    EXPECT_EQ(w.model.rides().size(), 1u);
+    EXPECT_FALSE(w.window.pendingOpen());
+
+    w.window.requestOpen(other);
+    ASSERT_TRUE(w.window.question());
+    w.window.question()->press(0);  // Discard Changes
+    Window::settle();
+    EXPECT_EQ(w.model.projectURL(), other);
+    EXPECT_TRUE(w.model.rides().empty());
+    EXPECT_EQ(w.model.mode(), WorkspaceMode::edit);
+}
+
+TEST(ContentView, SaveAndOpenWithAFailingSaveOpensNothing) {
+    Window w;
+    auto ride = w.addRide();
+    ASSERT_TRUE(w.model.saveProject(w.folder / "Coast" / "Coast.json"));
+    w.model.addToTimeline(ride, false);
+    // The project's folder becomes a file, so the save cannot make it again.
+    fs::remove_all(w.folder / "Coast");
+    base::writeFileAtomically(w.folder / "Coast", "in the way");
+
+    const fs::path other = w.file("Other.json", "{}");
+    w.window.requestOpen(other);
+    ASSERT_TRUE(w.window.question());
+    ASSERT_EQ(w.window.question()->printedTitles().first(), QStringLiteral("Save and Open"));
+    w.window.question()->press(0);
+    Window::settle();
+    EXPECT_THAT(w.model.errorMessage().value_or(""), StartsWith("Couldn't save: "));
+    EXPECT_EQ(w.model.projectURL(), w.folder / "Coast" / "Coast.json");
+    EXPECT_EQ(w.model.rides().size(), 1u);
+    EXPECT_EQ(w.model.timeline().size(), 1u);
+}
+
+TEST(ContentView, AFileThatIsNoProjectEndsInTheOneAlertAndAnEmptyObjectOpensInEdit) {
+    Window w;
+    w.model.setMode(WorkspaceMode::compare);
+    w.window.requestOpen(w.file("List.json", "[]"));
+    Window::settle();
+    ASSERT_TRUE(w.window.errorAlert());
+    auto* alert = static_cast<Alert*>(w.window.errorAlert());
+    EXPECT_EQ(alert->text(), QStringLiteral("Couldn't open"));
+    EXPECT_THAT(alert->informativeText().toStdString(), StartsWith("List.json isn't an Olvara project: "));
+    EXPECT_EQ(alert->printedTitles(), QStringList{QStringLiteral("OK")});
+    EXPECT_EQ(w.model.mode(), WorkspaceMode::compare);
+    alert->press(0);
+    EXPECT_FALSE(w.model.errorMessage());
+
+    w.window.requestOpen(w.file("Empty.json", "{}"));
+    Window::settle();
+    EXPECT_FALSE(w.window.errorAlert());
+    EXPECT_EQ(w.model.projectURL(), w.folder / "Empty.json");
+    EXPECT_EQ(w.model.mode(), WorkspaceMode::edit);
+}
+
+TEST(ContentView, NewProjectAsksBeforeUnsavedContentIsLost) {
+    Window w;
+    w.commands.newProject();
+    EXPECT_FALSE(w.window.question()) << "nothing to lose";
+
+    w.addRide();
+    w.commands.newProject();
+    ASSERT_TRUE(w.window.question());
+    EXPECT_EQ(w.window.question()->text(), QStringLiteral("Start a new project?"));
+    w.window.question()->press(1);  // Cancel
+    EXPECT_EQ(w.model.rides().size(), 1u);
+
+    w.commands.newProject();
+    ASSERT_TRUE(w.window.question());
+    w.window.question()->press(0);  // Discard Changes
+    EXPECT_TRUE(w.model.rides().empty());
+}
+
+TEST(ContentView, TheProjectChooserOffersOneJsonFileInTheProjectsFolderAndEveryChooserEndsAsMedia) {
+    Window w;
+    w.model.settings().setProjectsFolder(w.folder / "Projects");
+    w.commands.openProject();
+    QFileDialog* chooser = w.window.fileChooser(ImportKind::project);
+    ASSERT_TRUE(chooser);
+    EXPECT_EQ(chooser->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(chooser->fileMode(), QFileDialog::ExistingFile);
+    EXPECT_EQ(chooser->nameFilters(), QStringList{QStringLiteral("Olvara projects (*.json *.JSON)")});
+    EXPECT_EQ(fs::path(chooser->directory().absolutePath().toStdString()), w.folder / "Projects");
+    chooser->reject();
+
+    w.commands.importRides();
+    QFileDialog* media = w.window.fileChooser(ImportKind::media);
+    ASSERT_TRUE(media);
+    EXPECT_EQ(media->fileMode(), QFileDialog::ExistingFiles);
+    media->reject();
+}
+
+TEST(ContentView, TheWorkspaceIsRebuiltForANewIdentityOnly) {
+    Window w;
+    QPointer<QWidget> empty = w.window.workspace();
+    ASSERT_TRUE(empty);
+    const auto first = w.addRide();
+    const auto second = w.addRide();
+    w.model.setSelectedRideID(first->id());
+    QPointer<QWidget> editor = w.window.workspace();
+    EXPECT_FALSE(empty) << "the empty state is deleted";
+    w.model.setPhotos({});  // the same workspace, nothing to rebuild
+    EXPECT_EQ(w.window.workspace(), editor.data());
+    w.model.setSelectedRideID(second->id());
+    EXPECT_FALSE(editor) << "another ride, a fresh editor";
+
+    w.model.setMode(WorkspaceMode::timeline);
+    QPointer<QWidget> timeline = w.window.workspace();
+    w.model.addToTimeline(first, false);
+    EXPECT_EQ(w.window.workspace(), timeline.data());
+    w.model.newTimeline();
+    EXPECT_FALSE(timeline) << "another active timeline, a fresh workspace";
+}
+
+TEST(ContentView, TheTitleAndTheModePickerFollowTheModel) {
+    Window w;
+    EXPECT_EQ(w.window.windowTitle(), QStringLiteral("Untitled Project[*]"));
+    auto ride = w.addRide();
+    w.scheduler.advance(0.31);  // the import is a step of its own
+    EXPECT_FALSE(w.window.isWindowModified()) << "a project without a file never shows the mark";
+    ASSERT_TRUE(w.model.saveProject(w.folder / "Coast" / "Coast.json"));
+    EXPECT_EQ(w.window.windowTitle(), QStringLiteral("Coast[*]"));
+    w.model.addToTimeline(ride, false);
+    w.scheduler.advance(0.31);  // the edit becomes a step
+    EXPECT_TRUE(w.window.isWindowModified());
+    w.window.undoAction()->trigger();
+    EXPECT_FALSE(w.window.isWindowModified()) << "undone back to the saved state";
+    w.window.redoAction()->trigger();
+    EXPECT_TRUE(w.window.isWindowModified());
+    ASSERT_TRUE(w.model.saveProject(*w.model.projectURL()));
+    EXPECT_FALSE(w.window.isWindowModified());
+
+    SegmentedControl* picker = w.window.modePicker()->control();
+    EXPECT_EQ(picker->labels(), (QStringList{"Edit", "Timeline (1)", "Compare", "Publish"}));
+    EXPECT_EQ(w.window.modePicker()->width(), ModePicker::kWidth);
+    QTest::mouseClick(picker->segment(2), Qt::LeftButton);
+    EXPECT_EQ(w.model.mode(), WorkspaceMode::compare);
+    EXPECT_EQ(picker->selectedIndex(), 2);
+}
+
+TEST(ContentView, TheSidebarKeepsItsMinimumWidth) {
+    Window w;
+    auto* splitter = w.window.findChild<QSplitter*>();
+    ASSERT_TRUE(splitter);
+    EXPECT_EQ(splitter->sizes().front(), 280);
+    splitter->setSizes({100, 1180});
+    EXPECT_GE(splitter->sizes().front(), 240);
+}
+
+TEST(ContentView, TheTimelineMenuListsTheTimelinesWhenItOpens) {
+    Window w;
+    QMenu* menu = w.window.findChild<QMenu*>(QStringLiteral("TimelineMenu"));
+    ASSERT_TRUE(menu);
+    const auto action = [&](const QString& title) -> QAction* {
+        for (QAction* a : menu->actions())
+            if (a->text().remove('&') == title) return a;
+        return nullptr;
+    };
+    Q_EMIT menu->aboutToShow();
+    ASSERT_TRUE(action("Delete Timeline…"));
+    EXPECT_FALSE(action("Delete Timeline…")->isEnabled());
+    action("New Timeline")->trigger();
+    EXPECT_EQ(w.model.mode(), WorkspaceMode::timeline);
+
+    Q_EMIT menu->aboutToShow();
+    EXPECT_TRUE(action("Delete Timeline…")->isEnabled());
+    QAction* main = action("Main");
+    ASSERT_TRUE(main);
+    EXPECT_FALSE(main->isChecked());
+    main->trigger();
+    EXPECT_EQ(w.model.activeTimelineID(), w.model.timelines().front().id);
+}
+
+// A title field as the workspaces will have: every user edit is written into the model at once.
+struct TitleField : Window {
+    QLineEdit* field = new QLineEdit(&window);
+    QPushButton* button = new QPushButton(QStringLiteral("Elsewhere"), &window);
+
+    TitleField() {
+        field->setGeometry(300, 200, 200, 30);
+        button->setGeometry(300, 260, 200, 30);
+        field->show();
+        button->show();
+        QObject::connect(field, &QLineEdit::textEdited, &window,
+                         [this](const QString& text) { model.setNameA(text.toStdString()); });
+        field->setFocus();
+        QApplication::setActiveWindow(&window);
+        EXPECT_TRUE(waitFor([&] { return field->hasFocus(); }));
+    }
+};
+
+TEST(ContentView, TypingATitleIsOneStepCommittedAfterEditingEnds) {
+    TitleField w;
+    QTest::keyClicks(w.field, QStringLiteral("F"));
+    w.scheduler.advance(1.0);  // a pause in the middle of typing
+    EXPECT_EQ(w.window.undoManager().undoCount(), 0u);
+    QTest::keyClicks(w.field, QStringLiteral("ast"));
+    QTest::keyClick(w.field, Qt::Key_Return);
+    w.scheduler.advance(0.29);
+    EXPECT_EQ(w.window.undoManager().undoCount(), 0u) << "the step waits for the settle time";
+    w.scheduler.advance(0.02);
+    ASSERT_EQ(w.window.undoManager().undoCount(), 1u);
+    EXPECT_EQ(w.model.nameA(), "Fast");
+
+    // The Edit menu names the step and takes it back.
+    EXPECT_TRUE(w.window.undoAction()->isEnabled());
+    EXPECT_EQ(w.window.undoAction()->text().toStdString(), w.window.undoManager().undoMenuItemTitle());
+    EXPECT_THAT(w.window.undoAction()->text().toStdString(), StartsWith("Undo"));
+    EXPECT_FALSE(w.window.redoAction()->isEnabled());
+
+    // Ctrl+Z inside the field undoes its characters, not the window's step.
+    QTest::keyClick(w.field, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_NE(w.field->text(), QStringLiteral("Fast"));
+    EXPECT_EQ(w.window.undoManager().redoCount(), 0u);
+
+    // Outside a text field the same keys undo a step: first the field's own undo, which the model took as
+    // an edit and commits once the field loses the focus.
+    w.button->setFocus();
+    w.scheduler.advance(0.31);
+    ASSERT_EQ(w.window.undoManager().undoCount(), 2u);
+    QTest::keyClick(w.button, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(w.window.undoManager().redoCount(), 1u);
+    EXPECT_EQ(w.model.nameA(), "Fast");
+    EXPECT_TRUE(w.window.redoAction()->isEnabled());
+    EXPECT_THAT(w.window.redoAction()->text().toStdString(), StartsWith("Redo"));
+}
+
+// Pointer and keys as the platform delivers them: to the window first, then to the widget under them.
+TEST(ContentView, AHeldButtonKeepsChangesInOneStepUntilItIsReleased) {
+    TitleField w;
+    QWindow* window = w.window.windowHandle();
+    const QPoint on = w.button->mapTo(&w.window, QPoint(5, 5));
+    QTest::mousePress(window, Qt::LeftButton, {}, on);
+    w.model.setNameA("Slow");
+    w.scheduler.advance(1.0);  // the poll finds the button still down
+    w.model.setNameA("Slower");
+    w.scheduler.advance(1.0);
+    EXPECT_EQ(w.window.undoManager().undoCount(), 0u);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, on);
+    w.scheduler.advance(0.29);
+    EXPECT_EQ(w.window.undoManager().undoCount(), 0u);
+    w.scheduler.advance(0.02);
+    EXPECT_EQ(w.window.undoManager().undoCount(), 1u);
+}
+
+TEST(ContentView, APressCommitsTypingAtOnceAndAKeyOutsideTextCommitsAWaitingEdit) {
+    TitleField w;
+    QTest::keyClicks(w.field, QStringLiteral("Fast"));
+    const QPoint on = w.button->mapTo(&w.window, QPoint(5, 5));
+    QTest::mouseClick(w.window.windowHandle(), Qt::LeftButton, {}, on);
+    EXPECT_EQ(w.window.undoManager().undoCount(), 1u) << "the typing is committed before the press holds";
+
+    w.scheduler.advance(1.0);
+    w.model.setNameA("Faster");
+    QTest::keyClick(w.window.windowHandle(), Qt::Key_Space);
+    EXPECT_EQ(w.window.undoManager().undoCount(), 2u) << "a key outside text fields commits at once";
+}
+
+TEST(ContentView, StartsAt1280By760) {
+    Window w;
+    EXPECT_EQ(w.window.grab().size(), QSize(1280, 760));
+    EXPECT_EQ(w.window.minimumSize(), QSize(1280, 760));
+}
+
+}  // namespace
+}  // namespace quarrow::app
