@@ -9,19 +9,20 @@
 //         signature ms=<median>
 //         undo snapshot_ms=<median> name_ms=<median> restore_ms=<median>
 //         import minutes=60 chapters=5 ms=<n> gui_max_ms=<n>
-//       open: reading the project file and opening it until the open is done; signature: one `isEdited`;
-//       undo: a snapshot, the name of the step an added clip makes, and the restore that takes it back;
-//       import: the five chapters into the opened project (no copies) until it is done, nothing is being
-//       imported and the new ride has its picture. gui_max: the longest the GUI thread went between two
-//       ticks of its timer during that work. Goals: gui_max ≤ 16, signature ≤ 3, snapshot + name +
-//       restore ≤ 8, the hour in ≤ 2000.
+//       open: the project file read and decoded on a worker, then opened, until the open is done;
+//       signature: one `isEdited`; undo: a snapshot, the name of the step that adding a clip makes, and the
+//       restore that takes it back; import: the five chapters into the opened project (no copies) until it
+//       is done, nothing is being imported and the new ride has its picture. gui_max: the longest the GUI
+//       thread went between two ticks of its timer during that work. Goals: gui_max ≤ 16, signature ≤ 3,
+//       snapshot + name + restore ≤ 8, the hour in ≤ 2000.
 //   bench-app-project [--save] PROJECT.json...
 //       each project file opened (and with --save saved again, where it lies: a file outside a folder of its
 //       own name is not saved, since a save would move it there):
 //         <file> rides=<n> photos=<n> activities=<n> timelines=<n> clips=<n> titles=<n> edited=<bool> ms=<n>
 //         <file> message: <the model's error message>      when the open (or save) left one
 //   bench-app-project --import FILE... [--]
-//       the files imported into a new project saved in a scratch folder, copying every file into it:
+//       the files imported into a new project saved in a scratch folder, with the preference to copy
+//       every imported file into the project:
 //         import rides=<n> photos=<n> activities=<n>
 //         ride <name> chapters=<n> inside=<bool> link=<activity file>:<method>:<offset>|-     for each ride
 //       The files after --import run up to "--" or the next option.
@@ -177,12 +178,25 @@ std::size_t titleCount(const AppModel& model) {
     return titles;
 }
 
-/// Reads the project file and opens it as the program does; the milliseconds until the open is done.
+/// Reads and decodes the project file on a worker, as the program does, then opens it; the milliseconds
+/// until the open is done. Throws the read's failure.
 double openFile(AppModel& model, const fs::path& file) {
     bool done = false;
+    std::exception_ptr failure;
     const double start = nowMs();
-    model.open(ProjectDocument::decode(base::readFile(file)), file, [&] { done = true; });
+    startTask(
+        WorkPool::interactiveWork, &model,
+        [file](std::stop_token) { return ProjectDocument::decode(base::readFile(file)); },
+        [&](TaskResult<ProjectDocument> result) {
+            if (!result.ok()) {
+                failure = result.error() ? result.error() : std::make_exception_ptr(std::runtime_error("stopped"));
+                done = true;
+                return;
+            }
+            model.open(std::move(result.value()), file, [&] { done = true; });
+        });
     runUntil([&] { return done; }, "the open of " + file.string());
+    if (failure) std::rethrow_exception(failure);
     return nowMs() - start;
 }
 
