@@ -10,11 +10,12 @@
 //         undo snapshot_ms=<median> name_ms=<median> restore_ms=<median>
 //         import minutes=60 chapters=5 ms=<n> gui_max_ms=<n>
 //       open: the project file read and decoded on a worker, then opened, until the open is done;
-//       signature: one `isEdited`; undo: a snapshot, the name of the step that adding a clip makes, and the
-//       restore that takes it back; import: the five chapters into the opened project (no copies) until it
-//       is done, nothing is being imported and the new ride has its picture. gui_max: the longest the GUI
-//       thread went between two ticks of its timer during that work. Goals: gui_max ≤ 16, signature ≤ 3,
-//       snapshot + name + restore ≤ 8, the hour in ≤ 2000.
+//       signature: one `isEdited` after a change (the model takes the signature once per change); undo: a
+//       snapshot, the name of the step that adding a clip makes, and the restore that takes it back; import:
+//       the five chapters into the opened project (no copies) until it is done, nothing is being imported
+//       and the new ride has its picture. gui_max: the longest the GUI thread went between two ticks of its
+//       timer during that work. Goals: gui_max ≤ 16, signature ≤ 3, snapshot + name + restore ≤ 8, the
+//       hour in ≤ 2000.
 //   bench-app-project [--save] PROJECT.json...
 //       each project file opened (and with --save saved again, where it lies: a file outside a folder of its
 //       own name is not saved, since a save would move it there):
@@ -296,6 +297,13 @@ GeneratedMedia generate(const fs::path& folder) {
     return generated;
 }
 
+/// The median of the runs after the first, which warms up.
+double median(std::vector<double> times) {
+    times.erase(times.begin());
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
 void measureGenerated() {
     const bench::TemporaryFolder folder("bench-app-project");
     const GeneratedMedia media = generate(folder.path());
@@ -313,10 +321,19 @@ void measureGenerated() {
     std::fflush(stdout);
     waitForPools("the open's pictures");
 
+    // The model takes the signature again on the first read after any change: each run follows a change
+    // that leaves the document as it was.
+    std::vector<double> signatureMs;
     int edited = 0;
-    const double signatureMs = bench::medianMilliseconds([&] { edited += model.isEdited() ? 1 : 0; }, 11);
-    std::printf("%s\n", base::formatted("signature ms=%.2f", signatureMs).c_str());
+    for (int run = 0; run < 12; ++run) {
+        model.setShowingDetail(!model.showingDetail());
+        const double start = nowMs();
+        edited += model.isEdited() ? 1 : 0;
+        signatureMs.push_back(nowMs() - start);
+    }
+    std::printf("%s\n", base::formatted("signature ms=%.2f", median(signatureMs)).c_str());
     std::fflush(stdout);
+    if (edited != 0) std::fprintf(stderr, "bench-app-project: the opened project reads as edited\n");
 
     // One change as the user makes them: a clip added to the active timeline, named, then taken back.
     std::vector<double> snapshotMs;
@@ -337,11 +354,6 @@ void measureGenerated() {
         restoreMs.push_back(nowMs() - start);
         if (!(model.undoSnapshot() == before)) throw std::runtime_error("the restore did not put the project back");
     }
-    const auto median = [](std::vector<double> times) {
-        times.erase(times.begin());  // the first warms up
-        std::sort(times.begin(), times.end());
-        return times[times.size() / 2];
-    };
     std::printf("%s\n", base::formatted("undo snapshot_ms=%.2f name_ms=%.3f restore_ms=%.2f", median(snapshotMs),
                                         median(nameMs), median(restoreMs))
                             .c_str());
