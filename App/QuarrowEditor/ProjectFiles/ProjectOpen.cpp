@@ -141,9 +141,11 @@ void AppModel::openNextRide(std::shared_ptr<OpenRun> run) {
             if (entry.activity && entry.alignment && *entry.activity >= 0) {
                 const auto found = run->activities.find(static_cast<std::size_t>(*entry.activity));
                 if (found != run->activities.end()) {
+                    // The GPS choice before the link, so that the linked ride is built once and not again for
+                    // the choice: each build copies the ride's telemetry on the GUI thread.
+                    item->setActivityGPS(entry.activityGPS.value_or(false));
                     item->apply(DataLink{found->second->id(), *entry.alignment}, found->second->activity(),
                                 run->document.overlay.units);
-                    item->setActivityGPS(entry.activityGPS.value_or(false));
                 }
             }
             auto items = rides_;

@@ -225,6 +225,22 @@ ProjectDocument::RideEntry rideEntry(std::vector<std::string> paths) {
     return entry;
 }
 
+/// The camera ride linked to the activity file 12.5 s in, taking the activity's GPS or the camera's.
+ProjectDocument linkedRideDocument(bool activityGPS) {
+    ProjectDocument document;
+    ProjectDocument::ActivityEntry activity;
+    activity.path = activityFile().string();
+    document.activities.push_back(activity);
+    auto entry = rideEntry({cameraFile().string()});
+    entry.activity = 0;
+    ActivityAlignment alignment;
+    alignment.offset = 12.5;
+    entry.alignment = alignment;
+    entry.activityGPS = activityGPS;
+    document.rides.push_back(entry);
+    return document;
+}
+
 TEST(ProjectFiles, OpenReadsEachKindOfDocument) {
     struct Row {
         const char* name;
@@ -294,6 +310,31 @@ TEST(ProjectFiles, OpenReadsEachKindOfDocument) {
              EXPECT_EQ(model.compareMode(), CompareMode::positionLocked);
              EXPECT_EQ(model.compareAID(), std::nullopt);
              EXPECT_EQ(model.timelines().size(), 1u);
+         }},
+        {"a linked ride that took the activity's GPS opens on it",
+         [] { return linkedRideDocument(true); },
+         {},
+         [](const AppModel& model) {
+             ASSERT_EQ(model.rides().size(), 1u);
+             ASSERT_EQ(model.activities().size(), 1u);
+             const auto& ride = *model.rides()[0];
+             ASSERT_TRUE(ride.link());
+             EXPECT_EQ(ride.link()->activityID, model.activities()[0]->id());
+             EXPECT_EQ(ride.link()->alignment.offset, 12.5);
+             EXPECT_TRUE(ride.activityGPS());
+             EXPECT_EQ(ride.ride()->telemetry().source, Telemetry::Source::activity);
+             EXPECT_EQ(ride.ride()->extras().activity, model.activities()[0]->activity());
+         }},
+        {"a linked ride on the camera's GPS opens on it",
+         [] { return linkedRideDocument(false); },
+         {},
+         [](const AppModel& model) {
+             ASSERT_EQ(model.rides().size(), 1u);
+             const auto& ride = *model.rides()[0];
+             ASSERT_TRUE(ride.link());
+             EXPECT_FALSE(ride.activityGPS());
+             EXPECT_EQ(ride.ride()->telemetry().source, Telemetry::Source::gopro);
+             EXPECT_EQ(ride.ride()->extras().activity, model.activities()[0]->activity());
          }},
         {"an out point before the in point keeps the whole ride",
          [] {

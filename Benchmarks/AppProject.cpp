@@ -1,0 +1,508 @@
+// bench-app-project: the application model's project files, import and undo, with the program's own scheduler
+// and thread pools, while a 1 ms timer on the GUI thread tells how long that thread went without turning.
+//
+//   bench-app-project
+//       a generated project in a scratch folder with its media (100 rides of 5 minutes, 200 photos, an
+//       activity, a song; 10 timelines of 60 clips, 500 titles spread over the rides) and an hour of footage
+//       in five camera chapters; the media are made once per build tree (its fixture cache). Lines:
+//         open rides=<n> photos=<n> clips=<n> ms=<n> gui_max_ms=<n>
+//         signature ms=<median>
+//         undo snapshot_ms=<median> name_ms=<median> restore_ms=<median>
+//         import minutes=60 chapters=5 ms=<n> gui_max_ms=<n>
+//       open: the project file read and decoded on a worker, then opened, until the open is done;
+//       signature: one `isEdited` after a change (the model takes the signature once per change); undo: a
+//       snapshot, the name of the step that adding a clip makes, and the restore that takes it back; import:
+//       the five chapters into the opened project (no copies) until it is done, nothing is being imported
+//       and the new ride has its picture. gui_max: the longest the GUI thread went between two ticks of its
+//       timer during that work. Goals: gui_max ≤ 16, signature ≤ 3, snapshot + name + restore ≤ 8, the
+//       hour in ≤ 2000.
+//   bench-app-project [--save] PROJECT.json...
+//       each project file opened (and with --save saved again, where it lies: a file outside a folder of its
+//       own name is not saved, since a save would move it there):
+//         <file> rides=<n> photos=<n> activities=<n> timelines=<n> clips=<n> titles=<n> edited=<bool> ms=<n>
+//         <file> message: <the model's error message>      when the open (or save) left one
+//   bench-app-project --import FILE... [--]
+//       the files imported into a new project saved in a scratch folder, with the preference to copy
+//       every imported file into the project:
+//         import rides=<n> photos=<n> activities=<n>
+//         ride <name> chapters=<n> inside=<bool> link=<activity file>:<method>:<offset>|-     for each ride
+//       The files after --import run up to "--" or the next option.
+#include "ApplicationModel/AppModel.h"
+#include "Measure.h"
+#include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/Json.h"
+#include "Platform/Foundation/NumberText.h"
+#include "Platform/Foundation/StoredEnum.h"
+#include "QuarrowKit/Project/CameraChapters.h"
+#include "QuarrowKit/Project/ProjectSamples.h"
+#include "Support/BackgroundTask.h"
+#include "Support/FixtureCache.h"
+#include "Support/Scheduler.h"
+#include "Support/SettingsStore.h"
+#include "Support/UndoManager.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using namespace quarrow;
+using namespace quarrow::app;
+namespace fs = std::filesystem;
+
+constexpr int kRides = 100;
+constexpr int kPhotos = 200;
+constexpr int kTimelines = 10;
+constexpr int kClipsPerTimeline = 60;
+constexpr int kTitles = 500;
+constexpr double kRideSeconds = 300;
+constexpr int kChapters = 5;
+constexpr double kChapterSeconds = 720;
+constexpr int kFirstSecondOfDay = 8 * 3600 + 30 * 60;  // the cameras' first fix, 2024-05-01 08:30:00 UTC
+constexpr double kLatitude = 46.05;
+constexpr double kDegreesPerSecond = 18e-5;  // the chapters' fixes move 1e-5° north at each of 18 a second
+constexpr double kWaitSeconds = 600;
+
+double nowMs() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+/// Preferences in memory, so that nothing reads or changes the person's own; "recentProjectPaths" is empty so
+/// that nothing scans their projects folder.
+class MemoryStore final : public SettingsStore {
+public:
+    explicit MemoryStore(base::Json stored = base::Json::object()) : stored_(std::move(stored)) {
+        stored_["recentProjectPaths"] = base::Json::array();
+    }
+    base::Json read() override { return stored_; }
+    base::Json change(const std::function<void(base::Json&)>& apply) override {
+        apply(stored_);
+        return stored_;
+    }
+
+private:
+    base::Json stored_;
+};
+
+/// The longest wait between the ticks of a 1 ms timer on the GUI thread from `start` to `finish`.
+class GuiGaps {
+public:
+    GuiGaps() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+    }
+    void start() {
+        worst_ = 0;
+        last_ = nowMs();
+        timer_.start();
+    }
+    double finish() {
+        tick();
+        timer_.stop();
+        return worst_;
+    }
+
+private:
+    void tick() {
+        const double now = nowMs();
+        worst_ = std::max(worst_, now - last_);
+        last_ = now;
+    }
+    QTimer timer_;
+    double last_ = 0;
+    double worst_ = 0;
+};
+
+/// Turns the GUI thread's event loop until `done` holds; throws naming `what` after kWaitSeconds.
+void runUntil(const std::function<bool()>& done, const std::string& what) {
+    const double deadline = nowMs() + kWaitSeconds * 1000;
+    QTimer wake;  // the loop must look at `done` again even when no event comes
+    wake.start(5);
+    while (!done()) {
+        if (nowMs() > deadline) throw std::runtime_error("gave up waiting for " + what);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
+void waitForPools(const std::string& what) {
+    runUntil([] { return WorkPools::runningCount() == 0; }, what);
+}
+
+/// A model as the program makes one, with the window's undo manager attached.
+struct Session {
+    explicit Session(base::Json preferences = base::Json::object()) : store(std::move(preferences)) {
+        model.history().attach(&undoManager);
+    }
+    ~Session() { model.history().attach(nullptr); }
+
+    TimerScheduler scheduler;
+    MemoryStore store;
+    UndoManager undoManager;
+    AppModel model{scheduler, store};
+};
+
+std::string text(bool value) { return value ? "true" : "false"; }
+
+/// Every timeline's content, the active one packed from the working fields.
+std::vector<ProjectTimeline> allTimelines(const AppModel& model) {
+    std::vector<ProjectTimeline> result;
+    for (const auto& entry : model.timelines())
+        if (auto timeline = model.timelineState(entry.id)) result.push_back(std::move(*timeline));
+    return result;
+}
+
+std::size_t clipCount(const AppModel& model) {
+    std::size_t clips = 0;
+    for (const auto& timeline : allTimelines(model)) clips += timeline.clips.size();
+    return clips;
+}
+
+std::size_t titleCount(const AppModel& model) {
+    std::size_t titles = 0;
+    for (const auto& timeline : allTimelines(model))
+        for (const auto& [item, list] : timeline.texts) titles += list.size();
+    return titles;
+}
+
+/// Reads and decodes the project file on a worker, as the program does, then opens it; the milliseconds
+/// until the open is done. Throws the read's failure.
+double openFile(AppModel& model, const fs::path& file) {
+    bool done = false;
+    std::exception_ptr failure;
+    const double start = nowMs();
+    startTask(
+        WorkPool::interactiveWork, &model,
+        [file](std::stop_token) { return ProjectDocument::decode(base::readFile(file)); },
+        [&](TaskResult<ProjectDocument> result) {
+            if (!result.ok()) {
+                failure = result.error() ? result.error() : std::make_exception_ptr(std::runtime_error("stopped"));
+                done = true;
+                return;
+            }
+            model.open(std::move(result.value()), file, [&] { done = true; });
+        });
+    runUntil([&] { return done; }, "the open of " + file.string());
+    if (failure) std::rethrow_exception(failure);
+    return nowMs() - start;
+}
+
+// ── The generated project ───────────────────────────────────────────────────────────────────────────────
+
+/// The file linked to `target` (copied when the two lie on different file systems); nothing writes to it.
+void place(const fs::path& cached, const fs::path& target) {
+    fs::create_directories(target.parent_path());
+    std::error_code error;
+    fs::create_hard_link(cached, target, error);
+    if (error) fs::copy_file(cached, target, fs::copy_options::overwrite_existing);
+}
+
+/// The chapter written once into the scratch folder (out of the build tree's fixture cache), then linked.
+fs::path chapterFile(const testing::CameraChapter& chapter, const fs::path& file) {
+    fs::create_directories(file.parent_path());
+    testing::writeCameraChapter(file, chapter);
+    return file;
+}
+
+std::string utcText(int secondOfDay) {
+    return base::formatted("2024-05-01T%02d:%02d:%02dZ", secondOfDay / 3600, secondOfDay / 60 % 60, secondOfDay % 60);
+}
+
+/// The activity the cameras' fixes trace, a minute before the first to a minute after the hour, once a second.
+void writeActivity(const fs::path& file) {
+    std::string gpx = "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"bench-app-project\"><trk><trkseg>\n";
+    for (int t = -60; t <= kChapters * static_cast<int>(kChapterSeconds) + 60; ++t) {
+        gpx += base::formatted("<trkpt lat=\"%.8f\" lon=\"14.5\"><ele>300</ele><time>%s</time></trkpt>\n",
+                               kLatitude + kDegreesPerSecond * t, utcText(kFirstSecondOfDay + t).c_str());
+    }
+    gpx += "</trkseg></trk></gpx>\n";
+    fs::create_directories(file.parent_path());
+    base::writeFileAtomically(file, gpx);
+}
+
+struct GeneratedMedia {
+    fs::path projectFile;
+    std::vector<fs::path> chapters;  // the hour to import
+};
+
+GeneratedMedia generate(const fs::path& folder) {
+    const fs::path project = folder / "Bench";
+    const fs::path media = project / "media";
+
+    testing::CameraChapter rideChapter;
+    rideChapter.seconds = kRideSeconds;
+    const fs::path ride = chapterFile(rideChapter, folder / "chapters" / "ride.mp4");
+    const fs::path photo = testing::cachedFile(
+        "photo.jpg", "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=640x360 -frames:v 1 \"$out\"");
+    const fs::path song =
+        testing::cachedFile("clicks-120bpm.m4a",
+                            "ffmpeg -nostdin -v error -y -f lavfi -i "
+                            "\"aevalsrc=0.8*sin(2*PI*880*t)*lt(mod(t\\,0.5)\\,0.03):s=44100:d=60\" -c:a aac \"$out\"");
+
+    ProjectDocument document = testing::largeDocument(kRides, kPhotos, kTimelines, kClipsPerTimeline, kTitles);
+    for (std::size_t i = 0; i < document.rides.size(); ++i) {
+        auto& entry = document.rides[i];
+        const fs::path file = media / ("Ride " + std::to_string(i + 1)) / base::formatted("GX01%04zu.MP4", i + 1);
+        place(ride, file);
+        entry.paths = {file.string()};
+        entry.bookmarks.reset();
+        entry.gpx.reset();
+        entry.gpxOffset = 0;
+        // The activity starts a minute before every ride.
+        entry.alignment->offset = 60;
+    }
+    for (std::size_t i = 0; i < document.photos.size(); ++i) {
+        const fs::path file = media / "Photos" / ("summit " + std::to_string(i + 1) + ".jpg");
+        place(photo, file);
+        document.photos[i].path = file.string();
+        document.photos[i].bookmark.reset();
+    }
+    const fs::path activity = media / "Activities" / "Morning Ride.gpx";
+    writeActivity(activity);
+    document.activities = {{activity.string(), std::nullopt, std::nullopt}};
+    place(song, media / "Music" / "Clicks.m4a");
+    for (auto& timeline : *document.timelines) {
+        timeline.music->path = (media / "Music" / "Clicks.m4a").string();
+        timeline.music->bookmark.reset();
+        timeline.overlay.logo.reset();
+    }
+    document = document.showing(document.timelines->front());
+
+    GeneratedMedia generated;
+    generated.projectFile = project / "Bench.json";
+    document.write(generated.projectFile);
+
+    // An hour in five chapters of one recording, each going on from where the one before ended.
+    for (int n = 0; n < kChapters; ++n) {
+        testing::CameraChapter chapter;
+        chapter.seconds = kChapterSeconds;
+        chapter.firstSecondOfDay = kFirstSecondOfDay + n * static_cast<int>(kChapterSeconds);
+        chapter.latitude = kLatitude + kDegreesPerSecond * kChapterSeconds * n;
+        generated.chapters.push_back(chapterFile(chapter, folder / "Card" / base::formatted("GX%02d0200.MP4", n + 1)));
+    }
+    return generated;
+}
+
+/// The median of the runs after the first, which warms up.
+double median(std::vector<double> times) {
+    times.erase(times.begin());
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+void measureGenerated() {
+    const bench::TemporaryFolder folder("bench-app-project");
+    const GeneratedMedia media = generate(folder.path());
+    Session session;
+    AppModel& model = session.model;
+    GuiGaps gaps;
+
+    gaps.start();
+    const double openMs = openFile(model, media.projectFile);
+    const double openGui = gaps.finish();
+    if (model.errorMessage()) throw std::runtime_error("the open said: " + *model.errorMessage());
+    std::printf("%s\n", base::formatted("open rides=%zu photos=%zu clips=%zu ms=%.0f gui_max_ms=%.1f",
+                                        model.rides().size(), model.photos().size(), clipCount(model), openMs, openGui)
+                            .c_str());
+    std::fflush(stdout);
+    waitForPools("the open's pictures");
+
+    // The model takes the signature again on the first read after any change: each run follows a change
+    // that leaves the document as it was.
+    std::vector<double> signatureMs;
+    int edited = 0;
+    for (int run = 0; run < 12; ++run) {
+        model.setShowingDetail(!model.showingDetail());
+        const double start = nowMs();
+        edited += model.isEdited() ? 1 : 0;
+        signatureMs.push_back(nowMs() - start);
+    }
+    std::printf("%s\n", base::formatted("signature ms=%.2f", median(signatureMs)).c_str());
+    std::fflush(stdout);
+    if (edited != 0) std::fprintf(stderr, "bench-app-project: the opened project reads as edited\n");
+
+    // One change as the user makes them: a clip added to the active timeline, named, then taken back.
+    std::vector<double> snapshotMs;
+    std::vector<double> nameMs;
+    std::vector<double> restoreMs;
+    std::string name;
+    for (int run = 0; run < 12; ++run) {
+        double start = nowMs();
+        const ProjectSnapshot before = model.undoSnapshot();
+        snapshotMs.push_back(nowMs() - start);
+        model.addToTimeline(model.rides()[static_cast<std::size_t>(run)], false);
+        const ProjectSnapshot after = model.undoSnapshot();
+        start = nowMs();
+        name = ProjectSnapshot::name(before, after);
+        nameMs.push_back(nowMs() - start);
+        start = nowMs();
+        model.restore(before);
+        restoreMs.push_back(nowMs() - start);
+        if (!(model.undoSnapshot() == before)) throw std::runtime_error("the restore did not put the project back");
+    }
+    std::printf("%s\n", base::formatted("undo snapshot_ms=%.2f name_ms=%.3f restore_ms=%.2f", median(snapshotMs),
+                                        median(nameMs), median(restoreMs))
+                            .c_str());
+    std::fflush(stdout);
+    if (name != "Add Clip")
+        std::fprintf(stderr, "bench-app-project: the added clip's step is named \"%s\"\n", name.c_str());
+    session.model.history().reset();
+
+    const std::size_t ridesBefore = model.rides().size();
+    bool done = false;
+    gaps.start();
+    const double start = nowMs();
+    model.importURLs(media.chapters, false, [&] { done = true; });
+    runUntil(
+        [&] {
+            return done && model.importing() == 0 && model.rides().size() > ridesBefore &&
+                   model.rides().back()->thumbnail() != nullptr;
+        },
+        "the import of the hour");
+    const double importMs = nowMs() - start;
+    const double importGui = gaps.finish();
+    const auto& hour = *model.rides().back();
+    if (hour.cameraRide()->chapters().size() != kChapters)
+        throw std::runtime_error("the hour came in as " + std::to_string(hour.cameraRide()->chapters().size()) +
+                                 " chapters");
+    std::printf("%s\n", base::formatted("import minutes=%.0f chapters=%zu ms=%.0f gui_max_ms=%.1f",
+                                        hour.cameraRide()->duration() / 60, hour.cameraRide()->chapters().size(),
+                                        importMs, importGui)
+                            .c_str());
+    if (!hour.link()) std::fprintf(stderr, "bench-app-project: the hour was not linked to the activity\n");
+    std::fflush(stdout);
+    waitForPools("the import's last work");
+}
+
+// ── Project files given ─────────────────────────────────────────────────────────────────────────────────
+
+bool describeProject(const fs::path& file, bool save) {
+    try {
+        Session session;
+        AppModel& model = session.model;
+        const double ms = openFile(model, file);
+        std::printf("%s\n", base::formatted("%s rides=%zu photos=%zu activities=%zu timelines=%zu clips=%zu "
+                                            "titles=%zu edited=%s ms=%.0f",
+                                            file.string().c_str(), model.rides().size(), model.photos().size(),
+                                            model.activities().size(), model.timelines().size(), clipCount(model),
+                                            titleCount(model), text(model.isEdited()).c_str(), ms)
+                                .c_str());
+        if (model.errorMessage()) std::printf("%s message: %s\n", file.string().c_str(), model.errorMessage()->c_str());
+        model.setErrorMessage(std::nullopt);
+        if (save) {
+            const fs::path home = model.settings().projectFolder(file) / file.filename();
+            if (fs::absolute(home).lexically_normal() != fs::absolute(file).lexically_normal()) {
+                std::printf("%s message: not saved, since saving would move it to %s\n", file.string().c_str(),
+                            home.string().c_str());
+            } else if (!model.saveProject(file) && model.errorMessage()) {
+                std::printf("%s message: %s\n", file.string().c_str(), model.errorMessage()->c_str());
+            }
+        }
+        std::fflush(stdout);
+        waitForPools("the work of " + file.string());
+        return true;
+    } catch (const std::exception& error) {
+        const std::string prefix = file.string() + ": ";
+        const std::string what = error.what();
+        std::printf("%s\n", (what.starts_with(prefix) ? what : prefix + what).c_str());
+        std::fflush(stdout);
+        return false;
+    }
+}
+
+// ── Files imported ──────────────────────────────────────────────────────────────────────────────────────
+
+bool isInside(const fs::path& file, const fs::path& folder) {
+    const fs::path f = fs::absolute(file).lexically_normal();
+    const fs::path d = fs::absolute(folder).lexically_normal();
+    return std::mismatch(d.begin(), d.end(), f.begin(), f.end()).first == d.end();
+}
+
+void importFiles(const std::vector<fs::path>& files) {
+    const bench::TemporaryFolder folder("bench-app-project-import");
+    Session session(base::Json{{"importCopy", "always"}, {"projectsFolderPath", folder.path().string()}});
+    AppModel& model = session.model;
+    if (!model.saveProject(folder.path() / "Imported.json"))
+        throw std::runtime_error(model.errorMessage().value_or("cannot save the new project"));
+    bool done = false;
+    model.importURLs(files, true, [&] { done = true; });
+    runUntil([&] { return done && model.importing() == 0; }, "the import");
+    waitForPools("the import's last work");
+
+    std::printf("import rides=%zu photos=%zu activities=%zu\n", model.rides().size(), model.photos().size(),
+                model.activities().size());
+    const fs::path projectFolder = model.settings().projectFolder(model.projectURL());
+    for (const auto& ride : model.rides()) {
+        const auto urls = ride->cameraRide()->urls();
+        const bool inside = !urls.empty() && std::all_of(urls.begin(), urls.end(), [&](const fs::path& url) {
+            return isInside(url, projectFolder);
+        });
+        std::string link = "-";
+        if (const auto& data = ride->link()) {
+            const auto activity = model.activity(data->activityID);
+            link =
+                base::formatted("%s:%s:%.2f", activity ? activity->url().filename().string().c_str() : "?",
+                                std::string(base::storedText(data->alignment.method)).c_str(), data->alignment.offset);
+        }
+        std::printf("ride %s chapters=%zu inside=%s link=%s\n", ride->cameraRide()->name().c_str(),
+                    ride->cameraRide()->chapters().size(), text(inside).c_str(), link.c_str());
+    }
+    if (model.errorMessage()) std::printf("import message: %s\n", model.errorMessage()->c_str());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    int status = 0;
+    try {
+        std::vector<fs::path> imports;
+        std::vector<fs::path> projects;
+        bool importing = false;
+        bool save = false;
+        for (int i = 1; i < argc; ++i) {
+            const std::string_view argument = argv[i];
+            if (argument == "--import") {
+                importing = true;
+            } else if (argument == "--save") {
+                save = true;
+                importing = false;
+            } else if (argument == "--") {
+                importing = false;
+            } else if (argument.starts_with("--")) {
+                std::fprintf(stderr, "usage: bench-app-project [--import FILE... [--]] [--save] [PROJECT.json...]\n");
+                return 2;
+            } else {
+                (importing ? imports : projects).emplace_back(argument);
+            }
+        }
+        if (argc < 2) {
+            measureGenerated();
+        } else {
+            if (!imports.empty()) importFiles(imports);
+            for (const auto& project : projects)
+                if (!describeProject(project, save)) status = 1;
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "bench-app-project: %s\n", error.what());
+        status = 1;
+    }
+    WorkPools::stopAll();
+    if (!WorkPools::waitForDone(5)) std::fprintf(stderr, "bench-app-project: work still running at the end\n");
+    return status;
+}
