@@ -77,8 +77,8 @@ Ride::Ride(std::string name, std::vector<Chapter> chapters, base::Size naturalSi
       displaySize_(displayed(naturalSize, preferredTransform)),
       frameRate_(frameRate),
       creationDate_(creationDate),
-      telemetry_(std::move(telemetry)),
-      series_(std::make_shared<const TelemetrySeries>(telemetry_, heldDuration_)),
+      telemetry_(std::make_shared<const Telemetry>(std::move(telemetry))),
+      series_(std::make_shared<const TelemetrySeries>(*telemetry_, heldDuration_)),
       gpxURL_(std::move(gpxURL)),
       gpxOffset_(gpxOffset),
       extras_(std::move(extras)),
@@ -161,9 +161,13 @@ std::vector<std::filesystem::path> Ride::goproChapters(const std::filesystem::pa
     return runHoldsAsked ? run : std::vector<std::filesystem::path>{url};
 }
 
+Ride::Ride(const Ride& other, RideExtras extras) : Ride(other) {
+    id_ = base::Uuid::random();
+    extras_ = std::move(extras);
+}
+
 std::shared_ptr<const Ride> Ride::with(RideExtras extras) const {
-    return std::make_shared<const Ride>(name_, chapters_, naturalSize_, preferredTransform_, frameRate_, creationDate_,
-                                        telemetry_, gpxURL_, gpxOffset_, std::move(extras), warnings_);
+    return std::shared_ptr<const Ride>(new Ride(*this, std::move(extras)));
 }
 
 std::vector<std::filesystem::path> Ride::urls() const {
@@ -178,7 +182,7 @@ bool Ride::hasAudio() const {
 }
 
 std::optional<base::Date> Ride::startDate() const {
-    if (telemetry_.utcAtZero) return telemetry_.utcAtZero;
+    if (telemetry_->utcAtZero) return telemetry_->utcAtZero;
     return creationDate_;
 }
 

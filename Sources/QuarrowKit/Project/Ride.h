@@ -70,7 +70,8 @@ public:
     /// `url`: a file that is no chapter file, or has no sibling next to it, is its own group.
     static std::vector<std::filesystem::path> goproChapters(const std::filesystem::path& url);
 
-    /// The same ride with other extras: a new object with a new `id` and a newly built series.
+    /// The same ride with other extras: a new object with a new `id`, sharing this ride's telemetry and
+    /// series (they do not depend on the extras), so that it costs the same for an hour as for a minute.
     std::shared_ptr<const Ride> with(RideExtras extras) const;
 
     const base::Uuid& id() const { return id_; }
@@ -89,7 +90,7 @@ public:
     /// The first chapter's nominal rate, or 30 when the file states none.
     double frameRate() const { return frameRate_; }
     const std::optional<base::Date>& creationDate() const { return creationDate_; }
-    const Telemetry& telemetry() const { return telemetry_; }
+    const Telemetry& telemetry() const { return *telemetry_; }
     /// The GPS resampled at 10 per second over the ride; shared with the overlays built from the ride.
     const std::shared_ptr<const TelemetrySeries>& series() const { return series_; }
     const std::optional<std::filesystem::path>& gpxURL() const { return gpxURL_; }
@@ -116,6 +117,8 @@ public:
     static constexpr double kLongestFrameSeconds = 1;
 
 private:
+    Ride(const Ride& other, RideExtras extras);
+
     base::Uuid id_;
     std::string name_;
     std::vector<Chapter> chapters_;
@@ -126,7 +129,7 @@ private:
     base::Size displaySize_;
     double frameRate_ = 30;
     std::optional<base::Date> creationDate_;
-    Telemetry telemetry_;
+    std::shared_ptr<const Telemetry> telemetry_;  // never null; shared by `with`
     std::shared_ptr<const TelemetrySeries> series_;
     std::optional<std::filesystem::path> gpxURL_;
     double gpxOffset_ = 0;

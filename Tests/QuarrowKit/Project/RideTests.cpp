@@ -341,7 +341,9 @@ TEST_F(Rides, WithExtrasIsANewRideOfTheSameFiles) {
     extras.activityOffset = 12;
     const auto changed = ride->with(extras);
     EXPECT_NE(changed->id(), ride->id());
-    EXPECT_NE(changed->series(), ride->series());
+    // The telemetry and series do not depend on the extras: shared, so an hour's costs nothing to relink.
+    EXPECT_EQ(changed->series(), ride->series());
+    EXPECT_EQ(&changed->telemetry(), &ride->telemetry());
     EXPECT_EQ(changed->name(), ride->name());
     EXPECT_EQ(changed->urls(), ride->urls());
     EXPECT_EQ(changed->duration(), ride->duration());
