@@ -77,6 +77,7 @@ SidebarRow timelinesSection(const AppModel& model) {
         row.help = text.help;
         row.emphasized = text.emphasized;
         row.color = text.color;
+        if (text.color) row.dots.help = text.dotHelp;  // the help of its colour dot
         row.noun = "posts";
         for (const auto& post : model.posts(timeline.id)) {
             SidebarRow postRow;
