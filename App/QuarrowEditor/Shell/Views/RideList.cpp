@@ -336,6 +336,25 @@ void RideList::stopProgress(const SidebarRow& row) {
     if (row.kind == Kind::engineProgress && model_.engineTask()) model_.engineTask().cancel();
 }
 
+QString RideList::helpAt(const QPoint& point) const {
+    const QModelIndex index = list_->indexAt(point);
+    const SidebarRow* row = items_.row(index);
+    if (!row) return {};
+    switch (delegate_->partAt(index, list_->visualRect(index), point)) {
+    case SidebarDelegate::Part::chevron:
+        return QString::fromStdString((list_->isExpanded(index) ? "Hide " : "Show ") + row->noun);
+    case SidebarDelegate::Part::stop:
+        return QString::fromStdString(row->help);
+    case SidebarDelegate::Part::colorDot:
+    case SidebarDelegate::Part::dots:
+        return QString::fromStdString(row->dots.help);
+    case SidebarDelegate::Part::none:
+        break;
+    }
+    // A progress row's help belongs to its stop button alone.
+    return row->canStop ? QString() : QString::fromStdString(row->help);
+}
+
 bool RideList::eventFilter(QObject* watched, QEvent* event) {
     if (watched != list_->viewport()) return QWidget::eventFilter(watched, event);
     const auto type = event->type();
@@ -357,30 +376,12 @@ bool RideList::eventFilter(QObject* watched, QEvent* event) {
     }
     if (type == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(event);
-        const QModelIndex index = list_->indexAt(help->pos());
-        const SidebarRow* row = items_.row(index);
-        QString text;
-        if (row) {
-            switch (delegate_->partAt(index, list_->visualRect(index), help->pos())) {
-            case SidebarDelegate::Part::chevron:
-                text = QString::fromStdString((list_->isExpanded(index) ? "Hide " : "Show ") + row->noun);
-                break;
-            case SidebarDelegate::Part::stop:
-                text = QString::fromStdString(row->help);
-                break;
-            case SidebarDelegate::Part::colorDot:
-            case SidebarDelegate::Part::dots:
-                text = QString::fromStdString(row->dots.help);
-                break;
-            case SidebarDelegate::Part::none:
-                if (!row->canStop) text = QString::fromStdString(row->help);
-                break;
-            }
-        }
+        const QString text = helpAt(help->pos());
         if (text.isEmpty()) {
             QToolTip::hideText();
         } else {
-            QToolTip::showText(help->globalPos(), text, list_->viewport(), list_->visualRect(index));
+            QToolTip::showText(help->globalPos(), text, list_->viewport(),
+                               list_->visualRect(list_->indexAt(help->pos())));
         }
         return true;
     }

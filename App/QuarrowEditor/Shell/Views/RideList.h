@@ -56,6 +56,9 @@ public:
     std::vector<MenuEntry> menuFor(const QModelIndex& index);
     /// What a click on a row does (timelines, posts and "New Timeline"; other rows select).
     void activate(const QModelIndex& index);
+    /// The help text at a point of the list's viewport: the chevron's "Show files" or "Hide files", the stop
+    /// button's, the timeline dots', else the row's own.
+    QString helpAt(const QPoint& point) const;
 
 Q_SIGNALS:
     /// The Import button itself or "Files…": the window opens its media importer.

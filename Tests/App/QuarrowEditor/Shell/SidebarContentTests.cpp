@@ -1,8 +1,10 @@
 #include "Shell/SidebarContent.h"
 
+#include "Shell/FileFactsCache.h"
 #include "Support/FakeVolumes.h"
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
+#include "Support/WaitFor.h"
 
 #include <QLocale>
 
@@ -200,6 +202,29 @@ TEST(SidebarContent, FileFactsAreReadFromTheDiskAndTheVolumes) {
     EXPECT_EQ(exportDetail(gone), byteCount(0) + " · ");
     EXPECT_THAT(exportDetail(facts), ::testing::StartsWith(byteCount(2048) + " · "));
     EXPECT_GT(exportDetail(facts).size(), (byteCount(2048) + " · ").size());
+}
+
+TEST(SidebarContent, FactsCacheKeepsOldFactsUntilTheNewReadArrives) {
+    const quarrow::testing::ScratchDirectory scratch;
+    const auto file = scratch.path() / "a.mp4";
+    writeFile(file, 100);
+    auto volumes = std::make_shared<testing::FakeVolumes>();
+    FileFactsCache cache(volumes);
+    int updates = 0;
+    QObject::connect(&cache, &FileFactsCache::updated, [&] { ++updates; });
+    EXPECT_EQ(cache.find(file), nullptr);
+    cache.refresh({file});
+    ASSERT_TRUE(testing::waitFor([&] { return updates == 1; }));
+    ASSERT_NE(cache.find(file), nullptr);
+    EXPECT_EQ(cache.find(file)->size, 100);
+
+    fs::remove(file);
+    cache.refresh({file});
+    EXPECT_EQ(cache.find(file)->size, 100) << "still the old facts while the new read runs";
+    cache.refresh({file, scratch.path() / "other.mp4"});  // supersedes the read before
+    ASSERT_TRUE(testing::waitFor([&] { return cache.find(scratch.path() / "other.mp4") != nullptr; }));
+    EXPECT_EQ(cache.find(file)->size, 0);
+    EXPECT_EQ(updates, 2) << "the superseded read brought nothing";
 }
 
 TEST(SidebarContent, ExportSymbolsByExtension) {

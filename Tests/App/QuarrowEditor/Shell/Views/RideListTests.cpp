@@ -194,5 +194,51 @@ TEST(RideList, ImportButtonAsksForTheImporterAndMenusPostCommands) {
     EXPECT_EQ(opening.count(), 1);
 }
 
+TEST(RideList, RowsTellTheirHelpAndTheirMenus) {
+    ListFixture f;
+    const auto ride = f.addRide();
+    auto list2 = f.model.timelines();
+    list2.push_back(ProjectTimeline::fresh(base::Uuid::random(), "Shorts"));
+    f.model.setTimelines(list2);
+    f.model.addToTimeline(ride, false);
+    f.model.setMusic(MusicBed{.url = "/music/song.m4a"});
+    auto& list = f.show();
+
+    const QModelIndex rideRow = f.find(Kind::ride, ride->id());
+    EXPECT_EQ(list.helpAt(f.chevron(rideRow)), "Show files");
+    f.click(f.chevron(rideRow));
+    EXPECT_EQ(list.helpAt(f.chevron(f.find(Kind::ride, ride->id()))), "Hide files");
+    const QModelIndex timeline = f.find(Kind::timeline, f.model.activeTimelineID());
+    EXPECT_EQ(list.helpAt(f.centre(timeline)), "Open Main in the Timeline tab");
+    const QRect timelineRect = list.list().visualRect(timeline);
+    EXPECT_EQ(list.helpAt({timelineRect.right() - 13, timelineRect.center().y()}),
+              "Rides and photos on Main show this colour");
+
+    EXPECT_EQ(menuTitles(list.menuFor(f.find(Kind::file))), (std::vector<std::string>{"Show in Folder", "Share…"}));
+    EXPECT_EQ(menuTitles(list.menuFor(rideRow)).front(), "Add Clip to Main");
+    EXPECT_EQ(menuTitles(list.menuFor(timeline)).front(), "Rename…");
+    EXPECT_TRUE(list.menuFor(f.find(Kind::section)).empty());
+}
+
+TEST(RideList, PostAndNewTimelineRowsOpenTheirWorkspaces) {
+    ListFixture f;
+    f.addRide();
+    PublishPost post("Ride", PublishPlatform::youtube, PublishPost::Source::timeline());
+    post.timelineID = f.model.activeTimelineID();
+    f.model.setPosts({post});
+    auto& list = f.show();
+    const QModelIndex postRow = f.find(Kind::post, post.id);
+    ASSERT_TRUE(postRow.isValid());
+    EXPECT_TRUE(list.list().isExpanded(postRow.parent())) << "posts start unfolded";
+    f.click(f.centre(postRow));
+    EXPECT_EQ(f.model.selectedPostID(), post.id);
+    EXPECT_EQ(f.model.mode(), WorkspaceMode::publish);
+
+    f.click(f.centre(f.find(Kind::newTimeline)));
+    EXPECT_EQ(f.model.timelines().size(), 2u);
+    EXPECT_EQ(f.model.mode(), WorkspaceMode::timeline);
+    EXPECT_TRUE(f.model.showingDetail());
+}
+
 }  // namespace
 }  // namespace quarrow::app
