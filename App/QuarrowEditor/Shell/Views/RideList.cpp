@@ -112,6 +112,8 @@ RideList::RideList(AppModel& model, MenuCommands& commands, Desktop& desktop, QW
     list_->setItemDelegate(delegate_);
     list_->viewport()->installEventFilter(this);
     layout->addWidget(list_, 1);
+    // TODO(step 4, other imports): the drop target over the list, handing what is dropped to the model's
+    // drop import.
 
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (applying_) return;

@@ -363,6 +363,7 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
                      ink.secondary);
         }
         y += caption2 + 2;
+        // TODO(steps 5, 9 and 10): a ride's GPS, sensor, data and engine badges under its summary.
         if (row->kind == Kind::photo) {
             int bx = x;
             for (const auto& [badge, symbol] : row->badges) {

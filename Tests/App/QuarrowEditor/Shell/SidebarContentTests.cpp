@@ -92,7 +92,9 @@ TEST(SidebarContent, RowsListItemsWithTheirFilesAndTheTimelinesWithNewTimelineLa
     shape.name = "Morning";
     const auto ride = f.addRide(testing::makeRide(shape));
     const auto photo = f.addPhoto();
-    f.model.setMusic(MusicBed{.url = "/music/song.m4a"});
+    MusicBed song;
+    song.url = "/music/song.m4a";
+    f.model.setMusic(song);
 
     const auto rows = sidebarRows(f.model, {{"/exports/Trip.mp4", "/exports/Trip.png"}, {}});
     EXPECT_THAT(titles(rows), ElementsAre("Timelines", "Rides", "Photos", "Music", "Exports"));

@@ -154,7 +154,9 @@ TEST(SidebarMenus, ActivityMenuAndLiningUpAgainUnlinksOnlyItsOwnRides) {
     EXPECT_TRUE(testing::waitFor([&] { return done; }));
     EXPECT_EQ(f.model.aligning(), 0);
     EXPECT_EQ(theirs->link()->activityID, another->id()) << "rides of other activities are no candidates";
-    if (mine->link()) EXPECT_EQ(mine->link()->activityID, activity->id()) << "only this activity is tried";
+    if (mine->link()) {
+        EXPECT_EQ(mine->link()->activityID, activity->id()) << "only this activity is tried";
+    }
 }
 
 TEST(SidebarMenus, FileActionsOpenOnlyExports) {

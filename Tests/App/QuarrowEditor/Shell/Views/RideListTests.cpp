@@ -201,7 +201,9 @@ TEST(RideList, RowsTellTheirHelpAndTheirMenus) {
     list2.push_back(ProjectTimeline::fresh(base::Uuid::random(), "Shorts"));
     f.model.setTimelines(list2);
     f.model.addToTimeline(ride, false);
-    f.model.setMusic(MusicBed{.url = "/music/song.m4a"});
+    MusicBed song;
+    song.url = "/music/song.m4a";
+    f.model.setMusic(song);
     auto& list = f.show();
 
     const QModelIndex rideRow = f.find(Kind::ride, ride->id());
