@@ -483,6 +483,8 @@ public:
     void copyMediaIntoProject(Done done = {});
     /// Where removable volumes are told; the system's by default.
     void setVolumes(std::shared_ptr<const Volumes> volumes);
+    /// The volumes told so far, the system's when none were set; safe to use on any thread.
+    std::shared_ptr<const Volumes> volumes() const;
     /// Where imports look for "From Photos": the default folder's.
     static Path photosCopiesFolder();
 
@@ -666,6 +668,8 @@ public:
     void reopen(ProjectDocument document, const Path& url, Done done = {});
     /// The exported videos and pictures of the exports folder, newest first; none when it cannot be listed.
     std::vector<Path> exportFiles() const;
+    /// The same listing of any folder; reads only the disk, so it may run on a worker.
+    static std::vector<Path> exportFiles(const Path& folder);
     /// The Open Recent title: the project's name, with " — " and its folder when another entry has it too.
     static std::string recentTitle(const Path& url, const std::vector<Path>& among);
     /// The path with the home folder written "~".

@@ -42,12 +42,11 @@ AppModel::Path AppModel::photosCopiesFolder() { return AppSettings::defaultFolde
 
 void AppModel::setVolumes(std::shared_ptr<const Volumes> volumes) { volumes_ = std::move(volumes); }
 
-std::optional<std::string> AppModel::removableVolume(const Path& url) const {
-    if (!volumes_) {
-        static const auto system = std::make_shared<const SystemVolumes>();
-        return system->removableVolume(url);
-    }
-    return volumes_->removableVolume(url);
+std::optional<std::string> AppModel::removableVolume(const Path& url) const { return volumes()->removableVolume(url); }
+
+std::shared_ptr<const Volumes> AppModel::volumes() const {
+    static const auto system = std::make_shared<const SystemVolumes>();
+    return volumes_ ? volumes_ : system;
 }
 
 bool AppModel::needsCopy(const Path& url) const {

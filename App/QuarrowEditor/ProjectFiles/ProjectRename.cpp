@@ -179,8 +179,11 @@ void AppModel::reopen(ProjectDocument document, const Path& url, Done done) {
 }
 
 std::vector<AppModel::Path> AppModel::exportFiles() const {
-    const Path folder =
-        settings_->exportsPerProject() ? settings_->projectFolder(projectURL_) / "exports" : settings_->exportsFolder();
+    return exportFiles(settings_->exportsPerProject() ? settings_->projectFolder(projectURL_) / "exports"
+                                                      : settings_->exportsFolder());
+}
+
+std::vector<AppModel::Path> AppModel::exportFiles(const Path& folder) {
     struct Entry {
         Path path;
         std::filesystem::file_time_type modified;

@@ -1,0 +1,393 @@
+#include "Shell/Views/RideList.h"
+
+#include "Shell/MenuCommands.h"
+#include "Shell/SidebarMenus.h"
+#include "Shell/Views/SidebarDelegate.h"
+#include "Support/Desktop.h"
+#include "Support/Views/EntryMenu.h"
+#include "Support/Views/Symbols.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QToolButton>
+#include <QToolTip>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace quarrow::app {
+namespace {
+
+using Kind = SidebarRow::Kind;
+
+bool spins(const std::vector<SidebarRow>& rows) {
+    for (const auto& row : rows) {
+        if (row.kind == Kind::photosProgress || row.kind == Kind::telemetryProgress ||
+            row.kind == Kind::alignProgress) {
+            return true;
+        }
+        if (spins(row.children)) return true;
+    }
+    return false;
+}
+
+std::vector<std::string> processArguments() {
+    std::vector<std::string> list;
+    for (const auto& argument : QCoreApplication::arguments()) list.push_back(argument.toStdString());
+    return list;
+}
+
+QToolButton* toolButton(const char* symbol, const QString& title, const QString& help, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setIcon(Symbols::icon(symbol));
+    button->setText(title);
+    button->setToolTip(help);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setAutoRaise(true);
+    return button;
+}
+
+}  // namespace
+
+RideList::RideList(AppModel& model, MenuCommands& commands, Desktop& desktop, QWidget* parent)
+    : QWidget(parent), model_(model), commands_(commands), desktop_(desktop), facts_(model.volumes()) {
+    expandAll_ = expandFilesArgument(processArguments());
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* tools = new QHBoxLayout;
+    tools->setContentsMargins(6, 4, 6, 4);
+    tools->setSpacing(4);
+    importButton_ =
+        toolButton("plus", "Import",
+                   "Import GoPro clips, video + GPX or photos (Ctrl+I), or from your photos (Ctrl+Shift+I)", this);
+    importButton_->setPopupMode(QToolButton::MenuButtonPopup);
+    auto* importMenu = new QMenu(importButton_);
+    connect(importMenu->addAction("Files…"), &QAction::triggered, this, &RideList::importRequested);
+    connect(importMenu->addAction("From Photos…"), &QAction::triggered, &commands_, &MenuCommands::importFromPhotos);
+    importButton_->setMenu(importMenu);
+    connect(importButton_, &QToolButton::clicked, this, &RideList::importRequested);
+
+    projectButton_ =
+        toolButton("folder", "Project", "Open or save a project (rides, clips, timeline, widget settings)", this);
+    projectButton_->setPopupMode(QToolButton::InstantPopup);
+    auto* projectMenu = new QMenu(projectButton_);
+    connect(projectMenu->addAction("New Project"), &QAction::triggered, &commands_, &MenuCommands::newProject);
+    connect(projectMenu->addAction("Open Project…"), &QAction::triggered, &commands_, &MenuCommands::openProject);
+    // TODO(header): RecentProjectsMenu given the settings, here between Open and Save.
+    connect(projectMenu->addAction("Save Project"), &QAction::triggered, &commands_, &MenuCommands::saveProject);
+    connect(projectMenu->addAction("Save Project As…"), &QAction::triggered, &commands_, &MenuCommands::saveProjectAs);
+    projectMenu->addSeparator();
+    connect(projectMenu->addAction("Project Settings…"), &QAction::triggered, this, &RideList::settingsRequested);
+    projectButton_->setMenu(projectMenu);
+    tools->addWidget(importButton_);
+    tools->addWidget(projectButton_);
+    tools->addStretch(1);
+    layout->addLayout(tools);
+
+    // TODO(header): ProjectHeader, pinned above the list with no spacing.
+    auto* header = new QWidget(this);
+    header->setObjectName("projectHeaderPlaceholder");
+    layout->addWidget(header);
+
+    list_ = new QTreeView(this);
+    list_->setHeaderHidden(true);
+    list_->setRootIsDecorated(false);
+    list_->setIndentation(0);
+    list_->setExpandsOnDoubleClick(false);
+    list_->setUniformRowHeights(false);
+    list_->setAnimated(false);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setMouseTracking(true);
+    list_->setModel(&items_);
+    delegate_ = new SidebarDelegate(model_, items_, *list_);
+    list_->setItemDelegate(delegate_);
+    list_->viewport()->installEventFilter(this);
+    layout->addWidget(list_, 1);
+    // TODO(step 4, other imports): the drop target over the list, handing what is dropped to the model's
+    // drop import.
+
+    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (applying_) return;
+        const auto selected = list_->selectionModel()->selectedIndexes();
+        if (selected.isEmpty()) return;
+        const SidebarRow* row = items_.row(selected.front());
+        if (row && row->selectable) model_.setListSelection(row->id);
+    });
+    connect(list_, &QTreeView::clicked, this, &RideList::activate);
+    connect(list_, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
+        const SidebarRow* row = items_.row(index);
+        if (row && row->kind == Kind::exportFile) desktop_.openFile(row->path);
+    });
+    connect(list_, &QTreeView::customContextMenuRequested, this, &RideList::showMenu);
+    // Keys open and close rows too; the state follows, and forced-open lists open again.
+    connect(list_, &QTreeView::expanded, this, [this](const QModelIndex& index) {
+        const SidebarRow* row = items_.row(index);
+        if (applying_ || !row || !row->id) return;
+        if (row->kind == Kind::timeline) {
+            collapsed_.erase(*row->id);
+        } else {
+            expanded_.insert(*row->id);
+        }
+    });
+    connect(list_, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
+        const SidebarRow* row = items_.row(index);
+        if (applying_ || !row) return;
+        if (row->id && row->kind == Kind::timeline) collapsed_.insert(*row->id);
+        if (row->id && row->kind != Kind::timeline) expanded_.erase(*row->id);
+        applyExpansion();
+    });
+    connect(&facts_, &FileFactsCache::updated, this, &RideList::rebuild);
+    spinner_.setInterval(80);
+    connect(&spinner_, &QTimer::timeout, this, [this] {
+        delegate_->advanceSpinner();
+        list_->viewport()->update();
+    });
+
+    using F = AppModel::Field;
+    observe(&model_, {F::rides, F::photos, F::activities}, this, [this] {
+        watchItems();
+        rebuild();
+    });
+    observe(&model_,
+            {F::timelines, F::activeTimelineID, F::posts, F::music, F::importing, F::photosCopying, F::photosProgress,
+             F::aligning, F::copyStatus, F::copyTask, F::engineJobs, F::overlay, F::timeline, F::presetID,
+             F::defaultTransition, F::musicSettings, F::projectURL},
+            this, [this] { rebuild(); });
+    observe(&model_, {F::selectedRideID, F::selectedPhotoID}, this, [this] { showSelection(); });
+    observe(&model_, {F::exportsRevision, F::projectURL}, this, [this] { listExports(); });
+    using S = AppSettings::Field;
+    observe(&model_.settings(), {S::projectsFolder, S::exportsPerProject, S::exportsFolder}, this, [this] {
+        listExports();
+        rebuild();
+    });
+
+    watchItems();
+    rebuild();
+    listExports();
+}
+
+RideList::~RideList() { exportsTask_.cancel(); }
+
+void RideList::setExpandAll(bool value) {
+    expandAll_ = value;
+    applyExpansion();
+}
+
+void RideList::watchItems() {
+    for (const auto& connection : itemWatches_) disconnect(connection);
+    itemWatches_.clear();
+    const auto again = [this] { rebuild(); };
+    for (const auto& ride : model_.rides()) {
+        using F = RideItem::Field;
+        itemWatches_.push_back(observe(
+            ride.get(), {F::ride, F::thumbnail, F::link, F::clockCorrection, F::alignedStart, F::engine}, this, again));
+    }
+    for (const auto& photo : model_.photos()) {
+        itemWatches_.push_back(observe(photo.get(), {PhotoItem::Field::thumbnail}, this, again));
+    }
+    for (const auto& activity : model_.activities()) {
+        itemWatches_.push_back(observe(activity.get(), {ActivityItem::Field::activity}, this, again));
+    }
+}
+
+void RideList::rebuild() {
+    SidebarInputs inputs{exports_, [this](const std::filesystem::path& file) { return facts_.find(file); }};
+    auto rows = sidebarRows(model_, inputs);
+    auto paths = filePaths(rows);
+    const bool spinning = spins(rows);
+    if (items_.setRows(std::move(rows))) {
+        applyExpansion();
+        showSelection();
+        facts_.refresh(std::move(paths));
+    }
+    if (spinning && !spinner_.isActive()) spinner_.start();
+    if (!spinning) spinner_.stop();
+}
+
+void RideList::applyExpansion() {
+    applying_ = true;
+    for (int s = 0; s < items_.rowCount(); ++s) {
+        const QModelIndex section = items_.index(s, 0);
+        list_->setExpanded(section, true);
+        for (int r = 0; r < items_.rowCount(section); ++r) {
+            const QModelIndex index = items_.index(r, 0, section);
+            const SidebarRow* row = items_.row(index);
+            if (!row || !row->id || row->children.empty()) continue;
+            const bool open = row->kind == Kind::timeline ? !collapsed_.contains(*row->id)
+                                                          : isExpanded(expanded_, *row->id, expandAll_);
+            list_->setExpanded(index, open && row->showsChevron);
+        }
+    }
+    applying_ = false;
+}
+
+void RideList::showSelection() {
+    applying_ = true;
+    const auto selection = model_.listSelection();
+    const QModelIndex index =
+        selection ? items_.find([&](const SidebarRow& row) { return row.selectable && row.id == selection; })
+                  : QModelIndex();
+    if (index.isValid()) {
+        list_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    } else {
+        list_->selectionModel()->clearSelection();
+    }
+    applying_ = false;
+}
+
+void RideList::listExports() {
+    const auto key = ExportsKey::of(model_);
+    if (exportsKey_ == key) return;
+    exportsKey_ = key;
+    exportsTask_.cancel();
+    const auto generation = ++exportsGeneration_;
+    using Files = std::vector<std::filesystem::path>;
+    exportsTask_ = startTask(
+        WorkPool::interactiveWork, this,
+        [folder = key.folder](std::stop_token) { return AppModel::exportFiles(folder); },
+        [this, generation](TaskResult<Files> result) {
+            if (generation != exportsGeneration_) return;
+            exports_ = result.ok() ? std::move(result.value()) : Files{};
+            rebuild();
+        });
+}
+
+void RideList::toggle(const QModelIndex& index) {
+    const SidebarRow* row = items_.row(index);
+    if (!row || !row->id || !row->showsChevron) return;
+    const auto id = *row->id;
+    if (row->kind == Kind::timeline) {
+        if (!collapsed_.erase(id)) collapsed_.insert(id);
+    } else if (isExpanded(expanded_, id, expandAll_)) {
+        expanded_.erase(id);
+    } else {
+        expanded_.insert(id);
+    }
+    applyExpansion();
+}
+
+void RideList::activate(const QModelIndex& index) {
+    const SidebarRow* row = items_.row(index);
+    if (!row) return;
+    switch (row->kind) {
+    case Kind::timeline:
+        model_.switchTimeline(*row->id);
+        model_.setMode(WorkspaceMode::timeline);
+        model_.setShowingDetail(true);
+        break;
+    case Kind::post:
+        model_.setSelectedPostID(row->id);
+        model_.setMode(WorkspaceMode::publish);
+        model_.setShowingDetail(true);
+        break;
+    case Kind::newTimeline:
+        model_.newTimeline();
+        model_.setMode(WorkspaceMode::timeline);
+        model_.setShowingDetail(true);
+        break;
+    default:
+        break;
+    }
+}
+
+std::vector<MenuEntry> RideList::menuFor(const QModelIndex& index) {
+    const SidebarRow* row = items_.row(index);
+    if (!row) return {};
+    switch (row->kind) {
+    case Kind::ride:
+        if (const auto item = model_.item(row->id)) return rideMenu(model_, item);
+        break;
+    case Kind::photo:
+        if (const auto item = model_.photo(row->id)) return photoMenu(model_, item);
+        break;
+    case Kind::activity:
+        if (const auto item = model_.activity(row->id)) return activityMenu(model_, item);
+        break;
+    case Kind::timeline:
+        return timelineMenu(model_, *row->id);
+    case Kind::file:
+        return fileActions(desktop_, row->path, false);
+    case Kind::exportFile:
+        return fileActions(desktop_, row->path, true);
+    default:
+        break;
+    }
+    return {};
+}
+
+void RideList::showMenu(const QPoint& position) {
+    const auto entries = menuFor(list_->indexAt(position));
+    if (entries.empty()) return;
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    fillMenu(*menu, entries);
+    menu->popup(list_->viewport()->mapToGlobal(position));
+}
+
+void RideList::stopProgress(const SidebarRow& row) {
+    if (row.kind == Kind::copyProgress && model_.copyTask()) model_.copyTask().cancel();
+    if (row.kind == Kind::engineProgress && model_.engineTask()) model_.engineTask().cancel();
+}
+
+QString RideList::helpAt(const QPoint& point) const {
+    const QModelIndex index = list_->indexAt(point);
+    const SidebarRow* row = items_.row(index);
+    if (!row) return {};
+    switch (delegate_->partAt(index, list_->visualRect(index), point)) {
+    case SidebarDelegate::Part::chevron:
+        return QString::fromStdString((list_->isExpanded(index) ? "Hide " : "Show ") + row->noun);
+    case SidebarDelegate::Part::stop:
+        return QString::fromStdString(row->help);
+    case SidebarDelegate::Part::colorDot:
+    case SidebarDelegate::Part::dots:
+        return QString::fromStdString(row->dots.help);
+    case SidebarDelegate::Part::none:
+        break;
+    }
+    // A progress row's help belongs to its stop button alone.
+    return row->canStop ? QString() : QString::fromStdString(row->help);
+}
+
+bool RideList::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != list_->viewport()) return QWidget::eventFilter(watched, event);
+    const auto type = event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton) return false;
+        const QPoint point = mouse->position().toPoint();
+        const QModelIndex index = list_->indexAt(point);
+        const auto part = delegate_->partAt(index, list_->visualRect(index), point);
+        // The chevron and the stop button are buttons of their own: they neither select nor activate.
+        if (part != SidebarDelegate::Part::chevron && part != SidebarDelegate::Part::stop) return false;
+        if (type == QEvent::MouseButtonRelease) {
+            if (part == SidebarDelegate::Part::chevron) toggle(index);
+            if (part == SidebarDelegate::Part::stop) {
+                if (const SidebarRow* row = items_.row(index)) stopProgress(*row);
+            }
+        }
+        return true;
+    }
+    if (type == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = helpAt(help->pos());
+        if (text.isEmpty()) {
+            QToolTip::hideText();
+        } else {
+            QToolTip::showText(help->globalPos(), text, list_->viewport(),
+                               list_->visualRect(list_->indexAt(help->pos())));
+        }
+        return true;
+    }
+    return false;
+}
+
+}  // namespace quarrow::app

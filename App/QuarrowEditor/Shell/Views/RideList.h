@@ -1,0 +1,103 @@
+#pragma once
+
+#include "ApplicationModel/AppModel.h"
+#include "Shell/FileFactsCache.h"
+#include "Shell/SidebarContent.h"
+#include "Shell/Views/SidebarItemModel.h"
+#include "Support/BackgroundTask.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <vector>
+
+class QToolButton;
+class QTreeView;
+
+namespace quarrow::app {
+
+class Desktop;
+class MenuCommands;
+class SidebarDelegate;
+
+/// The sidebar column of the main window: a small tool row with the Import and Project menus, the project
+/// header pinned above the list, and the list of everything the project holds (timelines, rides, data,
+/// photos, music, exports) with the progress rows of running work. Which sections and rows show, their
+/// texts and menus, are decided headless (`sidebarRows`, `rideMenu`, …); this widget lays them out, keeps
+/// the list's selection bound to `AppModel::listSelection`, opens and closes file lists, and lists the
+/// exports folder on `interactiveWork` whenever its `ExportsKey` changes. File sizes, dates and volumes
+/// come from a `FileFactsCache`, so painting reads no disk. GUI thread only; the model, the commands and
+/// the desktop must outlive it.
+class RideList final : public QWidget {
+    Q_OBJECT
+public:
+    RideList(AppModel& model, MenuCommands& commands, Desktop& desktop, QWidget* parent = nullptr);
+    ~RideList() override;
+
+    QTreeView& list() { return *list_; }
+    const SidebarItemModel& rows() const { return items_; }
+    QToolButton& importButton() { return *importButton_; }
+    QToolButton& projectButton() { return *projectButton_; }
+    /// The exports listed last.
+    const std::vector<std::filesystem::path>& exports() const { return exports_; }
+    /// The key of the last exports listing that was started.
+    const std::optional<ExportsKey>& exportsKey() const { return exportsKey_; }
+    /// Whether every file list is forced open ("--expand-files", read from the process's arguments when
+    /// made); tests may switch it.
+    void setExpandAll(bool value);
+
+    /// Opens or closes an item's file list, or folds a timeline's posts, as its chevron does.
+    void toggle(const QModelIndex& index);
+    /// The context menu of a row, as the list shows it on a right click.
+    std::vector<MenuEntry> menuFor(const QModelIndex& index);
+    /// What a click on a row does (timelines, posts and "New Timeline"; other rows select).
+    void activate(const QModelIndex& index);
+    /// The help text at a point of the list's viewport: the chevron's "Show files" or "Hide files", the stop
+    /// button's, the timeline dots', else the row's own.
+    QString helpAt(const QPoint& point) const;
+
+Q_SIGNALS:
+    /// The Import button itself or "Files…": the window opens its media importer.
+    void importRequested();
+    /// "Project Settings…": the window opens the settings.
+    void settingsRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void rebuild();
+    void watchItems();
+    void applyExpansion();
+    void showSelection();
+    void listExports();
+    void stopProgress(const SidebarRow& row);
+    void showMenu(const QPoint& position);
+
+    AppModel& model_;
+    MenuCommands& commands_;
+    Desktop& desktop_;
+    SidebarItemModel items_;
+    QTreeView* list_ = nullptr;
+    SidebarDelegate* delegate_ = nullptr;
+    QToolButton* importButton_ = nullptr;
+    QToolButton* projectButton_ = nullptr;
+    FileFactsCache facts_;
+    QTimer spinner_;
+
+    std::set<base::Uuid> expanded_;   // items whose file list the user opened
+    std::set<base::Uuid> collapsed_;  // timelines whose posts the user folded
+    bool expandAll_ = false;
+    bool applying_ = false;  // the list is being opened or selected to match the state
+    std::vector<std::filesystem::path> exports_;
+    std::optional<ExportsKey> exportsKey_;
+    TaskHandle exportsTask_;
+    std::uint64_t exportsGeneration_ = 0;
+    std::vector<QMetaObject::Connection> itemWatches_;
+};
+
+}  // namespace quarrow::app

@@ -1,0 +1,39 @@
+#include "Support/Views/EntryMenu.h"
+
+#include <QAction>
+
+namespace quarrow::app {
+
+void fillMenu(QMenu& menu, const std::vector<MenuEntry>& entries) {
+    menu.setToolTipsVisible(true);
+    for (const auto& entry : entries) {
+        switch (entry.kind) {
+        case MenuEntry::Kind::divider:
+            menu.addSeparator();
+            break;
+        case MenuEntry::Kind::submenu: {
+            if (entry.entries.empty()) break;
+            QMenu* inner = menu.addMenu(QString::fromStdString(entry.title));
+            fillMenu(*inner, entry.entries);
+            break;
+        }
+        case MenuEntry::Kind::command: {
+            QAction* action = menu.addAction(QString::fromStdString(entry.title));
+            action->setEnabled(entry.enabled);
+            if (!entry.help.empty()) {
+                action->setToolTip(QString::fromStdString(entry.help));
+                action->setStatusTip(action->toolTip());
+            }
+            if (entry.checkable) {
+                action->setCheckable(true);
+                action->setChecked(entry.checked);
+            }
+            if (entry.destructive) action->setProperty("destructive", true);
+            if (entry.action) QObject::connect(action, &QAction::triggered, action, [run = entry.action] { run(); });
+            break;
+        }
+        }
+    }
+}
+
+}  // namespace quarrow::app

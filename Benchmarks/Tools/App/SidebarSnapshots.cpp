@@ -1,0 +1,157 @@
+// sidebar-snapshots FIXTURES_DIR [--out DIR]
+//
+// Draws the sidebar column offscreen, in the application's dark look, as PNGs to look at by eye:
+//   sidebar.png         a project of the camera ride, two photos, an activity, a song, three timelines (the
+//                       second with a post) and two exports, with a media copy and a telemetry read running,
+//                       every file list open, the ride selected;
+//   sidebar-narrow.png  the same at the split view's narrowest sidebar width;
+//   sidebar-empty.png   a new, empty project.
+// FIXTURES_DIR is the shared fixtures folder (camera/, photos/, activities/, music/). Run it with
+// QT_QPA_PLATFORM=offscreen (it sets that itself when nothing is set). Nothing is written but the PNGs and a
+// scratch folder under the temporary folder, removed at the end.
+
+#include "ApplicationModel/AppModel.h"
+#include "Shell/MenuCommands.h"
+#include "Shell/Views/RideList.h"
+#include "Support/Scheduler.h"
+#include "Support/SettingsStore.h"
+#include "Support/Views/Colors.h"
+#include "Support/Views/QtDesktop.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QStyleFactory>
+#include <QTemporaryDir>
+#include <QTreeView>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+using namespace quarrow;
+using namespace quarrow::app;
+namespace fs = std::filesystem;
+
+void waitUntil(const std::function<bool()>& done, const char* what) {
+    const QDeadlineTimer deadline(120'000);
+    while (!done()) {
+        if (deadline.hasExpired()) throw std::runtime_error(std::string("timed out waiting for ") + what);
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+}
+
+void settle() {
+    for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+void save(QWidget& widget, const fs::path& path) {
+    settle();
+    const QPixmap picture = widget.grab();
+    if (!picture.save(QString::fromStdString(path.string()), "PNG")) {
+        throw std::runtime_error("cannot write " + path.string());
+    }
+    std::printf("wrote %s %dx%d\n", path.c_str(), picture.width(), picture.height());
+}
+
+void writeFile(const fs::path& path) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << std::string(1'234'567, 'x');
+}
+
+void run(const fs::path& fixtures, const fs::path& out) {
+    QTemporaryDir scratch;
+    if (!scratch.isValid()) throw std::runtime_error("cannot make a scratch folder");
+    const fs::path root = scratch.path().toStdString();
+    TimerScheduler scheduler;
+    FileSettingsStore store(root / "settings.json");
+    QtDesktop desktop;
+    MenuCommands commands;
+
+    {
+        AppModel empty(scheduler, store);
+        empty.settings().setProjectsFolder(root / "Projects");
+        RideList list(empty, commands, desktop);
+        list.resize(280, 360);
+        list.show();
+        save(list, out / "sidebar-empty.png");
+    }
+
+    AppModel model(scheduler, store);
+    model.settings().setProjectsFolder(root / "Projects");
+    model.setProjectURL(root / "Projects/Coast Road/Coast Road.json");
+    bool imported = false;
+    model.importURLs(
+        {fixtures / "camera/max-heromode.mp4", fixtures / "photos/Canon_40D.jpg", fixtures / "photos/portrait_6.jpg",
+         fixtures / "activities/gpx/korita-zbevnica.gpx", fixtures / "music/vibe-ace.m4a"},
+        false, [&] { imported = true; });
+    waitUntil([&] { return imported; }, "the import");
+    waitUntil([&] { return !model.rides().empty() && model.rides()[0]->thumbnail(); }, "the ride's thumbnail");
+    if (model.errorMessage()) std::printf("import said: %s\n", model.errorMessage()->c_str());
+
+    model.addToTimeline(model.rides()[0], false);
+    model.newTimeline();
+    model.renameTimeline(model.activeTimelineID(), "Shorts");
+    model.setPresetID("youtube-shorts");
+    model.addToTimeline(model.rides()[0], false);
+    if (!model.photos().empty()) model.addToTimeline(model.photos()[0]);
+    PublishPost post("Coast road", PublishPlatform::youtubeShorts, PublishPost::Source::timeline());
+    post.timelineID = model.activeTimelineID();
+    model.setPosts({post});
+    model.newTimeline();
+    model.switchTimeline(model.timelines()[0].id);
+
+    const fs::path exports = root / "Projects/Coast Road/exports";
+    writeFile(exports / "Coast Road.mp4");
+    writeFile(exports / "Coast Road frame.png");
+    model.setExportsRevision(model.exportsRevision() + 1);
+
+    model.setCopyStatus(CopyStatus{"GX020001.MP4", 2, 3, 0.424});
+    model.setImporting(1);
+    model.setListSelection(model.rides()[0]->id());
+
+    RideList list(model, commands, desktop);
+    list.setExpandAll(true);
+    list.resize(280, 1000);
+    list.show();
+    waitUntil([&] { return list.exports().size() == 2; }, "the exports listing");
+    settle();
+    save(list, out / "sidebar.png");
+    list.resize(240, 1000);
+    save(list, out / "sidebar-narrow.png");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication application(argc, argv);
+    QApplication::setStyle(QStyleFactory::create("Fusion"));
+    QApplication::setPalette(Colors::darkPalette());
+    fs::path fixtures;
+    fs::path out = ".";
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--out" && i + 1 < argc) {
+            out = argv[++i];
+        } else {
+            fixtures = arg;
+        }
+    }
+    if (fixtures.empty()) {
+        std::fprintf(stderr, "usage: sidebar-snapshots FIXTURES_DIR [--out DIR]\n");
+        return 2;
+    }
+    try {
+        run(fixtures, out);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "sidebar-snapshots: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,246 @@
+#include "Shell/Views/RideList.h"
+
+#include "Shell/MenuCommands.h"
+#include "Shell/Views/SidebarItemModel.h"
+#include "Support/Fixtures.h"
+#include "Support/ModelSamples.h"
+#include "Support/RecordingDesktop.h"
+#include "Support/WaitFor.h"
+
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace quarrow::app {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using testing::ModelFixture;
+using Kind = SidebarRow::Kind;
+
+struct ListFixture : ModelFixture {
+    ListFixture() {
+        model.settings().setProjectsFolder(scratch.path() / "Projects");
+        model.settings().setExportsPerProject(true);
+    }
+    RideList& show() {
+        list = std::make_unique<RideList>(model, commands, desktop);
+        list->resize(280, 800);
+        list->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+        return *list;
+    }
+    QModelIndex find(Kind kind, std::optional<base::Uuid> id = std::nullopt) const {
+        return list->rows().find([&](const SidebarRow& row) { return row.kind == kind && (!id || row.id == id); });
+    }
+    QPoint centre(const QModelIndex& index) const { return list->list().visualRect(index).center(); }
+    QPoint chevron(const QModelIndex& index) const {
+        const QRect rect = list->list().visualRect(index);
+        return {rect.left() + 6 + 6, rect.top() + 12};
+    }
+    void click(const QPoint& point) { QTest::mouseClick(list->list().viewport(), Qt::LeftButton, {}, point); }
+
+    quarrow::testing::ScratchDirectory scratch;
+    MenuCommands commands;
+    testing::RecordingDesktop desktop;
+    std::unique_ptr<RideList> list;
+};
+
+TEST(RideList, SelectionIsBoundToTheModelBothWays) {
+    ListFixture f;
+    const auto first = f.addRide();
+    const auto second = f.addRide();
+    const auto photo = f.addPhoto();
+    auto& list = f.show();
+    auto selected = [&] {
+        const auto rows = list.list().selectionModel()->selectedIndexes();
+        return rows.isEmpty() ? std::optional<base::Uuid>() : list.rows().row(rows.front())->id;
+    };
+    EXPECT_EQ(selected(), std::nullopt);
+
+    f.click(f.centre(f.find(Kind::ride, second->id())));
+    EXPECT_EQ(f.model.selectedRideID(), second->id());
+    f.click(f.centre(f.find(Kind::photo, photo->id())));
+    EXPECT_EQ(f.model.selectedPhotoID(), photo->id());
+    EXPECT_EQ(f.model.selectedRideID(), second->id()) << "a photo keeps the ride selection";
+
+    f.model.setListSelection(first->id());
+    EXPECT_EQ(selected(), first->id());
+    EXPECT_EQ(f.model.selectedPhotoID(), std::nullopt);
+    f.model.setListSelection(std::nullopt);
+    EXPECT_EQ(selected(), std::nullopt);
+
+    f.click(f.centre(f.find(Kind::timeline)));
+    EXPECT_EQ(selected(), std::nullopt) << "a timeline row opens the timeline, it is not selected";
+    EXPECT_EQ(f.model.mode(), WorkspaceMode::timeline);
+    EXPECT_TRUE(f.model.showingDetail());
+    EXPECT_EQ(f.model.selectedRideID(), std::nullopt);
+}
+
+TEST(RideList, ChevronsOpenFileListsWithoutSelectingAndExpandFilesKeepsThemOpen) {
+    ListFixture f;
+    const auto ride = f.addRide();
+    auto& list = f.show();
+    const auto row = f.find(Kind::ride, ride->id());
+    EXPECT_FALSE(list.list().isExpanded(row));
+    f.click(f.chevron(row));
+    EXPECT_TRUE(list.list().isExpanded(f.find(Kind::ride, ride->id())));
+    EXPECT_EQ(f.model.selectedRideID(), std::nullopt) << "the chevron is no part of the row's selection";
+    f.click(f.chevron(f.find(Kind::ride, ride->id())));
+    EXPECT_FALSE(list.list().isExpanded(f.find(Kind::ride, ride->id())));
+
+    list.setExpandAll(true);
+    EXPECT_TRUE(list.list().isExpanded(f.find(Kind::ride, ride->id())));
+    f.click(f.chevron(f.find(Kind::ride, ride->id())));
+    EXPECT_TRUE(list.list().isExpanded(f.find(Kind::ride, ride->id()))) << "forced open";
+    list.list().collapse(f.find(Kind::ride, ride->id()));
+    EXPECT_TRUE(list.list().isExpanded(f.find(Kind::ride, ride->id()))) << "keys cannot close it either";
+
+    f.addRide();
+    EXPECT_TRUE(list.list().isExpanded(f.find(Kind::ride, ride->id()))) << "open rows stay open when rows change";
+}
+
+TEST(RideList, ProgressKeepsTheRowsOpenRowsAndSelection) {
+    ListFixture f;
+    const auto ride = f.addRide();
+    auto& list = f.show();
+    f.click(f.chevron(f.find(Kind::ride, ride->id())));
+    f.model.setListSelection(ride->id());
+    f.model.setCopyStatus(CopyStatus{"a.mp4", 1, 2, 0.1});
+    const QSignalSpy resets(&list.rows(), &QAbstractItemModel::modelReset);
+    for (double fraction : {0.2, 0.3, 0.45}) f.model.setCopyStatus(CopyStatus{"a.mp4", 1, 2, fraction});
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(list.rows().row(f.find(Kind::copyProgress))->title, "Copying into the project… 45%");
+    EXPECT_TRUE(list.list().isExpanded(f.find(Kind::ride, ride->id())));
+    EXPECT_TRUE(list.list().selectionModel()->isSelected(f.find(Kind::ride, ride->id())));
+}
+
+TEST(RideList, TheStopButtonCancelsTheCopyWithoutSelecting) {
+    ListFixture f;
+    f.addRide();
+    auto state = std::make_shared<TaskHandle::State>();
+    f.model.setCopyTask(TaskHandle(state));
+    f.model.setCopyStatus(CopyStatus{"a.mp4", 1, 1, 0.5});
+    auto& list = f.show();
+    const QModelIndex row = f.find(Kind::copyProgress);
+    ASSERT_TRUE(row.isValid());
+    const QRect rect = list.list().visualRect(row);
+    f.click({rect.right() - 6 - 8, rect.center().y()});
+    EXPECT_TRUE(state->stop.stop_requested());
+    f.model.setCopyStatus(std::nullopt);
+    f.model.setCopyTask({});
+}
+
+TEST(RideList, ExportsAreListedAgainWhenTheRevisionRises) {
+    ListFixture f;
+    f.model.setProjectURL(f.scratch.path() / "Projects/Trip/Trip.json");
+    const fs::path folder = f.scratch.path() / "Projects/Trip/exports";
+    fs::create_directories(folder);
+    std::ofstream(folder / "First.mp4") << "x";
+    auto& list = f.show();
+    ASSERT_TRUE(testing::waitFor([&] { return list.exports().size() == 1; }));
+    ASSERT_TRUE(f.find(Kind::exportFile).isValid());
+
+    std::ofstream(folder / "Second.png") << "xx";
+    fs::last_write_time(folder / "Second.png", fs::last_write_time(folder / "First.mp4") + std::chrono::hours(1));
+    f.model.setExportsRevision(f.model.exportsRevision() + 1);
+    ASSERT_TRUE(testing::waitFor([&] { return list.exports().size() == 2; }));
+    EXPECT_THAT(list.exports(), ElementsAre(folder / "Second.png", folder / "First.mp4")) << "newest on top";
+    // The file facts arrive after the listing; then the export rows say their size and date.
+    ASSERT_TRUE(testing::waitFor([&] { return !list.rows().row(f.find(Kind::exportFile))->lines.empty(); }));
+
+    const QModelIndex exported = f.find(Kind::exportFile);
+    // A double click as a person makes it: a click, then the second press.
+    f.click(f.centre(exported));
+    QTest::mouseDClick(list.list().viewport(), Qt::LeftButton, {}, f.centre(exported));
+    EXPECT_THAT(f.desktop.calls, ElementsAre("open " + (folder / "Second.png").string()));
+
+    f.model.settings().setExportsPerProject(false);
+    f.model.settings().setExportsFolder(f.scratch.path() / "Nothing");
+    ASSERT_TRUE(testing::waitFor([&] { return list.exports().empty(); }));
+    EXPECT_FALSE(f.find(Kind::exportFile).isValid());
+}
+
+TEST(RideList, ImportButtonAsksForTheImporterAndMenusPostCommands) {
+    ListFixture f;
+    auto& list = f.show();
+    QSignalSpy importing(&list, &RideList::importRequested);
+    QSignalSpy fromPhotos(&f.commands, &MenuCommands::importFromPhotos);
+    QSignalSpy opening(&f.commands, &MenuCommands::openProject);
+    list.importButton().click();
+    EXPECT_EQ(importing.count(), 1);
+    const auto actions = list.importButton().menu()->actions();
+    ASSERT_EQ(actions.size(), 2);
+    EXPECT_EQ(actions[0]->text(), "Files…");
+    actions[0]->trigger();
+    actions[1]->trigger();
+    EXPECT_EQ(importing.count(), 2);
+    EXPECT_EQ(fromPhotos.count(), 1);
+    QStringList projectTitles;
+    for (auto* action : list.projectButton().menu()->actions()) {
+        projectTitles << (action->isSeparator() ? "—" : action->text());
+        if (action->text() == "Open Project…") action->trigger();
+    }
+    EXPECT_EQ(projectTitles, QStringList({"New Project", "Open Project…", "Save Project", "Save Project As…", "—",
+                                          "Project Settings…"}));
+    EXPECT_EQ(opening.count(), 1);
+}
+
+TEST(RideList, RowsTellTheirHelpAndTheirMenus) {
+    ListFixture f;
+    const auto ride = f.addRide();
+    auto list2 = f.model.timelines();
+    list2.push_back(ProjectTimeline::fresh(base::Uuid::random(), "Shorts"));
+    f.model.setTimelines(list2);
+    f.model.addToTimeline(ride, false);
+    MusicBed song;
+    song.url = "/music/song.m4a";
+    f.model.setMusic(song);
+    auto& list = f.show();
+
+    const QModelIndex rideRow = f.find(Kind::ride, ride->id());
+    EXPECT_EQ(list.helpAt(f.chevron(rideRow)), "Show files");
+    f.click(f.chevron(rideRow));
+    EXPECT_EQ(list.helpAt(f.chevron(f.find(Kind::ride, ride->id()))), "Hide files");
+    const QModelIndex timeline = f.find(Kind::timeline, f.model.activeTimelineID());
+    EXPECT_EQ(list.helpAt(f.centre(timeline)), "Open Main in the Timeline tab");
+    const QRect timelineRect = list.list().visualRect(timeline);
+    EXPECT_EQ(list.helpAt({timelineRect.right() - 13, timelineRect.center().y()}),
+              "Rides and photos on Main show this colour");
+
+    EXPECT_EQ(menuTitles(list.menuFor(f.find(Kind::file))), (std::vector<std::string>{"Show in Folder", "Share…"}));
+    EXPECT_EQ(menuTitles(list.menuFor(rideRow)).front(), "Add Clip to Main");
+    EXPECT_EQ(menuTitles(list.menuFor(timeline)).front(), "Rename…");
+    EXPECT_TRUE(list.menuFor(f.find(Kind::section)).empty());
+}
+
+TEST(RideList, PostAndNewTimelineRowsOpenTheirWorkspaces) {
+    ListFixture f;
+    f.addRide();
+    PublishPost post("Ride", PublishPlatform::youtube, PublishPost::Source::timeline());
+    post.timelineID = f.model.activeTimelineID();
+    f.model.setPosts({post});
+    auto& list = f.show();
+    const QModelIndex postRow = f.find(Kind::post, post.id);
+    ASSERT_TRUE(postRow.isValid());
+    EXPECT_TRUE(list.list().isExpanded(postRow.parent())) << "posts start unfolded";
+    f.click(f.centre(postRow));
+    EXPECT_EQ(f.model.selectedPostID(), post.id);
+    EXPECT_EQ(f.model.mode(), WorkspaceMode::publish);
+
+    f.click(f.centre(f.find(Kind::newTimeline)));
+    EXPECT_EQ(f.model.timelines().size(), 2u);
+    EXPECT_EQ(f.model.mode(), WorkspaceMode::timeline);
+    EXPECT_TRUE(f.model.showingDetail());
+}
+
+}  // namespace
+}  // namespace quarrow::app
