@@ -38,15 +38,6 @@ struct SidebarCounts {
 std::vector<SidebarSection> sidebarSections(const SidebarCounts& counts);
 std::string sectionTitle(SidebarSection section);
 
-/// Where a media file lies, as its row tells it.
-struct FileLocation {
-    enum class Kind { inProject, removable, folder };
-    Kind kind = Kind::folder;
-    std::string text;  // the volume's name, or the parent folder with "~" for home
-
-    friend bool operator==(const FileLocation&, const FileLocation&) = default;
-};
-
 /// What the sidebar knows of a file once it has been read off the GUI thread.
 struct FileFacts {
     std::int64_t size = 0;               // 0 when it cannot be read

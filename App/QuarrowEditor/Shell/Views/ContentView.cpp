@@ -1,15 +1,18 @@
 #include "Shell/Views/ContentView.h"
 
 #include "ApplicationModel/AppModel.h"
+#include "ProjectFiles/Views/TimelinePrompts.h"
 #include "Shell/MenuCommands.h"
 #include "Shell/ProjectOpener.h"
 #include "Shell/Views/DetailStack.h"
 #include "Shell/Views/EmptyState.h"
 #include "Shell/Views/ModePicker.h"
+#include "Shell/Views/RideList.h"
 #include "Shell/Views/ToastOverlay.h"
 #include "Shell/Views/UndoInput.h"
 #include "Support/Views/Alert.h"
 #include "Support/Views/Colors.h"
+#include "Support/Views/QtDesktop.h"
 #include "Support/Views/SheetPresenter.h"
 #include "Support/Views/Typography.h"
 
@@ -108,15 +111,12 @@ void ContentView::buildLayout() {
     splitter_->setChildrenCollapsible(false);
     splitter_->setHandleWidth(1);
 
-    // TODO(sidebar): the sidebar column is `new RideList(model_, splitter_)`, whose importRequested opens the
-    // media chooser: connect(sidebar, &RideList::importRequested, this, [this] { showImporter(importKind_); }).
-    sidebar_ = new QWidget(splitter_);
+    desktop_ = new QtDesktop(this);
+    sidebar_ = new RideList(model_, commands_, *desktop_, splitter_);
     sidebar_->setObjectName(QStringLiteral("Sidebar"));
-    sidebar_->setAutoFillBackground(true);
-    QPalette side = sidebar_->palette();
-    side.setColor(QPalette::Window, side.color(QPalette::Base));
-    sidebar_->setPalette(side);
     sidebar_->setMinimumWidth(kSidebarMinimum);
+    connect(sidebar_, &RideList::importRequested, this, [this] { showImporter(ImportKind::media); });
+    // TODO(step 4, quit, settings, other imports and the harness): settingsRequested opens the settings window.
 
     auto* column = new QWidget(splitter_);
     auto* columnLayout = new QVBoxLayout(column);
@@ -225,8 +225,7 @@ void ContentView::presentRequests() {
         },
         this));
     // TODO(step 12, publish workspace): NewPostSheet for newPostRequest.
-    // TODO(sidebar): TimelinePrompts, the rename prompt and delete question of timelineToRename and
-    // timelineToDelete.
+    timelinePrompts_ = new TimelinePrompts(model_, this);
     // TODO(step 9, activities workspace): AlignSheet for alignRideID (an empty sheet when no ride has the id)
     // and ActivityTimeSheet for adjustTimeActivityID.
     // TODO(step 10, engine and bikes workspace): the Analyze Engine Sound sheet for engineSheet.

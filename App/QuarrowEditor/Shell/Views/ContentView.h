@@ -27,8 +27,11 @@ class DetailStack;
 class MenuCommands;
 class ModePicker;
 class ProjectOpener;
+class QtDesktop;
+class RideList;
 class Scheduler;
 class SheetPresenter;
+class TimelinePrompts;
 class ToastOverlay;
 class UndoInput;
 
@@ -103,7 +106,9 @@ private:
     ProjectOpener* opener_ = nullptr;
 
     QSplitter* splitter_ = nullptr;
-    QWidget* sidebar_ = nullptr;
+    QtDesktop* desktop_ = nullptr;
+    RideList* sidebar_ = nullptr;
+    TimelinePrompts* timelinePrompts_ = nullptr;
     DetailStack* detail_ = nullptr;
     ToastOverlay* toast_ = nullptr;
     QToolBar* toolbar_ = nullptr;
