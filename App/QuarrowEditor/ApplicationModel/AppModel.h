@@ -671,6 +671,18 @@ public:
     /// The path with the home folder written "~".
     static std::string homeAbbreviated(const Path& path);
 
+    // ── Quitting and running work ───────────────────────────────────────────────────────────────────
+    /// What runs now, as short phrases for the quit question: renders and exports together ("rendering a
+    /// video", "rendering 3 videos"), a media copy, engine readings (one ride by name, else a count).
+    std::vector<std::string> runningWork() const;
+    /// Asks every render, export, media copy and engine reading to stop and empties the engine queue; then
+    /// waits on the scheduler, 0.1 s at a time and 5 s at most, for the renders, exports and copy to end.
+    void stopRunningWork(Done done = {});
+    /// Ends every delayed post save now.
+    void savePendingPosts();
+    /// Calls `done` once, at the next change of `saveSheet`, whatever its value.
+    void waitForSaveSheet(Done done);
+
     // ── Whole-project undo ──────────────────────────────────────────────────────────────────────────
     /// The undoable state now (selections, workspace and saved state are outside it).
     ProjectSnapshot undoSnapshot() const;
