@@ -77,7 +77,7 @@ const std::vector<ChainStep>& chainTable() {
 }
 
 struct LaunchChain::Run {
-    Run(LaunchArguments arguments, Scheduler& scheduler, const QObject* context, std::function<void()> finished)
+    Run(LaunchArguments arguments, Scheduler& scheduler, QObject* context, std::function<void()> finished)
         : arguments(std::move(arguments)), sleeps(scheduler, context), finished(std::move(finished)) {}
     LaunchArguments arguments;
     RunSleeps sleeps;
@@ -229,6 +229,7 @@ void LaunchChain::snapshot(Run& run, Next next) {
     double delay = run.arguments.decimal("--snapshot-delay").value_or(kDefaultSnapshotDelay);
     if (!std::isfinite(delay) || delay < 0) delay = kDefaultSnapshotDelay;
     QPointer<LaunchChain> self(this);
+    // `run` outlives the sleep: `next` holds the run.
     run.sleeps.sleep(delay, [self, &run, file = pathOf(*path), next = std::move(next)] {
         if (!self) return;
         if (auto line = self->host_.writeSnapshot(file)) self->output_.line(*line);

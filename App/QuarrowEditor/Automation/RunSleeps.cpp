@@ -24,7 +24,7 @@ void RunSleeps::cancel() {
     auto waking = std::exchange(waking_, nullptr);
     if (!waking || !*waking || !context_) return;
     QMetaObject::invokeMethod(
-        const_cast<QObject*>(context_.data()),
+        context_.data(),
         [waking] {
             if (auto next = std::exchange(*waking, nullptr)) next();
         },

@@ -15,7 +15,7 @@ class Scheduler;
 /// waiting: a cut-short sleep counts as slept. GUI thread only; `context` must outlive the sleeps.
 class RunSleeps {
 public:
-    RunSleeps(Scheduler& scheduler, const QObject* context) : scheduler_(scheduler), context_(context) {}
+    RunSleeps(Scheduler& scheduler, QObject* context) : scheduler_(scheduler), context_(context) {}
 
     void sleep(double seconds, std::function<void()> next);
     void cancel();
@@ -23,7 +23,7 @@ public:
 
 private:
     Scheduler& scheduler_;
-    QPointer<const QObject> context_;
+    QPointer<QObject> context_;
     bool cancelled_ = false;
     std::shared_ptr<std::function<void()>> waking_;  // the sleep under way, empty once it woke
 };

@@ -111,6 +111,7 @@ void QuitDecision::askToSave(Done done) {
 }
 
 void QuitDecision::finish(Done done) {
+    if (!model_) return done(true);  // nothing is left to stop
     model_->stopRunningWork([done = std::move(done)] { done(true); });
 }
 

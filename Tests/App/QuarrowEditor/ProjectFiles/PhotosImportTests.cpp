@@ -97,11 +97,17 @@ TEST(PhotosImport, PickedFilesAreKeptCountedAndImported) {
     const fs::path portrait = quarrow::testing::sharedFixture("photos/portrait_6.jpg");
     std::vector<int> counts;
     observe(&f.model, {AppModel::Field::photosCopying}, &f.model, [&] { counts.push_back(f.model.photosCopying()); });
+    std::vector<std::optional<double>> progress;
+    observe(&f.model, {AppModel::Field::photosProgress}, &f.model,
+            [&] { progress.push_back(f.model.photosProgress()); });
     bool done = false;
     f.model.importFromPhotos({canon, portrait}, [&] { done = true; });
     ASSERT_TRUE(waitFor([&] { return done; }));
     EXPECT_EQ(counts, (std::vector<int>{2, 1, 0}));
-    EXPECT_EQ(f.model.photosProgress(), std::nullopt);
+    // Each file starts at nothing copied; the pick ends without progress.
+    ASSERT_GE(progress.size(), 2u);
+    EXPECT_EQ(progress.front(), 0.0);
+    EXPECT_EQ(progress.back(), std::nullopt);
     ASSERT_EQ(f.model.photos().size(), 2u);
     EXPECT_EQ(f.model.photos()[0]->photo()->url(), AppModel::photosCopiesFolder() / "Canon_40D.jpg");
     EXPECT_EQ(f.model.photos()[1]->photo()->url(), AppModel::photosCopiesFolder() / "portrait_6.jpg");
