@@ -185,7 +185,9 @@ TEST(QuitDecision, QuestionsFollowEditedAndRunningWorkAndTheAnswersDecide) {
         EXPECT_EQ(q.messages(), row.questions);
         EXPECT_EQ(q.window.replied, row.quits);
         EXPECT_FALSE(q.decision->asking());
-        if (row.running) EXPECT_EQ(q.model.exportTasks().empty(), row.workStopped);
+        if (row.running) {
+            EXPECT_EQ(q.model.exportTasks().empty(), row.workStopped);
+        }
     }
 }
 
