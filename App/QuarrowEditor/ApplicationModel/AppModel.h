@@ -11,6 +11,7 @@
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/Geometry.h"
 #include "Platform/Foundation/Uuid.h"
+#include "ProjectFiles/Drop.h"
 #include "ProjectFiles/MediaCopier.h"
 #include "PublishWorkspace/NewPostRequest.h"
 #include "QuarrowKit/Align/RideAlignment.h"
@@ -674,6 +675,27 @@ public:
     static std::string recentTitle(const Path& url, const std::vector<Path>& among);
     /// The path with the home folder written "~".
     static std::string homeAbbreviated(const Path& path);
+
+    // ── Photos picks and drops ──────────────────────────────────────────────────────────────────────
+    /// Keeps each picked file in "From Photos" (`PhotosCopies`, on `longWork`, one after another), counting
+    /// them in `photosCopying` and the current file's copied share in `photosProgress`, then imports the
+    /// kept files. A file that cannot be kept shows "Couldn't get that from Photos: …"; the others go on.
+    void importFromPhotos(std::vector<Path> picked, Done done = {});
+    /// Imports what was dropped: files where they are, image and video data through "From Photos"; says
+    /// what can be imported when nothing of the drop could be used.
+    void importDrop(std::vector<DropItem> items, Done done = {});
+
+    // ── Quitting and running work ───────────────────────────────────────────────────────────────────
+    /// What runs now, as short phrases for the quit question: renders and exports together ("rendering a
+    /// video", "rendering 3 videos"), a media copy, engine readings (one ride by name, else a count).
+    std::vector<std::string> runningWork() const;
+    /// Asks every render, export, media copy and engine reading to stop and empties the engine queue; then
+    /// waits on the scheduler, 0.1 s at a time and 5 s at most, for the renders, exports and copy to end.
+    void stopRunningWork(Done done = {});
+    /// Ends every delayed post save now.
+    void savePendingPosts();
+    /// Calls `done` once, at the next change of `saveSheet`, whatever its value.
+    void waitForSaveSheet(Done done);
 
     // ── Whole-project undo ──────────────────────────────────────────────────────────────────────────
     /// The undoable state now (selections, workspace and saved state are outside it).

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "Automation/RunSleeps.h"
+#include "Support/LaunchArguments.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace quarrow::app {
+
+class AppModel;
+class AutomationHost;
+class Output;
+class Scheduler;
+
+/// One row of the chain: the step's number, the option that switches it on (the first, where several
+/// do), and the later build step that gives it behaviour (empty for the steps built here). The rows stand
+/// in their final order already, so a step added later cannot change where the others run.
+struct ChainStep {
+    int number;
+    std::string_view option;
+    std::string_view laterStep;
+};
+
+/// The forty steps in the order every run takes them.
+const std::vector<ChainStep>& chainTable();
+
+/// The launch-argument automation: a run goes through the chain's steps one at a time on the GUI thread,
+/// each switched on by its option, and waits where a step sleeps (on the `Scheduler`) or awaits a model
+/// operation. No step stops the run and none reports an error of its own. The window starts a run each
+/// time it is shown and cancels it when hidden; a cancelled run still performs every remaining step, its
+/// sleeps ending at once. GUI thread only; the model, host, scheduler and output must outlive it.
+class LaunchChain final : public QObject {
+    Q_OBJECT
+public:
+    LaunchChain(AppModel& model, AutomationHost& host, Scheduler& scheduler, Output& output, QObject* parent = nullptr);
+    ~LaunchChain() override;
+
+    /// Starts a run from step 1 over `arguments`; `finished` is called when it ends (after step 39 without
+    /// a snapshot path, else after step 40). A run still under way is cancelled first.
+    void start(LaunchArguments arguments, std::function<void()> finished = {});
+    /// Ends every remaining sleep of the run under way at once; its steps still run.
+    void cancel();
+
+private:
+    struct Run;
+    using Next = std::function<void()>;
+    void runStep(std::shared_ptr<Run> run, std::size_t index);
+
+    void newProject(Run& run, Next next);
+    void importFiles(Run& run, Next next);
+    void startProjectRename(Run& run, Next next);
+    void openProject(Run& run, Next next);
+    void renameProject(Run& run, Next next);
+    void alignData(Run& run, Next next);
+    void openSettings(Run& run, Next next);
+    void chooseWorkspace(Run& run, Next next);
+    void saveAs(Run& run, Next next);
+    void tryUndo(Run& run, Next next);
+    void snapshot(Run& run, Next next);
+    void quit(Run& run, Next next);
+
+    AppModel& model_;
+    AutomationHost& host_;
+    Scheduler& scheduler_;
+    Output& output_;
+    std::shared_ptr<Run> current_;
+};
+
+}  // namespace quarrow::app

@@ -1,0 +1,104 @@
+#include "ProjectFiles/Drop.h"
+
+#include "ApplicationModel/AppModel.h"
+#include "ProjectFiles/PhotosCopies.h"
+#include "Support/BackgroundTask.h"
+
+#include <memory>
+
+namespace quarrow::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+}  // namespace
+
+const std::vector<std::string>& DropTypes::accepted() {
+    static const std::vector<std::string> types = {"text/uri-list", "video/*", "image/*"};
+    return types;
+}
+
+bool DropTypes::accepts(const std::vector<std::string>& mimeTypes) {
+    for (const auto& type : mimeTypes)
+        if (type == "text/uri-list" || startsWith(type, "video/") || startsWith(type, "image/")) return true;
+    return false;
+}
+
+std::vector<DropItem> dropItems(const std::vector<std::optional<fs::path>>& localFiles,
+                                const std::vector<std::string>& mimeTypes,
+                                const std::function<std::optional<fs::path>(std::string_view)>& writeData) {
+    std::vector<DropItem> items;
+    for (const auto& file : localFiles)
+        items.push_back(file ? DropItem{DropItem::Kind::file, *file} : DropItem{DropItem::Kind::other, {}});
+    if (!items.empty()) return items;
+    // A movie before an image, as the drop's item would be taken as the first type it conforms to.
+    for (const auto& [prefix, kind] :
+         {std::pair{"video/", DropItem::Kind::video}, std::pair{"image/", DropItem::Kind::image}})
+        for (const auto& type : mimeTypes)
+            if (startsWith(type, prefix)) {
+                if (auto written = writeData(type)) return {DropItem{kind, *written}};
+                return {DropItem{DropItem::Kind::other, {}}};
+            }
+    return {DropItem{DropItem::Kind::other, {}}};
+}
+
+namespace {
+
+struct DropRun {
+    std::vector<fs::path> urls;
+    std::vector<DropItem> media;
+    std::size_t next = 0;
+    AppModel::Done done;
+};
+
+}  // namespace
+
+void AppModel::importDrop(std::vector<DropItem> items, Done done) {
+    auto run = std::make_shared<DropRun>();
+    run->done = std::move(done);
+    bool others = false;
+    for (auto& item : items) {
+        if (item.kind == DropItem::Kind::file)
+            run->urls.push_back(std::move(item.path));
+        else if (item.kind == DropItem::Kind::other)
+            others = true;
+        else
+            run->media.push_back(std::move(item));
+    }
+    const auto finish = [this, run] {
+        if (run->urls.empty()) {
+            if (run->done) run->done();
+            return;
+        }
+        importURLs(std::move(run->urls), true, std::move(run->done));
+    };
+    if (run->media.empty()) {
+        // Reported only when nothing of the drop could be used.
+        if (run->urls.empty() && others) setErrorMessage("Olvara can import videos, photos, GPX tracks and songs.");
+        return finish();
+    }
+    setPhotosCopying(photosCopying() + static_cast<int>(run->media.size()));
+    const fs::path folder = photosCopiesFolder();
+    auto step = std::make_shared<std::function<void()>>();
+    *step = [this, run, folder, finish, weakStep = std::weak_ptr<std::function<void()>>(step)] {
+        if (run->next == run->media.size()) return finish();
+        const fs::path file = run->media[run->next++].path;
+        startTask(
+            WorkPool::longWork, this,
+            [file, folder](std::stop_token stop) { return PhotosCopies::keep(file, false, folder, nullptr, stop); },
+            [this, run, keepStep = weakStep.lock()](TaskResult<fs::path> result) {
+                if (result.ok())
+                    run->urls.push_back(result.value());
+                else if (result.failed())
+                    setErrorMessage("Couldn't get what was dropped: " + result.errorMessage());
+                setPhotosCopying(photosCopying() - 1);
+                (*keepStep)();
+            });
+    };
+    (*step)();
+}
+
+}  // namespace quarrow::app

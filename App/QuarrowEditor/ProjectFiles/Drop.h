@@ -1,0 +1,41 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quarrow::app {
+
+/// One dragged item as the model takes it. The sidebar's drop target makes these from the drag's data.
+struct DropItem {
+    enum class Kind {
+        file,   // a local file, imported where it is
+        video,  // video data the view wrote to a temporary file, kept in "From Photos"
+        image,  // image data, likewise
+        other,  // anything else: a web address, text
+    };
+    Kind kind = Kind::other;
+    std::filesystem::path path;  // file: the dropped file; video, image: the temporary file
+
+    friend bool operator==(const DropItem&, const DropItem&) = default;
+};
+
+/// The content the sidebar accepts, in this order: file URLs, movies, images (Linux has no file promises).
+struct DropTypes {
+    static const std::vector<std::string>& accepted();  // "text/uri-list", "video/*", "image/*"
+    /// Whether a drag carrying these MIME types can be dropped.
+    static bool accepts(const std::vector<std::string>& mimeTypes);
+};
+
+/// The items of a drop: each URL is one item (a local file, else an "other"); without URLs, the drop's
+/// first "video/…" data, else its first "image/…" data, is one item, written to a temporary file by
+/// `writeData` (given the MIME type; none when it could not be written, which makes the item an "other");
+/// a drop with neither is one "other". `localFiles` holds, per URL, its local file or none.
+std::vector<DropItem> dropItems(const std::vector<std::optional<std::filesystem::path>>& localFiles,
+                                const std::vector<std::string>& mimeTypes,
+                                const std::function<std::optional<std::filesystem::path>(std::string_view)>& writeData);
+
+}  // namespace quarrow::app

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <stop_token>
+
+namespace quarrow::app {
+
+/// Keeps files picked from the photo library or dropped as data in the "From Photos" folder, outside any
+/// project, so that imports point at a file that stays. A file of the same name and size already there is
+/// taken to be the same file and used again; another of that name gets " 2", " 3" … before its extension.
+///
+/// Synchronous, for a worker thread: it only touches the file system.
+class PhotosCopies {
+public:
+    /// Stores `file` in `folder` (made when missing) and returns the kept file. A library file
+    /// (`isOriginal`) is copied and stays where it is; a temporary file is moved, or copied when it cannot
+    /// be moved, and removed when a kept copy is used again. Copies go through a ".part" file, counting
+    /// their bytes into `bytes` when given. Throws `base::FileError` naming the file, or
+    /// `base::CancellationError` when stopped (leaving no part file).
+    static std::filesystem::path keep(const std::filesystem::path& file, bool isOriginal,
+                                      const std::filesystem::path& folder, std::atomic<std::int64_t>* bytes = nullptr,
+                                      std::stop_token stop = {});
+};
+
+}  // namespace quarrow::app

@@ -1,0 +1,85 @@
+#include "ApplicationModel/AppModel.h"
+
+#include "ProjectFiles/PhotosCopies.h"
+#include "Support/BackgroundTask.h"
+#include "Support/Scheduler.h"
+
+#include <atomic>
+#include <memory>
+
+namespace quarrow::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kProgressEvery = 0.25;  // seconds between updates of `photosProgress`
+
+struct PhotosRun {
+    std::vector<fs::path> picked;
+    std::vector<fs::path> kept;
+    std::size_t next = 0;
+    AppModel::Done done;
+};
+
+/// The copied bytes of the file being kept, written by the worker and read by the GUI thread's watcher.
+struct Fetch {
+    std::atomic<std::int64_t> bytes{0};
+    std::int64_t size = 0;
+    bool ended = false;  // GUI thread
+};
+
+}  // namespace
+
+void AppModel::importFromPhotos(std::vector<Path> picked, Done done) {
+    if (picked.empty()) {
+        if (done) done();
+        return;
+    }
+    auto run = std::make_shared<PhotosRun>();
+    run->picked = std::move(picked);
+    run->done = std::move(done);
+    setPhotosCopying(photosCopying() + static_cast<int>(run->picked.size()));
+    const fs::path folder = photosCopiesFolder();
+    auto step = std::make_shared<std::function<void()>>();
+    *step = [this, run, folder, weakStep = std::weak_ptr<std::function<void()>>(step)] {
+        if (run->next == run->picked.size()) {
+            setPhotosProgress(std::nullopt);
+            if (run->kept.empty()) {
+                if (run->done) run->done();
+                return;
+            }
+            return importURLs(std::move(run->kept), true, std::move(run->done));
+        }
+        const fs::path file = run->picked[run->next++];
+        auto fetch = std::make_shared<Fetch>();
+        fetch->size = MediaCopier::size(file);
+        // The watcher: the share copied so far, every 0.25 s while the file is being kept.
+        auto watch = std::make_shared<std::function<void()>>();
+        *watch = [this, fetch, weakWatch = std::weak_ptr<std::function<void()>>(watch)] {
+            if (fetch->ended) return;
+            if (fetch->size > 0)
+                setPhotosProgress(
+                    std::min(1.0, static_cast<double>(fetch->bytes.load()) / static_cast<double>(fetch->size)));
+            scheduler_.after(kProgressEvery, this, [keep = weakWatch.lock()] { (*keep)(); });
+        };
+        (*watch)();
+        startTask(
+            WorkPool::longWork, this,
+            [file, folder, fetch](std::stop_token stop) {
+                return PhotosCopies::keep(file, true, folder, &fetch->bytes, stop);
+            },
+            [this, run, fetch, keepStep = weakStep.lock()](TaskResult<fs::path> result) {
+                fetch->ended = true;
+                if (result.ok())
+                    run->kept.push_back(result.value());
+                else if (result.failed())
+                    setErrorMessage("Couldn't get that from Photos: " + result.errorMessage());
+                setPhotosCopying(photosCopying() - 1);
+                (*keepStep)();
+            });
+    };
+    (*step)();
+}
+
+}  // namespace quarrow::app

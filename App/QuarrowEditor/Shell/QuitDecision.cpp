@@ -1,0 +1,246 @@
+#include "Shell/QuitDecision.h"
+
+#include "ApplicationModel/AppModel.h"
+#include "Support/Output.h"
+#include "Support/Scheduler.h"
+
+#include <QMetaObject>
+
+namespace quarrow::app {
+
+namespace {
+
+constexpr int kFirstButton = 1000;
+
+/// The scripted answers and the buttons they press.
+std::optional<std::string> buttonFor(const std::string& word) {
+    if (word == "stop") return "Stop and Quit";
+    if (word == "save") return "Save";
+    if (word == "dont-save") return "Don't Save";
+    if (word == "cancel") return "Cancel";
+    return std::nullopt;
+}
+
+}  // namespace
+
+QuitDecision::QuitDecision(AppModel& model, QuitWindow& window, Scheduler& scheduler, Output& output,
+                           LaunchArguments arguments, QObject* parent)
+    : QObject(parent),
+      model_(&model),
+      window_(window),
+      scheduler_(scheduler),
+      output_(output),
+      arguments_(std::move(arguments)),
+      asksFirst_(!arguments_.present("--quit")) {}
+
+std::string QuitDecision::list(const std::vector<std::string>& phrases) {
+    if (phrases.empty()) return {};
+    std::string text = phrases.front();
+    for (std::size_t i = 1; i < phrases.size(); ++i) text += (i + 1 == phrases.size() ? " and " : ", ") + phrases[i];
+    return text;
+}
+
+QuitQuestion QuitDecision::stopQuestion(const std::vector<std::string>& work) {
+    return {"Stop " + list(work) + "?",
+            work.size() == 1 ? "Quitting stops it before it's finished. You can start it again later."
+                             : "Quitting stops them before they're finished. You can start them again later.",
+            {{"Stop and Quit", QuitQuestion::Role::destructive}, {"Cancel", QuitQuestion::Role::cancel}}};
+}
+
+QuitQuestion QuitDecision::saveQuestion(const std::string& projectName) {
+    return {"Save changes to \u201c" + projectName + "\u201d before quitting?",
+            "If you don't save, your changes are lost.",
+            {{"Save", QuitQuestion::Role::normal},
+             {"Don't Save", QuitQuestion::Role::destructive},
+             {"Cancel", QuitQuestion::Role::cancel}}};
+}
+
+QuitDecision::Reply QuitDecision::shouldTerminate(std::function<void(bool)> reply) {
+    if (!asksFirst_ || !model_) return Reply::terminateNow;
+    if (asking_) return Reply::cancel;
+    model_->savePendingPosts();  // also when the quit is cancelled later
+    if (!model_->isEdited() && model_->runningWork().empty()) return Reply::terminateNow;
+    asking_ = true;
+    QPointer<QuitDecision> self(this);
+    askBeforeQuitting([self, reply = std::move(reply)](bool quit) {
+        if (!self) return;
+        self->asking_ = false;
+        self->testLine(quit ? "quits" : "stays open");
+        if (reply) reply(quit);
+    });
+    return Reply::later;
+}
+
+void QuitDecision::askBeforeQuitting(Done done) {
+    if (!quitTest() && window_.windowAvailable()) window_.bringForward(false);
+    const auto work = model_->runningWork();
+    if (work.empty()) {
+        if (model_->isEdited())
+            askToSave(std::move(done));
+        else
+            finish(std::move(done));
+        return;
+    }
+    QPointer<QuitDecision> self(this);
+    ask(stopQuestion(work), [self, done = std::move(done)](int response) {
+        if (!self || !self->model_) return done(false);
+        if (response != kFirstButton) return done(false);
+        // Nothing is stopped yet: cancelling the save question leaves the work running.
+        if (self->model_->isEdited())
+            self->askToSave(done);
+        else
+            self->finish(done);
+    });
+}
+
+void QuitDecision::askToSave(Done done) {
+    const std::string name = model_->projectName().value_or("Untitled Project");
+    QPointer<QuitDecision> self(this);
+    ask(saveQuestion(name), [self, done = std::move(done)](int response) {
+        if (!self || !self->model_) return done(false);
+        if (response == kFirstButton)
+            return self->save([self, done](bool saved) {
+                if (saved && self)
+                    self->finish(done);
+                else
+                    done(false);
+            });
+        if (response == kFirstButton + 1) return self->finish(done);
+        done(false);
+    });
+}
+
+void QuitDecision::finish(Done done) {
+    if (!model_) return done(true);  // nothing is left to stop
+    model_->stopRunningWork([done = std::move(done)] { done(true); });
+}
+
+void QuitDecision::ask(QuitQuestion question, std::function<void(int)> answer) {
+    QPointer<QuitDecision> self(this);
+    editorWindow([self, question = std::move(question), answer = std::move(answer)](bool found) mutable {
+        if (!self) return;
+        if (self->quitTest()) {
+            std::string titles;
+            for (const auto& button : question.buttons)
+                titles += (titles.empty() ? "\"" : ", \"") + button.title + "\"";
+            self->testLine("asks \u201c" + question.message + "\u201d [" + titles + "]");
+        }
+        self->devAnswer([self, buttons = question.buttons](const std::string& word) {
+            const auto title = buttonFor(word);
+            if (!self || !title) return;
+            for (std::size_t i = 0; i < buttons.size(); ++i)
+                if (buttons[i].title == *title) return self->window_.pressButton(static_cast<int>(i));
+        });
+        if (found) self->window_.bringForward(self->quitTest());
+        self->window_.ask(question, std::move(answer));
+    });
+}
+
+void QuitDecision::save(Done done) {
+    if (const auto& url = model_->projectURL()) return done(model_->saveProject(*url));
+    QPointer<QuitDecision> self(this);
+    editorWindow([self, done = std::move(done)](bool found) {
+        if (!self || !self->model_ || !found) return done(false);
+        self->window_.bringForward(self->quitTest());
+        AppModel& model = *self->model_;
+        if (!model.saveSheet()) model.setSaveSheet(SaveSheetRequest::save());
+        self->devAnswer([self](const std::string& word) {
+            if (!self || !self->model_) return;
+            AppModel& model = *self->model_;
+            if (word == "sheet-save") {
+                const std::string name = AppSettings::safeName(model.suggestedProjectName());
+                model.saveProject(model.settings().projectsFolder() / name / (name + ".json"));
+            }
+            // Every word closes the sheet, saved or not.
+            model.setSaveSheet(std::nullopt);
+        });
+        self->waitForSheet(done);
+    });
+}
+
+void QuitDecision::waitForSheet(Done done) {
+    if (!model_) return done(false);
+    if (model_->saveSheet()) {
+        QPointer<QuitDecision> self(this);
+        return model_->waitForSaveSheet([self, done = std::move(done)] {
+            if (self)
+                self->waitForSheet(done);
+            else
+                done(false);
+        });
+    }
+    done(model_->projectURL().has_value() && !model_->isEdited());
+}
+
+void QuitDecision::editorWindow(std::function<void(bool)> found) {
+    if (window_.windowAvailable()) return found(true);
+    testLine("opens the window again");
+    window_.reopenWindow();
+    findWindow(0, std::move(found));
+}
+
+void QuitDecision::findWindow(int tries, std::function<void(bool)> found) {
+    QPointer<QuitDecision> self(this);
+    scheduler_.after(0.1, this, [self, tries, found = std::move(found)] {
+        if (self->window_.windowAvailable()) return found(true);
+        if (tries + 1 == 30) return found(false);
+        self->findWindow(tries + 1, found);
+    });
+}
+
+void QuitDecision::devAnswer(std::function<void(const std::string&)> action) {
+    if (!devAnswers_ || devAnswers_->empty()) return;  // the question waits for a person
+    std::string word = std::move(devAnswers_->front());
+    devAnswers_->pop_front();
+    QPointer<QuitDecision> self(this);
+    scheduler_.after(2.0, this, [self, word = std::move(word), action = std::move(action)] {
+        self->testLine("answers " + word);
+        action(word);
+    });
+}
+
+void QuitDecision::testLine(const std::string& text) {
+    if (!quitTest()) return;
+    output_.line("try-quit: " + text);
+    output_.flush();
+}
+
+void QuitDecision::startQuitTest() {
+    if (devAnswers_) return;
+    const auto& all = arguments_.all();
+    for (std::size_t i = 1; i < all.size(); ++i) {
+        const std::string& argument = all[i];
+        if (argument != "--try-quit" && argument.rfind("--try-quit=", 0) != 0) continue;
+        const auto equals = argument.find('=');
+        const auto words = equals == std::string::npos ? std::vector<std::string>{}
+                                                       : LaunchArguments::splitList(argument.substr(equals + 1));
+        devAnswers_.emplace(words.begin(), words.end());
+        QPointer<QuitDecision> self(this);
+        scheduler_.after(5.0, this, [self] { self->waitForImports(); });
+        return;
+    }
+}
+
+void QuitDecision::waitForImports() {
+    if (model_ && (model_->importing() > 0 || model_->photosCopying() > 0)) {
+        QPointer<QuitDecision> self(this);
+        scheduler_.after(0.2, this, [self] { self->waitForImports(); });
+        return;
+    }
+    // On the next turn of the event loop, after the hook's own work has ended.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (arguments_.present("--close-window")) window_.closeWindow();
+            if (const auto title = window_.quitItemTitle()) {
+                testLine("chooses " + *title);
+                window_.triggerQuitItem();
+            } else {
+                testLine("finds no Quit item; terminates");
+                window_.terminate();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace quarrow::app

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "Support/LaunchArguments.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quarrow::app {
+
+class AppModel;
+class Output;
+class Scheduler;
+
+/// A question of the quit decision, as the window's `Alert` shows it: buttons in this order, the response
+/// of each being 1000 plus its place.
+struct QuitQuestion {
+    enum class Role { normal, destructive, cancel };
+    struct Button {
+        std::string title;
+        Role role = Role::normal;
+        friend bool operator==(const Button&, const Button&) = default;
+    };
+    std::string message;
+    std::string informative;
+    std::vector<Button> buttons;
+    friend bool operator==(const QuitQuestion&, const QuitQuestion&) = default;
+};
+
+/// What the quit decision needs of the main window, which implements it. GUI thread only.
+class QuitWindow {
+public:
+    virtual ~QuitWindow() = default;
+    /// The main window is shown or minimised.
+    virtual bool windowAvailable() const = 0;
+    /// Opens the main window again after it was closed.
+    virtual void reopenWindow() = 0;
+    /// Restores a minimised window; raises and activates it unless `quietly` (in the quit test).
+    virtual void bringForward(bool quietly) = 0;
+    /// Shows the question window-modal on the innermost sheet (application-modal without a window) and
+    /// calls `answer` with the response of the button pressed.
+    virtual void ask(const QuitQuestion& question, std::function<void(int response)> answer) = 0;
+    /// Clicks a button of the question shown, as a person would.
+    virtual void pressButton(int index) = 0;
+    /// File ▸ Quit's title without mnemonic; none when the menu has no Quit item.
+    virtual std::optional<std::string> quitItemTitle() const = 0;
+    /// Triggers File ▸ Quit, which sends the ordinary quit request.
+    virtual void triggerQuitItem() = 0;
+    /// Closes the main window (the quit test's "--close-window").
+    virtual void closeWindow() = 0;
+    /// Ends the application without a question.
+    virtual void terminate() = 0;
+};
+
+/// Decides every quit request: writes the pending post saves, asks at most two questions (stop the running
+/// work, then save the changes), saves through the Save sheet when the project has no file, stops the
+/// running work with a 5 s bound, and only then lets the application end. With "--quit" it asks nothing;
+/// with "--try-quit=<answers>" it answers its own questions and prints "try-quit: " lines. GUI thread only;
+/// the window, scheduler and output must outlive it.
+class QuitDecision final : public QObject {
+    Q_OBJECT
+public:
+    enum class Reply { terminateNow, cancel, later };
+
+    QuitDecision(AppModel& model, QuitWindow& window, Scheduler& scheduler, Output& output, LaunchArguments arguments,
+                 QObject* parent = nullptr);
+
+    /// A quit request. `later` means `reply` will be called once, with true to quit, false to stay.
+    Reply shouldTerminate(std::function<void(bool quit)> reply);
+    bool asking() const { return asking_; }
+
+    /// The quit test's hook, run when the main window's content is shown; it starts once per process.
+    void startQuitTest();
+
+    /// Phrases joined for a sentence: "a", "a and b", "a, b and c".
+    static std::string list(const std::vector<std::string>& phrases);
+    static QuitQuestion stopQuestion(const std::vector<std::string>& work);
+    static QuitQuestion saveQuestion(const std::string& projectName);
+
+private:
+    using Done = std::function<void(bool)>;
+    void askBeforeQuitting(Done done);
+    void askToSave(Done done);
+    void finish(Done done);
+    void ask(QuitQuestion question, std::function<void(int)> answer);
+    void save(Done done);
+    void waitForSheet(Done done);
+    void editorWindow(std::function<void(bool)> found);
+    void findWindow(int tries, std::function<void(bool)> found);
+    void devAnswer(std::function<void(const std::string&)> action);
+    void testLine(const std::string& text);
+    void waitForImports();
+    bool quitTest() const { return devAnswers_.has_value(); }
+
+    QPointer<AppModel> model_;
+    QuitWindow& window_;
+    Scheduler& scheduler_;
+    Output& output_;
+    LaunchArguments arguments_;
+    bool asksFirst_;
+    bool asking_ = false;
+    std::optional<std::deque<std::string>> devAnswers_;  // present while a quit test runs
+};
+
+}  // namespace quarrow::app

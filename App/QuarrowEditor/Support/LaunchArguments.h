@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quarrow::app {
+
+/// The process's arguments (program path first) and the readers that the automation and the views use on
+/// them. Names compare exactly: letter case counts and nothing is trimmed. Immutable; any thread.
+class LaunchArguments {
+public:
+    explicit LaunchArguments(std::vector<std::string> arguments) : arguments_(std::move(arguments)) {}
+    /// `QCoreApplication::arguments()` as UTF-8; Qt has already taken out its own options.
+    static LaunchArguments fromApplication();
+
+    const std::vector<std::string>& all() const { return arguments_; }
+
+    /// The chain's reader: the first joined form ("--open=a.json") anywhere in the list wins; else the
+    /// argument after the first exact "--open", unless it begins with "-". An empty joined value is a value.
+    std::optional<std::string> value(std::string_view option) const;
+    /// The views' reader: the joined form only.
+    std::optional<std::string> joinedValue(std::string_view option) const;
+    /// Some argument equals the option.
+    bool present(std::string_view option) const;
+    /// Some argument begins with the text ("--render-post", "--analyze-engine", "--add-bike"), so that the
+    /// joined forms count too.
+    bool prefixPresent(std::string_view prefix) const;
+
+    /// `value` split at "," with empty pieces dropped; pieces are not trimmed.
+    std::optional<std::vector<std::string>> list(std::string_view option) const;
+    std::optional<std::int64_t> integer(std::string_view option) const;
+    std::optional<double> decimal(std::string_view option) const;
+    /// The arguments after the first exact option and its value, up to the next that begins with "-": the
+    /// extra paths of "--import a.mp4 b.mp4 c.gpx".
+    std::vector<std::string> following(std::string_view option) const;
+
+    static std::vector<std::string> splitList(std::string_view text);
+    /// An optional sign and ASCII digits, nothing else, within 64 bits.
+    static std::optional<std::int64_t> readInteger(std::string_view text);
+    /// A number as the C library reads it in the "C" locale (so "inf" and "nan" too), with no leading white
+    /// space and nothing after it; the process's locale never decides the decimal point.
+    static std::optional<double> readDecimal(std::string_view text);
+
+private:
+    std::vector<std::string> arguments_;
+};
+
+}  // namespace quarrow::app

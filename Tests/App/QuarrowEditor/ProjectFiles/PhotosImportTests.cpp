@@ -1,0 +1,142 @@
+#include "ApplicationModel/AppModel.h"
+#include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/Cancellation.h"
+#include "Platform/Foundation/Errors.h"
+#include "ProjectFiles/PhotosCopies.h"
+#include "Support/Fixtures.h"
+#include "Support/ModelSamples.h"
+#include "Support/WaitFor.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace quarrow::app {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using ::testing::ThrowsMessage;
+using testing::waitFor;
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct Kept {
+    quarrow::testing::ScratchDirectory scratch;
+    fs::path folder = scratch / "From Photos";
+    fs::path write(const std::string& relative, std::string_view bytes) {
+        const fs::path file = scratch / relative;
+        fs::create_directories(file.parent_path());
+        base::writeFileAtomically(file, bytes);
+        return file;
+    }
+};
+
+TEST(PhotosCopies, TheSameNameAndSizeIsReusedAnotherSizeGetsTheNextNumber) {
+    Kept k;
+    const auto a = k.write("library/a/IMG_1.jpg", "12345");
+    const auto sameSize = k.write("library/b/IMG_1.jpg", "abcde");
+    const auto longer = k.write("library/c/IMG_1.jpg", "123456");
+    const auto longest = k.write("library/d/IMG_1.jpg", "1234567");
+
+    EXPECT_EQ(PhotosCopies::keep(a, true, k.folder), k.folder / "IMG_1.jpg");
+    EXPECT_EQ(PhotosCopies::keep(a, true, k.folder), k.folder / "IMG_1.jpg");  // picked again
+    // The same name and size is taken for the same file, whatever the bytes.
+    EXPECT_EQ(PhotosCopies::keep(sameSize, true, k.folder), k.folder / "IMG_1.jpg");
+    EXPECT_EQ(PhotosCopies::keep(longer, true, k.folder), k.folder / "IMG_1 2.jpg");
+    EXPECT_EQ(PhotosCopies::keep(longest, true, k.folder), k.folder / "IMG_1 3.jpg");
+    EXPECT_EQ(PhotosCopies::keep(longer, true, k.folder), k.folder / "IMG_1 2.jpg");
+    EXPECT_EQ(namesIn(k.folder), (std::vector<std::string>{"IMG_1 2.jpg", "IMG_1 3.jpg", "IMG_1.jpg"}));
+    EXPECT_EQ(base::readFile(k.folder / "IMG_1 3.jpg"), "1234567");
+    // Library files are copied, never moved.
+    EXPECT_TRUE(fs::exists(a) && fs::exists(longer) && fs::exists(longest));
+}
+
+TEST(PhotosCopies, TemporaryFilesAreMovedOrRemovedWhenAlreadyKept) {
+    Kept k;
+    const auto first = k.write("tmp/1/clip", "data");
+    EXPECT_EQ(PhotosCopies::keep(first, false, k.folder), k.folder / "clip");
+    EXPECT_FALSE(fs::exists(first));
+    const auto again = k.write("tmp/2/clip", "DATA");
+    EXPECT_EQ(PhotosCopies::keep(again, false, k.folder), k.folder / "clip");
+    EXPECT_FALSE(fs::exists(again));
+    const auto other = k.write("tmp/3/clip", "other");
+    EXPECT_EQ(PhotosCopies::keep(other, false, k.folder), k.folder / "clip 2");
+    EXPECT_EQ(namesIn(k.folder), (std::vector<std::string>{"clip", "clip 2"}));
+}
+
+TEST(PhotosCopies, CopiesCountTheirBytesAndFailuresLeaveNothingBehind) {
+    Kept k;
+    const std::string bytes(3 << 20, 'x');
+    const auto video = k.write("library/GX010001.MP4", bytes);
+    std::atomic<std::int64_t> copied{0};
+    EXPECT_EQ(PhotosCopies::keep(video, true, k.folder, &copied), k.folder / "GX010001.MP4");
+    EXPECT_EQ(copied.load(), static_cast<std::int64_t>(bytes.size()));
+
+    const auto stopped = k.write("library/other/clip.mov", "abc");
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(PhotosCopies::keep(stopped, true, k.folder, nullptr, stop.get_token()), base::CancellationError);
+    EXPECT_EQ(namesIn(k.folder), std::vector<std::string>{"GX010001.MP4"});  // no part file left
+
+    EXPECT_THAT([&] { PhotosCopies::keep(k.scratch / "gone.jpg", true, k.folder); },
+                ThrowsMessage<base::FileError>(HasSubstr("gone.jpg")));
+    EXPECT_EQ(namesIn(k.folder), std::vector<std::string>{"GX010001.MP4"});
+}
+
+TEST(PhotosImport, PickedFilesAreKeptCountedAndImported) {
+    testing::ModelFixture f;
+    const fs::path canon = quarrow::testing::sharedFixture("photos/Canon_40D.jpg");
+    const fs::path portrait = quarrow::testing::sharedFixture("photos/portrait_6.jpg");
+    std::vector<int> counts;
+    observe(&f.model, {AppModel::Field::photosCopying}, &f.model, [&] { counts.push_back(f.model.photosCopying()); });
+    std::vector<std::optional<double>> progress;
+    observe(&f.model, {AppModel::Field::photosProgress}, &f.model,
+            [&] { progress.push_back(f.model.photosProgress()); });
+    bool done = false;
+    f.model.importFromPhotos({canon, portrait}, [&] { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_EQ(counts, (std::vector<int>{2, 1, 0}));
+    // Each file starts at nothing copied; the pick ends without progress.
+    ASSERT_GE(progress.size(), 2u);
+    EXPECT_EQ(progress.front(), 0.0);
+    EXPECT_EQ(progress.back(), std::nullopt);
+    ASSERT_EQ(f.model.photos().size(), 2u);
+    EXPECT_EQ(f.model.photos()[0]->photo()->url(), AppModel::photosCopiesFolder() / "Canon_40D.jpg");
+    EXPECT_EQ(f.model.photos()[1]->photo()->url(), AppModel::photosCopiesFolder() / "portrait_6.jpg");
+    EXPECT_TRUE(fs::exists(canon));
+    EXPECT_EQ(f.model.errorMessage(), std::nullopt);
+}
+
+TEST(PhotosImport, AFileThatCannotBeKeptIsReportedAndTheOthersImport) {
+    testing::ModelFixture f;
+    quarrow::testing::ScratchDirectory scratch;
+    bool done = false;
+    f.model.importFromPhotos({scratch / "missing.jpg", quarrow::testing::sharedFixture("photos/Canon_40D.jpg")},
+                             [&] { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_THAT(f.model.errorMessage().value_or(""), StartsWith("Couldn't get that from Photos: "));
+    EXPECT_THAT(f.model.errorMessage().value_or(""), HasSubstr("missing.jpg"));
+    EXPECT_EQ(f.model.photos().size(), 1u);
+    EXPECT_EQ(f.model.photosCopying(), 0);
+}
+
+TEST(PhotosImport, APickOfNothingChangesNothing) {
+    testing::ModelFixture f;
+    int notices = 0;
+    QObject::connect(&f.model, &AppModel::changed, &f.model, [&] { ++notices; });
+    bool done = false;
+    f.model.importFromPhotos({}, [&] { done = true; });
+    EXPECT_TRUE(done);
+    EXPECT_EQ(notices, 0);
+}
+
+}  // namespace
+}  // namespace quarrow::app

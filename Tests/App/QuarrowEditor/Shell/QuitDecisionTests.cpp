@@ -1,0 +1,328 @@
+#include "Shell/QuitDecision.h"
+
+#include "ApplicationModel/AppModel.h"
+#include "Support/ModelSamples.h"
+#include "Support/RecordingOutput.h"
+#include "Support/WaitFor.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace quarrow::app {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using Reply = QuitDecision::Reply;
+
+/// A main window that keeps the questions asked and lets the test (or the scripted answers) press their
+/// buttons; its Quit item sends the request to the decision, as File ▸ Quit does.
+class FakeQuitWindow final : public QuitWindow {
+public:
+    bool available = true;
+    bool reopens = true;  // a reopened window shows up at once
+    std::vector<QuitQuestion> asked;
+    std::vector<std::function<void(int)>> answers;  // of the questions still open
+    QuitDecision* decision = nullptr;
+    std::vector<Reply> requests;
+    std::optional<bool> replied;
+    std::vector<std::string> calls;
+
+    bool windowAvailable() const override { return available; }
+    void reopenWindow() override {
+        calls.emplace_back("reopen");
+        available = reopens;
+    }
+    void bringForward(bool quietly) override { calls.emplace_back(quietly ? "restore" : "raise"); }
+    void ask(const QuitQuestion& question, std::function<void(int)> answer) override {
+        asked.push_back(question);
+        answers.push_back(std::move(answer));
+    }
+    void pressButton(int index) override { answer(1000 + index); }
+    std::optional<std::string> quitItemTitle() const override { return "Quit"; }
+    void triggerQuitItem() override { quit(); }
+    void closeWindow() override {
+        calls.emplace_back("close");
+        available = false;
+    }
+    void terminate() override { calls.emplace_back("terminate"); }
+
+    void quit() {
+        requests.push_back(decision->shouldTerminate([this](bool quit) { replied = quit; }));
+    }
+    /// Answers the question open longest.
+    void answer(int response) {
+        ASSERT_FALSE(answers.empty()) << "no question is open";
+        auto next = std::move(answers.front());
+        answers.erase(answers.begin());
+        next(response);
+    }
+};
+
+struct Quitting : testing::ModelFixture {
+    quarrow::testing::ScratchDirectory scratch;
+    FakeQuitWindow window;
+    testing::RecordingOutput output;
+    std::unique_ptr<QuitDecision> decision;
+
+    explicit Quitting(std::vector<std::string> arguments = {}) {
+        model.settings().setProjectsFolder(scratch / "Projects");
+        arguments.insert(arguments.begin(), "olvara");
+        decision = std::make_unique<QuitDecision>(model, window, scheduler, output, LaunchArguments(arguments));
+        window.decision = decision.get();
+    }
+    void edit() { addRide(); }
+    /// An export that ends as soon as it is asked to stop (on the next poll), unless told to ignore it.
+    TaskHandle runExport(bool ignoresStop = false) {
+        auto state = std::make_shared<TaskHandle::State>();
+        const auto id = base::Uuid::random();
+        model.exportTasks()[id] = TaskHandle(state);
+        if (!ignoresStop)
+            stoppers.push_back([this, state, id] {
+                if (state->stop.stop_requested()) model.exportTasks().erase(id);
+            });
+        return TaskHandle(state);
+    }
+    /// Moves the clock on in small steps, letting running work end when stopped.
+    void advance(double seconds) {
+        for (double t = 0; t < seconds - 1e-9; t += 0.05) {
+            for (auto& stopper : stoppers) stopper();
+            scheduler.advance(0.05);
+        }
+    }
+    std::vector<std::string> messages() const {
+        std::vector<std::string> list;
+        for (const auto& question : window.asked) list.push_back(question.message);
+        return list;
+    }
+    std::vector<std::function<void()>> stoppers;
+};
+
+TEST(QuitDecision, ListJoinsPhrasesForASentence) {
+    EXPECT_EQ(QuitDecision::list({}), "");
+    EXPECT_EQ(QuitDecision::list({"a"}), "a");
+    EXPECT_EQ(QuitDecision::list({"a", "b"}), "a and b");
+    EXPECT_EQ(QuitDecision::list({"a", "b", "c"}), "a, b and c");
+}
+
+TEST(QuitDecision, TheStopQuestionNamesTheRunningWork) {
+    Quitting q;
+    q.model.renderTasks()[base::Uuid::random()] = TaskHandle(std::make_shared<TaskHandle::State>());
+    q.runExport();
+    EXPECT_EQ(q.model.runningWork(), std::vector<std::string>{"rendering 2 videos"});
+    // One phrase, whatever it counts: the singular text.
+    EXPECT_EQ(QuitDecision::stopQuestion(q.model.runningWork()).informative,
+              "Quitting stops it before it's finished. You can start it again later.");
+
+    q.model.setCopyStatus(CopyStatus{"a.mp4", 1, 2, 0.5});
+    q.model.setEngineJobs({EngineJob{base::Uuid::random(), "Enduro loop", {}, 0}});
+    const auto question = QuitDecision::stopQuestion(q.model.runningWork());
+    EXPECT_EQ(question.message,
+              "Stop rendering 2 videos, copying media into the project and reading the engine sound of Enduro loop?");
+    EXPECT_EQ(question.informative, "Quitting stops them before they're finished. You can start them again later.");
+    EXPECT_EQ(question.buttons, (std::vector<QuitQuestion::Button>{{"Stop and Quit", QuitQuestion::Role::destructive},
+                                                                   {"Cancel", QuitQuestion::Role::cancel}}));
+
+    q.model.setEngineJobs({EngineJob{base::Uuid::random(), "a", {}, 0}, EngineJob{base::Uuid::random(), "b", {}, 0}});
+    EXPECT_EQ(q.model.runningWork().back(), "reading the engine sound of 2 rides");
+    q.model.exportTasks().clear();
+    EXPECT_EQ(q.model.runningWork().front(), "rendering a video");
+}
+
+TEST(QuitDecision, QuestionsFollowEditedAndRunningWorkAndTheAnswersDecide) {
+    const int stop = 1000, cancelStop = 1001, save = 1000, dontSave = 1001, cancelSave = 1002;
+    const std::string stopMessage = "Stop rendering a video?";
+    const std::string saveMessage = "Save changes to \u201cUntitled Project\u201d before quitting?";
+    const struct {
+        const char* name;
+        bool edited;
+        bool running;
+        std::vector<int> answers;
+        std::vector<std::string> questions;
+        std::optional<bool> quits;  // none: quit at once without asking
+        bool workStopped;
+    } rows[] = {
+        {"nothing to ask", false, false, {}, {}, std::nullopt, false},
+        {"don't save", true, false, {dontSave}, {saveMessage}, true, false},
+        {"cancel at save", true, false, {cancelSave}, {saveMessage}, false, false},
+        {"stop and quit", false, true, {stop}, {stopMessage}, true, true},
+        {"cancel at stop", false, true, {cancelStop}, {stopMessage}, false, false},
+        {"stop, then cancel at save leaves the work running",
+         true,
+         true,
+         {stop, cancelSave},
+         {stopMessage, saveMessage},
+         false,
+         false},
+        {"stop, then don't save", true, true, {stop, dontSave}, {stopMessage, saveMessage}, true, true},
+        {"cancel at stop asks nothing more", true, true, {cancelStop}, {stopMessage}, false, false},
+        {"save without a file opens the sheet, cancelled", true, false, {save}, {saveMessage}, false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Quitting q;
+        if (row.edited) q.edit();
+        TaskHandle work;
+        if (row.running) work = q.runExport();
+        q.window.quit();
+        ASSERT_EQ(q.window.requests.size(), 1u);
+        if (!row.quits) {
+            EXPECT_EQ(q.window.requests[0], Reply::terminateNow);
+            EXPECT_THAT(q.window.asked, IsEmpty());
+            continue;
+        }
+        EXPECT_EQ(q.window.requests[0], Reply::later);
+        EXPECT_TRUE(q.decision->asking());
+        for (int answer : row.answers) {
+            q.window.answer(answer);
+            // A sheet opened by Save is closed unsaved, as a person cancelling it would.
+            if (q.model.saveSheet()) q.model.setSaveSheet(std::nullopt);
+        }
+        q.advance(6);
+        EXPECT_EQ(q.messages(), row.questions);
+        EXPECT_EQ(q.window.replied, row.quits);
+        EXPECT_FALSE(q.decision->asking());
+        if (row.running) {
+            EXPECT_EQ(q.model.exportTasks().empty(), row.workStopped);
+        }
+    }
+}
+
+TEST(QuitDecision, ASecondRequestWhileAskingIsRefused) {
+    Quitting q;
+    q.edit();
+    q.window.quit();
+    q.window.quit();
+    EXPECT_THAT(q.window.requests, ElementsAre(Reply::later, Reply::cancel));
+    EXPECT_EQ(q.window.asked.size(), 1u);
+    q.window.answer(1002);
+    q.window.quit();  // asked again once the first decision is over
+    EXPECT_EQ(q.window.requests.back(), Reply::later);
+}
+
+TEST(QuitDecision, QuitOptionQuitsAtOnceWithoutWritingPendingPosts) {
+    Quitting q({"--quit"});
+    q.edit();
+    q.runExport();
+    q.model.postSaveTasks()[base::Uuid::random()] = TaskHandle(std::make_shared<TaskHandle::State>());
+    q.window.quit();
+    EXPECT_THAT(q.window.requests, ElementsAre(Reply::terminateNow));
+    EXPECT_EQ(q.model.postSaveTasks().size(), 1u);
+
+    Quitting asks;
+    auto pending = std::make_shared<TaskHandle::State>();
+    asks.model.postSaveTasks()[base::Uuid::random()] = TaskHandle(pending);
+    asks.window.quit();
+    EXPECT_THAT(asks.window.requests, ElementsAre(Reply::terminateNow));
+    EXPECT_TRUE(asks.model.postSaveTasks().empty());
+    EXPECT_TRUE(pending->stop.stop_requested());
+}
+
+TEST(QuitDecision, SavingAProjectWithAFileSavesItThereAndQuits) {
+    Quitting q;
+    q.edit();
+    const fs::path file = q.scratch / "Trip" / "Trip.json";
+    ASSERT_TRUE(q.model.saveProject(file));
+    q.addRide();
+    ASSERT_TRUE(q.model.isEdited());
+    q.window.quit();
+    EXPECT_EQ(q.window.asked.at(0).message, "Save changes to \u201cTrip\u201d before quitting?");
+    q.window.answer(1000);
+    q.advance(0.1);
+    EXPECT_EQ(q.window.replied, true);
+    EXPECT_FALSE(q.model.isEdited());
+}
+
+TEST(QuitDecision, SavingAnUntitledProjectWaitsForTheSaveSheet) {
+    Quitting q;
+    q.edit();
+    q.window.quit();
+    q.window.answer(1000);
+    ASSERT_EQ(q.model.saveSheet(), SaveSheetRequest::save());
+    q.advance(30);
+    EXPECT_EQ(q.window.replied, std::nullopt);  // the sheet is open as long as the person needs
+    ASSERT_TRUE(q.model.saveProject(q.scratch / "Mine" / "Mine.json"));
+    q.model.setSaveSheet(std::nullopt);
+    q.advance(0.1);
+    EXPECT_EQ(q.window.replied, true);
+}
+
+TEST(QuitDecision, WorkThatIgnoresItsStopReleasesTheQuitAfterFiveSeconds) {
+    Quitting q;
+    const TaskHandle stubborn = q.runExport(true);
+    q.window.quit();
+    q.window.answer(1000);
+    q.advance(4.9);
+    EXPECT_EQ(q.window.replied, std::nullopt);
+    q.advance(0.2);
+    EXPECT_EQ(q.window.replied, true);
+    EXPECT_EQ(q.model.exportTasks().size(), 1u);
+}
+
+TEST(QuitDecision, TheQuitTestAnswersByScriptAndPrintsWhatHappens) {
+    // An untitled project with content and one export, answered stop, save and sheet-save.
+    Quitting q({"--try-quit=stop,save,sheet-save"});
+    q.edit();
+    q.runExport();
+    q.decision->startQuitTest();
+    q.decision->startQuitTest();  // once per process
+    q.advance(5);
+    ASSERT_TRUE(testing::waitFor([&] { return !q.window.requests.empty(); }));
+    q.advance(7);
+    EXPECT_EQ(q.window.replied, true);
+    EXPECT_THAT(q.output.lines(),
+                ElementsAre("try-quit: chooses Quit",
+                            "try-quit: asks \u201cStop rendering a video?\u201d [\"Stop and Quit\", \"Cancel\"]",
+                            "try-quit: answers stop",
+                            "try-quit: asks \u201cSave changes to \u201cUntitled Project\u201d before quitting?\u201d "
+                            "[\"Save\", \"Don't Save\", \"Cancel\"]",
+                            "try-quit: answers save", "try-quit: answers sheet-save", "try-quit: quits"));
+    const std::string name = AppSettings::safeName(q.model.suggestedProjectName());
+    EXPECT_EQ(q.model.projectURL(), q.scratch / "Projects" / name / (name + ".json"));
+    EXPECT_TRUE(q.model.exportTasks().empty());
+    EXPECT_EQ(q.output.entries.size(), 2 * q.output.lines().size());  // each line flushed
+}
+
+TEST(QuitDecision, TheQuitTestWaitsForImportsAndReopensAClosedWindow) {
+    Quitting q({"--try-quit=save,cancel", "--close-window"});
+    q.edit();
+    q.runExport();
+    q.model.setImporting(1);
+    q.decision->startQuitTest();
+    q.advance(8);
+    EXPECT_THAT(q.window.requests, IsEmpty());
+    q.model.setImporting(0);
+    q.advance(0.2);
+    ASSERT_TRUE(testing::waitFor([&] { return !q.window.requests.empty(); }));
+    q.advance(0.1);
+    q.advance(4);
+    // "save" fits no button of the stop question: it is used up and presses nothing.
+    EXPECT_EQ(q.window.replied, std::nullopt);
+    ASSERT_EQ(q.window.answers.size(), 1u);
+    EXPECT_THAT(q.output.lines(),
+                ElementsAre("try-quit: chooses Quit", "try-quit: opens the window again",
+                            ::testing::StartsWith("try-quit: asks \u201cStop"), "try-quit: answers save"));
+    EXPECT_EQ(q.window.calls.front(), "close");
+    q.window.answer(1001);  // a person cancels
+    EXPECT_EQ(q.window.replied, false);
+    EXPECT_EQ(q.output.lines().back(), "try-quit: stays open");
+    EXPECT_EQ(q.model.exportTasks().size(), 1u);
+}
+
+TEST(QuitDecision, WithoutTheQuitTestNothingIsPrinted) {
+    Quitting q;
+    q.edit();
+    q.decision->startQuitTest();
+    q.advance(6);
+    EXPECT_THAT(q.window.requests, IsEmpty());
+    q.window.quit();
+    q.window.answer(1001);
+    EXPECT_EQ(q.window.replied, true);
+    EXPECT_THAT(q.output.entries, IsEmpty());
+}
+
+}  // namespace
+}  // namespace quarrow::app
