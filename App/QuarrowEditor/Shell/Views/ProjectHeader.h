@@ -1,0 +1,79 @@
+#pragma once
+
+#include "Shell/ProjectHeaderState.h"
+#include "Shell/ProjectMenuItems.h"
+
+#include <QMetaObject>
+#include <QWidget>
+
+#include <filesystem>
+#include <vector>
+
+class QLabel;
+class QMenu;
+class QPushButton;
+class QToolButton;
+
+namespace quarrow::app {
+
+class AppModel;
+class ElidedLabel;
+class ProjectNameField;
+
+/// The box at the top of the project sidebar: the project's name (renamed in place), whether it is saved,
+/// its folder, the Save button, and the project menu as an options button and as the box's context menu.
+/// It also asks "Copy Media into Project?" while the model holds a media summary.
+///
+/// What it shows is `ProjectHeaderState`, read again once per turn of the event loop after any change of
+/// the model or of an item, since the unsaved state depends on every part of the project. Requests that
+/// leave the model (a new project, the settings window, showing the file) are signals for the window to
+/// wire. GUI thread only.
+class ProjectHeader final : public QWidget {
+    Q_OBJECT
+public:
+    explicit ProjectHeader(AppModel& model, QWidget* parent = nullptr);
+    ~ProjectHeader() override;
+
+    const ProjectHeaderState& state() const { return state_; }
+    /// The project menu, filled each time it is about to show.
+    QMenu* projectMenu() const { return menu_; }
+    ProjectNameField* nameField() const { return nameField_; }
+
+Q_SIGNALS:
+    /// "New Project": the window asks about unsaved changes first.
+    void newProjectRequested();
+    /// "Project Settings…".
+    void settingsRequested();
+    /// "Show in Folder": the project file, to be shown selected in the file manager.
+    void revealRequested(const std::filesystem::path& file);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void scheduleRefresh();
+    void refresh();
+    void watchItems();
+    void fillMenu();
+    void updateMenuStates();
+    void act(ProjectMenuItem::Action action);
+    void applyColors();
+
+    AppModel& model_;
+    ProjectHeaderState state_;
+    bool refreshQueued_ = false;
+    std::vector<QMetaObject::Connection> itemWatches_;
+
+    QLabel* symbol_;
+    ProjectNameField* nameField_;
+    QWidget* dot_;
+    ElidedLabel* status_;
+    ElidedLabel* folder_;
+    QPushButton* save_;
+    QToolButton* options_;
+    QMenu* menu_;
+};
+
+}  // namespace quarrow::app
