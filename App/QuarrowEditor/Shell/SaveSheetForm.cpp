@@ -89,10 +89,7 @@ void runSaveSheetFollowUp(AppModel& model, const SaveSheetRequest& request, bool
         return;
     case SaveSheetFollowUp::askToCopyMedia:
         // The model is the wait's context: only its end cancels the question.
-        model.scheduler().after(0.4, &model, [&model] {
-            // TODO(lead, copy media into the project): model.askToCopyMedia() once the model has it.
-            (void)model;
-        });
+        model.scheduler().after(0.4, &model, [&model] { model.askToCopyMedia(); });
         return;
     case SaveSheetFollowUp::dropPendingImport:
         if (model.pendingImport()) model.setPendingImport(std::nullopt);

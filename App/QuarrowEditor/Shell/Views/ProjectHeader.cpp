@@ -119,9 +119,8 @@ ProjectHeader::ProjectHeader(AppModel& model, QWidget* parent) : QWidget(parent)
                 QString::fromStdString(CopyMediaQuestion::message(summary, media)),
                 {{QStringLiteral("Copy")}, {QStringLiteral("Cancel"), AlertButton::Role::cancel}});
             alert->buttonAt(0)->setEnabled(CopyMediaQuestion::canCopy(summary));
-            connect(alert, &Alert::responded, &model_, [](int response) {
-                if (response != Alert::kFirstButton) return;
-                // TODO(lead, copy media into the project): model_.copyMediaIntoProject() once the model has it.
+            connect(alert, &Alert::responded, &model_, [model = &model_](int response) {
+                if (response == Alert::kFirstButton) model->copyMediaIntoProject();
             });
             return alert;
         },
@@ -234,7 +233,7 @@ void ProjectHeader::act(ProjectMenuItem::Action action) {
     using A = ProjectMenuItem::Action;
     switch (action) {
     case A::copyMedia:
-        // TODO(lead, copy media into the project): model_.askToCopyMedia() once the model has it.
+        model_.askToCopyMedia();
         break;
     case A::analyzeEngine:
         // TODO(step 10, engine and bikes workspace): model_.askToAnalyzeEngine(model_.rides()).

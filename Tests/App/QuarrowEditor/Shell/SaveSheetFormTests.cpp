@@ -186,6 +186,27 @@ TEST(SaveSheetFollowUp, DependsOnTheRequestAndHowTheSheetEnded) {
     }
 }
 
+TEST(SaveSheetFollowUp, ASaveBeforeCopyingMediaAsksTheCopyQuestionAfterThePause) {
+    const quarrow::testing::ScratchDirectory scratch;
+    ModelFixture f;
+    const auto photo = f.addPhoto();
+    ASSERT_TRUE(f.model.saveProject(scratch / "Trip" / "Trip.json"));
+
+    runSaveSheetFollowUp(f.model, SaveSheetRequest::beforeCopyMedia(), true, true);
+    f.scheduler.advance(0.39);
+    EXPECT_EQ(f.model.copyMediaPrompt(), std::nullopt);
+    f.scheduler.advance(0.02);
+    ASSERT_TRUE(f.model.copyMediaPrompt().has_value());
+    EXPECT_EQ(f.model.copyMediaPrompt()->files, std::vector<Path>{photo->photo()->url()});
+
+    SCOPED_TRACE("cancelled: nothing is asked");
+    f.model.setCopyMediaPrompt(std::nullopt);
+    runSaveSheetFollowUp(f.model, SaveSheetRequest::beforeCopyMedia(), false, std::nullopt);
+    f.scheduler.advance(1);
+    EXPECT_EQ(f.model.copyMediaPrompt(), std::nullopt);
+    EXPECT_EQ(f.model.saveSheet(), std::nullopt);
+}
+
 TEST(SaveSheetFollowUp, CancelBeforeAnImportDropsTheWaitingFiles) {
     ModelFixture f;
     f.model.setPendingImport(std::vector<Path>{quarrow::testing::sharedFixture("photos/Canon_40D.jpg")});
