@@ -131,6 +131,8 @@ void SaveProjectSheet::setLocation(std::filesystem::path folder) {
     refresh();
 }
 
+QFileDialog* SaveProjectSheet::folderChooser() const { return chooser_; }
+
 void SaveProjectSheet::chooseFolder() {
     if (chooser_) return;
     // A sheet over the sheet: modal to it, never a nested loop.

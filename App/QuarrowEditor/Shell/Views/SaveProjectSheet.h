@@ -36,7 +36,7 @@ public:
     /// Saves under the typed name (Return, Save, Replace); nothing for a blank name.
     void save();
     /// The folder chooser while it is open.
-    QFileDialog* folderChooser() const { return chooser_; }
+    QFileDialog* folderChooser() const;
 
     /// Escape, Cancel and the window's close button.
     void reject() override;
