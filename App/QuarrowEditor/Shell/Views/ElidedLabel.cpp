@@ -57,10 +57,11 @@ void ElidedLabel::setHelp(const QString& help) {
 }
 
 void ElidedLabel::updateTip() {
-    if (!help_.isEmpty()) {
-        setToolTip(help_);
+    const bool shortened = shownText() != text_;
+    if (help_.isEmpty()) {
+        setToolTip(shortened ? text_ : QString());
     } else {
-        setToolTip(shownText() == text_ ? QString() : text_);
+        setToolTip(shortened ? text_ + QLatin1Char('\n') + help_ : help_);
     }
 }
 

@@ -6,7 +6,7 @@ namespace quarrow::app {
 
 /// One line of text that shortens itself with "…" to the width it is given (at the end, or in the middle
 /// for paths, so both the start and the file's name stay readable), instead of widening its column. The
-/// full text is the tooltip while it is shortened, unless a help text is set, which is then always the tooltip. The
+/// full text is the tooltip while it is shortened, above the help text when one is set. The
 /// colour is the palette's WindowText. GUI thread only.
 class ElidedLabel final : public QWidget {
     Q_OBJECT

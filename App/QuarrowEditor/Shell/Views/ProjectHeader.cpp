@@ -16,7 +16,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -56,11 +55,14 @@ ProjectHeader::ProjectHeader(AppModel& model, QWidget* parent) : QWidget(parent)
     folder_ = new ElidedLabel(Qt::ElideMiddle, this);
     folder_->setFont(styledFont(TextStyle::caption2));
 
-    save_ = new QPushButton(QStringLiteral("Save"), this);
+    // A tool button: a push button's style keeps it 80 wide, which the name needs in a narrow sidebar.
+    save_ = new QToolButton(this);
+    save_->setText(QStringLiteral("Save"));
+    save_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     save_->setFont(styledFont(TextStyle::subheadline));
     save_->setToolTip(QStringLiteral("Save the project (Ctrl+S)"));
     save_->setFocusPolicy(Qt::TabFocus);
-    connect(save_, &QPushButton::clicked, this, [this] { model_.saveCurrent(); });
+    connect(save_, &QToolButton::clicked, this, [this] { model_.saveCurrent(); });
 
     menu_ = new QMenu(this);
     connect(menu_, &QMenu::aboutToShow, this, &ProjectHeader::fillMenu);
@@ -76,7 +78,8 @@ ProjectHeader::ProjectHeader(AppModel& model, QWidget* parent) : QWidget(parent)
     nameRow->setSpacing(5);
     nameRow->addWidget(nameField_, 0, Qt::AlignVCenter);
     nameRow->addWidget(dot_, 0, Qt::AlignVCenter);
-    nameRow->addStretch(1);
+    // No stretch: the name keeps the dot beside it, and the field takes the row while editing.
+    nameRow->setAlignment(Qt::AlignLeft);
 
     auto* column = new QVBoxLayout;
     column->setSpacing(1);
@@ -181,7 +184,11 @@ void ProjectHeader::applyColors() {
         shade.setColor(QPalette::WindowText, color);
         widget->setPalette(shade);
     };
-    tint(status_, state_.tone == ProjectHeaderState::Tone::edited ? Colors::orange() : Colors::secondary(base));
+    // The box is lighter than the window, on which the palette's secondary shade keeps 4.5:1; the status
+    // line is a little stronger here so that it keeps that ratio on the box.
+    QColor secondary = Colors::primary(base);
+    secondary.setAlphaF(0.6f);
+    tint(status_, state_.tone == ProjectHeaderState::Tone::edited ? Colors::orange() : secondary);
     tint(folder_, Colors::tertiary(base));
 }
 

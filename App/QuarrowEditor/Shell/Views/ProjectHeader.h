@@ -11,7 +11,6 @@
 
 class QLabel;
 class QMenu;
-class QPushButton;
 class QToolButton;
 
 namespace quarrow::app {
@@ -38,6 +37,7 @@ public:
     /// The project menu, filled each time it is about to show.
     QMenu* projectMenu() const { return menu_; }
     ProjectNameField* nameField() const { return nameField_; }
+    QToolButton* saveButton() const { return save_; }
 
 Q_SIGNALS:
     /// "New Project": the window asks about unsaved changes first.
@@ -71,7 +71,7 @@ private:
     QWidget* dot_;
     ElidedLabel* status_;
     ElidedLabel* folder_;
-    QPushButton* save_;
+    QToolButton* save_;
     QToolButton* options_;
     QMenu* menu_;
 };

@@ -38,7 +38,7 @@ ProjectNameField::ProjectNameField(AppModel& model, QWidget* parent)
     stack_->setContentsMargins(0, 0, 0, 0);
     stack_->addWidget(label_);
     stack_->addWidget(field_);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 
     observe(&model_, {AppModel::Field::projectURL}, this, [this] {
         if (model_.projectURL() == seenURL_) return;
@@ -79,7 +79,7 @@ void ProjectNameField::finish(bool renaming) {
     if (stack_->currentWidget() == field_) {
         const bool hadFocus = field_->hasFocus();
         stack_->setCurrentWidget(label_);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
         if (hadFocus) field_->clearFocus();
     }
     if (!name) return;

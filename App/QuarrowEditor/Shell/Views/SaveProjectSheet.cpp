@@ -108,6 +108,13 @@ SaveProjectSheet::SaveProjectSheet(AppModel& model, SaveSheetRequest request, QW
     connect(cancel_, &QPushButton::clicked, this, &SaveProjectSheet::reject);
     save_ = new QPushButton(this);
     save_->setDefault(true);
+    // Prominent: filled with the accent colour, as the action Return takes.
+    QPalette prominent = save_->palette();
+    prominent.setColor(QPalette::Active, QPalette::Button, Colors::accent(palette()));
+    prominent.setColor(QPalette::Inactive, QPalette::Button, Colors::accent(palette()));
+    prominent.setColor(QPalette::Active, QPalette::ButtonText, Qt::white);
+    prominent.setColor(QPalette::Inactive, QPalette::ButtonText, Qt::white);
+    save_->setPalette(prominent);
     connect(save_, &QPushButton::clicked, this, &SaveProjectSheet::save);
     buttons->addWidget(cancel_);
     buttons->addWidget(save_);

@@ -3,16 +3,19 @@
 #include "ApplicationModel/AppModel.h"
 #include "Shell/Views/ElidedLabel.h"
 #include "Shell/Views/ProjectNameField.h"
+#include "Support/Contrast.h"
 #include "Support/ModelSamples.h"
 #include "Support/Views/Alert.h"
+#include "Support/Views/Colors.h"
 #include "Support/WaitFor.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -129,7 +132,7 @@ TEST(ProjectHeader, FollowsAnEditOfAnItemOnTheNextTurn) {
     HeaderFixture f;
     const auto ride = f.addRide();
     ASSERT_TRUE(f.model.saveProject(f.projectsFile("Trip")));
-    auto* save = f.header->findChild<QPushButton*>();
+    auto* save = f.header->saveButton();
     ASSERT_TRUE(waitFor([&] { return f.header->state().status.starts_with("Saved"); }));
     EXPECT_FALSE(save->isVisible());
 
@@ -142,6 +145,38 @@ TEST(ProjectHeader, FollowsAnEditOfAnItemOnTheNextTurn) {
     QTest::mouseClick(save, Qt::LeftButton);
     EXPECT_TRUE(waitFor([&] { return !save->isVisible(); }));
     EXPECT_FALSE(f.model.isEdited());
+}
+
+TEST(ProjectHeader, ItsLinesStayReadableOnTheBox) {
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(Colors::darkPalette());
+    {
+        HeaderFixture f;
+        f.addRide();
+        ASSERT_TRUE(f.model.saveProject(f.projectsFile("Trip")));
+        ASSERT_TRUE(waitFor([&] { return f.header->state().status.starts_with("Saved"); }));
+        // The box's fill, in the padding left of the symbol.
+        const QImage picture = f.header->grab().toImage();
+        const QColor box = picture.pixelColor(14, picture.height() / 2);
+        ASSERT_NE(box, f.window.palette().color(QPalette::Window));
+        const auto contrast = [&](const QWidget* line) {
+            return testing::contrastRatio(testing::over(line->palette().color(QPalette::WindowText), box), box);
+        };
+        const auto lines = f.header->findChildren<ElidedLabel*>();
+        const auto line = [&](const QString& startingWith) -> ElidedLabel* {
+            for (auto* label : lines)
+                if (label->text().startsWith(startingWith)) return label;
+            return nullptr;
+        };
+        ASSERT_NE(line("Saved"), nullptr);
+        EXPECT_GE(contrast(line("Saved")), 4.5);
+        EXPECT_GE(contrast(line("~/")), 3.0);  // the folder: a file line, tertiary
+
+        f.model.rides().front()->setClipEnd(12);
+        ASSERT_TRUE(waitFor([&] { return line("Edited") != nullptr; }));
+        EXPECT_GE(contrast(line("Edited")), 4.5);
+    }
+    QApplication::setPalette(before);
 }
 
 TEST(ProjectHeader, TheCopyQuestionCannotCopyWithoutRoomAndClearsItsRequest) {
