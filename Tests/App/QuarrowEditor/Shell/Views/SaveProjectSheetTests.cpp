@@ -7,6 +7,7 @@
 #include "Support/Views/SheetPresenter.h"
 #include "Support/WaitFor.h"
 
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -108,6 +109,34 @@ TEST(SaveProjectSheet, AFailedSaveLeavesTheSheetAsItWas) {
     EXPECT_TRUE(f.sheet()->isVisible());
     EXPECT_EQ(f.name()->text(), "Trip");
     EXPECT_EQ(f.model.saveSheet(), SaveSheetRequest::save());
+}
+
+TEST(SaveProjectSheet, TheFolderChooserOpensOverTheSheetAndMovesTheTarget) {
+    SheetFixture f;
+    const quarrow::testing::ScratchDirectory scratch;
+    std::filesystem::create_directories(scratch / "Rides");
+    std::filesystem::create_directories(f.model.settings().projectsFolder());
+    f.model.setSaveSheet(SaveSheetRequest::save());
+    f.type("Trip");
+    QTest::mouseClick(f.button("Choose…"), Qt::LeftButton);
+    QFileDialog* chooser = f.sheet()->folderChooser();
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(chooser->parentWidget(), f.sheet());
+    EXPECT_EQ(chooser->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(chooser->directory().absolutePath().toStdString(), f.model.settings().projectsFolder().string());
+
+    chooser->setDirectory(QString::fromStdString((scratch / "Rides").string()));
+    static_cast<QDialog*>(chooser)->accept();  // as the dialog's Choose button does
+    EXPECT_EQ(f.sheet()->form().location, scratch / "Rides");
+    QTest::mouseClick(f.button("Save"), Qt::LeftButton);
+    EXPECT_EQ(f.model.projectURL(), scratch / "Rides" / "Trip" / "Trip.json");
+
+    SCOPED_TRACE("a cancelled choice changes nothing");
+    f.model.setSaveSheet(SaveSheetRequest::saveAs());
+    const Path proposed = f.sheet()->form().location;
+    QTest::mouseClick(f.button("Choose…"), Qt::LeftButton);
+    f.sheet()->folderChooser()->reject();
+    EXPECT_EQ(f.sheet()->form().location, proposed);
 }
 
 TEST(SaveProjectSheet, EscapeBeforeAnImportDropsTheWaitingFiles) {
