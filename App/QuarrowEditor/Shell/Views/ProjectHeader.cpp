@@ -4,6 +4,7 @@
 #include "Shell/CopyMediaQuestion.h"
 #include "Shell/Views/ElidedLabel.h"
 #include "Shell/Views/ProjectNameField.h"
+#include "Support/Scheduler.h"
 #include "Support/Views/Alert.h"
 #include "Support/Views/Colors.h"
 #include "Support/Views/SheetPresenter.h"
@@ -26,6 +27,45 @@ namespace {
 // The box's outer padding, then the row's padding inside the rounded box.
 constexpr QMargins kOuter(10, 4, 10, 6);
 constexpr QMargins kInner(12, 9, 12, 9);
+// As long as edits rest before they become an undo step.
+constexpr double kSettle = 0.3;
+
+// The model's fields that the project file holds, or that decide whether the project has content.
+bool inProjectFile(AppModel::Field field) {
+    using F = AppModel::Field;
+    switch (field) {
+    case F::rides:
+    case F::photos:
+    case F::activities:
+    case F::timelines:
+    case F::activeTimelineID:
+    case F::timeline:
+    case F::presetID:
+    case F::overlay:
+    case F::look:
+    case F::defaultTransition:
+    case F::startFade:
+    case F::endFade:
+    case F::montageMetrics:
+    case F::music:
+    case F::musicSettings:
+    case F::compareAID:
+    case F::compareBID:
+    case F::compareMode:
+    case F::compareLayout:
+    case F::compareAudio:
+    case F::nameA:
+    case F::nameB:
+    case F::compareSync:
+    case F::syncMarksByPair:
+    case F::framingsByPair:
+    case F::projectBike:
+    case F::posts:
+        return true;
+    default:
+        return false;
+    }
+}
 
 class EditedDot final : public QWidget {
 public:
@@ -99,11 +139,17 @@ ProjectHeader::ProjectHeader(AppModel& model, QWidget* parent) : QWidget(parent)
 
     applyColors();
 
-    // Any change may change the unsaved state; items change without the model hearing of it.
+    // The unsaved test encodes the whole project: it runs at once when the file or its saved state
+    // changes, and once edits of what the file holds have rested for 0.3 s (as they become an undo step),
+    // not on every change. Items change without the model hearing of it.
     connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
-        if (field == AppModel::Field::rides || field == AppModel::Field::photos || field == AppModel::Field::activities)
-            watchItems();
-        scheduleRefresh();
+        using F = AppModel::Field;
+        if (field == F::rides || field == F::photos || field == F::activities) watchItems();
+        if (field == F::projectURL || field == F::savedSignature || field == F::savedAt) {
+            scheduleRefresh();
+        } else if (inProjectFile(field)) {
+            refreshWhenSettled();
+        }
     });
     observe(&model_, {AppModel::Field::copyStatus, AppModel::Field::engineJobs}, this, [this] { updateMenuStates(); });
     watchItems();
@@ -139,13 +185,20 @@ ProjectHeader::~ProjectHeader() {
 void ProjectHeader::watchItems() {
     for (const auto& watch : itemWatches_) disconnect(watch);
     itemWatches_.clear();
-    const auto refreshLater = [this] { scheduleRefresh(); };
+    const auto refreshLater = [this] { refreshWhenSettled(); };
     for (const auto& ride : model_.rides())
         itemWatches_.push_back(connect(ride.get(), &RideItem::changed, this, refreshLater));
     for (const auto& photo : model_.photos())
         itemWatches_.push_back(connect(photo.get(), &PhotoItem::changed, this, refreshLater));
     for (const auto& activity : model_.activities())
         itemWatches_.push_back(connect(activity.get(), &ActivityItem::changed, this, refreshLater));
+}
+
+void ProjectHeader::refreshWhenSettled() {
+    const auto edit = ++edits_;
+    model_.scheduler().after(kSettle, this, [this, edit] {
+        if (edit == edits_) scheduleRefresh();
+    });
 }
 
 void ProjectHeader::scheduleRefresh() {

@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QWidget>
 
+#include <cstdint>
 #include <filesystem>
 #include <vector>
 
@@ -23,10 +24,10 @@ class ProjectNameField;
 /// its folder, the Save button, and the project menu as an options button and as the box's context menu.
 /// It also asks "Copy Media into Project?" while the model holds a media summary.
 ///
-/// What it shows is `ProjectHeaderState`, read again once per turn of the event loop after any change of
-/// the model or of an item, since the unsaved state depends on every part of the project. Requests that
-/// leave the model (a new project, the settings window, showing the file) are signals for the window to
-/// wire. GUI thread only.
+/// What it shows is `ProjectHeaderState`, read again at once when the project's file or saved state
+/// changes, and 0.3 s after edits of the project rest otherwise, since the unsaved test encodes the whole
+/// project. Requests that leave the model (a new project, the settings window, showing the file) are
+/// signals for the window to wire. GUI thread only.
 class ProjectHeader final : public QWidget {
     Q_OBJECT
 public:
@@ -54,6 +55,7 @@ protected:
 
 private:
     void scheduleRefresh();
+    void refreshWhenSettled();
     void refresh();
     void watchItems();
     void fillMenu();
@@ -64,6 +66,7 @@ private:
     AppModel& model_;
     ProjectHeaderState state_;
     bool refreshQueued_ = false;
+    std::uint64_t edits_ = 0;  // only the last edit's wait refreshes
     std::vector<QMetaObject::Connection> itemWatches_;
 
     QLabel* symbol_;

@@ -128,7 +128,7 @@ TEST(ProjectNameField, RenameProjectStartsEditingAndAnswersTheRequest) {
     EXPECT_EQ(f.field()->text(), "Trip");
 }
 
-TEST(ProjectHeader, FollowsAnEditOfAnItemOnTheNextTurn) {
+TEST(ProjectHeader, FollowsAnEditOfAnItemOnceEditsRest) {
     HeaderFixture f;
     const auto ride = f.addRide();
     ASSERT_TRUE(f.model.saveProject(f.projectsFile("Trip")));
@@ -138,6 +138,12 @@ TEST(ProjectHeader, FollowsAnEditOfAnItemOnTheNextTurn) {
 
     // Only the item changes: the model's own fields stay as they were.
     ride->setClipEnd(12);
+    f.scheduler.advance(0.2);
+    ride->setClipEnd(11);
+    f.scheduler.advance(0.2);
+    QApplication::processEvents();
+    EXPECT_FALSE(save->isVisible()) << "edits still going on";
+    f.scheduler.advance(0.11);
     ASSERT_TRUE(waitFor([&] { return save->isVisible(); }));
     EXPECT_TRUE(f.header->state().editedDot);
     EXPECT_EQ(f.header->state().status, "Edited · not saved");
@@ -173,6 +179,7 @@ TEST(ProjectHeader, ItsLinesStayReadableOnTheBox) {
         EXPECT_GE(contrast(line("~/")), 3.0);  // the folder: a file line, tertiary
 
         f.model.rides().front()->setClipEnd(12);
+        f.scheduler.advance(0.3);
         ASSERT_TRUE(waitFor([&] { return line("Edited") != nullptr; }));
         EXPECT_GE(contrast(line("Edited")), 4.5);
     }
