@@ -308,6 +308,8 @@ public:
     void setProjectURL(std::optional<Path> v);
     AppSettings& settings() { return *settings_; }
     const AppSettings& settings() const { return *settings_; }
+    /// The clock the model's timed rules wait on; views wait on it too, so that tests drive their pauses.
+    Scheduler& scheduler() const { return scheduler_; }
     const std::optional<std::string>& savedSignature() const { return savedSignature_; }
     void setSavedSignature(std::optional<std::string> v) { set(Field::savedSignature, savedSignature_, std::move(v)); }
     const std::optional<base::Date>& savedAt() const { return savedAt_; }

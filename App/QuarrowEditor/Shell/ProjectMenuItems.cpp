@@ -1,0 +1,36 @@
+#include "Shell/ProjectMenuItems.h"
+
+#include "ApplicationModel/AppModel.h"
+
+namespace quarrow::app {
+
+std::vector<ProjectMenuItem> projectMenuItems(const AppModel& model) {
+    using A = ProjectMenuItem::Action;
+    std::vector<ProjectMenuItem> items;
+    const auto separator = [&] { items.push_back({A::separator, {}, true}); };
+    if (model.hasContent()) {
+        const int outside = model.mediaOutsideCount();
+        if (outside > 0) {
+            items.push_back(
+                {A::copyMedia,
+                 "Copy Media into Project… (" + std::to_string(outside) + " file" + (outside == 1 ? "" : "s") + ")",
+                 !model.copyStatus().has_value()});
+        } else {
+            items.push_back({A::none, "All Media Is in the Project", false});
+        }
+        if (!model.rides().empty())
+            items.push_back({A::analyzeEngine, "Analyze Engine Sound of All Rides…", model.engineJobs().empty()});
+        separator();
+    }
+    if (model.projectURL()) {
+        items.push_back({A::showInFolder, "Show in Folder", true});
+        items.push_back({A::rename, "Rename Project…", true});
+    }
+    items.push_back({A::saveAs, "Save Project As…", true});
+    items.push_back({A::newProject, "New Project", true});
+    separator();
+    items.push_back({A::settings, "Project Settings…", true});
+    return items;
+}
+
+}  // namespace quarrow::app

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quarrow::app {
+
+class AppModel;
+
+/// One entry of the project menu (the header's options menu and its context menu), as the model decides it:
+/// the view turns each into an action or a separator.
+struct ProjectMenuItem {
+    enum class Action { none, separator, copyMedia, analyzeEngine, showInFolder, rename, saveAs, newProject, settings };
+
+    Action action = Action::none;
+    std::string title;  // empty for a separator
+    bool enabled = true;
+
+    friend bool operator==(const ProjectMenuItem&, const ProjectMenuItem&) = default;
+};
+
+/// The project menu top to bottom for the model as it is now: the media and engine group only for a project
+/// with content, the file entries only with a project file.
+std::vector<ProjectMenuItem> projectMenuItems(const AppModel& model);
+
+}  // namespace quarrow::app

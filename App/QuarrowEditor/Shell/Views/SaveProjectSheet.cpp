@@ -1,0 +1,180 @@
+#include "Shell/Views/SaveProjectSheet.h"
+
+#include "ApplicationModel/AppModel.h"
+#include "Shell/Views/ElidedLabel.h"
+#include "Support/Views/Colors.h"
+#include "Support/Views/Symbols.h"
+#include "Support/Views/Typography.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace quarrow::app {
+
+namespace {
+
+QString text(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
+
+void tint(QWidget* widget, const QColor& color) {
+    QPalette shade = widget->palette();
+    shade.setColor(QPalette::WindowText, color);
+    widget->setPalette(shade);
+}
+
+}  // namespace
+
+SaveProjectSheet::SaveProjectSheet(AppModel& model, SaveSheetRequest request, QWidget* parent)
+    : QDialog(parent), model_(model), form_(SaveSheetForm::opening(model, request)) {
+    setWindowTitle(text(form_.title()));
+    setWindowModality(Qt::WindowModal);
+    setFixedWidth(470);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setSpacing(14);
+
+    QFont titleFont = styledFont(TextStyle::title3);
+    titleFont.setBold(true);
+    auto* title = new QLabel(text(form_.title()), this);
+    title->setFont(titleFont);
+    layout->addWidget(title);
+
+    if (const auto explanation = form_.explanation()) {
+        auto* label = new QLabel(text(*explanation), this);
+        label->setWordWrap(true);
+        tint(label, Colors::secondary(palette()));
+        layout->addWidget(label);
+    }
+
+    name_ = new QLineEdit(text(form_.name), this);
+    name_->setPlaceholderText(QStringLiteral("Project name"));
+    name_->setClearButtonEnabled(false);
+    connect(name_, &QLineEdit::textChanged, this, [this](const QString& value) {
+        form_.name = value.toStdString();
+        refresh();
+    });
+    layout->addWidget(name_);
+
+    auto* locationRow = new QHBoxLayout;
+    locationRow->setSpacing(8);
+    auto* in = new QLabel(QStringLiteral("In"), this);
+    tint(in, Colors::secondary(palette()));
+    location_ = new ElidedLabel(Qt::ElideMiddle, this);
+    auto* choose = new QPushButton(QStringLiteral("Choose…"), this);
+    choose->setAutoDefault(false);
+    connect(choose, &QPushButton::clicked, this, &SaveProjectSheet::chooseFolder);
+    locationRow->addWidget(in);
+    locationRow->addWidget(location_, 1);
+    locationRow->addWidget(choose);
+    layout->addLayout(locationRow);
+
+    caption_ = new QLabel(this);
+    caption_->setFont(styledFont(TextStyle::caption));
+    caption_->setWordWrap(true);
+    tint(caption_, Colors::secondary(palette()));
+    layout->addWidget(caption_);
+
+    warning_ = new QWidget(this);
+    auto* warningRow = new QHBoxLayout(warning_);
+    warningRow->setContentsMargins(0, 0, 0, 0);
+    warningRow->setSpacing(6);
+    const QFont captionFont = styledFont(TextStyle::caption);
+    const int side = QFontMetrics(captionFont).height();
+    auto* symbol = new QLabel(warning_);
+    symbol->setPixmap(Symbols::tinted("exclamationmark.triangle.fill", Colors::yellow()).pixmap(QSize(side, side)));
+    auto* warningText = new QLabel(text(SaveSheetForm::kReplaceWarning), warning_);
+    warningText->setFont(captionFont);
+    warningText->setWordWrap(true);
+    tint(warningText, Colors::yellow());
+    warningRow->addWidget(symbol, 0, Qt::AlignTop);
+    warningRow->addWidget(warningText, 1);
+    layout->addWidget(warning_);
+
+    auto* buttons = new QHBoxLayout;
+    if (form_.offersDontCopy()) {
+        dontCopy_ = new QPushButton(QStringLiteral("Don't Copy"), this);
+        dontCopy_->setAutoDefault(false);
+        dontCopy_->setToolTip(QStringLiteral("Import the files from where they are"));
+        connect(dontCopy_, &QPushButton::clicked, this, [this] { finish(false, false); });
+        buttons->addWidget(dontCopy_);
+    }
+    buttons->addStretch(1);
+    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel_->setAutoDefault(false);
+    connect(cancel_, &QPushButton::clicked, this, &SaveProjectSheet::reject);
+    save_ = new QPushButton(this);
+    save_->setDefault(true);
+    // Prominent: filled with the accent colour, as the action Return takes.
+    QPalette prominent = save_->palette();
+    prominent.setColor(QPalette::Active, QPalette::Button, Colors::accent(palette()));
+    prominent.setColor(QPalette::Inactive, QPalette::Button, Colors::accent(palette()));
+    prominent.setColor(QPalette::Active, QPalette::ButtonText, Qt::white);
+    prominent.setColor(QPalette::Inactive, QPalette::ButtonText, Qt::white);
+    save_->setPalette(prominent);
+    connect(save_, &QPushButton::clicked, this, &SaveProjectSheet::save);
+    buttons->addWidget(cancel_);
+    buttons->addWidget(save_);
+    layout->addLayout(buttons);
+
+    refresh();
+    name_->selectAll();
+    name_->setFocus(Qt::OtherFocusReason);
+}
+
+void SaveProjectSheet::refresh() {
+    location_->setText(QString::fromStdString(AppModel::homeAbbreviated(form_.location)));
+    caption_->setText(QString::fromStdString(form_.caption(model_.settings())));
+    warning_->setVisible(form_.replaces(model_.projectURL()));
+    save_->setText(QString::fromStdString(form_.saveTitle(model_.projectURL())));
+    save_->setEnabled(form_.canSave());
+}
+
+void SaveProjectSheet::setLocation(std::filesystem::path folder) {
+    form_.location = std::move(folder);
+    refresh();
+}
+
+QFileDialog* SaveProjectSheet::folderChooser() const { return chooser_; }
+
+void SaveProjectSheet::chooseFolder() {
+    if (chooser_) return;
+    // A sheet over the sheet: modal to it, never a nested loop.
+    chooser_ =
+        new QFileDialog(this, QStringLiteral("Choose a Folder"), QString::fromStdString(form_.location.string()));
+    chooser_->setAttribute(Qt::WA_DeleteOnClose);
+    chooser_->setWindowModality(Qt::WindowModal);
+    chooser_->setFileMode(QFileDialog::Directory);
+    chooser_->setOption(QFileDialog::ShowDirsOnly);
+    chooser_->setAcceptMode(QFileDialog::AcceptOpen);
+    connect(chooser_, &QFileDialog::fileSelected, this, [this](const QString& folder) {
+        if (!folder.isEmpty()) setLocation(folder.toStdString());
+    });
+    chooser_->open();
+}
+
+void SaveProjectSheet::save() {
+    if (finished_ || !form_.canSave()) return;
+    const QString trimmed = QString::fromStdString(form_.name).trimmed();
+    if (trimmed != name_->text()) name_->setText(trimmed);  // refreshes the form
+    if (!model_.saveProject(form_.target())) return;
+    finish(true, true);
+}
+
+void SaveProjectSheet::reject() { finish(false, std::nullopt); }
+
+void SaveProjectSheet::finish(bool saved, std::optional<bool> copy) {
+    if (finished_) return;
+    finished_ = true;
+    const SaveSheetRequest request = form_.request;
+    AppModel& model = model_;
+    if (chooser_) chooser_->reject();
+    // Dismissed first (the window clears the request), then whatever the request leads to.
+    done(saved ? QDialog::Accepted : QDialog::Rejected);
+    runSaveSheetFollowUp(model, request, saved, copy);
+}
+
+}  // namespace quarrow::app
