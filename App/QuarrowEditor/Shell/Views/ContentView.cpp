@@ -8,6 +8,7 @@
 #include "Shell/Views/EmptyState.h"
 #include "Shell/Views/ModePicker.h"
 #include "Shell/Views/RideList.h"
+#include "Shell/Views/SaveProjectSheet.h"
 #include "Shell/Views/ToastOverlay.h"
 #include "Shell/Views/UndoInput.h"
 #include "Support/Views/Alert.h"
@@ -201,8 +202,6 @@ void ContentView::refreshTitle() {
 }
 
 void ContentView::presentRequests() {
-    // TODO(header): the Save sheet is `new SaveProjectSheet(model_, request, this)`; until it lands a plain
-    // dialog stands in, so that the request still opens and closes a sheet.
     // One sheet per kind of request: a new count of files waiting to be imported keeps the sheet up.
     presenters_.push_back(presentSheet(
         &model_, AppModel::Field::saveSheet,
@@ -212,15 +211,8 @@ void ContentView::presentRequests() {
         },
         [](AppModel& model, const std::optional<std::string>&) { model.setSaveSheet(std::nullopt); },
         [this](const std::string&) -> QDialog* {
-            const SaveSheetRequest request = *model_.saveSheet();
-            auto* sheet = new QDialog(this);
+            auto* sheet = new SaveProjectSheet(model_, *model_.saveSheet(), this);
             sheet->setObjectName(QStringLiteral("SaveProjectSheet"));
-            sheet->setWindowTitle(QStringLiteral("Save Project"));
-            auto* column = new QVBoxLayout(sheet);
-            column->addWidget(new QLabel(QString::fromStdString("Save Project (" + request.identity() + ")"), sheet));
-            auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, sheet);
-            connect(buttons, &QDialogButtonBox::rejected, sheet, &QDialog::reject);
-            column->addWidget(buttons);
             return sheet;
         },
         this));

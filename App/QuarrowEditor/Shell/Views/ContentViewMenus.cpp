@@ -3,6 +3,7 @@
 #include "ApplicationModel/AppModel.h"
 #include "Shell/MenuCommands.h"
 #include "Shell/Views/ContentView.h"
+#include "Shell/Views/RecentProjectsMenu.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -31,8 +32,9 @@ void ContentView::buildMenus() {
             &MenuCommands::newProject);
     connect(addItem(file, QStringLiteral("&Open Project…"), QKeySequence::Open), &QAction::triggered, &commands_,
             &MenuCommands::openProject);
-    // TODO(header): RecentProjectsMenu fills this submenu from model_.settings() and posts openRecentProject.
-    openRecentMenu_ = file->addMenu(QStringLiteral("Open &Recent"));
+    openRecentMenu_ = new RecentProjectsMenu(model_.settings(), commands_, file);
+    openRecentMenu_->setTitle(QStringLiteral("Open &Recent"));
+    file->addMenu(openRecentMenu_);
     openRecentMenu_->setObjectName(QStringLiteral("OpenRecentMenu"));
     file->addSeparator();
     connect(addItem(file, QStringLiteral("&Import Rides & Photos…"), QKeySequence(Qt::CTRL | Qt::Key_I)),

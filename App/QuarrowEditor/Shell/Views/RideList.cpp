@@ -2,6 +2,8 @@
 
 #include "Shell/MenuCommands.h"
 #include "Shell/SidebarMenus.h"
+#include "Shell/Views/ProjectHeader.h"
+#include "Shell/Views/RecentProjectsMenu.h"
 #include "Shell/Views/SidebarDelegate.h"
 #include "Support/Desktop.h"
 #include "Support/Views/EntryMenu.h"
@@ -78,7 +80,7 @@ RideList::RideList(AppModel& model, MenuCommands& commands, Desktop& desktop, QW
     auto* projectMenu = new QMenu(projectButton_);
     connect(projectMenu->addAction("New Project"), &QAction::triggered, &commands_, &MenuCommands::newProject);
     connect(projectMenu->addAction("Open Project…"), &QAction::triggered, &commands_, &MenuCommands::openProject);
-    // TODO(header): RecentProjectsMenu given the settings, here between Open and Save.
+    projectMenu->addMenu(new RecentProjectsMenu(model_.settings(), commands_, projectMenu));
     connect(projectMenu->addAction("Save Project"), &QAction::triggered, &commands_, &MenuCommands::saveProject);
     connect(projectMenu->addAction("Save Project As…"), &QAction::triggered, &commands_, &MenuCommands::saveProjectAs);
     projectMenu->addSeparator();
@@ -89,9 +91,11 @@ RideList::RideList(AppModel& model, MenuCommands& commands, Desktop& desktop, QW
     tools->addStretch(1);
     layout->addLayout(tools);
 
-    // TODO(header): ProjectHeader, pinned above the list with no spacing.
-    auto* header = new QWidget(this);
-    header->setObjectName("projectHeaderPlaceholder");
+    auto* header = new ProjectHeader(model_, this);
+    connect(header, &ProjectHeader::newProjectRequested, &commands_, &MenuCommands::newProject);
+    connect(header, &ProjectHeader::settingsRequested, this, &RideList::settingsRequested);
+    connect(header, &ProjectHeader::revealRequested, this,
+            [this](const std::filesystem::path& file) { desktop_.reveal(file); });
     layout->addWidget(header);
 
     list_ = new QTreeView(this);

@@ -189,8 +189,8 @@ TEST(RideList, ImportButtonAsksForTheImporterAndMenusPostCommands) {
         projectTitles << (action->isSeparator() ? "—" : action->text());
         if (action->text() == "Open Project…") action->trigger();
     }
-    EXPECT_EQ(projectTitles, QStringList({"New Project", "Open Project…", "Save Project", "Save Project As…", "—",
-                                          "Project Settings…"}));
+    EXPECT_EQ(projectTitles, QStringList({"New Project", "Open Project…", "Open Recent", "Save Project",
+                                          "Save Project As…", "—", "Project Settings…"}));
     EXPECT_EQ(opening.count(), 1);
 }
 
