@@ -45,8 +45,8 @@ int main(int argc, char** argv) {
     AppModel model(scheduler, store);
     model.setVolumes(std::make_shared<UDisksVolumes>());
     MenuCommands commands;
-    // TODO(step "Quitting, settings and the harness"): the quit decision, with setQuitOnLastWindowClosed(false);
-    // until then File ▸ Quit and closing the window quit at once.
+    // TODO(step 4, quit, settings, other imports and the harness): the quit decision, with
+    // setQuitOnLastWindowClosed(false); until then File ▸ Quit and closing the window quit at once.
     ContentView window(model, commands, scheduler);
     window.show();
     return application.exec();

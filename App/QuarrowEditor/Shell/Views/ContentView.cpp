@@ -238,7 +238,7 @@ void ContentView::presentRequests() {
 QDialog* ContentView::errorAlert() const { return errorPresenter_ ? errorPresenter_->sheet() : nullptr; }
 
 void ContentView::closeEvent(QCloseEvent* event) {
-    // TODO(step "Quitting, settings and the harness"): the quit decision; until then closing quits.
+    // TODO(step 4, quit, settings, other imports and the harness): the quit decision; until then closing quits.
     event->accept();
     QCoreApplication::quit();
 }
