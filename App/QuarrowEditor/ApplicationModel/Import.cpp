@@ -207,14 +207,18 @@ void AppModel::loadNextGroup(std::shared_ptr<ImportRun> run) {
     const auto group = run->groups[run->nextGroup++];
     startTask(
         WorkPool::longWork, this,
-        [group](std::stop_token stop) { return Ride::load(group, std::nullopt, 0, std::nullopt, stop); },
-        [this, run, group](TaskResult<std::shared_ptr<const Ride>> result) mutable {
+        [group](std::stop_token stop) {
+            auto ride = Ride::load(group, std::nullopt, 0, std::nullopt, stop);
+            const double share = RideItem::gpsShareOf(*ride);
+            return std::make_pair(std::move(ride), share);
+        },
+        [this, run, group](TaskResult<std::pair<std::shared_ptr<const Ride>, double>> result) mutable {
             if (run->generation == projectGeneration_) {
                 if (result.failed()) {
                     const std::string name = group.empty() ? "file" : group.front().filename().string();
                     setErrorMessage(name + ": " + result.errorMessage());
                 } else if (result.ok()) {
-                    auto item = std::make_shared<RideItem>(result.value());
+                    auto item = std::make_shared<RideItem>(result.value().first, result.value().second);
                     run->added.push_back(item);
                     auto list = rides_;
                     list.push_back(item);

@@ -25,12 +25,16 @@ std::string lower(std::string_view unit) { return base::asciiLowercased(unit); }
 
 }  // namespace
 
-RideItem::RideItem(std::shared_ptr<const Ride> ride)
+RideItem::RideItem(std::shared_ptr<const Ride> ride) : RideItem(ride, gpsShareOf(*ride)) {}
+
+RideItem::RideItem(std::shared_ptr<const Ride> ride, double cameraGPSShare)
     : cameraRide_(ride),
       ride_(ride),
-      cameraGPSShare_(EngineSound::goodGPSShare(*ride)),
+      cameraGPSShare_(cameraGPSShare),
       clipEnd_(ride->duration()),
       speedSamples_(samples(*ride)) {}
+
+double RideItem::gpsShareOf(const Ride& ride) { return EngineSound::goodGPSShare(ride); }
 
 RideItem::~RideItem() { sensorRead_.cancel(); }
 

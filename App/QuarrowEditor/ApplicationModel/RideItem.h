@@ -69,6 +69,11 @@ public:
     /// Every field at its start: both rides are `ride`, the clip spans it whole, the speed curve is made;
     /// nothing is loaded or started.
     explicit RideItem(std::shared_ptr<const Ride> ride);
+    /// The same with the camera's GPS share already worked out by `gpsShareOf`, which takes a while for a
+    /// long ride: loaders work it out on their worker, so that the GUI thread only makes the item.
+    RideItem(std::shared_ptr<const Ride> ride, double cameraGPSShare);
+    /// The share of the ride's time with a good camera GPS fix; any thread.
+    static double gpsShareOf(const Ride& ride);
     ~RideItem() override;
 
     const base::Uuid& id() const { return id_; }

@@ -119,9 +119,11 @@ void AppModel::openNextRide(std::shared_ptr<OpenRun> run) {
     startTask(
         WorkPool::longWork, this,
         [urls = entry.urls(), gpx, offset = entry.gpxOffset](std::stop_token stop) {
-            return Ride::load(urls, gpx, offset, std::nullopt, stop);
+            auto ride = Ride::load(urls, gpx, offset, std::nullopt, stop);
+            const double share = RideItem::gpsShareOf(*ride);
+            return std::make_pair(std::move(ride), share);
         },
-        [this, run, index](TaskResult<std::shared_ptr<const Ride>> result) {
+        [this, run, index](TaskResult<std::pair<std::shared_ptr<const Ride>, double>> result) {
             setImporting(std::max(0, importing_ - 1));
             if (run->generation != projectGeneration_) return;
             const auto& entry = run->document.rides[index];
@@ -131,8 +133,8 @@ void AppModel::openNextRide(std::shared_ptr<OpenRun> run) {
                 openNextRide(run);
                 return;
             }
-            auto ride = std::move(result.value());
-            auto item = std::make_shared<RideItem>(ride);
+            auto [ride, share] = std::move(result.value());
+            auto item = std::make_shared<RideItem>(ride, share);
             // An out point before the in point names no range: the whole ride stays the clip.
             if (const auto range = entry.clipRange()) item->setClip(range->lower, range->upper);
             if (entry.framings) item->setFramings(*entry.framings);
@@ -142,7 +144,7 @@ void AppModel::openNextRide(std::shared_ptr<OpenRun> run) {
                 const auto found = run->activities.find(static_cast<std::size_t>(*entry.activity));
                 if (found != run->activities.end()) {
                     // The GPS choice before the link, so that the linked ride is built once and not again for
-                    // the choice: each build copies the ride's telemetry on the GUI thread.
+                    // the choice: a ride on the activity's GPS builds its series anew on the GUI thread.
                     item->setActivityGPS(entry.activityGPS.value_or(false));
                     item->apply(DataLink{found->second->id(), *entry.alignment}, found->second->activity(),
                                 run->document.overlay.units);
