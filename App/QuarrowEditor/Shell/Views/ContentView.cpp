@@ -21,8 +21,10 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
+#include <QHideEvent>
 #include <QLabel>
 #include <QScreen>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -236,6 +238,22 @@ void ContentView::presentRequests() {
 }
 
 QDialog* ContentView::errorAlert() const { return errorPresenter_ ? errorPresenter_->sheet() : nullptr; }
+
+void ContentView::openSettings() {
+    // TODO(step 4, quit, settings, other imports and the harness): open or raise the settings window.
+}
+
+QWidget* ContentView::settingsWindow() const { return nullptr; }
+
+void ContentView::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous()) Q_EMIT shownByProgram();
+}
+
+void ContentView::hideEvent(QHideEvent* event) {
+    QMainWindow::hideEvent(event);
+    if (!event->spontaneous()) Q_EMIT hiddenByProgram();
+}
 
 void ContentView::closeEvent(QCloseEvent* event) {
     // TODO(step 4, quit, settings, other imports and the harness): the quit decision; until then closing quits.

@@ -61,6 +61,10 @@ public:
     void newProject();
     /// Opens the window's file chooser for `kind`.
     void showImporter(ImportKind kind);
+    /// Opens the settings window, or raises it when it is open.
+    void openSettings();
+    /// The settings window while it exists, shown or not.
+    QWidget* settingsWindow() const;
 
     /// The question on screen ("Open …?", "Start a new project?"), the error alert, the file chooser of a
     /// kind: null when none shows.
@@ -77,8 +81,15 @@ public:
     /// The File menu's "Open Recent" submenu, which the recent-projects menu fills.
     QMenu* openRecentMenu() const { return openRecentMenu_; }
 
+Q_SIGNALS:
+    /// Shown or hidden by the program, not by the window system (minimising, restoring, switching desktops).
+    void shownByProgram();
+    void hiddenByProgram();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     // Layout, workspace, title and toast (ContentView.cpp).
