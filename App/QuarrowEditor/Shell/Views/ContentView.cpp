@@ -245,6 +245,13 @@ void ContentView::openSettings() {
 
 QWidget* ContentView::settingsWindow() const { return nullptr; }
 
+void ContentView::requestQuit() {
+    if (quitHandler_)
+        quitHandler_();
+    else
+        QCoreApplication::quit();
+}
+
 void ContentView::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!event->spontaneous()) Q_EMIT shownByProgram();

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QAction;
@@ -65,6 +66,10 @@ public:
     void openSettings();
     /// The settings window while it exists, shown or not.
     QWidget* settingsWindow() const;
+    /// The ordinary quit request (File ▸ Quit, the automation), which `handler` answers; without one the
+    /// application quits at once.
+    void requestQuit();
+    void setQuitHandler(std::function<void()> handler) { quitHandler_ = std::move(handler); }
 
     /// The question on screen ("Open …?", "Start a new project?"), the error alert, the file chooser of a
     /// kind: null when none shows.
@@ -136,6 +141,7 @@ private:
     std::optional<std::filesystem::path> pendingOpen_;
     ImportKind importKind_ = ImportKind::media;
     std::map<ImportKind, QPointer<QFileDialog>> choosers_;
+    std::function<void()> quitHandler_;
 };
 
 }  // namespace quarrow::app

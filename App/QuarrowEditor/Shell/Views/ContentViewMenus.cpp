@@ -50,7 +50,7 @@ void ContentView::buildMenus() {
     // TODO(step 4, quit, settings, other imports and the harness): the quit decision; until then Quit quits at once.
     QAction* quit = addItem(file, QStringLiteral("&Quit"), QKeySequence::Quit);
     quit->setMenuRole(QAction::QuitRole);
-    connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit);
+    connect(quit, &QAction::triggered, this, &ContentView::requestQuit);
 
     QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
     undoAction_ = addItem(edit, QStringLiteral("Undo"), QKeySequence::Undo);
