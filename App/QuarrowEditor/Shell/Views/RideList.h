@@ -38,8 +38,15 @@ public:
     RideList(AppModel& model, MenuCommands& commands, Desktop& desktop, QWidget* parent = nullptr);
     ~RideList() override;
 
-    QTreeView& list() { return *list_; }
-    const SidebarItemModel& rows() const { return items_; }
+    /// The list and its rows, brought up to date first.
+    QTreeView& list() {
+        flush();
+        return *list_;
+    }
+    const SidebarItemModel& rows() {
+        flush();
+        return items_;
+    }
     QToolButton& importButton() { return *importButton_; }
     QToolButton& projectButton() { return *projectButton_; }
     /// The exports listed last.
@@ -71,6 +78,11 @@ protected:
 
 private:
     void rebuild();
+    void rebuildSoon() { rebuildSoon_.start(); }
+    /// Makes a rebuild asked for this turn now.
+    void flush() {
+        if (rebuildSoon_.isActive()) rebuild();
+    }
     void watchItems();
     void applyExpansion();
     void showSelection();
@@ -88,6 +100,8 @@ private:
     QToolButton* projectButton_ = nullptr;
     FileFactsCache facts_;
     QTimer spinner_;
+    // Changes come in bursts (an open's pictures, a timeline's dozen fields): one rebuild per turn of the loop.
+    QTimer rebuildSoon_;
 
     std::set<base::Uuid> expanded_;   // items whose file list the user opened
     std::set<base::Uuid> collapsed_;  // timelines whose posts the user folded
