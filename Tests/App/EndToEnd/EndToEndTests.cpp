@@ -110,15 +110,15 @@ TEST(EndToEnd, UndoSelfTestMakesEveryStepAndLeavesTheFileAlone) {
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const std::string& line = lines[2 + i];
         SCOPED_TRACE(line);
-        // Counts rise by one a step, each the edit's own step; "drag widgets bigger" alone leaves out the flag.
+        // Each step is one more named undo step; "drag widgets bigger" alone leaves out the edited flag.
         const std::string tail = std::to_string(i + 1) + (i == 1 ? " steps)" : " steps, edited true)");
-        EXPECT_TRUE(std::regex_match(
-            line, std::regex(literal("undo: " + steps[i] + " \u2192 \u201cUndo") + ".*" + literal("\u201d (" + tail))));
+        EXPECT_TRUE(std::regex_match(line, std::regex(literal("undo: " + steps[i] + " \u2192 \u201cUndo ") + ".+" +
+                                                      literal("\u201d (" + tail))));
     }
     const std::size_t t = 2 + steps.size();
     EXPECT_EQ(lines[t], "undo: a text field being edited is QLineEdit: true");
     EXPECT_EQ(lines[t + 1], "undo: while typing: 0 new steps");
-    EXPECT_TRUE(std::regex_match(lines[t + 2], std::regex(literal("undo: left the field \u2192 \u201cUndo") + ".*" +
+    EXPECT_TRUE(std::regex_match(lines[t + 2], std::regex(literal("undo: left the field \u2192 \u201cUndo ") + ".+" +
                                                           literal("\u201d (1 new step)"))))
         << lines[t + 2];
     EXPECT_EQ(lines[t + 3], "undo: undid 20 of 20: back as opened true, edited false (opened edited false)");
