@@ -72,6 +72,37 @@ TEST(EndToEnd, SnapshotHasTheWindowSizeOfTheScreensFile) {
     }
 }
 
+// An import to be copied into a project that has no folder yet asks for one with the Save sheet: the
+// snapshot is of that sheet, over the window, at its own size.
+TEST(EndToEnd, SnapshotOfTheWindowUnderASheetIsTheSheet) {
+    const ScratchDirectory scratch;
+    EditorRun editor(scratch / "home");
+    fs::create_directories(editor.settingsFolder());
+    std::ofstream(editor.settingsFolder() / "settings.json") << R"({"importCopy": "always"})" << '\n';
+    const fs::path png = scratch / "s.png";
+
+    const EditorExit exit = editor.run({"--import", sharedFixture("camera/max-heromode.mp4").string(), "--snapshot",
+                                        png.string(), "--snapshot-delay=0", "--quit"},
+                                       kRunTimeout);
+
+    expectCleanExit(exit);
+    const auto lines = linesWith(exit, "snapshot: ");
+    ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(exit.lines);
+    std::smatch size;
+    ASSERT_TRUE(
+        std::regex_match(lines[0], size, std::regex(literal("snapshot: wrote " + png.string()) + " (\\d+)x(\\d+)")))
+        << lines[0];
+    const int width = std::stoi(size[1]);
+    const int height = std::stoi(size[2]);
+    EXPECT_LT(width, 1280);
+    EXPECT_LT(height, 760);
+    const QImage image(QString::fromStdString(png.string()));
+    EXPECT_EQ(image.size(), QSize(width, height));
+    EXPECT_FALSE(image.isNull() || oneColour(image));
+    EXPECT_TRUE(!fs::exists(editor.projectsFolder()) || fs::is_empty(editor.projectsFolder()))
+        << "nothing is copied before the project has a folder";
+}
+
 // The self-test on a project with two rides and two clips, the first a ride clip, so that every edit step
 // is made: each step one more undo step, typing held back until the field is left, and undo all, redo all,
 // undo all back where they should be. It saves nothing: the project file keeps its bytes.
