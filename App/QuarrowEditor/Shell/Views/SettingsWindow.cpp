@@ -142,6 +142,7 @@ SettingsWindow::SettingsWindow(AppModel& model, Desktop& desktop, QWidget* paren
             [this] { refresh(); });
     observe(&model_, {AppModel::Field::projectURL}, this, [this] { refresh(); });
     refresh();
+    fitHeight();
 }
 
 SettingsWindow::FolderRow SettingsWindow::addFolderRow(QVBoxLayout* section, Target target) {
@@ -202,7 +203,6 @@ void SettingsWindow::refresh() {
     }
     importNote_->setText(QString::fromStdString(SettingsRows::importNote(settings, url)));
     restoreDefaults_->setEnabled(!settings.isDefault());
-    fitHeight();
 }
 
 void SettingsWindow::chooseFolder(Target target) {

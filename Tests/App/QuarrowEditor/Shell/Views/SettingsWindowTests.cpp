@@ -96,6 +96,8 @@ struct Settings : testing::ModelFixture {
         QTest::mouseClick(choose(target), Qt::LeftButton);
         ASSERT_NE(window.folderChooser(), nullptr);
         window.folderChooser()->setDirectory(QString::fromStdString(folder.string()));
+        // Nothing typed in the name field, or accepting would ask about a folder that is not there.
+        ASSERT_THAT(window.folderChooser()->selectedFiles(), ElementsAre(QString::fromStdString(folder.string())));
         static_cast<QDialog*>(window.folderChooser())->accept();  // as the dialog's Choose button does
     }
     Path folder(const std::string& name) const {
@@ -103,14 +105,23 @@ struct Settings : testing::ModelFixture {
         std::filesystem::create_directories(path);
         return path;
     }
-    // Every shown control lies inside the window: nothing is cut off at its fixed height or width.
+    // A changed text or row reaches the window's height through a chain of posted layout requests, one
+    // nesting level at a time; a few rounds of the event loop see it through, as they do on screen.
+    static void settle() {
+        for (int round = 0; round < 5; ++round) QCoreApplication::processEvents();
+    }
+    // Every shown control lies inside the window and is as high as its text needs at its width: nothing is
+    // cut off or squeezed at the window's fixed height and width.
     void expectNothingClipped() const {
         for (auto* child : window.findChildren<QWidget*>()) {
             if (!child->isVisibleTo(&window) || child->isWindow()) continue;
             const QRect inWindow(child->mapTo(&window, QPoint(0, 0)), child->size());
+            const std::string what = child->metaObject()->className() + (" " + child->objectName().toStdString());
             EXPECT_TRUE(window.rect().contains(inWindow))
-                << child->metaObject()->className() << " " << child->objectName().toStdString() << " at "
-                << inWindow.y() << "+" << inWindow.height() << " in " << window.height();
+                << what << " at " << inWindow.y() << "+" << inWindow.height() << " in " << window.height();
+            const int needed =
+                child->hasHeightForWidth() ? child->heightForWidth(child->width()) : child->minimumSizeHint().height();
+            EXPECT_GE(child->height(), needed) << what;
         }
     }
 };
@@ -188,12 +199,12 @@ TEST(SettingsWindow, TheRowsFollowTheToggleAndTheProjectFileAndTheWindowKeepsToI
     EXPECT_TRUE(f.shows("ExportsFolder"));
     EXPECT_FALSE(f.shows("UntitledCaption"));
     EXPECT_EQ(f.named<PathLines>("ExampleExports")->path(), shown(f.settings().exportsFolder()));
-    QCoreApplication::processEvents();  // the example takes its second line
+    Settings::settle();  // the example takes its second line
     EXPECT_GT(f.window.height(), toggleOn);
     f.expectNothingClipped();
 
     Settings::press(f.perProject());
-    QCoreApplication::processEvents();
+    Settings::settle();
     EXPECT_TRUE(f.shows("UntitledCaption"));
     EXPECT_EQ(f.window.height(), toggleOn);
 
@@ -205,6 +216,7 @@ TEST(SettingsWindow, TheRowsFollowTheToggleAndTheProjectFileAndTheWindowKeepsToI
     EXPECT_EQ(f.named<PathLines>("ExampleExports")->path(), shown(defaults / "Ride" / "exports"));
     EXPECT_THAT(f.named<QLabel>("ImportNote")->text().toStdString(),
                 ::testing::StartsWith("Every imported file is copied into ~/Videos/Olvara/Ride/media, "));
+    Settings::settle();
     f.expectNothingClipped();
 }
 
