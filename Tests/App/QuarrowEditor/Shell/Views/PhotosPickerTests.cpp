@@ -9,9 +9,15 @@
 #include "Support/WaitFor.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QListView>
+#include <QMimeData>
 #include <QStyleFactory>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -62,7 +68,15 @@ TEST(PhotosPicker, PicksSeveralPhotosAndVideosInThePicturesFolderAndCopiesThemWi
     w.commands.importFromPhotos();
     EXPECT_EQ(w.window.fileChooser(ImportKind::photos), picker) << "asked again, the same picker";
 
-    picker->selectFile(QStringLiteral("\"Canon_40D.jpg\" \"portrait_6.jpg\""));
+    // Both picked in the list, as a person does, once the folder has been read.
+    auto* files = picker->findChild<QFileSystemModel*>();
+    auto* list = picker->findChild<QListView*>(QStringLiteral("listView"));
+    ASSERT_TRUE(files && list);
+    const QModelIndex folder = files->index(QString::fromStdString(pictures.string()));
+    ASSERT_TRUE(waitFor([&] { return files->rowCount(folder) == 2; }));
+    for (const auto& file : {canon, portrait})
+        list->selectionModel()->select(files->index(QString::fromStdString(file.string())),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
     ASSERT_EQ(picker->selectedFiles().size(), 2);
     static_cast<QDialog*>(picker)->accept();  // the dialog's own accept is protected
     // Counted from the pick on, and shown in the sidebar while the copies run.
@@ -71,9 +85,9 @@ TEST(PhotosPicker, PicksSeveralPhotosAndVideosInThePicturesFolderAndCopiesThemWi
     ASSERT_TRUE(waitFor([&] { return w.model.photos().size() == 2 && w.model.importing() == 0; }));
     EXPECT_EQ(w.model.photosCopying(), 0);
     EXPECT_FALSE(w.sidebarShows(SidebarRow::Kind::photosProgress));
-    const fs::path folder = AppModel::photosCopiesFolder();
-    EXPECT_EQ(w.model.photos()[0]->photo()->url().parent_path(), folder);
-    EXPECT_TRUE(fs::exists(folder / "Canon_40D.jpg") && fs::exists(folder / "portrait_6.jpg"));
+    const fs::path kept = AppModel::photosCopiesFolder();
+    EXPECT_EQ(w.model.photos()[0]->photo()->url().parent_path(), kept);
+    EXPECT_TRUE(fs::exists(kept / "Canon_40D.jpg") && fs::exists(kept / "portrait_6.jpg"));
     EXPECT_TRUE(fs::exists(canon) && fs::exists(portrait)) << "the picked files stay where they are";
     EXPECT_EQ(w.model.errorMessage(), std::nullopt);
 }
@@ -87,6 +101,24 @@ TEST(PhotosPicker, ACancelledPickChangesNothing) {
     EXPECT_EQ(w.model.photosCopying(), 0);
     EXPECT_FALSE(w.sidebarShows(SidebarRow::Kind::photosProgress));
     EXPECT_TRUE(w.model.photos().empty());
+}
+
+TEST(EmptyState, TakesDroppedFilesAsTheSidebarDoes) {
+    // Its text says "Drop GoPro clips …": it is a drop target too.
+    Window w;
+    QWidget* empty = w.window.workspace();
+    ASSERT_TRUE(empty);
+    QMimeData data;
+    const fs::path photo = quarrow::testing::sharedFixture("photos/Canon_40D.jpg");
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(photo.string()))});
+    const QPoint centre = empty->rect().center();
+    QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(empty, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(centre), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(empty, &drop);
+    ASSERT_TRUE(waitFor([&] { return w.model.photos().size() == 1 && w.model.importing() == 0; }));
+    EXPECT_EQ(w.model.photos()[0]->photo()->url(), photo);
 }
 
 }  // namespace
