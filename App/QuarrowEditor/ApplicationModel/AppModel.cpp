@@ -71,7 +71,7 @@ AppModel::AppModel(Scheduler& scheduler, SettingsStore& store, QObject* parent)
         case Field::savedAt:
             break;
         default:
-            signatureStale_ = true;
+            documentChanged();
         }
         if (field == Field::rides || field == Field::photos || field == Field::activities) watchItems();
     });

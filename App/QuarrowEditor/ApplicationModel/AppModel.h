@@ -649,6 +649,9 @@ public:
     void markSaved(std::optional<base::Date> date);
     /// The document without bookmarks and active timeline, encoded; none when it cannot be encoded.
     std::optional<std::string> signature() const;
+    /// `signature()` in two halves: the document taken on the GUI thread, encoded on any thread.
+    ProjectDocument signatureDocument() const;
+    static std::optional<std::string> signatureOf(const ProjectDocument& document);
     bool isEdited() const;
     /// Rides, photos, activities, clips, a song or more than one timeline.
     bool hasContent() const;
@@ -722,13 +725,18 @@ private:
     bool openWorking_ = false;                             // an open holds the history's work bracket
     mutable std::optional<std::string> currentSignature_;  // `signature()` as of the last change
     mutable bool signatureStale_ = true;
+    std::uint64_t documentChanges_ = 0;  // changes the file would hold, counted
+    void documentChanged() {
+        signatureStale_ = true;
+        ++documentChanges_;
+    }
 
     struct OpenRun;
     void openNextRide(std::shared_ptr<OpenRun> run);
     void openPhotos(std::shared_ptr<OpenRun> run);
     void finishOpen(std::shared_ptr<OpenRun> run);
     void openEngineReadings(std::shared_ptr<OpenRun> run);
-    void completeOpen(std::shared_ptr<OpenRun> run);
+    void completeOpen(std::shared_ptr<OpenRun> run, std::optional<std::string> signature, std::uint64_t changes);
     bool openLeftOut_ = false;  // the open project left part of its file out
 
 public:

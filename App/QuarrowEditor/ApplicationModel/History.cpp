@@ -108,21 +108,21 @@ void AppModel::watchItems() {
         watch(ride.get(), [&] {
             return connect(ride.get(), &RideItem::changed, this, [this](RideItem::Field field) {
                 // A picture arriving is no edit; an open delivers hundreds of them.
-                if (field != RideItem::Field::thumbnail) signatureStale_ = true;
+                if (field != RideItem::Field::thumbnail) documentChanged();
                 if (history_ && readBySnapshot(field)) history_->noteChange();
             });
         });
     for (const auto& photo : photos_)
         watch(photo.get(), [&] {
             return connect(photo.get(), &PhotoItem::changed, this, [this](PhotoItem::Field field) {
-                if (field != PhotoItem::Field::thumbnail) signatureStale_ = true;
+                if (field != PhotoItem::Field::thumbnail) documentChanged();
                 if (history_ && readBySnapshot(field)) history_->noteChange();
             });
         });
     for (const auto& activity : activities_)
         watch(activity.get(), [&] {
             return connect(activity.get(), &ActivityItem::changed, this, [this](ActivityItem::Field field) {
-                signatureStale_ = true;
+                documentChanged();
                 if (history_ && field == ActivityItem::Field::timeShift) history_->noteChange();
             });
         });

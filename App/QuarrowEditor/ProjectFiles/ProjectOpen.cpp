@@ -309,18 +309,32 @@ void AppModel::openEngineReadings(std::shared_ptr<OpenRun> run) {
             if (result.ok())
                 for (auto& [id, reading] : result.value())
                     if (const auto ride = item(id)) ride->setEngine(std::move(reading));
-            completeOpen(run);
+            // The project as opened is what it is saved as; encoding a large one takes the GUI thread tens of
+            // milliseconds, so a worker does it.
+            startTask(
+                WorkPool::longWork, this,
+                [document = signatureDocument()](std::stop_token) { return signatureOf(document); },
+                [this, run, changes = documentChanges_](TaskResult<std::optional<std::string>> encoded) {
+                    if (run->generation != projectGeneration_) return;
+                    completeOpen(run, encoded.ok() ? encoded.value() : std::nullopt, changes);
+                });
         });
 }
 
-void AppModel::completeOpen(std::shared_ptr<OpenRun> run) {
+void AppModel::completeOpen(std::shared_ptr<OpenRun> run, std::optional<std::string> signature, std::uint64_t changes) {
     const auto& document = run->document;
     std::optional<base::Date> modified;
     if (run->url) {
         const QFileInfo info(QString::fromStdString(run->url->string()));
         if (info.exists()) modified = base::Date{static_cast<double>(info.lastModified().toMSecsSinceEpoch()) / 1000.0};
     }
-    markSaved(modified);
+    // An edit made while the signature was encoded stays an edit.
+    if (changes == documentChanges_) {
+        currentSignature_ = signature;
+        signatureStale_ = false;
+    }
+    setSavedSignature(std::move(signature));
+    setSavedAt(modified.value_or(base::Date::now()));
     // The first save must not cut down a project opened with part of it missing.
     openLeftOut_ = !run->missing.empty() || !document.leftOut.empty();
     const auto joined = [](const std::vector<std::string>& names) {

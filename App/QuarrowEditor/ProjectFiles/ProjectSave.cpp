@@ -62,10 +62,16 @@ void AppModel::saveCurrent() {
     saveProject(*projectURL_);
 }
 
-std::optional<std::string> AppModel::signature() const {
+std::optional<std::string> AppModel::signature() const { return signatureOf(signatureDocument()); }
+
+ProjectDocument AppModel::signatureDocument() const {
+    ProjectDocument document = makeDocument(false);
+    document.activeTimelineID.reset();
+    return document;
+}
+
+std::optional<std::string> AppModel::signatureOf(const ProjectDocument& document) {
     try {
-        ProjectDocument document = makeDocument(false);
-        document.activeTimelineID.reset();
         // Only ever compared, never written: the compact text is the same token at a third less work.
         return base::writeJson(document.toJson(), base::Layout::compact, base::Slashes::plain);
     } catch (const std::exception&) {
