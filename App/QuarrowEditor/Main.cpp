@@ -1,6 +1,9 @@
 #include "ApplicationModel/AppModel.h"
 #include "Shell/MenuCommands.h"
+#include "Shell/Views/AppDelegate.h"
 #include "Shell/Views/ContentView.h"
+#include "Support/LaunchArguments.h"
+#include "Support/Output.h"
 #include "Support/Scheduler.h"
 #include "Support/SettingsStore.h"
 #include "Support/Views/Colors.h"
@@ -40,14 +43,15 @@ int main(int argc, char** argv) {
 
     // Made in the order they depend on each other and destroyed in reverse: the window before the model,
     // the model before its scheduler and preferences.
+    const LaunchArguments arguments = LaunchArguments::fromApplication();
+    StandardOutput output;
     TimerScheduler scheduler;
     FileSettingsStore store;
     AppModel model(scheduler, store);
     model.setVolumes(std::make_shared<UDisksVolumes>());
     MenuCommands commands;
-    // TODO(step 4, quit, settings, other imports and the harness): the quit decision, with
-    // setQuitOnLastWindowClosed(false); until then File ▸ Quit and closing the window quit at once.
     ContentView window(model, commands, scheduler);
+    AppDelegate delegate(model, window, scheduler, output, arguments);
     window.show();
     return application.exec();
 }
