@@ -1,5 +1,7 @@
 #include "ApplicationModel/AppModel.h"
+#include "Shell/ExitBound.h"
 #include "Shell/MenuCommands.h"
+#include "Shell/TerminationSignals.h"
 #include "Shell/Views/AppDelegate.h"
 #include "Shell/Views/ContentView.h"
 #include "Support/LaunchArguments.h"
@@ -34,6 +36,8 @@ int main(int argc, char** argv) {
     qInstallMessageHandler(writeToStderr);
     QApplication::setApplicationName(QStringLiteral("Olvara"));
     QApplication application(argc, argv);
+    // From here SIGTERM and SIGINT wait in a pipe until the event loop takes them up.
+    TerminationSignals terminationSignals;
     QApplication::setApplicationDisplayName(QStringLiteral("Olvara"));
     // Docks on X11 and Wayland match the window to org.olvara.Olvara.desktop by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.olvara.Olvara"));
@@ -52,6 +56,10 @@ int main(int argc, char** argv) {
     MenuCommands commands;
     ContentView window(model, commands, scheduler);
     AppDelegate delegate(model, window, scheduler, output, arguments);
+    QObject::connect(&terminationSignals, &TerminationSignals::received, &delegate, &AppDelegate::endWithoutAsking);
     window.show();
-    return application.exec();
+    const int status = application.exec();
+    // Work that ignores its stop request ends the process here rather than hold it.
+    ExitBound::stopWork();
+    return status;
 }
