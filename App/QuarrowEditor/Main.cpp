@@ -1,4 +1,6 @@
 #include "ApplicationModel/AppModel.h"
+#include "Automation/LaunchChain.h"
+#include "Automation/Views/WindowAutomation.h"
 #include "Shell/ExitBound.h"
 #include "Shell/MenuCommands.h"
 #include "Shell/TerminationSignals.h"
@@ -57,6 +59,17 @@ int main(int argc, char** argv) {
     ContentView window(model, commands, scheduler);
     AppDelegate delegate(model, window, scheduler, output, arguments);
     QObject::connect(&terminationSignals, &TerminationSignals::received, &delegate, &AppDelegate::endWithoutAsking);
+
+    // The launch-argument automation: a run from its first step each time the program shows the window,
+    // its sleeps cut short when the program hides it. Queued, so that a run starts once the window is up
+    // and a hide that follows a show cancels the run that show started.
+    WindowAutomation automation(window);
+    LaunchChain chain(model, automation, scheduler, output);
+    QObject::connect(
+        &window, &ContentView::shownByProgram, &chain, [&chain, &arguments] { chain.start(arguments); },
+        Qt::QueuedConnection);
+    QObject::connect(&window, &ContentView::hiddenByProgram, &chain, &LaunchChain::cancel, Qt::QueuedConnection);
+
     window.show();
     const int status = application.exec();
     // Work that ignores its stop request ends the process here rather than hold it.
