@@ -1,6 +1,10 @@
 #include "ApplicationModel/AppModel.h"
+#include "Automation/LaunchChain.h"
+#include "Automation/Views/WindowAutomation.h"
 #include "Shell/MenuCommands.h"
 #include "Shell/Views/ContentView.h"
+#include "Support/LaunchArguments.h"
+#include "Support/Output.h"
 #include "Support/Scheduler.h"
 #include "Support/SettingsStore.h"
 #include "Support/Views/Colors.h"
@@ -48,6 +52,19 @@ int main(int argc, char** argv) {
     // TODO(step 4, quit, settings, other imports and the harness): the quit decision, with
     // setQuitOnLastWindowClosed(false); until then File ▸ Quit and closing the window quit at once.
     ContentView window(model, commands, scheduler);
+
+    // The launch-argument automation: a run from its first step each time the program shows the window,
+    // its sleeps cut short when the program hides it. Queued, so that a run starts once the window is up
+    // and a hide that follows a show cancels the run that show started.
+    StandardOutput output;
+    WindowAutomation automation(window);
+    LaunchChain chain(model, automation, scheduler, output);
+    const LaunchArguments arguments = LaunchArguments::fromApplication();
+    QObject::connect(
+        &window, &ContentView::shownByProgram, &chain, [&chain, &arguments] { chain.start(arguments); },
+        Qt::QueuedConnection);
+    QObject::connect(&window, &ContentView::hiddenByProgram, &chain, &LaunchChain::cancel, Qt::QueuedConnection);
+
     window.show();
     return application.exec();
 }

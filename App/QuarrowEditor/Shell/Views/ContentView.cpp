@@ -90,8 +90,6 @@ ContentView::ContentView(AppModel& model, MenuCommands& commands, Scheduler& sch
 
     // TODO(step 12, publish workspace): loadPosts when first shown and after every change of projectURL
     // (a KeyedTask keyed by the URL), and scheduleSave for each post whose value changed in `posts`.
-    // TODO(step 4, quit, settings, other imports and the harness): start the launch-argument automation
-    // once, when the window is first shown.
 
     const QRect available = screen() ? screen()->availableGeometry() : QRect(QPoint(), kWindowMinimum);
     setMinimumSize(kWindowMinimum.boundedTo(available.size()));

@@ -116,6 +116,8 @@ TEST(LaunchChain, TheSnapshotWaitsItsDelayAndQuitsOnlyAfterAPicture) {
         {"no number", {"--snapshot", "s.png", "--snapshot-delay=soon", "--quit"}, 6.0, true},
         {"negative", {"--snapshot", "s.png", "--snapshot-delay=-1"}, 6.0, false},
         {"not finite", {"--snapshot", "s.png", "--snapshot-delay=inf"}, 6.0, false},
+        {"not a number", {"--snapshot", "s.png", "--snapshot-delay=nan"}, 6.0, false},
+        {"negative zero", {"--snapshot", "s.png", "--snapshot-delay=-0"}, 0.0, false},
         {"zero", {"--snapshot", "s.png", "--snapshot-delay=0", "--quit"}, 0.0, true},
         {"the delay alone is no snapshot", {"--snapshot-delay=1", "--quit"}, std::nullopt, false},
         {"no path", {"--snapshot", "--quit"}, std::nullopt, false},

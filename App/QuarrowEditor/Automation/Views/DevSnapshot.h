@@ -1,0 +1,29 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace quarrow::app {
+
+/// The "--snapshot" picture: the first visible window of the program's own window list, or the innermost
+/// visible window-modal dialog over it (a sheet over a sheet included), drawn from its widgets, never read
+/// from the screen, so that it works offscreen and on Wayland. The list is explicit because Qt's top-level
+/// list also holds menus, popups and tooltips. GUI thread only.
+class DevSnapshot {
+public:
+    /// Writes the picture as PNG to `path` (replacing a file there; a failed write is not reported) and
+    /// gives the line to print: "snapshot: wrote <absolute path> <w>x<h>" with the drawn widget's logical
+    /// size, whatever its device pixels, or "snapshot: no visible window (<n> windows)" with n the length
+    /// of `windows`. Null entries are windows that do not exist and are not counted.
+    static std::string write(const std::vector<QWidget*>& windows, const std::filesystem::path& path);
+
+    /// The widget that `write` draws: the first visible window, then its innermost visible window-modal
+    /// dialog; null when none is visible.
+    static QWidget* front(const std::vector<QWidget*>& windows);
+};
+
+}  // namespace quarrow::app
