@@ -9,6 +9,7 @@
 #include "Shell/Views/ModePicker.h"
 #include "Shell/Views/RideList.h"
 #include "Shell/Views/SaveProjectSheet.h"
+#include "Shell/Views/SettingsWindow.h"
 #include "Shell/Views/ToastOverlay.h"
 #include "Shell/Views/UndoInput.h"
 #include "Support/Views/Alert.h"
@@ -117,7 +118,7 @@ void ContentView::buildLayout() {
     sidebar_->setObjectName(QStringLiteral("Sidebar"));
     sidebar_->setMinimumWidth(kSidebarMinimum);
     connect(sidebar_, &RideList::importRequested, this, [this] { showImporter(ImportKind::media); });
-    // TODO(step 4, quit, settings, other imports and the harness): settingsRequested opens the settings window.
+    connect(sidebar_, &RideList::settingsRequested, this, &ContentView::openSettings);
 
     auto* column = new QWidget(splitter_);
     auto* columnLayout = new QVBoxLayout(column);
@@ -238,10 +239,15 @@ void ContentView::presentRequests() {
 QDialog* ContentView::errorAlert() const { return errorPresenter_ ? errorPresenter_->sheet() : nullptr; }
 
 void ContentView::openSettings() {
-    // TODO(step 4, quit, settings, other imports and the harness): open or raise the settings window.
+    // One settings window for the program: asked again, the same one comes to the front as it was left.
+    if (!settingsWindow_) settingsWindow_ = new SettingsWindow(model_, *desktop_, this);
+    settingsWindow_->setWindowState(settingsWindow_->windowState() & ~Qt::WindowMinimized);
+    settingsWindow_->show();
+    settingsWindow_->raise();
+    settingsWindow_->activateWindow();
 }
 
-QWidget* ContentView::settingsWindow() const { return nullptr; }
+QWidget* ContentView::settingsWindow() const { return settingsWindow_; }
 
 void ContentView::requestQuit() {
     if (quitHandler_)
