@@ -5,6 +5,7 @@
 #include "Shell/MenuCommands.h"
 #include "Shell/ProjectOpener.h"
 #include "Shell/Views/DetailStack.h"
+#include "Shell/Views/DropTarget.h"
 #include "Shell/Views/EmptyState.h"
 #include "Shell/Views/ModePicker.h"
 #include "Shell/Views/RideList.h"
@@ -168,6 +169,7 @@ QWidget* ContentView::makeWorkspace(const HostedWorkspace& hosted) {
     case Kind::emptyState: {
         auto* empty = new EmptyState(commands_);
         connect(empty, &EmptyState::importRequested, this, [this] { showImporter(importKind_); });
+        new DropTarget(model_, *empty);  // it asks for drops in so many words
         made = empty;
         break;
     }

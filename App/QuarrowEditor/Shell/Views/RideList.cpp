@@ -2,6 +2,7 @@
 
 #include "Shell/MenuCommands.h"
 #include "Shell/SidebarMenus.h"
+#include "Shell/Views/DropTarget.h"
 #include "Shell/Views/ProjectHeader.h"
 #include "Shell/Views/RecentProjectsMenu.h"
 #include "Shell/Views/SidebarDelegate.h"
@@ -116,8 +117,7 @@ RideList::RideList(AppModel& model, MenuCommands& commands, Desktop& desktop, QW
     list_->setItemDelegate(delegate_);
     list_->viewport()->installEventFilter(this);
     layout->addWidget(list_, 1);
-    // TODO(step 4, other imports): the drop target over the list, handing what is dropped to the model's
-    // drop import.
+    dropTarget_ = new DropTarget(model_, *this);
 
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (applying_) return;

@@ -21,6 +21,7 @@ class QTreeView;
 namespace quarrow::app {
 
 class Desktop;
+class DropTarget;
 class MenuCommands;
 class SidebarDelegate;
 
@@ -28,10 +29,10 @@ class SidebarDelegate;
 /// header pinned above the list, and the list of everything the project holds (timelines, rides, data,
 /// photos, music, exports) with the progress rows of running work. Which sections and rows show, their
 /// texts and menus, are decided headless (`sidebarRows`, `rideMenu`, …); this widget lays them out, keeps
-/// the list's selection bound to `AppModel::listSelection`, opens and closes file lists, and lists the
-/// exports folder on `interactiveWork` whenever its `ExportsKey` changes. File sizes, dates and volumes
-/// come from a `FileFactsCache`, so painting reads no disk. GUI thread only; the model, the commands and
-/// the desktop must outlive it.
+/// the list's selection bound to `AppModel::listSelection`, opens and closes file lists, takes dropped media
+/// anywhere over the column (`DropTarget`), and lists the exports folder on `interactiveWork` whenever its
+/// `ExportsKey` changes. File sizes, dates and volumes come from a `FileFactsCache`, so painting reads no
+/// disk. GUI thread only; the model, the commands and the desktop must outlive it.
 class RideList final : public QWidget {
     Q_OBJECT
 public:
@@ -49,6 +50,7 @@ public:
     }
     QToolButton& importButton() { return *importButton_; }
     QToolButton& projectButton() { return *projectButton_; }
+    DropTarget& dropTarget() { return *dropTarget_; }
     /// The exports listed last.
     const std::vector<std::filesystem::path>& exports() const { return exports_; }
     /// The key of the last exports listing that was started.
@@ -98,6 +100,7 @@ private:
     SidebarDelegate* delegate_ = nullptr;
     QToolButton* importButton_ = nullptr;
     QToolButton* projectButton_ = nullptr;
+    DropTarget* dropTarget_ = nullptr;
     FileFactsCache facts_;
     QTimer spinner_;
     // Changes come in bursts (an open's pictures, a timeline's dozen fields): one rebuild per turn of the loop.
