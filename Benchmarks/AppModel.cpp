@@ -17,6 +17,7 @@
 //         photo <file> summary="<summary>"
 //       or "<file>: <error>" when it cannot be read.
 #include "ApplicationModel/AppModel.h"
+#include "AppBench.h"
 #include "Measure.h"
 #include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/NumberText.h"
@@ -41,19 +42,7 @@ namespace {
 
 using namespace quarrow;
 using namespace quarrow::app;
-
-/// Preferences in memory, with an empty recent list so that nothing scans the person's projects folder.
-class MemoryStore final : public SettingsStore {
-public:
-    base::Json read() override { return stored_; }
-    base::Json change(const std::function<void(base::Json&)>& apply) override {
-        apply(stored_);
-        return stored_;
-    }
-
-private:
-    base::Json stored_ = {{"recentProjectPaths", base::Json::array()}};
-};
+using bench::MemoryStore;
 
 /// A song of `seconds` at 120 beats a minute, as the beat detector would describe it.
 MusicBed clickSong(double seconds) {

@@ -27,16 +27,15 @@
 //         import rides=<n> photos=<n> activities=<n>
 //         ride <name> chapters=<n> inside=<bool> link=<activity file>:<method>:<offset>|-     for each ride
 //       The files after --import run up to "--" or the next option.
+#include "AppBench.h"
+#include "AppBenchProject.h"
 #include "ApplicationModel/AppModel.h"
 #include "Measure.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/NumberText.h"
 #include "Platform/Foundation/StoredEnum.h"
-#include "QuarrowKit/Project/CameraChapters.h"
-#include "QuarrowKit/Project/ProjectSamples.h"
 #include "Support/BackgroundTask.h"
-#include "Support/FixtureCache.h"
 #include "Support/Scheduler.h"
 #include "Support/SettingsStore.h"
 #include "Support/UndoManager.h"
@@ -62,86 +61,8 @@ namespace {
 
 using namespace quarrow;
 using namespace quarrow::app;
+using namespace quarrow::bench;
 namespace fs = std::filesystem;
-
-constexpr int kRides = 100;
-constexpr int kPhotos = 200;
-constexpr int kTimelines = 10;
-constexpr int kClipsPerTimeline = 60;
-constexpr int kTitles = 500;
-constexpr double kRideSeconds = 300;
-constexpr int kChapters = 5;
-constexpr double kChapterSeconds = 720;
-constexpr int kFirstSecondOfDay = 8 * 3600 + 30 * 60;  // the cameras' first fix, 2024-05-01 08:30:00 UTC
-constexpr double kLatitude = 46.05;
-constexpr double kDegreesPerSecond = 18e-5;  // the chapters' fixes move 1e-5° north at each of 18 a second
-constexpr double kWaitSeconds = 600;
-
-double nowMs() {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-/// Preferences in memory, so that nothing reads or changes the person's own; "recentProjectPaths" is empty so
-/// that nothing scans their projects folder.
-class MemoryStore final : public SettingsStore {
-public:
-    explicit MemoryStore(base::Json stored = base::Json::object()) : stored_(std::move(stored)) {
-        stored_["recentProjectPaths"] = base::Json::array();
-    }
-    base::Json read() override { return stored_; }
-    base::Json change(const std::function<void(base::Json&)>& apply) override {
-        apply(stored_);
-        return stored_;
-    }
-
-private:
-    base::Json stored_;
-};
-
-/// The longest wait between the ticks of a 1 ms timer on the GUI thread from `start` to `finish`.
-class GuiGaps {
-public:
-    GuiGaps() {
-        timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(1);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
-    }
-    void start() {
-        worst_ = 0;
-        last_ = nowMs();
-        timer_.start();
-    }
-    double finish() {
-        tick();
-        timer_.stop();
-        return worst_;
-    }
-
-private:
-    void tick() {
-        const double now = nowMs();
-        worst_ = std::max(worst_, now - last_);
-        last_ = now;
-    }
-    QTimer timer_;
-    double last_ = 0;
-    double worst_ = 0;
-};
-
-/// Turns the GUI thread's event loop until `done` holds; throws naming `what` after kWaitSeconds.
-void runUntil(const std::function<bool()>& done, const std::string& what) {
-    const double deadline = nowMs() + kWaitSeconds * 1000;
-    QTimer wake;  // the loop must look at `done` again even when no event comes
-    wake.start(5);
-    while (!done()) {
-        if (nowMs() > deadline) throw std::runtime_error("gave up waiting for " + what);
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-}
-
-void waitForPools(const std::string& what) {
-    runUntil([] { return WorkPools::runningCount() == 0; }, what);
-}
 
 /// A model as the program makes one, with the window's undo manager attached.
 struct Session {
@@ -201,102 +122,6 @@ double openFile(AppModel& model, const fs::path& file) {
     return nowMs() - start;
 }
 
-// ── The generated project ───────────────────────────────────────────────────────────────────────────────
-
-/// The file linked to `target` (copied when the two lie on different file systems); nothing writes to it.
-void place(const fs::path& cached, const fs::path& target) {
-    fs::create_directories(target.parent_path());
-    std::error_code error;
-    fs::create_hard_link(cached, target, error);
-    if (error) fs::copy_file(cached, target, fs::copy_options::overwrite_existing);
-}
-
-/// The chapter written once into the scratch folder (out of the build tree's fixture cache), then linked.
-fs::path chapterFile(const testing::CameraChapter& chapter, const fs::path& file) {
-    fs::create_directories(file.parent_path());
-    testing::writeCameraChapter(file, chapter);
-    return file;
-}
-
-std::string utcText(int secondOfDay) {
-    return base::formatted("2024-05-01T%02d:%02d:%02dZ", secondOfDay / 3600, secondOfDay / 60 % 60, secondOfDay % 60);
-}
-
-/// The activity the cameras' fixes trace, a minute before the first to a minute after the hour, once a second.
-void writeActivity(const fs::path& file) {
-    std::string gpx = "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"bench-app-project\"><trk><trkseg>\n";
-    for (int t = -60; t <= kChapters * static_cast<int>(kChapterSeconds) + 60; ++t) {
-        gpx += base::formatted("<trkpt lat=\"%.8f\" lon=\"14.5\"><ele>300</ele><time>%s</time></trkpt>\n",
-                               kLatitude + kDegreesPerSecond * t, utcText(kFirstSecondOfDay + t).c_str());
-    }
-    gpx += "</trkseg></trk></gpx>\n";
-    fs::create_directories(file.parent_path());
-    base::writeFileAtomically(file, gpx);
-}
-
-struct GeneratedMedia {
-    fs::path projectFile;
-    std::vector<fs::path> chapters;  // the hour to import
-};
-
-GeneratedMedia generate(const fs::path& folder) {
-    const fs::path project = folder / "Bench";
-    const fs::path media = project / "media";
-
-    testing::CameraChapter rideChapter;
-    rideChapter.seconds = kRideSeconds;
-    const fs::path ride = chapterFile(rideChapter, folder / "chapters" / "ride.mp4");
-    const fs::path photo = testing::cachedFile(
-        "photo.jpg", "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=640x360 -frames:v 1 \"$out\"");
-    const fs::path song =
-        testing::cachedFile("clicks-120bpm.m4a",
-                            "ffmpeg -nostdin -v error -y -f lavfi -i "
-                            "\"aevalsrc=0.8*sin(2*PI*880*t)*lt(mod(t\\,0.5)\\,0.03):s=44100:d=60\" -c:a aac \"$out\"");
-
-    ProjectDocument document = testing::largeDocument(kRides, kPhotos, kTimelines, kClipsPerTimeline, kTitles);
-    for (std::size_t i = 0; i < document.rides.size(); ++i) {
-        auto& entry = document.rides[i];
-        const fs::path file = media / ("Ride " + std::to_string(i + 1)) / base::formatted("GX01%04zu.MP4", i + 1);
-        place(ride, file);
-        entry.paths = {file.string()};
-        entry.bookmarks.reset();
-        entry.gpx.reset();
-        entry.gpxOffset = 0;
-        // The activity starts a minute before every ride.
-        entry.alignment->offset = 60;
-    }
-    for (std::size_t i = 0; i < document.photos.size(); ++i) {
-        const fs::path file = media / "Photos" / ("summit " + std::to_string(i + 1) + ".jpg");
-        place(photo, file);
-        document.photos[i].path = file.string();
-        document.photos[i].bookmark.reset();
-    }
-    const fs::path activity = media / "Activities" / "Morning Ride.gpx";
-    writeActivity(activity);
-    document.activities = {{activity.string(), std::nullopt, std::nullopt}};
-    place(song, media / "Music" / "Clicks.m4a");
-    for (auto& timeline : *document.timelines) {
-        timeline.music->path = (media / "Music" / "Clicks.m4a").string();
-        timeline.music->bookmark.reset();
-        timeline.overlay.logo.reset();
-    }
-    document = document.showing(document.timelines->front());
-
-    GeneratedMedia generated;
-    generated.projectFile = project / "Bench.json";
-    document.write(generated.projectFile);
-
-    // An hour in five chapters of one recording, each going on from where the one before ended.
-    for (int n = 0; n < kChapters; ++n) {
-        testing::CameraChapter chapter;
-        chapter.seconds = kChapterSeconds;
-        chapter.firstSecondOfDay = kFirstSecondOfDay + n * static_cast<int>(kChapterSeconds);
-        chapter.latitude = kLatitude + kDegreesPerSecond * kChapterSeconds * n;
-        generated.chapters.push_back(chapterFile(chapter, folder / "Card" / base::formatted("GX%02d0200.MP4", n + 1)));
-    }
-    return generated;
-}
-
 /// The median of the runs after the first, which warms up.
 double median(std::vector<double> times) {
     times.erase(times.begin());
@@ -326,7 +151,10 @@ void measureGenerated() {
     std::vector<double> signatureMs;
     int edited = 0;
     for (int run = 0; run < 12; ++run) {
-        model.setShowingDetail(!model.showingDetail());
+        // Which workspace shows is no part of the document, so the change is one that the file holds.
+        const double fade = model.startFade();
+        model.setStartFade(fade + 1);
+        model.setStartFade(fade);
         const double start = nowMs();
         edited += model.isEdited() ? 1 : 0;
         signatureMs.push_back(nowMs() - start);

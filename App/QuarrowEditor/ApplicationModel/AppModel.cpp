@@ -61,7 +61,18 @@ AppModel::AppModel(Scheduler& scheduler, SettingsStore& store, QObject* parent)
     // Every change of the model or of one of its items may change the saved form: the signature is taken
     // again on the next read, not on every redraw that asks whether the project is edited.
     connect(this, &AppModel::changed, this, [this](Field field) {
-        signatureStale_ = true;
+        // What the window shows and what was saved when are no part of the document.
+        switch (field) {
+        case Field::selectedRideID:
+        case Field::selectedPhotoID:
+        case Field::mode:
+        case Field::showingDetail:
+        case Field::savedSignature:
+        case Field::savedAt:
+            break;
+        default:
+            signatureStale_ = true;
+        }
         if (field == Field::rides || field == Field::photos || field == Field::activities) watchItems();
     });
 }

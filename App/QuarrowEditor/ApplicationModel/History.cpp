@@ -107,14 +107,15 @@ void AppModel::watchItems() {
     for (const auto& ride : rides_)
         watch(ride.get(), [&] {
             return connect(ride.get(), &RideItem::changed, this, [this](RideItem::Field field) {
-                signatureStale_ = true;
+                // A picture arriving is no edit; an open delivers hundreds of them.
+                if (field != RideItem::Field::thumbnail) signatureStale_ = true;
                 if (history_ && readBySnapshot(field)) history_->noteChange();
             });
         });
     for (const auto& photo : photos_)
         watch(photo.get(), [&] {
             return connect(photo.get(), &PhotoItem::changed, this, [this](PhotoItem::Field field) {
-                signatureStale_ = true;
+                if (field != PhotoItem::Field::thumbnail) signatureStale_ = true;
                 if (history_ && readBySnapshot(field)) history_->noteChange();
             });
         });

@@ -86,7 +86,13 @@ bool RideItem::usesActivityGPS() const {
 
 std::shared_ptr<const Ride> RideItem::gpsRide() const {
     if (!usesActivityGPS()) return cameraRide_;
-    return withGPS(*cameraRide_, *linkedActivity_, link_->alignment.offset);
+    const double offset = link_->alignment.offset;
+    const auto& built = builtGPS_;
+    if (built && built->camera == cameraRide_ && built->activity == linkedActivity_ && built->offset == offset) {
+        return built->ride;
+    }
+    builtGPS_ = BuiltGPS{cameraRide_, linkedActivity_, offset, withGPS(*cameraRide_, *linkedActivity_, offset)};
+    return builtGPS_->ride;
 }
 
 std::optional<EngineAnalysis::SpeedSource> RideItem::speedSource() const {
@@ -130,9 +136,11 @@ void RideItem::setClip(double lower, double upper) {
     setClipEnd(std::isnan(upper) || upper > length ? length : upper);
 }
 
-void RideItem::apply(const std::optional<DataLink>& link, std::shared_ptr<const Activity> activity, UnitSystem units) {
+void RideItem::apply(const std::optional<DataLink>& link, std::shared_ptr<const Activity> activity, UnitSystem units,
+                     std::shared_ptr<const Ride> builtGPS) {
     if (link && activity) {
         const double offset = link->alignment.offset;
+        if (builtGPS) builtGPS_ = BuiltGPS{cameraRide_, activity, offset, std::move(builtGPS)};
         set(Field::link, link_, link);
         setAlways(Field::linkedActivity, linkedActivity_, activity);
         set(Field::alignedStart, alignedStart_, std::optional(activity->start + offset));

@@ -130,7 +130,8 @@ public:
     bool activityHasGPS() const;
     /// The effective ride takes the activity's GPS: the user chose it, or the camera has none usable.
     bool usesActivityGPS() const;
-    /// The camera ride with the GPS it should use (a new ride each call when that is the activity's).
+    /// The camera ride with the GPS it should use. The one on the activity's GPS is built once per camera
+    /// ride, activity and offset: a change of units or of the engine reading builds nothing again.
     std::shared_ptr<const Ride> gpsRide() const;
     /// Where an engine reading takes road speed from when not from the camera.
     std::optional<EngineAnalysis::SpeedSource> speedSource() const;
@@ -150,8 +151,10 @@ public:
     void setClip(double lower, double upper);
 
     /// Ties the clip to `activity` with `link` (both present), or unties it; then rebuilds the effective
-    /// ride. `units` are those the activity's lanes are built in.
-    void apply(const std::optional<DataLink>& link, std::shared_ptr<const Activity> activity, UnitSystem units);
+    /// ride. `units` are those the activity's lanes are built in. `builtGPS` is the camera ride on the
+    /// activity's GPS at the link's offset, when the caller built it off the GUI thread already.
+    void apply(const std::optional<DataLink>& link, std::shared_ptr<const Activity> activity, UnitSystem units,
+               std::shared_ptr<const Ride> builtGPS = nullptr);
     /// Stores the GPS choice; rebuilds the effective ride when it changed.
     void setActivityGPS(bool value);
     /// Stores the engine reading with its lanes, then rebuilds the effective ride.
@@ -186,6 +189,13 @@ private:
     double cameraGPSShare_ = 0;
     std::optional<base::Date> alignedStart_;
     std::shared_ptr<const Activity> linkedActivity_;
+    struct BuiltGPS {
+        std::shared_ptr<const Ride> camera;
+        std::shared_ptr<const Activity> activity;
+        double offset = 0;
+        std::shared_ptr<const Ride> ride;
+    };
+    mutable std::optional<BuiltGPS> builtGPS_;  // the last ride put on an activity's GPS
     Lanes activityLanes_;
     double clipStart_ = 0;
     double clipEnd_ = 0;

@@ -1,9 +1,13 @@
 #include "ProjectFiles/Drop.h"
 
 #include "ApplicationModel/AppModel.h"
+#include "Platform/Foundation/UnicodeText.h"
+#include "Platform/Foundation/Utf8.h"
 #include "ProjectFiles/PhotosCopies.h"
 #include "Support/BackgroundTask.h"
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 namespace quarrow::app {
@@ -31,18 +35,52 @@ std::vector<DropItem> dropItems(const std::vector<std::optional<fs::path>>& loca
                                 const std::vector<std::string>& mimeTypes,
                                 const std::function<std::optional<fs::path>(std::string_view)>& writeData) {
     std::vector<DropItem> items;
-    for (const auto& file : localFiles)
+    bool anyFile = false;
+    for (const auto& file : localFiles) {
         items.push_back(file ? DropItem{DropItem::Kind::file, *file} : DropItem{DropItem::Kind::other, {}});
-    if (!items.empty()) return items;
+        anyFile = anyFile || file.has_value();
+    }
+    // Dropped files carry their own content; data beside them is a rendition of the same thing. A web
+    // address beside the data (an image dragged out of a browser) is no file, so the data is used.
+    if (anyFile) return items;
     // A movie before an image, as the drop's item would be taken as the first type it conforms to.
     for (const auto& [prefix, kind] :
          {std::pair{"video/", DropItem::Kind::video}, std::pair{"image/", DropItem::Kind::image}})
         for (const auto& type : mimeTypes)
-            if (startsWith(type, prefix)) {
-                if (auto written = writeData(type)) return {DropItem{kind, *written}};
-                return {DropItem{DropItem::Kind::other, {}}};
-            }
-    return {DropItem{DropItem::Kind::other, {}}};
+            if (startsWith(type, prefix))
+                if (auto written = writeData(type)) {
+                    items.push_back(DropItem{kind, *written});
+                    return items;
+                }
+    if (items.empty()) items.push_back(DropItem{DropItem::Kind::other, {}});
+    return items;
+}
+
+std::optional<std::string> droppedDataName(std::string_view mimeType, std::string_view webName) {
+    // The types the import reads, each with the extension it knows them by.
+    static constexpr std::pair<std::string_view, std::string_view> kExtensions[] = {
+        {"video/mp4", ".mp4"},
+        {"video/quicktime", ".mov"},
+        {"video/x-m4v", ".m4v"},
+        {"image/jpeg", ".jpg"},
+        {"image/jpg", ".jpg"},
+        {"image/pjpeg", ".jpg"},
+        {"image/png", ".png"},
+        {"image/heic", ".heic"},
+        {"image/heic-sequence", ".heic"},
+        {"image/heif", ".heif"},
+        {"image/heif-sequence", ".heif"},
+    };
+    const std::string type = base::lowercased(mimeType.substr(0, mimeType.find(';')));
+    const auto found = std::find_if(std::begin(kExtensions), std::end(kExtensions),
+                                    [&](const auto& entry) { return entry.first == type; });
+    if (found == std::end(kExtensions)) return std::nullopt;
+    std::string stem = fs::path(std::string(webName)).stem().string();
+    // A name that would hide the file, leave the folder or not be a name at all gives way to ours.
+    const bool usable = !stem.empty() && stem.front() != '.' && stem.size() <= 200 &&
+                        stem.find_first_of(std::string_view("/\0", 2)) == std::string::npos && base::isValidUtf8(stem);
+    if (!usable) stem = startsWith(type, "video/") ? "Dropped video" : "Dropped photo";
+    return stem + std::string(found->second);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -19,6 +20,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kCopyStep = std::size_t{8} << 20;  // bounded memory; a stop is noticed each step
+// Cameras name files by a counter that restarts, so one name and one size is no proof of one photo; three
+// blocks (start, middle, end) tell such files apart without reading whole videos.
+constexpr std::int64_t kSampleBlock = std::int64_t{64} << 10;
 
 std::int64_t sizeOf(const fs::path& file) {
     std::error_code error;
@@ -26,13 +30,45 @@ std::int64_t sizeOf(const fs::path& file) {
     return error ? -1 : static_cast<std::int64_t>(size);
 }
 
+struct Descriptor {
+    int fd = -1;
+    explicit Descriptor(const fs::path& file) : fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+};
+
+bool readBlock(int fd, std::int64_t offset, std::vector<char>& block) {
+    for (std::size_t got = 0; got < block.size();) {
+        const ssize_t n = ::pread(fd, block.data() + got, block.size() - got, static_cast<off_t>(offset) + got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;  // an error, or the file shrank meanwhile
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Whether two files of `size` bytes hold the same sampled blocks; a file that cannot be read never matches.
+bool sameSamples(const fs::path& a, const fs::path& b, std::int64_t size) {
+    const Descriptor first(a);
+    const Descriptor second(b);
+    if (first.fd < 0 || second.fd < 0) return false;
+    const std::int64_t block = std::min(size, kSampleBlock);
+    std::vector<char> left(static_cast<std::size_t>(block));
+    std::vector<char> right(left.size());
+    for (const std::int64_t offset : {std::int64_t{0}, (size - block) / 2, size - block}) {
+        if (!readBlock(first.fd, offset, left) || !readBlock(second.fd, offset, right)) return false;
+        if (left != right) return false;
+    }
+    return true;
+}
+
 void copyWhole(const fs::path& from, const fs::path& to, std::atomic<std::int64_t>* bytes, std::stop_token stop) {
-    const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (source < 0) throw base::FileError(from, std::strerror(errno));
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{source};
+    const Descriptor opened(from);
+    if (opened.fd < 0) throw base::FileError(from, std::strerror(errno));
+    const int source = opened.fd;
     base::PartFile part(to);
     std::vector<char> buffer(kCopyStep);
     std::int64_t total = 0;
@@ -85,7 +121,7 @@ fs::path PhotosCopies::keep(const fs::path& file, bool isOriginal, const fs::pat
         }
         // An unreadable size on either side never matches.
         const std::int64_t there = sizeOf(candidate);
-        if (size >= 0 && there >= 0 && size == there) {
+        if (size >= 0 && there >= 0 && size == there && sameSamples(file, candidate, size)) {
             if (!isOriginal) fs::remove(file, error);  // a temporary file that is no longer needed
             return candidate;
         }

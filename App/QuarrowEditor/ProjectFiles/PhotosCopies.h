@@ -8,8 +8,9 @@
 namespace quarrow::app {
 
 /// Keeps files picked from the photo library or dropped as data in the "From Photos" folder, outside any
-/// project, so that imports point at a file that stays. A file of the same name and size already there is
-/// taken to be the same file and used again; another of that name gets " 2", " 3" … before its extension.
+/// project, so that imports point at a file that stays. A file of the same name and size already there whose
+/// first, middle and last 64 KiB match is taken to be the same file and used again; another of that name
+/// gets " 2", " 3" … before its extension.
 ///
 /// Synchronous, for a worker thread: it only touches the file system.
 class PhotosCopies {

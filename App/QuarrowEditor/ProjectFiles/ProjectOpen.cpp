@@ -7,6 +7,7 @@
 #include "QuarrowKit/Engine/EngineAnalysis.h"
 #include "QuarrowKit/Project/Photo.h"
 #include "QuarrowKit/Project/Ride.h"
+#include "QuarrowKit/Rides/Analysis/ActivityAligner.h"
 
 #include <QFileInfo>
 
@@ -116,14 +117,34 @@ void AppModel::openNextRide(std::shared_ptr<OpenRun> run) {
     const auto& entry = run->document.rides[index];
     std::optional<Path> gpx;
     if (entry.gpx) gpx = Path(*entry.gpx);
+    // A ride on its activity's GPS is put there on the worker too: it cleans and resamples the whole track.
+    std::shared_ptr<const Activity> linked;
+    double linkOffset = 0;
+    if (entry.activity && entry.alignment && *entry.activity >= 0) {
+        const auto found = run->activities.find(static_cast<std::size_t>(*entry.activity));
+        if (found != run->activities.end() && found->second->activity()->hasPosition()) {
+            linked = found->second->activity();
+            linkOffset = entry.alignment->offset;
+        }
+    }
+    struct Loaded {
+        std::shared_ptr<const Ride> ride;
+        double share = 0;
+        std::shared_ptr<const Ride> onActivityGPS;
+    };
     startTask(
         WorkPool::longWork, this,
-        [urls = entry.urls(), gpx, offset = entry.gpxOffset](std::stop_token stop) {
-            auto ride = Ride::load(urls, gpx, offset, std::nullopt, stop);
-            const double share = RideItem::gpsShareOf(*ride);
-            return std::make_pair(std::move(ride), share);
+        [urls = entry.urls(), gpx, offset = entry.gpxOffset, linked, linkOffset,
+         activityGPS = entry.activityGPS.value_or(false)](std::stop_token stop) {
+            Loaded loaded;
+            loaded.ride = Ride::load(urls, gpx, offset, std::nullopt, stop);
+            loaded.share = RideItem::gpsShareOf(*loaded.ride);
+            if (linked && (activityGPS || !loaded.ride->series()->isValid())) {
+                loaded.onActivityGPS = withGPS(*loaded.ride, *linked, linkOffset);
+            }
+            return loaded;
         },
-        [this, run, index](TaskResult<std::pair<std::shared_ptr<const Ride>, double>> result) {
+        [this, run, index](TaskResult<Loaded> result) {
             setImporting(std::max(0, importing_ - 1));
             if (run->generation != projectGeneration_) return;
             const auto& entry = run->document.rides[index];
@@ -133,8 +154,8 @@ void AppModel::openNextRide(std::shared_ptr<OpenRun> run) {
                 openNextRide(run);
                 return;
             }
-            auto [ride, share] = std::move(result.value());
-            auto item = std::make_shared<RideItem>(ride, share);
+            Loaded loaded = std::move(result.value());
+            auto item = std::make_shared<RideItem>(loaded.ride, loaded.share);
             // An out point before the in point names no range: the whole ride stays the clip.
             if (const auto range = entry.clipRange()) item->setClip(range->lower, range->upper);
             if (entry.framings) item->setFramings(*entry.framings);
@@ -147,7 +168,7 @@ void AppModel::openNextRide(std::shared_ptr<OpenRun> run) {
                     // the choice: a ride on the activity's GPS builds its series anew on the GUI thread.
                     item->setActivityGPS(entry.activityGPS.value_or(false));
                     item->apply(DataLink{found->second->id(), *entry.alignment}, found->second->activity(),
-                                run->document.overlay.units);
+                                run->document.overlay.units, std::move(loaded.onActivityGPS));
                 }
             }
             auto items = rides_;
@@ -183,6 +204,8 @@ void AppModel::openPhotos(std::shared_ptr<OpenRun> run) {
             std::vector<std::shared_ptr<const Photo>> loaded;
             if (result.ok()) loaded = std::move(result.value());
             const auto& entries = run->document.photos;
+            // Added in one change: the views redraw their lists once, not once per photo.
+            auto items = photos_;
             for (std::size_t i = 0; i < entries.size(); ++i) {
                 if (i >= loaded.size() || !loaded[i]) {
                     run->missing.push_back(fileName(entries[i].path));
@@ -193,12 +216,12 @@ void AppModel::openPhotos(std::shared_ptr<OpenRun> run) {
                 if (entries[i].slowZoom) item->setSlowZoom(*entries[i].slowZoom);
                 if (entries[i].framings) item->setFramings(*entries[i].framings);
                 if (entries[i].adjust) item->setAdjust(*entries[i].adjust);
-                auto items = photos_;
                 items.push_back(item);
-                setPhotos(std::move(items));
                 run->photoIDs.emplace(i, item->id());
-                loadThumbnail(item);
             }
+            const std::size_t first = photos_.size();
+            setPhotos(std::move(items));
+            for (std::size_t i = first; i < photos_.size(); ++i) loadThumbnail(photos_[i]);
             finishOpen(run);
         });
 }

@@ -1,6 +1,7 @@
 #include "ApplicationModel/AppModel.h"
 
 #include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/Json.h"
 #include "QuarrowKit/Project/Photo.h"
 #include "QuarrowKit/Project/Ride.h"
 #include "Support/BackgroundTask.h"
@@ -65,14 +66,18 @@ std::optional<std::string> AppModel::signature() const {
     try {
         ProjectDocument document = makeDocument(false);
         document.activeTimelineID.reset();
-        return document.encoded();
+        // Only ever compared, never written: the compact text is the same token at a third less work.
+        return base::writeJson(document.toJson(), base::Layout::compact, base::Slashes::plain);
     } catch (const std::exception&) {
         return std::nullopt;
     }
 }
 
 void AppModel::markSaved(std::optional<base::Date> date) {
-    setSavedSignature(signature());
+    // The signature saved is the current one too: the window's next question needs no second encoding.
+    currentSignature_ = signature();
+    signatureStale_ = false;
+    setSavedSignature(currentSignature_);
     setSavedAt(date.value_or(base::Date::now()));
 }
 

@@ -3,6 +3,10 @@
 #include "Platform/Foundation/StoredEnum.h"
 #include "QuarrowKit/Audio/MusicBed.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
 #include <algorithm>
 #include <cctype>
 
@@ -28,6 +32,12 @@ std::string unsavedMessage(const AppModel& model) {
     return "“" + shownProjectName(model) + "” has changes that aren't saved.";
 }
 
+std::filesystem::path picturesFolder() {
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty() && QFileInfo(pictures).isDir()) return pictures.toStdString();
+    return QDir::homePath().toStdString();
+}
+
 void showTimelines(AppModel& model) { model.setMode(WorkspaceMode::timeline); }
 
 }  // namespace
@@ -46,6 +56,17 @@ FileChoice fileChoice(ImportKind kind, const AppSettings& settings) {
         return {{"Songs (" + patterns({MusicBed::fileExtensions.begin(), MusicBed::fileExtensions.end()}) + ")"},
                 false,
                 std::nullopt};
+    case ImportKind::photos: {
+        // What the import reads as a photo (`Photo::isPhotoFile`) and as a movie.
+        const std::vector<std::string_view> photos = {"jpg", "jpeg", "jpe", "png", "heic", "heif", "hif"};
+        const std::vector<std::string_view> videos = {"mp4", "mov", "m4v"};
+        std::vector<std::string_view> both = photos;
+        both.insert(both.end(), videos.begin(), videos.end());
+        return {{"Photos and videos (" + patterns(both) + ")", "Photos (" + patterns(photos) + ")",
+                 "Videos (" + patterns(videos) + ")"},
+                true,
+                picturesFolder()};
+    }
     }
     return {};
 }

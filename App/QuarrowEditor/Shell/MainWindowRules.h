@@ -16,8 +16,8 @@
 
 namespace quarrow::app {
 
-/// What the window's one file chooser was opened for.
-enum class ImportKind { media, project, music };
+/// What the window's one file chooser was opened for; `photos` is the photo picker ("Import from Photos…").
+enum class ImportKind { media, project, music, photos };
 
 /// What a file chooser offers: name filters ("Videos, photos, tracks and songs (*.mp4 *.MP4 …)"), whether
 /// several files may be chosen, and the folder it starts in (none: the chooser's own choice).
@@ -27,7 +27,9 @@ struct FileChoice {
     std::optional<std::filesystem::path> startIn;
 };
 
-/// The chooser of a kind. For a project it starts in the projects folder, which it creates when missing.
+/// The chooser of a kind. For a project it starts in the projects folder, which it creates when missing; the
+/// photo picker offers several photos and videos and starts in the XDG Pictures folder (the home folder
+/// while there is none).
 FileChoice fileChoice(ImportKind kind, const AppSettings& settings);
 
 /// What the window hosts beside the sidebar, and the identity that makes it new: a photo or ride editor

@@ -1,10 +1,14 @@
 #include "Support/BackgroundTask.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
 #include <QDeadlineTimer>
+
 #include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
+#include <cerrno>
 #include <mutex>
 #include <unordered_map>
 
@@ -28,6 +32,21 @@ QThreadPool& makePool(const char* name) {
     pool->setObjectName(QString::fromUtf8(name));
     pool->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
     return *pool;
+}
+
+// How much nicer than the process each pool's threads run. The GUI thread must win the processor whenever it
+// has something to do, even with every worker busy; long work yields to what the user is looking at too.
+int kindness(WorkPool pool) { return pool == WorkPool::longWork ? 5 : 2; }
+
+// Linux gives each thread a nice value of its own, set through its thread id.
+void runKindly(WorkPool pool) {
+    thread_local bool set = false;
+    if (set) return;
+    set = true;
+    const auto thread = static_cast<id_t>(::gettid());
+    errno = 0;
+    const int current = ::getpriority(PRIO_PROCESS, thread);
+    if (errno == 0) ::setpriority(PRIO_PROCESS, thread, std::min(19, current + kindness(pool)));
 }
 
 }  // namespace
@@ -120,7 +139,12 @@ void post(std::function<void()> delivery) {
     }
 }
 
-void runOnPool(WorkPool pool, std::function<void()> job) { WorkPools::pool(pool).start(std::move(job)); }
+void runOnPool(WorkPool pool, std::function<void()> job) {
+    WorkPools::pool(pool).start([pool, job = std::move(job)] {
+        runKindly(pool);
+        job();
+    });
+}
 
 }  // namespace detail
 

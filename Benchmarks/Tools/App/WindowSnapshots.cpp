@@ -9,6 +9,7 @@
 // Preferences are kept in memory; nothing is written but the pictures. Run it with QT_QPA_PLATFORM=offscreen
 // (it sets that itself, with a screen large enough for the window, when nothing is set).
 
+#include "AppBench.h"
 #include "ApplicationModel/AppModel.h"
 #include "Platform/Foundation/Json.h"
 #include "QuarrowKit/Project/Ride.h"
@@ -21,7 +22,6 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QPainter>
 #include <QStyleFactory>
 #include <QTemporaryDir>
@@ -29,7 +29,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -38,18 +37,7 @@ namespace {
 
 using namespace quarrow;
 using namespace quarrow::app;
-
-class MemoryStore final : public SettingsStore {
-public:
-    base::Json read() override { return stored_; }
-    base::Json change(const std::function<void(base::Json&)>& apply) override {
-        apply(stored_);
-        return stored_;
-    }
-
-private:
-    base::Json stored_ = base::Json::object();
-};
+using bench::MemoryStore;
 
 // Runs the event loop for a while, so that animations reach their end.
 void runFor(int milliseconds) {
@@ -97,10 +85,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QTemporaryDir scratch;
-    const std::string screens = QDir(scratch.path()).filePath("screens.json").toStdString();
-    std::ofstream(screens) << R"({"screens":[{"name":"Desktop","x":0,"y":0,"width":1920,"height":1080,)"
-                              R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})";
-    ::setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens).c_str(), 0);
+    bench::useOffscreenScreen(scratch.path().toStdString());
     QApplication application(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Olvara"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));

@@ -14,7 +14,10 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <memory>
+#include <string>
+#include <tuple>
 
 namespace quarrow::base {
 namespace {
@@ -120,8 +123,12 @@ std::string localizedDate(Date date, DateStyle dateStyle, TimeStyle timeStyle, s
     const auto dateFormat = dateStyle == DateStyle::abbreviated ? icu::DateFormat::kMedium : icu::DateFormat::kNone;
     const auto timeFormat = timeStyle == TimeStyle::shortened ? icu::DateFormat::kShort : icu::DateFormat::kNone;
     requireFinite(date);
-    const std::unique_ptr<icu::DateFormat> format(
-        icu::DateFormat::createDateTimeInstance(dateFormat, timeFormat, localeNamed(locale)));
+    // Making a format loads the locale's data and costs a hundred times its use, and lists write hundreds
+    // of dates at once. ICU formats are not safe to share, so each thread keeps the ones it made.
+    thread_local std::map<std::tuple<int, int, std::string>, std::unique_ptr<icu::DateFormat>> formats;
+    const icu::Locale named = localeNamed(locale);
+    auto& format = formats[{dateFormat, timeFormat, named.getName()}];
+    if (!format) format.reset(icu::DateFormat::createDateTimeInstance(dateFormat, timeFormat, named));
     return written(format.get(), format ? U_ZERO_ERROR : U_MEMORY_ALLOCATION_ERROR, date, timeZone);
 }
 

@@ -189,6 +189,21 @@ TEST(Date, WritesLocalizedTextsInTheGivenZone) {
     EXPECT_THROW(localizedDate(Date{NAN}, DateStyle::abbreviated, TimeStyle::omitted), DataError);
 }
 
+TEST(Date, LocalizedTextsFollowTheCurrentLocaleAndZoneFromCallToCall) {
+    // Formats are kept between calls: a change of the current locale or zone must still show at once.
+    const Date date = *parseISO8601("2024-06-01T14:30:00Z");
+    {
+        const testing::PinnedLocale pinned("en_US", "America/Denver");
+        EXPECT_EQ(localizedDate(date, DateStyle::omitted, TimeStyle::shortened), "8:30\u202fAM");
+    }
+    {
+        const testing::PinnedLocale pinned("de_DE", "Europe/Berlin");
+        EXPECT_EQ(localizedDate(date, DateStyle::omitted, TimeStyle::shortened), "16:30");
+        EXPECT_EQ(localizedDate(date, DateStyle::omitted, TimeStyle::shortened, "en_US"), "4:30\u202fPM");
+        EXPECT_EQ(localizedDate(date, DateStyle::omitted, TimeStyle::shortened), "16:30");
+    }
+}
+
 TEST(Date, PinsAndKnowsTimeZones) {
     {
         const testing::PinnedLocale pinned("de_DE", "Europe/Berlin");

@@ -25,9 +25,12 @@ QString withoutMnemonic(const QString& title) {
     return plain;
 }
 
-QLineEdit* editedField() {
+// The main window's focused line edit, while the keyboard is the window's: a field of a sheet or of the
+// settings window is not the window's.
+QLineEdit* editedField(const QWidget& window) {
     auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-    return field && field->isVisible() && field->isEnabled() && !field->isReadOnly() ? field : nullptr;
+    if (!field || field->window() != &window) return nullptr;
+    return field->isVisible() && field->isEnabled() && !field->isReadOnly() ? field : nullptr;
 }
 
 // A key pressed and released over the field's window, delivered as the window system's keys are: through
@@ -73,10 +76,10 @@ std::optional<AutomationHost::MenuItem> WindowAutomation::undoMenuItem() const {
     return std::nullopt;
 }
 
-bool WindowAutomation::editingTextField() const { return editedField() != nullptr; }
+bool WindowAutomation::editingTextField() const { return editedField(window_) != nullptr; }
 
 void WindowAutomation::insertText(std::string_view text) {
-    QLineEdit* field = editedField();
+    QLineEdit* field = editedField(window_);
     if (!field || text.empty()) return;
     const QString typed = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     // One key per character, as typing gives them; a letter's key is its capital, as Qt names keys.
@@ -87,11 +90,11 @@ void WindowAutomation::insertText(std::string_view text) {
 }
 
 void WindowAutomation::deleteBackward() {
-    if (QLineEdit* field = editedField()) typeKey(field, Qt::Key_Backspace, {});
+    if (QLineEdit* field = editedField(window_)) typeKey(field, Qt::Key_Backspace, {});
 }
 
 void WindowAutomation::endEditing() {
-    if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+    if (QWidget* focus = window_.focusWidget()) focus->clearFocus();
 }
 
 }  // namespace quarrow::app

@@ -5,10 +5,12 @@
 #include "Shell/MenuCommands.h"
 #include "Shell/ProjectOpener.h"
 #include "Shell/Views/DetailStack.h"
+#include "Shell/Views/DropTarget.h"
 #include "Shell/Views/EmptyState.h"
 #include "Shell/Views/ModePicker.h"
 #include "Shell/Views/RideList.h"
 #include "Shell/Views/SaveProjectSheet.h"
+#include "Shell/Views/SettingsWindow.h"
 #include "Shell/Views/ToastOverlay.h"
 #include "Shell/Views/UndoInput.h"
 #include "Support/Views/Alert.h"
@@ -117,7 +119,7 @@ void ContentView::buildLayout() {
     sidebar_->setObjectName(QStringLiteral("Sidebar"));
     sidebar_->setMinimumWidth(kSidebarMinimum);
     connect(sidebar_, &RideList::importRequested, this, [this] { showImporter(ImportKind::media); });
-    // TODO(step 4, quit, settings, other imports and the harness): settingsRequested opens the settings window.
+    connect(sidebar_, &RideList::settingsRequested, this, &ContentView::openSettings);
 
     auto* column = new QWidget(splitter_);
     auto* columnLayout = new QVBoxLayout(column);
@@ -167,6 +169,7 @@ QWidget* ContentView::makeWorkspace(const HostedWorkspace& hosted) {
     case Kind::emptyState: {
         auto* empty = new EmptyState(commands_);
         connect(empty, &EmptyState::importRequested, this, [this] { showImporter(importKind_); });
+        new DropTarget(model_, *empty);  // it asks for drops in so many words
         made = empty;
         break;
     }
@@ -238,10 +241,15 @@ void ContentView::presentRequests() {
 QDialog* ContentView::errorAlert() const { return errorPresenter_ ? errorPresenter_->sheet() : nullptr; }
 
 void ContentView::openSettings() {
-    // TODO(step 4, quit, settings, other imports and the harness): open or raise the settings window.
+    // One settings window for the program: asked again, the same one comes to the front as it was left.
+    if (!settingsWindow_) settingsWindow_ = new SettingsWindow(model_, *desktop_, this);
+    settingsWindow_->setWindowState(settingsWindow_->windowState() & ~Qt::WindowMinimized);
+    settingsWindow_->show();
+    settingsWindow_->raise();
+    settingsWindow_->activateWindow();
 }
 
-QWidget* ContentView::settingsWindow() const { return nullptr; }
+QWidget* ContentView::settingsWindow() const { return settingsWindow_; }
 
 void ContentView::requestQuit() {
     if (quitHandler_)

@@ -31,6 +31,7 @@ class ProjectOpener;
 class QtDesktop;
 class RideList;
 class Scheduler;
+class SettingsWindow;
 class SheetPresenter;
 class TimelinePrompts;
 class ToastOverlay;
@@ -142,6 +143,7 @@ private:
     ImportKind importKind_ = ImportKind::media;
     std::map<ImportKind, QPointer<QFileDialog>> choosers_;
     std::function<void()> quitHandler_;
+    QPointer<SettingsWindow> settingsWindow_;
 };
 
 }  // namespace quarrow::app

@@ -50,10 +50,7 @@ void ContentView::connectCommands() {
     connect(&commands_, &MenuCommands::saveProject, this, [this] { model_.saveCurrent(); });
     connect(&commands_, &MenuCommands::saveProjectAs, this,
             [this] { model_.setSaveSheet(SaveSheetRequest::saveAs()); });
-    connect(&commands_, &MenuCommands::importFromPhotos, this, [] {
-        // TODO(step 4, quit, settings, other imports and the harness): the Photos picker, a QFileDialog in the
-        // XDG Pictures folder whose chosen files go through importFromPhotos.
-    });
+    connect(&commands_, &MenuCommands::importFromPhotos, this, [this] { showImporter(ImportKind::photos); });
 }
 
 void ContentView::showImporter(ImportKind kind) {
@@ -98,6 +95,9 @@ void ContentView::chosen(ImportKind kind, const QStringList& files) {
         break;
     case ImportKind::music:
         model_.setMusic(urls.front(), false);
+        break;
+    case ImportKind::photos:
+        model_.importFromPhotos(std::move(urls));
         break;
     }
 }

@@ -59,10 +59,9 @@ void ContentView::buildMenus() {
     connect(redoAction_, &QAction::triggered, this, [this] { model_.history().redo(); });
     connect(edit, &QMenu::aboutToShow, this, [this] { refreshUndoActions(); });
     edit->addSeparator();
-    // TODO(step 4, quit, settings, other imports and the harness): open the settings window.
     QAction* settings = addItem(edit, QStringLiteral("&Settings…"), QKeySequence(Qt::CTRL | Qt::Key_Comma));
     settings->setMenuRole(QAction::PreferencesRole);
-    settings->setEnabled(false);
+    connect(settings, &QAction::triggered, this, &ContentView::openSettings);
 
     QMenu* timeline = bar->addMenu(QStringLiteral("&Timeline"));
     timeline->setObjectName(QStringLiteral("TimelineMenu"));

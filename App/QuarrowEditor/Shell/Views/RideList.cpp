@@ -2,6 +2,7 @@
 
 #include "Shell/MenuCommands.h"
 #include "Shell/SidebarMenus.h"
+#include "Shell/Views/DropTarget.h"
 #include "Shell/Views/ProjectHeader.h"
 #include "Shell/Views/RecentProjectsMenu.h"
 #include "Shell/Views/SidebarDelegate.h"
@@ -116,8 +117,7 @@ RideList::RideList(AppModel& model, MenuCommands& commands, Desktop& desktop, QW
     list_->setItemDelegate(delegate_);
     list_->viewport()->installEventFilter(this);
     layout->addWidget(list_, 1);
-    // TODO(step 4, other imports): the drop target over the list, handing what is dropped to the model's
-    // drop import.
+    dropTarget_ = new DropTarget(model_, *this);
 
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (applying_) return;
@@ -150,6 +150,9 @@ RideList::RideList(AppModel& model, MenuCommands& commands, Desktop& desktop, QW
         applyExpansion();
     });
     connect(&facts_, &FileFactsCache::updated, this, &RideList::rebuild);
+    rebuildSoon_.setSingleShot(true);
+    rebuildSoon_.setInterval(0);
+    connect(&rebuildSoon_, &QTimer::timeout, this, &RideList::rebuild);
     spinner_.setInterval(80);
     connect(&spinner_, &QTimer::timeout, this, [this] {
         delegate_->advanceSpinner();
@@ -159,19 +162,19 @@ RideList::RideList(AppModel& model, MenuCommands& commands, Desktop& desktop, QW
     using F = AppModel::Field;
     observe(&model_, {F::rides, F::photos, F::activities}, this, [this] {
         watchItems();
-        rebuild();
+        rebuildSoon();
     });
     observe(&model_,
             {F::timelines, F::activeTimelineID, F::posts, F::music, F::importing, F::photosCopying, F::photosProgress,
              F::aligning, F::copyStatus, F::copyTask, F::engineJobs, F::overlay, F::timeline, F::presetID,
              F::defaultTransition, F::musicSettings, F::projectURL},
-            this, [this] { rebuild(); });
+            this, [this] { rebuildSoon(); });
     observe(&model_, {F::selectedRideID, F::selectedPhotoID}, this, [this] { showSelection(); });
     observe(&model_, {F::exportsRevision, F::projectURL}, this, [this] { listExports(); });
     using S = AppSettings::Field;
     observe(&model_.settings(), {S::projectsFolder, S::exportsPerProject, S::exportsFolder}, this, [this] {
         listExports();
-        rebuild();
+        rebuildSoon();
     });
 
     watchItems();
@@ -182,6 +185,7 @@ RideList::RideList(AppModel& model, MenuCommands& commands, Desktop& desktop, QW
 RideList::~RideList() { exportsTask_.cancel(); }
 
 void RideList::setExpandAll(bool value) {
+    flush();
     expandAll_ = value;
     applyExpansion();
 }
@@ -189,7 +193,7 @@ void RideList::setExpandAll(bool value) {
 void RideList::watchItems() {
     for (const auto& connection : itemWatches_) disconnect(connection);
     itemWatches_.clear();
-    const auto again = [this] { rebuild(); };
+    const auto again = [this] { rebuildSoon(); };
     for (const auto& ride : model_.rides()) {
         using F = RideItem::Field;
         itemWatches_.push_back(observe(
@@ -204,6 +208,7 @@ void RideList::watchItems() {
 }
 
 void RideList::rebuild() {
+    rebuildSoon_.stop();
     SidebarInputs inputs{exports_, [this](const std::filesystem::path& file) { return facts_.find(file); }};
     auto rows = sidebarRows(model_, inputs);
     auto paths = filePaths(rows);
@@ -235,6 +240,7 @@ void RideList::applyExpansion() {
 }
 
 void RideList::showSelection() {
+    flush();
     applying_ = true;
     const auto selection = model_.listSelection();
     const QModelIndex index =

@@ -21,6 +21,7 @@ class QTreeView;
 namespace quarrow::app {
 
 class Desktop;
+class DropTarget;
 class MenuCommands;
 class SidebarDelegate;
 
@@ -28,20 +29,28 @@ class SidebarDelegate;
 /// header pinned above the list, and the list of everything the project holds (timelines, rides, data,
 /// photos, music, exports) with the progress rows of running work. Which sections and rows show, their
 /// texts and menus, are decided headless (`sidebarRows`, `rideMenu`, …); this widget lays them out, keeps
-/// the list's selection bound to `AppModel::listSelection`, opens and closes file lists, and lists the
-/// exports folder on `interactiveWork` whenever its `ExportsKey` changes. File sizes, dates and volumes
-/// come from a `FileFactsCache`, so painting reads no disk. GUI thread only; the model, the commands and
-/// the desktop must outlive it.
+/// the list's selection bound to `AppModel::listSelection`, opens and closes file lists, takes dropped media
+/// anywhere over the column (`DropTarget`), and lists the exports folder on `interactiveWork` whenever its
+/// `ExportsKey` changes. File sizes, dates and volumes come from a `FileFactsCache`, so painting reads no
+/// disk. GUI thread only; the model, the commands and the desktop must outlive it.
 class RideList final : public QWidget {
     Q_OBJECT
 public:
     RideList(AppModel& model, MenuCommands& commands, Desktop& desktop, QWidget* parent = nullptr);
     ~RideList() override;
 
-    QTreeView& list() { return *list_; }
-    const SidebarItemModel& rows() const { return items_; }
+    /// The list and its rows, brought up to date first.
+    QTreeView& list() {
+        flush();
+        return *list_;
+    }
+    const SidebarItemModel& rows() {
+        flush();
+        return items_;
+    }
     QToolButton& importButton() { return *importButton_; }
     QToolButton& projectButton() { return *projectButton_; }
+    DropTarget& dropTarget() { return *dropTarget_; }
     /// The exports listed last.
     const std::vector<std::filesystem::path>& exports() const { return exports_; }
     /// The key of the last exports listing that was started.
@@ -71,6 +80,11 @@ protected:
 
 private:
     void rebuild();
+    void rebuildSoon() { rebuildSoon_.start(); }
+    /// Makes a rebuild asked for this turn now.
+    void flush() {
+        if (rebuildSoon_.isActive()) rebuild();
+    }
     void watchItems();
     void applyExpansion();
     void showSelection();
@@ -86,8 +100,11 @@ private:
     SidebarDelegate* delegate_ = nullptr;
     QToolButton* importButton_ = nullptr;
     QToolButton* projectButton_ = nullptr;
+    DropTarget* dropTarget_ = nullptr;
     FileFactsCache facts_;
     QTimer spinner_;
+    // Changes come in bursts (an open's pictures, a timeline's dozen fields): one rebuild per turn of the loop.
+    QTimer rebuildSoon_;
 
     std::set<base::Uuid> expanded_;   // items whose file list the user opened
     std::set<base::Uuid> collapsed_;  // timelines whose posts the user folded

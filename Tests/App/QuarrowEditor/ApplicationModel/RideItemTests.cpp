@@ -1,5 +1,6 @@
 #include "ApplicationModel/RideItem.h"
 
+#include "QuarrowKit/Rides/Analysis/ActivityAligner.h"
 #include "QuarrowKit/Rides/Analysis/SyntheticOuting.h"
 #include "Support/ModelSamples.h"
 #include "Support/PinnedLocale.h"
@@ -150,6 +151,33 @@ TEST_F(LinkedRide, ACameraWithoutUsableGPSTakesTheActivitysUnasked) {
     EXPECT_NE(item.ride(), before);
     EXPECT_TRUE(item.engineLanes().empty());
     EXPECT_TRUE(item.ride()->extras().engine);
+}
+
+TEST_F(LinkedRide, TheRideOnTheActivitysGPSIsBuiltOncePerActivityAndOffset) {
+    RideItem item(outing.ride(quarrow::testing::ClipRecording::at(100, 300).withoutGPS()));
+    item.apply(link, activity, UnitSystem::metric);
+    const auto built = item.gpsRide();
+    EXPECT_EQ(item.gpsRide(), built);
+    item.apply(link, activity, UnitSystem::imperial);  // other units: other lanes, the same ride
+    EXPECT_EQ(item.gpsRide(), built);
+
+    DataLink later = link;
+    later.alignment.offset = 130;
+    item.apply(later, activity, UnitSystem::metric);
+    const auto moved = item.gpsRide();
+    EXPECT_NE(moved, built);
+    EXPECT_EQ(item.gpsRide(), moved);
+    const auto copy = std::make_shared<const Activity>(*activity);  // equal, but another activity
+    item.apply(later, copy, UnitSystem::metric);
+    EXPECT_NE(item.gpsRide(), moved);
+    EXPECT_EQ(item.ride()->extras().activity, copy);
+
+    // One built elsewhere (by the worker that opened the ride) is taken as it is.
+    RideItem opened(item.cameraRide());
+    const auto given = withGPS(*opened.cameraRide(), *activity, 100);
+    opened.apply(link, activity, UnitSystem::metric, given);
+    EXPECT_EQ(opened.gpsRide(), given);
+    EXPECT_EQ(opened.ride()->series(), given->series());
 }
 
 TEST(RideItem, TheClipIsHeldWithinTheRideAndReadAtLeastHalfASecondLong) {

@@ -1,6 +1,8 @@
 #include "ProjectFiles/Drop.h"
 
 #include "ApplicationModel/AppModel.h"
+#include "Platform/Foundation/UnicodeText.h"
+#include "QuarrowKit/Project/Photo.h"
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
 #include "Support/WaitFor.h"
@@ -16,13 +18,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using Kind = DropItem::Kind;
+using ::testing::Contains;
+using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using testing::waitFor;
 
 TEST(Drop, ItemsComeFromURLsElseFromVideoThenImageData) {
     const auto written = [](std::string_view type) -> std::optional<fs::path> {
-        if (type == "image/broken") return std::nullopt;
-        return fs::path("/tmp/drop") / std::string(type.substr(0, type.find('/')));
+        if (type == "image/broken" || type == "image/gif") return std::nullopt;
+        return fs::path("/tmp/drop") / std::string(type);
     };
     const struct {
         const char* name;
@@ -34,14 +38,60 @@ TEST(Drop, ItemsComeFromURLsElseFromVideoThenImageData) {
          {fs::path("/a.mp4"), std::nullopt, fs::path("/b.gpx")},
          {"text/uri-list", "image/png"},
          {{Kind::file, "/a.mp4"}, {Kind::other, {}}, {Kind::file, "/b.gpx"}}},
-        {"a movie before an image", {}, {"image/png", "video/mp4"}, {{Kind::video, "/tmp/drop/video"}}},
-        {"an image", {}, {"text/plain", "image/jpeg"}, {{Kind::image, "/tmp/drop/image"}}},
+        {"a movie before an image", {}, {"image/png", "video/mp4"}, {{Kind::video, "/tmp/drop/video/mp4"}}},
+        {"an image", {}, {"text/plain", "image/jpeg"}, {{Kind::image, "/tmp/drop/image/jpeg"}}},
         {"data that could not be written", {}, {"image/broken"}, {{Kind::other, {}}}},
+        {"a type that cannot be used gives way to the next",
+         {},
+         {"image/gif", "image/png"},
+         {{Kind::image, "/tmp/drop/image/png"}}},
         {"text only", {}, {"text/plain"}, {{Kind::other, {}}}},
+        {"an image out of a browser: its address is no file, its data is the image",
+         {std::nullopt},
+         {"text/uri-list", "text/html", "image/png"},
+         {{Kind::other, {}}, {Kind::image, "/tmp/drop/image/png"}}},
+        {"a file with a rendition of it: the file alone",
+         {fs::path("/a.jpg")},
+         {"text/uri-list", "image/png"},
+         {{Kind::file, "/a.jpg"}}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(dropItems(row.urls, row.types, written), row.expected);
+    }
+}
+
+TEST(Drop, DroppedDataIsNamedAfterItsAddressWithAnExtensionTheImportReads) {
+    const struct {
+        const char* type;
+        const char* webName;
+        std::optional<std::string> expected;
+    } rows[] = {
+        {"image/jpeg", "IMG_0001.JPG", "IMG_0001.jpg"},
+        {"image/png", "", "Dropped photo.png"},
+        {"IMAGE/PNG", "chart.php", "chart.png"},
+        {"image/heic", ".hidden", "Dropped photo.heic"},
+        {"image/heif", "..", "Dropped photo.heif"},
+        {"video/quicktime", "GX010001.MP4", "GX010001.mov"},
+        {"video/mp4", "", "Dropped video.mp4"},
+        {"video/x-m4v", "\xff\xfe.m4v", "Dropped video.m4v"},
+        {"image/gif", "cat.gif", std::nullopt},
+        {"video/webm", "", std::nullopt},
+        {"text/plain", "", std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.type);
+        const auto name = droppedDataName(row.type, row.webName);
+        EXPECT_EQ(name, row.expected);
+        if (!name) continue;
+        // The import must take the file by its name: a photo as a photo, a movie as a movie.
+        const std::string extension = fs::path(*name).extension().string().substr(1);
+        if (base::lowercased(row.type).starts_with("image/")) {
+            EXPECT_TRUE(Photo::isPhotoFile(*name));
+        } else {
+            EXPECT_FALSE(Photo::isPhotoFile(*name));
+            EXPECT_THAT(AppModel::importTypes(), Contains(HasSubstr("*." + extension + " ")));
+        }
     }
 }
 

@@ -39,24 +39,52 @@ struct Kept {
     }
 };
 
-TEST(PhotosCopies, TheSameNameAndSizeIsReusedAnotherSizeGetsTheNextNumber) {
+TEST(PhotosCopies, TheSameNameSizeAndContentIsReusedAnythingElseGetsTheNextNumber) {
     Kept k;
     const auto a = k.write("library/a/IMG_1.jpg", "12345");
-    const auto sameSize = k.write("library/b/IMG_1.jpg", "abcde");
-    const auto longer = k.write("library/c/IMG_1.jpg", "123456");
-    const auto longest = k.write("library/d/IMG_1.jpg", "1234567");
+    const auto sameBytes = k.write("library/b/IMG_1.jpg", "12345");
+    const auto sameSize = k.write("library/c/IMG_1.jpg", "abcde");
+    const auto longer = k.write("library/d/IMG_1.jpg", "123456");
 
     EXPECT_EQ(PhotosCopies::keep(a, true, k.folder), k.folder / "IMG_1.jpg");
     EXPECT_EQ(PhotosCopies::keep(a, true, k.folder), k.folder / "IMG_1.jpg");  // picked again
-    // The same name and size is taken for the same file, whatever the bytes.
-    EXPECT_EQ(PhotosCopies::keep(sameSize, true, k.folder), k.folder / "IMG_1.jpg");
-    EXPECT_EQ(PhotosCopies::keep(longer, true, k.folder), k.folder / "IMG_1 2.jpg");
-    EXPECT_EQ(PhotosCopies::keep(longest, true, k.folder), k.folder / "IMG_1 3.jpg");
-    EXPECT_EQ(PhotosCopies::keep(longer, true, k.folder), k.folder / "IMG_1 2.jpg");
+    EXPECT_EQ(PhotosCopies::keep(sameBytes, true, k.folder), k.folder / "IMG_1.jpg");
+    // A camera's counter starts again: one name and one size, another photo.
+    EXPECT_EQ(PhotosCopies::keep(sameSize, true, k.folder), k.folder / "IMG_1 2.jpg");
+    EXPECT_EQ(PhotosCopies::keep(longer, true, k.folder), k.folder / "IMG_1 3.jpg");
+    EXPECT_EQ(PhotosCopies::keep(sameSize, true, k.folder), k.folder / "IMG_1 2.jpg");
+    EXPECT_EQ(PhotosCopies::keep(longer, true, k.folder), k.folder / "IMG_1 3.jpg");
     EXPECT_EQ(namesIn(k.folder), (std::vector<std::string>{"IMG_1 2.jpg", "IMG_1 3.jpg", "IMG_1.jpg"}));
-    EXPECT_EQ(base::readFile(k.folder / "IMG_1 3.jpg"), "1234567");
+    EXPECT_EQ(base::readFile(k.folder / "IMG_1.jpg"), "12345");
+    EXPECT_EQ(base::readFile(k.folder / "IMG_1 2.jpg"), "abcde");
     // Library files are copied, never moved.
-    EXPECT_TRUE(fs::exists(a) && fs::exists(longer) && fs::exists(longest));
+    EXPECT_TRUE(fs::exists(a) && fs::exists(sameBytes) && fs::exists(sameSize) && fs::exists(longer));
+}
+
+TEST(PhotosCopies, FilesOfOneNameAndSizeAreToldApartByTheirFirstMiddleAndLastBlocks) {
+    // 1 MiB, so that the three sampled blocks are apart from one another.
+    std::string original(1 << 20, '\0');
+    for (std::size_t i = 0; i < original.size(); ++i) original[i] = static_cast<char>(i * 131 % 251);
+    const struct {
+        const char* name;
+        std::size_t changed;  // the byte that differs; npos: none
+        const char* expected;
+    } rows[] = {
+        {"the same bytes", std::string::npos, "GX010001.MP4"},
+        {"the first byte", 0, "GX010001 2.MP4"},
+        {"the middle", original.size() / 2, "GX010001 2.MP4"},
+        {"the last byte", original.size() - 1, "GX010001 2.MP4"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Kept k;
+        ASSERT_EQ(PhotosCopies::keep(k.write("library/GX010001.MP4", original), true, k.folder),
+                  k.folder / "GX010001.MP4");
+        std::string other = original;
+        if (row.changed != std::string::npos) other[row.changed] = static_cast<char>(other[row.changed] ^ 0x5A);
+        EXPECT_EQ(PhotosCopies::keep(k.write("other/GX010001.MP4", other), true, k.folder), k.folder / row.expected);
+        EXPECT_EQ(base::readFile(k.folder / row.expected), other);
+    }
 }
 
 TEST(PhotosCopies, TemporaryFilesAreMovedOrRemovedWhenAlreadyKept) {
@@ -64,12 +92,17 @@ TEST(PhotosCopies, TemporaryFilesAreMovedOrRemovedWhenAlreadyKept) {
     const auto first = k.write("tmp/1/clip", "data");
     EXPECT_EQ(PhotosCopies::keep(first, false, k.folder), k.folder / "clip");
     EXPECT_FALSE(fs::exists(first));
-    const auto again = k.write("tmp/2/clip", "DATA");
+    const auto again = k.write("tmp/2/clip", "data");
     EXPECT_EQ(PhotosCopies::keep(again, false, k.folder), k.folder / "clip");
     EXPECT_FALSE(fs::exists(again));
-    const auto other = k.write("tmp/3/clip", "other");
-    EXPECT_EQ(PhotosCopies::keep(other, false, k.folder), k.folder / "clip 2");
-    EXPECT_EQ(namesIn(k.folder), (std::vector<std::string>{"clip", "clip 2"}));
+    const auto sameSize = k.write("tmp/3/clip", "DATA");
+    EXPECT_EQ(PhotosCopies::keep(sameSize, false, k.folder), k.folder / "clip 2");
+    EXPECT_FALSE(fs::exists(sameSize));
+    const auto other = k.write("tmp/4/clip", "other");
+    EXPECT_EQ(PhotosCopies::keep(other, false, k.folder), k.folder / "clip 3");
+    EXPECT_EQ(namesIn(k.folder), (std::vector<std::string>{"clip", "clip 2", "clip 3"}));
+    EXPECT_EQ(base::readFile(k.folder / "clip"), "data");
+    EXPECT_EQ(base::readFile(k.folder / "clip 2"), "DATA");
 }
 
 TEST(PhotosCopies, CopiesCountTheirBytesAndFailuresLeaveNothingBehind) {

@@ -158,6 +158,15 @@ TEST(ProjectFiles, EditedAndStatusFollowTheSavedSignature) {
     EXPECT_TRUE(model.isEdited());
     ride->setClipStart(0);
     EXPECT_FALSE(model.isEdited());
+    // What the window shows is no edit, and showing something else after an edit keeps the edit.
+    ride->setClipStart(3);
+    model.setMode(WorkspaceMode::timeline);
+    model.setSelectedRideID(other->id());
+    model.setShowingDetail(!model.showingDetail());
+    EXPECT_TRUE(model.isEdited());
+    ride->setClipStart(0);
+    model.setMode(WorkspaceMode::edit);
+    EXPECT_FALSE(model.isEdited());
 
     const auto first = model.activeTimelineID();
     model.newTimeline();

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -198,6 +199,58 @@ TEST_F(AppSettingsTest, NoteRecentPutsTheProjectFirstOnceAndDropsWhatIsGone) {
     std::filesystem::remove(projects[11]);
     EXPECT_EQ(settings.existingRecents().size(), AppSettings::kRecentLimit - 1);
     EXPECT_EQ(store.stored()["recentProjectPaths"].size(), AppSettings::kRecentLimit);
+}
+
+TEST_F(AppSettingsTest, IsDefaultWeighsBothFoldersAndBothPoliciesOnlyAndResetBringsItBack) {
+    const Path movies = AppSettings::moviesFolder();
+    const struct {
+        const char* change;
+        bool olderFolderExists;
+        std::function<void(AppSettings&)> apply;
+        bool isDefault;
+    } rows[] = {
+        {"nothing", false, [](AppSettings&) {}, true},
+        {"the default folder written another way", false,
+         [&](AppSettings& s) {
+             s.setProjectsFolder(movies / "Olvara" / "");
+             s.setExportsFolder(movies / "x" / ".." / "Olvara" / ".");
+         },
+         true},
+        {"bikes and recent projects", false,
+         [](AppSettings& s) {
+             s.saveBike(bike("R1"));
+             s.setRecentProjects({"/P/Ride/Ride.json"});
+         },
+         true},
+        {"another projects folder", false, [&](AppSettings& s) { s.setProjectsFolder(movies / "Elsewhere"); }, false},
+        {"another exports folder", false, [](AppSettings& s) { s.setExportsFolder("/media/card"); }, false},
+        {"exports in one folder", false, [](AppSettings& s) { s.setExportsPerProject(false); }, false},
+        {"copies from cards", false, [](AppSettings& s) { s.setImportCopy(ImportCopy::removable); }, false},
+        {"always copies", false, [](AppSettings& s) { s.setImportCopy(ImportCopy::always); }, false},
+        // Where only the older folder exists, it is the default, and the current one is a folder like another.
+        {"the current folder while only the older exists", true,
+         [&](AppSettings& s) { s.setProjectsFolder(movies / "Olvara"); }, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.change);
+        std::filesystem::remove_all(movies / "Quarrow Editor");
+        if (row.olderFolderExists) std::filesystem::create_directories(movies / "Quarrow Editor");
+        MemorySettingsStore store;
+        AppSettings settings(store);
+        ASSERT_TRUE(settings.isDefault());
+        row.apply(settings);
+        EXPECT_EQ(settings.isDefault(), row.isDefault);
+
+        const auto bikes = names(settings.bikes());
+        const auto recents = settings.recentProjects();
+        settings.resetLocations();
+        EXPECT_TRUE(settings.isDefault());
+        EXPECT_EQ(names(settings.bikes()), bikes);
+        EXPECT_EQ(settings.recentProjects(), recents);
+        EXPECT_EQ(settings.projectsFolder(), AppSettings::defaultFolder());
+        EXPECT_EQ(settings.exportsFolder(), AppSettings::defaultFolder());
+        EXPECT_TRUE(AppSettings(store).isDefault());  // as the next start reads it
+    }
 }
 
 TEST_F(AppSettingsTest, ProjectFoldersSafeNamesAndTheExportsFolderFollowTheirRules) {

@@ -1,13 +1,16 @@
 #include "Shell/MainWindowRules.h"
 
 #include "Platform/Foundation/AtomicFile.h"
+#include "QuarrowKit/Project/Photo.h"
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 
 namespace quarrow::app {
@@ -278,6 +281,42 @@ TEST(MainWindowRules, FileChoicesOfferTheirKindsAndAProjectStartsInThePreparedPr
     ASSERT_EQ(music.filters.size(), 1u);
     EXPECT_NE(music.filters[0].find("*.mp3"), std::string::npos);
     EXPECT_EQ(music.filters[0].find("*.mp4"), std::string::npos);
+}
+
+TEST(MainWindowRules, ThePhotoPickerOffersWhatTheImportTakesAsPhotosAndVideosFromThePicturesFolder) {
+    ModelFixture f;
+    // The tests run in a home folder of their own, without a folder list of the desktop's.
+    const fs::path home = std::getenv("HOME");
+    fs::remove(home / "Pictures");
+    EXPECT_EQ(fileChoice(ImportKind::photos, f.model.settings()).startIn, home) << "no Pictures folder yet";
+    fs::create_directories(home / "Pictures");
+    const FileChoice photos = fileChoice(ImportKind::photos, f.model.settings());
+    EXPECT_EQ(photos.startIn, home / "Pictures");
+    EXPECT_TRUE(photos.several);
+
+    ASSERT_EQ(photos.filters.size(), 3u);
+    EXPECT_EQ(photos.filters[0].rfind("Photos and videos (", 0), 0u);
+    EXPECT_EQ(photos.filters[1].rfind("Photos (", 0), 0u);
+    EXPECT_EQ(photos.filters[2].rfind("Videos (", 0), 0u);
+    std::string imported;
+    for (const auto& filter : AppModel::importTypes()) imported += filter + " ";
+    // Every pattern of the picker is a file the import reads as the filter says.
+    for (std::size_t i = 0; i < photos.filters.size(); ++i) {
+        const std::string& filter = photos.filters[i];
+        const auto open = filter.find('(');
+        std::istringstream patterns(filter.substr(open + 1, filter.size() - open - 2));
+        int count = 0;
+        for (std::string pattern; patterns >> pattern; ++count) {
+            SCOPED_TRACE(filter + ": " + pattern);
+            const bool photo = Photo::isPhotoFile("x" + pattern.substr(1));
+            const bool movie = !photo && imported.find(pattern + " ") != std::string::npos;
+            EXPECT_TRUE(i == 0 ? photo || movie : i == 1 ? photo : movie);
+        }
+        EXPECT_GT(count, 0);
+    }
+    for (const char* pattern : {"*.jpg", "*.HEIC", "*.png", "*.mp4", "*.MOV", "*.m4v"})
+        EXPECT_NE(photos.filters[0].find(std::string(pattern) + " "), std::string::npos) << pattern;
+    EXPECT_EQ(photos.filters[0].find("*.gpx"), std::string::npos);
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <latch>
 #include <memory>
@@ -37,6 +40,30 @@ TEST(BackgroundTask, HandsTheValueOrTheFailureBackOnTheGuiThread) {
     EXPECT_EQ(*value, 42);
     EXPECT_EQ(failure, "no luck");
     EXPECT_EQ(deliveredOn, gui);
+}
+
+TEST(BackgroundTask, WorkersYieldToTheGuiThreadAndLongWorkToInteractiveWork) {
+    const auto niceness = [] { return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())); };
+    QObject guard;
+    const int gui = niceness();
+    if (gui > 14) GTEST_SKIP() << "already as nice as a process can be";
+    std::optional<int> longWork;
+    std::optional<int> interactiveWork;
+    // Twice each, so that a thread taken again from its pool is seen as well.
+    for (int run = 0; run < 2; ++run) {
+        longWork.reset();
+        interactiveWork.reset();
+        startTask(
+            WorkPool::longWork, &guard, [&](std::stop_token) { return niceness(); },
+            [&](TaskResult<int> result) { longWork = result.value(); });
+        startTask(
+            WorkPool::interactiveWork, &guard, [&](std::stop_token) { return niceness(); },
+            [&](TaskResult<int> result) { interactiveWork = result.value(); });
+        ASSERT_TRUE(waitFor([&] { return longWork && interactiveWork; }));
+        EXPECT_EQ(niceness(), gui) << "the GUI thread keeps its own";
+        EXPECT_GT(*interactiveWork, gui);
+        EXPECT_GT(*longWork, *interactiveWork);
+    }
 }
 
 TEST(BackgroundTask, AStoppedTaskEndsCancelledWhateverItThrows) {

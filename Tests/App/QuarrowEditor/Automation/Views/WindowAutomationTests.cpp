@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -89,6 +90,26 @@ TEST(WindowAutomation, TypesIntoTheFocusedFieldAndEndsItsEditing) {
     w.host.endEditing();
     EXPECT_FALSE(w.host.editingTextField());
     EXPECT_EQ(w.steps(), before + 1);
+}
+
+// The self-test types into the main window's field only: a focused field of a sheet over it is not one.
+TEST(WindowAutomation, AFieldOfASheetIsNotTheWindowsField) {
+    Window w;
+    w.model.setSaveSheet(SaveSheetRequest::beforeImport(1));
+    QDialog* sheet = w.window.findChild<QDialog*>(QStringLiteral("SaveProjectSheet"));
+    ASSERT_TRUE(sheet);
+    auto* field = sheet->findChild<QLineEdit*>();
+    ASSERT_TRUE(field);
+    QApplication::setActiveWindow(sheet);
+    field->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == field; }));
+
+    EXPECT_FALSE(w.host.editingTextField());
+    const QString before = field->text();
+    w.host.insertText("x");
+    w.host.endEditing();
+    EXPECT_EQ(field->text(), before);
+    EXPECT_TRUE(field->hasFocus());
 }
 
 }  // namespace

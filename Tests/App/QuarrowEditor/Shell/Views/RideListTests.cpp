@@ -123,6 +123,27 @@ TEST(RideList, ProgressKeepsTheRowsOpenRowsAndSelection) {
     EXPECT_TRUE(list.list().selectionModel()->isSelected(f.find(Kind::ride, ride->id())));
 }
 
+TEST(RideList, ABurstOfChangesRebuildsTheRowsOnceAndReadingThemCatchesUp) {
+    ListFixture f;
+    f.addRide();
+    auto& list = f.show();
+    const SidebarItemModel& rows = list.rows();
+    const QSignalSpy resets(&rows, &QAbstractItemModel::modelReset);
+    std::shared_ptr<RideItem> last;
+    for (int i = 0; i < 5; ++i) last = f.addRide();
+    f.model.newTimeline();
+    EXPECT_EQ(resets.count(), 0) << "nothing is rebuilt while the changes come";
+    EXPECT_TRUE(f.find(Kind::ride, last->id()).isValid()) << "reading the rows brings them up to date";
+    EXPECT_EQ(resets.count(), 1);
+
+    // Left unread, they catch up on the next turn of the loop, once.
+    f.addRide();
+    f.addRide();
+    ASSERT_TRUE(testing::waitFor([&] { return resets.count() == 2; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(resets.count(), 2);
+}
+
 TEST(RideList, TheStopButtonCancelsTheCopyWithoutSelecting) {
     ListFixture f;
     f.addRide();

@@ -1,0 +1,100 @@
+#pragma once
+
+// What the application's benchmark programs share: preferences in memory and the GUI thread's clock.
+
+#include "Platform/Foundation/Json.h"
+#include "Support/BackgroundTask.h"
+#include "Support/SettingsStore.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace quarrow::bench {
+
+inline double nowMs() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+/// Preferences in memory, so that nothing reads or changes the person's own; "recentProjectPaths" is empty so
+/// that nothing scans their projects folder.
+class MemoryStore final : public app::SettingsStore {
+public:
+    explicit MemoryStore(base::Json stored = base::Json::object()) : stored_(std::move(stored)) {
+        stored_["recentProjectPaths"] = base::Json::array();
+    }
+    base::Json read() override { return stored_; }
+    base::Json change(const std::function<void(base::Json&)>& apply) override {
+        apply(stored_);
+        return stored_;
+    }
+
+private:
+    base::Json stored_;
+};
+
+/// The longest wait between the ticks of a 1 ms timer on the GUI thread from `start` to `finish`.
+class GuiGaps {
+public:
+    GuiGaps() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+    }
+    void start() {
+        worst_ = 0;
+        last_ = nowMs();
+        timer_.start();
+    }
+    double finish() {
+        tick();
+        timer_.stop();
+        return worst_;
+    }
+
+private:
+    void tick() {
+        const double now = nowMs();
+        worst_ = std::max(worst_, now - last_);
+        last_ = now;
+    }
+    QTimer timer_;
+    double last_ = 0;
+    double worst_ = 0;
+};
+
+/// Turns the GUI thread's event loop until `done` holds; throws naming `what` after `seconds`.
+inline void runUntil(const std::function<bool()>& done, const std::string& what, double seconds = 600) {
+    const double deadline = nowMs() + seconds * 1000;
+    QTimer wake;  // the loop must look at `done` again even when no event comes
+    wake.start(5);
+    while (!done()) {
+        if (nowMs() > deadline) throw std::runtime_error("gave up waiting for " + what);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
+inline void waitForPools(const std::string& what) {
+    runUntil([] { return app::WorkPools::runningCount() == 0; }, what);
+}
+
+/// Points the offscreen platform at one 1920 × 1080 screen described in `folder` (its own screen is 800 × 800,
+/// smaller than the window), unless the caller chose a platform. Before the application object is made.
+inline void useOffscreenScreen(const std::filesystem::path& folder) {
+    const std::filesystem::path screens = folder / "screens.json";
+    std::ofstream(screens) << R"({"screens":[{"name":"Desktop","x":0,"y":0,"width":1920,"height":1080,)"
+                              R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})";
+    ::setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens.string()).c_str(), 0);
+}
+
+}  // namespace quarrow::bench
