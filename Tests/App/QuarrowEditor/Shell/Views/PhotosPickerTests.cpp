@@ -41,7 +41,7 @@ struct Window : testing::ModelFixture {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
     bool sidebarShows(SidebarRow::Kind kind) const {
-        const auto* sidebar = window.findChild<RideList*>();
+        auto* sidebar = window.findChild<RideList*>();
         return sidebar && sidebar->rows().find([&](const SidebarRow& row) { return row.kind == kind; }).isValid();
     }
 };
