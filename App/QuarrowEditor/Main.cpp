@@ -1,7 +1,10 @@
 #include "ApplicationModel/AppModel.h"
 #include "Automation/LaunchChain.h"
 #include "Automation/Views/WindowAutomation.h"
+#include "Shell/ExitBound.h"
 #include "Shell/MenuCommands.h"
+#include "Shell/TerminationSignals.h"
+#include "Shell/Views/AppDelegate.h"
 #include "Shell/Views/ContentView.h"
 #include "Support/LaunchArguments.h"
 #include "Support/Output.h"
@@ -35,6 +38,8 @@ int main(int argc, char** argv) {
     qInstallMessageHandler(writeToStderr);
     QApplication::setApplicationName(QStringLiteral("Olvara"));
     QApplication application(argc, argv);
+    // From here SIGTERM and SIGINT wait in a pipe until the event loop takes them up.
+    TerminationSignals terminationSignals;
     QApplication::setApplicationDisplayName(QStringLiteral("Olvara"));
     // Docks on X11 and Wayland match the window to org.olvara.Olvara.desktop by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.olvara.Olvara"));
@@ -44,27 +49,30 @@ int main(int argc, char** argv) {
 
     // Made in the order they depend on each other and destroyed in reverse: the window before the model,
     // the model before its scheduler and preferences.
+    const LaunchArguments arguments = LaunchArguments::fromApplication();
+    StandardOutput output;
     TimerScheduler scheduler;
     FileSettingsStore store;
     AppModel model(scheduler, store);
     model.setVolumes(std::make_shared<UDisksVolumes>());
     MenuCommands commands;
-    // TODO(step 4, quit, settings, other imports and the harness): the quit decision, with
-    // setQuitOnLastWindowClosed(false); until then File ▸ Quit and closing the window quit at once.
     ContentView window(model, commands, scheduler);
+    AppDelegate delegate(model, window, scheduler, output, arguments);
+    QObject::connect(&terminationSignals, &TerminationSignals::received, &delegate, &AppDelegate::endWithoutAsking);
 
     // The launch-argument automation: a run from its first step each time the program shows the window,
     // its sleeps cut short when the program hides it. Queued, so that a run starts once the window is up
     // and a hide that follows a show cancels the run that show started.
-    StandardOutput output;
     WindowAutomation automation(window);
     LaunchChain chain(model, automation, scheduler, output);
-    const LaunchArguments arguments = LaunchArguments::fromApplication();
     QObject::connect(
         &window, &ContentView::shownByProgram, &chain, [&chain, &arguments] { chain.start(arguments); },
         Qt::QueuedConnection);
     QObject::connect(&window, &ContentView::hiddenByProgram, &chain, &LaunchChain::cancel, Qt::QueuedConnection);
 
     window.show();
-    return application.exec();
+    const int status = application.exec();
+    // Work that ignores its stop request ends the process here rather than hold it.
+    ExitBound::stopWork();
+    return status;
 }

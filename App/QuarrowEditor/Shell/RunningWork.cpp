@@ -29,6 +29,8 @@ std::vector<std::string> AppModel::runningWork() const {
 }
 
 void AppModel::stopRunningWork(Done done) {
+    // Quitting's last bound on the pools counts from here.
+    WorkPools::noteStopRequest();
     for (const auto& [id, task] : renderTasks_) task.cancel();
     for (const auto& [id, task] : exportTasks_) task.cancel();
     if (copyTask_) copyTask_.cancel();

@@ -19,6 +19,7 @@ namespace {
 struct Registry {
     std::mutex lock;
     std::unordered_map<const TaskHandle::State*, std::weak_ptr<TaskHandle::State>> tasks;  // guarded by lock
+    std::optional<std::chrono::steady_clock::time_point> firstStop;                        // guarded by lock
 };
 
 Registry& registry() {
@@ -73,6 +74,7 @@ QThreadPool& WorkPools::pool(WorkPool which) {
 }
 
 void WorkPools::stopAll() {
+    noteStopRequest();
     auto& shared = registry();
     std::scoped_lock hold(shared.lock);
     for (const auto& [key, weak] : shared.tasks) {
@@ -92,6 +94,27 @@ int WorkPools::runningCount() {
     auto& shared = registry();
     std::scoped_lock hold(shared.lock);
     return static_cast<int>(shared.tasks.size());
+}
+
+std::vector<std::string> WorkPools::busyPools() {
+    std::vector<std::string> names;
+    for (const WorkPool which : {WorkPool::longWork, WorkPool::interactiveWork}) {
+        const QThreadPool& one = pool(which);
+        if (one.activeThreadCount() > 0) names.push_back(one.objectName().toStdString());
+    }
+    return names;
+}
+
+void WorkPools::noteStopRequest() {
+    auto& shared = registry();
+    std::scoped_lock hold(shared.lock);
+    if (!shared.firstStop) shared.firstStop = std::chrono::steady_clock::now();
+}
+
+std::optional<std::chrono::steady_clock::time_point> WorkPools::firstStopRequest() {
+    auto& shared = registry();
+    std::scoped_lock hold(shared.lock);
+    return shared.firstStop;
 }
 
 void WorkPools::remember(const std::shared_ptr<TaskHandle::State>& state) {

@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 class QThreadPool;
 
@@ -94,12 +96,19 @@ class WorkPools {
 public:
     static QThreadPool& pool(WorkPool which);
 
-    /// Asks every running task to stop.
+    /// Asks every running task to stop; the first stop request unless one was noted before.
     static void stopAll();
     /// Waits up to `seconds` for both pools to run dry; false when work is still running.
     static bool waitForDone(double seconds);
     /// Tasks started and not yet ended.
     static int runningCount();
+    /// The names of the pools ("longWork", "interactiveWork") with a task still running on a thread.
+    static std::vector<std::string> busyPools();
+
+    /// Notes that quitting has asked the work to stop; only the first note counts. Quitting's bound on
+    /// waiting for work is counted from it.
+    static void noteStopRequest();
+    static std::optional<std::chrono::steady_clock::time_point> firstStopRequest();
 
     static void remember(const std::shared_ptr<TaskHandle::State>& state);
     static void forget(const TaskHandle::State* state);

@@ -269,7 +269,13 @@ void ContentView::hideEvent(QHideEvent* event) {
 }
 
 void ContentView::closeEvent(QCloseEvent* event) {
-    // TODO(step 4, quit, settings, other imports and the harness): the quit decision; until then closing quits.
+    // One window holds the one project: closing it is a quit request, and the window stays until the
+    // request is granted (the application then ends without closing it).
+    if (quitHandler_) {
+        event->ignore();
+        quitHandler_();
+        return;
+    }
     event->accept();
     QCoreApplication::quit();
 }

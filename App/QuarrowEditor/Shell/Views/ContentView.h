@@ -67,8 +67,8 @@ public:
     void openSettings();
     /// The settings window while it exists, shown or not.
     QWidget* settingsWindow() const;
-    /// The ordinary quit request (File ▸ Quit, the automation), which `handler` answers; without one the
-    /// application quits at once.
+    /// The ordinary quit request (File ▸ Quit, the close button, the automation), which `handler` answers;
+    /// without one the application quits at once.
     void requestQuit();
     void setQuitHandler(std::function<void()> handler) { quitHandler_ = std::move(handler); }
 

@@ -47,7 +47,6 @@ void ContentView::buildMenus() {
     connect(addItem(file, QStringLiteral("Save Project &As…"), QKeySequence::SaveAs), &QAction::triggered, &commands_,
             &MenuCommands::saveProjectAs);
     file->addSeparator();
-    // TODO(step 4, quit, settings, other imports and the harness): the quit decision; until then Quit quits at once.
     QAction* quit = addItem(file, QStringLiteral("&Quit"), QKeySequence::Quit);
     quit->setMenuRole(QAction::QuitRole);
     connect(quit, &QAction::triggered, this, &ContentView::requestQuit);

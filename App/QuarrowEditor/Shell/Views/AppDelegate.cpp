@@ -1,0 +1,82 @@
+#include "Shell/Views/AppDelegate.h"
+
+#include "ApplicationModel/AppModel.h"
+#include "Shell/QuitDecision.h"
+#include "Shell/Views/ContentQuitWindow.h"
+#include "Shell/Views/ContentView.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QSessionManager>
+
+namespace quarrow::app {
+
+AppDelegate::AppDelegate(AppModel& model, ContentView& window, Scheduler& scheduler, Output& output,
+                         LaunchArguments arguments, std::function<void()> exit, QObject* parent)
+    : QObject(parent), model_(model), window_(window), exit_(std::move(exit)) {
+    if (!exit_) exit_ = [] { QCoreApplication::exit(0); };
+    // The decision's own ending (its "terminate") goes the same way as a decided quit.
+    QPointer<AppDelegate> self(this);
+    quitWindow_ = std::make_unique<ContentQuitWindow>(window_, [self] {
+        if (self) self->end();
+    });
+    decision_ = std::make_unique<QuitDecision>(model_, *quitWindow_, scheduler, output, std::move(arguments));
+
+    window_.setQuitHandler([this] { requestQuit(); });
+    connect(&window_, &ContentView::shownByProgram, decision_.get(), &QuitDecision::startQuitTest);
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        // Direct: the manager is only valid during the emission.
+        connect(application, &QGuiApplication::commitDataRequest, this, &AppDelegate::commitData, Qt::DirectConnection);
+    }
+}
+
+AppDelegate::~AppDelegate() { window_.setQuitHandler({}); }
+
+void AppDelegate::requestQuit() {
+    if (ending_) return;
+    QPointer<AppDelegate> self(this);
+    const auto reply = decision_->shouldTerminate([self](bool quit) {
+        if (self && quit) self->end();
+    });
+    if (reply == QuitDecision::Reply::terminateNow) end();
+}
+
+void AppDelegate::endWithoutAsking() {
+    if (ending_) return;
+    ending_ = true;
+    model_.savePendingPosts();
+    QPointer<AppDelegate> self(this);
+    model_.stopRunningWork([self] {
+        if (self) self->exit_();
+    });
+}
+
+bool AppDelegate::sessionEnding(bool mayAsk) {
+    if (ending_) return false;
+    if (!mayAsk) {
+        endWithoutAsking();
+        return false;
+    }
+    // A decision already asking refuses this request and goes on waiting for its answer.
+    requestQuit();
+    // Nothing to ask: the program ends with the session.
+    return !ending_;
+}
+
+void AppDelegate::commitData(QSessionManager& manager) {
+    // Asking the manager for leave to interact is the protocol's own wait, not one of ours.
+    const bool mayAsk = !ending_ && manager.allowsInteraction();
+    if (sessionEnding(mayAsk)) {
+        manager.cancel();
+    } else if (mayAsk) {
+        manager.release();
+    }
+}
+
+void AppDelegate::end() {
+    ending_ = true;
+    exit_();
+}
+
+}  // namespace quarrow::app
