@@ -47,6 +47,8 @@ struct LoadedPhoto {
 }  // namespace
 
 void AppModel::open(ProjectDocument document, std::optional<Path> url, Done done) {
+    // A post edited in the last moment is written into the project it belongs to, before that one goes.
+    savePendingPosts();
     auto run = std::make_shared<OpenRun>();
     run->document = std::move(document);
     run->url = std::move(url);

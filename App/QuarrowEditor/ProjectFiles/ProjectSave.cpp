@@ -15,6 +15,8 @@
 namespace quarrow::app {
 
 bool AppModel::saveProject(const Path& url) {
+    // Saved elsewhere, the project leaves its posts behind: the pending ones are written where they belong.
+    if (url != projectURL_) savePendingPosts();
     const Path folder = settings_->projectFolder(url);
     const Path target = folder / url.filename();
     try {
@@ -134,6 +136,7 @@ std::string AppModel::projectStatus() const {
 }
 
 void AppModel::newProject() {
+    savePendingPosts();
     nextProjectGeneration();
     if (copyTask_) copyTask_.cancel();
     engineTask_.cancel();

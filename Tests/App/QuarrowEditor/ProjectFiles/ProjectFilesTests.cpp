@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 namespace quarrow::app {
 namespace {
@@ -174,6 +175,33 @@ TEST(ProjectFiles, EditedAndStatusFollowTheSavedSignature) {
     ASSERT_TRUE(model.saveProject(*model.projectURL()));
     model.switchTimeline(first);  // which timeline is active is no change
     EXPECT_FALSE(model.isEdited());
+}
+
+TEST(ProjectFiles, PendingPostSavesAreWrittenBeforeTheProjectChangesUnderThem) {
+    struct Row {
+        const char* action;
+        std::function<void(AppModel&, const fs::path&)> act;
+        bool writes;
+    };
+    const Row rows[] = {
+        {"New Project", [](AppModel& m, const fs::path&) { m.newProject(); }, true},
+        {"open", [](AppModel& m, const fs::path& file) { openAndWait(m, readProject(file), file); }, true},
+        {"Save As", [](AppModel& m, const fs::path& file) { m.saveProject(file.parent_path() / "Other.json"); }, true},
+        {"Save", [](AppModel& m, const fs::path& file) { m.saveProject(file); }, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.action);
+        const quarrow::testing::ScratchDirectory folder;
+        ModelFixture fixture;
+        fixture.addRide();
+        const fs::path file = folder / "Posts" / "Posts.json";
+        ASSERT_TRUE(fixture.model.saveProject(file));
+        auto pending = std::make_shared<TaskHandle::State>();
+        fixture.model.postSaveTasks()[base::Uuid::random()] = TaskHandle(pending);
+        row.act(fixture.model, file);
+        EXPECT_EQ(pending->stop.stop_requested(), row.writes);
+        EXPECT_EQ(fixture.model.postSaveTasks().empty(), row.writes);
+    }
 }
 
 TEST(ProjectFiles, TwoEmptyTimelinesAreContent) {
