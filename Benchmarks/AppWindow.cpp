@@ -27,7 +27,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QStyleFactory>
 
 #include <time.h>
 
@@ -120,8 +119,7 @@ void measure(int argc, char** argv, bool stalls) {
     const double start = nowMs();
     TimedApplication application(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Olvara"));
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setPalette(Colors::darkPalette());
+    Colors::useDarkLook();
     QApplication::setWindowIcon(Symbols::applicationIcon());
     TimerScheduler scheduler;
     MemoryStore store(base::Json{{"projectsFolderPath", folder.path().string()}});

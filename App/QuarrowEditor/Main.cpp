@@ -15,7 +15,6 @@
 #include "Support/Views/UDisksVolumes.h"
 
 #include <QApplication>
-#include <QStyleFactory>
 
 #include <cstdio>
 #include <memory>
@@ -43,8 +42,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("Olvara"));
     // Docks on X11 and Wayland match the window to org.olvara.Olvara.desktop by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.olvara.Olvara"));
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setPalette(Colors::darkPalette());
+    Colors::useDarkLook();
     QApplication::setWindowIcon(Symbols::applicationIcon());
 
     // Made in the order they depend on each other and destroyed in reverse: the window before the model,

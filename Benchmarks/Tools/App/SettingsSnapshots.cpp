@@ -7,6 +7,7 @@
 // Preferences are kept in memory; nothing is written but the pictures. Run it with QT_QPA_PLATFORM=offscreen
 // (it sets that itself when nothing is set).
 
+#include "AppBench.h"
 #include "ApplicationModel/AppModel.h"
 #include "Platform/Foundation/Json.h"
 #include "Shell/Views/SettingsWindow.h"
@@ -17,7 +18,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QStyleFactory>
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,18 +30,7 @@ namespace {
 
 using namespace quarrow;
 using namespace quarrow::app;
-
-class MemoryStore final : public SettingsStore {
-public:
-    base::Json read() override { return stored_; }
-    base::Json change(const std::function<void(base::Json&)>& apply) override {
-        apply(stored_);
-        return stored_;
-    }
-
-private:
-    base::Json stored_ = base::Json::object();
-};
+using bench::MemoryStore;
 
 class NoDesktop final : public Desktop {
 public:
@@ -76,8 +65,7 @@ int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Olvara"));
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setPalette(Colors::darkPalette());
+    Colors::useDarkLook();
     try {
         std::filesystem::create_directories(out);
         TimerScheduler scheduler;

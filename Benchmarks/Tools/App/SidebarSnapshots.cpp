@@ -20,7 +20,6 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTreeView>
 
@@ -131,8 +130,7 @@ void run(const fs::path& fixtures, const fs::path& out) {
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);
-    QApplication::setStyle(QStyleFactory::create("Fusion"));
-    QApplication::setPalette(Colors::darkPalette());
+    Colors::useDarkLook();
     fs::path fixtures;
     fs::path out = ".";
     for (int i = 1; i < argc; ++i) {

@@ -29,7 +29,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyleFactory>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -230,8 +229,7 @@ int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
     // The look that the program sets up.
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setPalette(Colors::darkPalette());
+    Colors::useDarkLook();
     try {
         std::filesystem::create_directories(options->out);
         snapshotPlayer(*options);

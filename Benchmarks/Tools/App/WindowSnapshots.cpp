@@ -23,7 +23,6 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QPainter>
-#include <QStyleFactory>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -88,8 +87,7 @@ int main(int argc, char** argv) {
     bench::useOffscreenScreen(scratch.path().toStdString());
     QApplication application(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Olvara"));
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setPalette(Colors::darkPalette());
+    Colors::useDarkLook();
     try {
         std::filesystem::create_directories(out);
         TimerScheduler scheduler;

@@ -1,5 +1,8 @@
 #include "Support/Views/Colors.h"
 
+#include <QApplication>
+#include <QStyleFactory>
+
 namespace quarrow::app::Colors {
 namespace {
 
@@ -61,6 +64,11 @@ QPalette darkPalette() {
     palette.setColor(QPalette::Disabled, QPalette::Highlight, QColor(0x3f, 0x41, 0x46));
     palette.setColor(QPalette::Disabled, QPalette::HighlightedText, disabled);
     return palette;
+}
+
+void useDarkLook() {
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(darkPalette());
 }
 
 }  // namespace quarrow::app::Colors

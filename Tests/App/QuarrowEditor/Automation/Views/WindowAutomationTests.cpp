@@ -13,7 +13,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
-#include <QStyleFactory>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -29,8 +28,7 @@ struct Window : testing::ModelFixture {
     WindowAutomation host{window};
 
     Window() {
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-        QApplication::setPalette(Colors::darkPalette());
+        Colors::useDarkLook();
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     }

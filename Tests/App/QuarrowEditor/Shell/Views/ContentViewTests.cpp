@@ -19,7 +19,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSplitter>
-#include <QStyleFactory>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -43,8 +42,7 @@ struct Window : testing::ModelFixture {
     quarrow::testing::ScratchDirectory folder;
 
     Window() {
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-        QApplication::setPalette(Colors::darkPalette());
+        Colors::useDarkLook();
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     }

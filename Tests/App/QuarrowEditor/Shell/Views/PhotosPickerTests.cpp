@@ -15,7 +15,6 @@
 #include <QFileSystemModel>
 #include <QListView>
 #include <QMimeData>
-#include <QStyleFactory>
 #include <QTest>
 #include <QUrl>
 
@@ -35,8 +34,7 @@ struct Window : testing::ModelFixture {
     ContentView window{model, commands, scheduler};
 
     Window() {
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-        QApplication::setPalette(Colors::darkPalette());
+        Colors::useDarkLook();
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     }

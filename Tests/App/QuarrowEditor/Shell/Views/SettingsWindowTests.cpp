@@ -17,7 +17,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStyleFactory>
 #include <QTest>
 #include <QTextLayout>
 #include <QToolButton>
@@ -49,10 +48,7 @@ EngineProfile bike(const std::string& name) {
     return profile;
 }
 
-void lookAsTheProgramDoes() {
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setPalette(Colors::darkPalette());
-}
+void lookAsTheProgramDoes() { Colors::useDarkLook(); }
 
 struct Settings : testing::ModelFixture {
     testing::RecordingDesktop desktop;
