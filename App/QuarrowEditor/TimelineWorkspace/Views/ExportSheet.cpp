@@ -316,7 +316,9 @@ void ExportSheet::start() {
     run_ = startExport(
         model_, preset, target, subject_.make, this, [this](double fraction) { received(fraction); },
         [this, target](const ExportEnd& end) { ended(end, target); }, writer_);
+    const bool focused = export_->hasFocus();
     refresh();
+    if (focused) cancelExport_->setFocus(Qt::OtherFocusReason);
 }
 
 void ExportSheet::cancelExport() {
@@ -331,6 +333,7 @@ void ExportSheet::received(double fraction) {
 
 void ExportSheet::ended(const ExportEnd& end, const std::filesystem::path& file) {
     run_.reset();
+    const bool focused = cancelExport_->hasFocus();
     switch (end.kind) {
     case ExportEnd::Kind::written:
         output_ = file;
@@ -344,6 +347,7 @@ void ExportSheet::ended(const ExportEnd& end, const std::filesystem::path& file)
         break;
     }
     refresh();
+    if (focused) export_->setFocus(Qt::OtherFocusReason);
 }
 
 void ExportSheet::reject() {
@@ -385,6 +389,16 @@ void ExportSheet::refresh() {
     export_->setVisible(!run_);
     // Return and Escape keep to the buttons on show: Return exports only while Export shows.
     export_->setDefault(!run_);
+    fitHeight();
+}
+
+void ExportSheet::fitHeight() {
+    // Rows come and go and the error wraps: the sheet takes the height its content needs at its width.
+    QLayout* content = layout();
+    content->activate();
+    const int needed =
+        content->hasHeightForWidth() ? content->totalHeightForWidth(width()) : content->totalSizeHint().height();
+    if (needed > 0 && needed != height()) resize(width(), needed);
 }
 
 void ExportSheet::refreshProgress() {

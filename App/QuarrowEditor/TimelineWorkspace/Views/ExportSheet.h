@@ -68,6 +68,7 @@ private:
     void ended(const ExportEnd& end, const std::filesystem::path& file);
     void refresh();
     void refreshProgress();
+    void fitHeight();
 
     AppModel& model_;
     ExportSubject subject_;
