@@ -43,6 +43,8 @@ std::string formatLine(const ExportPreset& preset) {
 }
 
 double estimatedMegabytes(double duration, const ExportPreset& preset) {
+    // An Out stored before its In must not promise a negative file ("-0 MB" included).
+    if (!(duration > 0)) return 0;
     const auto bitsPerSecond = static_cast<double>(preset.videoBitrate + preset.audioBitrate);
     return duration * bitsPerSecond * 0.125 / 1'000'000;
 }

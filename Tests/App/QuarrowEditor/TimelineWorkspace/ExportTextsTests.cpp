@@ -48,6 +48,8 @@ TEST(ExportTexts, FormatAndSizeLines) {
         {0, "youtube-1080p", "Length 0:00.0 \u00b7 about 0 MB"},
         {3600, "youtube-4k", "Length 1:00:00.0 \u00b7 about 20394 MB"},
         {155, "instagram-square", "Length 2:35.0 \u00b7 about 199 MB"},
+        {-0.2, "instagram-square", "Length 0:00.0 \u00b7 about 0 MB"},
+        {kNaN, "instagram-square", "Length 0:00.0 \u00b7 about 0 MB"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.want);
