@@ -31,7 +31,9 @@ constexpr std::array kSymbols{
     Symbol{"arrow.down.right.and.arrow.up.left", "view-restore"},
     Symbol{"arrow.right.circle", ""},
     Symbol{"arrow.up.left.and.arrow.down.right", "view-fullscreen"},
+    Symbol{"camera.fill", ""},
     Symbol{"checkmark", ""},
+    Symbol{"checkmark.circle.fill", ""},
     Symbol{"chevron.down", ""},
     Symbol{"chevron.right", ""},
     Symbol{"ellipsis.circle", ""},
@@ -42,9 +44,12 @@ constexpr std::array kSymbols{
     Symbol{"folder", ""},
     Symbol{"location.fill", ""},
     Symbol{"music.note", ""},
+    Symbol{"paperplane", ""},
     Symbol{"pause.fill", "media-playback-pause"},
+    Symbol{"person.2.fill", ""},
     Symbol{"photo", ""},
     Symbol{"play.fill", "media-playback-start"},
+    Symbol{"play.rectangle.fill", ""},
     Symbol{"plus", "list-add"},
     Symbol{"point.topleft.down.to.point.bottomright.curvepath", ""},
     Symbol{"rectangle.ratio.16.to.9", ""},
@@ -56,6 +61,7 @@ constexpr std::array kSymbols{
     Symbol{"trash", "edit-delete"},
     Symbol{"waveform.path.ecg", ""},
     Symbol{"xmark.circle.fill", ""},
+    Symbol{"xmark.octagon.fill", ""},
 };
 
 const Symbol* find(std::string_view name) {
