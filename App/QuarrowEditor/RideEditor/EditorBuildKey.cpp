@@ -20,7 +20,9 @@ base::Size previewRenderSize(int width, int height) {
     const double w = std::max(width, 2);
     const double h = std::max(height, 2);
     const double scale = std::min(1280 / std::max(w, h), 1.0);
-    return {2 * std::round(w * scale / 2), 2 * std::round(h * scale / 2)};
+    // A sliver of a shape would round its short side away; the builder needs a frame of some height.
+    const auto even = [scale](double side) { return std::max(2.0, 2 * std::round(side * scale / 2)); };
+    return {even(w), even(h)};
 }
 
 bool previewNeedsSensors(const std::vector<DataLaneKind>& shownLanes, const OverlayConfig& overlay,

@@ -42,8 +42,8 @@ EditorBuildKey editorBuildKey(std::shared_ptr<const Ride> ride, ClosedRange clip
 ExportPreset presetOrDefault(const std::string& id);
 
 /// The preview's render size for a preset of `width` × `height`: at most 1280 pixels on the long side,
-/// never enlarged, both sides even (halves rounded away from zero). A side that is not positive counts
-/// as 2 pixels, so the builder always gets a frame.
+/// never enlarged, both sides even (halves rounded away from zero) and at least 2 pixels, so that the
+/// builder always gets a frame, also for a side that is not positive.
 base::Size previewRenderSize(int width, int height);
 
 /// The camera's sensor streams are needed: a shown lane comes from the camera (outside the "Activity"

@@ -13,17 +13,19 @@ namespace quarrow::app {
 EditorPreview::EditorPreview(EditorSession& session, QObject* parent)
     : QObject(parent),
       session_(session),
-      builder_([](const EditorBuildInputs& in) {
-          // The whole ride plays, so composition time is ride time; the clip only starts the widgets' trip.
-          return CompositionFactory::single(in.ride, in.start, in.duration, in.overlay, in.renderSize, in.preset.maxFPS,
-                                            in.preset.safeInsets, in.framing, in.adjust,
-                                            ClosedRange{0, in.ride->duration()}, in.texts, in.textKey);
-      }),
+      builder_(&EditorPreview::build),
       task_(session.model().scheduler(), this),
       throttle_(session.model().scheduler()),
       playerSerial_(RedrawThrottle::newSerial()) {}
 
 EditorPreview::~EditorPreview() = default;
+
+BuiltComposition EditorPreview::build(const EditorBuildInputs& in) {
+    // The whole ride plays, so composition time is ride time; the clip only starts the widgets' trip.
+    return CompositionFactory::single(in.ride, in.start, in.duration, in.overlay, in.renderSize, in.preset.maxFPS,
+                                      in.preset.safeInsets, in.framing, in.adjust, ClosedRange{0, in.ride->duration()},
+                                      in.texts, in.textKey);
+}
 
 void EditorPreview::setBuilderForTesting(Builder builder) { builder_ = std::move(builder); }
 

@@ -101,7 +101,11 @@ public:
     /// Draws the player's current frame again, at most once per 1/30 s.
     void redraw();
 
-    /// Builds with `builder` in place of the composition factory's single-ride builder; before `start`.
+    /// The composition of the whole ride from `inputs`: the builder used unless a test gives another.
+    /// Any thread; throws what the composition factory throws.
+    static BuiltComposition build(const EditorBuildInputs& inputs);
+
+    /// Builds with `builder` in place of `build`; before `start`.
     void setBuilderForTesting(Builder builder);
 
 Q_SIGNALS:
