@@ -161,8 +161,10 @@ void PreviewArea::place() {
     busy_->move(picture.center() - QPoint(busy_->width() / 2, busy_->height() / 2));
     busy_->raise();
     if (!error_->isHidden()) {
-        const int width = std::max(120, std::min(picture.width() - 2 * kErrorMargin, 460));
-        error_->setFixedWidth(width);
+        // As wide as its text, wrapping only past the picture's width less a margin (or 460 at most).
+        const int natural = error_->fontMetrics().horizontalAdvance(error_->text()) + 2 * kErrorMargin + 2;
+        const int widest = std::max(120, std::min(picture.width() - 2 * kErrorMargin, 460));
+        error_->setFixedWidth(std::min(natural, widest));
         error_->adjustSize();
         error_->move(picture.center() - QPoint(error_->width() / 2, error_->height() / 2));
         error_->raise();
