@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <atomic>
 #include <mutex>
 #include <stdexcept>
@@ -252,6 +254,24 @@ TEST(EditorPreviewTest, LiveEditsGoIntoTheBuiltBoxesAndIntoTheNextBuild) {
     EXPECT_EQ(now.adjust->split(), 0.4);
     EXPECT_EQ(now.adjust->value().straighten, 3);
     EXPECT_EQ(f.preview->built()->texts->solid(), title.id);
+}
+
+TEST(EditorPreviewTest, ALiveEditDrawsThePausedFrameAgainWithoutARebuild) {
+    PreviewFixture f;
+    f.startShown();
+    ASSERT_TRUE(waitFor([&] { return f.frames > 0 && f.player->rate() == 0; }));
+    // Whatever the first build's seek still shows comes in first.
+    f.fixture.scheduler.advance(1);
+    QCoreApplication::processEvents();
+    const int before = f.frames;
+    f.preview->setFraming({0.2, 0, 1.5});
+    ASSERT_TRUE(waitFor([&] { return f.frames > before; })) << "the paused frame is drawn again";
+    // A second edit inside the window waits for it, then draws once more.
+    const int after = f.frames;
+    f.preview->setFraming({0.4, 0, 1.5});
+    f.fixture.scheduler.advance(RedrawThrottle::kWindow);
+    EXPECT_TRUE(waitFor([&] { return f.frames > after; }));
+    EXPECT_EQ(f.builds, 1);
 }
 
 TEST(EditorPreviewTest, CameraSensorsAreReadOnlyWhenSomethingShowsThem) {
