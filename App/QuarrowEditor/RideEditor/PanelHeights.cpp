@@ -22,7 +22,7 @@ double Limits::lower() const { return std::min(upper(), header + kStripMargins +
 double clampPanel(double wanted, const Limits& limits) {
     const double upper = limits.upper();
     // A height that is no number (a broken drag) asks for the least.
-    const double h = std::isfinite(wanted) ? wanted : limits.lower();
+    const double h = std::isnan(wanted) ? limits.lower() : wanted;
     return std::min(upper, std::max(h, limits.lower()));
 }
 
