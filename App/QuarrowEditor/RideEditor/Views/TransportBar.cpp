@@ -151,8 +151,10 @@ QWidget* TransportBar::makeZoom(Variant& parts, bool slider, QWidget* parent) {
         parts.slider->setFocusPolicy(Qt::NoFocus);
         parts.slider->setToolTip(tr("Zoom the filmstrip — from the whole ride down to a few seconds"));
         connect(parts.slider, &QSlider::valueChanged, this, [this](int value) {
-            transport::slide(session_.viewport(), static_cast<double>(value) / kSliderSteps, anchor(),
-                             session_.duration());
+            const double duration = session_.duration();
+            transport::slide(session_.viewport(), static_cast<double>(value) / kSliderSteps, anchor(), duration);
+            // A ride of 3 s or less does not zoom: the slider goes back to the whole ride.
+            if (!(duration > 3)) refresh();
         });
         line->addWidget(parts.slider);
     }
