@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <utility>
@@ -23,6 +24,7 @@ constexpr const char* kLooks = "savedLooks";
 constexpr const char* kBikes = "bikes";
 constexpr const char* kRecentPaths = "recentProjectPaths";
 constexpr const char* kRecentBookmarks = "recentProjectBookmarks";
+constexpr const char* kPanelHeight = "editorPanelHeight";
 
 const Json* memberOf(const Json& object, std::string_view key) {
     return object.is_object() ? base::json::member(object, key) : nullptr;
@@ -128,6 +130,9 @@ AppSettings::AppSettings(SettingsStore& store, QObject* parent) : QObject(parent
         importCopy_ =
             base::fromStoredText<ImportCopy>(value->get_ref<const std::string&>()).value_or(ImportCopy::never);
     }
+    if (const Json* value = memberOf(stored, kPanelHeight); value && value->is_number()) {
+        editorPanelHeight_ = value->get<double>();
+    }
     savedLooks_ = decodedList<ImageLook>(memberOf(stored, kLooks));
     bikes_ = decodedList<EngineProfile>(memberOf(stored, kBikes));
     auto recents = loadRecents(stored);
@@ -152,6 +157,13 @@ void AppSettings::setExportsFolder(std::filesystem::path folder) {
 void AppSettings::setImportCopy(ImportCopy value) {
     set(Field::importCopy, importCopy_, value);
     store_.change([&](Json& object) { object["importCopy"] = std::string(base::storedText(value)); });
+}
+
+void AppSettings::setEditorPanelHeight(double height) {
+    // JSON holds no NaN or infinity; such a height means none chosen.
+    const double stored = std::isfinite(height) ? height : 0.0;
+    set(Field::editorPanelHeight, editorPanelHeight_, stored);
+    store_.change([&](Json& object) { object[kPanelHeight] = stored; });
 }
 
 void AppSettings::setSavedLooks(std::vector<ImageLook> looks) {

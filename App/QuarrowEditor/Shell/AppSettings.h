@@ -46,7 +46,8 @@ public:
         importCopy,
         savedLooks,
         bikes,
-        recentProjects
+        recentProjects,
+        editorPanelHeight
     };
 
     /// How many recent projects `noteRecent` keeps.
@@ -71,6 +72,11 @@ public:
     /// Project files, most recent first.
     const std::vector<std::filesystem::path>& recentProjects() const { return recentProjects_; }
     void setRecentProjects(std::vector<std::filesystem::path> projects);
+
+    /// The ride editor's bottom panel height as the user last dragged it, shared by every editor; 0 or less:
+    /// the height follows the content.
+    double editorPanelHeight() const { return editorPanelHeight_; }
+    void setEditorPanelHeight(double height);
 
     /// The recent projects whose files exist now.
     std::vector<std::filesystem::path> existingRecents() const;
@@ -125,6 +131,7 @@ private:
     std::vector<ImageLook> savedLooks_;
     std::vector<EngineProfile> bikes_;
     std::vector<std::filesystem::path> recentProjects_;
+    double editorPanelHeight_ = 0;
 };
 
 /// A path as compared for identity: "." and ".." steps resolved in the text and no trailing separator.

@@ -1,0 +1,76 @@
+#include "RideEditor/ClipActions.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quarrow::app::clips {
+
+std::optional<TimelineUse> matchingUse(const std::vector<TimelineUse>& uses, ClosedRange clip) {
+    for (const auto& use : uses) {
+        if (std::abs(use.range.lower - clip.lower) < kSameClip && std::abs(use.range.upper - clip.upper) < kSameClip) {
+            return use;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<TimelineUse> matchingUse(const AppModel& model, const RideItem& item) {
+    // The stored In and Out, not `clip()`: a clip shorter than half a second must still match its use.
+    return matchingUse(model.timelineUses(item), {item.clipStart(), item.clipEnd()});
+}
+
+std::string addClipTitle(const AppModel& model) {
+    const auto& timelines = model.timelines();
+    if (timelines.size() < 2) return "Add Clip to Timeline";
+    const auto active = std::find_if(timelines.begin(), timelines.end(),
+                                     [&](const ProjectTimeline& t) { return t.id == model.activeTimelineID(); });
+    return "Add Clip to " + (active != timelines.end() ? active->name : std::string("Timeline"));
+}
+
+std::optional<int> selectedNumber(const AppModel& model) {
+    const auto& selected = model.selectedClipID();
+    if (!selected) return std::nullopt;
+    const auto& clips = model.timeline();
+    const auto found =
+        std::find_if(clips.begin(), clips.end(), [&](const TimelineClip& c) { return c.id == *selected; });
+    if (found == clips.end()) return std::nullopt;
+    return static_cast<int>(found - clips.begin()) + 1;
+}
+
+TrimClipActions clipActions(AppModel& model, const std::shared_ptr<RideItem>& item, std::function<void()> play) {
+    TrimClipActions actions;
+    AppModel* m = &model;
+    if (const auto use = matchingUse(model, *item)) {
+        actions.onTimeline = use->number;
+        actions.showOnTimeline = [m, id = use->id] { m->showInTimeline(id); };
+    }
+    actions.addTitle = addClipTitle(model);
+    actions.add = [m, item] { m->addToTimeline(item, false); };
+    actions.selectedNumber = selectedNumber(model);
+    if (actions.selectedNumber) actions.addAfterSelected = [m, item] { m->addToTimeline(item, true); };
+    for (const auto& timeline : model.timelines()) {
+        if (timeline.id == model.activeTimelineID()) continue;
+        actions.others.emplace_back("Add Clip to " + timeline.name,
+                                    [m, item, id = timeline.id] { m->addToTimeline(item, id); });
+    }
+    actions.play = std::move(play);
+    return actions;
+}
+
+bool isWholeRide(double clipStart, double clipEnd, double duration) {
+    return clipStart <= 0.01 && clipEnd >= duration - 0.01;
+}
+
+std::string addHelp(const std::optional<TimelineUse>& use) {
+    if (!use) {
+        return "Add the In–Out clip to the end of the timeline (A). Shift+A adds it after the selected timeline clip.";
+    }
+    return "Already on the timeline as clip " + std::to_string(use->number) + ". Adds it again (A).";
+}
+
+void selectText(AppModel& model, const base::Uuid& textID) {
+    model.setSelectedTextID(textID);
+    if (model.editorInspectorTab() != EditorInspectorTab::text) model.setEditorInspectorTab(EditorInspectorTab::text);
+}
+
+}  // namespace quarrow::app::clips
