@@ -32,19 +32,17 @@ int FittingRow::currentIndex() const { return stack_->currentIndex(); }
 
 QSize FittingRow::sizeHint() const {
     if (stack_->count() == 0) return {};
+    // As wide as the widest variant, as tall as the one shown: a header of two rows takes its room only
+    // while it shows two rows, and what lies under it follows.
     QSize size = stack_->widget(0)->sizeHint();
-    // As tall as the tallest variant, so that switching never makes the row jump.
-    for (int i = 1; i < stack_->count(); ++i)
-        size.setHeight(std::max(size.height(), stack_->widget(i)->sizeHint().height()));
+    size.setHeight(stack_->currentWidget()->sizeHint().height());
     return size;
 }
 
 QSize FittingRow::minimumSizeHint() const {
     if (stack_->count() == 0) return {};
     QSize size = stack_->widget(stack_->count() - 1)->minimumSizeHint();
-    for (int i = 0; i < stack_->count(); ++i) {
-        size.setHeight(std::max(size.height(), stack_->widget(i)->minimumSizeHint().height()));
-    }
+    size.setHeight(stack_->currentWidget()->minimumSizeHint().height());
     return size;
 }
 
@@ -77,7 +75,10 @@ void FittingRow::choose() {
             break;
         }
     }
-    if (chosen >= 0 && chosen != stack_->currentIndex()) stack_->setCurrentIndex(chosen);
+    if (chosen >= 0 && chosen != stack_->currentIndex()) {
+        stack_->setCurrentIndex(chosen);
+        updateGeometry();
+    }
 }
 
 }  // namespace quarrow::app

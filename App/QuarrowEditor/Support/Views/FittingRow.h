@@ -8,8 +8,8 @@ namespace quarrow::app {
 
 /// "The first layout that fits": variants of one row, widest first, of which it shows the first whose
 /// size hint fits the width it is given, and the last when none does. It asks for the first variant's
-/// size and can shrink to the last one's minimum, so a layout around it gives room for the full row and
-/// takes it back as the window narrows. GUI thread only.
+/// width and can shrink to the last one's minimum, so a layout around it gives room for the full row and
+/// takes it back as the window narrows; its height is the shown variant's. GUI thread only.
 class FittingRow final : public QWidget {
     Q_OBJECT
 public:

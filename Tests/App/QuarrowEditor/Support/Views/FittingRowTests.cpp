@@ -14,9 +14,9 @@ namespace {
 // A variant that asks for a given width.
 class Variant final : public QWidget {
 public:
-    explicit Variant(int width) : width_(width) {}
-    QSize sizeHint() const override { return {width_, 24}; }
-    QSize minimumSizeHint() const override { return {width_ / 2, 20}; }
+    explicit Variant(int width, int height = 24) : width_(width), height_(height) {}
+    QSize sizeHint() const override { return {width_, height_}; }
+    QSize minimumSizeHint() const override { return {width_ / 2, height_ - 4}; }
     void ask(int width) {
         width_ = width;
         updateGeometry();
@@ -24,13 +24,14 @@ public:
 
 private:
     int width_;
+    int height_;
 };
 
 struct Row {
     FittingRow row;
     Variant* wide = new Variant(300);
     Variant* middle = new Variant(200);
-    Variant* narrow = new Variant(100);
+    Variant* narrow = new Variant(100, 52);  // two rows
     Row() {
         row.addVariant(wide);
         row.addVariant(middle);
@@ -62,6 +63,17 @@ TEST(FittingRow, AsksForTheWidestAndShrinksToTheNarrowest) {
     Row fixture;
     EXPECT_EQ(fixture.row.sizeHint().width(), 300);
     EXPECT_EQ(fixture.row.minimumSizeHint().width(), 50);
+}
+
+TEST(FittingRow, IsAsTallAsTheVariantItShows) {
+    // A header over a panel gives the room of two rows back when one row fits again.
+    Row fixture;
+    fixture.widen(100);
+    EXPECT_EQ(fixture.row.sizeHint().height(), 52);
+    EXPECT_EQ(fixture.row.minimumSizeHint().height(), 48);
+    fixture.widen(300);
+    EXPECT_EQ(fixture.row.sizeHint().height(), 24);
+    EXPECT_EQ(fixture.row.minimumSizeHint().height(), 20);
 }
 
 TEST(FittingRow, ChoosesAgainWhenAVariantAsksForAnotherWidth) {
