@@ -263,7 +263,7 @@ void TrimStrip::layOut() {
     const int handle = px(kHandleWidth);
     row_->setGeometry(0, 0, columnWidth, kOverflowTop + rowHeight + px(kSpacing));
     const int rulerTop = kOverflowTop + rowHeight + px(kSpacing);
-    ruler_->setGeometry(handle, rulerTop, std::max(0, columnWidth - 2 * handle), px(kRulerHeight));
+    ruler_->setGeometry(0, rulerTop, columnWidth, px(kRulerHeight));
     if (lanesShown()) {
         const int lanesTop = rulerTop + px(kRulerHeight + kSpacing);
         lanes_->setGeometry(handle, lanesTop, std::max(0, columnWidth - 2 * handle),

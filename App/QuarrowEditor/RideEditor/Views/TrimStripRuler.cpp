@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quarrow::app {
@@ -18,6 +19,8 @@ namespace quarrow::app {
 TrimStripRuler::TrimStripRuler(TrimStrip& strip) : QWidget(&strip), strip_(strip) { followCursor(); }
 
 bool TrimStripRuler::panning() const { return strip_.panStart_.has_value(); }
+
+double TrimStripRuler::rowWidth() const { return std::max(width() - 2 * strip::kHandleWidth, 0.0); }
 
 bool TrimStripRuler::zoomed() const { return strip_.viewport().span().has_value(); }
 
@@ -32,7 +35,9 @@ void TrimStripRuler::followCursor() {
 void TrimStripRuler::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const double w = width();
+    // The ruler spans the column with its margins, so that the labels at the row's ends show whole.
+    painter.translate(strip::kHandleWidth, 0);
+    const double w = rowWidth();
     const ClosedRange window = strip_.window();
     const double step = strip::tickStep(window.upper - window.lower);
     QColor secondary = Colors::secondary(palette());
@@ -75,8 +80,7 @@ void TrimStripRuler::mouseMoveEvent(QMouseEvent* event) {
     auto& viewport = strip_.viewport();
     if (!viewport.span()) return;
     if (!strip_.panStart_) strip_.panStart_ = viewport.start();
-    viewport.setStart(
-        strip::pannedStart(*strip_.panStart_, dx, *viewport.span(), strip_.duration(), static_cast<double>(width())));
+    viewport.setStart(strip::pannedStart(*strip_.panStart_, dx, *viewport.span(), strip_.duration(), rowWidth()));
     followCursor();
 }
 

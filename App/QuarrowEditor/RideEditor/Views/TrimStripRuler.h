@@ -8,9 +8,9 @@ namespace quarrow::app {
 
 class TrimStrip;
 
-/// The time ruler under the trim strip's row: labels at round steps for the zoom and, while zoomed, a thin
-/// overview bar of where the window lies in the ride. Dragging it pans a zoomed window (the content follows
-/// the pointer), with the open hand over it and the closed one while panning. GUI thread only.
+/// The time ruler under the trim strip's row, as wide as the row and its margins: labels at round steps for the zoom
+/// and, while zoomed, a thin overview bar of where the window lies in the ride. Dragging it pans a zoomed window (the
+/// content follows the pointer), with the open hand over it and the closed one while panning. GUI thread only.
 class TrimStripRuler final : public QWidget {
     Q_OBJECT
 public:
@@ -30,6 +30,8 @@ protected:
 
 private:
     bool zoomed() const;
+    /// The thumbnail row's width: the ruler reaches into the margins beside it.
+    double rowWidth() const;
 
     TrimStrip& strip_;
     std::optional<double> panFrom_;  // x where the press began

@@ -4,8 +4,11 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QPointer>
+#include <QPointingDevice>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -160,6 +163,87 @@ TEST(TrimStrip, TrimKeysEnterKeepAndCancel) {
         EXPECT_EQ(s.item->clip(), (ClosedRange{100, out}));
         EXPECT_EQ(s.scrubs, (std::vector<double>{100}));
     }
+}
+
+TEST(TrimStrip, PinchWheelAndRulerZoomAndPanTheSharedViewport) {
+    Strip s({100, 200});
+    const double column = kRow + 2 * strip::kHandleWidth;
+    QWidget* row = s.strip->childAt(s.at(300));
+    ASSERT_TRUE(row);
+    // A quarter of the way along the column (its margins included), over the row.
+    const QPointF quarter = row->mapFrom(s.strip.get(), QPointF(column / 4, 40));
+    const auto gesture = [&](Qt::NativeGestureType type, double value) {
+        QNativeGestureEvent event(type, QPointingDevice::primaryPointingDevice(), 2, quarter, quarter,
+                                  row->mapToGlobal(quarter), value, {});
+        QApplication::sendEvent(row, &event);
+    };
+    // Spreading to twice the size: half the span, the time under the fingers (150 s) kept in place.
+    gesture(Qt::BeginNativeGesture, 0);
+    gesture(Qt::ZoomNativeGesture, 0.5);
+    gesture(Qt::ZoomNativeGesture, 1.0 / 3);  // 1.5 × 4/3: the steps multiply
+    gesture(Qt::EndNativeGesture, 0);
+    EXPECT_EQ(s.viewport.span(), 300);
+    EXPECT_NEAR(s.viewport.start(), 75, 0.5);  // within the point the pointer rounds to
+
+    // Ctrl and one turn of the wheel zoom in by 1.25 around the pointer; without Ctrl nothing happens.
+    const auto wheel = [&](Qt::KeyboardModifiers modifiers) {
+        QWheelEvent event(quarter, row->mapToGlobal(quarter), {}, QPoint(0, 120), Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(row, &event);
+    };
+    wheel(Qt::NoModifier);
+    EXPECT_EQ(s.viewport.span(), 300);
+    wheel(Qt::ControlModifier);
+    EXPECT_EQ(s.viewport.span(), 240);
+    EXPECT_NEAR(s.viewport.start(), 90, 0.5);  // within the point the pointer rounds to
+
+    // Dragging the ruler a quarter of the row to the right shows a quarter span earlier.
+    QWidget* ruler = s.strip->childAt(QPoint(400, TrimStrip::kOverflowTop + 56 + 3 + 10));
+    ASSERT_TRUE(ruler);
+    ASSERT_NE(ruler, row);
+    EXPECT_EQ(ruler->cursor().shape(), Qt::OpenHandCursor);
+    QTest::mousePress(ruler, Qt::LeftButton, {}, QPoint(300, 10));
+    QMouseEvent move(QEvent::MouseMove, QPointF(300 + kRow / 4, 10), ruler->mapToGlobal(QPointF(500, 10)), Qt::NoButton,
+                     Qt::LeftButton, {});
+    QApplication::sendEvent(ruler, &move);
+    EXPECT_NEAR(s.viewport.start(), 30, 0.5);  // within the point the pointer rounds to
+    EXPECT_EQ(ruler->cursor().shape(), Qt::ClosedHandCursor);
+    QTest::mouseRelease(ruler, Qt::LeftButton, {}, QPoint(500, 10));
+    EXPECT_EQ(ruler->cursor().shape(), Qt::OpenHandCursor);
+
+    // Pinching back in past 98 % of the ride shows it whole.
+    gesture(Qt::BeginNativeGesture, 0);
+    gesture(Qt::ZoomNativeGesture, -0.7);
+    gesture(Qt::EndNativeGesture, 0);
+    EXPECT_FALSE(s.viewport.span());
+    EXPECT_EQ(ruler->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST(TrimStrip, MarkersAndTheAddButtonCallTheHost) {
+    Strip s({300, 500});
+    const auto use = base::Uuid::random();
+    std::vector<base::Uuid> tapped;
+    int added = 0;
+    s.strip->setUses({{use, 3, {100, 150}}});
+    s.strip->setOnUsedTap([&](const base::Uuid& id) { tapped.push_back(id); });
+    TrimClipActions actions;
+    actions.addTitle = "Add Clip to Timeline";
+    actions.add = [&] { ++added; };
+    actions.play = [] {};
+    s.strip->setClipActions(actions);
+
+    const QPoint marker = s.at(125) - QPoint(0, 28 + 9);  // 9 points above the row's top
+    QWidget* row = s.strip->childAt(s.at(125));
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->mapFrom(s.strip.get(), marker));
+    EXPECT_EQ(tapped, (std::vector<base::Uuid>{use}));
+    EXPECT_EQ(s.item->clip(), (ClosedRange{300, 500}));  // a click on a marker is no scrub
+    EXPECT_TRUE(s.scrubs.empty());
+
+    // The add button shows at the clip's right end while the pointer hovers over the clip.
+    const QPoint button = s.at(500, -28 + 11) - QPoint(0, 28 - 5 - 11);
+    QTest::mouseMove(row, row->mapFrom(s.strip.get(), s.at(400)));
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->mapFrom(s.strip.get(), button));
+    EXPECT_EQ(added, 1);
 }
 
 }  // namespace
