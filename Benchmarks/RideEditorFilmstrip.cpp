@@ -3,9 +3,10 @@
 #include "AppBench.h"
 #include "Measure.h"
 #include "Platform/Foundation/NumberText.h"
-#include "QuarrowKit/Project/CameraChapters.h"
+#include "QuarrowKit/Project/Ride.h"
 #include "RideEditor/FilmstripCache.h"
 #include "RideEditor/TrimStripMath.h"
+#include "Support/FixtureCache.h"
 
 #include <QCoreApplication>
 
@@ -24,21 +25,18 @@ constexpr int kChapters = 5;
 constexpr double kChapterSeconds = 720;
 constexpr double kStripWidth = 800;
 
-/// An hour of 1080p camera footage in five 12-minute chapters (one recording linked five times), a
-/// keyframe every second as action cameras write them.
+/// An hour of 1080p footage in five 12-minute chapters (one recording linked five times) as action cameras
+/// write it: H.264 in 4:2:0 with a keyframe every second.
 std::shared_ptr<const Ride> hourRide(const fs::path& folder) {
-    testing::CameraChapter chapter;
-    chapter.seconds = kChapterSeconds;
-    chapter.width = 1920;
-    chapter.height = 1080;
-    chapter.sound = false;
-    chapter.metadata = false;
-    const fs::path first = folder / "GX010001.MP4";
-    testing::writeCameraChapter(first, chapter);
-    std::vector<fs::path> files{first};
-    for (int n = 2; n <= kChapters; ++n) {
+    const fs::path chapter = testing::cachedFile(
+        "hour-chapter.mp4", base::formatted("ffmpeg -nostdin -v error -y -f lavfi -i "
+                                            "\"testsrc=size=1920x1080:rate=30000/1001:duration=%.0f\" -c:v libx264 "
+                                            "-preset ultrafast -pix_fmt yuv420p -g 30 \"$out\"",
+                                            kChapterSeconds));
+    std::vector<fs::path> files;
+    for (int n = 1; n <= kChapters; ++n) {
         files.push_back(folder / base::formatted("GX%02d0001.MP4", n));
-        fs::create_hard_link(first, files.back());
+        fs::create_symlink(chapter, files.back());
     }
     return Ride::load(files);
 }

@@ -39,8 +39,9 @@ void generate(const Ride& ride, const std::vector<int>& slots, double tolerance,
         base::throwIfStopped(stop);
         std::optional<media::Thumbnailer> thumbnailer;
         try {
+            // One decoder thread: each slot needs one picture, and frame threads would hold it back.
             thumbnailer.emplace(chapter.asset,
-                                media::Size{FilmstripCache::kThumbnailSide, FilmstripCache::kThumbnailSide});
+                                media::Size{FilmstripCache::kThumbnailSide, FilmstripCache::kThumbnailSide}, 1);
         } catch (const std::exception&) {
             continue;
         }
