@@ -200,6 +200,7 @@ void TrimStrip::dragEnded() {
     if (end && onHandleDrag_) onHandleDrag_(false);
     noteWindow();
     row_->update();
+    ruler_->update();  // the viewport may have moved meanwhile
 }
 
 void TrimStrip::openClipMenu(const QPoint& globalPos) {
