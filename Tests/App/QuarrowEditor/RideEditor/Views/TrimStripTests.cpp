@@ -89,6 +89,31 @@ TEST(TrimStrip, DraggingTheInGripMovesTheInPointAndFreezesTheWindowUntilRelease)
     EXPECT_TRUE(s.strip->window().contains(560));
 }
 
+TEST(TrimStrip, TheLanesUnderTheRulerFollowTheWindowDrawn) {
+    Strip s({100, 200});
+    std::vector<ClosedRange> told;
+    QObject::connect(s.strip.get(), &TrimStrip::windowChanged, [&](ClosedRange window) { told.push_back(window); });
+    auto* lanes = new QWidget;
+    lanes->setMinimumHeight(40);
+    s.strip->setLanesWidget(lanes);
+    EXPECT_EQ(lanes->parentWidget(), s.strip.get());
+    EXPECT_EQ(lanes->geometry().top(), TrimStrip::kOverflowTop + 56 + 3 + 19 + 3);  // under the ruler
+
+    s.viewport.setSpan(100, 150, 600);  // the transport bar zooms
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back(), s.strip->window());
+    EXPECT_EQ(told.back().upper - told.back().lower, 100);
+    // While a grip is dragged the window drawn stays, whatever the viewport does; the lanes hear of the
+    // new one when the drag ends.
+    s.press(s.at(200, 3));
+    const std::size_t before = told.size();
+    s.viewport.setSpan(std::nullopt);
+    EXPECT_EQ(told.size(), before);
+    s.release(s.at(200, 3));
+    ASSERT_EQ(told.size(), before + 1);
+    EXPECT_EQ(told.back(), (ClosedRange{0, 600}));
+}
+
 TEST(TrimStrip, ADragAwayFromTheEndsScrubsWithoutTouchingTheClip) {
     Strip s({100, 400});
     s.press(s.at(250));
