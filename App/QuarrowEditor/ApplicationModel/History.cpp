@@ -131,6 +131,8 @@ void AppModel::watchItems() {
         if (present.contains(watched->first)) {
             ++watched;
         } else {
+            // A ride out of the project stops making thumbnails; undo keeps the item, and its cache, alive.
+            if (const auto* ride = qobject_cast<const RideItem*>(watched->first)) ride->filmstrip().stop();
             disconnect(watched->second);
             watched = itemWatches_.erase(watched);
         }

@@ -32,7 +32,8 @@ RideItem::RideItem(std::shared_ptr<const Ride> ride, double cameraGPSShare)
       ride_(ride),
       cameraGPSShare_(cameraGPSShare),
       clipEnd_(ride->duration()),
-      speedSamples_(samples(*ride)) {}
+      speedSamples_(samples(*ride)),
+      filmstrip_(std::make_unique<FilmstripCache>(ride)) {}
 
 double RideItem::gpsShareOf(const Ride& ride) { return EngineSound::goodGPSShare(ride); }
 

@@ -14,6 +14,7 @@
 #include "QuarrowKit/Telemetry/SensorData.h"
 #include "QuarrowKit/Telemetry/UnitSystem.h"
 #include "QuarrowKit/Widgets/TextOverlay.h"
+#include "RideEditor/FilmstripCache.h"
 #include "Support/BackgroundTask.h"
 #include "Support/Observable.h"
 
@@ -116,7 +117,9 @@ public:
     const std::shared_ptr<const EngineAnalysis>& engine() const { return engine_; }
     const Lanes& engineLanes() const { return engineLanes_; }
 
-    // TODO(step 5, ride editor): the trim strip's FilmstripCache, made with the ride, joins the item here.
+    /// The trim strip's thumbnails of the camera ride, made with the item and never replaced. A separate
+    /// object, so that views may ask it for pictures through an item they only read.
+    FilmstripCache& filmstrip() const { return *filmstrip_; }
 
     /// The camera recorded GPS time, so the clip's real start is known.
     bool hasGPSClock() const;
@@ -213,6 +216,7 @@ private:
 
     TaskHandle sensorRead_;
     std::vector<std::function<void()>> sensorWaiters_;
+    std::unique_ptr<FilmstripCache> filmstrip_;
 };
 
 }  // namespace quarrow::app

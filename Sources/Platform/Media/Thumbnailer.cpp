@@ -9,19 +9,20 @@
 namespace quarrow::media {
 namespace {
 
-VideoFrameReader::Options readerOptions(const Asset& asset, Size maxSize) {
+VideoFrameReader::Options readerOptions(const Asset& asset, Size maxSize, int threads) {
     const Track* track = asset.firstTrack(TrackKind::video);
     if (!track) throw MediaError(asset.path(), "has no video track");
     VideoFrameReader::Options options;
     options.trackID = track->id;
     options.size = Thumbnailer::fitted(track->video->displaySize, maxSize);
+    options.threads = threads;
     return options;
 }
 
 }  // namespace
 
-Thumbnailer::Thumbnailer(std::shared_ptr<const Asset> asset, Size maxSize)
-    : asset_(asset), reader_(asset, readerOptions(*asset, maxSize)) {}
+Thumbnailer::Thumbnailer(std::shared_ptr<const Asset> asset, Size maxSize, int decoderThreads)
+    : asset_(asset), reader_(asset, readerOptions(*asset, maxSize, decoderThreads)) {}
 
 Size Thumbnailer::fitted(Size size, Size maxSize) {
     if (size.width < 1 || size.height < 1) return {1, 1};

@@ -12,8 +12,10 @@ namespace quarrow::media {
 /// decoded forward without seeking back. Used from one thread at a time.
 class Thumbnailer {
 public:
-    /// Throws `MediaError` when the file has no video track or cannot be decoded.
-    Thumbnailer(std::shared_ptr<const Asset> asset, Size maxSize);
+    /// Throws `MediaError` when the file has no video track or cannot be decoded. `decoderThreads`: 0 for as
+    /// many as suit the machine; 1 gives a lone picture soonest, since a decoder's frame threads each take
+    /// a picture of their own before the first comes out (filmstrips ask one picture per keyframe).
+    Thumbnailer(std::shared_ptr<const Asset> asset, Size maxSize, int decoderThreads = 0);
 
     /// The size of every picture: the display size scaled to fit `maxSize`, never enlarged.
     Size size() const { return reader_.size(); }

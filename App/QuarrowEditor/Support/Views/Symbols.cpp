@@ -68,6 +68,7 @@ constexpr std::array kSymbols{
     Symbol{"rectangle.ratio.3.to.4", ""},
     Symbol{"rectangle.ratio.9.to.16", ""},
     Symbol{"rectangle.split.2x1", ""},
+    Symbol{"scissors", "edit-cut"},
     Symbol{"sidebar.right", ""},
     Symbol{"square", ""},
     Symbol{"square.and.arrow.up", ""},

@@ -1,0 +1,147 @@
+#include "RideEditor/FilmstripCache.h"
+
+#include "Platform/Foundation/Cancellation.h"
+#include "Platform/Foundation/CheckedCast.h"
+#include "Platform/Media/Thumbnailer.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace quarrow::app {
+
+namespace {
+
+Image copied(const media::VideoFrame& frame) {
+    auto bitmap = base::Bitmap::make(frame.width(), frame.height());
+    const auto rowBytes = static_cast<std::size_t>(frame.width()) * 4;
+    for (int y = 0; y < frame.height(); ++y) {
+        std::memcpy(bitmap->mutableData() + y * bitmap->stride(), frame.row(y), rowBytes);
+    }
+    return bitmap;
+}
+
+/// Decodes the slots (rising) chapter by chapter and hands each thumbnail to `deliver` as it is made. A time
+/// on a chapter boundary belongs to the later chapter; slots outside every chapter are never made. A
+/// chapter or frame that does not decode is passed over: its slots stay empty for a later request.
+template <class Deliver>
+void generate(const Ride& ride, const std::vector<int>& slots, double tolerance, std::stop_token stop,
+              Deliver&& deliver) {
+    for (const auto& chapter : ride.chapters()) {
+        std::vector<int> mine;
+        for (const int k : slots) {
+            const double t = k * 0.5;
+            if (chapter.start <= t && t < chapter.start + chapter.duration) mine.push_back(k);
+        }
+        if (mine.empty() || !chapter.asset) continue;
+        base::throwIfStopped(stop);
+        std::optional<media::Thumbnailer> thumbnailer;
+        try {
+            // One decoder thread: each slot needs one picture, and frame threads would hold it back.
+            thumbnailer.emplace(chapter.asset,
+                                media::Size{FilmstripCache::kThumbnailSide, FilmstripCache::kThumbnailSide}, 1);
+        } catch (const std::exception&) {
+            continue;
+        }
+        for (const int k : mine) {
+            base::throwIfStopped(stop);
+            // Chapter-local times on a 1/600 s grid, as the players seek.
+            const double local = std::round((k * 0.5 - chapter.start) * 600) / 600;
+            try {
+                deliver(k, copied(*thumbnailer->image(local, tolerance)));
+            } catch (const base::CancellationError&) {
+                throw;
+            } catch (const std::exception&) {
+                // The tile keeps its placeholder until asked again.
+            }
+        }
+    }
+}
+
+}  // namespace
+
+FilmstripCache::FilmstripCache(std::shared_ptr<const Ride> ride, FilmstripBudget& budget, QObject* parent)
+    : QObject(parent), ride_(std::move(ride)), budget_(budget) {}
+
+FilmstripCache::~FilmstripCache() {
+    stop();
+    budget_.forget(*this);
+}
+
+int FilmstripCache::slot(double seconds) { return base::clampedRound<int>(seconds * 2); }
+
+Image FilmstripCache::image(double seconds) {
+    if (!std::isfinite(seconds)) return nullptr;
+    const int k = slot(seconds);
+    const auto found = images_.find(k);
+    if (found == images_.end()) return nullptr;
+    budget_.drawn(*this, k);
+    return found->second;
+}
+
+void FilmstripCache::request(const std::vector<double>& times, double tolerance) {
+    assertOwnThread(*this);
+    std::vector<int> slots;
+    for (const double t : times) {
+        if (!std::isfinite(t)) continue;
+        const int k = slot(t);
+        if (!images_.contains(k) && !pending_.contains(k)) slots.push_back(k);
+    }
+    std::sort(slots.begin(), slots.end());
+    slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
+    if (slots.empty()) return;
+    for (const int k : slots) {
+        pending_.insert(k);
+        evicted_.erase(k);
+    }
+    std::erase_if(batches_, [](const TaskHandle& batch) { return !batch.isRunning(); });
+
+    const double within = std::isfinite(tolerance) ? std::max(tolerance, kMinimumTolerance) : kMinimumTolerance;
+    QPointer<FilmstripCache> guard(this);
+    batches_.push_back(startTask(
+        WorkPool::interactiveWork, this,
+        [ride = ride_, slots, within, guard](std::stop_token stop) {
+            generate(*ride, slots, within, stop, [&guard](int k, Image picture) {
+                detail::post([guard, k, picture = std::move(picture)]() mutable {
+                    if (guard) guard->store(k, std::move(picture));
+                });
+            });
+        },
+        [this, slots](TaskResult<void>) { finishBatch(slots); }));
+}
+
+void FilmstripCache::refill(const std::vector<double>& times, double tolerance) {
+    if (evicted_.empty()) return;
+    std::vector<double> dropped;
+    for (const double t : times) {
+        if (std::isfinite(t) && evicted_.contains(slot(t))) dropped.push_back(t);
+    }
+    if (!dropped.empty()) request(dropped, tolerance);
+}
+
+void FilmstripCache::stop() {
+    for (const auto& batch : batches_) batch.cancel();
+}
+
+void FilmstripCache::store(int k, Image picture) {
+    if (!picture) return;
+    const std::size_t bytes = picture->byteCount();
+    images_[k] = std::move(picture);
+    pending_.erase(k);
+    notify(Field::images);
+    budget_.stored(*this, k, bytes);
+}
+
+void FilmstripCache::evict(int k) {
+    if (images_.erase(k) == 0) return;
+    evicted_.insert(k);
+    notify(Field::images);
+}
+
+void FilmstripCache::finishBatch(const std::vector<int>& slots) {
+    for (const int k : slots) pending_.erase(k);
+}
+
+}  // namespace quarrow::app

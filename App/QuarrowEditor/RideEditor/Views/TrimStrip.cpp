@@ -1,0 +1,379 @@
+#include "RideEditor/Views/TrimStrip.h"
+
+#include "RideEditor/Views/TrimStripRow.h"
+#include "RideEditor/Views/TrimStripRuler.h"
+#include "RideEditor/Views/YellowButtonStyle.h"
+#include "Support/LaunchArguments.h"
+#include "Support/Views/ShortcutAction.h"
+#include "Support/Views/Symbols.h"
+
+#include <QMenu>
+#include <QNativeGestureEvent>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quarrow::app {
+
+namespace {
+
+using strip::kButtonColumnWidth;
+using strip::kColumnSpacing;
+using strip::kHandleWidth;
+using strip::kRulerHeight;
+using strip::kSpacing;
+
+constexpr int px(double points) { return static_cast<int>(points + 0.5); }
+
+QPushButton* columnButton(QWidget* parent) {
+    auto* button = new QPushButton(parent);
+    button->setFocusPolicy(Qt::TabFocus);
+    return button;
+}
+
+}  // namespace
+
+TrimStrip::TrimStrip(std::shared_ptr<RideItem> item, TrimViewport* viewport, QWidget* parent)
+    : QWidget(parent),
+      item_(std::move(item)),
+      ownViewport_(viewport ? nullptr : std::make_unique<TrimViewport>()),
+      viewport_(viewport ? viewport : ownViewport_.get()),
+      trimOnShow_(LaunchArguments::fromApplication().present("--trim")) {
+    row_ = new TrimStripRow(*this);
+    ruler_ = new TrimStripRuler(*this);
+    row_->installEventFilter(this);
+    ruler_->installEventFilter(this);
+
+    buttons_ = new QWidget(this);
+    auto* column = new QVBoxLayout(buttons_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    trimButton_ = columnButton(buttons_);
+    trimButton_->setText(tr("Trim"));
+    trimButton_->setIcon(Symbols::icon("scissors"));
+    trimButton_->setToolTip(tr("Trim the clip (Ctrl+T) — or just drag either end of the yellow frame"));
+    connect(trimButton_, &QPushButton::clicked, this, &TrimStrip::begin);
+    zoomButton_ = columnButton(buttons_);
+    connect(zoomButton_, &QPushButton::clicked, this, [this] {
+        if (viewport_->span()) {
+            viewport_->setSpan(std::nullopt);
+        } else {
+            viewport_->fit(range(), duration());
+        }
+    });
+    keepButton_ = columnButton(buttons_);
+    keepButton_->setText(tr("Trim"));
+    keepButton_->setToolTip(tr("Keep this trim (Return)"));
+    applyYellowButtonStyle(*keepButton_);
+    connect(keepButton_, &QPushButton::clicked, this, &TrimStrip::keep);
+    cancelButton_ = columnButton(buttons_);
+    cancelButton_->setText(tr("Cancel"));
+    cancelButton_->setToolTip(tr("Put the clip back how it was (Esc)"));
+    connect(cancelButton_, &QPushButton::clicked, this, &TrimStrip::cancel);
+    for (auto* button : {trimButton_, zoomButton_, keepButton_, cancelButton_}) {
+        button->setFixedWidth(px(kButtonColumnWidth));
+        column->addWidget(button);
+    }
+    column->addStretch();
+    ShortcutAction::clicking(QKeySequence(Qt::CTRL | Qt::Key_T), trimButton_, this);
+    ShortcutAction::clicking(QKeySequence(Qt::Key_Return), keepButton_, this);
+    ShortcutAction::clicking(QKeySequence(Qt::Key_Escape), cancelButton_, this);
+
+    observe(
+        item_.get(),
+        {RideItem::Field::clipStart, RideItem::Field::clipEnd, RideItem::Field::ride, RideItem::Field::speedSamples},
+        this, [this] { refresh(); });
+    observe(&item_->filmstrip(), {FilmstripCache::Field::images}, row_, [this] { row_->update(); });
+    observe(viewport_, {TrimViewport::Field::span, TrimViewport::Field::start}, this, [this] { refresh(); });
+    refreshButtons();
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+TrimStrip::~TrimStrip() = default;
+
+double TrimStrip::duration() const { return item_->ride()->duration(); }
+
+ClosedRange TrimStrip::window() const { return dragWindow_ ? *dragWindow_ : viewport_->window(duration()); }
+
+bool TrimStrip::lanesShown() const { return lanes_ && !lanes_->isHidden(); }
+
+double TrimStrip::rowHeight() const {
+    const std::optional<double> fill = fillsHeight_ ? std::optional<double>(height() - kOverflowTop) : std::nullopt;
+    return strip::rowHeight(fill, lanesShown());
+}
+
+void TrimStrip::setPlayhead(std::optional<double> seconds) {
+    if (seconds == playhead_) return;
+    playhead_ = seconds;
+    // While an end or the playhead is dragged the window stays put under the pointer.
+    if (playhead_ && !dragMode_ && !dragWindow_) viewport_->reveal(*playhead_, duration());
+    row_->update();
+}
+
+void TrimStrip::setFillsHeight(bool on) {
+    fillsHeight_ = on;
+    layOut();
+    updateGeometry();
+}
+
+void TrimStrip::setLanesWidget(QWidget* lanes) {
+    if (lanes == lanes_) return;
+    delete lanes_;
+    lanes_ = lanes;
+    if (lanes_) {
+        const bool hidden = lanes_->isHidden() && lanes_->testAttribute(Qt::WA_WState_ExplicitShowHide);
+        lanes_->setParent(this);
+        lanes_->setVisible(!hidden);
+        lanes_->installEventFilter(this);
+    }
+    layOut();
+    updateGeometry();
+}
+
+void TrimStrip::setUses(std::vector<TimelineUse> uses) {
+    uses_ = std::move(uses);
+    row_->update();
+}
+
+void TrimStrip::setClipActions(std::optional<TrimClipActions> actions) {
+    clipActions_ = std::move(actions);
+    row_->update();
+}
+
+void TrimStrip::begin() {
+    const ClosedRange clip = range();
+    original_ = clip;
+    if (strip::trimZooms(clip, duration(), !viewport_->span())) viewport_->fit(clip, duration());
+    refreshButtons();
+    row_->update();
+}
+
+void TrimStrip::keep() {
+    original_.reset();
+    refreshButtons();
+    row_->update();
+    if (onScrub_) onScrub_(range().lower);
+}
+
+void TrimStrip::cancel() {
+    if (original_) setRange(*original_);
+    original_.reset();
+    refreshButtons();
+    row_->update();
+}
+
+void TrimStrip::setRange(ClosedRange clip) { item_->setClip(clip.lower, clip.upper); }
+
+void TrimStrip::dragBegan(double x, double width) {
+    const ClosedRange current = window();
+    const ClosedRange clip = range();
+    const auto mode =
+        strip::dragMode(x, strip::xOf(clip.lower, current, width), strip::xOf(clip.upper, current, width));
+    dragMode_ = mode;
+    if (mode != strip::DragMode::scrub) {
+        dragWindow_ = current;
+        // Dragging an end turns trim mode on; Cancel puts back the clip from before the first drag.
+        if (!original_) original_ = clip;
+        refreshButtons();
+        if (onHandleDrag_) onHandleDrag_(true);
+    }
+    dragMoved(x, width);
+}
+
+void TrimStrip::dragMoved(double x, double width) {
+    if (!dragMode_) return;
+    const auto step = strip::dragTo(*dragMode_, strip::timeAt(x, window(), width), range(), duration());
+    if (*dragMode_ != strip::DragMode::scrub) setRange(step.range);
+    if (onScrub_) onScrub_(step.time);
+    row_->update();
+}
+
+void TrimStrip::dragEnded() {
+    if (!dragMode_) return;
+    const bool end = *dragMode_ != strip::DragMode::scrub;
+    dragMode_.reset();
+    dragWindow_.reset();
+    if (end && onHandleDrag_) onHandleDrag_(false);
+    noteWindow();
+    row_->update();
+    ruler_->update();  // the viewport may have moved meanwhile
+}
+
+void TrimStrip::openClipMenu(const QPoint& globalPos) {
+    if (!clipActions_) return;
+    const auto entries = strip::clipMenu(
+        *clipActions_, range(), duration(), [this] { viewport_->fit(range(), duration()); },
+        [this] {
+            setRange({0, duration()});
+        });
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const auto& entry : entries) {
+        if (entry.title.empty()) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = menu->addAction(QString::fromStdString(entry.title));
+        action->setEnabled(entry.enabled && entry.action);
+        connect(action, &QAction::triggered, this, [run = entry.action] {
+            if (run) run();
+        });
+    }
+    menu->popup(globalPos);
+}
+
+void TrimStrip::refresh() {
+    row_->update();
+    ruler_->update();
+    ruler_->followCursor();
+    refreshButtons();
+    noteWindow();
+}
+
+void TrimStrip::refreshButtons() {
+    const bool trim = trimming();
+    trimButton_->setVisible(!trim);
+    zoomButton_->setVisible(!trim && ownViewport_);
+    keepButton_->setVisible(trim);
+    cancelButton_->setVisible(trim);
+    if (viewport_->span()) {
+        zoomButton_->setText(tr("Whole ride"));
+        zoomButton_->setIcon(Symbols::icon("arrow.down.right.and.arrow.up.left"));
+        zoomButton_->setToolTip(tr("Show the whole ride"));
+    } else {
+        zoomButton_->setText(tr("Zoom"));
+        zoomButton_->setIcon(Symbols::icon("plus.magnifyingglass"));
+        zoomButton_->setToolTip(tr("Zoom in around the clip for fine trimming"));
+    }
+}
+
+void TrimStrip::noteWindow() {
+    const ClosedRange now = window();
+    if (lastWindow_ == now) return;
+    lastWindow_ = now;
+    Q_EMIT windowChanged(now);
+}
+
+void TrimStrip::layOut() {
+    const int columnWidth = std::max(0, width() - px(kColumnSpacing + kButtonColumnWidth));
+    const int rowHeight = px(this->rowHeight());
+    const int handle = px(kHandleWidth);
+    row_->setGeometry(0, 0, columnWidth, kOverflowTop + rowHeight + px(kSpacing));
+    const int rulerTop = kOverflowTop + rowHeight + px(kSpacing);
+    ruler_->setGeometry(0, rulerTop, columnWidth, px(kRulerHeight));
+    if (lanesShown()) {
+        const int lanesTop = rulerTop + px(kRulerHeight + kSpacing);
+        lanes_->setGeometry(handle, lanesTop, std::max(0, columnWidth - 2 * handle),
+                            std::max(height() - lanesTop, lanes_->minimumSizeHint().height()));
+    }
+    buttons_->setGeometry(columnWidth + px(kColumnSpacing), kOverflowTop, px(kButtonColumnWidth),
+                          std::max(buttons_->sizeHint().height(), height() - kOverflowTop));
+    row_->update();
+}
+
+QSize TrimStrip::minimumSizeHint() const {
+    int height = kOverflowTop + px(strip::kRowHeight + kSpacing + kRulerHeight);
+    if (lanesShown()) height += px(kSpacing) + lanes_->minimumSizeHint().height();
+    height = std::max(height, kOverflowTop + buttons_->minimumSizeHint().height());
+    return {240 + px(kColumnSpacing + kButtonColumnWidth), height};
+}
+
+QSize TrimStrip::sizeHint() const {
+    int height = kOverflowTop + px(strip::kRowHeight + kSpacing + kRulerHeight);
+    if (lanesShown()) height += px(kSpacing) + lanes_->sizeHint().height();
+    height = std::max(height, kOverflowTop + buttons_->sizeHint().height());
+    return {800 + px(kColumnSpacing + kButtonColumnWidth), height};
+}
+
+void TrimStrip::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layOut();
+}
+
+void TrimStrip::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) {
+        if (startZoomed_ && !viewport_->span()) viewport_->fit(range(), duration());
+        if (trimOnShow_) begin();
+    }
+    noteWindow();
+}
+
+bool TrimStrip::zoomGesture(QEvent* event, QWidget* receiver) {
+    const double columnWidth = std::max(1.0, width() - kColumnSpacing - kButtonColumnWidth);
+    const auto fractionAt = [&](QPointF position) {
+        const double x = receiver->mapTo(this, position.toPoint()).x();
+        return std::clamp(x / columnWidth, 0.0, 1.0);
+    };
+    if (event->type() == QEvent::NativeGesture) {
+        auto* gesture = static_cast<QNativeGestureEvent*>(event);
+        switch (gesture->gestureType()) {
+        case Qt::BeginNativeGesture:
+        case Qt::EndNativeGesture:
+            pinchStart_.reset();
+            magnification_ = 1;
+            return true;
+        case Qt::ZoomNativeGesture: {
+            if (!pinchStart_) {
+                pinchStart_ =
+                    strip::pinchStart(window(), viewport_->span(), duration(), fractionAt(gesture->position()));
+                magnification_ = 1;
+            }
+            // The platform reports each step's change; the gesture's magnification is their product.
+            magnification_ *= 1 + gesture->value();
+            if (const auto span = strip::pinchSpan(*pinchStart_, magnification_)) {
+                viewport_->setSpan(span, pinchStart_->anchor, duration());
+            }
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+    if (event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        if (!(wheel->modifiers() & Qt::ControlModifier)) return false;
+        const int delta = wheel->angleDelta().y();
+        if (delta != 0) {
+            // Each turn of the wheel is a pinch of its own around the pointer.
+            const auto start =
+                strip::pinchStart(window(), viewport_->span(), duration(), fractionAt(wheel->position()));
+            if (const auto span = strip::pinchSpan(start, strip::wheelMagnification(delta))) {
+                viewport_->setSpan(span, start.anchor, duration());
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
+bool TrimStrip::event(QEvent* event) {
+    if ((event->type() == QEvent::NativeGesture || event->type() == QEvent::Wheel) && zoomGesture(event, this)) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+bool TrimStrip::eventFilter(QObject* watched, QEvent* event) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget && (watched == row_ || watched == ruler_ || watched == lanes_)) {
+        if (event->type() == QEvent::NativeGesture || event->type() == QEvent::Wheel) {
+            if (zoomGesture(event, widget)) {
+                event->accept();
+                return true;
+            }
+        }
+        if (watched == lanes_ && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
+            layOut();
+            updateGeometry();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace quarrow::app

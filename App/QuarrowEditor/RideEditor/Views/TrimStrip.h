@@ -1,0 +1,157 @@
+#pragma once
+
+#include "ApplicationModel/RideItem.h"
+#include "QuarrowKit/Core/ClosedRange.h"
+#include "RideEditor/TrimClipActions.h"
+#include "RideEditor/TrimStripMath.h"
+#include "RideEditor/TrimViewport.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QPushButton;
+
+namespace quarrow::app {
+
+class TrimStripRow;
+class TrimStripRuler;
+
+/// The filmstrip of one ride with the clip's In and Out on it: thumbnails with the ride's speed over them,
+/// the clip as a yellow frame with a grip at each end, the rest dimmed, the playhead, the timeline's uses
+/// of the ride, an add button while the pointer is over the clip, a time ruler that pans a zoomed window,
+/// and under it the data lanes the host gives. Beside it a narrow column holds the Trim and zoom buttons,
+/// or, in trim mode, Trim (keep, Return) and Cancel (Escape).
+///
+/// Dragging on the row scrubs; starting near an end of the frame moves that end, and turns trim mode on.
+/// A pinch (or Ctrl and the mouse wheel) over the row, ruler or lanes zooms around where it began. A right
+/// click opens the clip menu.
+///
+/// The strip writes only the item's In–Out (through its clip setter) and its viewport; everything else
+/// goes out through the callbacks, and one that is not set disables that reaction. The row reserves
+/// `kOverflowTop` points above the thumbnails for the markers and the length label.
+///
+/// GUI thread only. The item and a given viewport must outlive the strip.
+class TrimStrip final : public QWidget {
+    Q_OBJECT
+public:
+    /// Room above the thumbnails for the markers (15 above) and the length label (18 above).
+    static constexpr int kOverflowTop = 20;
+
+    /// `viewport`: the editor's, shared with the transport bar; null makes the strip use its own, and shows
+    /// its zoom button.
+    TrimStrip(std::shared_ptr<RideItem> item, TrimViewport* viewport = nullptr, QWidget* parent = nullptr);
+    ~TrimStrip() override;
+
+    /// The playhead's ride time; none hides its line. A new value scrolls a zoomed window to show it,
+    /// unless an end or the playhead is being dragged.
+    void setPlayhead(std::optional<double> seconds);
+    /// Zooms around the clip when the strip comes on screen showing the whole ride.
+    void setStartZoomed(bool on) { startZoomed_ = on; }
+    /// Whether the row grows with the strip's height (up to 180 points) when no lanes show under it;
+    /// otherwise it keeps its natural 56.
+    void setFillsHeight(bool on);
+    /// The data lanes under the ruler, laid out in the rest of the height; they count as shown while not
+    /// hidden. The strip takes the widget as a child; null removes it. Its window follows
+    /// `windowChanged`, which the host forwards.
+    void setLanesWidget(QWidget* lanes);
+    /// The working timeline's uses of this ride, drawn as markers above the row.
+    void setUses(std::vector<TimelineUse> uses);
+    /// The add button's and the clip menu's actions; none shows neither.
+    void setClipActions(std::optional<TrimClipActions> actions);
+
+    /// Told the ride time to show while the user scrubs or drags an end, and the In point when a trim is
+    /// kept.
+    void setOnScrub(std::function<void(double)> action) { onScrub_ = std::move(action); }
+    /// Told true when a drag of an end begins and false when it ends.
+    void setOnHandleDrag(std::function<void(bool)> action) { onHandleDrag_ = std::move(action); }
+    /// A timeline-use marker was clicked: the timeline clip's id.
+    void setOnUsedTap(std::function<void(const base::Uuid&)> action) { onUsedTap_ = std::move(action); }
+    /// Turns trim mode on each time the strip comes on screen; by default when the program was started with
+    /// "--trim".
+    void setTrimOnShow(bool on) { trimOnShow_ = on; }
+
+    /// Trim mode on: the In–Out is kept to put back; a clip under 15 % of the whole ride is zoomed to.
+    void begin();
+    /// Trim mode off, keeping the In–Out; the preview goes to the In point.
+    void keep();
+    /// Trim mode off, putting back the In–Out from before it began.
+    void cancel();
+    bool trimming() const { return original_.has_value(); }
+
+    /// The window drawn: the viewport's, or, while an end is dragged, the one from when the drag began.
+    ClosedRange window() const;
+    TrimViewport& viewport() const { return *viewport_; }
+    double duration() const;
+    ClosedRange range() const { return item_->clip(); }
+    const std::shared_ptr<RideItem>& item() const { return item_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+Q_SIGNALS:
+    /// The window drawn changed: the lanes under the ruler show the same one.
+    void windowChanged(quarrow::ClosedRange window);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend class TrimStripRow;
+    friend class TrimStripRuler;
+
+    double rowHeight() const;
+    bool lanesShown() const;
+    void layOut();
+    void refresh();
+    void refreshButtons();
+    void noteWindow();
+    void setRange(ClosedRange range);
+    // Drags on the row, in the row's own coordinates.
+    void dragBegan(double x, double width);
+    void dragMoved(double x, double width);
+    void dragEnded();
+    // A zoom gesture `fraction` of the way across the main column.
+    bool zoomGesture(QEvent* event, QWidget* receiver);
+    void openClipMenu(const QPoint& globalPos);
+
+    std::shared_ptr<RideItem> item_;
+    std::unique_ptr<TrimViewport> ownViewport_;
+    TrimViewport* viewport_;
+    TrimStripRow* row_;
+    TrimStripRuler* ruler_;
+    QWidget* lanes_ = nullptr;
+    QWidget* buttons_;
+    QPushButton* trimButton_;
+    QPushButton* zoomButton_;
+    QPushButton* keepButton_;
+    QPushButton* cancelButton_;
+
+    std::optional<double> playhead_;
+    bool startZoomed_ = false;
+    bool fillsHeight_ = false;
+    bool trimOnShow_ = false;
+    std::vector<TimelineUse> uses_;
+    std::optional<TrimClipActions> clipActions_;
+    std::function<void(double)> onScrub_;
+    std::function<void(bool)> onHandleDrag_;
+    std::function<void(const base::Uuid&)> onUsedTap_;
+
+    std::optional<ClosedRange> original_;  // set: trim mode is on
+    std::optional<strip::DragMode> dragMode_;
+    std::optional<ClosedRange> dragWindow_;
+    std::optional<double> panStart_;
+    std::optional<strip::PinchStart> pinchStart_;
+    double magnification_ = 1;
+    std::optional<ClosedRange> lastWindow_;
+    // TODO(step 6): the text titles as bars over the row (texts, selectedText, onTextSelect, onTextRange).
+    // TODO(step 8): the effect lanes above the row (effects, selectedEffect and their callbacks).
+};
+
+}  // namespace quarrow::app

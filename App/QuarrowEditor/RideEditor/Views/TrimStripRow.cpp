@@ -1,0 +1,345 @@
+#include "RideEditor/Views/TrimStripRow.h"
+
+#include "QuarrowKit/Core/TimeFormat.h"
+#include "RideEditor/Views/TrimStrip.h"
+#include "RideEditor/Views/YellowButtonStyle.h"
+#include "Support/Views/Colors.h"
+#include "Support/Views/Typography.h"
+
+#include <QContextMenuEvent>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolTip>
+
+#include <algorithm>
+
+namespace quarrow::app {
+
+namespace {
+
+using strip::kHandleWidth;
+
+constexpr double kMarkerTop = -15;
+constexpr double kMarkerHeight = 12;
+
+QFont badgeFont(const QFont& base) {
+    QFont font = base;
+    font.setPointSizeF(9);
+    font.setBold(true);
+    return font;
+}
+
+double badgeWidth(const QFontMetricsF& metrics, int number) {
+    return std::max(metrics.horizontalAdvance(QString::number(number)) + 8, 14.0);
+}
+
+}  // namespace
+
+TrimStripRow::TrimStripRow(TrimStrip& strip) : QWidget(&strip), strip_(strip) {
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+QRectF TrimStripRow::rowRect() const {
+    return {kHandleWidth, static_cast<double>(TrimStrip::kOverflowTop), std::max(width() - 2 * kHandleWidth, 0.0),
+            strip_.rowHeight()};
+}
+
+QPointF TrimStripRow::inRow(const QPointF& position) const { return position - rowRect().topLeft(); }
+
+bool TrimStripRow::inHitArea(QPointF at) const {
+    const QRectF row = rowRect();
+    return at.x() >= -kHandleWidth && at.x() <= row.width() + kHandleWidth && at.y() >= -kHandleWidth &&
+           at.y() <= row.height() + kHandleWidth;
+}
+
+TrimStripRow::Hit TrimStripRow::hit(QPointF at) const {
+    const double w = rowRect().width();
+    const ClosedRange window = strip_.window();
+    const ClosedRange clip = strip_.range();
+    const double xIn = strip::xOf(clip.lower, window, w);
+    const double xOut = strip::xOf(clip.upper, window, w);
+    if (strip_.clipActions_ &&
+        strip::addButtonShown(xIn, xOut, w, hoverX_, strip_.dragMode_.has_value(), strip_.trimming())) {
+        const QRectF button(strip::addButtonX(xOut, w), strip::kAddButtonTop, strip::kAddButtonSide,
+                            strip::kAddButtonSide);
+        if (button.contains(at)) return {Target::add};
+    }
+    const QFontMetricsF metrics(badgeFont(font()));
+    for (int i = static_cast<int>(strip_.uses_.size()) - 1; i >= 0; --i) {
+        const auto& use = strip_.uses_[static_cast<std::size_t>(i)];
+        const auto marker = strip::usedMarker(use.range, window, w);
+        if (!marker) continue;
+        const QRectF area(marker->x, kMarkerTop, std::max(marker->width, badgeWidth(metrics, use.number)),
+                          kMarkerHeight);
+        if (area.contains(at)) return {Target::marker, i};
+    }
+    if (inHitArea(at)) return {Target::row};
+    return {};
+}
+
+void TrimStripRow::request(const std::vector<double>& centres, ClosedRange window, int tiles) {
+    const auto key = strip::requestKey(window, tiles);
+    if (requested_ == key) return;
+    requested_ = key;
+    strip_.item()->filmstrip().request(centres, strip::tileTolerance(window, tiles));
+}
+
+void TrimStripRow::paintTiles(QPainter& painter, ClosedRange window, double width, double height) {
+    const int count = strip::tileCount(width, height);
+    const auto centres = strip::tileCentres(window, count);
+    request(centres, window, count);
+    auto& cache = strip_.item()->filmstrip();
+    painter.save();
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(0, 0, width, height), 5, 5);
+    painter.setClipPath(rounded, Qt::IntersectClip);
+    const double tileWidth = width / count;
+    bool missing = false;
+    for (int j = 0; j < count; ++j) {
+        const QRectF tile(j * tileWidth, 0, tileWidth, height);
+        const Image picture = cache.image(centres[static_cast<std::size_t>(j)]);
+        if (!picture) {
+            missing = true;
+            painter.fillRect(tile, QColor(255, 255, 255, 15));
+            continue;
+        }
+        // The thumbnail's own BGRA bytes, no copy; it fills the tile and the overflow is cut off.
+        const QImage image(picture->data(), picture->width(), picture->height(), picture->stride(),
+                           QImage::Format_ARGB32_Premultiplied);
+        const double tileAspect = tileWidth / std::max(height, 1.0);
+        QRectF source(0, 0, image.width(), image.height());
+        if (source.width() / source.height() > tileAspect) {
+            const double w = source.height() * tileAspect;
+            source = QRectF((source.width() - w) / 2, 0, w, source.height());
+        } else {
+            const double h = source.width() / tileAspect;
+            source = QRectF(0, (source.height() - h) / 2, source.width(), h);
+        }
+        painter.drawImage(tile, image, source);
+    }
+    painter.restore();
+    if (missing) cache.refill(centres, strip::tileTolerance(window, count));
+}
+
+void TrimStripRow::paintSpeed(QPainter& painter, ClosedRange window, double width, double height) {
+    const auto& ride = *strip_.item()->ride();
+    const double maxSpeed = std::max(ride.series() ? ride.series()->maxSpeed() : 0.0, 1.0);
+    QPainterPath path;
+    std::optional<int> segment;
+    for (const auto& sample : strip_.item()->speedSamples()) {
+        if (sample.time < window.lower || sample.time > window.upper) continue;
+        const QPointF point(strip::xOf(sample.time, window, width), height * (0.92 - 0.8 * sample.speed / maxSpeed));
+        // A run without GPS fixes breaks the line.
+        if (segment != sample.segment) {
+            path.moveTo(point);
+        } else {
+            path.lineTo(point);
+        }
+        segment = sample.segment;
+    }
+    if (path.isEmpty()) return;
+    painter.strokePath(path, QPen(QColor(0, 0, 0, 128), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.strokePath(path, QPen(QColor(255, 255, 255, 217), 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+}
+
+void TrimStripRow::paintGrip(QPainter& painter, double x, double height, bool left) {
+    const QRectF grip(x, 0, kHandleWidth, height);
+    // Rounded on the outer side only: a rounded rectangle joined with a square half on the inner side.
+    QPainterPath shape;
+    shape.addRoundedRect(grip, 5, 5);
+    QPainterPath inner;
+    inner.addRect(left ? grip.adjusted(kHandleWidth / 2, 0, 0, 0) : grip.adjusted(0, 0, -kHandleWidth / 2, 0));
+    painter.fillPath(shape.united(inner), trimYellow());
+    const double cx = grip.center().x();
+    const double cy = grip.center().y();
+    const double d = left ? 1 : -1;
+    QPainterPath chevron;
+    chevron.moveTo(cx + 2 * d, cy - 5);
+    chevron.lineTo(cx - 2 * d, cy);
+    chevron.lineTo(cx + 2 * d, cy + 5);
+    painter.strokePath(chevron, QPen(QColor(0, 0, 0, 179), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+}
+
+void TrimStripRow::paintMarkers(QPainter& painter, ClosedRange window, double width) {
+    const QColor accent = Colors::accent(palette());
+    QColor bar = accent;
+    bar.setAlphaF(0.75f);
+    const QFont font = badgeFont(this->font());
+    const QFontMetricsF metrics(font);
+    painter.setFont(font);
+    for (const auto& use : strip_.uses_) {
+        const auto marker = strip::usedMarker(use.range, window, width);
+        if (!marker) continue;
+        const double badge = badgeWidth(metrics, use.number);
+        const QRectF badgeRect(marker->x, kMarkerTop, badge, kMarkerHeight);
+        painter.setPen(Qt::NoPen);
+        if (marker->width > badge) {
+            painter.setBrush(bar);
+            painter.drawRoundedRect(QRectF(marker->x + badge, kMarkerTop + 4, marker->width - badge, 4), 2, 2);
+        }
+        painter.setBrush(accent);
+        painter.drawRoundedRect(badgeRect, kMarkerHeight / 2, kMarkerHeight / 2);
+        painter.setPen(Qt::white);
+        painter.drawText(badgeRect, Qt::AlignCenter, QString::number(use.number));
+    }
+}
+
+void TrimStripRow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    const QRectF row = rowRect();
+    const double w = row.width();
+    const double h = row.height();
+    if (w <= 0) return;
+    painter.translate(row.topLeft());
+    const ClosedRange window = strip_.window();
+    const ClosedRange clip = strip_.range();
+    const double xIn = strip::xOf(clip.lower, window, w);
+    const double xOut = strip::xOf(clip.upper, window, w);
+
+    paintTiles(painter, window, w, h);
+    paintSpeed(painter, window, w, h);
+
+    const QColor shade(0, 0, 0, 140);
+    const double left = std::min(std::max(xIn, 0.0), w);
+    const double right = std::min(std::max(xOut, 0.0), w);
+    painter.fillRect(QRectF(0, 0, left, h), shade);
+    painter.fillRect(QRectF(right, 0, w - right, h), shade);
+
+    const double line = strip_.trimming() ? 3 : 2;
+    painter.setPen(QPen(trimYellow(), line));
+    painter.setBrush(Qt::NoBrush);
+    const QRectF frame(xIn, 0, std::max(xOut - xIn, 2.0), h);
+    painter.drawRoundedRect(frame.adjusted(line / 2, line / 2, -line / 2, -line / 2), 3, 3);
+    paintGrip(painter, xIn - kHandleWidth, h, true);
+    paintGrip(painter, xOut, h, false);
+
+    // TODO(step 6): the text titles' bars go here, over the grips and under the markers.
+    paintMarkers(painter, window, w);
+
+    if (strip_.clipActions_ &&
+        strip::addButtonShown(xIn, xOut, w, hoverX_, strip_.dragMode_.has_value(), strip_.trimming())) {
+        const QRectF button(strip::addButtonX(xOut, w), strip::kAddButtonTop, strip::kAddButtonSide,
+                            strip::kAddButtonSide);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, 60));
+        painter.drawEllipse(button.adjusted(-1.5, -1.5, 1.5, 1.5));
+        painter.setBrush(trimYellow());
+        painter.drawEllipse(button);
+        painter.setPen(QPen(Qt::black, 2, Qt::SolidLine, Qt::RoundCap));
+        const QPointF c = button.center();
+        painter.drawLine(QPointF(c.x() - 5, c.y()), QPointF(c.x() + 5, c.y()));
+        painter.drawLine(QPointF(c.x(), c.y() - 5), QPointF(c.x(), c.y() + 5));
+    }
+
+    if (const auto playhead = strip_.playhead_; playhead && window.contains(*playhead)) {
+        const double x = strip::xOf(*playhead, window, w);
+        painter.fillRect(QRectF(x - 2, -5, 4, h + 10), QColor(0, 0, 0, 90));
+        painter.fillRect(QRectF(x - 1, -4, 2, h + 8), Qt::white);
+    }
+
+    const bool endDrag = strip_.dragMode_ && *strip_.dragMode_ != strip::DragMode::scrub;
+    if (strip_.trimming() || endDrag) {
+        QFont font = styledFont(TextStyle::caption, this->font());
+        font.setBold(true);
+        painter.setFont(font);
+        const QString text = QString::fromStdString(TimeFormat::clock(clip.upper - clip.lower, true));
+        const QFontMetricsF metrics(font);
+        const QRectF label(strip::lengthLabelX(xIn, xOut, w), -18, metrics.horizontalAdvance(text) + 12,
+                           metrics.height() + 2);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(trimYellow());
+        painter.drawRoundedRect(label, label.height() / 2, label.height() / 2);
+        painter.setPen(Qt::black);
+        painter.drawText(label, Qt::AlignCenter, text);
+    }
+}
+
+void TrimStripRow::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    const QPointF at = inRow(event->position());
+    pressed_ = hit(at);
+    if (pressed_.target == Target::row) strip_.dragBegan(at.x(), rowRect().width());
+    event->setAccepted(pressed_.target != Target::none);
+}
+
+void TrimStripRow::mouseMoveEvent(QMouseEvent* event) {
+    const QPointF at = inRow(event->position());
+    if ((event->buttons() & Qt::LeftButton) && pressed_.target == Target::row) {
+        strip_.dragMoved(at.x(), rowRect().width());
+        return;
+    }
+    const std::optional<double> hover = inHitArea(at) ? std::optional(at.x()) : std::nullopt;
+    if (hover != hoverX_) {
+        hoverX_ = hover;
+        update();
+    }
+}
+
+void TrimStripRow::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    const Hit pressed = pressed_;
+    pressed_ = {};
+    const Hit released = hit(inRow(event->position()));
+    switch (pressed.target) {
+    case Target::row:
+        strip_.dragEnded();
+        break;
+    case Target::marker:
+        if (released.target == Target::marker && released.marker == pressed.marker && strip_.onUsedTap_) {
+            strip_.onUsedTap_(strip_.uses_[static_cast<std::size_t>(pressed.marker)].id);
+        }
+        break;
+    case Target::add:
+        if (released.target == Target::add && strip_.clipActions_ && strip_.clipActions_->add) {
+            strip_.clipActions_->add();
+        }
+        break;
+    case Target::none:
+        break;
+    }
+}
+
+void TrimStripRow::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    if (hoverX_) {
+        hoverX_.reset();
+        update();
+    }
+}
+
+void TrimStripRow::contextMenuEvent(QContextMenuEvent* event) {
+    if (!strip_.clipActions_ || !inHitArea(inRow(event->pos()))) {
+        event->ignore();
+        return;
+    }
+    strip_.openClipMenu(event->globalPos());
+}
+
+bool TrimStripRow::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const Hit at = hit(inRow(help->pos()));
+        std::string text;
+        if (at.target == Target::marker) {
+            text = strip::usedHelp(strip_.uses_[static_cast<std::size_t>(at.marker)]);
+        } else if (at.target == Target::add) {
+            text = strip::addHelp(strip_.clipActions_->onTimeline);
+        }
+        if (text.empty()) {
+            QToolTip::hideText();
+        } else {
+            QToolTip::showText(help->globalPos(), QString::fromStdString(text), this);
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+}  // namespace quarrow::app

@@ -1,0 +1,21 @@
+#include "RideEditor/Views/YellowButtonStyle.h"
+
+#include "Support/Views/Typography.h"
+
+#include <QAbstractButton>
+
+namespace quarrow::app {
+
+QColor trimYellow() { return QColor::fromRgbF(1, 0.8f, 0); }
+
+void applyYellowButtonStyle(QAbstractButton& button) {
+    QFont font = styledFont(TextStyle::callout, button.font());
+    font.setWeight(QFont::DemiBold);
+    button.setFont(font);
+    button.setStyleSheet(
+        "QAbstractButton { color: black; background: rgb(255, 204, 0); border: none; border-radius: 6px;"
+        " padding: 4px 14px; }"
+        "QAbstractButton:pressed { background: rgba(255, 204, 0, 191); }");
+}
+
+}  // namespace quarrow::app

@@ -1,0 +1,275 @@
+#include "RideEditor/Views/TrimStrip.h"
+
+#include "Support/ModelSamples.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPointer>
+#include <QPointingDevice>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace quarrow::app {
+namespace {
+
+constexpr double kRow = 800;  // the thumbnail row's width
+
+// A 10-minute ride's strip with an 800-point row, shown in an active window of its own so that its keys
+// answer; it records its callbacks.
+struct Strip {
+    explicit Strip(ClosedRange clip) {
+        item->setClip(clip.lower, clip.upper);
+        strip = std::make_unique<TrimStrip>(item, &viewport);
+        strip->setTrimOnShow(false);
+        strip->setOnScrub([this](double t) { scrubs.push_back(t); });
+        strip->setOnHandleDrag([this](bool on) { handleDrags.push_back(on); });
+        strip->resize(
+            static_cast<int>(kRow + 2 * strip::kHandleWidth + strip::kColumnSpacing + strip::kButtonColumnWidth), 120);
+        strip->show();
+        strip->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(strip.get()));
+    }
+    /// The point over ride time `t`, `dx` points beside it, in the middle of the row's height.
+    QPoint at(double t, double dx = 0) const {
+        const double x = strip::kHandleWidth + strip::xOf(t, strip->window(), kRow) + dx;
+        return {static_cast<int>(std::lround(x)), TrimStrip::kOverflowTop + 28};
+    }
+    void press(QPoint point) {
+        row = strip->childAt(point);
+        ASSERT_TRUE(row);
+        QTest::mousePress(row, Qt::LeftButton, {}, row->mapFrom(strip.get(), point));
+    }
+    void drag(QPoint point) {
+        const QPoint local = row->mapFrom(strip.get(), point);
+        QMouseEvent event(QEvent::MouseMove, local, row->mapToGlobal(local), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(row, &event);
+    }
+    void release(QPoint point) { QTest::mouseRelease(row, Qt::LeftButton, {}, row->mapFrom(strip.get(), point)); }
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(strip.get(), key, modifiers); }
+
+    std::shared_ptr<RideItem> item = std::make_shared<RideItem>(testing::rideWithGPS(600));
+    TrimViewport viewport;
+    std::unique_ptr<TrimStrip> strip;
+    QPointer<QWidget> row;
+    std::vector<double> scrubs;
+    std::vector<bool> handleDrags;
+};
+
+TEST(TrimStrip, DraggingTheInGripMovesTheInPointAndFreezesTheWindowUntilRelease) {
+    Strip s({100, 200});
+    s.viewport.setSpan(400, 0, 600);  // a zoomed window, 0 … 400
+    ASSERT_EQ(s.strip->window(), (ClosedRange{0, 400}));
+
+    s.press(s.at(100, -3));  // 3 points left of the frame: inside the In grip
+    EXPECT_EQ(s.handleDrags, (std::vector<bool>{true}));
+    EXPECT_TRUE(s.strip->trimming());  // dragging an end turns trim mode on
+    s.drag(s.at(150));
+    EXPECT_NEAR(s.item->clipStart(), 150, 0.5);
+    EXPECT_EQ(s.item->clipEnd(), 200);
+    ASSERT_FALSE(s.scrubs.empty());
+    EXPECT_DOUBLE_EQ(s.scrubs.back(), s.item->clipStart());  // the preview shows the moving In point
+
+    // The playhead leaving the window does not scroll it while the drag lasts.
+    s.strip->setPlayhead(550);
+    EXPECT_EQ(s.strip->window(), (ClosedRange{0, 400}));
+    s.drag(s.at(390));  // far past the Out point: In stops 0.5 s before it
+    EXPECT_DOUBLE_EQ(s.item->clipStart(), 199.5);
+    s.release(s.at(390));
+    EXPECT_EQ(s.handleDrags, (std::vector<bool>{true, false}));
+
+    s.strip->setPlayhead(560);  // now it does
+    EXPECT_TRUE(s.strip->window().contains(560));
+}
+
+TEST(TrimStrip, TheLanesUnderTheRulerFollowTheWindowDrawn) {
+    Strip s({100, 200});
+    std::vector<ClosedRange> told;
+    QObject::connect(s.strip.get(), &TrimStrip::windowChanged, [&](ClosedRange window) { told.push_back(window); });
+    auto* lanes = new QWidget;
+    lanes->setMinimumHeight(40);
+    s.strip->setLanesWidget(lanes);
+    EXPECT_EQ(lanes->parentWidget(), s.strip.get());
+    EXPECT_EQ(lanes->geometry().top(), TrimStrip::kOverflowTop + 56 + 3 + 19 + 3);  // under the ruler
+
+    s.viewport.setSpan(100, 150, 600);  // the transport bar zooms
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back(), s.strip->window());
+    EXPECT_EQ(told.back().upper - told.back().lower, 100);
+    // While a grip is dragged the window drawn stays, whatever the viewport does; the lanes hear of the
+    // new one when the drag ends.
+    s.press(s.at(200, 3));
+    const std::size_t before = told.size();
+    s.viewport.setSpan(std::nullopt);
+    EXPECT_EQ(told.size(), before);
+    s.release(s.at(200, 3));
+    ASSERT_EQ(told.size(), before + 1);
+    EXPECT_EQ(told.back(), (ClosedRange{0, 600}));
+}
+
+TEST(TrimStrip, ADragAwayFromTheEndsScrubsWithoutTouchingTheClip) {
+    Strip s({100, 400});
+    s.press(s.at(250));
+    s.drag(s.at(300));
+    s.drag(QPoint(5000, TrimStrip::kOverflowTop + 28));  // past the row's right end: the window's end
+    s.release(s.at(300));
+    EXPECT_EQ(s.item->clip(), (ClosedRange{100, 400}));
+    ASSERT_EQ(s.scrubs.size(), 3u);
+    EXPECT_NEAR(s.scrubs[0], 250, 0.75);
+    EXPECT_NEAR(s.scrubs[1], 300, 0.75);
+    EXPECT_DOUBLE_EQ(s.scrubs[2], 600);
+    EXPECT_TRUE(s.handleDrags.empty());
+    EXPECT_FALSE(s.strip->trimming());
+}
+
+TEST(TrimStrip, WhereTheGripsZonesOverlapTheNearerEndMovesAndHalfwayTheOutPoint) {
+    // 6 s of a 600 s ride on an 800-point row: 8 points between In and Out, so both zones cover the clip.
+    const struct {
+        double dx;  // from the In point
+        bool movesOut;
+    } rows[] = {{1, false}, {4, true}, {7, true}, {-8, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.dx);
+        Strip s({300, 306});
+        s.press(s.at(300, row.dx));
+        s.drag(s.at(300, row.dx + 40));
+        s.release(s.at(300, row.dx + 40));
+        if (row.movesOut) {
+            EXPECT_EQ(s.item->clipStart(), 300);
+            EXPECT_GT(s.item->clipEnd(), 306);
+        } else {
+            EXPECT_GT(s.item->clipStart(), 300);
+            EXPECT_EQ(s.item->clipEnd(), 306);
+        }
+    }
+}
+
+TEST(TrimStrip, TrimKeysEnterKeepAndCancel) {
+    {
+        Strip s({100, 105});  // a 5 s clip of 10 minutes showing whole: Ctrl+T zooms to 10 s around it
+        s.key(Qt::Key_T, Qt::ControlModifier);
+        EXPECT_TRUE(s.strip->trimming());
+        EXPECT_EQ(s.viewport.span(), 10);
+        EXPECT_EQ(s.strip->window(), (ClosedRange{97.5, 107.5}));
+        // Dragging both ends, then Escape, puts back the clip from before.
+        s.press(s.at(100, -3));
+        s.drag(s.at(98));
+        s.release(s.at(98));
+        s.press(s.at(105, 3));
+        s.drag(s.at(107));
+        s.release(s.at(107));
+        EXPECT_NE(s.item->clip(), (ClosedRange{100, 105}));
+        s.key(Qt::Key_Escape);
+        EXPECT_FALSE(s.strip->trimming());
+        EXPECT_EQ(s.item->clip(), (ClosedRange{100, 105}));
+        s.key(Qt::Key_Escape);  // out of trim mode the key does nothing
+        EXPECT_EQ(s.item->clip(), (ClosedRange{100, 105}));
+    }
+    {
+        Strip s({100, 220});  // 2 minutes: trim mode on without zooming (120 ≥ 90)
+        s.key(Qt::Key_T, Qt::ControlModifier);
+        EXPECT_TRUE(s.strip->trimming());
+        EXPECT_FALSE(s.viewport.span());
+        s.press(s.at(220, 3));
+        s.drag(s.at(250));
+        s.release(s.at(250));
+        const double out = s.item->clipEnd();
+        EXPECT_NEAR(out, 250, 1);
+        s.scrubs.clear();
+        s.key(Qt::Key_Return);  // keeps the new clip and shows its In point
+        EXPECT_FALSE(s.strip->trimming());
+        EXPECT_EQ(s.item->clip(), (ClosedRange{100, out}));
+        EXPECT_EQ(s.scrubs, (std::vector<double>{100}));
+    }
+}
+
+TEST(TrimStrip, PinchWheelAndRulerZoomAndPanTheSharedViewport) {
+    Strip s({100, 200});
+    const double column = kRow + 2 * strip::kHandleWidth;
+    QWidget* row = s.strip->childAt(s.at(300));
+    ASSERT_TRUE(row);
+    // A quarter of the way along the column (its margins included), over the row.
+    const QPointF quarter = row->mapFrom(s.strip.get(), QPointF(column / 4, 40));
+    const auto gesture = [&](Qt::NativeGestureType type, double value) {
+        QNativeGestureEvent event(type, QPointingDevice::primaryPointingDevice(), 2, quarter, quarter,
+                                  row->mapToGlobal(quarter), value, {});
+        QApplication::sendEvent(row, &event);
+    };
+    // Spreading to twice the size: half the span, the time under the fingers (150 s) kept in place.
+    gesture(Qt::BeginNativeGesture, 0);
+    gesture(Qt::ZoomNativeGesture, 0.5);
+    gesture(Qt::ZoomNativeGesture, 1.0 / 3);  // 1.5 × 4/3: the steps multiply
+    gesture(Qt::EndNativeGesture, 0);
+    EXPECT_EQ(s.viewport.span(), 300);
+    EXPECT_NEAR(s.viewport.start(), 75, 0.5);  // within the point the pointer rounds to
+
+    // Ctrl and one turn of the wheel zoom in by 1.25 around the pointer; without Ctrl nothing happens.
+    const auto wheel = [&](Qt::KeyboardModifiers modifiers) {
+        QWheelEvent event(quarter, row->mapToGlobal(quarter), {}, QPoint(0, 120), Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(row, &event);
+    };
+    wheel(Qt::NoModifier);
+    EXPECT_EQ(s.viewport.span(), 300);
+    wheel(Qt::ControlModifier);
+    EXPECT_EQ(s.viewport.span(), 240);
+    EXPECT_NEAR(s.viewport.start(), 90, 0.5);  // within the point the pointer rounds to
+
+    // Dragging the ruler a quarter of the row to the right shows a quarter span earlier.
+    QWidget* ruler = s.strip->childAt(QPoint(400, TrimStrip::kOverflowTop + 56 + 3 + 10));
+    ASSERT_TRUE(ruler);
+    ASSERT_NE(ruler, row);
+    EXPECT_EQ(ruler->cursor().shape(), Qt::OpenHandCursor);
+    QTest::mousePress(ruler, Qt::LeftButton, {}, QPoint(300, 10));
+    QMouseEvent move(QEvent::MouseMove, QPointF(300 + kRow / 4, 10), ruler->mapToGlobal(QPointF(500, 10)), Qt::NoButton,
+                     Qt::LeftButton, {});
+    QApplication::sendEvent(ruler, &move);
+    EXPECT_NEAR(s.viewport.start(), 30, 0.5);  // within the point the pointer rounds to
+    EXPECT_EQ(ruler->cursor().shape(), Qt::ClosedHandCursor);
+    QTest::mouseRelease(ruler, Qt::LeftButton, {}, QPoint(500, 10));
+    EXPECT_EQ(ruler->cursor().shape(), Qt::OpenHandCursor);
+
+    // Pinching back in past 98 % of the ride shows it whole.
+    gesture(Qt::BeginNativeGesture, 0);
+    gesture(Qt::ZoomNativeGesture, -0.7);
+    gesture(Qt::EndNativeGesture, 0);
+    EXPECT_FALSE(s.viewport.span());
+    EXPECT_EQ(ruler->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST(TrimStrip, MarkersAndTheAddButtonCallTheHost) {
+    Strip s({300, 500});
+    const auto use = base::Uuid::random();
+    std::vector<base::Uuid> tapped;
+    int added = 0;
+    s.strip->setUses({{use, 3, {100, 150}}});
+    s.strip->setOnUsedTap([&](const base::Uuid& id) { tapped.push_back(id); });
+    TrimClipActions actions;
+    actions.addTitle = "Add Clip to Timeline";
+    actions.add = [&] { ++added; };
+    actions.play = [] {};
+    s.strip->setClipActions(actions);
+
+    const QPoint marker = s.at(125) - QPoint(0, 28 + 9);  // 9 points above the row's top
+    QWidget* row = s.strip->childAt(s.at(125));
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->mapFrom(s.strip.get(), marker));
+    EXPECT_EQ(tapped, (std::vector<base::Uuid>{use}));
+    EXPECT_EQ(s.item->clip(), (ClosedRange{300, 500}));  // a click on a marker is no scrub
+    EXPECT_TRUE(s.scrubs.empty());
+
+    // The add button shows at the clip's right end while the pointer hovers over the clip.
+    const QPoint button = s.at(500, -28 + 11) - QPoint(0, 28 - 5 - 11);
+    QTest::mouseMove(row, row->mapFrom(s.strip.get(), s.at(400)));
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->mapFrom(s.strip.get(), button));
+    EXPECT_EQ(added, 1);
+}
+
+}  // namespace
+}  // namespace quarrow::app
