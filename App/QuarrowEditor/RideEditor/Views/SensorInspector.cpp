@@ -4,6 +4,7 @@
 #include "ApplicationModel/RideItem.h"
 #include "RideEditor/EditorSession.h"
 #include "RideEditor/StreamGroup.h"
+#include "Shell/Views/ElidedLabel.h"
 #include "Support/BackgroundTask.h"
 #include "Support/Views/Alert.h"
 #include "Support/Views/Colors.h"
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShowEvent>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 namespace quarrow::app {
@@ -51,6 +53,48 @@ QFont captionMonospaced() {
     font.setPointSizeF(styledFont(TextStyle::caption).pointSizeF());
     return font;
 }
+
+// A value readout of at most two lines, cut at the end with "…" where the text needs more; selectable.
+class TwoLineLabel final : public QLabel {
+public:
+    explicit TwoLineLabel(QWidget* parent) : QLabel(parent) {
+        setWordWrap(true);
+        setTextInteractionFlags(Qt::TextSelectableByMouse);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    const QString& fullText() const { return full_; }
+    void setFullText(const QString& value) {
+        if (value == full_) return;
+        full_ = value;
+        fit();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        fit();
+    }
+
+private:
+    void fit() {
+        const int width = contentsRect().width();
+        if (width <= 0) return setText(full_);
+        QTextLayout layout(full_, font());
+        layout.beginLayout();
+        QTextLine first = layout.createLine();
+        if (first.isValid()) first.setLineWidth(width);
+        QTextLine second = layout.createLine();
+        if (second.isValid()) second.setLineWidth(width);
+        const bool more = layout.createLine().isValid();
+        layout.endLayout();
+        if (!more || !second.isValid()) return setText(full_);
+        // The second line takes the rest, shortened to its width.
+        const QString rest = full_.mid(second.textStart());
+        setText(full_.left(second.textStart()) + fontMetrics().elidedText(rest, Qt::ElideRight, width));
+    }
+
+    QString full_;
+};
 
 // A group box whose rows fill its width, as the inspector's form sections are.
 QGroupBox* section(const QString& title, QWidget* parent) {
@@ -162,8 +206,8 @@ QWidget* SensorInspector::streamRow(const SensorStream& stream, QWidget* parent)
 
     auto* top = new QHBoxLayout;
     top->setSpacing(4);
-    auto* name = new QLabel(text(stream.name), row);
-    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);  // one line, cut to the column
+    auto* name = new ElidedLabel(Qt::ElideRight, row);  // one line, cut to the column
+    name->setText(text(stream.name));
     top->addWidget(name, 1);
     auto* key = new QLabel(text(stream.key), row);
     key->setFont(captionMonospaced());
@@ -173,13 +217,9 @@ QWidget* SensorInspector::streamRow(const SensorStream& stream, QWidget* parent)
 
     lines->addWidget(secondaryLabel(text(streamDetails(stream)), row, TextStyle::caption));
 
-    auto* value = new QLabel(row);
+    auto* value = new TwoLineLabel(row);
     value->setObjectName(QStringLiteral("StreamValue"));
     value->setFont(captionMonospaced());
-    value->setWordWrap(true);
-    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    value->setMaximumHeight(2 * QFontMetrics(value->font()).lineSpacing() + 2);  // two lines at most
-    value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     lines->addWidget(value);
     rows_.push_back({&stream, value});
 
@@ -196,8 +236,7 @@ QWidget* SensorInspector::streamRow(const SensorStream& stream, QWidget* parent)
 void SensorInspector::refreshValues() {
     const double playhead = session_.playhead();
     for (const Row& row : rows_) {
-        const QString value = text(valueAt(*row.stream, playhead));
-        if (row.value->text() != value) row.value->setText(value);
+        static_cast<TwoLineLabel*>(row.value)->setFullText(text(valueAt(*row.stream, playhead)));
     }
 }
 

@@ -10,6 +10,7 @@
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
 #include "Support/Views/Colors.h"
+#include "Support/WaitFor.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -25,6 +26,7 @@ namespace quarrow::app {
 namespace {
 
 using testing::ModelFixture;
+using testing::waitFor;
 
 // The item titled so; the section headers, which are separators with a title, are passed over.
 QAction* menuAction(QMenu* menu, const QString& title) {
@@ -164,6 +166,17 @@ TEST(EditorView, CropAndWidgetModesAreExclusiveFromTheirKeysAndButtons) {
 
     EXPECT_EQ(e.view.cropAction()->toolTip(),
               QStringLiteral("Choose which part of the picture fills the 1080p 16:9 frame (C)"));
+}
+
+TEST(EditorView, ItFollowsThePlayerOnScreenAndPausesItWhenLeaving) {
+    Editor e;
+    EditorSession& session = e.view.session();
+    session.player()->play();
+    ASSERT_TRUE(waitFor([&] { return session.isPlaying(); })) << "the play state is watched while on screen";
+    e.view.hide();
+    EXPECT_EQ(session.player()->rate(), 0) << "leaving the screen pauses";
+    e.view.show();
+    EXPECT_FALSE(session.isPlaying()) << "back on screen, the play state is read again";
 }
 
 TEST(EditorView, MoveWidgetsAtLaunchStartsInWidgetMode) {
