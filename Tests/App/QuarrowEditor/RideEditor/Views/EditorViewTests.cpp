@@ -123,6 +123,22 @@ TEST(EditorView, AllSensorDataShowsTheInspectorOnTheDataTab) {
     EXPECT_EQ(another.inspector()->currentPanel(), another.inspector()->panel(EditorInspectorTab::adjust));
 }
 
+TEST(EditorView, TheLastLaneItemTunesAReadingOnceTheRideHasOne) {
+    Editor e;
+    QAction* engine = e.view.lanesMenu()->actions().back();
+    EXPECT_EQ(engine->text(), QStringLiteral("Analyze Engine Sound…"));
+    engine->trigger();
+    EXPECT_EQ(e.model.editorInspectorTab(), EditorInspectorTab::widgets) << "analysing leaves the inspector alone";
+
+    e.item->setEngine(std::make_shared<const EngineAnalysis>());
+    EXPECT_EQ(engine->text(), QStringLiteral("Tune Engine Reading…"));
+    e.view.inspectorAction()->trigger();
+    ASSERT_FALSE(e.view.inspector()->isVisible());
+    engine->trigger();
+    EXPECT_EQ(e.model.editorInspectorTab(), EditorInspectorTab::engine);
+    EXPECT_TRUE(e.view.inspector()->isVisible());
+}
+
 TEST(EditorView, TheInspectorKeepsItsWidthsBesideThePreview) {
     Editor e;
     auto* splitter = e.view.findChild<QSplitter*>();

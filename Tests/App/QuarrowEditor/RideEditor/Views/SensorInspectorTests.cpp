@@ -11,6 +11,7 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -127,6 +128,24 @@ TEST(SensorInspector, OneStreamIsSavedUnderItsOfferedName) {
     ASSERT_TRUE(waitFor([&] { return t.model.toast().has_value(); }));
     EXPECT_EQ(t.model.toast(), "Saved accel.csv");
     EXPECT_EQ(base::readFile(target), t.stream("ACCL").csv());
+}
+
+TEST(SensorInspector, AStreamRowOffersItsOwnExport) {
+    DataTab t;
+    t.showAndRead();
+    auto* row = t.inspector().findChild<QWidget*>(QStringLiteral("StreamRow:GRAV"));
+    ASSERT_TRUE(row);
+    Q_EMIT row->customContextMenuRequested(QPoint(4, 4));
+    auto* menu = row->findChild<QMenu*>();
+    ASSERT_TRUE(menu && menu->isVisible());
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions().front()->text(), QStringLiteral("Export CSV…"));
+    menu->actions().front()->trigger();
+    menu->close();
+    ASSERT_EQ(t.inspector().exportFiles().size(), 1u);
+    EXPECT_EQ(t.inspector().exportFiles().front(), (CSVFile{"GRAV", "max-heromode-GRAV.csv"}));
+    EXPECT_EQ(t.inspector().fileDialog()->acceptMode(), QFileDialog::AcceptSave);
+    t.inspector().fileDialog()->reject();
 }
 
 TEST(SensorInspector, AFolderExportAsksOnceBeforeReplacingAndWritesNothingWhenCancelled) {
