@@ -252,26 +252,19 @@ std::vector<SensorBadge> SidebarDelegate::rideBadges(const SidebarRow& row) cons
     return item ? sensorBadges(*item->ride(), false) : std::vector<SensorBadge>{};
 }
 
-bool SidebarDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                                const QModelIndex& index) {
+QString SidebarDelegate::badgeHelpAt(const QModelIndex& index, const QRect& rect, const QPoint& point) const {
     const SidebarRow* row = rows_.row(index);
-    if (event && row && row->kind == Kind::ride) {
-        // The badges' line is the last of the text column, which is centred in the row.
-        const auto g = geometry(*row, rows_.depth(index), option.rect);
-        const int caption = lineHeight(TextStyle::caption);
-        const int caption2 = lineHeight(TextStyle::caption2);
-        const int badge = SensorBadges::badgeHeight();
-        const int total = lineHeight(TextStyle::headline) + 2 + caption + 2 + caption2 + 2 + badge;
-        const int top = option.rect.center().y() - total / 2 + total - badge;
-        const auto badges = rideBadges(*row);
-        const int at = SensorBadges::badgeAt(badges, true, g.label.left() + kThumbWidth + 10, event->pos().x());
-        if (at >= 0 && event->pos().y() >= top && event->pos().y() < top + badge) {
-            QToolTip::showText(event->globalPos(), QString::fromStdString(badges[static_cast<std::size_t>(at)].help),
-                               view);
-            return true;
-        }
-    }
-    return QStyledItemDelegate::helpEvent(event, view, option, index);
+    if (!row || row->kind != Kind::ride) return {};
+    // The badges' line is the last of the text column, which is centred in the row.
+    const auto g = geometry(*row, rows_.depth(index), rect);
+    const int badge = SensorBadges::badgeHeight();
+    const int total = lineHeight(TextStyle::headline) + 2 + lineHeight(TextStyle::caption) + 2 +
+                      lineHeight(TextStyle::caption2) + 2 + badge;
+    const int top = rect.center().y() - total / 2 + total - badge;
+    if (point.y() < top || point.y() >= top + badge) return {};
+    const auto badges = rideBadges(*row);
+    const int at = SensorBadges::badgeAt(badges, true, g.label.left() + kThumbWidth + 10, point.x());
+    return at < 0 ? QString() : QString::fromStdString(badges[static_cast<std::size_t>(at)].help);
 }
 
 QSize SidebarDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {

@@ -37,9 +37,8 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    /// The tooltip of a ride's sensor badge under the pointer.
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override;
+    /// The help of the ride's sensor badge under a point of its row; empty elsewhere.
+    QString badgeHelpAt(const QModelIndex& index, const QRect& rect, const QPoint& point) const;
 
 private:
     struct Geometry {
