@@ -26,6 +26,10 @@ public:
     virtual std::optional<std::string> writeSnapshot(const std::filesystem::path& path) = 0;
     /// The application's ordinary quit request, which the quit decision answers.
     virtual void requestQuit() = 0;
+    /// Brings the ride editor's inspector column into view, so that the tab the model names is seen, as
+    /// the editor's own actions that pick a tab do; nothing while no editor is shown. The before/after
+    /// divider and the selected text need no call: the editor follows the model's fields for them.
+    virtual void showEditorInspector() = 0;
 
     // The undo self-test's view of the window.
     struct MenuItem {

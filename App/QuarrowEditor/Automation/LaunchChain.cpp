@@ -2,14 +2,22 @@
 
 #include "ApplicationModel/AppModel.h"
 #include "Automation/AutomationHost.h"
+#include "Automation/GPSLine.h"
 #include "Automation/UndoSelfTest.h"
 #include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/StoredEnum.h"
+#include "Platform/Foundation/UnicodeText.h"
+#include "ProjectFiles/PhotosCopies.h"
+#include "QuarrowKit/Render/ImageLook.h"
+#include "QuarrowKit/Widgets/WidgetKind.h"
+#include "Support/BackgroundTask.h"
 #include "Support/Output.h"
 
 #include <QPointer>
 
 #include <cmath>
 #include <filesystem>
+#include <set>
 #include <string>
 
 namespace quarrow::app {
@@ -19,7 +27,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kTimelineSteps = "Timeline and post steps";
-constexpr std::string_view kMediaSteps = "Media, overlay and selection steps";
 constexpr std::string_view kDumps = "Diagnostic dumps";
 constexpr std::string_view kEngine = "Engine and bikes workspace";
 constexpr double kDefaultSnapshotDelay = 6.0;
@@ -44,22 +51,22 @@ const std::vector<ChainStep>& chainTable() {
         {10, "--switch-back", kTimelineSteps},
         {11, "--render-post", kTimelineSteps},
         {12, "--check-renders", kTimelineSteps},
-        {13, "--import-as-photos", kMediaSteps},
-        {14, "--music", kMediaSteps},
-        {15, "--logo", kMediaSteps},
-        {16, "--sport", kMediaSteps},
-        {17, "--ftp", kMediaSteps},
-        {18, "--max-hr", kMediaSteps},
-        {19, "--cut-on", kMediaSteps},
-        {20, "--lanes", kMediaSteps},
-        {21, "--inspector", kMediaSteps},
-        {22, "--look", kMediaSteps},
-        {23, "--before-after", kMediaSteps},
-        {24, "--select-ride", kMediaSteps},
-        {25, "--activity-gps", kMediaSteps},
-        {26, "--print-gps", kMediaSteps},
-        {27, "--inspector", kMediaSteps},
-        {28, "--select-text", kMediaSteps},
+        {13, "--import-as-photos", {}},
+        {14, "--music", {}},
+        {15, "--logo", {}},
+        {16, "--sport", {}},
+        {17, "--ftp", {}},
+        {18, "--max-hr", {}},
+        {19, "--cut-on", {}},
+        {20, "--lanes", {}},
+        {21, "--inspector", {}},
+        {22, "--look", {}},
+        {23, "--before-after", {}},
+        {24, "--select-ride", {}},
+        {25, "--activity-gps", {}},
+        {26, "--print-gps", {}},
+        {27, "--inspector", {}},
+        {28, "--select-text", {}},
         {29, "--test-auto", kDumps},
         {30, "--test-place", kDumps},
         {31, "--dump-rides", kDumps},
@@ -111,7 +118,22 @@ void LaunchChain::runStep(std::shared_ptr<Run> run, std::size_t index) {
         byNumber[4] = &LaunchChain::openProject;
         byNumber[5] = &LaunchChain::renameProject;
         // TODO(Timeline and post steps): steps 6 to 12.
-        // TODO(Media, overlay and selection steps): steps 13 to 28.
+        byNumber[13] = &LaunchChain::importAsPhotos;
+        byNumber[14] = &LaunchChain::music;
+        byNumber[15] = &LaunchChain::logo;
+        byNumber[16] = &LaunchChain::sport;
+        byNumber[17] = &LaunchChain::ftp;
+        byNumber[18] = &LaunchChain::maxHeartRate;
+        byNumber[19] = &LaunchChain::cutOn;
+        byNumber[20] = &LaunchChain::lanes;
+        byNumber[21] = &LaunchChain::inspectorTab;
+        byNumber[22] = &LaunchChain::look;
+        byNumber[23] = &LaunchChain::beforeAfter;
+        byNumber[24] = &LaunchChain::selectRide;
+        byNumber[25] = &LaunchChain::activityGPS;
+        byNumber[26] = &LaunchChain::printGPS;
+        byNumber[27] = &LaunchChain::textInspector;
+        byNumber[28] = &LaunchChain::selectText;
         // TODO(Diagnostic dumps): steps 29 to 31, the 6 s sleep of "--dump-rides" included.
         byNumber[32] = &LaunchChain::alignData;
         // TODO(Engine and bikes workspace): steps 33 ("--analyze-engine") and 34 ("--engine-sheet").
@@ -174,6 +196,178 @@ void LaunchChain::renameProject(Run& run, Next next) {
     const auto name = run.arguments.value("--rename-project");
     if (!name) return next();
     model_.renameProject(*name, [next = std::move(next)](bool) { next(); });
+}
+
+void LaunchChain::importAsPhotos(Run& run, Next next) {
+    const auto path = run.arguments.value("--import-as-photos");
+    if (!path) return next();
+    // Counted as a Photos copy, so that quitting waits for it as for the window's own.
+    model_.setPhotosCopying(model_.photosCopying() + 1);
+    QPointer<LaunchChain> self(this);
+    AppModel& model = model_;
+    startTask(
+        WorkPool::longWork, &model_,
+        [file = pathOf(*path), folder = AppModel::photosCopiesFolder()](std::stop_token stop) {
+            return PhotosCopies::keep(file, true, folder, nullptr, stop);
+        },
+        [&model, self, next = std::move(next)](TaskResult<fs::path> result) mutable {
+            model.setPhotosCopying(model.photosCopying() - 1);
+            if (!self) return;
+            // A file that cannot be kept is passed over without a word; the run goes on.
+            if (!result.ok()) return next();
+            model.importURLs({result.value()}, true, std::move(next));
+        });
+}
+
+void LaunchChain::music(Run& run, Next next) {
+    const auto path = run.arguments.value("--music");
+    if (!path) return next();
+    // The model reports a song it cannot load itself; the run goes on either way.
+    model_.setMusic(pathOf(*path), false, std::move(next));
+}
+
+void LaunchChain::logo(Run& run, Next next) {
+    if (auto path = run.arguments.value("--logo")) {
+        // Kept as written, and put into this overlay only: the remembered logo of new projects stays.
+        LogoOverlay logo;
+        logo.path = *path;
+        logo.bookmark = std::nullopt;
+        logo.position = LogoOverlay::Position::topLeft;
+        logo.size = 0.18;
+        logo.opacity = 1.0;
+        auto overlay = model_.overlay();
+        overlay.logo = std::move(logo);
+        model_.setOverlay(std::move(overlay));
+    }
+    next();
+}
+
+void LaunchChain::sport(Run& run, Next next) {
+    const auto word = run.arguments.value("--sport");
+    if (const auto preset = word ? base::fromStoredText<WidgetPreset>(*word) : std::nullopt) {
+        auto overlay = model_.overlay();
+        overlay.widgets = widgets(*preset);
+        model_.setOverlay(std::move(overlay));
+    }
+    next();
+}
+
+void LaunchChain::ftp(Run& run, Next next) {
+    // Only finite numbers: the project file cannot hold infinity or NaN, so one would fail every save.
+    if (const auto watts = run.arguments.decimal("--ftp"); watts && std::isfinite(*watts)) {
+        auto overlay = model_.overlay();
+        overlay.ftp = *watts;
+        model_.setOverlay(std::move(overlay));
+    }
+    next();
+}
+
+void LaunchChain::maxHeartRate(Run& run, Next next) {
+    if (const auto beats = run.arguments.decimal("--max-hr"); beats && std::isfinite(*beats)) {
+        auto overlay = model_.overlay();
+        overlay.maxHeartRate = *beats;
+        model_.setOverlay(std::move(overlay));
+    }
+    next();
+}
+
+void LaunchChain::cutOn(Run& run, Next next) {
+    const auto word = run.arguments.value("--cut-on");
+    if (const auto snap = word ? base::fromStoredText<BeatSnap>(*word) : std::nullopt) {
+        auto settings = model_.musicSettings();
+        settings.snap = *snap;
+        model_.setMusicSettings(settings);
+    }
+    next();
+}
+
+void LaunchChain::lanes(Run& run, Next next) {
+    if (const auto value = run.arguments.value("--lanes")) {
+        std::set<DataLaneKind> kinds;
+        if (*value == "all") {
+            for (const auto kind : base::allCases<DataLaneKind>()) kinds.insert(kind);
+        } else {
+            for (const auto& piece : LaunchArguments::splitList(*value))
+                if (const auto kind = base::fromStoredText<DataLaneKind>(piece)) kinds.insert(*kind);
+        }
+        // Even an empty set is stored: a list that names no lane hides them all.
+        model_.setVisibleLanes(std::move(kinds));
+    }
+    next();
+}
+
+void LaunchChain::inspectorTab(Run& run, Next next) {
+    // The words are the option's own, not the tabs' stored texts; "text" waits for its own step.
+    const std::pair<std::string_view, EditorInspectorTab> words[] = {{"data", EditorInspectorTab::data},
+                                                                     {"adjust", EditorInspectorTab::adjust},
+                                                                     {"engine", EditorInspectorTab::engine}};
+    const auto value = run.arguments.value("--inspector");
+    for (const auto& [word, tab] : words) {
+        if (value != word) continue;
+        model_.setEditorInspectorTab(tab);
+        host_.showEditorInspector();
+        break;
+    }
+    next();
+}
+
+void LaunchChain::look(Run& run, Next next) {
+    const auto name = run.arguments.value("--look");
+    if (const auto found = name ? ImageLook::named(*name) : std::nullopt) model_.setLook(found->adjustments);
+    next();
+}
+
+void LaunchChain::beforeAfter(Run& run, Next next) {
+    if (run.arguments.present("--before-after")) model_.setBeforeAfter(true);
+    next();
+}
+
+std::shared_ptr<RideItem> LaunchChain::rideNamed(const std::string& name) const {
+    const std::string wanted = base::canonicallyComposed(name);
+    for (const auto& item : model_.rides())
+        if (base::canonicallyComposed(item->ride()->name()) == wanted) return item;
+    return nullptr;
+}
+
+void LaunchChain::selectRide(Run& run, Next next) {
+    if (const auto name = run.arguments.value("--select-ride"))
+        if (const auto ride = rideNamed(*name)) model_.setListSelection(ride->id());
+    next();
+}
+
+void LaunchChain::activityGPS(Run& run, Next next) {
+    for (const auto& name : LaunchArguments::splitList(run.arguments.value("--activity-gps").value_or("")))
+        if (const auto ride = rideNamed(name)) model_.useActivityGPS(ride, true);
+    next();
+}
+
+void LaunchChain::printGPS(Run& run, Next next) {
+    if (run.arguments.present("--print-gps")) {
+        // The list is copied: a line built never changes it, but the items are read as they are now.
+        const auto rides = model_.rides();
+        for (const auto& item : rides) output_.line(gpsLine(*item));
+        output_.flush();
+    }
+    next();
+}
+
+void LaunchChain::textInspector(Run& run, Next next) {
+    if (run.arguments.value("--inspector") == "text") {
+        model_.setEditorInspectorTab(EditorInspectorTab::text);
+        host_.showEditorInspector();
+    }
+    next();
+}
+
+void LaunchChain::selectText(Run& run, Next next) {
+    if (run.arguments.present("--select-text")) {
+        // Stored order, not time order; none clears an earlier selection.
+        const auto ride = model_.selectedRide();
+        AppModel::OptionalId text;
+        if (ride && !ride->texts().empty()) text = ride->texts().front().id;
+        model_.setSelectedTextID(text);
+    }
+    next();
 }
 
 void LaunchChain::alignData(Run& run, Next next) {

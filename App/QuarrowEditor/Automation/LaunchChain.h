@@ -14,6 +14,7 @@ namespace quarrow::app {
 
 class AppModel;
 class AutomationHost;
+class RideItem;
 class Output;
 class Scheduler;
 
@@ -56,6 +57,24 @@ private:
     void startProjectRename(Run& run, Next next);
     void openProject(Run& run, Next next);
     void renameProject(Run& run, Next next);
+    void importAsPhotos(Run& run, Next next);
+    void music(Run& run, Next next);
+    void logo(Run& run, Next next);
+    void sport(Run& run, Next next);
+    void ftp(Run& run, Next next);
+    void maxHeartRate(Run& run, Next next);
+    void cutOn(Run& run, Next next);
+    void lanes(Run& run, Next next);
+    void inspectorTab(Run& run, Next next);
+    void look(Run& run, Next next);
+    void beforeAfter(Run& run, Next next);
+    void selectRide(Run& run, Next next);
+    void activityGPS(Run& run, Next next);
+    void printGPS(Run& run, Next next);
+    void textInspector(Run& run, Next next);
+    void selectText(Run& run, Next next);
+    /// The first ride whose effective ride bears exactly that name (canonically equivalent forms equal).
+    std::shared_ptr<RideItem> rideNamed(const std::string& name) const;
     void alignData(Run& run, Next next);
     void openSettings(Run& run, Next next);
     void chooseWorkspace(Run& run, Next next);

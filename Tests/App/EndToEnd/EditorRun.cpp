@@ -64,6 +64,12 @@ EditorRun::~EditorRun() {
     process_.waitForFinished(-1);
 }
 
+void EditorRun::setEnvironment(const std::string& name, const std::string& value) {
+    QProcessEnvironment environment = process_.processEnvironment();
+    environment.insert(QString::fromStdString(name), QString::fromStdString(value));
+    process_.setProcessEnvironment(environment);
+}
+
 void EditorRun::start(const std::vector<std::string>& arguments, const fs::path& workingDirectory) {
     QStringList list;
     for (const auto& argument : arguments) list << QString::fromStdString(argument);

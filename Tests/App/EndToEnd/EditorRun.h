@@ -42,6 +42,8 @@ public:
     EditorRun& operator=(const EditorRun&) = delete;
 
     const std::filesystem::path& home() const { return home_; }
+    /// Adds or replaces one variable of the runs' environment (LC_NUMERIC of a person's desktop, say).
+    void setEnvironment(const std::string& name, const std::string& value);
     std::filesystem::path projectsFolder() const { return home_ / "Videos" / "Olvara"; }
     /// Where the editor keeps its preferences (settings.json).
     std::filesystem::path settingsFolder() const { return home_ / ".config" / "Olvara"; }

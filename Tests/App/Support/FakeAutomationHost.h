@@ -45,6 +45,7 @@ public:
         return "snapshot: wrote " + path.string() + " 1280x760";
     }
     void requestQuit() override { note("quit"); }
+    void showEditorInspector() override { note("show inspector"); }
 
     bool hasWindow() const override { return window; }
     const UndoManager* windowUndoManager() const override { return window ? manager : nullptr; }

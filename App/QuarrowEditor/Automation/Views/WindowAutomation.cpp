@@ -60,6 +60,12 @@ std::optional<std::string> WindowAutomation::writeSnapshot(const std::filesystem
 
 void WindowAutomation::requestQuit() { window_.requestQuit(); }
 
+void WindowAutomation::showEditorInspector() {
+    // TODO(merge): when the detail shows an EditorView, set its inspector column's InspectorVisibility to
+    // shown (as its "All Sensor Data…" and "Tune Engine Reading…" do); the tab itself follows
+    // `AppModel::editorInspectorTab`. With no editor shown, nothing.
+}
+
 const UndoManager* WindowAutomation::windowUndoManager() const { return &window_.undoManager(); }
 
 std::optional<AutomationHost::MenuItem> WindowAutomation::undoMenuItem() const {

@@ -18,6 +18,7 @@ public:
     void openSettings() override;
     std::optional<std::string> writeSnapshot(const std::filesystem::path& path) override;
     void requestQuit() override;
+    void showEditorInspector() override;
 
     bool hasWindow() const override { return true; }
     const UndoManager* windowUndoManager() const override;

@@ -61,7 +61,7 @@ imaging::PixelRect pixelRect(const base::Rect& rect, int width, int height) {
 }
 
 void place(const base::ConstPixelView& image, const base::Rect& sourceRect, const base::PixelView& destination,
-           imaging::Context& context) {
+           media::CompositorUse use, imaging::Context& context) {
     if (destination.width == 0 || destination.height == 0) return;
     const double scale = destination.width / sourceRect.width;
     const bool pixelForPixel = sourceRect.width == destination.width && sourceRect.height == destination.height &&
@@ -72,8 +72,11 @@ void place(const base::ConstPixelView& image, const base::Rect& sourceRect, cons
                       destination, context);
         return;
     }
-    imaging::resample(image, sourceRect, destination,
-                      scale < 0.75 ? imaging::Resampling::lanczos : imaging::Resampling::bilinear, context);
+    // A preview shrinks by area averaging: as free of aliasing for a picture on screen, and a fraction of
+    // the Lanczos filter's cost, which would hold a 1080p60 ride's preview far below its rate.
+    const imaging::Resampling shrink =
+        use == media::CompositorUse::preview ? imaging::Resampling::area : imaging::Resampling::lanczos;
+    imaging::resample(image, sourceRect, destination, scale < 0.75 ? shrink : imaging::Resampling::bilinear, context);
 }
 
 FrameMotion motion(const RenderPlan::Lane& lane, const ImageAdjustments& adjustments, double at) {
@@ -167,12 +170,12 @@ void draw(const media::CompositionRequest& request, const RenderPlan::Lane& lane
         context.lane.resize(target.width, target.height);
         picture = context.lane.view();
     }
-    place(source, visible, picture, pictures);
+    place(source, visible, picture, context.use, pictures);
 
     // 10. Slow motion: the in-between picture of the two source frames, or their cross-dissolve.
     if (nextSource.data) {
         context.next.resize(target.width, target.height);
-        place(nextSource, visible, context.next.view(), pictures);
+        place(nextSource, visible, context.next.view(), context.use, pictures);
         context.between.resize(target.width, target.height);
         if (context.interpolator->frame(lane.trackID, picture, context.next.view(), between->fraction, between->frame,
                                         lane.clock->slowMotion->frameDuration, visible, context.between.view(),

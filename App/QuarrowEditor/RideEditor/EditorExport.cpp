@@ -1,0 +1,48 @@
+#include "RideEditor/EditorExport.h"
+
+#include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/RideItem.h"
+#include "QuarrowKit/Core/TimeFormat.h"
+#include "QuarrowKit/Rides/Composition/CompositionFactory.h"
+
+#include <utility>
+
+namespace quarrow::app {
+
+ClipExportValues clipExportValues(const AppModel& model, const RideItem& item) {
+    return {item.ride(), item.clip(), model.overlay(), item.framings(), model.adjustments(item), item.texts()};
+}
+
+BuiltComposition buildClipExport(const ClipExportValues& values, const ExportPreset& preset) {
+    const base::Size size = preset.size();
+    return CompositionFactory::single(values.ride, values.clip.lower, values.clip.upper - values.clip.lower,
+                                      values.overlay, size, preset.maxFPS, preset.safeInsets, values.framings[size],
+                                      values.adjust, std::nullopt, values.texts, std::nullopt);
+}
+
+std::string clipExportTitle(const RideItem& item) {
+    return item.ride()->name() + " \u00b7 clip " + TimeFormat::clock(item.clipStart()) + "\u2013" +
+           TimeFormat::clock(item.clipEnd());
+}
+
+ExportSubject clipExport(const AppModel& model, const RideItem& item) {
+    ExportSubject subject;
+    subject.title = clipExportTitle(item);
+    subject.duration = item.clipEnd() - item.clipStart();
+    subject.baseName = item.ride()->name();
+    subject.make = [values = clipExportValues(model, item)](const ExportPreset& preset, std::stop_token) {
+        return buildClipExport(values, preset);
+    };
+    return subject;
+}
+
+bool requestClipPosts(AppModel& model, const RideItem& item) {
+    const auto& chapters = item.ride()->chapters();
+    if (chapters.empty()) return false;
+    model.setNewPostRequest(NewPostRequest{
+        base::Uuid::random(),
+        PublishPost::Source::clip(chapters.front().url.string(), item.clipStart(), item.clipEnd()), std::nullopt});
+    return true;
+}
+
+}  // namespace quarrow::app

@@ -1,0 +1,222 @@
+#include "RideEditor/EditorPreview.h"
+
+#include "Platform/Media/MediaTime.h"
+#include "QuarrowKit/Rides/Composition/CompositionFactory.h"
+#include "RideEditor/EditorSession.h"
+
+#include <QPointer>
+
+#include <cmath>
+
+namespace quarrow::app {
+
+EditorPreview::EditorPreview(EditorSession& session, QObject* parent)
+    : QObject(parent),
+      session_(session),
+      builder_(&EditorPreview::build),
+      task_(session.model().scheduler(), this),
+      throttle_(session.model().scheduler()),
+      playerSerial_(RedrawThrottle::newSerial()) {}
+
+EditorPreview::~EditorPreview() = default;
+
+BuiltComposition EditorPreview::build(const EditorBuildInputs& in) {
+    // The whole ride plays, so composition time is ride time; the clip only starts the widgets' trip.
+    return CompositionFactory::single(in.ride, in.start, in.duration, in.overlay, in.renderSize, in.preset.maxFPS,
+                                      in.preset.safeInsets, in.framing, in.adjust, ClosedRange{0, in.ride->duration()},
+                                      in.texts, in.textKey);
+}
+
+void EditorPreview::setBuilderForTesting(Builder builder) { builder_ = std::move(builder); }
+
+void EditorPreview::start() {
+    if (started_) return;
+    started_ = true;
+    AppModel& model = session_.model();
+    RideItem* item = session_.item().get();
+    using M = AppModel::Field;
+    using I = RideItem::Field;
+    using S = EditorSession::Field;
+
+    observe(item, {I::ride, I::clipStart, I::clipEnd}, this, [this] { refreshKey(); });
+    observe(&model, {M::overlay, M::presetID}, this, [this] {
+        refreshKey();
+        refreshSensors();
+    });
+    observe(&session_, {S::handleDragging}, this, [this] { refreshKey(); });
+
+    observe(&model, {M::visibleLanes}, this, [this] { refreshSensors(); });
+    // Only a change of the combined value writes the box: a look and a clip change that cancel out do not.
+    lastAdjust_ = combinedAdjust();
+    const auto adjustChanged = [this] {
+        refreshSensors();
+        const ImageAdjustments now = combinedAdjust();
+        if (lastAdjust_ == now) return;
+        lastAdjust_ = now;
+        applyAdjust();
+    };
+    observe(item, {I::adjust}, this, adjustChanged);
+    observe(&model, {M::look}, this, adjustChanged);
+    observe(&model, {M::beforeAfter}, this, [this] { applyAdjust(); });
+    observe(&session_, {S::split}, this, [this] { applyAdjust(); });
+    observe(item, {I::texts}, this, [this] { applyTexts(); });
+    observe(&model, {M::selectedTextID}, this, [this] { applyTexts(); });
+
+    refreshKey();
+    refreshSensors();
+}
+
+EditorBuildKey EditorPreview::key() const {
+    const RideItem& item = *session_.item();
+    return editorBuildKey(item.ride(), item.clip(), session_.handleDragging(), session_.stableClip(),
+                          session_.model().overlay(), session_.model().presetID());
+}
+
+ExportPreset EditorPreview::preset() const { return presetOrDefault(session_.model().presetID()); }
+
+base::Size EditorPreview::aspect() const { return preset().size(); }
+
+base::Size EditorPreview::renderSize() const {
+    const ExportPreset p = preset();
+    return previewRenderSize(p.width, p.height);
+}
+
+ImageAdjustments EditorPreview::combinedAdjust() const {
+    return session_.model().look().combined(session_.item()->adjust());
+}
+
+bool EditorPreview::needsSensors() const {
+    return previewNeedsSensors(session_.laneKinds(), session_.model().overlay(), combinedAdjust());
+}
+
+EditorBuildInputs EditorPreview::inputs() const {
+    const RideItem& item = *session_.item();
+    EditorBuildInputs in;
+    in.ride = item.ride();
+    // The stored In and length, not the 0.5 s minimum of the key: the widgets count from the real In.
+    in.start = item.clipStart();
+    in.duration = item.clipEnd() - item.clipStart();
+    in.overlay = session_.model().overlay();
+    in.preset = preset();
+    in.renderSize = previewRenderSize(in.preset.width, in.preset.height);
+    in.framing = item.framings()[in.preset.size()];
+    in.adjust = combinedAdjust();
+    in.texts = item.texts();
+    in.textKey = item.id();
+    return in;
+}
+
+void EditorPreview::refreshKey() {
+    const EditorBuildKey key = this->key();
+    if (task_.key() && *task_.key() == key) return;
+    // Busy from the moment a build is asked for; a rebuild keeps the old picture meanwhile, so only the
+    // first build's spinner shows it.
+    set(Field::building, building_, true);
+    const double pause = built_ ? kRebuildPause : 0;
+    task_.run(
+        key, pause, WorkPool::interactiveWork,
+        [builder = builder_, in = inputs()](std::stop_token stop) -> Result {
+            auto composition = std::make_shared<const BuiltComposition>(builder(in));
+            base::throwIfStopped(stop);
+            return composition;
+        },
+        [this](TaskResult<Result> result) { finishBuild(std::move(result)); });
+}
+
+void EditorPreview::finishBuild(TaskResult<Result> result) {
+    if (result.failed()) {
+        set(Field::buildError, buildError_, std::optional<std::string>(result.errorMessage()));
+    } else if (result.ok()) {
+        install(std::move(result.value()));
+    }
+    set(Field::building, building_, false);
+}
+
+void EditorPreview::install(Result composition) {
+    const std::shared_ptr<media::Player>& player = session_.player();
+    const bool showing = built_ != nullptr;
+    const std::uint64_t swap = ++swaps_;
+    if (player) {
+        double target = session_.item()->clipStart();
+        if (showing) {
+            const double now = player->currentTime().seconds();
+            if (std::isfinite(now)) target = now;
+        }
+        const double rate = player->rate();
+        player->replaceCurrentItem(composition->makePlayerItem());
+        // The rate comes back once the picture at the old time is there, unless a newer composition or
+        // another seek (a step, a scrub) came first.
+        player->seek(media::MediaTime::fromSeconds(target, 600), media::MediaTime(), media::MediaTime(),
+                     [self = QPointer<EditorPreview>(this), swap, rate](bool reached) {
+                         if (!reached) return;
+                         detail::post([self, swap, rate] {
+                             if (!self || self->swaps_ != swap) return;
+                             if (const auto& p = self->session_.player(); p && p->rate() != rate) p->setRate(rate);
+                         });
+                     });
+    }
+    set(Field::built, built_, std::move(composition));
+    set(Field::buildError, buildError_, std::optional<std::string>());
+    // Live edits made while it was built go into its boxes; the framing too, which the build read earlier.
+    writeFraming();
+    writeAdjust();
+    writeTexts();
+    redraw();
+}
+
+void EditorPreview::refreshSensors() {
+    const bool needed = needsSensors();
+    if (sensorsKey_ == needed) return;
+    sensorsKey_ = needed;
+    // The item reads the streams once; asking while they are read or there changes nothing.
+    if (needed) session_.item()->loadSensors();
+}
+
+void EditorPreview::writeFraming() {
+    if (!built_ || built_->lanes.empty()) return;
+    const LaneGeometry& lane = built_->lanes.front();
+    lane.framing->setValue(session_.item()->framings()[lane.rect.size()]);
+}
+
+void EditorPreview::writeAdjust() {
+    if (!built_ || built_->lanes.empty()) return;
+    const LaneGeometry& lane = built_->lanes.front();
+    lane.adjust->setValue(combinedAdjust());
+    const bool split = session_.model().beforeAfter() && !session_.cropping();
+    lane.adjust->setSplit(split ? std::optional<double>(session_.split()) : std::nullopt);
+}
+
+void EditorPreview::writeTexts() {
+    if (!built_ || !built_->texts) return;
+    built_->texts->update([texts = session_.item()->texts()](const std::optional<base::Uuid>&) { return texts; });
+    built_->texts->setSolid(session_.model().selectedTextID());
+}
+
+void EditorPreview::applyAdjust() {
+    if (!built_ || built_->lanes.empty()) return;
+    writeAdjust();
+    redraw();
+}
+
+void EditorPreview::applyTexts() {
+    if (!built_ || !built_->texts) return;
+    writeTexts();
+    redraw();
+}
+
+void EditorPreview::setFraming(const Framing& framing) {
+    if (!built_ || built_->lanes.empty()) return;
+    const LaneGeometry& lane = built_->lanes.front();
+    RideItem& item = *session_.item();
+    FramingSet framings = item.framings();
+    framings.set(lane.rect.size(), framing);
+    item.setFramings(std::move(framings));
+    lane.framing->setValue(framing);
+    redraw();
+}
+
+void EditorPreview::redraw() {
+    if (session_.player()) throttle_.request(playerSerial_, session_.player());
+}
+
+}  // namespace quarrow::app

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "Platform/Media/Player.h"
+
+#include <QPointer>
+#include <QSize>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QLabel;
+
+namespace quarrow::app {
+
+class EditorPreview;
+class PlayerView;
+
+/// The video preview of a workspace with a player (the ride editor, the timeline, the photo editor, the
+/// comparison): black all over, the player's picture fitted in at the composition's shape, the editing
+/// overlays laid exactly over that picture, a large spinner while a first composition is built and the
+/// build's error in a red box, above the spinner when both show.
+///
+/// The picture is the `PlayerView` it holds (`playerView()`): the player is made with that view's
+/// `frameSink()`. Overlays are the caller's widgets: each one added is laid over the picture's rectangle,
+/// above the ones added before it, and takes the pointer there; while any is present the player view's own
+/// controls stay hidden. Which overlays show is the workspace's decision. GUI thread only.
+class PreviewArea final : public QWidget {
+    Q_OBJECT
+public:
+    explicit PreviewArea(QWidget* parent = nullptr);
+    ~PreviewArea() override;
+
+    PlayerView* playerView() const { return playerView_; }
+    /// The player shown; made with `playerView()->frameSink()`.
+    void setPlayer(std::shared_ptr<media::Player> player);
+
+    /// The shape kept: the composition's render size, or any size of that shape. An empty size shows the
+    /// picture at 16:9.
+    void setAspect(QSizeF aspect);
+    QSizeF aspect() const { return aspect_; }
+    /// Where the picture lies, in this widget's coordinates; every overlay covers exactly this.
+    QRect pictureRect() const;
+
+    void setBuilding(bool building);
+    bool isBuilding() const;
+    /// The build's failure; an empty text shows none.
+    void setError(const QString& message);
+    QString error() const;
+
+    /// Lays `overlay` over the picture, above the overlays added before; it becomes a child of the area.
+    void addOverlay(QWidget* overlay);
+    /// Takes `overlay` off the picture; it stays the caller's, hidden, until deleted or added again.
+    void removeOverlay(QWidget* overlay);
+    std::vector<QWidget*> overlays() const;
+
+    /// Shows the ride editor's preview: the export preset's shape, its spinner (only while a first
+    /// composition is built) and its build error, kept up to date for as long as both live.
+    void follow(EditorPreview& preview);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void place();
+
+    PlayerView* playerView_;
+    QWidget* busy_;
+    QLabel* error_;
+    std::vector<QPointer<QWidget>> overlays_;
+    QSizeF aspect_{16, 9};
+};
+
+}  // namespace quarrow::app

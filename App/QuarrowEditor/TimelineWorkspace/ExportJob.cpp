@@ -1,0 +1,57 @@
+#include "TimelineWorkspace/ExportJob.h"
+
+#include "ApplicationModel/AppModel.h"
+#include "Platform/Foundation/Cancellation.h"
+#include "QuarrowKit/Render/Exporter.h"
+#include "Support/ProgressRelay.h"
+
+#include <QPointer>
+
+#include <memory>
+#include <utility>
+
+namespace quarrow::app {
+
+ExportWriter exporterWriter() {
+    return [](const BuiltComposition& built, const ExportPreset& preset, const std::filesystem::path& to,
+              const std::function<void(double)>& progress, std::stop_token stop) {
+        Exporter::exportComposition({built.composition, built.videoComposition, built.audioMix, built.duration}, preset,
+                                    to, progress, std::move(stop));
+    };
+}
+
+ExportRun startExport(AppModel& model, const ExportPreset& preset, const std::filesystem::path& to, ExportBuilder make,
+                      const QObject* listener, std::function<void(double)> progress,
+                      std::function<void(const ExportEnd&)> ended, ExportWriter writer) {
+    if (!writer) writer = exporterWriter();
+    const base::Uuid id = base::Uuid::random();
+    auto relay = std::make_shared<ProgressRelay>(listener, std::move(progress));
+    QPointer<const QObject> weakListener(listener);
+
+    auto work = [make = std::move(make), writer = std::move(writer), preset, to,
+                 report = relay->callback()](std::stop_token stop) {
+        const BuiltComposition built = make(preset, stop);
+        base::throwIfStopped(stop);
+        writer(built, preset, to, report, stop);
+    };
+    // The model guards the end, not the listener: the table entry must go even when the sheet has gone.
+    auto done = [&model, id, relay, weakListener, ended = std::move(ended)](TaskResult<void> result) {
+        relay->close();
+        model.exportTasks().erase(id);
+        ExportEnd end;
+        if (result.ok()) {
+            model.setExportsRevision(model.exportsRevision() + 1);
+        } else if (result.cancelled()) {
+            end.kind = ExportEnd::Kind::cancelled;
+        } else {
+            end.kind = ExportEnd::Kind::failed;
+            end.error = Exporter::describe(result.error()).value_or("Export failed");
+        }
+        if (weakListener && ended) ended(end);
+    };
+    TaskHandle task = startTask(WorkPool::longWork, &model, std::move(work), std::move(done));
+    model.exportTasks()[id] = task;
+    return {id, std::move(task)};
+}
+
+}  // namespace quarrow::app

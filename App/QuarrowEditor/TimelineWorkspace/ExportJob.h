@@ -1,0 +1,70 @@
+#pragma once
+
+#include "Platform/Foundation/Uuid.h"
+#include "QuarrowKit/Render/ExportPreset.h"
+#include "QuarrowKit/Rides/Composition/BuiltComposition.h"
+#include "Support/BackgroundTask.h"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stop_token>
+#include <string>
+
+class QObject;
+
+namespace quarrow::app {
+
+class AppModel;
+
+/// Builds the composition an export writes, at the chosen preset, on the export's worker. It works from
+/// values captured when the export sheet opened, never from the model or an item, and throws what its
+/// builder throws; `stop` asks it to give up.
+using ExportBuilder = std::function<BuiltComposition(const ExportPreset& preset, std::stop_token stop)>;
+
+/// What a workspace hands the export sheet: the caption, the length of the video, the first part of the
+/// file name and the builder.
+struct ExportSubject {
+    std::string title;
+    double duration = 0;  // seconds
+    std::string baseName;
+    ExportBuilder make;
+};
+
+/// Writes a built composition to `to`, reporting fractions done from its own threads: the exporter, or a
+/// stand-in in tests.
+using ExportWriter =
+    std::function<void(const BuiltComposition& built, const ExportPreset& preset, const std::filesystem::path& to,
+                       const std::function<void(double)>& progress, std::stop_token stop)>;
+
+/// `Exporter::exportComposition` as an `ExportWriter`.
+ExportWriter exporterWriter();
+
+/// How an export ended.
+struct ExportEnd {
+    enum class Kind { written, failed, cancelled };
+    Kind kind = Kind::written;
+    std::string error;  // the failure for the user; empty unless failed
+};
+
+/// One export on its way.
+struct ExportRun {
+    base::Uuid id;  // its key in `AppModel::exportTasks`
+    TaskHandle task;
+};
+
+/// Starts exporting: on `longWork`, builds the composition with `make` and writes it to `to` with `writer`
+/// (the exporter when empty). The task sits in `model.exportTasks()` under a fresh id until it ends, whatever
+/// the outcome, so quitting sees it; a written file adds 1 to `exportsRevision`. Nothing is removed at `to`
+/// on a cancellation or failure: the exporter leaves no partial file, and whatever stands there may be a
+/// video another export has just finished.
+///
+/// `progress` gets the latest fraction done on the GUI thread, coalesced, and never after the export has
+/// ended (a report still queued then is dropped); `ended` is called once, after the tables are updated.
+/// Both go quiet once `listener` is destroyed; the export itself runs on until it ends or is stopped.
+/// GUI thread only.
+ExportRun startExport(AppModel& model, const ExportPreset& preset, const std::filesystem::path& to, ExportBuilder make,
+                      const QObject* listener, std::function<void(double)> progress,
+                      std::function<void(const ExportEnd&)> ended, ExportWriter writer = {});
+
+}  // namespace quarrow::app

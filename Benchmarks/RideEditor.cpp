@@ -1,0 +1,175 @@
+// bench-ride-editor [--source CAMERA_FILE...]
+//
+// The ride editor's live preview as the editor runs it: the preview composition of the whole ride built by
+// the editor's own preview (at most 1280 pixels on the long side, the motorcycling widgets), played by the
+// media engine's player. Prints
+//   preview <w>x<h> source_fps=<n> shown_fps=<n> late=<n>
+//       10 s of playback from 5 s in: frames handed to the picture per second of wall time, against the
+//       composition's rate; late counts frames handed over more than one frame after their time.
+//       Goal: shown ≥ source − 0.5 on 8 cores.
+//   seek exact median_ms=<n> p95_ms=<n>
+//       paused exact seeks to 40 times spread over the ride in a shuffled order, from asking to the frame
+//       shown, after a first round that warms the file. Goal: ≤ 50 / ≤ 100 ms.
+// The ride is a generated 60 s 1080p60 camera chapter with GPS, or the camera files given (one ride).
+
+#include "AppBench.h"
+#include "ApplicationModel/AppModel.h"
+#include "Measure.h"
+#include "Platform/Foundation/NumberText.h"
+#include "QuarrowKit/Project/CameraChapters.h"
+#include "QuarrowKit/Project/Ride.h"
+#include "RideEditor/EditorPreview.h"
+#include "RideEditor/EditorSession.h"
+#include "Support/Scheduler.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace quarrow;
+namespace fs = std::filesystem;
+
+constexpr double kPlayFrom = 5;
+constexpr double kPlaySeconds = 10;
+constexpr int kSeeks = 40;
+
+// What the picture side of the player saw.
+struct Shown {
+    std::atomic<media::Player*> player{nullptr};
+    std::atomic<double> frameSeconds{1.0 / 60};
+    std::atomic<bool> counting{false};
+    std::atomic<int> frames{0};
+    std::atomic<int> late{0};
+
+    void take(const media::VideoFrame& frame) {
+        if (!counting) return;
+        ++frames;
+        media::Player* p = player;
+        if (p && p->currentTime().seconds() - frame.time().seconds() > frameSeconds) ++late;
+    }
+};
+
+double percentile(std::vector<double> values, double share) {
+    std::sort(values.begin(), values.end());
+    const auto index = static_cast<std::size_t>(std::min<double>(values.size() - 1, share * values.size()));
+    return values[index];
+}
+
+void run(const std::vector<fs::path>& files) {
+    const std::shared_ptr<const Ride> ride = Ride::load(files);
+    app::TimerScheduler scheduler;
+    bench::MemoryStore store;
+    app::AppModel model(scheduler, store);
+    OverlayConfig overlay;
+    overlay.widgets = widgets(WidgetPreset::motorcycling);
+    model.setOverlay(overlay);
+    auto item = std::make_shared<app::RideItem>(ride);
+    model.setRides({item});
+
+    Shown shown;
+    media::Player::Options options;
+    options.frameSink = [&shown](std::shared_ptr<const media::VideoFrame> frame) { shown.take(*frame); };
+    const auto player = std::make_shared<media::Player>(std::move(options));
+    shown.player = player.get();
+    {
+        app::EditorSession session(model, item, player);
+        app::EditorPreview preview(session);
+        preview.start();
+        // The first build, then whatever the sensor read brings (a ride with motion is a new ride).
+        const auto settled = [&] {
+            return preview.built() && !preview.building() && !item->sensorsLoading() &&
+                   app::WorkPools::runningCount() == 0;
+        };
+        bench::runUntil(settled, "the preview's build");
+        const double quiet = bench::nowMs() + 1000;
+        bench::runUntil([&] { return bench::nowMs() > quiet; }, "a quiet second");
+        bench::runUntil(settled, "the preview's rebuild");
+        if (preview.buildError()) throw std::runtime_error(*preview.buildError());
+        const auto built = preview.built();
+        shown.frameSeconds = 1 / built->frameRate;
+
+        // Playback.
+        const auto seekAndWait = [&](double seconds) {
+            std::atomic<bool> reached{false};
+            player->seek(media::MediaTime::fromSeconds(seconds, 600), media::MediaTime(), media::MediaTime(),
+                         [&reached](bool ok) {
+                             reached = ok;
+                             // Wakes the GUI thread's loop at once, so the wait ends with the seek.
+                             QMetaObject::invokeMethod(
+                                 QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+                         });
+            bench::runUntil([&] { return reached.load(); }, "a seek");
+        };
+        seekAndWait(kPlayFrom);
+        shown.counting = true;
+        const double start = bench::nowMs();
+        player->play();
+        bench::runUntil([&] { return bench::nowMs() - start >= kPlaySeconds * 1000; }, "playback");
+        shown.counting = false;
+        const double elapsed = (bench::nowMs() - start) / 1000;
+        player->pause();
+        std::puts(base::formatted("preview %.0fx%.0f source_fps=%.1f shown_fps=%.1f late=%d", built->renderSize.width,
+                                  built->renderSize.height, built->frameRate, shown.frames / elapsed, shown.late.load())
+                      .c_str());
+
+        // Exact seeks, paused.
+        std::vector<double> targets;
+        for (int i = 0; i < kSeeks; ++i) targets.push_back((i + 0.5) * (ride->duration() - 0.1) / kSeeks);
+        std::mt19937 random(7);
+        std::shuffle(targets.begin(), targets.end(), random);
+        for (const double t : targets) seekAndWait(t);  // warms the file and the decoders
+        std::shuffle(targets.begin(), targets.end(), random);
+        std::vector<double> times;
+        for (const double t : targets) {
+            const double began = bench::nowMs();
+            seekAndWait(t);
+            times.push_back(bench::nowMs() - began);
+        }
+        std::puts(
+            base::formatted("seek exact median_ms=%.1f p95_ms=%.1f", percentile(times, 0.5), percentile(times, 0.95))
+                .c_str());
+        session.stopObserving();
+    }
+    shown.player = nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    try {
+        std::vector<fs::path> sources;
+        for (int i = 1; i < argc; ++i) {
+            const std::string argument = argv[i];
+            if (argument == "--source") continue;
+            sources.emplace_back(argument);
+        }
+        if (!sources.empty()) {
+            run(sources);
+            return 0;
+        }
+        const bench::TemporaryFolder folder("olvara-bench-ride-editor");
+        testing::CameraChapter chapter;
+        chapter.seconds = 60;
+        chapter.rate = "60";
+        chapter.width = 1920;
+        chapter.height = 1080;
+        const fs::path file = folder.path() / "generated-1080p60.mp4";
+        testing::writeCameraChapter(file, chapter);
+        run({file});
+        return 0;
+    } catch (const std::exception& error) {
+        std::cerr << "bench-ride-editor: " << error.what() << std::endl;
+        return 1;
+    }
+}

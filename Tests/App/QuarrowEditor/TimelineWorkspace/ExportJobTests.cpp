@@ -1,0 +1,194 @@
+#include "TimelineWorkspace/ExportJob.h"
+
+#include "ApplicationModel/AppModel.h"
+#include "Platform/Foundation/Cancellation.h"
+#include "QuarrowKit/Core/QuarrowError.h"
+#include "Support/Fixtures.h"
+#include "Support/ModelSamples.h"
+#include "Support/WaitFor.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+namespace quarrow::app {
+namespace {
+
+namespace fs = std::filesystem;
+using quarrow::testing::ScratchDirectory;
+using testing::waitFor;
+
+std::string contentOf(const fs::path& path) {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A writer standing in for the exporter: it reports a quarter, then holds until the test lets it go or the
+// export is stopped, reports the end and writes "video" at the target. It keeps its progress function, so a
+// test can report once more after the export has ended, as a late report would.
+struct StandIn {
+    std::mutex mutex;
+    std::condition_variable_any changed;
+    bool released = false;                 // guarded by mutex
+    std::function<void(double)> progress;  // guarded by mutex
+
+    void release() {
+        {
+            std::lock_guard lock(mutex);
+            released = true;
+        }
+        changed.notify_all();
+    }
+    void reportLate(double fraction) {
+        std::function<void(double)> report;
+        {
+            std::lock_guard lock(mutex);
+            report = progress;
+        }
+        std::thread([&] { report(fraction); }).join();
+    }
+
+    ExportWriter writer() {
+        return [this](const BuiltComposition&, const ExportPreset&, const fs::path& to,
+                      const std::function<void(double)>& report, std::stop_token stop) {
+            {
+                std::lock_guard lock(mutex);
+                progress = report;
+            }
+            report(0.25);
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, stop, [this] { return released; });
+            }
+            base::throwIfStopped(stop);
+            report(1);
+            std::ofstream(to) << "video";
+        };
+    }
+};
+
+BuiltComposition nothingToBuild(const ExportPreset&, std::stop_token) { return {}; }
+
+// One export of the model fixture, watched by a listener of its own.
+struct JobFixture : testing::ModelFixture {
+    ScratchDirectory dir;
+    StandIn standIn;
+    std::unique_ptr<QObject> listener = std::make_unique<QObject>();
+    std::vector<double> reports;
+    std::optional<ExportEnd> end;
+    ExportRun run;
+
+    void start(ExportBuilder make = nothingToBuild, ExportWriter writer = {}) {
+        run = startExport(
+            model, ExportPreset::defaultPreset(), target(), std::move(make), listener.get(),
+            [this](double fraction) { reports.push_back(fraction); }, [this](const ExportEnd& e) { end = e; },
+            writer ? std::move(writer) : standIn.writer());
+    }
+    fs::path target() const { return dir / "Ride.mp4"; }
+};
+
+TEST(ExportJob, IsListedAsRunningWorkUntilItHasWrittenItsFile) {
+    JobFixture f;
+    f.start();
+    ASSERT_EQ(f.model.exportTasks().size(), 1u);
+    EXPECT_EQ(f.model.exportTasks().at(f.run.id), f.run.task);
+    EXPECT_EQ(f.model.runningWork(), std::vector<std::string>{"rendering a video"});
+    ASSERT_TRUE(waitFor([&] { return !f.reports.empty(); }));
+    EXPECT_EQ(f.reports.back(), 0.25);
+    EXPECT_EQ(f.model.exportsRevision(), 0);
+
+    f.standIn.release();
+    ASSERT_TRUE(waitFor([&] { return f.end.has_value(); }));
+    EXPECT_EQ(f.end->kind, ExportEnd::Kind::written);
+    EXPECT_EQ(f.reports.back(), 1);
+    EXPECT_EQ(contentOf(f.target()), "video");
+    EXPECT_TRUE(f.model.exportTasks().empty());
+    EXPECT_TRUE(f.model.runningWork().empty());
+    EXPECT_EQ(f.model.exportsRevision(), 1);
+}
+
+TEST(ExportJob, AFailureOfTheBuilderOrTheWriterEndsItWithTheReason) {
+    const struct {
+        const char* name;
+        ExportBuilder make;
+        ExportWriter writer;
+        const char* want;
+    } rows[] = {
+        {"builder",
+         [](const ExportPreset&, std::stop_token) -> BuiltComposition {
+             throw QuarrowError::exportFailed("cannot create video track");
+         },
+         {},
+         "Export failed: cannot create video track"},
+        {"writer", nothingToBuild,
+         [](const BuiltComposition&, const ExportPreset&, const fs::path&, const std::function<void(double)>&,
+            std::stop_token) { throw std::runtime_error("/exports/Ride.mp4: cannot create the file"); },
+         "/exports/Ride.mp4: cannot create the file"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        JobFixture f;
+        f.start(row.make, row.writer);
+        ASSERT_TRUE(waitFor([&] { return f.end.has_value(); }));
+        EXPECT_EQ(f.end->kind, ExportEnd::Kind::failed);
+        EXPECT_EQ(f.end->error, row.want);
+        EXPECT_TRUE(f.model.exportTasks().empty());
+        EXPECT_EQ(f.model.exportsRevision(), 0);
+    }
+}
+
+// Stopped through the model's table, as quitting stops it. What stands at the file's name then may be a video
+// another export has just finished there: it stays.
+TEST(ExportJob, ACancelledExportRemovesNothingAtItsName) {
+    JobFixture f;
+    f.start();
+    ASSERT_TRUE(waitFor([&] { return !f.reports.empty(); }));
+    std::ofstream(f.target()) << "another export's video";
+    f.model.exportTasks().at(f.run.id).cancel();
+    ASSERT_TRUE(waitFor([&] { return f.end.has_value(); }));
+    EXPECT_EQ(f.end->kind, ExportEnd::Kind::cancelled);
+    EXPECT_EQ(contentOf(f.target()), "another export's video");
+    EXPECT_TRUE(f.model.exportTasks().empty());
+    EXPECT_EQ(f.model.exportsRevision(), 0);
+}
+
+TEST(ExportJob, AReportArrivingAfterTheEndIsDropped) {
+    JobFixture f;
+    f.start();
+    ASSERT_TRUE(waitFor([&] { return !f.reports.empty(); }));
+    f.run.task.cancel();
+    ASSERT_TRUE(waitFor([&] { return f.end.has_value(); }));
+    const auto before = f.reports;
+
+    f.standIn.reportLate(0.75);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.reports, before);
+}
+
+// The sheet that started it may close (or its window go) while it runs: it still ends, leaves the table and
+// counts its file, only telling nobody.
+TEST(ExportJob, OutlivesItsListener) {
+    JobFixture f;
+    f.start();
+    ASSERT_TRUE(waitFor([&] { return !f.reports.empty(); }));
+    f.listener.reset();
+    f.standIn.release();
+    ASSERT_TRUE(waitFor([&] { return f.model.exportTasks().empty(); }));
+    EXPECT_EQ(f.model.exportsRevision(), 1);
+    EXPECT_EQ(contentOf(f.target()), "video");
+    EXPECT_FALSE(f.end.has_value());
+    EXPECT_EQ(f.reports, std::vector<double>{0.25});
+}
+
+}  // namespace
+}  // namespace quarrow::app
