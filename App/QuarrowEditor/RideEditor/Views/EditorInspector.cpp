@@ -51,10 +51,11 @@ EditorInspector::EditorInspector(EditorSession& session, QWidget* parent)
     column->addWidget(panels_, 1);
 
     // In the order of the tabs.
-    // TODO(step 6, widgets and texts): OverlayInspector for the item alone, not a comparison.
+    // TODO(step 6, overlay, texts and export from the editor): OverlayInspector for the item alone, not a
+    // comparison.
     panels_->addWidget(placeholder(QStringLiteral("Widgets")));
-    // TODO(step 6, widgets and texts): TextPanel with the item's texts, its In–Out, the playhead, the ride's
-    // length, and a show action seeking to a title's start + min(half its length, 0.5 s).
+    // TODO(step 6, overlay, texts and export from the editor): TextPanel with the item's texts, its In–Out, the
+    // playhead, the ride's length, and a show action seeking to a title's start + min(half its length, 0.5 s).
     panels_->addWidget(placeholder(QStringLiteral("Text")));
     // TODO(step 7, picture, looks and the photo editor): AdjustPanel with the item's adjustments, the noun
     // "clip", the item's id, the poster and automatic-adjustment actions and the footage facts.

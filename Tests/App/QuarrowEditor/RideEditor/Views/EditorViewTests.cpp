@@ -1,5 +1,6 @@
 #include "RideEditor/Views/EditorView.h"
 
+#include "Automation/Views/WindowAutomation.h"
 #include "RideEditor/EditorSession.h"
 #include "RideEditor/Views/EditorInspector.h"
 #include "RideEditor/Views/SensorInspector.h"
@@ -246,6 +247,13 @@ TEST(EditorView, TheWindowShowsTheSelectedRidesEditorWithItsToolbarAndTitle) {
     editor = qobject_cast<EditorView*>(w.window.workspace());
     ASSERT_TRUE(editor);
     EXPECT_EQ(w.toolbarTexts(), (QStringList{"Crop", "Widgets", "Lanes", "Inspector"}));
+
+    // The automation shows a hidden inspector.
+    ASSERT_TRUE(waitFor([&] { return editor->isVisible(); })) << "a workspace comes on screen as the loop turns";
+    editor->inspectorAction()->trigger();
+    ASSERT_FALSE(editor->inspector()->isVisible());
+    WindowAutomation(w.window).showEditorInspector();
+    EXPECT_TRUE(editor->inspector()->isVisible());
 }
 
 }  // namespace
