@@ -88,7 +88,28 @@ HostedWorkspace hostedWorkspace(const AppModel& model) {
     return {};
 }
 
-std::string windowTitle(const AppModel& model) { return shownProjectName(model) + "[*]"; }
+namespace {
+
+// Qt reads "[*]" in a title as the place of the modified mark; doubled it shows as itself.
+std::string literalTitle(const std::string& text) {
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        if (text.compare(at, 3, "[*]") == 0) {
+            out += "[*][*]";
+            at += 3;
+        } else {
+            out += text[at++];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string windowTitle(const AppModel& model, const std::string& workspaceTitle) {
+    const std::string project = literalTitle(shownProjectName(model)) + "[*]";
+    return workspaceTitle.empty() ? project : literalTitle(workspaceTitle) + " — " + project;
+}
 
 bool windowModified(const AppModel& model) { return model.projectURL().has_value() && model.isEdited(); }
 

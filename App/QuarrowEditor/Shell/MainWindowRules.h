@@ -46,8 +46,10 @@ struct HostedWorkspace {
 /// names no item shows the empty state.
 HostedWorkspace hostedWorkspace(const AppModel& model);
 
-/// The window title: the project's name, "Untitled Project" without a file, and Qt's modified mark "[*]".
-std::string windowTitle(const AppModel& model);
+/// The window title: the shown workspace's own title when it has one ("Ridge", the ride being edited) and
+/// " — ", then the project's name, "Untitled Project" without a file, and Qt's modified mark "[*]". A
+/// "[*]" inside either name shows as written.
+std::string windowTitle(const AppModel& model, const std::string& workspaceTitle = {});
 /// Whether the title shows the mark: a project with a file and unsaved changes; never one without file.
 bool windowModified(const AppModel& model);
 

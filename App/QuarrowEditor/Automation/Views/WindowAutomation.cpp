@@ -1,7 +1,9 @@
 #include "Automation/Views/WindowAutomation.h"
 
 #include "Automation/Views/DevSnapshot.h"
+#include "RideEditor/Views/EditorView.h"
 #include "Shell/Views/ContentView.h"
+#include "Shell/Views/InspectorVisibility.h"
 
 #include <QAction>
 #include <QApplication>
@@ -61,9 +63,8 @@ std::optional<std::string> WindowAutomation::writeSnapshot(const std::filesystem
 void WindowAutomation::requestQuit() { window_.requestQuit(); }
 
 void WindowAutomation::showEditorInspector() {
-    // TODO(merge): when the detail shows an EditorView, set its inspector column's InspectorVisibility to
-    // shown (as its "All Sensor Data…" and "Tune Engine Reading…" do); the tab itself follows
-    // `AppModel::editorInspectorTab`. With no editor shown, nothing.
+    // The tab follows the model's `editorInspectorTab`; only the column's visibility is the editor's own.
+    if (auto* editor = qobject_cast<EditorView*>(window_.workspace())) editor->inspectorAction()->setChecked(true);
 }
 
 const UndoManager* WindowAutomation::windowUndoManager() const { return &window_.undoManager(); }

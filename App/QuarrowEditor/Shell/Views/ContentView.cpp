@@ -2,6 +2,7 @@
 
 #include "ApplicationModel/AppModel.h"
 #include "ProjectFiles/Views/TimelinePrompts.h"
+#include "RideEditor/Views/EditorView.h"
 #include "Shell/MenuCommands.h"
 #include "Shell/ProjectOpener.h"
 #include "Shell/Views/DetailStack.h"
@@ -13,6 +14,7 @@
 #include "Shell/Views/SettingsWindow.h"
 #include "Shell/Views/ToastOverlay.h"
 #include "Shell/Views/UndoInput.h"
+#include "Shell/Views/WorkspaceToolbar.h"
 #include "Support/Views/Alert.h"
 #include "Support/Views/Colors.h"
 #include "Support/Views/QtDesktop.h"
@@ -25,10 +27,12 @@
 #include <QGuiApplication>
 #include <QHideEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QScreen>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace quarrow::app {
@@ -147,7 +151,6 @@ void ContentView::buildLayout() {
     toolbar_->addWidget(leading);
     toolbar_->addWidget(modePicker_);
     toolbar_->addWidget(trailing);
-    // TODO(step 5, ride editor): the shown workspace's toolbarActions() beside the picker, swapped with it.
     addToolBar(Qt::TopToolBarArea, toolbar_);
 }
 
@@ -158,8 +161,31 @@ void ContentView::refreshWorkspace() {
     // Another identity is another view: the old one goes with all its state.
     if (hosted_ == hosted && detail_->content()) return;
     hosted_ = hosted;
-    detail_->setContent(makeWorkspace(hosted));
+    // The old workspace's controls leave the toolbar with it; the new one's join it after the picker.
+    for (QAction* action : workspaceActions_)
+        if (action) toolbar_->removeAction(action);
+    workspaceActions_.clear();
+    QWidget* made = makeWorkspace(hosted);
+    detail_->setContent(made);
+    if (const auto* tools = dynamic_cast<const WorkspaceToolbar*>(made)) {
+        for (QAction* action : tools->toolbarActions()) {
+            toolbar_->addAction(action);
+            workspaceActions_.push_back(action);
+            if (action->menu()) {
+                if (auto* button = qobject_cast<QToolButton*>(toolbar_->widgetForAction(action)))
+                    button->setPopupMode(QToolButton::InstantPopup);
+            }
+        }
+    }
+    // A workspace names itself through its window title (the ride being edited); the window's follows it.
+    made->installEventFilter(this);
+    refreshTitle();
     toast_->raise();
+}
+
+bool ContentView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::WindowTitleChange && watched == detail_->content()) refreshTitle();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 QWidget* ContentView::makeWorkspace(const HostedWorkspace& hosted) {
@@ -178,8 +204,7 @@ QWidget* ContentView::makeWorkspace(const HostedWorkspace& hosted) {
         made = placeholder(QStringLiteral("Photo editor"));
         break;
     case Kind::rideEditor:
-        // TODO(step 5, ride editor): EditorView for model_.item(identity).
-        made = placeholder(QStringLiteral("Ride editor"));
+        made = new EditorView(model_, model_.item(hosted.identity));
         break;
     case Kind::timeline:
         // TODO(step 8, timeline workspace): TimelineView.
@@ -199,7 +224,9 @@ QWidget* ContentView::makeWorkspace(const HostedWorkspace& hosted) {
 }
 
 void ContentView::refreshTitle() {
-    const QString title = QString::fromStdString(app::windowTitle(model_));
+    const QWidget* shown = detail_->content();
+    const QString title =
+        QString::fromStdString(app::windowTitle(model_, shown ? shown->windowTitle().toStdString() : std::string()));
     if (windowTitle() != title) setWindowTitle(title);
     setWindowModified(app::windowModified(model_));
 }

@@ -96,6 +96,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Layout, workspace, title and toast (ContentView.cpp).
@@ -131,6 +132,7 @@ private:
     QToolBar* toolbar_ = nullptr;
     ModePicker* modePicker_ = nullptr;
     std::optional<HostedWorkspace> hosted_;
+    std::vector<QPointer<QAction>> workspaceActions_;  // the shown workspace's, in the toolbar
 
     QAction* undoAction_ = nullptr;
     QAction* redoAction_ = nullptr;

@@ -352,6 +352,7 @@ QString RideList::helpAt(const QPoint& point) const {
     const QModelIndex index = list_->indexAt(point);
     const SidebarRow* row = items_.row(index);
     if (!row) return {};
+    if (QString badge = delegate_->badgeHelpAt(index, list_->visualRect(index), point); !badge.isEmpty()) return badge;
     switch (delegate_->partAt(index, list_->visualRect(index), point)) {
     case SidebarDelegate::Part::chevron:
         return QString::fromStdString((list_->isExpanded(index) ? "Hide " : "Show ") + row->noun);

@@ -1,5 +1,6 @@
 #include "Shell/Views/SidebarDelegate.h"
 
+#include "RideEditor/Views/SensorBadges.h"
 #include "Shell/Views/SidebarItemModel.h"
 #include "Support/Views/Colors.h"
 #include "Support/Views/Symbols.h"
@@ -7,8 +8,10 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -244,6 +247,26 @@ QPixmap SidebarDelegate::thumbnail(const SidebarRow& row) const {
     return pixmap;
 }
 
+std::vector<SensorBadge> SidebarDelegate::rideBadges(const SidebarRow& row) const {
+    const auto item = model_.item(row.id);
+    return item ? sensorBadges(*item->ride(), false) : std::vector<SensorBadge>{};
+}
+
+QString SidebarDelegate::badgeHelpAt(const QModelIndex& index, const QRect& rect, const QPoint& point) const {
+    const SidebarRow* row = rows_.row(index);
+    if (!row || row->kind != Kind::ride) return {};
+    // The badges' line is the last of the text column, which is centred in the row.
+    const auto g = geometry(*row, rows_.depth(index), rect);
+    const int badge = SensorBadges::badgeHeight();
+    const int total = lineHeight(TextStyle::headline) + 2 + lineHeight(TextStyle::caption) + 2 +
+                      lineHeight(TextStyle::caption2) + 2 + badge;
+    const int top = rect.center().y() - total / 2 + total - badge;
+    if (point.y() < top || point.y() >= top + badge) return {};
+    const auto badges = rideBadges(*row);
+    const int at = SensorBadges::badgeAt(badges, true, g.label.left() + kThumbWidth + 10, point.x());
+    return at < 0 ? QString() : QString::fromStdString(badges[static_cast<std::size_t>(at)].help);
+}
+
 QSize SidebarDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const SidebarRow* row = rows_.row(index);
     const int width = option.rect.width() > 0 ? option.rect.width() : 240;
@@ -256,7 +279,9 @@ QSize SidebarDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
         height = caption + 14;
         break;
     case Kind::ride:
-        height = std::max(kThumbHeight, lineHeight(TextStyle::headline) + 2 + caption + 2 + caption2) + 8;
+        height = std::max(kThumbHeight, lineHeight(TextStyle::headline) + 2 + caption + 2 + caption2 + 2 +
+                                            SensorBadges::badgeHeight()) +
+                 8;
         break;
     case Kind::photo: {
         const int lines = lineHeight(TextStyle::headline) + 2 + (row->lines.size() > 1 ? caption + 2 : 0) + caption2 +
@@ -344,7 +369,7 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         int total = headline + 2 + caption2;
         const bool dateLine = row->kind == Kind::ride || row->lines.size() > 1;
         if (dateLine) total += caption + 2;
-        if (row->kind == Kind::photo) total += 2 + badgeHeight();
+        total += 2 + (row->kind == Kind::photo ? badgeHeight() : SensorBadges::badgeHeight());
         int y = rect.center().y() - total / 2;
         const int dotsW = dotsWidth(row->dots.colors.size(), 6, 3);
         const int nameRoom = right - x - (dotsW > 0 ? dotsW + 6 : 0);
@@ -363,7 +388,14 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
                      ink.secondary);
         }
         y += caption2 + 2;
-        // TODO(steps 5, 9 and 10): a ride's GPS, sensor, data and engine badges under its summary.
+        // TODO(steps 9 and 10): the GPS badge before the sensor badges; the data and engine badges under them.
+        if (row->kind == Kind::ride) {
+            int bx = x;
+            for (const auto& badge : rideBadges(*row))
+                bx += SensorBadges::paint(*painter, bx, y + SensorBadges::badgeHeight() / 2, badge, true, palette,
+                                          ink.secondary) +
+                      SensorBadges::kSpacing;
+        }
         if (row->kind == Kind::photo) {
             int bx = x;
             for (const auto& [badge, symbol] : row->badges) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ApplicationModel/AppModel.h"
+#include "RideEditor/SensorBadgeList.h"
 #include "Shell/SidebarContent.h"
 
 #include <QPixmap>
@@ -10,6 +11,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace quarrow::app {
 
@@ -35,6 +37,8 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    /// The help of the ride's sensor badge under a point of its row; empty elsewhere.
+    QString badgeHelpAt(const QModelIndex& index, const QRect& rect, const QPoint& point) const;
 
 private:
     struct Geometry {
@@ -46,6 +50,8 @@ private:
     };
     Geometry geometry(const SidebarRow& row, int depth, const QRect& rect) const;
     QPixmap thumbnail(const SidebarRow& row) const;
+    /// The compact sensor badges of a ride row's effective ride.
+    std::vector<SensorBadge> rideBadges(const SidebarRow& row) const;
 
     const AppModel& model_;
     const SidebarItemModel& rows_;

@@ -131,6 +131,28 @@ TEST(MainWindowRules, TheTitleMarksUnsavedChangesOnlyOnceTheProjectHasAFile) {
     EXPECT_FALSE(windowModified(f.model));
 }
 
+TEST(MainWindowRules, TheShownWorkspaceNamesItselfBeforeTheProject) {
+    const quarrow::testing::ScratchDirectory folder;
+    ModelFixture f;
+    f.addRide();
+    struct Row {
+        const char* workspace;
+        const char* title;
+    };
+    // Qt reads "[*]" as the place of the modified mark: a name holding it must show it as written.
+    const Row rows[] = {
+        {"", "Untitled Project[*]"},
+        {"Ridge", "Ridge — Untitled Project[*]"},
+        {"Day [*] two", "Day [*][*] two — Untitled Project[*]"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.workspace);
+        EXPECT_EQ(windowTitle(f.model, row.workspace), row.title);
+    }
+    ASSERT_TRUE(f.model.saveProject(folder / "Coast[*]" / "Coast[*].json"));
+    EXPECT_EQ(windowTitle(f.model, "Ridge"), "Ridge — Coast[*][*][*]");
+}
+
 TEST(MainWindowRules, AnOpenAsksOnlyForUnsavedContentAndSkipsTheOpenProjectUnchanged) {
     const quarrow::testing::ScratchDirectory folder;
     const fs::path saved = folder / "Coast" / "Coast.json";

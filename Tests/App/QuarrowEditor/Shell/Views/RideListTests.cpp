@@ -1,5 +1,6 @@
 #include "Shell/Views/RideList.h"
 
+#include "RideEditor/SensorBadgeList.h"
 #include "Shell/MenuCommands.h"
 #include "Shell/Views/SidebarItemModel.h"
 #include "Support/Fixtures.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 
 namespace quarrow::app {
 namespace {
@@ -241,6 +243,22 @@ TEST(RideList, RowsTellTheirHelpAndTheirMenus) {
     EXPECT_EQ(menuTitles(list.menuFor(rideRow)).front(), "Add Clip to Main");
     EXPECT_EQ(menuTitles(list.menuFor(timeline)).front(), "Rename…");
     EXPECT_TRUE(list.menuFor(f.find(Kind::section)).empty());
+}
+
+TEST(RideList, ARideRowTellsItsSensorBadges) {
+    ListFixture f;
+    const auto ride = f.addRide(Ride::load({quarrow::testing::sharedFixture("camera/max-heromode.mp4")}));
+    auto& list = f.show();
+    const auto badges = sensorBadges(*ride->ride(), false);
+    ASSERT_EQ(badges.size(), 2u) << "the camera recorded its accelerometer and gyroscope";
+
+    // Every help the row gives, point by point: each badge's own, besides the row's.
+    const QRect rect = list.list().visualRect(f.find(Kind::ride, ride->id()));
+    std::set<std::string> helps;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) helps.insert(list.helpAt({x, y}).toStdString());
+    for (const auto& badge : badges) EXPECT_TRUE(helps.contains(badge.help)) << badge.help;
+    EXPECT_TRUE(badges[0].help.starts_with("Accelerometer, ")) << badges[0].help;
 }
 
 TEST(RideList, PostAndNewTimelineRowsOpenTheirWorkspaces) {

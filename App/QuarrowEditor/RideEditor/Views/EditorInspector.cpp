@@ -1,0 +1,82 @@
+#include "RideEditor/Views/EditorInspector.h"
+
+#include "ApplicationModel/AppModel.h"
+#include "RideEditor/EditorSession.h"
+#include "RideEditor/Views/SensorInspector.h"
+#include "Shell/Views/SegmentedPicker.h"
+#include "Support/Views/Colors.h"
+
+#include <QLabel>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace quarrow::app {
+
+namespace {
+
+// A panel that a later step builds.
+QWidget* placeholder(const QString& name) {
+    auto* label = new QLabel(name);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    QPalette dim = label->palette();
+    dim.setColor(QPalette::WindowText, Colors::secondary(dim));
+    label->setPalette(dim);
+    return label;
+}
+
+}  // namespace
+
+EditorInspector::EditorInspector(EditorSession& session, QWidget* parent)
+    : QWidget(parent),
+      session_(session),
+      tabs_(new SegmentedPicker<EditorInspectorTab>(
+          QStringLiteral("Inspector"), base::allCases<EditorInspectorTab>(),
+          [](const EditorInspectorTab& tab) {
+              const std::string_view title = base::title(tab);
+              return QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()));
+          },
+          this)),
+      panels_(new QStackedWidget(this)),
+      sensors_(new SensorInspector(session, panels_)) {
+    setObjectName(QStringLiteral("EditorInspector"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    tabs_->titleLabel()->hide();
+    auto* tabRow = new QVBoxLayout;
+    tabRow->setContentsMargins(12, 10, 12, 0);
+    tabRow->addWidget(tabs_);
+    column->addLayout(tabRow);
+    column->addWidget(panels_, 1);
+
+    // In the order of the tabs.
+    // TODO(step 6, overlay, texts and export from the editor): OverlayInspector for the item alone, not a
+    // comparison.
+    panels_->addWidget(placeholder(QStringLiteral("Widgets")));
+    // TODO(step 6, overlay, texts and export from the editor): TextPanel with the item's texts, its In–Out, the
+    // playhead, the ride's length, and a show action seeking to a title's start + min(half its length, 0.5 s).
+    panels_->addWidget(placeholder(QStringLiteral("Text")));
+    // TODO(step 7, picture, looks and the photo editor): AdjustPanel with the item's adjustments, the noun
+    // "clip", the item's id, the poster and automatic-adjustment actions and the footage facts.
+    panels_->addWidget(placeholder(QStringLiteral("Adjust")));
+    // TODO(step 10, engine and bikes workspace): EnginePanel with the item, the playhead and the session's goTo.
+    panels_->addWidget(placeholder(QStringLiteral("Engine")));
+    panels_->addWidget(sensors_);
+
+    tabs_->onChoose([this](const EditorInspectorTab& tab) { session_.model().setEditorInspectorTab(tab); });
+    observe(&session_.model(), {AppModel::Field::editorInspectorTab}, this, [this] { refresh(); });
+    refresh();
+}
+
+QWidget* EditorInspector::panel(EditorInspectorTab tab) const { return panels_->widget(static_cast<int>(tab)); }
+
+QWidget* EditorInspector::currentPanel() const { return panels_->currentWidget(); }
+
+void EditorInspector::refresh() {
+    const EditorInspectorTab tab = session_.model().editorInspectorTab();
+    tabs_->setValue(tab);
+    panels_->setCurrentIndex(static_cast<int>(tab));
+}
+
+}  // namespace quarrow::app

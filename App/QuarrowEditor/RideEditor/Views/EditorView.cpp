@@ -1,0 +1,200 @@
+#include "RideEditor/Views/EditorView.h"
+
+#include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/RideItem.h"
+#include "RideEditor/EditorSession.h"
+#include "RideEditor/EditorToolbarRules.h"
+#include "RideEditor/Views/EditorInspector.h"
+#include "Shell/Views/InspectorVisibility.h"
+#include "Shell/Views/PlayerView.h"
+#include "Shell/Views/QtAudioOutput.h"
+#include "Support/Views/ShortcutAction.h"
+#include "Support/Views/Symbols.h"
+
+#include <QHideEvent>
+#include <QMenu>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace quarrow::app {
+
+namespace {
+
+constexpr int kInspectorMinimum = 260;
+constexpr int kInspectorIdeal = 300;
+constexpr int kInspectorMaximum = 380;
+
+QString text(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+EditorView::EditorView(AppModel& model, std::shared_ptr<RideItem> item, LaunchArguments arguments, QWidget* parent)
+    : QWidget(parent), model_(model), item_(std::move(item)), arguments_(std::move(arguments)) {
+    setObjectName(QStringLiteral("EditorView"));
+
+    splitter_ = new QSplitter(Qt::Horizontal, this);
+    splitter_->setChildrenCollapsible(false);
+    splitter_->setHandleWidth(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(splitter_);
+
+    auto* column = new QWidget(splitter_);
+    column->setObjectName(QStringLiteral("EditorColumn"));
+    auto* stack = new QVBoxLayout(column);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+
+    // TODO(merge): the preview area (PreviewArea over EditorPreview, with the overlays) in place of this bare
+    // player view; it makes the player with its own frame sink and hands it to the session the same way.
+    playerView_ = new PlayerView(column);
+    playerView_->setObjectName(QStringLiteral("EditorPreview"));
+    media::Player::Options options;
+    options.frameSink = playerView_->frameSink();
+    options.clock = media::PlaybackClock::steady();
+    options.audioOutput = makeAudioOutput(options.clock);
+    auto player = std::make_shared<media::Player>(std::move(options));
+    playerView_->setPlayer(player);
+    session_ = new EditorSession(model_, item_, std::move(player), this);
+    stack->addWidget(playerView_, 1);
+
+    // TODO(merge): CropBar under the preview while cropping.
+    // TODO(step 6, overlay, texts and export from the editor): the widget bar there while moving widgets.
+    // TODO(merge): PanelResizeHandle here, with its drag, drag-end and double-click actions.
+    // TODO(merge): EditorBottomPanel(session, trim strip) in place of this empty panel; it takes its height
+    // from the "editorPanelHeight" rules and the editor makes the TrimStrip it places.
+    auto* bottomPanel = new QWidget(column);
+    bottomPanel->setObjectName(QStringLiteral("EditorBottomPanel"));
+    bottomPanel->setFixedHeight(220);
+    stack->addWidget(bottomPanel);
+
+    inspector_ = new EditorInspector(*session_, splitter_);
+    inspector_->setMinimumWidth(kInspectorMinimum);
+    inspector_->setMaximumWidth(kInspectorMaximum);
+
+    splitter_->addWidget(column);
+    splitter_->addWidget(inspector_);
+    splitter_->setStretchFactor(0, 1);
+    splitter_->setStretchFactor(1, 0);
+    splitter_->setSizes({1000, kInspectorIdeal});
+
+    buildToolbar();
+    observe(item_.get(), {RideItem::Field::ride}, this, [this] { refreshTitle(); });
+    refreshTitle();
+}
+
+EditorView::~EditorView() {
+    // The session pauses its player; the inspector and bars that read it go first, with the children.
+    session_->stopObserving();
+}
+
+QList<QAction*> EditorView::toolbarActions() const {
+    // TODO(merge): BeforeAfterToggle ("\") between Widgets and Lanes.
+    // TODO(step 6, overlay, texts and export from the editor): the Export and Publish buttons before Lanes.
+    return {crop_, widgets_, lanes_, inspectorShown_};
+}
+
+void EditorView::buildToolbar() {
+    crop_ = new QAction(Symbols::icon("crop"), QStringLiteral("Crop"), this);
+    crop_->setObjectName(QStringLiteral("CropAction"));
+    crop_->setCheckable(true);
+    connect(crop_, &QAction::triggered, this, [this](bool on) { session_->setCropping(on); });
+
+    widgets_ = new QAction(Symbols::icon("square.on.square.dashed"), QStringLiteral("Widgets"), this);
+    widgets_->setObjectName(QStringLiteral("WidgetsAction"));
+    widgets_->setCheckable(true);
+    widgets_->setToolTip(QStringLiteral("Move widgets around the frame (W)"));
+    connect(widgets_, &QAction::triggered, this, [this](bool on) { session_->setMovingWidgets(on); });
+
+    const auto refreshModes = [this] {
+        crop_->setChecked(session_->cropping());
+        widgets_->setChecked(session_->movingWidgets());
+    };
+    observe(session_, {EditorSession::Field::cropping, EditorSession::Field::movingWidgets}, this, refreshModes);
+    const auto refreshCropHelp = [this] { crop_->setToolTip(text(cropHelp(model_.presetID()))); };
+    observe(&model_, {AppModel::Field::presetID}, this, refreshCropHelp);
+    refreshCropHelp();
+
+    // The single keys work while the editor is on screen, as its toolbar is; typing in a text field
+    // keeps them.
+    connect(new ShortcutAction(QKeySequence(Qt::Key_C), this, this), &QAction::triggered, crop_, &QAction::trigger);
+    connect(new ShortcutAction(QKeySequence(Qt::Key_W), this, this), &QAction::triggered, widgets_, &QAction::trigger);
+
+    lanes_ = new QAction(Symbols::icon("chart.xyaxis.line"), QStringLiteral("Lanes"), this);
+    lanes_->setObjectName(QStringLiteral("LanesAction"));
+    lanes_->setToolTip(QStringLiteral("Show sensor data from the camera as lanes under the filmstrip"));
+    buildLanesMenu();
+    lanes_->setMenu(lanesMenu_);
+
+    inspectorShown_ = new InspectorVisibility(this);
+    inspectorShown_->setObjectName(QStringLiteral("InspectorAction"));
+    connect(inspectorShown_, &QAction::toggled, inspector_, &QWidget::setVisible);
+    inspector_->setVisible(inspectorShown_->shown());
+}
+
+void EditorView::buildLanesMenu() {
+    lanesMenu_ = new QMenu(this);
+    lanesMenu_->setObjectName(QStringLiteral("LanesMenu"));
+    for (const LaneMenuSection& section : laneMenuSections()) {
+        lanesMenu_->addSection(text(section.title));
+        for (const DataLaneKind kind : section.kinds) {
+            QAction* toggle = lanesMenu_->addAction(text(std::string(base::title(kind))));
+            toggle->setCheckable(true);
+            toggle->setData(static_cast<int>(kind));
+            toggle->setToolTip(text(std::string(help(kind))));
+            connect(toggle, &QAction::triggered, this,
+                    [this, kind](bool on) { model_.setVisibleLanes(withLane(model_.visibleLanes(), kind, on)); });
+        }
+    }
+    lanesMenu_->setToolTipsVisible(true);
+    lanesMenu_->addSeparator();
+    lanesMenu_->addAction(QStringLiteral("Show All"), this, [this] { model_.setVisibleLanes(allLanes()); });
+    lanesMenu_->addAction(QStringLiteral("Hide All"), this, [this] { model_.setVisibleLanes({}); });
+    lanesMenu_->addSeparator();
+    lanesMenu_->addAction(QStringLiteral("All Sensor Data…"), this,
+                          [this] { showInspector(EditorInspectorTab::data); });
+    engineItem_ = lanesMenu_->addAction(QString(), this, [this] {
+        if (item_->engine()) return showInspector(EditorInspectorTab::engine);
+        // TODO(step 10, engine and bikes workspace): model_.askToAnalyzeEngine({item_}).
+    });
+    engineItem_->setObjectName(QStringLiteral("EngineItem"));
+
+    observe(&model_, {AppModel::Field::visibleLanes}, this, [this] { refreshLanes(); });
+    observe(item_.get(), {RideItem::Field::engine}, this, [this] { refreshEngineItem(); });
+    refreshLanes();
+    refreshEngineItem();
+}
+
+void EditorView::refreshLanes() {
+    const auto& shown = model_.visibleLanes();
+    for (QAction* action : lanesMenu_->actions()) {
+        if (!action->isCheckable()) continue;
+        action->setChecked(shown.contains(static_cast<DataLaneKind>(action->data().toInt())));
+    }
+}
+
+void EditorView::refreshEngineItem() { engineItem_->setText(text(engineMenuTitle(item_->engine() != nullptr))); }
+
+void EditorView::refreshTitle() { setWindowTitle(text(item_->ride()->name())); }
+
+void EditorView::showInspector(EditorInspectorTab tab) {
+    if (model_.editorInspectorTab() != tab) model_.setEditorInspectorTab(tab);
+    inspectorShown_->setChecked(true);
+}
+
+void EditorView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Coming on screen, not the window being restored.
+    if (event->spontaneous()) return;
+    session_->observe();
+    if (arguments_.present("--move-widgets")) session_->setMovingWidgets(true);
+}
+
+void EditorView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (event->spontaneous()) return;
+    session_->stopObserving();
+}
+
+}  // namespace quarrow::app

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "ApplicationModel/ModelRecords.h"
+#include "Shell/Views/WorkspaceToolbar.h"
+#include "Support/LaunchArguments.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QMenu;
+class QSplitter;
+
+namespace quarrow::app {
+
+class AppModel;
+class EditorInspector;
+class EditorSession;
+class InspectorVisibility;
+class PlayerView;
+class RideItem;
+
+/// The Edit workspace of one ride: the preview over the bottom panel, the inspector column beside them,
+/// and its toolbar (crop and widget-moving modes, the Lanes menu, the inspector toggle). The window makes
+/// one per selected ride and deletes it when the ride or the workspace changes, so nothing of its state
+/// carries over. It owns the ride's `EditorSession` (the preview player, the playhead, the modes), watches
+/// the playhead while it is on screen and pauses when it leaves; its window title is the ride's name.
+///
+/// Launch option read each time it comes on screen: "--move-widgets" starts widget-moving mode. GUI thread
+/// only.
+class EditorView final : public QWidget, public WorkspaceToolbar {
+    Q_OBJECT
+public:
+    EditorView(AppModel& model, std::shared_ptr<RideItem> item,
+               LaunchArguments arguments = LaunchArguments::fromApplication(), QWidget* parent = nullptr);
+    ~EditorView() override;
+
+    EditorSession& session() const { return *session_; }
+    EditorInspector* inspector() const { return inspector_; }
+    PlayerView* playerView() const { return playerView_; }
+
+    /// Crop, Widgets, Lanes and Inspector, in toolbar order.
+    QList<QAction*> toolbarActions() const override;
+    QAction* cropAction() const { return crop_; }
+    QAction* widgetsAction() const { return widgets_; }
+    QAction* lanesAction() const { return lanes_; }
+    QMenu* lanesMenu() const { return lanesMenu_; }
+    InspectorVisibility* inspectorAction() const { return inspectorShown_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void buildToolbar();
+    void buildLanesMenu();
+    void refreshLanes();
+    void refreshEngineItem();
+    void refreshTitle();
+    /// Switches the inspector to `tab` (written only when it differs) and shows it.
+    void showInspector(EditorInspectorTab tab);
+
+    AppModel& model_;
+    std::shared_ptr<RideItem> item_;
+    LaunchArguments arguments_;
+    PlayerView* playerView_ = nullptr;
+    EditorSession* session_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    EditorInspector* inspector_ = nullptr;
+
+    QAction* crop_ = nullptr;
+    QAction* widgets_ = nullptr;
+    QAction* lanes_ = nullptr;
+    QMenu* lanesMenu_ = nullptr;
+    QAction* engineItem_ = nullptr;
+    InspectorVisibility* inspectorShown_ = nullptr;
+};
+
+}  // namespace quarrow::app

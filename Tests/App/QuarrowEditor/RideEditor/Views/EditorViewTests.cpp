@@ -1,0 +1,260 @@
+#include "RideEditor/Views/EditorView.h"
+
+#include "Automation/Views/WindowAutomation.h"
+#include "RideEditor/EditorSession.h"
+#include "RideEditor/Views/EditorInspector.h"
+#include "RideEditor/Views/SensorInspector.h"
+#include "Shell/MenuCommands.h"
+#include "Shell/Views/ContentView.h"
+#include "Shell/Views/InspectorVisibility.h"
+#include "Shell/Views/SegmentedPicker.h"
+#include "Support/Fixtures.h"
+#include "Support/ModelSamples.h"
+#include "Support/Views/Colors.h"
+#include "Support/WaitFor.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSplitter>
+#include <QTest>
+#include <QToolBar>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace quarrow::app {
+namespace {
+
+using testing::ModelFixture;
+using testing::waitFor;
+
+// The item titled so; the section headers, which are separators with a title, are passed over.
+QAction* menuAction(QMenu* menu, const QString& title) {
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator() && action->text() == title) return action;
+    return nullptr;
+}
+
+struct Editor : ModelFixture {
+    std::shared_ptr<RideItem> item = addRide(120);
+    EditorView view;
+
+    explicit Editor(std::vector<std::string> arguments = {"olvara"})
+        : view(model, item, LaunchArguments(std::move(arguments))) {
+        Colors::useDarkLook();
+        view.resize(1100, 700);
+        view.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
+    }
+    QAction* lane(const char* title) const { return menuAction(view.lanesMenu(), QString::fromUtf8(title)); }
+};
+
+TEST(EditorView, TheLanesMenuListsTheKindsUnderTheirGroupsAndFollowsTheVisibleLanes) {
+    Editor e;
+    QStringList layout;
+    for (QAction* action : e.view.lanesMenu()->actions())
+        layout << (action->isSeparator() ? QStringLiteral("[") + action->text() + QStringLiteral("]") : action->text());
+    EXPECT_EQ(layout,
+              (QStringList{"[Motion]",   "Lean",     "G-force",    "[Audio]",          "Audio",
+                           "[Content]",  "Scene",    "Brightness", "[Activity]",       "Power",
+                           "Heart rate", "Cadence",  "Elevation",  "Gradient",         "Temperature",
+                           "[Engine]",   "RPM",      "Gear",       "Sounds",           "[]",
+                           "Show All",   "Hide All", "[]",         "All Sensor Data…", "Analyze Engine Sound…"}));
+
+    // It opens on the lanes the model has (its stored choice, or the default).
+    for (const auto& entry : enumCases(DataLaneKind{})) {
+        const QString title = QString::fromUtf8(entry.title.data(), static_cast<qsizetype>(entry.title.size()));
+        EXPECT_EQ(e.lane(title.toUtf8().constData())->isChecked(), e.model.visibleLanes().contains(entry.value))
+            << entry.text;
+    }
+    e.model.setVisibleLanes({});
+    e.lane("Lean")->trigger();
+    e.lane("RPM")->trigger();
+    EXPECT_EQ(e.model.visibleLanes(), (std::set<DataLaneKind>{DataLaneKind::lean, DataLaneKind::rpm}));
+    e.lane("Lean")->trigger();
+    EXPECT_EQ(e.model.visibleLanes(), std::set<DataLaneKind>{DataLaneKind::rpm});
+    EXPECT_EQ(e.view.session().laneKinds(), std::vector<DataLaneKind>{DataLaneKind::rpm});
+
+    // The toggles follow the set however it changes.
+    e.model.setVisibleLanes({DataLaneKind::gear, DataLaneKind::audio});
+    EXPECT_TRUE(e.lane("Gear")->isChecked());
+    EXPECT_TRUE(e.lane("Audio")->isChecked());
+    EXPECT_FALSE(e.lane("RPM")->isChecked());
+
+    menuAction(e.view.lanesMenu(), "Show All")->trigger();
+    EXPECT_EQ(e.model.visibleLanes().size(), kDataLaneKindCount);
+    for (const char* title : {"Lean", "Scene", "Temperature", "Sounds"})
+        EXPECT_TRUE(e.lane(title)->isChecked()) << title;
+    menuAction(e.view.lanesMenu(), "Hide All")->trigger();
+    EXPECT_TRUE(e.model.visibleLanes().empty());
+    for (const char* title : {"Lean", "Scene", "Temperature", "Sounds"})
+        EXPECT_FALSE(e.lane(title)->isChecked()) << title;
+}
+
+TEST(EditorView, AllSensorDataShowsTheInspectorOnTheDataTab) {
+    Editor e;
+    EditorInspector* inspector = e.view.inspector();
+    EXPECT_TRUE(inspector->isVisible()) << "shown while never chosen";
+    EXPECT_EQ(inspector->currentPanel(), inspector->panel(EditorInspectorTab::widgets));
+
+    e.view.inspectorAction()->trigger();
+    EXPECT_FALSE(inspector->isVisible());
+    EXPECT_FALSE(e.view.inspectorAction()->isChecked());
+
+    menuAction(e.view.lanesMenu(), "All Sensor Data…")->trigger();
+    EXPECT_TRUE(inspector->isVisible());
+    EXPECT_TRUE(e.view.inspectorAction()->isChecked());
+    EXPECT_EQ(e.model.editorInspectorTab(), EditorInspectorTab::data);
+    EXPECT_EQ(inspector->currentPanel(), inspector->sensorInspector());
+
+    // Asked again on the data tab, it writes nothing.
+    int writes = 0;
+    QObject::connect(&e.model, &AppModel::changed, &e.view, [&](AppModel::Field field) {
+        if (field == AppModel::Field::editorInspectorTab) ++writes;
+    });
+    menuAction(e.view.lanesMenu(), "All Sensor Data…")->trigger();
+    EXPECT_EQ(writes, 0);
+
+    // The tab switch writes the model, and the tab outlives the editor.
+    QTest::mouseClick(inspector->tabs()->control()->segment(2), Qt::LeftButton);
+    EXPECT_EQ(e.model.editorInspectorTab(), EditorInspectorTab::adjust);
+    EXPECT_EQ(inspector->currentPanel(), inspector->panel(EditorInspectorTab::adjust));
+    EditorView another(e.model, e.addRide(30), LaunchArguments({"olvara"}));
+    EXPECT_EQ(another.inspector()->currentPanel(), another.inspector()->panel(EditorInspectorTab::adjust));
+}
+
+TEST(EditorView, TheLastLaneItemTunesAReadingOnceTheRideHasOne) {
+    Editor e;
+    QAction* engine = e.view.lanesMenu()->actions().back();
+    EXPECT_EQ(engine->text(), QStringLiteral("Analyze Engine Sound…"));
+    engine->trigger();
+    EXPECT_EQ(e.model.editorInspectorTab(), EditorInspectorTab::widgets) << "analysing leaves the inspector alone";
+
+    e.item->setEngine(std::make_shared<const EngineAnalysis>());
+    EXPECT_EQ(engine->text(), QStringLiteral("Tune Engine Reading…"));
+    e.view.inspectorAction()->trigger();
+    ASSERT_FALSE(e.view.inspector()->isVisible());
+    engine->trigger();
+    EXPECT_EQ(e.model.editorInspectorTab(), EditorInspectorTab::engine);
+    EXPECT_TRUE(e.view.inspector()->isVisible());
+}
+
+TEST(EditorView, TheInspectorKeepsItsWidthsBesideThePreview) {
+    Editor e;
+    auto* splitter = e.view.findChild<QSplitter*>();
+    ASSERT_TRUE(splitter);
+    EXPECT_EQ(e.view.inspector()->width(), 300);
+    splitter->setSizes({100, 1000});
+    EXPECT_EQ(e.view.inspector()->width(), 380);
+    splitter->setSizes({1000, 100});
+    EXPECT_EQ(e.view.inspector()->width(), 260);
+}
+
+TEST(EditorView, CropAndWidgetModesAreExclusiveFromTheirKeysAndButtons) {
+    Editor e;
+    QApplication::setActiveWindow(&e.view);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e.view));
+    EditorSession& session = e.view.session();
+
+    QTest::keyClick(&e.view, Qt::Key_C);
+    EXPECT_TRUE(session.cropping());
+    EXPECT_TRUE(e.view.cropAction()->isChecked());
+    QTest::keyClick(&e.view, Qt::Key_W);
+    EXPECT_TRUE(session.movingWidgets());
+    EXPECT_FALSE(session.cropping());
+    EXPECT_FALSE(e.view.cropAction()->isChecked()) << "the other mode's button follows";
+    EXPECT_TRUE(e.view.widgetsAction()->isChecked());
+
+    e.view.cropAction()->trigger();
+    EXPECT_TRUE(session.cropping());
+    EXPECT_FALSE(session.movingWidgets());
+    e.view.cropAction()->trigger();
+    EXPECT_FALSE(session.cropping());
+    EXPECT_FALSE(session.movingWidgets());
+
+    // Typing in a text field keeps its letters.
+    auto* field = new QLineEdit(&e.view);
+    field->show();
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_C);
+    EXPECT_EQ(field->text(), QStringLiteral("c"));
+    EXPECT_FALSE(session.cropping());
+
+    EXPECT_EQ(e.view.cropAction()->toolTip(),
+              QStringLiteral("Choose which part of the picture fills the 1080p 16:9 frame (C)"));
+}
+
+TEST(EditorView, ItFollowsThePlayerOnScreenAndPausesItWhenLeaving) {
+    Editor e;
+    EditorSession& session = e.view.session();
+    session.player()->play();
+    ASSERT_TRUE(waitFor([&] { return session.isPlaying(); })) << "the play state is watched while on screen";
+    e.view.hide();
+    EXPECT_EQ(session.player()->rate(), 0) << "leaving the screen pauses";
+    e.view.show();
+    EXPECT_FALSE(session.isPlaying()) << "back on screen, the play state is read again";
+}
+
+TEST(EditorView, MoveWidgetsAtLaunchStartsInWidgetMode) {
+    Editor plain;
+    EXPECT_FALSE(plain.view.session().movingWidgets());
+    Editor launched({"olvara", "--move-widgets"});
+    EXPECT_TRUE(launched.view.session().movingWidgets());
+    EXPECT_FALSE(launched.view.session().cropping());
+}
+
+// The editor in the main window, on a real camera file.
+struct Window : ModelFixture {
+    MenuCommands commands;
+    ContentView window{model, commands, scheduler};
+    std::shared_ptr<RideItem> ride = addRide(Ride::load({quarrow::testing::sharedFixture("camera/max-heromode.mp4")}));
+
+    Window() {
+        Colors::useDarkLook();
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    QStringList toolbarTexts() const {
+        QStringList texts;
+        for (QAction* action : window.findChild<QToolBar*>()->actions())
+            if (!action->text().isEmpty()) texts << action->text();
+        return texts;
+    }
+};
+
+TEST(EditorView, TheWindowShowsTheSelectedRidesEditorWithItsToolbarAndTitle) {
+    Window w;
+    EXPECT_EQ(qobject_cast<EditorView*>(w.window.workspace()), nullptr);
+    EXPECT_TRUE(w.toolbarTexts().isEmpty());
+
+    w.model.setSelectedRideID(w.ride->id());
+    QPointer<EditorView> editor = qobject_cast<EditorView*>(w.window.workspace());
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(&editor->session().model(), &w.model);
+    EXPECT_EQ(editor->session().item(), w.ride);
+    EXPECT_EQ(w.toolbarTexts(), (QStringList{"Crop", "Widgets", "Lanes", "Inspector"}));
+    EXPECT_EQ(w.window.windowTitle(), QStringLiteral("max-heromode — Untitled Project[*]"));
+
+    // Another workspace takes the editor, its toolbar and its title away.
+    w.model.setMode(WorkspaceMode::timeline);
+    EXPECT_FALSE(editor);
+    EXPECT_TRUE(w.toolbarTexts().isEmpty());
+    EXPECT_EQ(w.window.windowTitle(), QStringLiteral("Untitled Project[*]"));
+
+    // Back in Edit, a fresh editor for the same ride.
+    w.model.setMode(WorkspaceMode::edit);
+    editor = qobject_cast<EditorView*>(w.window.workspace());
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(w.toolbarTexts(), (QStringList{"Crop", "Widgets", "Lanes", "Inspector"}));
+
+    // The automation shows a hidden inspector.
+    ASSERT_TRUE(waitFor([&] { return editor->isVisible(); })) << "a workspace comes on screen as the loop turns";
+    editor->inspectorAction()->trigger();
+    ASSERT_FALSE(editor->inspector()->isVisible());
+    WindowAutomation(w.window).showEditorInspector();
+    EXPECT_TRUE(editor->inspector()->isVisible());
+}
+
+}  // namespace
+}  // namespace quarrow::app
