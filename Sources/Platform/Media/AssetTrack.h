@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Media/Asset.h"
+#include "Platform/Media/MediaError.h"
 
 #include <memory>
 #include <optional>
@@ -16,8 +17,12 @@ struct AssetTrack {
     /// The asset's first track of `kind`, or none.
     static std::optional<AssetTrack> first(std::shared_ptr<const Asset> asset, TrackKind kind);
 
-    /// The track's facts; throws `MediaError` when the asset has no track of that id.
-    const Track& track() const { return asset->track(trackID); }
+    /// The track's facts; throws `MediaError` when there is no asset (a chapter whose file was never
+    /// opened) or it has no track of that id.
+    const Track& track() const {
+        if (!asset) throw MediaError({}, "no media was opened for this track");
+        return asset->track(trackID);
+    }
 
     friend bool operator==(const AssetTrack&, const AssetTrack&) = default;
 };

@@ -44,18 +44,15 @@ std::string quoted(const fs::path& path) {
 /// The camera's own frame at `seconds`, as ffmpeg decodes it, in grey at the comparison size.
 std::vector<double> ffmpegFrame(const fs::path& file, double seconds, const fs::path& scratch) {
     const fs::path out = scratch / ("frame-" + std::to_string(seconds) + ".gray");
-    runCommand("ffmpeg -v error -y -ss " + std::to_string(seconds) + " -i " + quoted(file) +
-               " -frames:v 1 -vf scale=" + std::to_string(kWidth) + ":" + std::to_string(kHeight) +
-               " -f rawvideo -pix_fmt gray " + quoted(out));
+    runCommand("ffmpeg -v error -y -ss " + std::to_string(seconds) + " -i " + quoted(file) + " -frames:v 1 -vf scale=" +
+               std::to_string(kWidth) + ":" + std::to_string(kHeight) + " -f rawvideo -pix_fmt gray " + quoted(out));
     const std::string bytes = bytesOf(out);
     std::vector<double> values;
     for (const char c : bytes) values.push_back(static_cast<unsigned char>(c));
     return values;
 }
 
-bool black(QRgb pixel) {
-    return std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)}) <= 3;
-}
+bool black(QRgb pixel) { return std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)}) <= 3; }
 
 /// The picture inside the preview: the preview is the one area of the window painted pure black, and the
 /// picture is what is not black within it.
@@ -136,8 +133,8 @@ TEST(EndToEnd, EditorOpensTheRideAtItsInPointZoomedAndInTrimMode) {
     document.write(file);
     const std::string before = bytesOf(file);
 
-    const EditorExit exit = editor.run({"--open", file.string(), "--edit", "--zoom=4", "--trim", "--snapshot",
-                                        "s.png", "--snapshot-delay=3", "--quit"},
+    const EditorExit exit = editor.run({"--open", file.string(), "--edit", "--zoom=4", "--trim", "--snapshot", "s.png",
+                                        "--snapshot-delay=3", "--quit"},
                                        kRunTimeout, scratch.path());
 
     expectCleanExit(exit);
@@ -150,15 +147,16 @@ TEST(EndToEnd, EditorOpensTheRideAtItsInPointZoomedAndInTrimMode) {
 
     double best = -2;
     double bestTime = -1;
+    std::string scores;
     for (const double seconds : {0.0, 4.0, 8.0}) {
         const double score = correlation(shown, ffmpegFrame(camera, seconds, scratch.path()));
-        SCOPED_TRACE(seconds);
+        scores += " " + std::to_string(seconds) + " s: " + std::to_string(score);
         if (score > best) {
             best = score;
             bestTime = seconds;
         }
     }
-    EXPECT_EQ(bestTime, 4.0) << "the preview shows the In point; best correlation " << best;
+    EXPECT_EQ(bestTime, 4.0) << "the preview shows the In point; correlations" << scores;
 }
 
 }  // namespace

@@ -2,9 +2,16 @@
 
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/RideItem.h"
+#include "RideEditor/EditorPreview.h"
 #include "RideEditor/EditorSession.h"
 #include "RideEditor/EditorToolbarRules.h"
+#include "RideEditor/Views/BeforeAfterToggle.h"
+#include "RideEditor/Views/DataLanesView.h"
+#include "RideEditor/Views/EditorBottomPanel.h"
 #include "RideEditor/Views/EditorInspector.h"
+#include "RideEditor/Views/PanelResizeHandle.h"
+#include "RideEditor/Views/PreviewArea.h"
+#include "RideEditor/Views/TrimStrip.h"
 #include "Shell/Views/InspectorVisibility.h"
 #include "Shell/Views/PlayerView.h"
 #include "Shell/Views/QtAudioOutput.h"
@@ -16,6 +23,9 @@
 #include <QShowEvent>
 #include <QSplitter>
 #include <QVBoxLayout>
+#include <QWidgetAction>
+
+#include <algorithm>
 
 namespace quarrow::app {
 
@@ -46,28 +56,28 @@ EditorView::EditorView(AppModel& model, std::shared_ptr<RideItem> item, LaunchAr
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
 
-    // TODO(merge): the preview area (PreviewArea over EditorPreview, with the overlays) in place of this bare
-    // player view; it makes the player with its own frame sink and hands it to the session the same way.
-    playerView_ = new PlayerView(column);
-    playerView_->setObjectName(QStringLiteral("EditorPreview"));
+    preview_ = new PreviewArea(column);
+    preview_->setObjectName(QStringLiteral("EditorPreview"));
+    playerView_ = preview_->playerView();
     media::Player::Options options;
     options.frameSink = playerView_->frameSink();
     options.clock = media::PlaybackClock::steady();
     options.audioOutput = makeAudioOutput(options.clock);
     auto player = std::make_shared<media::Player>(std::move(options));
-    playerView_->setPlayer(player);
+    preview_->setPlayer(player);
     session_ = new EditorSession(model_, item_, std::move(player), this);
-    stack->addWidget(playerView_, 1);
+    livePreview_ = new EditorPreview(*session_, this);
+    preview_->follow(*livePreview_);
+    stack->addWidget(preview_, 1);
 
-    // TODO(merge): CropBar under the preview while cropping.
-    // TODO(step 6, overlay, texts and export from the editor): the widget bar there while moving widgets.
-    // TODO(merge): PanelResizeHandle here, with its drag, drag-end and double-click actions.
-    // TODO(merge): EditorBottomPanel(session, trim strip) in place of this empty panel; it takes its height
-    // from the "editorPanelHeight" rules and the editor makes the TrimStrip it places.
-    auto* bottomPanel = new QWidget(column);
-    bottomPanel->setObjectName(QStringLiteral("EditorBottomPanel"));
-    bottomPanel->setFixedHeight(220);
-    stack->addWidget(bottomPanel);
+    // TODO(step 6, overlay, texts and export from the editor): the crop bar under the preview while cropping
+    // and the widget bar while moving widgets, with the preview's overlays.
+    auto* handle = new PanelResizeHandle(column);
+    stack->addWidget(handle);
+    panel_ = new EditorBottomPanel(*session_, makeStrip(), column);
+    panel_->attach(handle);
+    stack->addWidget(panel_);
+    column->installEventFilter(this);
 
     inspector_ = new EditorInspector(*session_, splitter_);
     inspector_->setMinimumWidth(kInspectorMinimum);
@@ -80,6 +90,10 @@ EditorView::EditorView(AppModel& model, std::shared_ptr<RideItem> item, LaunchAr
     splitter_->setSizes({1000, kInspectorIdeal});
 
     buildToolbar();
+    const auto refreshClipActions = [this] { strip_->setClipActions(panel_->clipActions()); };
+    connect(panel_, &EditorBottomPanel::clipActionsChanged, this, refreshClipActions);
+    refreshClipActions();
+    connect(panel_, &EditorBottomPanel::inspectorWanted, this, [this] { inspectorShown_->setChecked(true); });
     observe(item_.get(), {RideItem::Field::ride}, this, [this] { refreshTitle(); });
     refreshTitle();
 }
@@ -120,6 +134,12 @@ void EditorView::buildToolbar() {
     // keeps them.
     connect(new ShortcutAction(QKeySequence(Qt::Key_C), this, this), &QAction::triggered, crop_, &QAction::trigger);
     connect(new ShortcutAction(QKeySequence(Qt::Key_W), this, this), &QAction::triggered, widgets_, &QAction::trigger);
+
+    auto* toggle = new BeforeAfterToggle(model_, this);
+    auto* beforeAfter = new QWidgetAction(this);
+    beforeAfter->setObjectName(QStringLiteral("BeforeAfterAction"));
+    beforeAfter->setDefaultWidget(toggle);
+    beforeAfter_ = beforeAfter;
 
     lanes_ = new QAction(Symbols::icon("chart.xyaxis.line"), QStringLiteral("Lanes"), this);
     lanes_->setObjectName(QStringLiteral("LanesAction"));
@@ -188,7 +208,64 @@ void EditorView::showEvent(QShowEvent* event) {
     // Coming on screen, not the window being restored.
     if (event->spontaneous()) return;
     session_->observe();
+    livePreview_->start();
     if (arguments_.present("--move-widgets")) session_->setMovingWidgets(true);
+}
+
+bool EditorView::eventFilter(QObject* watched, QEvent* event) {
+    // The panel's height rules count the column's whole height, preview and panel together.
+    if (event->type() == QEvent::Resize && watched == panel_->parentWidget())
+        panel_->setTotalHeight(static_cast<QWidget*>(watched)->height());
+    return QWidget::eventFilter(watched, event);
+}
+
+TrimStrip* EditorView::makeStrip() {
+    strip_ = new TrimStrip(item_, &session_->viewport());
+    strip_->setFillsHeight(true);
+    EditorSession& session = *session_;
+    strip_->setOnScrub([&session](double t) { session.goTo(t); });
+    strip_->setOnHandleDrag([&session](bool dragging) { session.setHandleDragging(dragging); });
+    strip_->setOnUsedTap([this](const base::Uuid& clip) { model_.showInTimeline(clip); });
+
+    lanesView_ = new DataLanesView;
+    lanesView_->setOnScrub([&session](double t) { session.goTo(t); });
+    strip_->setLanesWidget(lanesView_);
+    connect(strip_, &TrimStrip::windowChanged, lanesView_, &DataLanesView::setWindow);
+    lanesView_->setWindow(strip_->window());
+
+    const auto refreshPlayhead = [this] {
+        strip_->setPlayhead(session_->playhead());
+        lanesView_->setPlayhead(session_->playhead());
+    };
+    observe(session_, {EditorSession::Field::playhead}, this, refreshPlayhead);
+    refreshPlayhead();
+
+    using I = RideItem::Field;
+    const auto refreshLaneData = [this] {
+        const auto kinds = session_->laneKinds();
+        lanesView_->setKinds(kinds);
+        lanesView_->setVisible(!kinds.empty());
+        lanesView_->setLanes(item_->lanes());
+        lanesView_->setLoading(item_->sensorsLoading());
+        lanesView_->setClip(item_->clip());
+        const auto& accent = model_.overlay().accent;
+        lanesView_->setAccent(QColor::fromRgbF(static_cast<float>(std::clamp(accent.r, 0.0, 1.0)),
+                                               static_cast<float>(std::clamp(accent.g, 0.0, 1.0)),
+                                               static_cast<float>(std::clamp(accent.b, 0.0, 1.0))));
+    };
+    observe(item_.get(),
+            {I::ride, I::sensors, I::sensorsLoading, I::activityLanes, I::engine, I::clipStart, I::clipEnd}, this,
+            refreshLaneData);
+    observe(&model_, {AppModel::Field::visibleLanes, AppModel::Field::overlay}, this, refreshLaneData);
+    refreshLaneData();
+
+    // Timeline uses and the clip menu follow the timelines; the panel builds the menu's record.
+    const auto refreshUses = [this] { strip_->setUses(model_.timelineUses(*item_)); };
+    observe(&model_, {AppModel::Field::timeline, AppModel::Field::timelines, AppModel::Field::activeTimelineID}, this,
+            refreshUses);
+    observe(item_.get(), {I::clipStart, I::clipEnd}, this, refreshUses);
+    refreshUses();
+    return strip_;
 }
 
 void EditorView::hideEvent(QHideEvent* event) {

@@ -14,7 +14,12 @@ class QSplitter;
 namespace quarrow::app {
 
 class AppModel;
+class DataLanesView;
+class EditorBottomPanel;
 class EditorInspector;
+class EditorPreview;
+class PreviewArea;
+class TrimStrip;
 class EditorSession;
 class InspectorVisibility;
 class PlayerView;
@@ -38,6 +43,10 @@ public:
     EditorSession& session() const { return *session_; }
     EditorInspector* inspector() const { return inspector_; }
     PlayerView* playerView() const { return playerView_; }
+    PreviewArea* previewArea() const { return preview_; }
+    EditorPreview& preview() const { return *livePreview_; }
+    EditorBottomPanel* bottomPanel() const { return panel_; }
+    TrimStrip* trimStrip() const { return strip_; }
 
     /// Crop, Widgets, Lanes and Inspector, in toolbar order.
     QList<QAction*> toolbarActions() const override;
@@ -50,8 +59,11 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    /// The trim strip with its lanes, wired to the session and the model.
+    TrimStrip* makeStrip();
     void buildToolbar();
     void buildLanesMenu();
     void refreshLanes();
@@ -63,13 +75,19 @@ private:
     AppModel& model_;
     std::shared_ptr<RideItem> item_;
     LaunchArguments arguments_;
+    PreviewArea* preview_ = nullptr;
     PlayerView* playerView_ = nullptr;
+    EditorPreview* livePreview_ = nullptr;
+    EditorBottomPanel* panel_ = nullptr;
+    TrimStrip* strip_ = nullptr;
+    DataLanesView* lanesView_ = nullptr;
     EditorSession* session_ = nullptr;
     QSplitter* splitter_ = nullptr;
     EditorInspector* inspector_ = nullptr;
 
     QAction* crop_ = nullptr;
     QAction* widgets_ = nullptr;
+    QAction* beforeAfter_ = nullptr;
     QAction* lanes_ = nullptr;
     QMenu* lanesMenu_ = nullptr;
     QAction* engineItem_ = nullptr;

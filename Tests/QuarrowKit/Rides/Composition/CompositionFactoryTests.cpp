@@ -305,5 +305,17 @@ TEST(CompositionFactoryInsert, HalfSpeedHoldsEachSourceFrameWithItsSuccessor) {
                                             warnings));
 }
 
+TEST(CompositionFactory, AChapterWithoutAnOpenedFileIsAnErrorNotACrash) {
+    // A ride put together without its files (as tests and damaged projects can) names the fault.
+    std::vector<Ride::Chapter> chapters{{"GX010001.MP4", nullptr, 0, 10, {}, std::nullopt}};
+    const auto ride = std::make_shared<const Ride>("ride", chapters, base::Size{1920, 1080}, media::Transform{}, 30,
+                                                   std::nullopt, Telemetry{}, std::nullopt, 0, RideExtras{});
+    OverlayConfig overlay;
+    overlay.widgets.clear();
+    EXPECT_THROW(CompositionFactory::single(ride, 0, 5, overlay, {128, 64}, std::nullopt, {}, Framing::centered(), {},
+                                            std::nullopt, {}, std::nullopt),
+                 media::MediaError);
+}
+
 }  // namespace
 }  // namespace quarrow
