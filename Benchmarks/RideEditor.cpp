@@ -10,6 +10,13 @@
 //   seek exact median_ms=<n> p95_ms=<n>
 //       paused exact seeks to 40 times spread over the ride in a shuffled order, from asking to the frame
 //       shown, after a first round that warms the file. Goal: ≤ 50 / ≤ 100 ms.
+//   filmstrip tiles=<n> first_ms=<n> all_ms=<n>
+//       the trim strip's thumbnails of a generated 1-hour ride on an 800-point strip (RideEditorFilmstrip.cpp).
+//       Goal: ≤ 100 / ≤ 600 ms.
+//   gui longest_stall_ms=<n>
+//       the real editor view offscreen at 1280 × 700, 10 s of scrubbing, trimming (each drag ending in a
+//       rebuild), zooming and live redraws: the longest the GUI thread went without turning its loop.
+//       Goal: < 16.
 // The ride is a generated 60 s 1080p60 camera chapter with GPS, or the camera files given (one ride).
 
 #include "AppBench.h"
@@ -20,13 +27,19 @@
 #include "QuarrowKit/Project/Ride.h"
 #include "RideEditor/EditorPreview.h"
 #include "RideEditor/EditorSession.h"
+#include "RideEditor/Views/EditorView.h"
+#include "RideEditorFilmstrip.h"
+#include "Support/LaunchArguments.h"
 #include "Support/Scheduler.h"
+#include "Support/Views/Colors.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <numeric>
@@ -63,6 +76,58 @@ double percentile(std::vector<double> values, double share) {
     std::sort(values.begin(), values.end());
     const auto index = static_cast<std::size_t>(std::min<double>(values.size() - 1, share * values.size()));
     return values[index];
+}
+
+/// The editor view as the window shows it, driven the way a rider works a ride over 10 s.
+double guiStall(app::AppModel& model, const std::shared_ptr<app::RideItem>& item) {
+    app::EditorView view(model, item, app::LaunchArguments(std::vector<std::string>{}));
+    view.resize(1280, 700);
+    view.show();
+    app::EditorSession& session = view.session();
+    const auto settled = [&] {
+        return view.preview().built() && !view.preview().building() && app::WorkPools::runningCount() == 0;
+    };
+    bench::runUntil(settled, "the editor's first build");
+
+    const double duration = session.duration();
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> anywhere(0, duration);
+    int step = 0;
+    QTimer driver;
+    driver.setInterval(16);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        switch (step++ % 8) {
+        case 0:
+        case 1:
+        case 2:
+            session.goTo(anywhere(random));  // scrubbing
+            break;
+        case 3: {  // a grip dragged a little, released every fourth time: the preview rebuilds
+            if (!session.handleDragging()) session.setHandleDragging(true);
+            const auto clip = item->clip();
+            item->setClip(std::fmod(clip.lower + 0.7, duration / 2), clip.upper);
+            if (step % 32 == 4) session.setHandleDragging(false);
+            break;
+        }
+        case 4:
+            session.viewport().setSpan(3 + std::fmod(step * 0.37, duration / 2), session.playhead(), duration);
+            break;
+        default:
+            view.preview().redraw();  // a live edit's redraw of the paused frame
+            break;
+        }
+    });
+    bench::GuiGaps gaps;
+    gaps.start();
+    driver.start();
+    const double end = bench::nowMs() + 10'000;
+    bench::runUntil([&] { return bench::nowMs() > end; }, "10 s of editing");
+    driver.stop();
+    const double worst = gaps.finish();
+    session.setHandleDragging(false);
+    view.hide();
+    bench::runUntil([] { return app::WorkPools::runningCount() == 0; }, "the last build");
+    return worst;
 }
 
 void run(const std::vector<fs::path>& files) {
@@ -141,12 +206,18 @@ void run(const std::vector<fs::path>& files) {
         session.stopObserving();
     }
     shown.player = nullptr;
+
+    bench::benchFilmstrip();
+    std::puts(base::formatted("gui longest_stall_ms=%.1f", guiStall(model, item)).c_str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
+    const bench::TemporaryFolder screens("olvara-bench-ride-editor-screen");
+    bench::useOffscreenScreen(screens.path());
+    QApplication application(argc, argv);
+    app::Colors::useDarkLook();
     try {
         std::vector<fs::path> sources;
         for (int i = 1; i < argc; ++i) {

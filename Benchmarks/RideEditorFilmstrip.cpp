@@ -79,11 +79,3 @@ FilmstripFigures benchFilmstrip() {
 }
 
 }  // namespace quarrow::bench
-
-#ifdef OLVARA_FILMSTRIP_MAIN
-int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
-    quarrow::bench::benchFilmstrip();
-    return 0;
-}
-#endif

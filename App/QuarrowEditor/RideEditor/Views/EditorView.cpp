@@ -2,6 +2,7 @@
 
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/RideItem.h"
+#include "RideEditor/EditorExport.h"
 #include "RideEditor/EditorPreview.h"
 #include "RideEditor/EditorSession.h"
 #include "RideEditor/EditorToolbarRules.h"
@@ -17,6 +18,7 @@
 #include "Shell/Views/QtAudioOutput.h"
 #include "Support/Views/ShortcutAction.h"
 #include "Support/Views/Symbols.h"
+#include "TimelineWorkspace/Views/ExportSheet.h"
 
 #include <QHideEvent>
 #include <QMenu>
@@ -104,9 +106,7 @@ EditorView::~EditorView() {
 }
 
 QList<QAction*> EditorView::toolbarActions() const {
-    // TODO(merge): BeforeAfterToggle ("\") between Widgets and Lanes.
-    // TODO(step 6, overlay, texts and export from the editor): the Export and Publish buttons before Lanes.
-    return {crop_, widgets_, lanes_, inspectorShown_};
+    return {crop_, widgets_, beforeAfter_, export_, publish_, lanes_, inspectorShown_};
 }
 
 void EditorView::buildToolbar() {
@@ -140,6 +140,17 @@ void EditorView::buildToolbar() {
     beforeAfter->setObjectName(QStringLiteral("BeforeAfterAction"));
     beforeAfter->setDefaultWidget(toggle);
     beforeAfter_ = beforeAfter;
+
+    // The clip alone goes to the export sheet, with the values of the moment it opens; the sheet is modal
+    // and deletes itself when closed.
+    export_ = new QAction(Symbols::icon("square.and.arrow.up"), QStringLiteral("Export"), this);
+    export_->setObjectName(QStringLiteral("ExportAction"));
+    export_->setToolTip(QStringLiteral("Export just this clip for YouTube, Facebook or Instagram"));
+    connect(export_, &QAction::triggered, this, [this] { openExportSheet(this, model_, clipExport(model_, *item_)); });
+    publish_ = new QAction(Symbols::icon("paperplane"), QStringLiteral("Publish"), this);
+    publish_->setObjectName(QStringLiteral("PublishAction"));
+    publish_->setToolTip(QStringLiteral("Make posts of this clip for YouTube, Instagram, Facebook or Strava"));
+    connect(publish_, &QAction::triggered, this, [this] { requestClipPosts(model_, *item_); });
 
     lanes_ = new QAction(Symbols::icon("chart.xyaxis.line"), QStringLiteral("Lanes"), this);
     lanes_->setObjectName(QStringLiteral("LanesAction"));

@@ -48,11 +48,13 @@ public:
     EditorBottomPanel* bottomPanel() const { return panel_; }
     TrimStrip* trimStrip() const { return strip_; }
 
-    /// Crop, Widgets, Lanes and Inspector, in toolbar order.
+    /// Crop, Widgets, before/after, Export, Publish, Lanes and Inspector, in toolbar order.
     QList<QAction*> toolbarActions() const override;
     QAction* cropAction() const { return crop_; }
     QAction* widgetsAction() const { return widgets_; }
     QAction* lanesAction() const { return lanes_; }
+    QAction* exportAction() const { return export_; }
+    QAction* publishAction() const { return publish_; }
     QMenu* lanesMenu() const { return lanesMenu_; }
     InspectorVisibility* inspectorAction() const { return inspectorShown_; }
 
@@ -88,6 +90,8 @@ private:
     QAction* crop_ = nullptr;
     QAction* widgets_ = nullptr;
     QAction* beforeAfter_ = nullptr;
+    QAction* export_ = nullptr;
+    QAction* publish_ = nullptr;
     QAction* lanes_ = nullptr;
     QMenu* lanesMenu_ = nullptr;
     QAction* engineItem_ = nullptr;

@@ -95,7 +95,9 @@ TEST(FilmstripCache, MakesEachSlotOnceInRisingOrderFromTheChapterThatHoldsIt) {
         const int shown = shownIndex(*picture);
         EXPECT_NEAR(shown, k * 12.5, 2);
         // A boundary time comes from the later chapter, at its local 0.
-        if (k == 4) EXPECT_GE(shown, 50);
+        if (k == 4) {
+            EXPECT_GE(shown, 50);
+        }
     }
     EXPECT_EQ(budget.count(), 5u);
 }

@@ -12,8 +12,10 @@
 #include "Support/ModelSamples.h"
 #include "Support/Views/Colors.h"
 #include "Support/WaitFor.h"
+#include "TimelineWorkspace/Views/ExportSheet.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSplitter>
@@ -233,7 +235,7 @@ TEST(EditorView, TheWindowShowsTheSelectedRidesEditorWithItsToolbarAndTitle) {
     ASSERT_TRUE(editor);
     EXPECT_EQ(&editor->session().model(), &w.model);
     EXPECT_EQ(editor->session().item(), w.ride);
-    EXPECT_EQ(w.toolbarTexts(), (QStringList{"Crop", "Widgets", "Lanes", "Inspector"}));
+    EXPECT_EQ(w.toolbarTexts(), (QStringList{"Crop", "Widgets", "Export", "Publish", "Lanes", "Inspector"}));
     EXPECT_EQ(w.window.windowTitle(), QStringLiteral("max-heromode — Untitled Project[*]"));
 
     // Another workspace takes the editor, its toolbar and its title away.
@@ -246,7 +248,7 @@ TEST(EditorView, TheWindowShowsTheSelectedRidesEditorWithItsToolbarAndTitle) {
     w.model.setMode(WorkspaceMode::edit);
     editor = qobject_cast<EditorView*>(w.window.workspace());
     ASSERT_TRUE(editor);
-    EXPECT_EQ(w.toolbarTexts(), (QStringList{"Crop", "Widgets", "Lanes", "Inspector"}));
+    EXPECT_EQ(w.toolbarTexts(), (QStringList{"Crop", "Widgets", "Export", "Publish", "Lanes", "Inspector"}));
 
     // The automation shows a hidden inspector.
     ASSERT_TRUE(waitFor([&] { return editor->isVisible(); })) << "a workspace comes on screen as the loop turns";
@@ -254,6 +256,29 @@ TEST(EditorView, TheWindowShowsTheSelectedRidesEditorWithItsToolbarAndTitle) {
     ASSERT_FALSE(editor->inspector()->isVisible());
     WindowAutomation(w.window).showEditorInspector();
     EXPECT_TRUE(editor->inspector()->isVisible());
+}
+
+TEST(EditorView, ExportOpensTheSheetForTheClipAndPublishAsksForPostsOfIt) {
+    Window w;
+    w.ride->setClip(2, 6);
+    w.model.setSelectedRideID(w.ride->id());
+    auto* editor = qobject_cast<EditorView*>(w.window.workspace());
+    ASSERT_TRUE(editor);
+
+    editor->exportAction()->trigger();
+    auto* sheet = w.window.findChild<ExportSheet*>();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    const auto titled = [&](const QString& text) {
+        for (const QLabel* label : sheet->findChildren<QLabel*>())
+            if (label->text() == text) return true;
+        return false;
+    };
+    EXPECT_TRUE(titled(QStringLiteral("max-heromode \u00b7 clip 0:02\u20130:06")));
+    sheet->close();
+
+    editor->publishAction()->trigger();
+    ASSERT_TRUE(w.model.newPostRequest());
 }
 
 }  // namespace
