@@ -78,7 +78,9 @@ std::vector<Key> keys() {
     const auto spanIs = [](std::optional<double> want) {
         return [want](Bars& b) {
             ASSERT_EQ(b.session.viewport().span().has_value(), want.has_value());
-            if (want) EXPECT_NEAR(*b.session.viewport().span(), *want, 1e-9);
+            if (want) {
+                EXPECT_NEAR(*b.session.viewport().span(), *want, 1e-9);
+            }
         };
     };
     return {

@@ -203,7 +203,9 @@ TEST(ExportSheet, APresetThatIsNoLongerBuiltInShowsTheDefaultWithNoCardChosen) {
     f.model.setPresetID("vimeo-8k");
     f.open(nothingToExport(10));
     for (auto* card : f.sheet->findChildren<QAbstractButton*>())
-        if (!qobject_cast<QPushButton*>(card)) EXPECT_FALSE(card->isChecked()) << card->objectName().toStdString();
+        if (!qobject_cast<QPushButton*>(card)) {
+            EXPECT_FALSE(card->isChecked()) << card->objectName().toStdString();
+        }
     EXPECT_TRUE(f.shows(QStringLiteral("1920\u00d71080 \u00b7 up to 60 fps \u00b7 H264 16 Mbps \u00b7 AAC 320 kbps")));
 }
 
