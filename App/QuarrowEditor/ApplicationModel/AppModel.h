@@ -722,6 +722,9 @@ private:
     std::unique_ptr<SettleTimer> settleTimer_;  // before the history, which waits on it
     std::unique_ptr<UndoHistory<ProjectSnapshot>> history_;
     std::map<const QObject*, QMetaObject::Connection> itemWatches_;
+    // The watched rides, to stop the thumbnails of one that leaves; by weak pointer, since an item that
+    // leaves may already be gone, and its key then names freed memory.
+    std::map<const QObject*, std::weak_ptr<RideItem>> watchedRides_;
     bool openWorking_ = false;                             // an open holds the history's work bracket
     mutable std::optional<std::string> currentSignature_;  // `signature()` as of the last change
     mutable bool signatureStale_ = true;

@@ -104,7 +104,8 @@ void AppModel::watchItems() {
         present.insert(item);
         if (!itemWatches_.contains(item)) itemWatches_.emplace(item, connectItem());
     };
-    for (const auto& ride : rides_)
+    for (const auto& ride : rides_) {
+        watchedRides_[ride.get()] = ride;
         watch(ride.get(), [&] {
             return connect(ride.get(), &RideItem::changed, this, [this](RideItem::Field field) {
                 // A picture arriving is no edit; an open delivers hundreds of them.
@@ -112,6 +113,7 @@ void AppModel::watchItems() {
                 if (history_ && readBySnapshot(field)) history_->noteChange();
             });
         });
+    }
     for (const auto& photo : photos_)
         watch(photo.get(), [&] {
             return connect(photo.get(), &PhotoItem::changed, this, [this](PhotoItem::Field field) {
@@ -132,7 +134,10 @@ void AppModel::watchItems() {
             ++watched;
         } else {
             // A ride out of the project stops making thumbnails; undo keeps the item, and its cache, alive.
-            if (const auto* ride = qobject_cast<const RideItem*>(watched->first)) ride->filmstrip().stop();
+            if (const auto found = watchedRides_.find(watched->first); found != watchedRides_.end()) {
+                if (const auto ride = found->second.lock()) ride->filmstrip().stop();
+                watchedRides_.erase(found);
+            }
             disconnect(watched->second);
             watched = itemWatches_.erase(watched);
         }
