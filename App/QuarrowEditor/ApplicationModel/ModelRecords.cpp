@@ -1,9 +1,20 @@
 #include "ApplicationModel/ModelRecords.h"
 
+#include "Platform/Media/VideoFrame.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace quarrow::app {
+
+Image imageOf(const media::VideoFrame& frame) {
+    auto bitmap = base::Bitmap::make(frame.width(), frame.height());
+    const auto rowBytes = static_cast<std::size_t>(frame.width()) * 4;
+    for (int y = 0; y < frame.height(); ++y) {
+        std::memcpy(bitmap->mutableData() + y * bitmap->stride(), frame.row(y), rowBytes);
+    }
+    return bitmap;
+}
 
 bool sameImage(const Image& a, const Image& b) {
     if (a == b) return true;

@@ -17,6 +17,10 @@
 #include <string>
 #include <vector>
 
+namespace quarrow::media {
+class VideoFrame;
+}
+
 namespace quarrow::app {
 
 /// A picture the model holds (thumbnails): shared and never changed once made.
@@ -24,6 +28,9 @@ using Image = std::shared_ptr<const base::Bitmap>;
 
 /// Both absent, the same picture, or pictures of the same size and pixels.
 bool sameImage(const Image& a, const Image& b);
+/// The pixels of a decoded frame as an image the model keeps (a copy: the frame's buffer goes back to
+/// its decoder).
+Image imageOf(const media::VideoFrame& frame);
 
 // The window's three enumerations. Each raw value is also the title the views show; a text turns into a
 // case only when it matches a raw value exactly.

@@ -13,15 +13,6 @@ namespace {
 /// Thumbnails are small everywhere: the sidebar, clip cards and inspector panels.
 constexpr int kThumbnailSide = 320;
 
-Image copied(const media::VideoFrame& frame) {
-    auto bitmap = base::Bitmap::make(frame.width(), frame.height());
-    const auto rowBytes = static_cast<std::size_t>(frame.width()) * 4;
-    for (int y = 0; y < frame.height(); ++y) {
-        std::memcpy(bitmap->mutableData() + y * bitmap->stride(), frame.row(y), rowBytes);
-    }
-    return bitmap;
-}
-
 }  // namespace
 
 void AppModel::loadThumbnail(const std::shared_ptr<PhotoItem>& photo) {
@@ -57,7 +48,7 @@ Image AppModel::rideFrame(const Ride& ride, double at) {
     time = std::round(time * 600) / 600;
     try {
         media::Thumbnailer thumbnailer(chapter.asset, {kThumbnailSide, kThumbnailSide});
-        return copied(*thumbnailer.image(time));
+        return imageOf(*thumbnailer.image(time));
     } catch (const std::exception&) {
         return nullptr;  // a frame that cannot be made leaves the picture empty
     }

@@ -14,15 +14,6 @@ namespace quarrow::app {
 
 namespace {
 
-Image copied(const media::VideoFrame& frame) {
-    auto bitmap = base::Bitmap::make(frame.width(), frame.height());
-    const auto rowBytes = static_cast<std::size_t>(frame.width()) * 4;
-    for (int y = 0; y < frame.height(); ++y) {
-        std::memcpy(bitmap->mutableData() + y * bitmap->stride(), frame.row(y), rowBytes);
-    }
-    return bitmap;
-}
-
 /// Decodes the slots (rising) chapter by chapter and hands each thumbnail to `deliver` as it is made. A time
 /// on a chapter boundary belongs to the later chapter; slots outside every chapter are never made. A
 /// chapter or frame that does not decode is passed over: its slots stay empty for a later request.
@@ -50,7 +41,7 @@ void generate(const Ride& ride, const std::vector<int>& slots, double tolerance,
             // Chapter-local times on a 1/600 s grid, as the players seek.
             const double local = std::round((k * 0.5 - chapter.start) * 600) / 600;
             try {
-                deliver(k, copied(*thumbnailer->image(local, tolerance)));
+                deliver(k, imageOf(*thumbnailer->image(local, tolerance)));
             } catch (const base::CancellationError&) {
                 throw;
             } catch (const std::exception&) {
