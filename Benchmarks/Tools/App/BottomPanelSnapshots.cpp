@@ -15,6 +15,7 @@
 #include "RideEditor/Views/DataLanesView.h"
 #include "RideEditor/Views/EditorBottomPanel.h"
 #include "RideEditor/Views/PanelResizeHandle.h"
+#include "SnapshotFiles.h"
 #include "Support/Scheduler.h"
 #include "Support/Views/Colors.h"
 
@@ -33,16 +34,11 @@ namespace {
 using namespace quarrow;
 using namespace quarrow::app;
 using bench::MemoryStore;
+using quarrow::tools::save;
 
 void runFor(int milliseconds) {
     const QDeadlineTimer deadline(milliseconds);
     while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-void save(QWidget& widget, const std::filesystem::path& path) {
-    if (!widget.grab().save(QString::fromStdString(path.string()), "PNG"))
-        throw std::runtime_error("cannot write " + path.string());
-    std::printf("%s\n", path.c_str());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "RideEditor/Views/EditorView.h"
 #include "RideEditor/Views/SensorBadges.h"
 #include "RideEditor/Views/SensorInspector.h"
+#include "SnapshotFiles.h"
 #include "Support/Scheduler.h"
 #include "Support/SettingsStore.h"
 #include "Support/Views/Colors.h"
@@ -37,6 +38,7 @@ namespace {
 
 using namespace quarrow;
 using namespace quarrow::app;
+using quarrow::tools::save;
 namespace fs = std::filesystem;
 
 void waitUntil(const std::function<bool()>& done, const char* what) {
@@ -49,18 +51,6 @@ void waitUntil(const std::function<bool()>& done, const char* what) {
 
 void settle() {
     for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-void save(const QPixmap& picture, const fs::path& path) {
-    if (!picture.save(QString::fromStdString(path.string()), "PNG")) {
-        throw std::runtime_error("cannot write " + path.string());
-    }
-    std::printf("wrote %s %dx%d\n", path.c_str(), picture.width(), picture.height());
-}
-
-void save(QWidget& widget, const fs::path& path) {
-    settle();
-    save(widget.grab(), path);
 }
 
 void run(const fs::path& camera, const fs::path& out) {

@@ -13,6 +13,7 @@
 #include "AppBench.h"
 #include "ApplicationModel/AppModel.h"
 #include "RideEditor/EditorExport.h"
+#include "SnapshotFiles.h"
 #include "Support/Desktop.h"
 #include "Support/Scheduler.h"
 #include "Support/Views/Colors.h"
@@ -35,6 +36,7 @@ namespace {
 using namespace quarrow;
 using namespace quarrow::app;
 using bench::MemoryStore;
+using quarrow::tools::save;
 
 class NoDesktop final : public Desktop {
 public:
@@ -47,14 +49,6 @@ public:
 
 void until(const std::function<bool()>& condition) {
     while (!condition()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
-
-void save(QWidget& widget, const std::filesystem::path& path) {
-    // Rows shown or hidden, texts taking another line: a few rounds until the layout has settled.
-    for (int round = 0; round < 5; ++round) QCoreApplication::processEvents();
-    if (!widget.grab().save(QString::fromStdString(path.string()), "PNG"))
-        throw std::runtime_error("cannot write " + path.string());
-    std::printf("%s %dx%d\n", path.c_str(), widget.width(), widget.height());
 }
 
 }  // namespace

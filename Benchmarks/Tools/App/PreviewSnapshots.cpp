@@ -18,6 +18,7 @@
 #include "RideEditor/Views/CropOverlay.h"
 #include "RideEditor/Views/PreviewArea.h"
 #include "Shell/Views/PlayerView.h"
+#include "SnapshotFiles.h"
 #include "Support/Scheduler.h"
 #include "Support/Views/Colors.h"
 
@@ -37,6 +38,7 @@ namespace {
 
 using namespace quarrow;
 using namespace quarrow::app;
+using quarrow::tools::save;
 
 void waitUntil(const std::function<bool()>& done, const char* what) {
     const QDeadlineTimer deadline(120'000);
@@ -44,15 +46,6 @@ void waitUntil(const std::function<bool()>& done, const char* what) {
         if (deadline.hasExpired()) throw std::runtime_error(std::string("timed out waiting for ") + what);
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     }
-}
-
-void save(QWidget& widget, const std::filesystem::path& path) {
-    QApplication::processEvents();
-    const QPixmap picture = widget.grab();
-    if (!picture.save(QString::fromStdString(path.string()), "PNG")) {
-        throw std::runtime_error("cannot write " + path.string());
-    }
-    std::printf("wrote %s %dx%d\n", path.c_str(), picture.width(), picture.height());
 }
 
 void snapshot(const std::vector<std::filesystem::path>& files, const std::filesystem::path& out) {

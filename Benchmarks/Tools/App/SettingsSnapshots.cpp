@@ -11,6 +11,7 @@
 #include "ApplicationModel/AppModel.h"
 #include "Platform/Foundation/Json.h"
 #include "Shell/Views/SettingsWindow.h"
+#include "SnapshotFiles.h"
 #include "Support/Desktop.h"
 #include "Support/Scheduler.h"
 #include "Support/SettingsStore.h"
@@ -31,6 +32,7 @@ namespace {
 using namespace quarrow;
 using namespace quarrow::app;
 using bench::MemoryStore;
+using quarrow::tools::save;
 
 class NoDesktop final : public Desktop {
 public:
@@ -40,14 +42,6 @@ public:
     void reveal(const std::filesystem::path&) override {}
     void share(const std::filesystem::path&) override {}
 };
-
-void save(QWidget& widget, const std::filesystem::path& path) {
-    // Rows shown or hidden, texts taking another line: a few rounds until the layout has settled.
-    for (int round = 0; round < 5; ++round) QCoreApplication::processEvents();
-    if (!widget.grab().save(QString::fromStdString(path.string()), "PNG"))
-        throw std::runtime_error("cannot write " + path.string());
-    std::printf("%s %dx%d\n", path.c_str(), widget.width(), widget.height());
-}
 
 }  // namespace
 

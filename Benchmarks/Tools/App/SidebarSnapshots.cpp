@@ -13,6 +13,7 @@
 #include "ApplicationModel/AppModel.h"
 #include "Shell/MenuCommands.h"
 #include "Shell/Views/RideList.h"
+#include "SnapshotFiles.h"
 #include "Support/Scheduler.h"
 #include "Support/SettingsStore.h"
 #include "Support/Views/Colors.h"
@@ -35,6 +36,7 @@ namespace {
 
 using namespace quarrow;
 using namespace quarrow::app;
+using quarrow::tools::save;
 namespace fs = std::filesystem;
 
 void waitUntil(const std::function<bool()>& done, const char* what) {
@@ -47,15 +49,6 @@ void waitUntil(const std::function<bool()>& done, const char* what) {
 
 void settle() {
     for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-void save(QWidget& widget, const fs::path& path) {
-    settle();
-    const QPixmap picture = widget.grab();
-    if (!picture.save(QString::fromStdString(path.string()), "PNG")) {
-        throw std::runtime_error("cannot write " + path.string());
-    }
-    std::printf("wrote %s %dx%d\n", path.c_str(), picture.width(), picture.height());
 }
 
 void writeFile(const fs::path& path) {

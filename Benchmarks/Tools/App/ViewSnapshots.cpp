@@ -16,6 +16,7 @@
 #include "Shell/Views/InspectorVisibility.h"
 #include "Shell/Views/PlayerView.h"
 #include "Shell/Views/SegmentedPicker.h"
+#include "SnapshotFiles.h"
 #include "Support/Views/Alert.h"
 #include "Support/Views/Colors.h"
 #include "Support/Views/FittingRow.h"
@@ -45,6 +46,7 @@ namespace {
 
 using namespace quarrow;
 using namespace quarrow::app;
+using quarrow::tools::save;
 
 struct Options {
     std::filesystem::path camera;
@@ -79,15 +81,6 @@ void waitUntil(const std::function<bool()>& done, const char* what) {
         if (deadline.hasExpired()) throw std::runtime_error(std::string("timed out waiting for ") + what);
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     }
-}
-
-void save(QWidget& widget, const std::filesystem::path& path) {
-    QApplication::processEvents();
-    const QPixmap picture = widget.grab();
-    if (!picture.save(QString::fromStdString(path.string()), "PNG")) {
-        throw std::runtime_error("cannot write " + path.string());
-    }
-    std::printf("wrote %s %dx%d\n", path.c_str(), picture.width(), picture.height());
 }
 
 void hover(QWidget& widget) {

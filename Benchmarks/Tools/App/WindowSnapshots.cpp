@@ -15,6 +15,7 @@
 #include "QuarrowKit/Project/Ride.h"
 #include "Shell/MenuCommands.h"
 #include "Shell/Views/ContentView.h"
+#include "SnapshotFiles.h"
 #include "Support/Scheduler.h"
 #include "Support/SettingsStore.h"
 #include "Support/Views/Colors.h"
@@ -37,17 +38,12 @@ namespace {
 using namespace quarrow;
 using namespace quarrow::app;
 using bench::MemoryStore;
+using quarrow::tools::save;
 
 // Runs the event loop for a while, so that animations reach their end.
 void runFor(int milliseconds) {
     const QDeadlineTimer deadline(milliseconds);
     while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-void save(QWidget& widget, const std::filesystem::path& path) {
-    if (!widget.grab().save(QString::fromStdString(path.string()), "PNG"))
-        throw std::runtime_error("cannot write " + path.string());
-    std::printf("%s\n", path.c_str());
 }
 
 // The window with the dialog drawn over it where the window manager would place it: centred near the top.
