@@ -4,9 +4,9 @@
 // the editor's own preview (at most 1280 pixels on the long side, the motorcycling widgets), played by the
 // media engine's player. Prints
 //   preview <w>x<h> source_fps=<n> shown_fps=<n> late=<n>
-//       10 s of playback from 5 s in: frames handed to the picture per second of wall time, against the
-//       composition's rate; late counts frames handed over more than one frame after their time.
-//       Goal: shown ≥ source − 0.5 on 8 cores.
+//       10 s of playback from 5 s in (less of a shorter ride): frames handed to the picture per second of wall time,
+//       against the composition's rate; late counts frames handed over more than one frame after their time. Goal:
+//       shown ≥ source − 0.5 on 8 cores.
 //   seek exact median_ms=<n> p95_ms=<n>
 //       paused exact seeks to 40 times spread over the ride in a shuffled order, from asking to the frame
 //       shown, after a first round that warms the file. Goal: ≤ 50 / ≤ 100 ms.
@@ -175,11 +175,14 @@ void run(const std::vector<fs::path>& files) {
                          });
             bench::runUntil([&] { return reached.load(); }, "a seek");
         };
-        seekAndWait(kPlayFrom);
+        // A short ride plays what it has: counting past its end would count the paused last frame's absence.
+        const double playFrom = std::clamp(ride->duration() - kPlaySeconds - 0.5, 0.0, kPlayFrom);
+        const double playSeconds = std::min(kPlaySeconds, ride->duration() - playFrom - 0.5);
+        seekAndWait(playFrom);
         shown.counting = true;
         const double start = bench::nowMs();
         player->play();
-        bench::runUntil([&] { return bench::nowMs() - start >= kPlaySeconds * 1000; }, "playback");
+        bench::runUntil([&] { return bench::nowMs() - start >= playSeconds * 1000; }, "playback");
         shown.counting = false;
         const double elapsed = (bench::nowMs() - start) / 1000;
         player->pause();
