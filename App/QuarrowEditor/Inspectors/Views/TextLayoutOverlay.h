@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Platform/Foundation/Uuid.h"
+#include "QuarrowKit/Widgets/TextLayer.h"
+#include "QuarrowKit/Widgets/TextPlacement.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+namespace quarrow::app {
+
+/// Lies over a preview's picture and lets the user place text titles by hand: an outline box over each
+/// title showing at the current time (solid in the accent colour for the selected or dragged one, dashed
+/// white while hovered, invisible otherwise yet still taking the pointer), a click selects, a drag moves
+/// the title with snapping guides at the area's edges, thirds and centre. It knows nothing of the model:
+/// it asks its host to select or move through its signals, and reports a move on every step of a drag so
+/// the host re-renders the title while it moves. Laid exactly over the picture (`PreviewArea::addOverlay`),
+/// so its width over the render width is the one scale. GUI thread only; it only reads the layer.
+class TextLayoutOverlay final : public QWidget {
+    Q_OBJECT
+public:
+    explicit TextLayoutOverlay(QWidget* parent = nullptr);
+    ~TextLayoutOverlay() override;
+
+    /// The rendered titles of the composition shown; null shows no boxes.
+    void setLayer(std::shared_ptr<const TextLayer> layer);
+    /// The composition time at the playhead.
+    void setTime(double seconds);
+    /// The titles were re-rendered into the layer (its items changed): the boxes are read again.
+    void refresh();
+    void setSelected(std::optional<base::Uuid> id);
+
+Q_SIGNALS:
+    /// A box was clicked, or a drag began on it.
+    void selectRequested(const quarrow::base::Uuid& id);
+    /// A box was dragged to a new placement; on every step of the drag.
+    void moveRequested(const quarrow::base::Uuid& id, const quarrow::TextPlacement& placement);
+
+private:
+    std::shared_ptr<const TextLayer> layer_;
+    double time_ = 0;
+    std::optional<base::Uuid> selected_;
+};
+
+}  // namespace quarrow::app

@@ -1,0 +1,88 @@
+#include "Support/Views/FormSection.h"
+
+#include "Support/Views/Colors.h"
+#include "Support/Views/Typography.h"
+
+#include <QFormLayout>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace quarrow::app {
+
+FormSection::FormSection(const QString& title, QWidget* parent)
+    : QWidget(parent), title_(new QLabel(title, this)), header_(new QHBoxLayout) {
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(4);
+
+    title_->setFont(styledFont(TextStyle::headline, font()));
+    header_->setContentsMargins(4, 0, 0, 0);
+    header_->setSpacing(6);
+    header_->addWidget(title_);
+    column_->addLayout(header_);
+
+    // The box of rows stands out from the inspector's background by a lighter fill, as grouped forms do.
+    auto* box = new QFrame(this);
+    box->setObjectName(QStringLiteral("FormSectionBox"));
+    QColor fill = palette().color(QPalette::Window).lighter(125);
+    box->setStyleSheet(QStringLiteral("#FormSectionBox { background: %1; border-radius: 8px; }").arg(fill.name()));
+    rows_ = new QFormLayout(box);
+    rows_->setContentsMargins(10, 8, 10, 8);
+    rows_->setHorizontalSpacing(10);
+    rows_->setVerticalSpacing(8);
+    rows_->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    rows_->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    rows_->setRowWrapPolicy(QFormLayout::DontWrapRows);
+    column_->addWidget(box);
+}
+
+void FormSection::addRow(const QString& label, QWidget* control) {
+    auto* name = new QLabel(label);
+    name->setToolTip(control->toolTip());
+    rows_->addRow(name, control);
+}
+
+void FormSection::addRow(QWidget* control) { rows_->addRow(control); }
+
+void FormSection::setRowVisible(QWidget* control, bool visible) { rows_->setRowVisible(control, visible); }
+
+bool FormSection::isRowVisible(QWidget* control) const { return rows_->isRowVisible(control); }
+
+QLabel* FormSection::footer() {
+    if (!footer_) {
+        footer_ = new QLabel(this);
+        footer_->setWordWrap(true);
+        footer_->setFont(styledFont(TextStyle::caption, font()));
+        QPalette shade = footer_->palette();
+        shade.setColor(QPalette::WindowText, Colors::secondary(palette()));
+        footer_->setPalette(shade);
+        footerRow_ = new QHBoxLayout;
+        footerRow_->setContentsMargins(4, 0, 4, 0);
+        footerRow_->addWidget(footer_, 1, Qt::AlignTop);
+        column_->addLayout(footerRow_);
+    }
+    return footer_;
+}
+
+QHBoxLayout* FormSection::footerRow() {
+    footer();
+    return footerRow_;
+}
+
+GroupedForm::GroupedForm(QWidget* parent) : QScrollArea(parent) {
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget(this);
+    column_ = new QVBoxLayout(content);
+    column_->setContentsMargins(12, 10, 12, 12);
+    column_->setSpacing(16);
+    column_->addStretch(1);
+    setWidget(content);
+}
+
+void GroupedForm::addSection(QWidget* section) { column_->insertWidget(column_->count() - 1, section); }
+
+}  // namespace quarrow::app
