@@ -2,11 +2,18 @@
 
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/RideItem.h"
+#include "Inspectors/Views/BeforeAfterOverlay.h"
+#include "Inspectors/Views/TextLayoutOverlay.h"
+#include "Inspectors/Views/WidgetLayoutBar.h"
+#include "Inspectors/Views/WidgetLayoutOverlay.h"
 #include "RideEditor/EditorExport.h"
+#include "RideEditor/EditorOverlays.h"
 #include "RideEditor/EditorPreview.h"
 #include "RideEditor/EditorSession.h"
 #include "RideEditor/EditorToolbarRules.h"
 #include "RideEditor/Views/BeforeAfterToggle.h"
+#include "RideEditor/Views/CropBar.h"
+#include "RideEditor/Views/CropOverlay.h"
 #include "RideEditor/Views/DataLanesView.h"
 #include "RideEditor/Views/EditorBottomPanel.h"
 #include "RideEditor/Views/EditorInspector.h"
@@ -28,6 +35,8 @@
 #include <QWidgetAction>
 
 #include <algorithm>
+#include <initializer_list>
+#include <utility>
 
 namespace quarrow::app {
 
@@ -71,9 +80,10 @@ EditorView::EditorView(AppModel& model, std::shared_ptr<RideItem> item, LaunchAr
     livePreview_ = new EditorPreview(*session_, this);
     preview_->follow(*livePreview_);
     stack->addWidget(preview_, 1);
+    buildOverlays(column);
+    stack->addWidget(cropBar_);
+    stack->addWidget(widgetBar_);
 
-    // TODO(step 6, overlay, texts and export from the editor): the crop bar under the preview while cropping
-    // and the widget bar while moving widgets, with the preview's overlays.
     auto* handle = new PanelResizeHandle(column);
     stack->addWidget(handle);
     panel_ = new EditorBottomPanel(*session_, makeStrip(), column);
@@ -92,6 +102,8 @@ EditorView::EditorView(AppModel& model, std::shared_ptr<RideItem> item, LaunchAr
     splitter_->setSizes({1000, kInspectorIdeal});
 
     buildToolbar();
+    keepModesApart();
+    refreshOverlays();
     const auto refreshClipActions = [this] { strip_->setClipActions(panel_->clipActions()); };
     connect(panel_, &EditorBottomPanel::clipActionsChanged, this, refreshClipActions);
     refreshClipActions();
@@ -162,6 +174,136 @@ void EditorView::buildToolbar() {
     inspectorShown_->setObjectName(QStringLiteral("InspectorAction"));
     connect(inspectorShown_, &QAction::toggled, inspector_, &QWidget::setVisible);
     inspector_->setVisible(inspectorShown_->shown());
+}
+
+void EditorView::buildOverlays(QWidget* column) {
+    // Made once and handed each new composition; the preview area holds the ones its modes call for.
+    cropOverlay_ = new CropOverlay(preview_);
+    widgetOverlay_ = new WidgetLayoutOverlay(preview_);
+    textOverlay_ = new TextLayoutOverlay(preview_);
+    divider_ = new BeforeAfterOverlay(preview_);
+    for (QWidget* overlay : std::initializer_list<QWidget*>{cropOverlay_, widgetOverlay_, textOverlay_, divider_})
+        overlay->hide();
+    cropBar_ = new CropBar(this, column);
+    cropBar_->hide();
+    widgetBar_ = new WidgetLayoutBar(this, column);
+    widgetBar_->hide();
+
+    // Crop changes go live into the composition's lane; the item's framings then feed the lanes back.
+    const auto frame = [this](int, const Framing& framing) { livePreview_->setFraming(framing); };
+    connect(cropOverlay_, &CropOverlay::framingChanged, this, frame);
+    connect(cropBar_, &CropBar::framingChanged, this, frame);
+    connect(cropBar_, &CropBar::done, this, [this] { session_->setCropping(false); });
+
+    // The model keeps a new overlay only when it differs; a different one rebuilds the preview.
+    const auto writeOverlay = [this](const OverlayConfig& config) { model_.setOverlay(config); };
+    connect(widgetOverlay_, &WidgetLayoutOverlay::configChanged, this, writeOverlay);
+    connect(widgetBar_, &WidgetLayoutBar::configChanged, this, writeOverlay);
+    connect(widgetBar_, &WidgetLayoutBar::done, this, [this] { session_->setMovingWidgets(false); });
+
+    connect(textOverlay_, &TextLayoutOverlay::selectRequested, this,
+            [this](const base::Uuid& id) { panel_->selectText(id); });
+    connect(textOverlay_, &TextLayoutOverlay::moveRequested, this,
+            [this](const base::Uuid& id, const TextPlacement& placement) {
+                if (auto texts = editoroverlays::placed(item_->texts(), id, placement))
+                    item_->setTexts(std::move(*texts));
+            });
+
+    connect(divider_, &BeforeAfterOverlay::splitChanged, this, [this](double f) { session_->setSplit(f); });
+
+    using P = EditorPreview::Field;
+    using S = EditorSession::Field;
+    using M = AppModel::Field;
+    using I = RideItem::Field;
+    observe(livePreview_, {P::built}, this, [this] {
+        refreshCrop();
+        refreshWidgetOverlay();
+        refreshTextOverlay();
+        refreshOverlays();
+    });
+    observe(session_, {S::cropping, S::movingWidgets}, this, [this] { refreshOverlays(); });
+    observe(&model_, {M::beforeAfter}, this, [this] { refreshOverlays(); });
+    observe(session_, {S::split}, this, [this] { divider_->setSplit(session_->split()); });
+    observe(&model_, {M::overlay}, this, [this] {
+        refreshCrop();
+        widgetOverlay_->setConfig(model_.overlay());
+        widgetBar_->setConfig(model_.overlay());
+    });
+    observe(&model_, {M::presetID}, this, [this] { refreshCrop(); });
+    observe(item_.get(), {I::framings, I::ride}, this, [this] { refreshCrop(); });
+    observe(item_.get(), {I::texts}, this, [this] {
+        textOverlay_->refresh();
+        refreshOverlays();
+    });
+    observe(session_, {S::playhead}, this, [this] { textOverlay_->setTime(session_->playhead()); });
+    observe(&model_, {M::selectedTextID}, this, [this] { textOverlay_->setSelected(model_.selectedTextID()); });
+
+    divider_->setSplit(session_->split());
+    widgetOverlay_->setConfig(model_.overlay());
+    widgetBar_->setConfig(model_.overlay());
+    textOverlay_->setTime(session_->playhead());
+    textOverlay_->setSelected(model_.selectedTextID());
+    refreshCrop();
+    refreshWidgetOverlay();
+    refreshTextOverlay();
+}
+
+void EditorView::refreshCrop() {
+    const BuiltComposition* built = livePreview_->built().get();
+    auto lanes = editoroverlays::cropLanes(built, item_->ride()->name(), model_.overlay().accent, item_->framings());
+    cropOverlay_->setRenderSize(editoroverlays::cropRenderSize(built, livePreview_->aspect()));
+    cropOverlay_->setLanes(lanes);
+    cropBar_->setLanes(std::move(lanes));
+}
+
+void EditorView::refreshWidgetOverlay() {
+    const BuiltComposition* built = livePreview_->built().get();
+    if (!built || !built->widgetArea) return;
+    widgetOverlay_->setRenderSize(built->renderSize);
+    widgetOverlay_->setArea(*built->widgetArea);
+    widgetOverlay_->setWidgets(built->widgetsAt(0));
+}
+
+void EditorView::refreshTextOverlay() {
+    const BuiltComposition* built = livePreview_->built().get();
+    textOverlay_->setLayer(built ? built->texts : nullptr);
+}
+
+void EditorView::refreshOverlays() {
+    const BuiltComposition* built = livePreview_->built().get();
+    const auto shown =
+        editoroverlays::shown(session_->cropping(), session_->movingWidgets(), model_.beforeAfter(),
+                              built && built->widgetArea, editoroverlays::hasTexts(built, item_->texts()));
+    // From the bottom: the divider, the crop frame, the widget boxes, the text boxes.
+    const std::pair<QWidget*, bool> stack[] = {{divider_, shown.divider},
+                                               {cropOverlay_, shown.crop},
+                                               {widgetOverlay_, shown.widgets},
+                                               {textOverlay_, shown.texts}};
+    const auto held = preview_->overlays();
+    bool restack = false;
+    for (const auto& [overlay, on] : stack) {
+        const bool present = std::ranges::find(held, overlay) != held.end();
+        if (on != present) restack = true;
+    }
+    if (restack) {
+        for (const auto& [overlay, on] : stack) preview_->removeOverlay(overlay);
+        for (const auto& [overlay, on] : stack)
+            if (on) preview_->addOverlay(overlay);
+    }
+    cropBar_->setVisible(shown.bar == editoroverlays::Bar::crop);
+    widgetBar_->setVisible(shown.bar == editoroverlays::Bar::widgets);
+}
+
+void EditorView::keepModesApart() {
+    // Each mode's Return would make the key ambiguous, so neither would answer; the mode entered last wins.
+    connect(strip_, &TrimStrip::trimmingChanged, this, [this](bool on) {
+        if (!on) return;
+        session_->setCropping(false);
+        session_->setMovingWidgets(false);
+    });
+    observe(session_, {EditorSession::Field::cropping, EditorSession::Field::movingWidgets}, this, [this] {
+        if ((session_->cropping() || session_->movingWidgets()) && strip_->trimming()) strip_->keep();
+    });
 }
 
 void EditorView::buildLanesMenu() {

@@ -14,6 +14,9 @@ class QSplitter;
 namespace quarrow::app {
 
 class AppModel;
+class BeforeAfterOverlay;
+class CropBar;
+class CropOverlay;
 class DataLanesView;
 class EditorBottomPanel;
 class EditorInspector;
@@ -24,12 +27,20 @@ class EditorSession;
 class InspectorVisibility;
 class PlayerView;
 class RideItem;
+class TextLayoutOverlay;
+class WidgetLayoutBar;
+class WidgetLayoutOverlay;
 
 /// The Edit workspace of one ride: the preview over the bottom panel, the inspector column beside them,
 /// and its toolbar (crop and widget-moving modes, the Lanes menu, the inspector toggle). The window makes
 /// one per selected ride and deletes it when the ride or the workspace changes, so nothing of its state
 /// carries over. It owns the ride's `EditorSession` (the preview player, the playhead, the modes), watches
 /// the playhead while it is on screen and pauses when it leaves; its window title is the ride's name.
+///
+/// Over the preview it lays the crop overlay while cropping, the widget overlay while moving widgets, and
+/// otherwise the before/after divider and the text boxes; the crop bar or the widget bar sits under the
+/// preview in those modes. Trim mode and those two modes exclude each other, so the one Return action on
+/// screen is the Done of the mode's bar or the strip's Trim.
 ///
 /// Launch option read each time it comes on screen: "--move-widgets" starts widget-moving mode. GUI thread
 /// only.
@@ -47,6 +58,12 @@ public:
     EditorPreview& preview() const { return *livePreview_; }
     EditorBottomPanel* bottomPanel() const { return panel_; }
     TrimStrip* trimStrip() const { return strip_; }
+    CropOverlay* cropOverlay() const { return cropOverlay_; }
+    CropBar* cropBar() const { return cropBar_; }
+    WidgetLayoutOverlay* widgetOverlay() const { return widgetOverlay_; }
+    WidgetLayoutBar* widgetBar() const { return widgetBar_; }
+    TextLayoutOverlay* textOverlay() const { return textOverlay_; }
+    BeforeAfterOverlay* divider() const { return divider_; }
 
     /// Crop, Widgets, before/after, Export, Publish, Lanes and Inspector, in toolbar order.
     QList<QAction*> toolbarActions() const override;
@@ -71,6 +88,15 @@ private:
     void refreshLanes();
     void refreshEngineItem();
     void refreshTitle();
+    /// The overlays and the bars under the preview, made with the preview and fed from each composition.
+    void buildOverlays(QWidget* column);
+    /// Lays on the picture, and puts under it, what the modes and the composition call for.
+    void refreshOverlays();
+    void refreshCrop();
+    void refreshWidgetOverlay();
+    void refreshTextOverlay();
+    /// Trim mode and the crop and widget modes exclude each other, so one Return action is on at a time.
+    void keepModesApart();
     /// Switches the inspector to `tab` (written only when it differs) and shows it.
     void showInspector(EditorInspectorTab tab);
 
@@ -86,6 +112,12 @@ private:
     EditorSession* session_ = nullptr;
     QSplitter* splitter_ = nullptr;
     EditorInspector* inspector_ = nullptr;
+    CropOverlay* cropOverlay_ = nullptr;
+    CropBar* cropBar_ = nullptr;
+    WidgetLayoutOverlay* widgetOverlay_ = nullptr;
+    WidgetLayoutBar* widgetBar_ = nullptr;
+    TextLayoutOverlay* textOverlay_ = nullptr;
+    BeforeAfterOverlay* divider_ = nullptr;
 
     QAction* crop_ = nullptr;
     QAction* widgets_ = nullptr;

@@ -249,6 +249,10 @@ void TrimStrip::refreshButtons() {
         zoomButton_->setIcon(Symbols::icon("plus.magnifyingglass"));
         zoomButton_->setToolTip(tr("Zoom in around the clip for fine trimming"));
     }
+    if (trim != trimmingTold_) {
+        trimmingTold_ = trim;
+        Q_EMIT trimmingChanged(trim);
+    }
 }
 
 void TrimStrip::noteWindow() {

@@ -95,6 +95,8 @@ public:
 Q_SIGNALS:
     /// The window drawn changed: the lanes under the ruler show the same one.
     void windowChanged(quarrow::ClosedRange window);
+    /// Trim mode turned on or off, however it did.
+    void trimmingChanged(bool on);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -144,6 +146,7 @@ private:
     std::function<void(const base::Uuid&)> onUsedTap_;
 
     std::optional<ClosedRange> original_;  // set: trim mode is on
+    bool trimmingTold_ = false;            // the last `trimmingChanged`
     std::optional<strip::DragMode> dragMode_;
     std::optional<ClosedRange> dragWindow_;
     std::optional<double> panStart_;
