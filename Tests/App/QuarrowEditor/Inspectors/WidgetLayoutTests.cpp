@@ -97,8 +97,7 @@ TEST(WidgetLayout, TheBoxMenuChecksTheCurrentSpotAndOffersResetOnlyForACustomLay
     EXPECT_EQ(menu.hideTitle, "Hide Speedometer");
     EXPECT_FALSE(menu.offersReset);
 
-    const WidgetSlot elsewhere =
-        defaultSlot(kind) == WidgetSlot::topRight ? WidgetSlot::topLeft : WidgetSlot::topRight;
+    const WidgetSlot elsewhere = defaultSlot(kind) == WidgetSlot::topRight ? WidgetSlot::topLeft : WidgetSlot::topRight;
     config = movedTo(config, kind, elsewhere);
     menu = boxMenu(config, kind);
     EXPECT_TRUE(menu.offersReset);
@@ -144,9 +143,7 @@ struct Drag {
         return {(c.x - rect.midX()) * k, (c.y - rect.midY()) * k};
     }
     bool move(base::Size t) { return state.change(kind, t, rect, kArea, k); }
-    std::optional<DropState::Dropped> drop(base::Size t) {
-        return state.end(kind, t, rect, kArea, k, config, shown);
-    }
+    std::optional<DropState::Dropped> drop(base::Size t) { return state.end(kind, t, rect, kArea, k, config, shown); }
     WidgetSlot elsewhere() const {
         return defaultSlot(kind) == WidgetSlot::topRight ? WidgetSlot::topLeft : WidgetSlot::topRight;
     }

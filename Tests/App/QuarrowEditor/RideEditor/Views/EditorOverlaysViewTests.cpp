@@ -1,0 +1,256 @@
+#include "Inspectors/Views/BeforeAfterOverlay.h"
+#include "Inspectors/Views/TextLayoutOverlay.h"
+#include "Inspectors/Views/WidgetLayoutBar.h"
+#include "Inspectors/Views/WidgetLayoutOverlay.h"
+#include "RideEditor/EditorPreview.h"
+#include "RideEditor/EditorSession.h"
+#include "RideEditor/Views/CropBar.h"
+#include "RideEditor/Views/CropOverlay.h"
+#include "RideEditor/Views/EditorView.h"
+#include "RideEditor/Views/PreviewArea.h"
+#include "RideEditor/Views/TrimStrip.h"
+#include "Support/Fixtures.h"
+#include "Support/ModelSamples.h"
+#include "Support/Views/Colors.h"
+#include "Support/WaitFor.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace quarrow::app {
+namespace {
+
+using testing::ModelFixture;
+using testing::waitFor;
+
+void mouse(QWidget* widget, QEvent::Type type, QPointF at) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, at, widget->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+void drag(QWidget* widget, QPointF from, QPointF to) {
+    mouse(widget, QEvent::MouseButtonPress, from);
+    mouse(widget, QEvent::MouseMove, from + QPointF(3, 0));
+    mouse(widget, QEvent::MouseMove, to);
+    mouse(widget, QEvent::MouseButtonRelease, to);
+}
+
+// The editor on the real camera recording, shown, with its first composition built.
+struct Editor : ModelFixture {
+    std::shared_ptr<RideItem> item = addRide(Ride::load({quarrow::testing::sharedFixture("camera/max-heromode.mp4")}));
+    std::unique_ptr<EditorView> view;
+
+    Editor() {
+        Colors::useDarkLook();
+        model.setVisibleLanes({});
+        view = std::make_unique<EditorView>(model, item, LaunchArguments({"olvara"}));
+        view->resize(1100, 700);
+        view->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        settle();
+    }
+    ~Editor() {
+        settle();
+        view.reset();
+    }
+    EditorSession& session() const { return view->session(); }
+    const BuiltComposition* built() const { return view->preview().built().get(); }
+    // Builds asked for have run, the sensor read too, and their pauses are over.
+    void settle() {
+        for (int i = 0; i < 4; ++i) {
+            scheduler.advance(EditorPreview::kRebuildPause);
+            ASSERT_TRUE(waitFor([&] { return built() && !view->preview().building() && !item->sensorsLoading(); }));
+        }
+    }
+    std::vector<QWidget*> overlays() const { return view->previewArea()->overlays(); }
+    bool barsHidden() const { return view->cropBar()->isHidden() && view->widgetBar()->isHidden(); }
+};
+
+TEST(EditorOverlays, EachModeLaysItsOwnOverlaysOverTheBuiltPreview) {
+    Editor e;
+    ASSERT_TRUE(e.built());
+    ASSERT_TRUE(e.built()->widgetArea) << "the camera's GPS puts widgets on the picture";
+    EXPECT_TRUE(e.overlays().empty()) << "no texts, no before/after";
+    EXPECT_TRUE(e.barsHidden());
+
+    e.model.setBeforeAfter(true);
+    EXPECT_EQ(e.overlays(), std::vector<QWidget*>{e.view->divider()});
+    e.session().setSplit(0.3);
+    EXPECT_DOUBLE_EQ(e.view->divider()->split(), 0.3);
+    mouse(e.view->divider(), QEvent::MouseButtonPress, QPointF(e.view->divider()->width() * 0.75, 20));
+    mouse(e.view->divider(), QEvent::MouseButtonRelease, QPointF(e.view->divider()->width() * 0.75, 20));
+    EXPECT_NEAR(e.session().split(), 0.75, 0.01) << "a click moves the divider there";
+
+    e.item->setTexts({TextOverlay(base::Uuid::random(), "Summit", "", TextOverlay::Style::panel, 1,
+                                  TextOverlay::Tint::white, TextPlacement::topCenter, 0, 5)});
+    EXPECT_EQ(e.overlays(), (std::vector<QWidget*>{e.view->divider(), e.view->textOverlay()}));
+
+    // Cropping takes the divider and the text boxes away, and ending it gives them back.
+    e.view->cropAction()->trigger();
+    EXPECT_EQ(e.overlays(), std::vector<QWidget*>{e.view->cropOverlay()});
+    EXPECT_TRUE(e.view->cropBar()->isVisible());
+    EXPECT_TRUE(e.view->widgetBar()->isHidden());
+    ASSERT_EQ(e.view->cropOverlay()->lanes().size(), 1u);
+    EXPECT_EQ(e.view->cropOverlay()->lanes()[0].title, "max-heromode");
+    EXPECT_EQ(e.view->cropBar()->lanes().size(), 1u);
+    QTest::mouseClick(e.view->cropBar()->doneButton(), Qt::LeftButton);
+    EXPECT_FALSE(e.session().cropping());
+    EXPECT_EQ(e.overlays(), (std::vector<QWidget*>{e.view->divider(), e.view->textOverlay()}));
+    EXPECT_TRUE(e.barsHidden());
+
+    // Moving widgets hides both too.
+    e.view->widgetsAction()->trigger();
+    EXPECT_EQ(e.overlays(), std::vector<QWidget*>{e.view->widgetOverlay()});
+    EXPECT_TRUE(e.view->widgetBar()->isVisible());
+    EXPECT_TRUE(e.view->cropBar()->isHidden());
+    EXPECT_EQ(e.view->widgetOverlay()->widgets(), e.built()->widgetsAt(0));
+    EXPECT_FALSE(e.view->widgetOverlay()->widgets().empty());
+    EXPECT_EQ(e.view->widgetOverlay()->geometry(), e.view->previewArea()->pictureRect());
+
+    // Straight from widgets to cropping.
+    e.view->cropAction()->trigger();
+    EXPECT_FALSE(e.session().movingWidgets());
+    EXPECT_EQ(e.overlays(), std::vector<QWidget*>{e.view->cropOverlay()});
+    e.view->cropAction()->trigger();
+
+    e.model.setBeforeAfter(false);
+    e.item->setTexts({});
+    EXPECT_TRUE(e.overlays().empty());
+}
+
+TEST(EditorOverlays, DraggingTheCropFrameStoresTheFramingUnderTheLanesShape) {
+    Editor e;
+    e.view->cropAction()->trigger();
+    CropOverlay* crop = e.view->cropOverlay();
+    ASSERT_EQ(crop->lanes().size(), 1u);
+    EXPECT_EQ(FramingSet::key(crop->lanes()[0].geometry.rect.size()), "1.78");
+    // Zoomed in first: a 16:9 picture in a 16:9 lane has no room to pan at 1×.
+    QSlider* zoom = e.view->cropBar()->findChild<QSlider*>();
+    ASSERT_TRUE(zoom);
+    zoom->setValue(zoom->maximum());
+    ASSERT_EQ(e.item->framings().byShape.count("1.78"), 1u);
+    EXPECT_DOUBLE_EQ(e.item->framings().byShape.at("1.78").zoom, 4);
+    mouse(crop, QEvent::MouseButtonPress, QPointF(200, 150));
+    mouse(crop, QEvent::MouseMove, QPointF(260, 150));
+    mouse(crop, QEvent::MouseButtonRelease, QPointF(260, 150));
+    ASSERT_EQ(e.item->framings().byShape.count("1.78"), 1u);
+    EXPECT_NE(e.item->framings().byShape.at("1.78").x, 0) << "the picture follows the pointer";
+    EXPECT_EQ(crop->lanes()[0].framing, e.item->framings().byShape.at("1.78")) << "the lanes follow the item";
+    EXPECT_EQ(e.view->cropBar()->lanes()[0].framing, crop->lanes()[0].framing);
+}
+
+TEST(EditorOverlays, ADropChangesTheModelsOverlayOnceAndTheRebuiltPlacesEndTheWait) {
+    Editor e;
+    e.view->widgetsAction()->trigger();
+    WidgetLayoutOverlay* overlay = e.view->widgetOverlay();
+    ASSERT_FALSE(overlay->widgets().empty());
+    const WidgetKind kind = overlay->widgets().front().first;
+    const WidgetSlot from = e.model.overlay().slot(kind);
+    const WidgetSlot to = from == WidgetSlot::topRight ? WidgetSlot::bottomLeft : WidgetSlot::topRight;
+    int writes = 0;
+    QObject::connect(&e.model, &AppModel::changed, e.view.get(), [&](AppModel::Field field) {
+        if (field == AppModel::Field::overlay) ++writes;
+    });
+
+    // Back in its own spot: nothing.
+    const base::Rect place = overlay->widgets().front().second;
+    const QPointF centre = overlay->boxRect(kind).center();
+    drag(overlay, centre, centre + QPointF(4, 4));
+    EXPECT_EQ(writes, 0);
+    EXPECT_FALSE(overlay->dropState().waiting());
+
+    const double k = overlay->width() / e.built()->renderSize.width;
+    const base::Point target = zone(to, *e.built()->widgetArea).center();
+    drag(overlay, centre, QPointF(target.x * k, target.y * k));
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(e.model.overlay().slot(kind), to);
+    EXPECT_TRUE(overlay->dropState().waiting());
+
+    // A second drag before the rebuilt preview comes does nothing.
+    const QPointF other = overlay->boxRect(overlay->widgets().back().first).center();
+    drag(overlay, other, other + QPointF(0, 80));
+    EXPECT_EQ(writes, 1);
+
+    e.settle();
+    EXPECT_FALSE(overlay->dropState().waiting()) << "the new composition's places end the wait";
+    const auto moved = std::ranges::find_if(overlay->widgets(), [&](const PlacedWidget& w) { return w.first == kind; });
+    ASSERT_NE(moved, overlay->widgets().end());
+    EXPECT_NE(moved->second, place) << "drawn in its new spot";
+}
+
+TEST(EditorOverlays, ReturnIsTheBarsDoneInWidgetModeAndTheStripsTrimInTrimMode) {
+    Editor e;
+    TrimStrip* strip = e.view->trimStrip();
+
+    e.view->widgetsAction()->trigger();
+    QTest::keyClick(e.view.get(), Qt::Key_Return);
+    EXPECT_FALSE(e.session().movingWidgets());
+
+    strip->begin();
+    e.item->setClip(1, 6);
+    QTest::keyClick(e.view.get(), Qt::Key_Return);
+    EXPECT_FALSE(strip->trimming());
+    EXPECT_DOUBLE_EQ(e.item->clipStart(), 1) << "kept";
+
+    // Entering widget mode keeps the trim and leaves Return to Done.
+    strip->begin();
+    e.item->setClip(2, 6);
+    e.view->widgetsAction()->trigger();
+    EXPECT_FALSE(strip->trimming());
+    EXPECT_DOUBLE_EQ(e.item->clipStart(), 2);
+    QTest::keyClick(e.view.get(), Qt::Key_Return);
+    EXPECT_FALSE(e.session().movingWidgets());
+
+    // Trimming from widget or crop mode ends that mode, and leaves Return to Trim.
+    for (QAction* mode : {e.view->widgetsAction(), e.view->cropAction()}) {
+        SCOPED_TRACE(mode->text().toStdString());
+        mode->trigger();
+        ASSERT_TRUE(e.session().movingWidgets() || e.session().cropping());
+        strip->begin();
+        EXPECT_FALSE(e.session().movingWidgets());
+        EXPECT_FALSE(e.session().cropping());
+        EXPECT_TRUE(e.barsHidden());
+        QTest::keyClick(e.view.get(), Qt::Key_Return);
+        EXPECT_FALSE(strip->trimming());
+    }
+
+    e.view->cropAction()->trigger();
+    QTest::keyClick(e.view.get(), Qt::Key_Return);
+    EXPECT_FALSE(e.session().cropping());
+}
+
+TEST(EditorOverlays, TheTextBoxesSelectAndMoveTheItemsTexts) {
+    Editor e;
+    const base::Uuid a = base::Uuid::random();
+    const base::Uuid b = base::Uuid::random();
+    const auto text = [](base::Uuid id) {
+        return TextOverlay(id, "Pass", "", TextOverlay::Style::panel, 1, TextOverlay::Tint::white,
+                           TextPlacement::topCenter, 0, 5);
+    };
+    e.item->setTexts({text(a), text(b)});
+    TextLayoutOverlay* boxes = e.view->textOverlay();
+    ASSERT_EQ(e.overlays(), std::vector<QWidget*>{boxes});
+
+    Q_EMIT boxes->selectRequested(b);
+    EXPECT_EQ(e.model.selectedTextID(), b);
+    EXPECT_EQ(e.model.editorInspectorTab(), EditorInspectorTab::text);
+
+    const TextPlacement there{0.1, 0.9, 0, 0};
+    Q_EMIT boxes->moveRequested(b, there);
+    EXPECT_EQ(e.item->texts()[1].placement, there);
+    EXPECT_EQ(e.item->texts()[0].placement, TextPlacement::topCenter);
+
+    const auto before = e.item->texts();
+    Q_EMIT boxes->moveRequested(base::Uuid::random(), TextPlacement::topCenter);
+    EXPECT_EQ(e.item->texts(), before) << "a text no longer there changes nothing";
+}
+
+}  // namespace
+}  // namespace quarrow::app
