@@ -7,11 +7,13 @@
 #include "Support/Views/Typography.h"
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace quarrow::app {
 namespace {
@@ -108,6 +110,7 @@ void PreviewArea::addOverlay(QWidget* overlay) {
     removeOverlay(overlay);
     overlay->setParent(this);
     overlays_.emplace_back(overlay);
+    overlay->installEventFilter(this);
     overlay->show();
     playerView_->setEditingOverlay(true);
     place();
@@ -115,6 +118,8 @@ void PreviewArea::addOverlay(QWidget* overlay) {
 
 void PreviewArea::removeOverlay(QWidget* overlay) {
     std::erase_if(overlays_, [overlay](const QPointer<QWidget>& kept) { return !kept || kept == overlay; });
+    if (overlay) overlay->removeEventFilter(this);
+    if (pressOwner_ == overlay) pressOwner_ = nullptr;
     if (overlay && overlay->parentWidget() == this) overlay->hide();
     playerView_->setEditingOverlay(!overlays_.empty());
 }
@@ -138,6 +143,42 @@ void PreviewArea::follow(EditorPreview& preview) {
     observe(&preview, {EditorPreview::Field::built, EditorPreview::Field::building, EditorPreview::Field::buildError},
             this, refresh);
     refresh();
+}
+
+bool PreviewArea::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+    if (!press && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+        return QWidget::eventFilter(watched, event);
+    const auto top = std::ranges::find(overlays_, watched);
+    if (top == overlays_.end()) return QWidget::eventFilter(watched, event);
+
+    // Qt gives a whole gesture to the widget under its press, the topmost overlay; the one below that
+    // took the press gets the rest of it instead.
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    auto* source = static_cast<QWidget*>(watched);
+    const auto deliver = [&](QWidget* overlay) {
+        QMouseEvent copy(type, overlay->mapFromParent(source->mapToParent(mouse->position())), mouse->scenePosition(),
+                         mouse->globalPosition(), mouse->button(), mouse->buttons(), mouse->modifiers(),
+                         mouse->pointingDevice());
+        copy.accept();
+        static_cast<QObject*>(overlay)->event(&copy);
+        return copy.isAccepted();
+    };
+    bool taken = false;
+    if (!press && pressOwner_) {
+        taken = deliver(pressOwner_);
+    } else {
+        QWidget* owner = nullptr;
+        for (auto it = std::make_reverse_iterator(top + 1); it != overlays_.rend() && !owner; ++it) {
+            if (*it && (*it)->isVisible() && deliver(*it)) owner = *it;
+        }
+        taken = owner != nullptr;
+        if (press) pressOwner_ = owner;
+    }
+    if (type == QEvent::MouseButtonRelease && !mouse->buttons()) pressOwner_ = nullptr;
+    mouse->setAccepted(taken);
+    return true;
 }
 
 void PreviewArea::paintEvent(QPaintEvent*) {

@@ -23,8 +23,12 @@ class PlayerView;
 ///
 /// The picture is the `PlayerView` it holds (`playerView()`): the player is made with that view's
 /// `frameSink()`. Overlays are the caller's widgets: each one added is laid over the picture's rectangle,
-/// above the ones added before it, and takes the pointer there; while any is present the player view's own
-/// controls stay hidden. Which overlays show is the workspace's decision. GUI thread only.
+/// above the ones added before it; while any is present the player view's own controls stay hidden. Which
+/// overlays show is the workspace's decision.
+///
+/// An overlay takes the pointer only where it wants it: a mouse event it ignores goes on to the overlays
+/// below, top to bottom, and the one that takes a press gets the moves and the release of that gesture
+/// (so a divider under the text boxes still moves where no box is). GUI thread only.
 class PreviewArea final : public QWidget {
     Q_OBJECT
 public:
@@ -59,6 +63,7 @@ public:
     void follow(EditorPreview& preview);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -69,6 +74,7 @@ private:
     QWidget* busy_;
     QLabel* error_;
     std::vector<QPointer<QWidget>> overlays_;
+    QPointer<QWidget> pressOwner_;  // the overlay that took the press of the gesture under way
     QSizeF aspect_{16, 9};
 };
 

@@ -226,6 +226,80 @@ TEST(EditorOverlays, ReturnIsTheBarsDoneInWidgetModeAndTheStripsTrimInTrimMode) 
     EXPECT_FALSE(e.session().cropping());
 }
 
+// An overlay that takes presses only left of `edge` and, like one that tracks hovering, every move.
+class Recorder final : public QWidget {
+public:
+    explicit Recorder(double edge = 1e9) : edge_(edge) {}
+    QStringList seen;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        seen << QStringLiteral("press %1").arg(event->position().x());
+        event->setAccepted(event->position().x() < edge_);
+    }
+    void mouseMoveEvent(QMouseEvent* event) override { seen << QStringLiteral("move %1").arg(event->position().x()); }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        seen << QStringLiteral("release %1").arg(event->position().x());
+    }
+
+private:
+    double edge_;
+};
+
+TEST(PreviewAreaOverlays, APressAnOverlayIgnoresGoesBelowWithTheRestOfItsGesture) {
+    PreviewArea area;
+    area.resize(640, 360);
+    auto* below = new Recorder;
+    auto* above = new Recorder(100);
+    area.addOverlay(below);
+    area.addOverlay(above);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+
+    // Qt hands the whole gesture to the topmost widget under the press.
+    mouse(above, QEvent::MouseButtonPress, QPointF(300, 50));
+    mouse(above, QEvent::MouseMove, QPointF(700, 50));
+    mouse(above, QEvent::MouseButtonRelease, QPointF(700, 50));
+    EXPECT_EQ(above->seen, QStringList{"press 300"}) << "its moves go to the overlay that took the press";
+    EXPECT_EQ(below->seen, (QStringList{"press 300", "move 700", "release 700"}));
+
+    above->seen.clear();
+    below->seen.clear();
+    mouse(above, QEvent::MouseButtonPress, QPointF(40, 50));
+    mouse(above, QEvent::MouseMove, QPointF(500, 50));
+    mouse(above, QEvent::MouseButtonRelease, QPointF(500, 50));
+    EXPECT_EQ(above->seen, (QStringList{"press 40", "move 500", "release 500"}));
+    EXPECT_TRUE(below->seen.isEmpty());
+
+    // Taken off the picture, an overlay gets nothing more.
+    area.removeOverlay(below);
+    above->seen.clear();
+    mouse(above, QEvent::MouseButtonPress, QPointF(300, 50));
+    mouse(above, QEvent::MouseButtonRelease, QPointF(300, 50));
+    EXPECT_TRUE(below->seen.isEmpty());
+    EXPECT_EQ(above->seen, (QStringList{"press 300", "release 300"}));
+    delete below;
+}
+
+TEST(EditorOverlays, TheDividerMovesUnderTheTextBoxes) {
+    Editor e;
+    e.item->setTexts({TextOverlay(base::Uuid::random(), "Summit", "", TextOverlay::Style::panel, 1,
+                                  TextOverlay::Tint::white, TextPlacement::topCenter, 0, 5)});
+    e.model.setBeforeAfter(true);
+    TextLayoutOverlay* boxes = e.view->textOverlay();
+    ASSERT_EQ(e.overlays(), (std::vector<QWidget*>{e.view->divider(), boxes}));
+    const double width = boxes->width();
+    const QPointF empty(width * 0.2, boxes->height() - 10);  // no title down there
+    mouse(boxes, QEvent::MouseButtonPress, empty);
+    EXPECT_NEAR(e.session().split(), 0.2, 0.01);
+    mouse(boxes, QEvent::MouseMove, QPointF(-50, 10));
+    EXPECT_EQ(e.session().split(), 0) << "past the edge: at the edge";
+    mouse(boxes, QEvent::MouseMove, QPointF(width * 0.6, 10));
+    mouse(boxes, QEvent::MouseButtonRelease, QPointF(width * 0.6, 10));
+    EXPECT_NEAR(e.session().split(), 0.6, 0.01);
+    EXPECT_NEAR(e.view->divider()->split(), 0.6, 0.01);
+}
+
 TEST(EditorOverlays, TheTextBoxesSelectAndMoveTheItemsTexts) {
     Editor e;
     const base::Uuid a = base::Uuid::random();
