@@ -11,6 +11,7 @@
 #include "RideEditor/Views/TrimStrip.h"
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
+#include "Support/UndoManager.h"
 #include "Support/Views/Colors.h"
 #include "Support/WaitFor.h"
 
@@ -158,9 +159,16 @@ TEST(EditorOverlays, ADropChangesTheModelsOverlayOnceAndTheRebuiltPlacesEndTheWa
     QObject::connect(&e.model, &AppModel::changed, e.view.get(), [&](AppModel::Field field) {
         if (field == AppModel::Field::overlay) ++writes;
     });
+    UndoManager undo;
+    e.model.history().attach(&undo);
 
     // Back in its own spot: nothing.
     const base::Rect place = overlay->widgets().front().second;
+    const auto placeOf = [overlay](WidgetKind shown) {
+        for (const auto& [k, rect] : overlay->widgets())
+            if (k == shown) return rect;
+        return base::Rect{};
+    };
     const QPointF centre = overlay->boxRect(kind).center();
     drag(overlay, centre, centre + QPointF(4, 4));
     EXPECT_EQ(writes, 0);
@@ -180,9 +188,19 @@ TEST(EditorOverlays, ADropChangesTheModelsOverlayOnceAndTheRebuiltPlacesEndTheWa
 
     e.settle();
     EXPECT_FALSE(overlay->dropState().waiting()) << "the new composition's places end the wait";
-    const auto moved = std::ranges::find_if(overlay->widgets(), [&](const PlacedWidget& w) { return w.first == kind; });
-    ASSERT_NE(moved, overlay->widgets().end());
-    EXPECT_NE(moved->second, place) << "drawn in its new spot";
+    EXPECT_NE(placeOf(kind), place) << "drawn in its new spot";
+
+    // One undo step, which the preview follows back and forth.
+    ASSERT_EQ(undo.undoCount(), 1u);
+    e.model.history().undo();
+    EXPECT_EQ(e.model.overlay().slot(kind), from);
+    e.settle();
+    EXPECT_EQ(placeOf(kind), place);
+    e.model.history().redo();
+    EXPECT_EQ(e.model.overlay().slot(kind), to);
+    e.settle();
+    EXPECT_NE(placeOf(kind), place);
+    e.model.history().attach(nullptr);
 }
 
 TEST(EditorOverlays, ReturnIsTheBarsDoneInWidgetModeAndTheStripsTrimInTrimMode) {
