@@ -66,8 +66,11 @@ TEST(EditorOverlays, TheCropLaneIsTheFirstLaneWithTheItemsFramingForItsShape) {
     built.renderSize = {1280, 720};
     EXPECT_TRUE(cropLanes(&built, "ride", accent, framings).empty()) << "a composition without lanes";
 
-    built.lanes.push_back(LaneGeometry{.rect = {0, 0, 1280, 720}});
-    built.lanes.push_back(LaneGeometry{.rect = {0, 0, 720, 1280}});
+    for (const base::Rect rect : {base::Rect{0, 0, 1280, 720}, base::Rect{0, 0, 720, 1280}}) {
+        LaneGeometry lane;
+        lane.rect = rect;
+        built.lanes.push_back(lane);
+    }
     const auto lanes = cropLanes(&built, "Alps day 2", accent, framings);
     ASSERT_EQ(lanes.size(), 1u);
     EXPECT_EQ(lanes[0].id, 0);
