@@ -69,6 +69,7 @@ public:
     const std::vector<TextOverlay>& texts() const { return texts_; }
     /// The title whose bar shows selected.
     void setSelectedText(std::optional<base::Uuid> id);
+    const std::optional<base::Uuid>& selectedText() const { return selectedText_; }
     /// A title's bar was clicked, or a drag began on it.
     void setOnTextSelect(std::function<void(const base::Uuid&)> action) { onTextSelect_ = std::move(action); }
     /// A title's bar was dragged: its new start and end, on every step of the drag. The bar moves once the
