@@ -363,6 +363,25 @@ TEST(TrimStrip, DraggingATextBarsEndStopsHalfASecondAfterItsStart) {
     EXPECT_EQ(s.selects, (std::vector<base::Uuid>{trail.id}));
 }
 
+TEST(TrimStrip, AZoomedWindowStaysPutWhileATextBarIsDragged) {
+    Strip s({100, 400});
+    s.viewport.setSpan(200, 150, 600);
+    const ClosedRange window = s.strip->window();
+    ASSERT_EQ(window.upper - window.lower, 200);
+    s.host({title("Trail name", 200, 240)});
+    s.press(s.onBars(220));
+    s.drag(s.onBars(220, 40));  // 10 s at 0.25 s a point
+    EXPECT_NEAR(s.ranges.back().lower, 210, 0.25);
+    // The host's playhead follows the title's start; the window does not scroll under the pointer.
+    s.strip->setPlayhead(550);
+    EXPECT_EQ(s.strip->window(), window);
+    s.drag(s.onBars(220, 80));
+    EXPECT_NEAR(s.ranges.back().lower, 220, 0.25);
+    s.release(s.onBars(220, 80));
+    s.strip->setPlayhead(560);
+    EXPECT_TRUE(s.strip->window().contains(560));
+}
+
 TEST(TrimStrip, TheStripsOwnDragsAndTrimModeWorkWithTextBarsOnTheRow) {
     Strip s({100, 400});
     // A title under the In grip and one along the whole clip.
