@@ -3,11 +3,13 @@
 #include "Support/ModelSamples.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPointer>
 #include <QPointingDevice>
 #include <QTest>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -311,6 +313,13 @@ TEST(TrimStrip, AClickOnATextBarSelectsItsTitleAndNothingElse) {
     EXPECT_TRUE(s.scrubs.empty());
     EXPECT_EQ(s.item->clip(), (ClosedRange{100, 400}));
     EXPECT_FALSE(s.strip->trimming());
+
+    // Its help names the title and its times.
+    const QPoint local = s.row->mapFrom(s.strip.get(), s.onBars(220));
+    QHelpEvent help(QEvent::ToolTip, local, s.row->mapToGlobal(local));
+    QApplication::sendEvent(s.row, &help);
+    EXPECT_EQ(QToolTip::text().toStdString(),
+              "Trail name · 3:20.0–4:00.0. Click to edit; drag to move, or drag an end.");
 
     // Beside the bars, at their height, the row scrubs as before.
     s.press(s.onBars(260));
