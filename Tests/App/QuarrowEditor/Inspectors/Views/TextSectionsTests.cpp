@@ -68,6 +68,12 @@ struct TextTab : DarkLook, testing::ModelFixture {
     }
 };
 
+// For looking at the panel: its picture in the folder OLVARA_TEXT_PANEL_PICTURES names, when set.
+void savePicture(QWidget& panel, const char* name) {
+    if (const char* folder = std::getenv("OLVARA_TEXT_PANEL_PICTURES"))
+        panel.grab().save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + QString::fromLatin1(name));
+}
+
 // A refresh that always rewrote the field from the model would put the cursor at the end after each key.
 TEST(TextSections, TypingInTheMiddleWritesEachKeyAndKeepsTheCursor) {
     TextTab tab({title("Stlvio", 12, 17)});
@@ -129,6 +135,7 @@ TEST(TextSections, AnEmptyListShowsTheHintAndAnotherFootagesTitleNoEditor) {
     EXPECT_TRUE(hint->isVisibleTo(&tab.panel));
     EXPECT_TRUE(hint->text().endsWith(QStringLiteral("part of the clip.")));
     EXPECT_TRUE(tab.rowNames().isEmpty());
+    savePicture(tab.panel, "text-panel-empty.png");
     tab.model.setSelectedTextID(base::Uuid::random());  // a title of other footage
     EXPECT_FALSE(tab.editorShown());
 
@@ -175,7 +182,7 @@ TEST(TextSections, FitsTheInspectorsWidth) {
                                     static_cast<QAbstractButton*>(tab.sections().wholeButton())}) {
         EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString() << " is cut";
     }
-    if (const char* file = std::getenv("OLVARA_TEXT_PANEL_PNG")) tab.panel.grab().save(QString::fromLocal8Bit(file));
+    savePicture(tab.panel, "text-panel.png");
 }
 
 // The ride editor's Text tab: the ride's titles, its In–Out and the editor's playhead, and a click on a title
