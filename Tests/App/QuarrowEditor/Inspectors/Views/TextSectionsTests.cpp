@@ -216,6 +216,14 @@ TEST(TextSections, TheRideEditorsTextTabEditsTheRideAndBringsThePlayheadToATitle
     QTest::mouseClick(sections.wholeButton(), Qt::LeftButton);
     EXPECT_EQ(item->texts()[1].range(), (ClosedRange{30, 90}));
 
+    // The editor's single keys (I sets the In point, Space plays) type into the field instead.
+    sections.textField()->setFocus();
+    sections.textField()->selectAll();
+    QTest::keyClicks(sections.textField(), QStringLiteral("Iron Gate"));
+    EXPECT_EQ(item->texts()[1].text, "Iron Gate");
+    EXPECT_EQ(item->clipStart(), 30);
+    EXPECT_FALSE(session.isPlaying());
+
     session.goTo(118);
     QTest::mouseClick(sections.addButton(), Qt::LeftButton);
     ASSERT_EQ(item->texts().size(), 3u);
