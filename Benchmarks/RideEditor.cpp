@@ -1,4 +1,4 @@
-// bench-ride-editor [--source CAMERA_FILE...]
+// bench-ride-editor [--source CAMERA_FILE...] [--live-only]
 //
 // The ride editor's live preview as the editor runs it: the preview composition of the whole ride built by
 // the editor's own preview (at most 1280 pixels on the long side, the motorcycling widgets), played by the
@@ -17,7 +17,14 @@
 //       the real editor view offscreen at 1280 × 700, 10 s of scrubbing, trimming (each drag ending in a
 //       rebuild), zooming and live redraws: the longest the GUI thread went without turning its loop.
 //       Goal: < 16.
-// The ride is a generated 60 s 1080p60 camera chapter with GPS, or the camera files given (one ride).
+//   rebuild overlay_ms=<median> p95_ms=<n>
+//       a generated 1-hour ride with GPS (RideEditorLive.cpp): the overlay's widget size changed, until the
+//       rebuilt preview's first frame reaches the picture, the editor's 0.2 s pause before a rebuild left out.
+//       Goal: ≤ 150.
+//   texts update_ms=<median>
+//       ten titles on that ride, one retyped: the live re-render on the GUI thread. Goal: ≤ 8.
+// --live-only prints the last two lines alone. The ride is a generated 60 s 1080p60 camera chapter with GPS,
+// or the camera files given (one ride).
 
 #include "AppBench.h"
 #include "ApplicationModel/AppModel.h"
@@ -29,6 +36,7 @@
 #include "RideEditor/EditorSession.h"
 #include "RideEditor/Views/EditorView.h"
 #include "RideEditorFilmstrip.h"
+#include "RideEditorLive.h"
 #include "Support/LaunchArguments.h"
 #include "Support/Scheduler.h"
 #include "Support/Views/Colors.h"
@@ -212,6 +220,7 @@ void run(const std::vector<fs::path>& files) {
 
     bench::benchFilmstrip();
     std::puts(base::formatted("gui longest_stall_ms=%.1f", guiStall(model, item)).c_str());
+    bench::benchLiveEdits();
 }
 
 }  // namespace
@@ -225,6 +234,10 @@ int main(int argc, char** argv) {
         std::vector<fs::path> sources;
         for (int i = 1; i < argc; ++i) {
             const std::string argument = argv[i];
+            if (argument == "--live-only") {
+                bench::benchLiveEdits();
+                return 0;
+            }
             if (argument == "--source") continue;
             sources.emplace_back(argument);
         }

@@ -12,6 +12,22 @@
 
 namespace quarrow::app {
 
+namespace {
+
+std::multiset<std::filesystem::path>& heldTargets() {
+    static std::multiset<std::filesystem::path> held;
+    return held;
+}
+
+std::set<std::filesystem::path>& targetSet() {
+    static std::set<std::filesystem::path> targets;
+    return targets;
+}
+
+}  // namespace
+
+const std::set<std::filesystem::path>& runningExportTargets() { return targetSet(); }
+
 ExportWriter exporterWriter() {
     return [](const BuiltComposition& built, const ExportPreset& preset, const std::filesystem::path& to,
               const std::function<void(double)>& progress, std::stop_token stop) {
@@ -35,8 +51,12 @@ ExportRun startExport(AppModel& model, const ExportPreset& preset, const std::fi
         writer(built, preset, to, report, stop);
     };
     // The model guards the end, not the listener: the table entry must go even when the sheet has gone.
-    auto done = [&model, id, relay, weakListener, ended = std::move(ended)](TaskResult<void> result) {
+    heldTargets().insert(to);
+    targetSet().insert(to);
+    auto done = [&model, id, to, relay, weakListener, ended = std::move(ended)](TaskResult<void> result) {
         relay->close();
+        heldTargets().erase(heldTargets().find(to));
+        if (!heldTargets().contains(to)) targetSet().erase(to);
         model.exportTasks().erase(id);
         ExportEnd end;
         if (result.ok()) {

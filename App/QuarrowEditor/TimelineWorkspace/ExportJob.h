@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <stop_token>
 #include <string>
 
@@ -63,6 +64,10 @@ struct ExportRun {
 /// ended (a report still queued then is dropped); `ended` is called once, after the tables are updated.
 /// Both go quiet once `listener` is destroyed; the export itself runs on until it ends or is stopped.
 /// GUI thread only.
+/// The files the exports of this process are writing now, held from the start until each ends, so that a
+/// second export never picks a name before the first has made its file. GUI thread only.
+const std::set<std::filesystem::path>& runningExportTargets();
+
 ExportRun startExport(AppModel& model, const ExportPreset& preset, const std::filesystem::path& to, ExportBuilder make,
                       const QObject* listener, std::function<void(double)> progress,
                       std::function<void(const ExportEnd&)> ended, ExportWriter writer = {});

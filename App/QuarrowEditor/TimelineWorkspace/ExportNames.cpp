@@ -49,10 +49,10 @@ std::string exportFileName(std::string_view baseName, const ExportPreset& preset
 }
 
 std::filesystem::path uniqueExportPath(const std::filesystem::path& folder, std::string_view baseName,
-                                       const ExportPreset& preset) {
+                                       const ExportPreset& preset, const std::set<std::filesystem::path>& held) {
     for (int number = 1;; ++number) {
         auto candidate = folder / exportFileName(baseName, preset, number);
-        if (!taken(candidate)) return candidate;
+        if (!held.contains(candidate) && !taken(candidate)) return candidate;
     }
 }
 

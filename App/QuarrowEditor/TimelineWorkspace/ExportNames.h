@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -22,10 +23,11 @@ std::string exportStem(std::string_view baseName, const ExportPreset& preset);
 /// so a long ride or timeline name still exports and keeps its platform and preset.
 std::string exportFileName(std::string_view baseName, const ExportPreset& preset, int number = 1);
 
-/// The first name in `folder` that nothing (a file, a folder, a dangling link) holds: the plain name, then
-/// " 2", " 3", … before the extension. Reads only the disk; a folder that cannot be read counts as empty,
-/// leaving the failure to the write.
+/// The first name in `folder` that nothing (a file, a folder, a dangling link) holds and that is not in `held`
+/// (the targets of exports still running, which have not made their file yet): the plain name, then " 2",
+/// " 3", … before the extension. A folder that cannot be read counts as empty, leaving the failure to the
+/// write.
 std::filesystem::path uniqueExportPath(const std::filesystem::path& folder, std::string_view baseName,
-                                       const ExportPreset& preset);
+                                       const ExportPreset& preset, const std::set<std::filesystem::path>& held = {});
 
 }  // namespace quarrow::app

@@ -97,6 +97,28 @@ void expectOptionsKept(const char* numeric) {
     EXPECT_FALSE(settings.contains("logo")) << settings.dump();
 }
 
+// The first run of the "ride with overlay" scenario: a new project with the camera file as a motorcycle
+// ride, its GPS reported as the library reads it and saved in the projects folder.
+TEST(EndToEnd, ANewMotorcycleRideReportsItsGPSAndSavesTheMotorcyclingWidgets) {
+    const fs::path camera = sharedFixture("camera/max-heromode.mp4");
+    const ScratchDirectory scratch;
+    EditorRun editor(scratch / "home");
+    const fs::path saved = editor.projectsFolder() / "Ride" / "Ride.json";
+
+    const EditorExit exit =
+        editor.run({"--new-project", "Ride", "--import", camera.string(), "--sport", "motorcycling", "--print-gps",
+                    "--save-as", saved.string(), "--snapshot", "s1.png", "--snapshot-delay=0", "--quit"},
+                   kRunTimeout);
+
+    expectCleanExit(exit);
+    EXPECT_THAT(linesWith(exit, "GPS "), ElementsAre(expectedGPSLine(camera)));
+    ASSERT_TRUE(fs::exists(saved)) << ::testing::PrintToString(exit.lines);
+    const ProjectDocument document = ProjectDocument::fromJson(base::parseJson(textOf(saved)));
+    ASSERT_EQ(document.rides.size(), 1u);
+    EXPECT_THAT(document.rides[0].paths, ElementsAre(camera.string()));
+    EXPECT_EQ(document.overlay.widgets, widgets(WidgetPreset::motorcycling));
+}
+
 TEST(EndToEnd, OverlayLanesAndLookOptionsReachTheSavedProjectAndThePreferences) { expectOptionsKept(nullptr); }
 
 TEST(EndToEnd, OverlayNumbersReadAndWriteWithAPointOnADesktopWithADecimalComma) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Inspectors/TextLayoutMath.h"
 #include "Platform/Foundation/Uuid.h"
 #include "QuarrowKit/Widgets/TextLayer.h"
 #include "QuarrowKit/Widgets/TextPlacement.h"
@@ -8,6 +9,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace quarrow::app {
 
@@ -17,7 +19,8 @@ namespace quarrow::app {
 /// the title with snapping guides at the area's edges, thirds and centre. It knows nothing of the model:
 /// it asks its host to select or move through its signals, and reports a move on every step of a drag so
 /// the host re-renders the title while it moves. Laid exactly over the picture (`PreviewArea::addOverlay`),
-/// so its width over the render width is the one scale. GUI thread only; it only reads the layer.
+/// so its width over the render width is the one scale. Only its boxes take the pointer; elsewhere it lets
+/// it through to what lies under it. GUI thread only; it only reads the layer.
 class TextLayoutOverlay final : public QWidget {
     Q_OBJECT
 public:
@@ -32,16 +35,46 @@ public:
     void refresh();
     void setSelected(std::optional<base::Uuid> id);
 
+    /// The boxes now shown: each title's id and its frame in this widget's points.
+    struct Box {
+        base::Uuid id;
+        QRectF frame;
+    };
+    std::vector<Box> boxes() const;
+    /// Overlay points per render pixel.
+    double scale() const;
+    const std::vector<TextPlacement::Guide>& guides() const { return gesture_.guides(); }
+    std::optional<base::Uuid> hovered() const { return hovered_; }
+
 Q_SIGNALS:
     /// A box was clicked, or a drag began on it.
     void selectRequested(const quarrow::base::Uuid& id);
     /// A box was dragged to a new placement; on every step of the drag.
     void moveRequested(const quarrow::base::Uuid& id, const quarrow::TextPlacement& placement);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+
 private:
+    void reload();
+    /// Only the boxes (and the guides while they show) take the pointer.
+    void updateMask();
+    void setHovered(std::optional<base::Uuid> id);
+    /// The topmost box under `point`.
+    std::optional<std::size_t> boxAt(QPointF point) const;
+
     std::shared_ptr<const TextLayer> layer_;
     double time_ = 0;
     std::optional<base::Uuid> selected_;
+    std::vector<PlacedText> items_;  // the layer's titles showing at `time_`
+    std::optional<base::Uuid> hovered_;
+    textlayout::BoxGesture gesture_;
 };
 
 }  // namespace quarrow::app

@@ -1,6 +1,7 @@
 #include "RideEditor/Views/EditorInspector.h"
 
 #include "ApplicationModel/AppModel.h"
+#include "Inspectors/Views/TextPanel.h"
 #include "RideEditor/EditorSession.h"
 #include "RideEditor/Views/SensorInspector.h"
 #include "Shell/Views/SegmentedPicker.h"
@@ -54,9 +55,7 @@ EditorInspector::EditorInspector(EditorSession& session, QWidget* parent)
     // TODO(step 6, overlay, texts and export from the editor): OverlayInspector for the item alone, not a
     // comparison.
     panels_->addWidget(placeholder(QStringLiteral("Widgets")));
-    // TODO(step 6, overlay, texts and export from the editor): TextPanel with the item's texts, its In–Out, the
-    // playhead, the ride's length, and a show action seeking to a title's start + min(half its length, 0.5 s).
-    panels_->addWidget(placeholder(QStringLiteral("Text")));
+    panels_->addWidget(makeTextPanel());
     // TODO(step 7, picture, looks and the photo editor): AdjustPanel with the item's adjustments, the noun
     // "clip", the item's id, the poster and automatic-adjustment actions and the footage facts.
     panels_->addWidget(placeholder(QStringLiteral("Adjust")));
@@ -72,6 +71,25 @@ EditorInspector::EditorInspector(EditorSession& session, QWidget* parent)
 QWidget* EditorInspector::panel(EditorInspectorTab tab) const { return panels_->widget(static_cast<int>(tab)); }
 
 QWidget* EditorInspector::currentPanel() const { return panels_->currentWidget(); }
+
+QWidget* EditorInspector::makeTextPanel() {
+    const std::shared_ptr<RideItem>& item = session_.item();
+    // The editor's playhead is always on this ride, in its own seconds.
+    const auto footage = [this] {
+        const RideItem& ride = *session_.item();
+        return TextFootage{{ride.clipStart(), ride.clipEnd()}, session_.playhead(), session_.duration()};
+    };
+    auto* panel = new TextPanel(
+        session_.model(),
+        {[item] { return item->texts(); },
+         [item](std::vector<TextOverlay> texts) { item->setTexts(std::move(texts)); }},
+        footage(), [this](const TextOverlay& title) { session_.goTo(textShowTime(title)); }, panels_);
+    observe(item.get(), {RideItem::Field::texts}, panel, [panel] { panel->refresh(); });
+    observe(item.get(), {RideItem::Field::clipStart, RideItem::Field::clipEnd, RideItem::Field::ride}, panel,
+            [panel, footage] { panel->setFootage(footage()); });
+    observe(&session_, {EditorSession::Field::playhead}, panel, [panel, footage] { panel->setFootage(footage()); });
+    return panel;
+}
 
 void EditorInspector::refresh() {
     const EditorInspectorTab tab = session_.model().editorInspectorTab();

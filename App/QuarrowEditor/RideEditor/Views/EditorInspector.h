@@ -28,6 +28,7 @@ public:
     SensorInspector* sensorInspector() const { return sensors_; }
 
 private:
+    QWidget* makeTextPanel();
     void refresh();
 
     EditorSession& session_;

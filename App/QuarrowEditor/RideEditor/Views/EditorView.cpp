@@ -418,6 +418,25 @@ TrimStrip* EditorView::makeStrip() {
             refreshUses);
     observe(item_.get(), {I::clipStart, I::clipEnd}, this, refreshUses);
     refreshUses();
+
+    // Titles: the bars show the item's texts and the one selected anywhere; a bar's new times are written
+    // to the first text of its id, and the preview follows the edge that moves (the strip scrubs).
+    const auto refreshTexts = [this] { strip_->setTexts(item_->texts()); };
+    observe(item_.get(), {I::texts}, this, refreshTexts);
+    refreshTexts();
+    const auto refreshSelectedText = [this] { strip_->setSelectedText(model_.selectedTextID()); };
+    observe(&model_, {AppModel::Field::selectedTextID}, this, refreshSelectedText);
+    refreshSelectedText();
+    // The panel is made after the strip, before any click can reach it.
+    strip_->setOnTextSelect([this](const base::Uuid& id) { panel_->selectText(id); });
+    strip_->setOnTextRange([this](const base::Uuid& id, ClosedRange range) {
+        auto texts = item_->texts();
+        const auto text = std::ranges::find(texts, id, &TextOverlay::id);
+        if (text == texts.end()) return;
+        text->start = range.lower;
+        text->end = range.upper;
+        item_->setTexts(std::move(texts));
+    });
     return strip_;
 }
 

@@ -144,6 +144,17 @@ void TrimStrip::setClipActions(std::optional<TrimClipActions> actions) {
     row_->update();
 }
 
+void TrimStrip::setTexts(std::vector<TextOverlay> texts) {
+    texts_ = std::move(texts);
+    row_->update();
+}
+
+void TrimStrip::setSelectedText(std::optional<base::Uuid> id) {
+    if (id == selectedText_) return;
+    selectedText_ = id;
+    row_->update();
+}
+
 void TrimStrip::begin() {
     const ClosedRange clip = range();
     original_ = clip;
@@ -201,6 +212,35 @@ void TrimStrip::dragEnded() {
     noteWindow();
     row_->update();
     ruler_->update();  // the viewport may have moved meanwhile
+}
+
+void TrimStrip::textDragMoved(const base::Uuid& id, double local, double barWidth, double dx, double width) {
+    if (!textDrag_ || textDrag_->id != id) {
+        const auto text = std::ranges::find(texts_, id, &TextOverlay::id);
+        if (text == texts_.end()) return;
+        textDrag_ = TextDrag{id, strip::textDragPart(local, barWidth), strip::textDragOriginal(*text)};
+        // The bar stays under the pointer while the preview follows the moving edge.
+        if (!dragWindow_) dragWindow_ = window();
+        if (onTextSelect_) onTextSelect_(id);
+    }
+    const double seconds = dx * strip::secondsPerPoint(window(), width);
+    const auto step = strip::textDragTo(textDrag_->part, textDrag_->original, seconds, duration());
+    if (onTextRange_) onTextRange_(id, step.range);
+    if (onScrub_) onScrub_(step.time);
+    row_->update();
+}
+
+void TrimStrip::textDragEnded() {
+    if (!textDrag_) return;
+    textDrag_.reset();
+    dragWindow_.reset();
+    noteWindow();
+    row_->update();
+    ruler_->update();
+}
+
+void TrimStrip::textClicked(const base::Uuid& id) {
+    if (onTextSelect_) onTextSelect_(id);
 }
 
 void TrimStrip::openClipMenu(const QPoint& globalPos) {

@@ -4,6 +4,7 @@
 #include "QuarrowKit/Core/ClosedRange.h"
 #include "RideEditor/TrimClipActions.h"
 #include "RideEditor/TrimStripMath.h"
+#include "RideEditor/TrimStripTextBars.h"
 #include "RideEditor/TrimViewport.h"
 
 #include <QWidget>
@@ -63,8 +64,22 @@ public:
     /// The add button's and the clip menu's actions; none shows neither.
     void setClipActions(std::optional<TrimClipActions> actions);
 
-    /// Told the ride time to show while the user scrubs or drags an end, and the In point when a trim is
-    /// kept.
+    /// The ride's titles, drawn as bars along the bottom of the row from their start to their end.
+    void setTexts(std::vector<TextOverlay> texts);
+    const std::vector<TextOverlay>& texts() const { return texts_; }
+    /// The title whose bar shows selected.
+    void setSelectedText(std::optional<base::Uuid> id);
+    const std::optional<base::Uuid>& selectedText() const { return selectedText_; }
+    /// A title's bar was clicked, or a drag began on it.
+    void setOnTextSelect(std::function<void(const base::Uuid&)> action) { onTextSelect_ = std::move(action); }
+    /// A title's bar was dragged: its new start and end, on every step of the drag. The bar moves once the
+    /// host gives the strip the new titles.
+    void setOnTextRange(std::function<void(const base::Uuid&, ClosedRange)> action) {
+        onTextRange_ = std::move(action);
+    }
+
+    /// Told the ride time to show while the user scrubs, drags an end of the clip or a title (the edge that
+    /// moves), and the In point when a trim is kept.
     void setOnScrub(std::function<void(double)> action) { onScrub_ = std::move(action); }
     /// Told true when a drag of an end begins and false when it ends.
     void setOnHandleDrag(std::function<void(bool)> action) { onHandleDrag_ = std::move(action); }
@@ -119,6 +134,10 @@ private:
     void dragBegan(double x, double width);
     void dragMoved(double x, double width);
     void dragEnded();
+    // A drag on a title's bar that began `local` points into a bar `barWidth` wide and has travelled `dx`.
+    void textDragMoved(const base::Uuid& id, double local, double barWidth, double dx, double width);
+    void textDragEnded();
+    void textClicked(const base::Uuid& id);
     // A zoom gesture `fraction` of the way across the main column.
     bool zoomGesture(QEvent* event, QWidget* receiver);
     void openClipMenu(const QPoint& globalPos);
@@ -144,6 +163,10 @@ private:
     std::function<void(double)> onScrub_;
     std::function<void(bool)> onHandleDrag_;
     std::function<void(const base::Uuid&)> onUsedTap_;
+    std::vector<TextOverlay> texts_;
+    std::optional<base::Uuid> selectedText_;
+    std::function<void(const base::Uuid&)> onTextSelect_;
+    std::function<void(const base::Uuid&, ClosedRange)> onTextRange_;
 
     std::optional<ClosedRange> original_;  // set: trim mode is on
     bool trimmingTold_ = false;            // the last `trimmingChanged`
@@ -153,7 +176,12 @@ private:
     std::optional<strip::PinchStart> pinchStart_;
     double magnification_ = 1;
     std::optional<ClosedRange> lastWindow_;
-    // TODO(step 6): the text titles as bars over the row (texts, selectedText, onTextSelect, onTextRange).
+    struct TextDrag {
+        base::Uuid id;
+        strip::TextDragPart part;
+        ClosedRange original;  // the title's times when the drag began
+    };
+    std::optional<TextDrag> textDrag_;
     // TODO(step 8): the effect lanes above the row (effects, selectedEffect and their callbacks).
 };
 

@@ -14,6 +14,8 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace quarrow::app {
 
@@ -23,6 +25,8 @@ using strip::kHandleWidth;
 
 constexpr double kMarkerTop = -15;
 constexpr double kMarkerHeight = 12;
+/// How far the pointer travels on a title's bar before a press becomes a drag.
+constexpr double kTextDragDistance = 2;
 
 QFont badgeFont(const QFont& base) {
     QFont font = base;
@@ -75,6 +79,10 @@ TrimStripRow::Hit TrimStripRow::hit(QPointF at) const {
         const QRectF area(marker->x, kMarkerTop, std::max(marker->width, badgeWidth(metrics, use.number)),
                           kMarkerHeight);
         if (area.contains(at)) return {Target::marker, i};
+    }
+    const double h = rowRect().height();
+    for (int i = static_cast<int>(strip_.texts_.size()) - 1; i >= 0; --i) {
+        if (textBarRect(static_cast<std::size_t>(i), window, w, h).contains(at)) return {Target::text, i};
     }
     if (inHitArea(at)) return {Target::row};
     return {};
@@ -187,6 +195,50 @@ void TrimStripRow::paintMarkers(QPainter& painter, ClosedRange window, double wi
     }
 }
 
+QRectF TrimStripRow::textBarRect(std::size_t index, ClosedRange window, double width, double height) const {
+    const auto bar = strip::textBar(strip_.texts_[index], window, width);
+    if (!bar) return {};
+    // A bar held at its least width near the row's right end is cut there.
+    return QRectF(bar->x, strip::textBarTop(height), bar->width, strip::kTextBarHeight)
+        .intersected(QRectF(0, 0, width, height));
+}
+
+void TrimStripRow::paintTextBars(QPainter& painter, ClosedRange window, double width, double height) {
+    const QColor accent = Colors::accent(palette());
+    QFont symbolFont = this->font();
+    symbolFont.setPointSizeF(8);
+    symbolFont.setBold(true);
+    QFont labelFont = this->font();
+    labelFont.setPointSizeF(9);
+    labelFont.setWeight(QFont::DemiBold);
+    const QString symbol = QStringLiteral("Aa");
+    const double symbolWidth = QFontMetricsF(symbolFont).horizontalAdvance(symbol);
+    for (std::size_t i = 0; i < strip_.texts_.size(); ++i) {
+        const QRectF bar = textBarRect(i, window, width, height);
+        if (bar.isEmpty()) continue;
+        const auto& text = strip_.texts_[i];
+        const bool selected = strip_.selectedText_ == text.id;
+        painter.save();
+        QPainterPath shape;
+        shape.addRoundedRect(bar, 3, 3);
+        painter.setClipPath(shape, Qt::IntersectClip);
+        painter.fillPath(shape, selected ? accent : QColor(255, 255, 255, 217));
+        painter.setPen(selected ? Qt::white : Qt::black);
+        QRectF content = bar.adjusted(4, 0, -4, 0);
+        painter.setFont(symbolFont);
+        painter.drawText(content, Qt::AlignLeft | Qt::AlignVCenter, symbol);
+        content.setLeft(content.left() + symbolWidth + 3);
+        painter.setFont(labelFont);
+        painter.drawText(content, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         QString::fromStdString(strip::textBarLabel(text)));
+        const QColor grip(0, 0, 0, 89);
+        const double gripTop = bar.center().y() - 5.5;
+        painter.fillRect(QRectF(bar.left() + 1, gripTop, 2, 11), grip);
+        painter.fillRect(QRectF(bar.right() - 3, gripTop, 2, 11), grip);
+        painter.restore();
+    }
+}
+
 void TrimStripRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
@@ -217,7 +269,7 @@ void TrimStripRow::paintEvent(QPaintEvent*) {
     paintGrip(painter, xIn - kHandleWidth, h, true);
     paintGrip(painter, xOut, h, false);
 
-    // TODO(step 6): the text titles' bars go here, over the grips and under the markers.
+    paintTextBars(painter, window, w, h);
     paintMarkers(painter, window, w);
 
     if (strip_.clipActions_ &&
@@ -265,6 +317,12 @@ void TrimStripRow::mousePressEvent(QMouseEvent* event) {
     }
     const QPointF at = inRow(event->position());
     pressed_ = hit(at);
+    textPress_.reset();
+    if (pressed_.target == Target::text) {
+        const auto& text = strip_.texts_[static_cast<std::size_t>(pressed_.index)];
+        const auto bar = strip::textBar(text, strip_.window(), rowRect().width());
+        textPress_ = TextPress{text.id, at.x() - bar->x, bar->width, at, false};
+    }
     if (pressed_.target == Target::row) strip_.dragBegan(at.x(), rowRect().width());
     event->setAccepted(pressed_.target != Target::none);
 }
@@ -273,6 +331,13 @@ void TrimStripRow::mouseMoveEvent(QMouseEvent* event) {
     const QPointF at = inRow(event->position());
     if ((event->buttons() & Qt::LeftButton) && pressed_.target == Target::row) {
         strip_.dragMoved(at.x(), rowRect().width());
+        return;
+    }
+    if ((event->buttons() & Qt::LeftButton) && textPress_) {
+        const QPointF travel = at - textPress_->at;
+        if (!textPress_->dragging && std::hypot(travel.x(), travel.y()) < kTextDragDistance) return;
+        textPress_->dragging = true;
+        strip_.textDragMoved(textPress_->id, textPress_->local, textPress_->barWidth, travel.x(), rowRect().width());
         return;
     }
     const std::optional<double> hover = inHitArea(at) ? std::optional(at.x()) : std::nullopt;
@@ -286,14 +351,23 @@ void TrimStripRow::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     const Hit pressed = pressed_;
     pressed_ = {};
+    const auto textPress = std::exchange(textPress_, std::nullopt);
     const Hit released = hit(inRow(event->position()));
     switch (pressed.target) {
     case Target::row:
         strip_.dragEnded();
         break;
     case Target::marker:
-        if (released.target == Target::marker && released.marker == pressed.marker && strip_.onUsedTap_) {
-            strip_.onUsedTap_(strip_.uses_[static_cast<std::size_t>(pressed.marker)].id);
+        if (released.target == Target::marker && released.index == pressed.index && strip_.onUsedTap_) {
+            strip_.onUsedTap_(strip_.uses_[static_cast<std::size_t>(pressed.index)].id);
+        }
+        break;
+    case Target::text:
+        if (!textPress) break;
+        if (textPress->dragging) {
+            strip_.textDragEnded();
+        } else {
+            strip_.textClicked(textPress->id);
         }
         break;
     case Target::add:
@@ -328,7 +402,9 @@ bool TrimStripRow::event(QEvent* event) {
         const Hit at = hit(inRow(help->pos()));
         std::string text;
         if (at.target == Target::marker) {
-            text = strip::usedHelp(strip_.uses_[static_cast<std::size_t>(at.marker)]);
+            text = strip::usedHelp(strip_.uses_[static_cast<std::size_t>(at.index)]);
+        } else if (at.target == Target::text) {
+            text = strip::textBarHelp(strip_.texts_[static_cast<std::size_t>(at.index)]);
         } else if (at.target == Target::add) {
             text = strip::addHelp(strip_.clipActions_->onTimeline);
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/Uuid.h"
 #include "RideEditor/TrimStripMath.h"
 
 #include <QWidget>
@@ -10,8 +11,8 @@ namespace quarrow::app {
 
 class TrimStrip;
 
-/// The trim strip's thumbnail row with what lies over it (speed, shades, frame, grips, markers, add button,
-/// playhead, length label), and the room around it that the grips, markers and label reach into: the
+/// The trim strip's thumbnail row with what lies over it (speed, shades, frame, grips, text bars, markers,
+/// add button, playhead, length label), and the room around it that the grips, markers and label reach into: the
 /// strip's `kOverflowTop` above and `kHandleWidth` on each side. Its drags, hovering, clicks and clip menu
 /// go to the strip. GUI thread only.
 class TrimStripRow final : public QWidget {
@@ -33,10 +34,18 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    enum class Target { none, marker, add, row };
+    enum class Target { none, marker, add, text, row };
     struct Hit {
         Target target = Target::none;
-        int marker = -1;
+        int index = -1;  // the marker's or the title's
+    };
+    /// A press on a title's bar, until it is released: a click, or a drag once it travels 2 points.
+    struct TextPress {
+        base::Uuid id;
+        double local = 0;  // from the bar's left edge
+        double barWidth = 0;
+        QPointF at;  // in the row
+        bool dragging = false;
     };
     /// What lies under a point of the row's coordinates, the topmost first.
     Hit hit(QPointF at) const;
@@ -47,10 +56,14 @@ private:
     void paintSpeed(QPainter& painter, ClosedRange window, double width, double height);
     void paintGrip(QPainter& painter, double x, double height, bool left);
     void paintMarkers(QPainter& painter, ClosedRange window, double width);
+    void paintTextBars(QPainter& painter, ClosedRange window, double width, double height);
+    /// A title's bar in the row, cut to the row's width; empty when the title is not in the window.
+    QRectF textBarRect(std::size_t index, ClosedRange window, double width, double height) const;
 
     TrimStrip& strip_;
     std::optional<double> hoverX_;
     Hit pressed_;
+    std::optional<TextPress> textPress_;
     std::optional<strip::RequestKey> requested_;
 };
 

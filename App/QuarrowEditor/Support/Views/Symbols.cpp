@@ -78,6 +78,7 @@ constexpr std::array kSymbols{
     Symbol{"square.and.arrow.up", ""},
     Symbol{"square.on.square.dashed", ""},
     Symbol{"tablecells", ""},
+    Symbol{"textformat", ""},
     Symbol{"trash", "edit-delete"},
     Symbol{"waveform.path.ecg", ""},
     Symbol{"xmark.circle", ""},

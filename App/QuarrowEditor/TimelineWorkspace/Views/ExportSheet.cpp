@@ -308,7 +308,8 @@ void ExportSheet::start() {
     if (run_) return;
     const ExportPreset preset = ExportTexts::effectivePreset(presetID_);
     // A folder that cannot be made is not reported here: the write that follows fails with its own words.
-    const std::filesystem::path target = uniqueExportPath(AppSettings::prepare(folder()), subject_.baseName, preset);
+    const std::filesystem::path target =
+        uniqueExportPath(AppSettings::prepare(folder()), subject_.baseName, preset, runningExportTargets());
     error_.reset();
     output_.reset();
     progress_ = 0;

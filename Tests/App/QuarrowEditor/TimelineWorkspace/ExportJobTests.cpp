@@ -116,6 +116,17 @@ TEST(ExportJob, IsListedAsRunningWorkUntilItHasWrittenItsFile) {
     EXPECT_EQ(f.model.exportsRevision(), 1);
 }
 
+// Two sheets exporting the same preset at once: the second must not pick the name the first is writing.
+TEST(ExportJob, HoldsItsTargetFromTheStartUntilItEnds) {
+    JobFixture f;
+    EXPECT_FALSE(runningExportTargets().contains(f.target()));
+    f.start();
+    EXPECT_TRUE(runningExportTargets().contains(f.target()));
+    f.standIn.release();
+    ASSERT_TRUE(waitFor([&] { return f.end.has_value(); }));
+    EXPECT_FALSE(runningExportTargets().contains(f.target()));
+}
+
 TEST(ExportJob, AFailureOfTheBuilderOrTheWriterEndsItWithTheReason) {
     const struct {
         const char* name;

@@ -59,6 +59,9 @@ TEST(ExportNames, TakesTheNextNumberWhileTheNameIsTaken) {
     EXPECT_EQ(uniqueExportPath(dir.path(), "Ride 2", reel), dir / "Ride 2 \u2013 Instagram Reel 9x16.mp4");
     // A folder that is not there holds nothing; the write reports it.
     EXPECT_EQ(uniqueExportPath(dir / "missing", "Ride", reel), dir / "missing" / first.filename());
+    // A name an export is still writing is held although its file is not there yet.
+    EXPECT_EQ(uniqueExportPath(dir.path(), "Ride", reel, {dir / "Ride \u2013 Instagram Reel 9x16 4.mp4"}),
+              dir / "Ride \u2013 Instagram Reel 9x16 5.mp4");
 }
 
 // Long names in letters of one to four bytes: the base is cut at a whole letter so that the name with its

@@ -3,11 +3,13 @@
 #include "Support/ModelSamples.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPointer>
 #include <QPointingDevice>
 #include <QTest>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -42,6 +44,25 @@ struct Strip {
         const double x = strip::kHandleWidth + strip::xOf(t, strip->window(), kRow) + dx;
         return {static_cast<int>(std::lround(x)), TrimStrip::kOverflowTop + 28};
     }
+    /// The same point at the height of the text bars (39 … 54 in a 56-point row).
+    QPoint onBars(double t, double dx = 0) const { return at(t, dx) + QPoint(0, 46 - 28); }
+    /// Gives the strip titles and answers its text callbacks as a host does: records them and writes each
+    /// new range back into the titles.
+    void host(std::vector<TextOverlay> titles) {
+        texts = std::move(titles);
+        strip->setTexts(texts);
+        strip->setOnTextSelect([this](const base::Uuid& id) { selects.push_back(id); });
+        strip->setOnTextRange([this](const base::Uuid& id, ClosedRange range) {
+            ranges.push_back(range);
+            for (auto& text : texts) {
+                if (text.id == id) {
+                    text.start = range.lower;
+                    text.end = range.upper;
+                }
+            }
+            strip->setTexts(texts);
+        });
+    }
     void press(QPoint point) {
         row = strip->childAt(point);
         ASSERT_TRUE(row);
@@ -61,7 +82,15 @@ struct Strip {
     QPointer<QWidget> row;
     std::vector<double> scrubs;
     std::vector<bool> handleDrags;
+    std::vector<TextOverlay> texts;
+    std::vector<base::Uuid> selects;
+    std::vector<ClosedRange> ranges;
 };
+
+TextOverlay title(const char* text, double start, double end) {
+    return TextOverlay(base::Uuid::random(), text, "", TextOverlay::Style::panel, 1, TextOverlay::Tint::white,
+                       TextPlacement::topCenter, start, end);
+}
 
 TEST(TrimStrip, DraggingTheInGripMovesTheInPointAndFreezesTheWindowUntilRelease) {
     Strip s({100, 200});
@@ -269,6 +298,131 @@ TEST(TrimStrip, MarkersAndTheAddButtonCallTheHost) {
     QTest::mouseMove(row, row->mapFrom(s.strip.get(), s.at(400)));
     QTest::mouseClick(row, Qt::LeftButton, {}, row->mapFrom(s.strip.get(), button));
     EXPECT_EQ(added, 1);
+}
+
+// The whole 10-minute ride on the 800-point row: 0.75 s a point.
+TEST(TrimStrip, AClickOnATextBarSelectsItsTitleAndNothingElse) {
+    Strip s({100, 400});
+    const auto trail = title("Trail name", 200, 240);
+    const auto summit = title("Summit", 300, 330);
+    s.host({trail, summit});
+    s.press(s.onBars(310));
+    s.release(s.onBars(310, 1));  // 1 point is no drag
+    EXPECT_EQ(s.selects, (std::vector<base::Uuid>{summit.id}));
+    EXPECT_TRUE(s.ranges.empty());
+    EXPECT_TRUE(s.scrubs.empty());
+    EXPECT_EQ(s.item->clip(), (ClosedRange{100, 400}));
+    EXPECT_FALSE(s.strip->trimming());
+
+    // Its help names the title and its times.
+    const QPoint local = s.row->mapFrom(s.strip.get(), s.onBars(220));
+    QHelpEvent help(QEvent::ToolTip, local, s.row->mapToGlobal(local));
+    QApplication::sendEvent(s.row, &help);
+    EXPECT_EQ(QToolTip::text().toStdString(),
+              "Trail name · 3:20.0–4:00.0. Click to edit; drag to move, or drag an end.");
+
+    // Beside the bars, at their height, the row scrubs as before.
+    s.press(s.onBars(260));
+    s.release(s.onBars(260));
+    EXPECT_EQ(s.selects.size(), 1u);
+    ASSERT_EQ(s.scrubs.size(), 1u);
+    EXPECT_NEAR(s.scrubs[0], 260, 0.75);
+}
+
+TEST(TrimStrip, DraggingATextBarsBodyMovesBothEnds) {
+    Strip s({100, 400});
+    const auto trail = title("Trail name", 200, 240);  // 53 points wide
+    s.host({trail});
+    s.press(s.onBars(220));
+    s.drag(s.onBars(220, 1));  // under 2 points: not yet a drag
+    EXPECT_TRUE(s.selects.empty());
+    s.drag(s.onBars(220, 20));
+    s.drag(s.onBars(220, 40));
+    s.release(s.onBars(220, 40));
+    EXPECT_EQ(s.selects, (std::vector<base::Uuid>{trail.id}));  // once, when the drag began
+    ASSERT_EQ(s.ranges.size(), 2u);
+    EXPECT_NEAR(s.ranges.back().lower, 230, 0.75);
+    EXPECT_DOUBLE_EQ(s.ranges.back().upper - s.ranges.back().lower, 40);
+    ASSERT_EQ(s.scrubs.size(), 2u);
+    EXPECT_DOUBLE_EQ(s.scrubs.back(), s.ranges.back().lower);  // the preview shows the title's start
+    EXPECT_EQ(s.item->clip(), (ClosedRange{100, 400}));        // the clip is not the title's
+    EXPECT_FALSE(s.strip->trimming());
+    EXPECT_TRUE(s.handleDrags.empty());
+
+    // Dragged far to the right it stops with its end at the ride's end, and its bar went with it.
+    s.press(s.onBars(s.texts[0].start + 20));
+    s.drag(s.onBars(s.texts[0].start + 20, 2000));
+    s.release(s.onBars(s.texts[0].start + 20, 2000));
+    EXPECT_EQ(s.ranges.back(), (ClosedRange{560, 600}));
+    EXPECT_EQ(s.selects.size(), 2u);
+}
+
+TEST(TrimStrip, DraggingATextBarsEndStopsHalfASecondAfterItsStart) {
+    Strip s({100, 400});
+    const auto trail = title("Trail name", 200, 240);
+    s.host({trail});
+    s.press(s.onBars(240, -3));  // 3 points in from the bar's right end
+    s.drag(s.onBars(240, 30));
+    EXPECT_NEAR(s.ranges.back().upper, 240 + 33 * 0.75, 0.75);
+    EXPECT_DOUBLE_EQ(s.scrubs.back(), s.ranges.back().upper);  // the preview shows the moving end
+    s.drag(s.onBars(100));                                     // far before its start
+    s.release(s.onBars(100));
+    EXPECT_EQ(s.ranges.back(), (ClosedRange{200, 200.5}));
+    EXPECT_DOUBLE_EQ(s.scrubs.back(), 200.5);
+    EXPECT_EQ(s.selects, (std::vector<base::Uuid>{trail.id}));
+}
+
+TEST(TrimStrip, AZoomedWindowStaysPutWhileATextBarIsDragged) {
+    Strip s({100, 400});
+    s.viewport.setSpan(200, 150, 600);
+    const ClosedRange window = s.strip->window();
+    ASSERT_EQ(window.upper - window.lower, 200);
+    s.host({title("Trail name", 200, 240)});
+    s.press(s.onBars(220));
+    s.drag(s.onBars(220, 40));  // 10 s at 0.25 s a point
+    EXPECT_NEAR(s.ranges.back().lower, 210, 0.25);
+    // The host's playhead follows the title's start; the window does not scroll under the pointer.
+    s.strip->setPlayhead(550);
+    EXPECT_EQ(s.strip->window(), window);
+    s.drag(s.onBars(220, 80));
+    EXPECT_NEAR(s.ranges.back().lower, 220, 0.25);
+    s.release(s.onBars(220, 80));
+    s.strip->setPlayhead(560);
+    EXPECT_TRUE(s.strip->window().contains(560));
+}
+
+TEST(TrimStrip, TheStripsOwnDragsAndTrimModeWorkWithTextBarsOnTheRow) {
+    Strip s({100, 400});
+    // A title under the In grip and one along the whole clip.
+    s.host({title("At In", 95, 110), title("Long", 100, 400)});
+    // The grips above the bars still take their drags.
+    s.press(s.at(100, -3));
+    s.drag(s.at(120));
+    s.release(s.at(120));
+    EXPECT_NEAR(s.item->clipStart(), 120, 1);
+    EXPECT_TRUE(s.strip->trimming());
+    EXPECT_TRUE(s.selects.empty());
+    EXPECT_TRUE(s.ranges.empty());
+    // A scrub over the clip, above the bars.
+    s.scrubs.clear();
+    s.press(s.at(250));
+    s.drag(s.at(260));
+    s.release(s.at(260));
+    EXPECT_EQ(s.scrubs.size(), 2u);
+    EXPECT_TRUE(s.ranges.empty());
+    // Dragging a bar in trim mode moves the title and leaves the clip and the mode alone.
+    const ClosedRange clip = s.item->clip();
+    s.press(s.onBars(250));
+    s.drag(s.onBars(250, 8));
+    s.release(s.onBars(250, 8));
+    ASSERT_EQ(s.ranges.size(), 1u);
+    EXPECT_EQ(s.item->clip(), clip);
+    EXPECT_TRUE(s.strip->trimming());
+    EXPECT_EQ(s.handleDrags, (std::vector<bool>{true, false}));
+    // Escape still cancels the trim.
+    s.key(Qt::Key_Escape);
+    EXPECT_FALSE(s.strip->trimming());
+    EXPECT_EQ(s.item->clip(), (ClosedRange{100, 400}));
 }
 
 }  // namespace
