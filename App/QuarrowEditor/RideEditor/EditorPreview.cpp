@@ -190,6 +190,7 @@ void EditorPreview::writeTexts() {
     if (!built_ || !built_->texts) return;
     built_->texts->update([texts = session_.item()->texts()](const std::optional<base::Uuid>&) { return texts; });
     built_->texts->setSolid(session_.model().selectedTextID());
+    notify(Field::texts);
 }
 
 void EditorPreview::applyAdjust() {

@@ -59,7 +59,9 @@ struct EditorBuildInputs {
 class EditorPreview final : public QObject, public Observable<EditorPreview> {
     Q_OBJECT
 public:
-    enum class Field { built, building, buildError };
+    /// `texts`: the item's titles were written into the text layer (after a build or a live edit), so what
+    /// reads the layer reads them now.
+    enum class Field { built, building, buildError, texts };
 
     static constexpr double kRebuildPause = 0.2;  // seconds of quiet before a rebuild
 

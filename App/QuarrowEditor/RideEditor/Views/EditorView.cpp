@@ -231,10 +231,9 @@ void EditorView::buildOverlays(QWidget* column) {
     });
     observe(&model_, {M::presetID}, this, [this] { refreshCrop(); });
     observe(item_.get(), {I::framings, I::ride}, this, [this] { refreshCrop(); });
-    observe(item_.get(), {I::texts}, this, [this] {
-        textOverlay_->refresh();
-        refreshOverlays();
-    });
+    observe(item_.get(), {I::texts}, this, [this] { refreshOverlays(); });
+    // The boxes are read from the layer once the preview has written the titles into it.
+    observe(livePreview_, {P::texts}, this, [this] { textOverlay_->refresh(); });
     observe(session_, {S::playhead}, this, [this] { textOverlay_->setTime(session_->playhead()); });
     observe(&model_, {M::selectedTextID}, this, [this] { textOverlay_->setSelected(model_.selectedTextID()); });
 

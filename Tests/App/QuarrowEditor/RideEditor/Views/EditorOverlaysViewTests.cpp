@@ -334,14 +334,24 @@ TEST(EditorOverlays, TheTextBoxesSelectAndMoveTheItemsTexts) {
     EXPECT_EQ(e.model.selectedTextID(), b);
     EXPECT_EQ(e.model.editorInspectorTab(), EditorInspectorTab::text);
 
+    const auto frameOf = [boxes](base::Uuid id) {
+        for (const auto& box : boxes->boxes())
+            if (box.id == id) return box.frame;
+        return QRectF();
+    };
+    const QRectF before = frameOf(b);
+    ASSERT_FALSE(before.isEmpty());
     const TextPlacement there{0.1, 0.9, 0, 0};
     Q_EMIT boxes->moveRequested(b, there);
     EXPECT_EQ(e.item->texts()[1].placement, there);
     EXPECT_EQ(e.item->texts()[0].placement, TextPlacement::topCenter);
+    // The box is read from the layer after the new placement is written into it, not before.
+    EXPECT_GT(frameOf(b).center().y(), before.center().y());
+    EXPECT_LT(frameOf(b).center().x(), before.center().x());
 
-    const auto before = e.item->texts();
+    const auto texts = e.item->texts();
     Q_EMIT boxes->moveRequested(base::Uuid::random(), TextPlacement::topCenter);
-    EXPECT_EQ(e.item->texts(), before) << "a text no longer there changes nothing";
+    EXPECT_EQ(e.item->texts(), texts) << "a text no longer there changes nothing";
 }
 
 }  // namespace
