@@ -1,6 +1,7 @@
 #include "RideEditor/Views/EditorInspector.h"
 
 #include "ApplicationModel/AppModel.h"
+#include "Inspectors/Views/OverlayInspector.h"
 #include "RideEditor/EditorSession.h"
 #include "RideEditor/Views/SensorInspector.h"
 #include "Shell/Views/SegmentedPicker.h"
@@ -51,9 +52,7 @@ EditorInspector::EditorInspector(EditorSession& session, QWidget* parent)
     column->addWidget(panels_, 1);
 
     // In the order of the tabs.
-    // TODO(step 6, overlay, texts and export from the editor): OverlayInspector for the item alone, not a
-    // comparison.
-    panels_->addWidget(placeholder(QStringLiteral("Widgets")));
+    panels_->addWidget(new OverlayInspector(session_.model(), false, {session_.item()}, panels_));
     // TODO(step 6, overlay, texts and export from the editor): TextPanel with the item's texts, its In–Out, the
     // playhead, the ride's length, and a show action seeking to a title's start + min(half its length, 0.5 s).
     panels_->addWidget(placeholder(QStringLiteral("Text")));
