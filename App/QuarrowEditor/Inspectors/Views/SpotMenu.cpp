@@ -43,6 +43,8 @@ SpotMenu::SpotMenu(AppModel& model, WidgetKind kind, QWidget* parent)
 
 void SpotMenu::refresh() {
     const WidgetSlot slot = model_.overlay().slot(kind_);
+    if (shown_ == slot) return;
+    shown_ = slot;
     setIcon(Symbols::icon(spotSymbol(slot)));
     setToolTip(QString::fromStdString(spotHelp(kind_, slot)));
     for (QAction* action : spots_->actions()) {

@@ -4,6 +4,8 @@
 
 #include <QToolButton>
 
+#include <optional>
+
 class QActionGroup;
 
 namespace quarrow::app {
@@ -25,6 +27,7 @@ private:
     AppModel& model_;
     WidgetKind kind_;
     QActionGroup* spots_;
+    std::optional<WidgetSlot> shown_;  // the slot the face shows, so other overlay edits redraw nothing
 };
 
 }  // namespace quarrow::app

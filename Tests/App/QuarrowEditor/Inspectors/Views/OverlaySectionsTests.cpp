@@ -1,11 +1,13 @@
 #include "Inspectors/Views/OverlaySections.h"
 
 #include "ApplicationModel/RideItem.h"
+#include "Inspectors/OverlayOutput.h"
 #include "Inspectors/OverlayWidgetRows.h"
 #include "Inspectors/Views/EngineReadingNote.h"
 #include "Inspectors/Views/OverlayInspector.h"
 #include "Inspectors/Views/SpotMenu.h"
 #include "Support/ModelSamples.h"
+#include "Support/UndoManager.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -14,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSlider>
 #include <QTest>
 #include <QToolButton>
 
@@ -253,6 +256,88 @@ TEST(OverlaySections, CompareModeOffersTheComparisonsWidgetsAndTwoRiderColours) 
     EXPECT_NEAR(b.g, 0.2, 2e-3);
     EXPECT_EQ(b.a, 1.0);
     EXPECT_EQ(p.model.overlay().accent, OverlayConfig{}.accent) << "rider B leaves the accent alone";
+}
+
+// Each control writes the model at once, as one step that undo takes back and redo makes again; the
+// controls follow the model through both.
+TEST(OverlaySections, EachControlsEditIsOneStepThatTheControlFollowsThroughUndoAndRedo) {
+    struct Row {
+        const char* name;
+        std::function<void(Panel&)> drive;
+        std::function<std::pair<bool, bool>(const Panel&)> edited;  // as the model and as the control tell
+    };
+    const auto choose = [](QComboBox* box, const QString& text) {
+        box->setCurrentIndex(box->findText(text));
+        Q_EMIT box->activated(box->currentIndex());
+    };
+    const std::vector<Row> rows = {
+        {"format",
+         [&](Panel& p) { choose(p.sections->formatPicker(), QString::fromStdString(ExportPreset::all()[0].title())); },
+         [](const Panel& p) {
+             return std::pair{
+                 p.model.presetID() == ExportPreset::all()[0].id,
+                 p.sections->formatCaption()->text().toStdString() == formatCaption(ExportPreset::all()[0])};
+         }},
+        {"preset", [](Panel& p) { p.sections->presetButton()->menu()->actions()[1]->trigger(); },  // Motorcycling
+         [](const Panel& p) {
+             return std::pair{p.model.overlay().widgets == widgets(WidgetPreset::motorcycling),
+                              p.sections->widgetSwitch(lean)->isChecked()};
+         }},
+        {"widget switch", [](Panel& p) { p.sections->widgetSwitch(gear)->click(); },
+         [](const Panel& p) {
+             return std::pair{p.model.overlay().contains(gear), p.sections->widgetSwitch(gear)->isChecked()};
+         }},
+        {"spot", [](Panel& p) { p.sections->spotMenu(speedometer)->menu()->actions()[1]->trigger(); },  // Top center
+         [](const Panel& p) {
+             return std::pair{p.model.overlay().slot(speedometer) == WidgetSlot::topCenter,
+                              p.sections->spotMenu(speedometer)->toolTip().contains("top center")};
+         }},
+        {"units", [&](Panel& p) { choose(p.sections->unitsPicker(), "km/h · km"); },
+         [](const Panel& p) {
+             return std::pair{p.model.overlay().units == UnitSystem::metric,
+                              p.sections->unitsPicker()->currentText() == "km/h · km"};
+         }},
+        {"map", [&](Panel& p) { choose(p.sections->mapPicker(), "Satellite"); },
+         [](const Panel& p) {
+             return std::pair{p.model.overlay().mapStyle == MapStyle::satellite,
+                              p.sections->mapPicker()->currentText() == "Satellite"};
+         }},
+        {"size", [](Panel& p) { p.sections->sizeSlider()->setValue(140); },
+         [](const Panel& p) {
+             return std::pair{p.model.overlay().scale == 1.4, p.sections->sizeSlider()->value() == 140};
+         }},
+        {"average includes stops", [](Panel& p) { p.sections->averageIncludesStops()->click(); },
+         [](const Panel& p) {
+             return std::pair{!p.model.overlay().averageIncludesStops,
+                              !p.sections->averageIncludesStops()->isChecked()};
+         }},
+        {"FTP", [](Panel& p) { p.type(OverlayNumber::ftp, "1250"); },
+         [](const Panel& p) {
+             return std::pair{p.model.overlay().ftp == 1250,
+                              p.sections->numberField(OverlayNumber::ftp)->text() == "1,250"};
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Panel p;
+        UndoManager manager;
+        p.model.addToTimeline(p.ride, false);
+        p.model.history().attach(&manager);
+        p.scheduler.advance(0.3);
+        const auto steps = manager.undoCount();
+        const std::pair both{true, true};
+        const std::pair neither{false, false};
+        EXPECT_EQ(row.edited(p), neither) << "before";
+        row.drive(p);
+        EXPECT_EQ(row.edited(p), both) << "after the edit";
+        p.scheduler.advance(0.3);
+        EXPECT_EQ(manager.undoCount(), steps + 1);
+        p.model.history().undo();
+        EXPECT_EQ(row.edited(p), neither) << "after undo";
+        p.model.history().redo();
+        EXPECT_EQ(row.edited(p), both) << "after redo";
+        p.model.history().attach(nullptr);
+    }
 }
 
 // The inspector column is 300 pixels wide: every line of text fits it, the longest state of each row shown.
