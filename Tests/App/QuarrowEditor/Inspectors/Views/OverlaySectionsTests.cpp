@@ -8,6 +8,7 @@
 #include "Inspectors/Views/SpotMenu.h"
 #include "Support/ModelSamples.h"
 #include "Support/UndoManager.h"
+#include "Support/Views/FormSection.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -229,6 +230,17 @@ TEST(OverlaySections, TheEngineNoteFollowsTheRideAndAsksOnlyForRidesWithoutARead
     p.ride->setEngine(std::make_shared<const EngineAnalysis>(named));
     EXPECT_EQ(note->content().kind, EngineReadingNoteContent::Kind::none);
     EXPECT_FALSE(p.shown(note)) << "the row goes when the note has nothing to say";
+}
+
+TEST(OverlaySections, EachModeHasItsSectionsInOrderWithTheLogoLast) {
+    const auto titles = [](const OverlaySections& sections) {
+        QStringList names;
+        for (const FormSection* section : sections.findChildren<FormSection*>()) names << section->titleLabel()->text();
+        return names;
+    };
+    EXPECT_EQ(titles(*Panel().sections),
+              (QStringList{"Output", "Widgets", "Rider data", "Motion", "Engine", "Style", "Logo"}));
+    EXPECT_EQ(titles(*Panel(true).sections), (QStringList{"Output", "Widgets", "Style", "Logo"}));
 }
 
 TEST(OverlaySections, CompareModeOffersTheComparisonsWidgetsAndTwoRiderColours) {
