@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace quarrow::app {
 
@@ -27,6 +28,22 @@ LogoOverlay chosenLogo(const std::optional<LogoOverlay>& current, const std::fil
 
 std::string unreadableImageMessage(const std::filesystem::path& file) {
     return file.filename().string() + " isn't an image Olvara can read.";
+}
+
+std::string logoImageFilter() {
+    std::string filter = "Images (";
+    const char* separator = "";
+    for (const std::string_view extension :
+         {"png", "heic", "heif", "hif", "tif", "tiff", "jpg", "jpeg", "jpe", "svg"}) {
+        for (const bool upper : {false, true}) {
+            std::string name(extension);
+            if (upper) std::transform(name.begin(), name.end(), name.begin(), [](char c) { return c - 'a' + 'A'; });
+            filter += separator;
+            filter += "*." + name;
+            separator = " ";
+        }
+    }
+    return filter + ")";
 }
 
 void editLogo(AppModel& model, const std::function<void(LogoOverlay&)>& change, bool remember) {

@@ -27,6 +27,10 @@ LogoOverlay chosenLogo(const std::optional<LogoOverlay>& current, const std::fil
 /// The alert for a chosen file that does not read as an image: "notes.txt isn't an image Olvara can read."
 std::string unreadableImageMessage(const std::filesystem::path& file);
 
+/// The chooser's name filter: PNG, HEIC, TIFF, JPEG and the other images the photo layer knows, in both
+/// letter cases, since Linux file names are case-sensitive.
+std::string logoImageFilter();
+
 /// Applies `change` to a copy of the current logo and sets it through `AppModel::setLogo` (remembered for
 /// new projects when `remember`); nothing at all without a logo, since the controls then show defaults
 /// of no file.
