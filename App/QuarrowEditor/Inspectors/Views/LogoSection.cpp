@@ -130,6 +130,9 @@ LogoSection::LogoSection(AppModel& model, QWidget* parent)
     refresh();
 }
 
+// A test still running has no one to answer; its result is dropped with the section anyway.
+LogoSection::~LogoSection() { imageTest_.cancel(); }
+
 QSlider* LogoSection::makeSlider(const QString& name, double LogoOverlay::*field, const SliderScale& scale) {
     auto* slider = new QSlider(Qt::Horizontal);
     slider->setObjectName(name);

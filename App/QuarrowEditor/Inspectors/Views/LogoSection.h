@@ -31,6 +31,7 @@ class LogoSection final : public QWidget {
     Q_OBJECT
 public:
     explicit LogoSection(AppModel& model, QWidget* parent = nullptr);
+    ~LogoSection() override;
 
     /// The open file chooser, or null.
     QFileDialog* chooser() const;

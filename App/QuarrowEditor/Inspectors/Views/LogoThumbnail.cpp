@@ -14,10 +14,7 @@ constexpr double kImagePadding = 3;
 
 }  // namespace
 
-LogoThumbnail::LogoThumbnail(QWidget* parent) : QWidget(parent) {
-    setFixedSize(kWidth, kHeight);
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
-}
+LogoThumbnail::LogoThumbnail(QWidget* parent) : QWidget(parent) { setFixedSize(kWidth, kHeight); }
 
 void LogoThumbnail::setImage(QImage image) {
     image_ = std::move(image);

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -195,6 +196,17 @@ TEST(LogoSection, AnImageBecomesTheLogoAndReplacingItKeepsItsPlaceSizeAndOpacity
     EXPECT_EQ(preview.size(), QSize(116, 58)) << "fitted into twice the padded thumbnail";
     EXPECT_EQ(preview.pixelColor(2, 29).alpha(), 0) << "the transparency is kept";
     EXPECT_EQ(preview.pixelColor(58, 29).red(), 220);
+
+    SCOPED_TRACE("a second choice made while the first is tested wins, whichever answer comes first");
+    const fs::path notes = s.scratch / "notes.txt";
+    std::ofstream(notes) << "not a picture\n";
+    s.section->choose(notes);
+    // The first answer made but not yet delivered, so that it comes in after the second choice.
+    ASSERT_TRUE(WorkPools::pool(WorkPool::interactiveWork).waitForDone(30'000));
+    s.section->choose(photo);
+    ASSERT_TRUE(waitFor([&] { return WorkPools::runningCount() == 0; }));  // both answers delivered
+    EXPECT_EQ(s.model.overlay().logo, logoAt(photo, Position::bottomRight, 0.3, 0.5));
+    EXPECT_EQ(s.model.errorMessage(), std::nullopt);
 
     SCOPED_TRACE("an HEIC of the fixtures");
     s.section->choose(quarrow::testing::sharedFixture("photos/samplefilehub.heif"));
