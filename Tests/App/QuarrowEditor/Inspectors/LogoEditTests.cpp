@@ -61,6 +61,17 @@ TEST(LogoEdit, TheControlsShowDefaultsWithoutALogoAndTheAlertNamesTheFileAlone) 
     EXPECT_EQ(unreadableImageMessage("/home/rider/Logos/Été 2024.pdf"), "Été 2024.pdf isn't an image Olvara can read.");
 }
 
+TEST(LogoEdit, TheChooserOffersTheImageTypesInBothLetterCases) {
+    const std::string filter = logoImageFilter();
+    EXPECT_TRUE(filter.starts_with("Images (")) << filter;
+    for (const char* pattern :
+         {"*.png ", "*.PNG ", "*.heic ", "*.HEIC ", "*.tif ", "*.tiff ", "*.TIFF ", "*.jpg ", "*.jpeg ", "*.JPG "}) {
+        SCOPED_TRACE(pattern);
+        EXPECT_NE(filter.find(pattern), std::string::npos);
+    }
+    EXPECT_TRUE(filter.ends_with(")"));
+}
+
 TEST(LogoEdit, AnEditChangesTheLogoAndOnlyRemembersItWhenAsked) {
     ModelFixture f;
     const int opened = f.store.writes();
