@@ -111,9 +111,10 @@ std::vector<TextOverlay> AppModel::texts(const OptionalId& id) const {
     return {};
 }
 
-void AppModel::setLogo(std::optional<LogoOverlay> logo) {
+void AppModel::setLogo(std::optional<LogoOverlay> logo, bool remember) {
     overlay_.logo = logo;
     notify(Field::overlay);
+    if (!remember) return;
     std::optional<Json> encoded;
     if (logo) {
         encoded = logo->toJson();

@@ -386,8 +386,10 @@ public:
     std::shared_ptr<PhotoItem> photo(const OptionalId& id) const;
     /// The titles of a ride (first) or photo; empty for an id no item has.
     std::vector<TextOverlay> texts(const OptionalId& id) const;
-    /// Puts the logo into the overlay (always notifying) and remembers it under "logo" for new models.
-    void setLogo(std::optional<LogoOverlay> logo);
+    /// Puts the logo into the overlay (always notifying) and, when `remember`, stores it under "logo" for
+    /// new models. A slider's drag passes false at each step and remembers once, on release, so that a
+    /// drag does not rewrite the settings file at every step.
+    void setLogo(std::optional<LogoOverlay> logo, bool remember = true);
     /// Shows a one-line message that clears itself 2 s later unless another text replaced it.
     void showToast(std::string text);
 

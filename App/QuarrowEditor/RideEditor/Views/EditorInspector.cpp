@@ -1,6 +1,7 @@
 #include "RideEditor/Views/EditorInspector.h"
 
 #include "ApplicationModel/AppModel.h"
+#include "Inspectors/Views/OverlayInspector.h"
 #include "Inspectors/Views/TextPanel.h"
 #include "RideEditor/EditorSession.h"
 #include "RideEditor/Views/SensorInspector.h"
@@ -52,9 +53,7 @@ EditorInspector::EditorInspector(EditorSession& session, QWidget* parent)
     column->addWidget(panels_, 1);
 
     // In the order of the tabs.
-    // TODO(step 6, overlay, texts and export from the editor): OverlayInspector for the item alone, not a
-    // comparison.
-    panels_->addWidget(placeholder(QStringLiteral("Widgets")));
+    panels_->addWidget(new OverlayInspector(session_.model(), false, {session_.item()}, panels_));
     panels_->addWidget(makeTextPanel());
     // TODO(step 7, picture, looks and the photo editor): AdjustPanel with the item's adjustments, the noun
     // "clip", the item's id, the poster and automatic-adjustment actions and the footage facts.

@@ -4,6 +4,7 @@
 #include "RideEditor/Views/TrimStrip.h"
 #include "RideEditor/Views/YellowButtonStyle.h"
 #include "Support/Views/Colors.h"
+#include "Support/Views/Symbols.h"
 #include "Support/Views/Typography.h"
 
 #include <QContextMenuEvent>
@@ -205,14 +206,12 @@ QRectF TrimStripRow::textBarRect(std::size_t index, ClosedRange window, double w
 
 void TrimStripRow::paintTextBars(QPainter& painter, ClosedRange window, double width, double height) {
     const QColor accent = Colors::accent(palette());
-    QFont symbolFont = this->font();
-    symbolFont.setPointSizeF(8);
-    symbolFont.setBold(true);
     QFont labelFont = this->font();
     labelFont.setPointSizeF(9);
     labelFont.setWeight(QFont::DemiBold);
-    const QString symbol = QStringLiteral("Aa");
-    const double symbolWidth = QFontMetricsF(symbolFont).horizontalAdvance(symbol);
+    constexpr double kSymbolSize = 9;
+    const QIcon onAccent = Symbols::tinted("textformat", Qt::white);
+    const QIcon onWhite = Symbols::tinted("textformat", Qt::black);
     for (std::size_t i = 0; i < strip_.texts_.size(); ++i) {
         const QRectF bar = textBarRect(i, window, width, height);
         if (bar.isEmpty()) continue;
@@ -225,9 +224,9 @@ void TrimStripRow::paintTextBars(QPainter& painter, ClosedRange window, double w
         painter.fillPath(shape, selected ? accent : QColor(255, 255, 255, 217));
         painter.setPen(selected ? Qt::white : Qt::black);
         QRectF content = bar.adjusted(4, 0, -4, 0);
-        painter.setFont(symbolFont);
-        painter.drawText(content, Qt::AlignLeft | Qt::AlignVCenter, symbol);
-        content.setLeft(content.left() + symbolWidth + 3);
+        const QRectF symbol(content.left(), bar.center().y() - kSymbolSize / 2, kSymbolSize, kSymbolSize);
+        (selected ? onAccent : onWhite).paint(&painter, symbol.toAlignedRect());
+        content.setLeft(content.left() + kSymbolSize + 3);
         painter.setFont(labelFont);
         painter.drawText(content, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                          QString::fromStdString(strip::textBarLabel(text)));

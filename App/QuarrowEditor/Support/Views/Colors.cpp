@@ -1,7 +1,10 @@
 #include "Support/Views/Colors.h"
 
 #include <QApplication>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 
 namespace quarrow::app::Colors {
 namespace {
@@ -10,6 +13,27 @@ QColor withAlpha(QColor color, float alpha) {
     color.setAlphaF(color.alphaF() * alpha);
     return color;
 }
+
+// Fusion outlines an empty check box darker than its fill, which on the dark palette leaves it all but
+// invisible on a form's box; an empty one gets a light rim, as a ticked one stands out by its fill.
+class DarkStyle final : public QProxyStyle {
+public:
+    DarkStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        if (element != PE_IndicatorCheckBox || (option->state & (State_On | State_NoChange))) return;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        QColor rim(0x8a, 0x8d, 0x94);
+        if (!(option->state & State_Enabled)) rim.setAlpha(110);
+        painter->setPen(QPen(rim, 1));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(option->rect).adjusted(1.5, 1.5, -1.5, -1.5), 2, 2);
+        painter->restore();
+    }
+};
 
 }  // namespace
 
@@ -67,7 +91,7 @@ QPalette darkPalette() {
 }
 
 void useDarkLook() {
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(new DarkStyle);
     QApplication::setPalette(darkPalette());
 }
 

@@ -29,7 +29,8 @@ QColor indigo();
 
 /// The application's dark palette for the Fusion style.
 QPalette darkPalette();
-/// The application's look: the Fusion style with `darkPalette()`. After the application object is made.
+/// The application's look: the Fusion style, with empty check boxes rimmed so they show, and `darkPalette()`.
+/// After the application object is made.
 void useDarkLook();
 
 }  // namespace quarrow::app::Colors

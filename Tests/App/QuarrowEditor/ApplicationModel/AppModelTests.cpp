@@ -304,6 +304,31 @@ TEST(AppModel, TheLogoIsRememberedForTheNextModelAndAlwaysRedraws) {
     EXPECT_TRUE(damaged.stored().contains("logo"));
 }
 
+// A slider's drag sets the logo at every step but writes the settings file once, on release.
+TEST(AppModel, ALogoSetWithoutRememberingRedrawsButLeavesTheStoredLogoAlone) {
+    ModelFixture fixture;
+    LogoOverlay logo;
+    logo.path = "/home/rider/logo.png";
+    fixture.model.setLogo(logo);
+    const int writes = fixture.store.writes();
+    int told = 0;
+    QObject context;
+    observe(&fixture.model, {F::overlay}, &context, [&] { ++told; });
+    LogoOverlay dragged = logo;
+    for (const double size : {0.2, 0.25, 0.3}) {
+        dragged.size = size;
+        fixture.model.setLogo(dragged, false);
+    }
+    EXPECT_EQ(told, 3);
+    EXPECT_EQ(fixture.model.overlay().logo, dragged);
+    EXPECT_EQ(fixture.store.writes(), writes);
+    EXPECT_EQ(LogoOverlay::fromJson(fixture.store.stored().at("logo")), logo);
+
+    fixture.model.setLogo(dragged);  // the release
+    EXPECT_EQ(fixture.store.writes(), writes + 1);
+    EXPECT_EQ(AppModel(fixture.scheduler, fixture.store).overlay().logo, dragged);
+}
+
 TEST(AppModel, LookupsFindRidesPhotosAndTheirTitles) {
     ModelFixture fixture;
     const auto ride = fixture.addRide();
