@@ -1,8 +1,6 @@
 #include "RideEditor/Views/CropBar.h"
 
-#include "Shell/Views/ElidedLabel.h"
 #include "Support/Views/Colors.h"
-#include "Support/Views/ShortcutAction.h"
 #include "Support/Views/Symbols.h"
 #include "Support/Views/Typography.h"
 
@@ -59,37 +57,8 @@ private:
 }  // namespace
 
 CropBar::CropBar(QWidget* window, QWidget* parent)
-    : QWidget(parent), lanesRow_(new QHBoxLayout), done_(new QPushButton(tr("Done"), this)) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 8, 16, 8);
-    row->setSpacing(18);
-
-    row->addWidget(symbolLabel("crop", this));
-    auto* hint = new ElidedLabel(Qt::ElideRight, this);
-    hint->setText(tr("Drag the video to choose what's in frame · pinch or slide to zoom"));
-    hint->setFont(styledFont(TextStyle::callout));
-    QPalette dim = hint->palette();
-    dim.setColor(QPalette::WindowText, Colors::secondary(dim));
-    hint->setPalette(dim);
-    // The hint gives up its room first.
-    hint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    hint->setMinimumWidth(0);
-    row->addWidget(hint, 1);
-
-    lanesRow_->setSpacing(18);
-    lanesRow_->setContentsMargins(0, 0, 0, 0);
-    row->addLayout(lanesRow_);
-
-    // The prominent style: the accent behind the title.
-    QPalette accent = done_->palette();
-    accent.setColor(QPalette::Button, Colors::accent(accent));
-    accent.setColor(QPalette::ButtonText, Qt::white);
-    done_->setPalette(accent);
-    done_->setToolTip(tr("Done (Return)"));
-    row->addWidget(done_);
-    connect(done_, &QPushButton::clicked, this, &CropBar::done);
-    ShortcutAction::clicking(QKeySequence(Qt::Key_Return), done_, window);
-}
+    : PreviewBar("crop", tr("Drag the video to choose what's in frame · pinch or slide to zoom"), window, parent),
+      lanesRow_(controls()) {}
 
 void CropBar::setLanes(std::vector<CropLane> lanes) {
     // Same lanes with new framings: the controls stay, so a slider under the pointer keeps its drag.
@@ -157,12 +126,6 @@ void CropBar::refreshLanes() {
         controls_[i].slider->setValue(sliderValue(framing.zoom));
         controls_[i].reset->setEnabled(crop::canReset(framing));
     }
-}
-
-void CropBar::paintEvent(QPaintEvent*) {
-    // The bar's material: a shade lighter than the window behind it.
-    QPainter painter(this);
-    painter.fillRect(rect(), palette().color(QPalette::Window).lighter(125));
 }
 
 }  // namespace quarrow::app

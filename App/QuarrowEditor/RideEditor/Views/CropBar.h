@@ -2,6 +2,7 @@
 
 #include "QuarrowKit/Render/Framing.h"
 #include "RideEditor/CropLane.h"
+#include "Shell/Views/PreviewBar.h"
 
 #include <QWidget>
 
@@ -18,25 +19,17 @@ namespace quarrow::app {
 /// and title when there are two or more, and Done. Like the overlay it keeps no framings: it reports (lane
 /// id, complete framing) and is handed new lanes; a slider being dragged keeps its grip through that.
 ///
-/// Return presses Done while the bar is on screen and enabled (a `ShortcutAction` on `window`). The trim
-/// strip's Trim button takes Return too: the host must keep the two from being enabled at once (crop mode
-/// ends trim mode, or the strip's action is disabled while cropping), or Qt finds the key ambiguous and
-/// neither fires. GUI thread only.
-class CropBar final : public QWidget {
+/// Return presses Done (see `PreviewBar`). GUI thread only.
+class CropBar final : public PreviewBar {
     Q_OBJECT
 public:
     explicit CropBar(QWidget* window, QWidget* parent = nullptr);
 
     void setLanes(std::vector<CropLane> lanes);
     const std::vector<CropLane>& lanes() const { return lanes_; }
-    QPushButton* doneButton() const { return done_; }
 
 Q_SIGNALS:
     void framingChanged(int laneID, const quarrow::Framing& framing);
-    void done();
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     // A lane's live controls; the widgets belong to the lane's group.
@@ -51,7 +44,6 @@ private:
     std::vector<CropLane> lanes_;
     QHBoxLayout* lanesRow_;
     std::vector<LaneControls> controls_;
-    QPushButton* done_;
 };
 
 }  // namespace quarrow::app

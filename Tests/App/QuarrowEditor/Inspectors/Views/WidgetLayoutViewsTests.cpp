@@ -196,14 +196,14 @@ TEST(WidgetLayoutBar, ResetOnlyForACustomLayoutAndReturnIsDone) {
     EXPECT_FALSE(changes[0].hasCustomLayout());
     EXPECT_EQ(changes[0].widgets, config.widgets);
 
-    EXPECT_EQ(bar->help()->shownText(), bar->help()->text());
+    EXPECT_EQ(bar->hint()->shownText(), bar->hint()->text());
     QTest::keyClick(&window, Qt::Key_Return);
     EXPECT_EQ(done, 1);
 
     // Short of room the explanation gives way first, and the buttons keep their titles.
     window.resize(330, 60);
     QApplication::processEvents();
-    EXPECT_NE(bar->help()->shownText(), bar->help()->text());
+    EXPECT_NE(bar->hint()->shownText(), bar->hint()->text());
     EXPECT_GE(bar->doneButton()->width(), bar->doneButton()->sizeHint().width());
     EXPECT_GE(bar->resetButton()->width(), bar->resetButton()->sizeHint().width());
 
