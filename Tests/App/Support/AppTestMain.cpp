@@ -1,3 +1,4 @@
+#include "Support/BackgroundTask.h"
 #include "Support/Fixtures.h"
 
 #include <QCoreApplication>
@@ -24,5 +25,10 @@ int main(int argc, char** argv) {
     set("XDG_CACHE_HOME", home / ".cache");
     QCoreApplication application(argc, argv);
     ::testing::InitGoogleMock(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Work a test left running (a thumbnail, a sensor read) posts its result to the application: it must end
+    // before the application goes, or its delivery races the application's destruction.
+    quarrow::app::WorkPools::stopAll();
+    quarrow::app::WorkPools::waitForDone(60);
+    return result;
 }
