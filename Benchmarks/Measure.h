@@ -20,6 +20,13 @@
 
 namespace quarrow::bench {
 
+/// The value below which `share` of `values` lie (0.5: the median, the upper one of an even count).
+inline double percentile(std::vector<double> values, double share) {
+    std::sort(values.begin(), values.end());
+    const auto index = static_cast<std::size_t>(std::min<double>(values.size() - 1, share * values.size()));
+    return values[index];
+}
+
 /// The median milliseconds of `runs` runs of the work, after one that warms the page cache and the
 /// allocator.
 template <class Work>

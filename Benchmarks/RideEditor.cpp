@@ -80,12 +80,6 @@ struct Shown {
     }
 };
 
-double percentile(std::vector<double> values, double share) {
-    std::sort(values.begin(), values.end());
-    const auto index = static_cast<std::size_t>(std::min<double>(values.size() - 1, share * values.size()));
-    return values[index];
-}
-
 /// The editor view as the window shows it, driven the way a rider works a ride over 10 s.
 double guiStall(app::AppModel& model, const std::shared_ptr<app::RideItem>& item) {
     app::EditorView view(model, item, app::LaunchArguments(std::vector<std::string>{}));
@@ -211,9 +205,9 @@ void run(const std::vector<fs::path>& files) {
             seekAndWait(t);
             times.push_back(bench::nowMs() - began);
         }
-        std::puts(
-            base::formatted("seek exact median_ms=%.1f p95_ms=%.1f", percentile(times, 0.5), percentile(times, 0.95))
-                .c_str());
+        std::puts(base::formatted("seek exact median_ms=%.1f p95_ms=%.1f", bench::percentile(times, 0.5),
+                                  bench::percentile(times, 0.95))
+                      .c_str());
         session.stopObserving();
     }
     shown.player = nullptr;

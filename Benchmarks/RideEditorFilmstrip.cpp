@@ -41,11 +41,6 @@ std::shared_ptr<const Ride> hourRide(const fs::path& folder) {
     return Ride::load(files);
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 }  // namespace
 
 FilmstripFigures benchFilmstrip() {
@@ -72,7 +67,7 @@ FilmstripFigures benchFilmstrip() {
         firsts.push_back(first);
         alls.push_back(nowMs() - start);
     }
-    const FilmstripFigures figures{tiles, median(firsts), median(alls)};
+    const FilmstripFigures figures{tiles, percentile(firsts, 0.5), percentile(alls, 0.5)};
     std::printf("filmstrip tiles=%d first_ms=%.0f all_ms=%.0f\n", figures.tiles, figures.firstMs, figures.allMs);
     std::fflush(stdout);
     return figures;

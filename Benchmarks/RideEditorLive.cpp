@@ -42,12 +42,6 @@ std::shared_ptr<const Ride> hourRide(const fs::path& folder) {
     return Ride::load({file});
 }
 
-double percentile(std::vector<double> values, double share) {
-    std::sort(values.begin(), values.end());
-    const auto index = static_cast<std::size_t>(std::min<double>(values.size() - 1, share * values.size()));
-    return values[index];
-}
-
 }  // namespace
 
 void benchLiveEdits() {

@@ -8,10 +8,13 @@
 
 namespace quarrow::app {
 
-int progressPercent(double progress) {
-    const double held = std::isnan(progress) ? 0 : std::clamp(progress, 0.0, 1.0);
-    return base::clampedRound<int>(held * 100);
-}
+namespace {
+
+double held(double progress) { return std::isnan(progress) ? 0 : std::clamp(progress, 0.0, 1.0); }
+
+}  // namespace
+
+int progressPercent(double progress) { return base::clampedRound<int>(held(progress) * 100); }
 
 EngineReadingNoteContent EngineReadingNoteContent::make(const std::vector<std::shared_ptr<RideItem>>& rides,
                                                         const std::vector<EngineJob>& jobs) {
@@ -27,7 +30,7 @@ EngineReadingNoteContent EngineReadingNoteContent::make(const std::vector<std::s
     if (!ours.empty()) {
         const EngineJob& job = *ours.front();
         note.kind = Kind::progress;
-        note.progress = std::isnan(job.progress) ? 0 : std::clamp(job.progress, 0.0, 1.0);
+        note.progress = held(job.progress);
         note.text =
             "Reading the engine sound of " + job.name + "… " + std::to_string(progressPercent(job.progress)) + "%";
         return note;

@@ -3,12 +3,12 @@
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/RideItem.h"
 #include "Platform/Foundation/CheckedCast.h"
+#include "Platform/Foundation/UnicodeText.h"
 #include "Support/Observable.h"
 
 #include <QString>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <functional>
 
@@ -72,9 +72,8 @@ std::string autoRedline(const std::vector<std::shared_ptr<RideItem>>& rides, con
 }
 
 std::string fullScaleLabel(double gaugeMax, UnitSystem units) {
-    std::string unit(speedUnit(units));
-    for (char& c : unit) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return "Full scale " + std::to_string(base::clampedCast<long long>(gaugeMax)) + " " + unit;
+    return "Full scale " + std::to_string(base::clampedCast<long long>(gaugeMax)) + " " +
+           base::asciiLowercased(speedUnit(units));
 }
 
 bool canStepGaugeMax(double gaugeMax, bool up) { return up ? gaugeMax < kGaugeMaxHigh : gaugeMax > kGaugeMaxLow; }

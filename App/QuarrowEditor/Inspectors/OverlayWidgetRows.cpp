@@ -1,8 +1,7 @@
 #include "Inspectors/OverlayWidgetRows.h"
 
 #include "Platform/Foundation/StoredEnum.h"
-
-#include <cctype>
+#include "Platform/Foundation/UnicodeText.h"
 
 namespace quarrow::app {
 
@@ -74,10 +73,8 @@ std::string_view spotSymbol(WidgetSlot slot) {
 }
 
 std::string spotHelp(WidgetKind kind, WidgetSlot slot) {
-    std::string spot(base::title(slot));
     // Spot titles are plain ASCII words.
-    for (char& c : spot) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return std::string(base::title(kind)) + ": " + spot + ". Click to move it.";
+    return std::string(base::title(kind)) + ": " + base::asciiLowercased(base::title(slot)) + ". Click to move it.";
 }
 
 }  // namespace quarrow::app

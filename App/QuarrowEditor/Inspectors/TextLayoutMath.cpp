@@ -5,8 +5,6 @@
 
 namespace quarrow::app::textlayout {
 
-double scale(double overlayWidth, double renderWidth) { return overlayWidth / std::max(renderWidth, 1.0); }
-
 double snapTolerance(double k) { return kSnapPoints / k; }
 
 base::Rect boxFrame(const base::Rect& rect, double k) {

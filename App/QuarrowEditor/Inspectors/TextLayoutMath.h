@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Inspectors/OverlayScale.h"
 #include "Platform/Foundation/Geometry.h"
 #include "Platform/Foundation/Uuid.h"
 #include "QuarrowKit/Widgets/TextPlacement.h"
@@ -20,9 +21,7 @@ constexpr double kDragDistance = 2;
 /// on screen whatever the preview's size.
 constexpr double kSnapPoints = 8;
 
-/// Overlay points per render pixel: the overlay has the picture's aspect, so one factor serves both axes.
-/// A render width of 1 or less counts as 1.
-double scale(double overlayWidth, double renderWidth);
+using overlay::scale;
 /// The snap tolerance in render pixels at scale `k`.
 double snapTolerance(double k);
 /// The box of a title placed at `rect` (render pixels), in overlay points: the title scaled, with the

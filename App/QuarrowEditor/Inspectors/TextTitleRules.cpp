@@ -49,10 +49,11 @@ double endAtPlayhead(const TextOverlay& title, double playhead) {
     return std::max(playhead, title.start + kTextMinimumLength);
 }
 
+std::string textName(const TextOverlay& title) { return blank(title.text) ? title.subtitle : title.text; }
+
 TextRowTitle textRowTitle(const TextOverlay& title) {
     if (title.isEmpty()) return {"Empty text", true};
-    // A first line of nothing but spaces would make a row without a name; the second line names it then.
-    return {blank(title.text) ? title.subtitle : title.text, false};
+    return {textName(title), false};
 }
 
 std::string textRowSpan(const TextOverlay& title) {

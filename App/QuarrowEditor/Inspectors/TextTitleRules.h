@@ -45,6 +45,10 @@ double steppedEnd(const TextOverlay& title, double value, double duration);
 double startAtPlayhead(const TextOverlay& title, double playhead);
 double endAtPlayhead(const TextOverlay& title, double playhead);
 
+/// The line that names a title: its first line, unless that holds nothing but spaces and tabs (a row or bar
+/// would then show no name), else its second.
+std::string textName(const TextOverlay& title);
+
 /// The text a list row shows for `title`: its first line, else its second; `empty` when both hold nothing
 /// but spaces and tabs, and then the text is "Empty text".
 struct TextRowTitle {

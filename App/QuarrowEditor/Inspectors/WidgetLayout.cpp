@@ -4,11 +4,6 @@
 
 namespace quarrow::app::widgetlayout {
 
-double scale(double overlayWidth, double renderWidth) {
-    const double render = std::isfinite(renderWidth) && renderWidth > 1 ? renderWidth : 1;
-    return overlayWidth / render;
-}
-
 LabelAlignment labelAlignment(WidgetSlot slot) {
     const auto edge = [](int cell) { return cell == 0 ? Edge::start : cell == 2 ? Edge::end : Edge::centre; };
     return {edge(row(slot)), edge(column(slot))};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Inspectors/OverlayScale.h"
 #include "Platform/Foundation/Geometry.h"
 #include "QuarrowKit/Rides/Composition/PlacedWidgets.h"
 #include "QuarrowKit/Widgets/OverlayConfig.h"
@@ -29,9 +30,7 @@ inline constexpr int kWaitMilliseconds = 3000;
 inline constexpr std::string_view kBarHelp = "Drag a widget to another spot \u00b7 right-click to move or hide it";
 inline constexpr std::string_view kResetHelp = "Put every widget back in its usual spot";
 
-/// Overlay points per render pixel: the overlay's width over the render width (1 when that is 1 or less,
-/// or not a number).
-double scale(double overlayWidth, double renderWidth);
+using overlay::scale;
 
 /// Where a spot's title sits inside its drop target: in the corner or at the edge that faces the
 /// picture's edge.

@@ -5,11 +5,6 @@
 
 namespace quarrow::app::crop {
 
-double scale(double overlayWidth, double renderWidth) {
-    const double render = renderWidth > 1 ? renderWidth : 1;
-    return overlayWidth / render;
-}
-
 std::optional<int> laneAt(const std::vector<CropLane>& lanes, base::Point point, double k) {
     if (k > 0 && std::isfinite(k)) {
         const base::Point p{point.x / k, point.y / k};

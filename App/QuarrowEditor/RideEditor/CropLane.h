@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Inspectors/OverlayScale.h"
 #include "Platform/Foundation/Geometry.h"
 #include "Platform/Graphics/Color.h"
 #include "QuarrowKit/Render/Framing.h"
@@ -27,10 +28,7 @@ struct CropLane {
 /// The pure rules of the crop tools, apart from the widgets that draw and drive them.
 namespace crop {
 
-/// Points per render pixel of an overlay `overlayWidth` points wide over frames `renderWidth` pixels wide
-/// (a render width of 1 or less counts as 1). One scale serves both axes: the overlay keeps the picture's
-/// shape.
-double scale(double overlayWidth, double renderWidth);
+using overlay::scale;
 
 /// The id of the first lane whose rectangle holds `point` (overlay points) divided by `k`; with no such
 /// lane, the only lane when there is one, else none. A gesture is tied to the lane under its start.

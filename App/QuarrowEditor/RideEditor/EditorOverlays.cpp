@@ -1,6 +1,7 @@
 #include "RideEditor/EditorOverlays.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace quarrow::app::editoroverlays {
 
@@ -29,12 +30,17 @@ base::Size cropRenderSize(const BuiltComposition* built, base::Size presetSize) 
     return built ? built->renderSize : presetSize;
 }
 
+std::optional<std::vector<TextOverlay>> withTextChanged(std::vector<TextOverlay> texts, const base::Uuid& id,
+                                                        const std::function<void(TextOverlay&)>& change) {
+    const auto found = std::ranges::find(texts, id, &TextOverlay::id);
+    if (found == texts.end()) return std::nullopt;
+    change(*found);
+    return texts;
+}
+
 std::optional<std::vector<TextOverlay>> placed(std::vector<TextOverlay> texts, const base::Uuid& id,
                                                const TextPlacement& placement) {
-    const auto found = std::ranges::find_if(texts, [&](const TextOverlay& text) { return text.id == id; });
-    if (found == texts.end()) return std::nullopt;
-    found->placement = placement;
-    return texts;
+    return withTextChanged(std::move(texts), id, [&](TextOverlay& text) { text.placement = placement; });
 }
 
 }  // namespace quarrow::app::editoroverlays

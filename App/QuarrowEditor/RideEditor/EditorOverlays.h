@@ -9,6 +9,7 @@
 #include "QuarrowKit/Widgets/TextPlacement.h"
 #include "RideEditor/CropLane.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,6 +48,9 @@ std::vector<CropLane> cropLanes(const BuiltComposition* built, const std::string
 /// The crop overlay's render size: the composition's, or the preset's before there is one.
 base::Size cropRenderSize(const BuiltComposition* built, base::Size presetSize);
 
+/// `texts` with `change` made to the first title with `id`; none when no title has that id.
+std::optional<std::vector<TextOverlay>> withTextChanged(std::vector<TextOverlay> texts, const base::Uuid& id,
+                                                        const std::function<void(TextOverlay&)>& change);
 /// `texts` with the placement of the first title with `id` replaced; none when no title has that id.
 std::optional<std::vector<TextOverlay>> placed(std::vector<TextOverlay> texts, const base::Uuid& id,
                                                const TextPlacement& placement);

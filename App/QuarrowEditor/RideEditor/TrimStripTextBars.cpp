@@ -1,16 +1,11 @@
 #include "RideEditor/TrimStripTextBars.h"
 
+#include "Inspectors/TextTitleRules.h"
 #include "QuarrowKit/Core/TimeFormat.h"
 
 #include <algorithm>
 
 namespace quarrow::app::strip {
-
-namespace {
-
-bool blank(const std::string& line) { return line.find_first_not_of(" \t") == std::string::npos; }
-
-}  // namespace
 
 double textBarTop(double rowHeight) { return rowHeight - 17; }
 
@@ -22,11 +17,7 @@ std::optional<Bar> textBar(const TextOverlay& text, ClosedRange window, double w
     return Bar{left, std::max(std::min(xe, width) - left, kTextBarMinWidth)};
 }
 
-std::string textBarLabel(const TextOverlay& text) {
-    if (text.isEmpty()) return "Text";
-    // A main line of spaces alone would leave the bar without a name while the second line has one.
-    return blank(text.text) ? text.subtitle : text.text;
-}
+std::string textBarLabel(const TextOverlay& text) { return text.isEmpty() ? "Text" : textName(text); }
 
 std::string textBarHelp(const TextOverlay& text) {
     const ClosedRange times = text.range();

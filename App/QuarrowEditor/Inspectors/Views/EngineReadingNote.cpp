@@ -19,9 +19,7 @@ QLabel* calloutLabel(QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setFont(styledFont(TextStyle::callout));
     label->setWordWrap(true);
-    QPalette shade = label->palette();
-    shade.setColor(QPalette::WindowText, Colors::secondary(shade));
-    label->setPalette(shade);
+    Colors::dimText(label);
     return label;
 }
 

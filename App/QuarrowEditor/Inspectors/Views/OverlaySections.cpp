@@ -39,17 +39,11 @@ namespace {
 
 QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
-void dim(QWidget* widget) {
-    QPalette shade = widget->palette();
-    shade.setColor(QPalette::WindowText, Colors::secondary(shade));
-    widget->setPalette(shade);
-}
-
 QLabel* captionLabel(QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setFont(styledFont(TextStyle::caption));
     label->setWordWrap(true);
-    dim(label);
+    Colors::dimText(label);
     return label;
 }
 
@@ -302,7 +296,7 @@ void OverlaySections::buildSingleWidgets() {
     engineSection_ = new FormSection(tr("Engine"), this);
     addWidgetRows(engineSection_, widgetRows(WidgetSection::engine));
     auto* rpm = new QLabel(tr("rpm"));
-    dim(rpm);
+    Colors::dimText(rpm);
     QWidget* redline = trailing({addNumberField(OverlayNumber::redline, QString()), rpm}, 4);
     redline->setToolTip(
         tr("Where the tachometer, rev dial and bar dash turn red. Leave it empty for 90% of the "

@@ -239,7 +239,7 @@ void TextSections::buildList() {
     hint_->setObjectName(QStringLiteral("TextHint"));
     hint_->setWordWrap(true);
     hint_->setFont(styledFont(TextStyle::callout, font()));
-    shade(hint_, Colors::secondary(palette()));
+    Colors::dimText(hint_);
     list_->addRow(hint_);
 
     rowBox_ = new QWidget(list_);

@@ -23,9 +23,7 @@ namespace {
 QLabel* secondaryLabel(const QString& text, TextStyle style, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setFont(styledFont(style));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Colors::secondary(palette));
-    label->setPalette(palette);
+    Colors::dimText(label);
     return label;
 }
 

@@ -21,9 +21,7 @@ QWidget* placeholder(const QString& name) {
     auto* label = new QLabel(name);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
-    QPalette dim = label->palette();
-    dim.setColor(QPalette::WindowText, Colors::secondary(dim));
-    label->setPalette(dim);
+    Colors::dimText(label);
     return label;
 }
 

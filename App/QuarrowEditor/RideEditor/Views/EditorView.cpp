@@ -429,12 +429,11 @@ TrimStrip* EditorView::makeStrip() {
     // The panel is made after the strip, before any click can reach it.
     strip_->setOnTextSelect([this](const base::Uuid& id) { panel_->selectText(id); });
     strip_->setOnTextRange([this](const base::Uuid& id, ClosedRange range) {
-        auto texts = item_->texts();
-        const auto text = std::ranges::find(texts, id, &TextOverlay::id);
-        if (text == texts.end()) return;
-        text->start = range.lower;
-        text->end = range.upper;
-        item_->setTexts(std::move(texts));
+        auto retimed = editoroverlays::withTextChanged(item_->texts(), id, [&](TextOverlay& text) {
+            text.start = range.lower;
+            text.end = range.upper;
+        });
+        if (retimed) item_->setTexts(std::move(*retimed));
     });
     return strip_;
 }

@@ -33,17 +33,11 @@ namespace {
 
 QString text(const std::string& s) { return QString::fromStdString(s); }
 
-void dim(QWidget* widget) {
-    QPalette shade = widget->palette();
-    shade.setColor(QPalette::WindowText, Colors::secondary(shade));
-    widget->setPalette(shade);
-}
-
 QLabel* secondaryLabel(const QString& value, QWidget* parent, TextStyle style = TextStyle::body) {
     auto* label = new QLabel(value, parent);
     label->setFont(styledFont(style));
     label->setWordWrap(true);
-    dim(label);
+    Colors::dimText(label);
     return label;
 }
 
@@ -211,7 +205,7 @@ QWidget* SensorInspector::streamRow(const SensorStream& stream, QWidget* parent)
     top->addWidget(name, 1);
     auto* key = new QLabel(text(stream.key), row);
     key->setFont(captionMonospaced());
-    dim(key);
+    Colors::dimText(key);
     top->addWidget(key);
     lines->addLayout(top);
 

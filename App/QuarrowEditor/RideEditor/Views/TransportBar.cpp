@@ -86,9 +86,7 @@ QWidget* TransportBar::makeReadout(Variant& parts, QWidget* parent) {
     parts.clock->setFont(clockFont);
     parts.frame = new QLabel(readout);
     parts.frame->setFont(styledFont(TextStyle::caption));
-    QPalette palette = parts.frame->palette();
-    palette.setColor(QPalette::WindowText, Colors::secondary(palette));
-    parts.frame->setPalette(palette);
+    Colors::dimText(parts.frame);
     line->addWidget(parts.clock, 0, Qt::AlignBaseline);
     line->addWidget(parts.frame, 0, Qt::AlignBaseline);
     readout->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

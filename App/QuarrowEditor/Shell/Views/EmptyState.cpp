@@ -32,9 +32,7 @@ EmptyState::EmptyState(MenuCommands& commands, QWidget* parent)
     // A fixed width, so that the wrapped lines get the height they need.
     description->setFixedWidth(420);
     description->setMinimumHeight(description->heightForWidth(420));
-    QPalette dim = description->palette();
-    dim.setColor(QPalette::WindowText, Colors::secondary(dim));
-    description->setPalette(dim);
+    Colors::dimText(description);
 
     import_->setDefault(true);
     // The prominent button: the accent filled, as the bordered prominent style draws it.

@@ -28,9 +28,7 @@ PreviewBar::PreviewBar(std::string_view symbol, const QString& hint, QWidget* wi
 
     hint_->setText(hint);
     hint_->setFont(styledFont(TextStyle::callout));
-    QPalette dim = hint_->palette();
-    dim.setColor(QPalette::WindowText, Colors::secondary(dim));
-    hint_->setPalette(dim);
+    Colors::dimText(hint_);
     // The hint gives up its room first.
     hint_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     hint_->setMinimumWidth(0);

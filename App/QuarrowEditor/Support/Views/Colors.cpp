@@ -42,6 +42,12 @@ QColor primary(const QPalette& palette) { return palette.color(QPalette::Active,
 // Secondary text keeps 4.5:1 against the dark backgrounds, as body text should; tertiary 3:1, enough for the
 // file lines and placeholders it is meant for.
 QColor secondary(const QPalette& palette) { return withAlpha(primary(palette), 0.55f); }
+
+void dimText(QWidget* widget) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, secondary(palette));
+    widget->setPalette(palette);
+}
 QColor tertiary(const QPalette& palette) { return withAlpha(primary(palette), 0.45f); }
 
 QColor orange() { return QColor(0xff, 0x9a, 0x1f); }

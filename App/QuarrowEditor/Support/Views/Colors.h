@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QPalette>
 
+class QWidget;
+
 namespace quarrow::app::Colors {
 
 /// The semantic colours of the views, in one place. The accent and the text shades follow the palette they
@@ -14,6 +16,9 @@ QColor primary(const QPalette& palette = QGuiApplication::palette());
 QColor secondary(const QPalette& palette = QGuiApplication::palette());
 /// Text of least weight: file lines under a row, placeholders.
 QColor tertiary(const QPalette& palette = QGuiApplication::palette());
+
+/// Draws `widget`'s text in the secondary colour of its own palette: captions, notes, hints.
+void dimText(QWidget* widget);
 
 /// The named colours, tuned for the dark appearance: warnings and edited states, success, errors, and the
 /// rest of the timelines' palette.

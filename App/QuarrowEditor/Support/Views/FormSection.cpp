@@ -55,9 +55,7 @@ QLabel* FormSection::footer() {
         footer_ = new QLabel(this);
         footer_->setWordWrap(true);
         footer_->setFont(styledFont(TextStyle::caption, font()));
-        QPalette shade = footer_->palette();
-        shade.setColor(QPalette::WindowText, Colors::secondary(palette()));
-        footer_->setPalette(shade);
+        Colors::dimText(footer_);
         footerRow_ = new QHBoxLayout;
         footerRow_->setContentsMargins(4, 0, 4, 0);
         footerRow_->addWidget(footer_, 1, Qt::AlignTop);
