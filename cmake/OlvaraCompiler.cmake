@@ -1,9 +1,18 @@
 # Warnings, sanitizers and ccache for every target of the project.
 
+# Paths under the source tree reach ccache relative to the build folder, and the working folder is left out
+# of the key, so that a clone in another folder (a CI run's clean clone, a second work tree) takes the
+# objects an earlier build left in the shared cache. Debug information then names the folder of the build
+# that made the object; gdb is pointed at the sources with `directory`. A size the caller set wins.
 find_program(OLVARA_CCACHE ccache)
 if(OLVARA_CCACHE)
-  set(CMAKE_C_COMPILER_LAUNCHER ${OLVARA_CCACHE})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${OLVARA_CCACHE})
+  set(OLVARA_CCACHE_SIZE 30G CACHE STRING "Size of the shared ccache (ccache's max_size)")
+  set(launcher ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1)
+  if(NOT DEFINED ENV{CCACHE_MAXSIZE})
+    list(APPEND launcher CCACHE_MAXSIZE=${OLVARA_CCACHE_SIZE})
+  endif()
+  set(CMAKE_C_COMPILER_LAUNCHER ${launcher} ${OLVARA_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher} ${OLVARA_CCACHE})
 endif()
 
 add_compile_options(-Wall -Wextra)

@@ -233,8 +233,21 @@ std::filesystem::path FixtureCache::copy(const std::filesystem::path& target, st
 
 namespace {
 
-const FixtureCache& buildTreeCache() {
-    static const FixtureCache cache(std::filesystem::path(OLVARA_BUILD_DIR) / "fixture-cache");
+// Outside the build tree, so that a clean clone (a CI run) takes what earlier builds made: the key names the
+// recipe, never the tree. OLVARA_FIXTURE_CACHE names another folder; without a home, the build tree keeps it.
+std::filesystem::path cacheFolder() {
+    const auto given = [](const char* name) -> std::filesystem::path {
+        const char* value = std::getenv(name);
+        return value && *value ? std::filesystem::path(value) : std::filesystem::path();
+    };
+    if (auto folder = given("OLVARA_FIXTURE_CACHE"); !folder.empty()) return folder;
+    if (auto folder = given("XDG_CACHE_HOME"); folder.is_absolute()) return folder / "olvara" / "fixtures";
+    if (auto folder = given("HOME"); folder.is_absolute()) return folder / ".cache" / "olvara" / "fixtures";
+    return std::filesystem::path(OLVARA_BUILD_DIR) / "fixture-cache";
+}
+
+const FixtureCache& sharedCache() {
+    static const FixtureCache cache(cacheFolder());
     return cache;
 }
 
@@ -242,12 +255,12 @@ const FixtureCache& buildTreeCache() {
 
 std::filesystem::path cachedFile(std::string_view name, std::string_view command,
                                  const std::vector<std::filesystem::path>& inputs) {
-    return buildTreeCache().file(name, command, inputs);
+    return sharedCache().file(name, command, inputs);
 }
 
 std::filesystem::path copyCachedFile(const std::filesystem::path& target, std::string_view command,
                                      const std::vector<std::filesystem::path>& inputs) {
-    return buildTreeCache().copy(target, command, inputs);
+    return sharedCache().copy(target, command, inputs);
 }
 
 }  // namespace quarrow::testing

@@ -39,8 +39,9 @@ private:
     std::filesystem::path folder_;
 };
 
-/// `FixtureCache::file` and `FixtureCache::copy` in the build tree's cache (<build>/fixture-cache), which every
-/// test program and benchmark of the build shares.
+/// `FixtureCache::file` and `FixtureCache::copy` in the cache that every test program and benchmark shares,
+/// across build trees and clones: $OLVARA_FIXTURE_CACHE, else $XDG_CACHE_HOME/olvara/fixtures (~/.cache when
+/// unset), else <build>/fixture-cache without a home.
 std::filesystem::path cachedFile(std::string_view name, std::string_view command,
                                  const std::vector<std::filesystem::path>& inputs = {});
 std::filesystem::path copyCachedFile(const std::filesystem::path& target, std::string_view command,
