@@ -3,9 +3,9 @@
 #include "ApplicationModel/AppModel.h"
 #include "Platform/Foundation/StoredEnum.h"
 #include "QuarrowKit/Core/TimeFormat.h"
-#include "Shell/Views/SegmentedPicker.h"
 #include "Support/Views/Colors.h"
 #include "Support/Views/FormSection.h"
+#include "Support/Views/SegmentedPicker.h"
 #include "Support/Views/Symbols.h"
 #include "Support/Views/Typography.h"
 

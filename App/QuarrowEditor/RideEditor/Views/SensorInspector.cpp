@@ -4,10 +4,10 @@
 #include "ApplicationModel/RideItem.h"
 #include "RideEditor/EditorSession.h"
 #include "RideEditor/StreamGroup.h"
-#include "Shell/Views/ElidedLabel.h"
 #include "Support/BackgroundTask.h"
 #include "Support/Views/Alert.h"
 #include "Support/Views/Colors.h"
+#include "Support/Views/ElidedLabel.h"
 #include "Support/Views/Symbols.h"
 #include "Support/Views/Typography.h"
 

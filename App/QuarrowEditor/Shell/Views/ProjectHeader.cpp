@@ -2,11 +2,11 @@
 
 #include "ApplicationModel/AppModel.h"
 #include "Shell/CopyMediaQuestion.h"
-#include "Shell/Views/ElidedLabel.h"
 #include "Shell/Views/ProjectNameField.h"
 #include "Support/Scheduler.h"
 #include "Support/Views/Alert.h"
 #include "Support/Views/Colors.h"
+#include "Support/Views/ElidedLabel.h"
 #include "Support/Views/SheetPresenter.h"
 #include "Support/Views/Symbols.h"
 #include "Support/Views/Typography.h"

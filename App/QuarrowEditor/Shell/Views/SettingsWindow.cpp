@@ -1,12 +1,12 @@
 #include "Shell/Views/SettingsWindow.h"
 
 #include "ApplicationModel/AppModel.h"
-#include "Shell/AppSettings.h"
+#include "ApplicationModel/AppSettings.h"
 #include "Shell/SettingsRows.h"
-#include "Shell/Views/ElidedLabel.h"
 #include "Shell/Views/PathLines.h"
 #include "Support/Desktop.h"
 #include "Support/Views/Colors.h"
+#include "Support/Views/ElidedLabel.h"
 #include "Support/Views/Symbols.h"
 #include "Support/Views/Typography.h"
 

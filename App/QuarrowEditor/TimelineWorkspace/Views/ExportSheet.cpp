@@ -1,11 +1,11 @@
 #include "TimelineWorkspace/Views/ExportSheet.h"
 
 #include "ApplicationModel/AppModel.h"
-#include "Shell/AppSettings.h"
-#include "Shell/Views/ElidedLabel.h"
+#include "ApplicationModel/AppSettings.h"
 #include "Support/Desktop.h"
 #include "Support/Scheduler.h"
 #include "Support/Views/Colors.h"
+#include "Support/Views/ElidedLabel.h"
 #include "Support/Views/QtDesktop.h"
 #include "Support/Views/Symbols.h"
 #include "Support/Views/Typography.h"

@@ -1,7 +1,7 @@
+#include "ApplicationModel/AppSettings.h"
 #include "RideEditor/EditorSession.h"
 #include "RideEditor/Views/EditorBottomPanel.h"
 #include "RideEditor/Views/PanelResizeHandle.h"
-#include "Shell/AppSettings.h"
 #include "Support/LaunchArguments.h"
 #include "Support/ModelSamples.h"
 

@@ -6,11 +6,11 @@
 #include "RideEditor/Views/SensorInspector.h"
 #include "Shell/MenuCommands.h"
 #include "Shell/Views/ContentView.h"
-#include "Shell/Views/InspectorVisibility.h"
-#include "Shell/Views/SegmentedPicker.h"
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
 #include "Support/Views/Colors.h"
+#include "Support/Views/InspectorVisibility.h"
+#include "Support/Views/SegmentedPicker.h"
 #include "Support/WaitFor.h"
 #include "TimelineWorkspace/Views/ExportSheet.h"
 

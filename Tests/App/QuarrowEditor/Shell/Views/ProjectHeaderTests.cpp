@@ -1,12 +1,12 @@
 #include "Shell/Views/ProjectHeader.h"
 
 #include "ApplicationModel/AppModel.h"
-#include "Shell/Views/ElidedLabel.h"
 #include "Shell/Views/ProjectNameField.h"
 #include "Support/Contrast.h"
 #include "Support/ModelSamples.h"
 #include "Support/Views/Alert.h"
 #include "Support/Views/Colors.h"
+#include "Support/Views/ElidedLabel.h"
 #include "Support/WaitFor.h"
 
 #include <QAction>

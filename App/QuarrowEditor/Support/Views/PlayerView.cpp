@@ -1,4 +1,4 @@
-#include "Shell/Views/PlayerView.h"
+#include "Support/Views/PlayerView.h"
 
 #include "Support/PlayerControls.h"
 #include "Support/Views/Symbols.h"

@@ -1,4 +1,4 @@
-#include "Shell/Views/PlayerView.h"
+#include "Support/Views/PlayerView.h"
 
 #include "QuarrowKit/Project/Ride.h"
 #include "QuarrowKit/Rides/Composition/CompositionFactory.h"

@@ -1,4 +1,4 @@
-#include "Shell/Views/ElidedLabel.h"
+#include "Support/Views/ElidedLabel.h"
 
 #include <QEvent>
 #include <QPainter>

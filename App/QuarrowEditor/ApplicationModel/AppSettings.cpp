@@ -1,4 +1,4 @@
-#include "Shell/AppSettings.h"
+#include "ApplicationModel/AppSettings.h"
 
 #include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/UnicodeText.h"
