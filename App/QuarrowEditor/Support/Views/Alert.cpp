@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QCloseEvent>
+#include <QLabel>
 #include <QPushButton>
 
 #include <algorithm>
@@ -30,6 +31,11 @@ Alert::Alert(QWidget* window, const QString& text, const QString& informativeTex
     setIcon(QMessageBox::NoIcon);
     setText(text);
     setInformativeText(informativeText);
+    // The box takes the least width its words need and wraps the informative text to it, which leaves a
+    // short title over a column of three words a line: text starts at a desktop dialog's width instead.
+    for (const char* name : {"qt_msgbox_label", "qt_msgbox_informativelabel"}) {
+        if (auto* label = findChild<QLabel*>(QString::fromLatin1(name))) label->setMinimumWidth(kTextWidth);
+    }
     for (const AlertButton& button : buttons_) made_.push_back(addButton(button.title, boxRole(button.role)));
     if (!made_.empty()) {
         if (auto* first = qobject_cast<QPushButton*>(made_.front())) setDefaultButton(first);
