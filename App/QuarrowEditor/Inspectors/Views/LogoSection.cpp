@@ -4,6 +4,7 @@
 #include "Inspectors/Views/LogoThumbnail.h"
 #include "Support/Observable.h"
 #include "Support/Views/Colors.h"
+#include "Support/Views/LocalPath.h"
 #include "Support/Views/Symbols.h"
 #include "Support/Views/Typography.h"
 
@@ -167,8 +168,9 @@ void LogoSection::openChooser() {
         dialog->setDirectory(text(std::filesystem::path(logo->path).parent_path().string()));
     }
     // A cancelled chooser changes nothing.
-    connect(dialog, &QFileDialog::fileSelected, this,
-            [this](const QString& file) { choose(std::filesystem::path(file.toStdString())); });
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        if (const auto files = chosenPaths(*dialog); !files.empty()) choose(files.front());
+    });
     chooser_ = dialog;
     dialog->open();
 }
