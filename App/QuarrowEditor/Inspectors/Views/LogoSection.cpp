@@ -5,6 +5,7 @@
 #include "Support/Observable.h"
 #include "Support/Views/Colors.h"
 #include "Support/Views/LocalPath.h"
+#include "Support/Views/MeasuredText.h"
 #include "Support/Views/Symbols.h"
 #include "Support/Views/Typography.h"
 
@@ -39,7 +40,7 @@ protected:
         QPainter painter(this);
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
-                         fontMetrics().elidedText(text(), Qt::ElideMiddle, width()));
+                         elidedText(fontMetrics(), text(), Qt::ElideMiddle, width()));
     }
 };
 

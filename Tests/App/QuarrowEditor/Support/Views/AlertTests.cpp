@@ -167,5 +167,20 @@ TEST(Alert, ItsTextTakesADesktopDialogsWidthBeforeItWraps) {
     }
 }
 
+TEST(Alert, AHugeMessageIsCutKeepingItsEnds) {
+    Window window;
+    const QString name(2'000'000, QLatin1Char('x'));
+    QPointer<Alert> alert = new Alert(&window.widget, QStringLiteral("Couldn't open"),
+                                      QStringLiteral("Couldn't open ") + name + QStringLiteral(". Is it connected?"),
+                                      {{QStringLiteral("OK"), Role::normal}});
+    EXPECT_LE(alert->informativeText().size(), 1000);
+    EXPECT_TRUE(alert->informativeText().startsWith(QStringLiteral("Couldn't open xxx")));
+    EXPECT_TRUE(alert->informativeText().endsWith(QStringLiteral("xxx. Is it connected?")));
+    EXPECT_TRUE(alert->informativeText().contains(QChar(0x2026)));
+    alert->open();
+    alert->press(0);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 }  // namespace
 }  // namespace quarrow::app
