@@ -183,7 +183,9 @@ std::optional<base::Json> FileSettingsStore::writeQueued() {
             append(batch, std::move(queued_));
             failedChanges_ = std::move(batch);
         }
-        failed(error.what());
+        std::fprintf(stderr, "Olvara: the settings were not stored: %s\n", error.what());
+        // The person knows the settings file, not the lock or part file beside it that failed.
+        failed(file_.path().string() + ": " + error.reason());
     } catch (const base::DataError& error) {
         // Only a change that made a value JSON cannot hold out of the file as it now is: trying again
         // cannot help.
@@ -205,7 +207,6 @@ bool FileSettingsStore::waitForLock() {
 }
 
 void FileSettingsStore::failed(const std::string& failure) {
-    std::fprintf(stderr, "Olvara: the settings were not stored: %s\n", failure.c_str());
     {
         const std::lock_guard lock(mutex_);
         // Told once until a write succeeds again, not at every change of a preference.
