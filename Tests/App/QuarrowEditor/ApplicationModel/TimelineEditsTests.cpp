@@ -49,8 +49,11 @@ struct UndoableModel : ModelFixture {
         const auto steps = manager.undoCount();
         const ProjectSnapshot before = model.undoSnapshot();
         edit();
-        check();
-        if (justAfter) justAfter();
+        {
+            SCOPED_TRACE("after the edit");
+            check();
+            if (justAfter) justAfter();
+        }
         settle();
         const ProjectSnapshot after = model.undoSnapshot();
         ASSERT_EQ(manager.undoCount(), steps + 1) << "the edit is one step";
@@ -58,6 +61,7 @@ struct UndoableModel : ModelFixture {
         EXPECT_TRUE(model.undoSnapshot() == before) << "undo gives back the project as it was";
         model.history().redo();
         EXPECT_TRUE(model.undoSnapshot() == after) << "redo makes the edit again";
+        SCOPED_TRACE("after redo");
         check();
         settle();
         EXPECT_EQ(manager.undoCount(), steps + 1) << "undo and redo make no step of their own";
@@ -155,22 +159,34 @@ TEST(TimelineEdits, AClipAddedToAParkedTimelineChangesNothingOfTheActiveOne) {
     model.switchTimeline(main);
     const auto working = model.timeline();
     fixture.ride->setClip(40, 45);
-    const auto check = [&] {
-        EXPECT_EQ(model.timeline(), working);
-        EXPECT_EQ(model.activeTimelineID(), main);
-        const auto parked = *model.timelineState(second);
-        ASSERT_EQ(parked.clips.size(), 3u);
-        EXPECT_EQ(parked.clips[2].start, 40);
-    };
-    fixture.undoable([&] { model.addToTimeline(fixture.ride, second); }, check,
+    // Undo and redo of a step that changed only a parked timeline bring it forward, so the project is
+    // checked by timeline, whichever is active.
+    fixture.undoable([&] { model.addToTimeline(fixture.ride, second); },
+                     [&] {
+                         EXPECT_EQ(model.timelineState(main)->clips, working);
+                         const auto parked = *model.timelineState(second);
+                         ASSERT_EQ(parked.clips.size(), 3u);
+                         EXPECT_EQ(parked.clips[2].start, 40);
+                     },
                      [&] {
                          EXPECT_EQ(model.toast(), "Added clip 3 to Timeline 2 · 1:05");
+                         EXPECT_EQ(model.timeline(), working);
+                         EXPECT_EQ(model.activeTimelineID(), main);
                          const auto parked = *model.timelineState(second);
                          EXPECT_EQ(parked.selectedClipID, parked.clips[2].id);
                      });
+    model.switchTimeline(main);
     fixture.undoable([&] { model.addToTimeline(fixture.photo, second); },
-                     [&] { EXPECT_EQ(model.timelineState(second)->clips.back().sourceID, fixture.photo->id()); });
+                     [&] {
+                         EXPECT_EQ(model.timelineState(second)->clips.back().sourceID, fixture.photo->id());
+                         EXPECT_EQ(model.timelineState(main)->clips, working);
+                     });
+    model.switchTimeline(main);
     fixture.undoable([&] { model.addToTimeline(fixture.photo, main); },  // the active one by id
+                     [&] {
+                         EXPECT_EQ(model.timelineState(main)->clips.back().sourceID, fixture.photo->id());
+                         EXPECT_EQ(model.timelineState(second)->clips.size(), 4u);
+                     },
                      [&] { EXPECT_EQ(model.timeline().back().sourceID, fixture.photo->id()); });
     fixture.unchanged([&] { model.addToTimeline(fixture.photo, base::Uuid::random()); });
     EXPECT_EQ(model.timeline().size(), 6u);

@@ -2,6 +2,7 @@
 #include "RideEditor/EditorSession.h"
 #include "RideEditor/Views/EditorBottomPanel.h"
 #include "RideEditor/Views/PanelResizeHandle.h"
+#include "RideEditor/Views/TrimStrip.h"
 #include "Support/LaunchArguments.h"
 #include "Support/ModelSamples.h"
 
@@ -116,15 +117,16 @@ TEST(EditorBottomPanel, ZoomOptionFramesTheIn) {
     EXPECT_DOUBLE_EQ(*p.session.viewport().span(), 20);
 }
 
-// The clip bar's add button and the trim strip's keep button are the panel's two yellow buttons: one style,
-// at rest and pressed, with a dark label and symbol.
+// The clip bar's add button and the trim strip's keep button are the editor's two yellow buttons: one
+// style, at rest and pressed, with a dark label and symbol.
 TEST(EditorBottomPanel, ItsYellowButtonsLookAlike) {
     Panel p;
     QAbstractButton* add = nullptr;
     for (QToolButton* button : p.panel->findChildren<QToolButton*>())
         if (button->text() == QStringLiteral("Add to Timeline")) add = button;
+    TrimStrip strip(p.item);
     QAbstractButton* keep = nullptr;
-    for (QPushButton* button : p.panel->findChildren<QPushButton*>())
+    for (QPushButton* button : strip.findChildren<QPushButton*>())
         if (button->toolTip() == QStringLiteral("Keep this trim (Return)")) keep = button;
     ASSERT_NE(add, nullptr);
     ASSERT_NE(keep, nullptr);
