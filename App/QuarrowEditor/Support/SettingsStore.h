@@ -16,7 +16,6 @@
 #include <thread>
 #include <vector>
 
-
 namespace quarrow::app {
 
 /// The preferences: one JSON object, one member per key, shared by every process of the program. Readers

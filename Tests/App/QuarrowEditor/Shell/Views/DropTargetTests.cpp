@@ -152,8 +152,7 @@ TEST(DropTarget, AFileWhoseNameIsNoUtf8TextReachesTheModelWithItsOwnBytes) {
     const fs::path file = s.scratch / "caf\xE9.mp4";
     base::writeFileAtomically(file, "not really a movie");
     // As a file manager hands it over: the byte percent-encoded in the address.
-    const QUrl url =
-        QUrl::fromEncoded("file://" + QByteArray::fromStdString(file.string()).toPercentEncoding("/"));
+    const QUrl url = QUrl::fromEncoded("file://" + QByteArray::fromStdString(file.string()).toPercentEncoding("/"));
     ASSERT_TRUE(url.isLocalFile());
     const auto data = mimeData({url}, {});
     ASSERT_TRUE(s.enter(*data));
