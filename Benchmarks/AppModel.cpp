@@ -17,7 +17,12 @@
 //         photo <file> summary="<summary>"
 //       or "<file>: <error>" when it cannot be read.
 #include "ApplicationModel/AppModel.h"
+
 #include "AppBench.h"
+#include "ApplicationModel/ActivityItem.h"
+#include "ApplicationModel/PhotoItem.h"
+#include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/TimelineSet.h"
 #include "Measure.h"
 #include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/NumberText.h"
@@ -96,15 +101,16 @@ void generated() {
     model.setMusicSettings(snapped);
 
     std::size_t checked = 0;
-    const double durationsMs = bench::medianMilliseconds([&] { checked += model.timelineDurations().size(); }, 21);
+    const double durationsMs =
+        bench::medianMilliseconds([&] { checked += TimelineSet::of(model).timelineDurations().size(); }, 21);
     const double segmentsMs = bench::medianMilliseconds(
         [&] {
-            checked += model.segments(model.currentTimeline(), {1920, 1080}).size();
+            checked += TimelineSet::of(model).segments(TimelineSet::of(model).currentTimeline(), {1920, 1080}).size();
         },
         21);
     const double summariesMs = bench::medianMilliseconds(
         [&] {
-            for (const auto& timeline : model.timelines()) checked += model.summary(timeline.id).clips;
+            for (const auto& timeline : model.timelines()) checked += TimelineSet::of(model).summary(timeline.id).clips;
         },
         21);
 

@@ -28,13 +28,22 @@
 //         ride <name> chapters=<n> inside=<bool> link=<activity file>:<method>:<offset>|-     for each ride
 //       The files after --import run up to "--" or the next option.
 #include "AppBench.h"
+
 #include "AppBenchProject.h"
+#include "ApplicationModel/ActivityItem.h"
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/AppSettings.h"
+#include "ApplicationModel/PhotoItem.h"
+#include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/TimelineSet.h"
+#include "ApplicationModel/UndoTracker.h"
 #include "Measure.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/NumberText.h"
 #include "Platform/Foundation/StoredEnum.h"
+#include "ProjectFiles/MediaLibrary.h"
+#include "ProjectFiles/ProjectSession.h"
 #include "Support/BackgroundTask.h"
 #include "Support/Scheduler.h"
 #include "Support/SettingsStore.h"
@@ -67,9 +76,9 @@ namespace fs = std::filesystem;
 /// A model as the program makes one, with the window's undo manager attached.
 struct Session {
     explicit Session(base::Json preferences = base::Json::object()) : store(std::move(preferences)) {
-        model.history().attach(&undoManager);
+        UndoTracker::of(model).history().attach(&undoManager);
     }
-    ~Session() { model.history().attach(nullptr); }
+    ~Session() { UndoTracker::of(model).history().attach(nullptr); }
 
     TimerScheduler scheduler;
     MemoryStore store;
@@ -83,7 +92,7 @@ std::string text(bool value) { return value ? "true" : "false"; }
 std::vector<ProjectTimeline> allTimelines(const AppModel& model) {
     std::vector<ProjectTimeline> result;
     for (const auto& entry : model.timelines())
-        if (auto timeline = model.timelineState(entry.id)) result.push_back(std::move(*timeline));
+        if (auto timeline = TimelineSet::of(model).timelineState(entry.id)) result.push_back(std::move(*timeline));
     return result;
 }
 
@@ -115,7 +124,7 @@ double openFile(AppModel& model, const fs::path& file) {
                 done = true;
                 return;
             }
-            model.open(std::move(result.value()), file, [&] { done = true; });
+            ProjectSession::of(model).open(std::move(result.value()), file, [&] { done = true; });
         });
     runUntil([&] { return done; }, "the open of " + file.string());
     if (failure) std::rethrow_exception(failure);
@@ -156,7 +165,7 @@ void measureGenerated() {
         model.setStartFade(fade + 1);
         model.setStartFade(fade);
         const double start = nowMs();
-        edited += model.isEdited() ? 1 : 0;
+        edited += ProjectSession::of(model).isEdited() ? 1 : 0;
         signatureMs.push_back(nowMs() - start);
     }
     std::printf("%s\n", base::formatted("signature ms=%.2f", median(signatureMs)).c_str());
@@ -170,17 +179,18 @@ void measureGenerated() {
     std::string name;
     for (int run = 0; run < 12; ++run) {
         double start = nowMs();
-        const ProjectSnapshot before = model.undoSnapshot();
+        const ProjectSnapshot before = UndoTracker::of(model).undoSnapshot();
         snapshotMs.push_back(nowMs() - start);
-        model.addToTimeline(model.rides()[static_cast<std::size_t>(run)], false);
-        const ProjectSnapshot after = model.undoSnapshot();
+        TimelineSet::of(model).addToTimeline(model.rides()[static_cast<std::size_t>(run)], false);
+        const ProjectSnapshot after = UndoTracker::of(model).undoSnapshot();
         start = nowMs();
         name = ProjectSnapshot::name(before, after);
         nameMs.push_back(nowMs() - start);
         start = nowMs();
-        model.restore(before);
+        UndoTracker::of(model).restore(before);
         restoreMs.push_back(nowMs() - start);
-        if (!(model.undoSnapshot() == before)) throw std::runtime_error("the restore did not put the project back");
+        if (!(UndoTracker::of(model).undoSnapshot() == before))
+            throw std::runtime_error("the restore did not put the project back");
     }
     std::printf("%s\n", base::formatted("undo snapshot_ms=%.2f name_ms=%.3f restore_ms=%.2f", median(snapshotMs),
                                         median(nameMs), median(restoreMs))
@@ -188,13 +198,13 @@ void measureGenerated() {
     std::fflush(stdout);
     if (name != "Add Clip")
         std::fprintf(stderr, "bench-app-project: the added clip's step is named \"%s\"\n", name.c_str());
-    session.model.history().reset();
+    UndoTracker::of(session.model).history().reset();
 
     const std::size_t ridesBefore = model.rides().size();
     bool done = false;
     gaps.start();
     const double start = nowMs();
-    model.importURLs(media.chapters, false, [&] { done = true; });
+    MediaLibrary::of(model).importURLs(media.chapters, false, [&] { done = true; });
     runUntil(
         [&] {
             return done && model.importing() == 0 && model.rides().size() > ridesBefore &&
@@ -227,7 +237,7 @@ bool describeProject(const fs::path& file, bool save) {
                                             "titles=%zu edited=%s ms=%.0f",
                                             file.string().c_str(), model.rides().size(), model.photos().size(),
                                             model.activities().size(), model.timelines().size(), clipCount(model),
-                                            titleCount(model), text(model.isEdited()).c_str(), ms)
+                                            titleCount(model), text(ProjectSession::of(model).isEdited()).c_str(), ms)
                                 .c_str());
         if (model.errorMessage()) std::printf("%s message: %s\n", file.string().c_str(), model.errorMessage()->c_str());
         model.setErrorMessage(std::nullopt);
@@ -236,7 +246,7 @@ bool describeProject(const fs::path& file, bool save) {
             if (fs::absolute(home).lexically_normal() != fs::absolute(file).lexically_normal()) {
                 std::printf("%s message: not saved, since saving would move it to %s\n", file.string().c_str(),
                             home.string().c_str());
-            } else if (!model.saveProject(file) && model.errorMessage()) {
+            } else if (!ProjectSession::of(model).saveProject(file) && model.errorMessage()) {
                 std::printf("%s message: %s\n", file.string().c_str(), model.errorMessage()->c_str());
             }
         }
@@ -264,10 +274,10 @@ void importFiles(const std::vector<fs::path>& files) {
     const bench::TemporaryFolder folder("bench-app-project-import");
     Session session(base::Json{{"importCopy", "always"}, {"projectsFolderPath", folder.path().string()}});
     AppModel& model = session.model;
-    if (!model.saveProject(folder.path() / "Imported.json"))
+    if (!ProjectSession::of(model).saveProject(folder.path() / "Imported.json"))
         throw std::runtime_error(model.errorMessage().value_or("cannot save the new project"));
     bool done = false;
-    model.importURLs(files, true, [&] { done = true; });
+    MediaLibrary::of(model).importURLs(files, true, [&] { done = true; });
     runUntil([&] { return done && model.importing() == 0; }, "the import");
     waitForPools("the import's last work");
 

@@ -14,8 +14,11 @@
 //       the same, and on stderr the ten longest events the GUI thread handled during the open (over 8 ms),
 //       each with the class of the object it went to.
 #include "AppBench.h"
+
 #include "AppBenchProject.h"
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/PhotoItem.h"
+#include "ApplicationModel/RideItem.h"
 #include "Measure.h"
 #include "Platform/Foundation/NumberText.h"
 #include "Shell/MenuCommands.h"

@@ -27,7 +27,9 @@
 // or the camera files given (one ride).
 
 #include "AppBench.h"
+
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/RideItem.h"
 #include "Measure.h"
 #include "Platform/Foundation/NumberText.h"
 #include "QuarrowKit/Project/CameraChapters.h"

@@ -2,6 +2,7 @@
 
 #include "AppBench.h"
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/RideItem.h"
 #include "Measure.h"
 #include "Platform/Foundation/NumberText.h"
 #include "QuarrowKit/Project/CameraChapters.h"

@@ -1,6 +1,8 @@
 #include "ApplicationModel/AppModel.h"
+
 #include "Automation/LaunchChain.h"
 #include "Automation/Views/WindowAutomation.h"
+#include "ProjectFiles/MediaLibrary.h"
 #include "Shell/ExitBound.h"
 #include "Shell/MenuCommands.h"
 #include "Shell/TerminationSignals.h"
@@ -52,7 +54,7 @@ int main(int argc, char** argv) {
     TimerScheduler scheduler;
     FileSettingsStore store;
     AppModel model(scheduler, store);
-    model.setVolumes(std::make_shared<UDisksVolumes>());
+    MediaLibrary::of(model).setVolumes(std::make_shared<UDisksVolumes>());
     MenuCommands commands;
     ContentView window(model, commands, scheduler);
     AppDelegate delegate(model, window, scheduler, output, arguments);

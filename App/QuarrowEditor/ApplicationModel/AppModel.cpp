@@ -1,6 +1,13 @@
 #include "ApplicationModel/AppModel.h"
 
+#include "ApplicationModel/ActivityItem.h"
+#include "ApplicationModel/AppSettings.h"
+#include "ApplicationModel/EditWatch.h"
+#include "ApplicationModel/PhotoItem.h"
+#include "ApplicationModel/RideItem.h"
 #include "Platform/Foundation/Json.h"
+#include "QuarrowKit/Project/ProjectDocument.h"
+#include "QuarrowKit/Render/ExportPreset.h"
 #include "Support/Scheduler.h"
 #include "Support/SettingsStore.h"
 
@@ -61,26 +68,30 @@ AppModel::AppModel(Scheduler& scheduler, SettingsStore& store, QObject* parent)
     // Preferences are written in the background; one that cannot be is said in the one error alert.
     store_.setFailureReport(
         this, [this](const std::string& failure) { setErrorMessage("Couldn't save your settings: " + failure); });
-    // Every change of the model or of one of its items may change the saved form: the signature is taken
-    // again on the next read, not on every redraw that asks whether the project is edited.
-    connect(this, &AppModel::changed, this, [this](Field field) {
-        // What the window shows and what was saved when are no part of the document.
-        switch (field) {
-        case Field::selectedRideID:
-        case Field::selectedPhotoID:
-        case Field::mode:
-        case Field::showingDetail:
-        case Field::savedSignature:
-        case Field::savedAt:
-            break;
-        default:
-            documentChanged();
-        }
-        if (field == Field::rides || field == Field::photos || field == Field::activities) watchItems();
-    });
+    // From the start: it counts the changes the project file would hold and keeps the items watched.
+    part<EditWatch>();
 }
 
-AppModel::~AppModel() = default;
+ModelPart::~ModelPart() = default;
+
+AppModel::~AppModel() {
+    // One at a time, so that a part going may still find the parts made before it.
+    while (!parts_.empty()) {
+        auto last = std::move(parts_.back().second);
+        parts_.pop_back();
+        last.reset();
+    }
+}
+
+ModelPart* AppModel::findPart(const std::type_info& type) const {
+    for (const auto& [key, part] : parts_)
+        if (key == std::type_index(type)) return part.get();
+    return nullptr;
+}
+
+void AppModel::addPart(const std::type_info& type, std::unique_ptr<ModelPart> part) const {
+    parts_.emplace_back(std::type_index(type), std::move(part));
+}
 
 void AppModel::setVisibleLanes(std::set<DataLaneKind> v) {
     set(Field::visibleLanes, visibleLanes_, std::move(v));
@@ -108,11 +119,31 @@ std::shared_ptr<PhotoItem> AppModel::photo(const OptionalId& id) const {
     return found != photos_.end() ? *found : nullptr;
 }
 
+std::shared_ptr<ActivityItem> AppModel::activity(const OptionalId& id) const {
+    if (!id) return nullptr;
+    const auto found =
+        std::find_if(activities_.begin(), activities_.end(), [&](const auto& a) { return a->id() == *id; });
+    return found != activities_.end() ? *found : nullptr;
+}
+
 std::vector<TextOverlay> AppModel::texts(const OptionalId& id) const {
     if (const auto ride = item(id)) return ride->texts();
     if (const auto picture = photo(id)) return picture->texts();
     return {};
 }
+
+AppModel::OptionalId AppModel::listSelection() const { return selectedPhotoID_ ? selectedPhotoID_ : selectedRideID_; }
+
+void AppModel::setListSelection(OptionalId id) {
+    if (photo(id)) {
+        setSelectedPhotoID(id);
+        return;
+    }
+    setSelectedPhotoID(std::nullopt);
+    setSelectedRideID(id);
+}
+
+std::shared_ptr<RideItem> AppModel::selectedRide() const { return item(selectedRideID_); }
 
 void AppModel::setLogo(std::optional<LogoOverlay> logo, bool remember) {
     overlay_.logo = logo;

@@ -1,49 +1,34 @@
 #pragma once
 
-#include "ApplicationModel/ActivityItem.h"
 #include "ApplicationModel/AdjustScope.h"
-#include "ApplicationModel/AppSettings.h"
-#include "ApplicationModel/DropItem.h"
 #include "ApplicationModel/EngineJob.h"
+#include "ApplicationModel/ModelPart.h"
 #include "ApplicationModel/ModelRecords.h"
 #include "ApplicationModel/NewPostRequest.h"
-#include "ApplicationModel/PhotoItem.h"
-#include "ApplicationModel/ProjectSnapshot.h"
 #include "ApplicationModel/ProjectTimeline.h"
-#include "ApplicationModel/RideItem.h"
 #include "Platform/Foundation/Date.h"
-#include "Platform/Foundation/Geometry.h"
 #include "Platform/Foundation/Uuid.h"
 #include "QuarrowKit/Align/RideAlignment.h"
 #include "QuarrowKit/Align/SyncMark.h"
 #include "QuarrowKit/Audio/MusicBed.h"
 #include "QuarrowKit/Audio/MusicSettings.h"
-#include "QuarrowKit/Engine/EngineEvidence.h"
 #include "QuarrowKit/Engine/EngineProfile.h"
-#include "QuarrowKit/Project/ProjectDocument.h"
-#include "QuarrowKit/Project/UndoHistory.h"
 #include "QuarrowKit/Publish/PublishLibrary.h"
 #include "QuarrowKit/Publish/PublishPost.h"
 #include "QuarrowKit/Publish/RideFacts.h"
 #include "QuarrowKit/Render/CompareMode.h"
-#include "QuarrowKit/Render/ExportPreset.h"
 #include "QuarrowKit/Render/ImageAdjustments.h"
 #include "QuarrowKit/Render/MontageMetrics.h"
 #include "QuarrowKit/Render/Transition.h"
-#include "QuarrowKit/Rides/Composition/BuiltComposition.h"
-#include "QuarrowKit/Rides/Montage/MontageSegment.h"
 #include "QuarrowKit/Telemetry/DataLaneKind.h"
 #include "QuarrowKit/Widgets/LogoOverlay.h"
 #include "QuarrowKit/Widgets/OverlayConfig.h"
 #include "QuarrowKit/Widgets/TextOverlay.h"
 #include "Support/BackgroundTask.h"
-#include "Support/MediaCopier.h"
 #include "Support/Observable.h"
-#include "Support/Volumes.h"
 
 #include <QObject>
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -52,56 +37,34 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <string_view>
+#include <typeindex>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
+namespace quarrow {
+class EngineEvidence;
+}  // namespace quarrow
+
 namespace quarrow::app {
 
+class ActivityItem;
+class AppSettings;
+class PhotoItem;
+class RideItem;
 class Scheduler;
 class SettingsStore;
 
-/// The eight colours that tell timelines apart, in the order timelines take them; the views map each name
-/// to a colour of their own.
-enum class TimelineColor { orange, cyan, green, pink, purple, yellow, mint, indigo };
-
-constexpr std::array<base::EnumCase<TimelineColor>, 8> enumCases(TimelineColor) {
-    return {{{TimelineColor::orange, "orange"},
-             {TimelineColor::cyan, "cyan"},
-             {TimelineColor::green, "green"},
-             {TimelineColor::pink, "pink"},
-             {TimelineColor::purple, "purple"},
-             {TimelineColor::yellow, "yellow"},
-             {TimelineColor::mint, "mint"},
-             {TimelineColor::indigo, "indigo"}}};
-}
-
-/// A preset's shape in lowest terms: "16:9", "9:16", "4:5".
-std::string aspectName(const ExportPreset& preset);
-
-/// What the timeline list shows of a timeline.
-struct TimelineSummary {
-    int clips = 0;
-    double duration = 0;  // seconds of the montage
-    ExportPreset preset;
-};
-
-/// The timelines read back from a project file, and the file names of the songs that could not be loaded.
-struct OpenedTimelines {
-    std::vector<ProjectTimeline> timelines;
-    std::vector<std::string> missingSongs;
-};
-
 /// The one model of the program: the open project (rides, photos, activities, named timelines, the
-/// comparison, posts), the working copy of the active timeline, the window's state, the progress of
-/// running work and the handles of the tasks doing it. Made once, before any window; an opened or new
-/// project is loaded into the same object.
+/// comparison, posts), the working copy of the active timeline, the window's state and the progress of
+/// running work. Made once, before any window; an opened or new project is loaded into the same object.
 ///
 /// Every observed field has a `Field` and notifies through `changed` after it is stored: on change for
 /// types with an equality, on every set for those without (rides, photos, activities, timelines, music,
-/// the sheet requests, the engine evidence progress). Task tables, the engine task, the cached engine
-/// evidence, the publish-library flag and the settings object are not observed. Operations are declared
-/// here in sections per feature and defined in that feature's file.
+/// the sheet requests, the engine evidence progress). The cached engine evidence, the publish-library flag
+/// and the settings object are not observed. The model holds state and the few lookups everything needs;
+/// each feature's operations live in its own folder, as a part the model owns (`part`, a `ModelPart`) or as
+/// free functions over the model, so that adding a feature never touches this class.
 ///
 /// GUI thread only. Timed rules wait through the `Scheduler`; the preferences and the model's own two keys
 /// ("visibleLanes", "logo") live in the `SettingsStore`. Both must outlive the model.
@@ -109,8 +72,8 @@ class AppModel final : public QObject, public Observable<AppModel> {
     Q_OBJECT
 public:
     // The observed rows of the field table, in its order. Not observed, so without a `Field`: settings,
-    // the render, export and post-save task tables, publishLibraryLoaded, engineTask, engineEvidence and
-    // the undo history.
+    // the render, export and post-save task tables and engineTask (kept by `RunningWork`),
+    // publishLibraryLoaded, engineEvidence and the undo history (kept by `UndoTracker`).
     enum class Field {
         rides,
         selectedRideID,
@@ -196,6 +159,7 @@ public:
     /// Starts with one empty timeline "Main" and reads the two keys of its own ("logo" into the overlay,
     /// "visibleLanes") and the preferences; it writes none of them.
     AppModel(Scheduler& scheduler, SettingsStore& store, QObject* parent = nullptr);
+    /// Destroys the parts, the last made first, while the fields they refer to are still there.
     ~AppModel() override;
 
     // ── State ───────────────────────────────────────────────────────────────────────────────────────
@@ -343,10 +307,6 @@ public:
     void setRenderProgress(std::map<Id, double> v) { set(Field::renderProgress, renderProgress_, std::move(v)); }
     const std::map<Id, std::string>& renderErrors() const { return renderErrors_; }
     void setRenderErrors(std::map<Id, std::string> v) { set(Field::renderErrors, renderErrors_, std::move(v)); }
-    /// Running post renders by post, exports by run and delayed post saves by post; not observed.
-    std::map<Id, TaskHandle>& renderTasks() { return renderTasks_; }
-    std::map<Id, TaskHandle>& exportTasks() { return exportTasks_; }
-    std::map<Id, TaskHandle>& postSaveTasks() { return postSaveTasks_; }
     const std::optional<NewPostRequest>& newPostRequest() const { return newPostRequest_; }
     void setNewPostRequest(std::optional<NewPostRequest> v) {
         setAlways(Field::newPostRequest, newPostRequest_, std::move(v));
@@ -361,8 +321,6 @@ public:
     void setProjectBike(std::optional<EngineProfile> v) { set(Field::projectBike, projectBike_, std::move(v)); }
     const std::vector<EngineJob>& engineJobs() const { return engineJobs_; }
     void setEngineJobs(std::vector<EngineJob> v) { set(Field::engineJobs, engineJobs_, std::move(v)); }
-    /// The task working through the engine queue; not observed.
-    TaskHandle& engineTask() { return engineTask_; }
     const std::optional<EngineSheetRequest>& engineSheet() const { return engineSheet_; }
     void setEngineSheet(std::optional<EngineSheetRequest> v) {
         setAlways(Field::engineSheet, engineSheet_, std::move(v));
@@ -384,8 +342,14 @@ public:
     std::shared_ptr<RideItem> item(const OptionalId& id) const;
     /// The first photo with that id; none for none.
     std::shared_ptr<PhotoItem> photo(const OptionalId& id) const;
+    /// The first activity with that id; none for none.
+    std::shared_ptr<ActivityItem> activity(const OptionalId& id) const;
     /// The titles of a ride (first) or photo; empty for an id no item has.
     std::vector<TextOverlay> texts(const OptionalId& id) const;
+    /// The sidebar's selection: a photo when one is selected, else the ride.
+    OptionalId listSelection() const;
+    void setListSelection(OptionalId id);
+    std::shared_ptr<RideItem> selectedRide() const;
     /// Puts the logo into the overlay (always notifying) and, when `remember`, stores it under "logo" for
     /// new models. A slider's drag passes false at each step and remembers once, on release, so that a
     /// drag does not rewrite the settings file at every step.
@@ -400,373 +364,31 @@ public:
     /// The framings of A and B of the current pair; two defaults when none are stored.
     std::vector<FramingSet> compareFramings() const;
     void setCompareFramings(std::vector<FramingSet> framings);
-    /// Makes A ride B and the reverse, carrying the pair's marks (mirrored, with new ids), framings and labels.
-    void swapCompareRides();
-
-    // ── Thumbnails ──────────────────────────────────────────────────────────────────────────────────
-    /// Stores the photo's picture (at most 320 pixels) once made on `interactiveWork`; an unreadable photo
-    /// keeps none.
-    void loadThumbnail(const std::shared_ptr<PhotoItem>& photo);
-    /// Stores the camera ride's sidebar picture, its frame at half its length but at most 3 s.
-    void loadThumbnail(const std::shared_ptr<RideItem>& ride);
-    /// The ride's frame at `at` seconds, upright and at most 320 × 320; none when it cannot be made. Blocks
-    /// while it decodes: any thread but the GUI's.
-    static Image rideFrame(const Ride& ride, double at);
-    /// `rideFrame` on `interactiveWork`, handed to `done` on the GUI thread while `guard` lives.
-    static void thumbnail(std::shared_ptr<const Ride> ride, double at, const QObject* guard,
-                          std::function<void(Image)> done);
-
-    // ── Import, activity links, media copies, engine files ──────────────────────────────────────────
-    /// The first activity with that id; none for none.
-    std::shared_ptr<ActivityItem> activity(const OptionalId& id) const;
-    /// The rides linked to the activity, in ride order.
-    Items<RideItem> clips(const ActivityItem& activity) const;
-    /// Adds the activity files not yet in the project, one at a time on `longWork` (a file already there,
-    /// by standardized path, is skipped silently; a failing one names itself in `errorMessage`), then links
-    /// the rides without a link when anything was added.
-    void importActivities(std::vector<Path> urls, Done done = {});
-    /// One `longWork` pass placing each ride on the candidates (all activities, or the one `only` names);
-    /// the best rating wins, the first activity on a tie. Applied by id; a ride nobody places keeps its link.
-    void autoLink(Items<RideItem> rides, OptionalId only = std::nullopt, Done done = {});
-    /// Applies every ride's link again with its activity's current recording and the overlay's units.
-    void refreshActivityLanes();
-    /// Stores the Align Data sheet's result as the ride's link, correcting the camera's clock or the
-    /// activity's as asked, moving `alsoShift` along, and re-linking what the corrections touched: one
-    /// undo step. Nothing for an activity id the project lacks.
-    void commitAlignment(const std::shared_ptr<RideItem>& ride, Id activityID, ActivityAlignment alignment,
-                         bool correctCamera, bool correctActivity, Items<RideItem> alsoShift, Done done = {});
-    /// The other rides linked to the same activity, from the same camera, placed by camera clock or by hand.
-    Items<RideItem> sameCameraClips(const RideItem& ride) const;
-    /// The other rides from the same camera without a GPS clock, linked or not.
-    Items<RideItem> sameCameraClipsWithoutGPS(const RideItem& ride) const;
-    /// Re-dates the activity to `seconds` of total shift and lines its rides up again: one undo step.
-    void setTimeShift(const std::shared_ptr<ActivityItem>& activity, double seconds, Done done = {});
-    /// Switches the ride between the activity's GPS and the camera's, and says which it now uses.
-    void useActivityGPS(const std::shared_ptr<RideItem>& ride, bool value);
-    /// Unlinks the activity's rides (back to camera GPS) and takes the activity out of the project.
-    void remove(const std::shared_ptr<ActivityItem>& activity);
-
-    /// Imports files of any kind: copied into the project first as the copy preference says (when `copy`),
-    /// the first song as music, photos, activity files, and camera videos grouped into rides by recording;
-    /// new rides are then lined up with the activities. One undo step, whatever the way out. A file whose
-    /// path is not UTF-8 text is refused with a message naming it, since the project file could not hold it.
-    void importURLs(std::vector<Path> urls, bool copy, Done done = {});
-    /// Loads a song as the music of the timeline active now (a parked one if the user switched meanwhile).
-    void setMusic(const Path& url, bool keepSettings, Done done = {});
-    void removeMusic();
-    /// The name of the clip's ride or photo; none when the source is gone.
-    std::optional<std::string> sourceName(const TimelineClip& clip) const;
-    /// The file types the import panel offers, as name filters ("*.mp4 *.MP4 …").
-    static std::vector<std::string> importTypes();
-
-    /// Whether an imported file is copied into the project under the preference.
-    bool needsCopy(const Path& url) const;
-    /// Copies the marked files (all outside the project folder with `all`, else those `needsCopy` picks)
-    /// into "media" on `longWork`, showing `copyStatus`; hands over the list to use instead (same order),
-    /// or none when the run was stopped ("Import stopped").
-    void copyIntoProject(std::vector<Path> urls, bool all, std::function<void(std::optional<std::vector<Path>>)> done);
-    /// Every media file the project uses, once each: chapters and GPX tracks, photos, activities, songs.
-    std::vector<Path> mediaFiles() const;
-    /// How many of `mediaFiles` lie outside the project folder.
-    int mediaOutsideCount() const;
-    /// The files with the other chapters of each camera video added, each once.
-    static std::vector<Path> withChapters(const std::vector<Path>& urls);
-    /// The name of the removable or external volume the file lies on; none for an internal one.
-    std::optional<std::string> removableVolume(const Path& url) const;
-    /// Where a media file lies: inside the project folder, on a removable volume, else in its folder. Asks
-    /// the volumes: not while painting.
-    FileLocation location(const Path& url) const;
-    /// What "Copy Media into Project…" would copy: the media outside the project folder that are there and
-    /// those missing, their bytes, the bytes another volume than the project's must hold and what that
-    /// volume has free (the nearest existing folder's, for a project folder not made yet).
-    MediaSummary mediaOutsideProject() const;
-    /// "Copy Media into Project…": the Save sheet first for a project without file, else the question
-    /// (`copyMediaPrompt`), or a message when nothing can be copied.
-    void askToCopyMedia();
-    /// Copies every media file outside the project folder into "media", points the project at the copies
-    /// (reopening it) and saves it; `done` at the end, whatever happened.
-    void copyMediaIntoProject(Done done = {});
-    /// Where removable volumes are told; the system's by default.
-    void setVolumes(std::shared_ptr<const Volumes> volumes);
-    /// The volumes told so far, the system's when none were set; safe to use on any thread.
-    std::shared_ptr<const Volumes> volumes() const;
-    /// Where imports look for "From Photos": the default folder's.
-    static Path photosCopiesFolder();
-
-    /// The ride's engine reading file in "analysis": the first chapter's base name with a short digest of
-    /// the chapter names and the first chapter's size, so that rides whose cards repeat names keep files
-    /// apart. None for a project never saved.
-    std::optional<Path> engineFile(const RideItem& ride) const;
-    /// The name older projects used, `<base>.engine.json`: opening reads it when the new one is missing
-    /// and the reading matches the ride.
-    std::optional<Path> legacyEngineFile(const RideItem& ride) const;
-    /// Writes the ride's reading to its file; nothing without a project file or a reading.
-    void saveEngine(const RideItem& ride);
 
     /// Counts the projects this model has held: New Project and opening a project move it on, so that
     /// work of the one before (an import, a link pass, a song) applies nothing when it ends.
     std::uint64_t projectGeneration() const { return projectGeneration_; }
     void nextProjectGeneration() { ++projectGeneration_; }
-    /// Undo work brackets opened by import and alignment work and not yet closed.
-    int openWorkStepsForTesting() const { return openWorkSteps_; }
-    /// Copy runs take these steps, and stop as a stop request would once `stopWhen` (called on the copying
-    /// thread with each file's bytes so far) says so.
-    void setCopyForTesting(MediaCopier::Options options, std::function<bool(std::int64_t)> stopWhen) {
-        copyOptions_ = options;
-        copyStopForTesting_ = std::move(stopWhen);
+
+    // ── Parts ───────────────────────────────────────────────────────────────────────────────────────
+    /// The model's part of that type, made on first use as `Part(AppModel&)`. Parts are the model's own
+    /// state, so a const model makes one as a mutable one would.
+    template <class Part>
+    Part& part() const {
+        if (ModelPart* found = findPart(typeid(Part))) return static_cast<Part&>(*found);
+        auto made = std::make_unique<Part>(const_cast<AppModel&>(*this));
+        Part& result = *made;
+        addPart(typeid(Part), std::move(made));
+        return result;
     }
-
-    // ── Timeline lengths and montage segments ───────────────────────────────────────────────────────
-    /// The play length of each clip of the active timeline.
-    std::vector<double> timelineDurations() const;
-    /// The play lengths of any timeline's clips: after their speed changes and, with a song whose cuts
-    /// snap, moved onto its beats or bars.
-    std::vector<double> durations(const std::vector<TimelineClip>& clips,
-                                  const std::vector<ClipTransition>& transitions, const std::optional<MusicBed>& music,
-                                  const MusicSettings& settings) const;
-    /// One clip's length before beat snapping.
-    double playLength(const TimelineClip& clip) const;
-    /// The transition into each clip of the active timeline.
-    std::vector<ClipTransition> workingTransitions() const;
-    /// The montage segments of a timeline for an output size; clips of removed sources give none.
-    std::vector<MontageSegment> segments(const ProjectTimeline& timeline, base::Size size) const;
-    /// The project look laid over the ride's own settings.
-    ImageAdjustments adjustments(const RideItem& ride) const;
-    /// Builds the montage of a timeline at the preset's size and hands it to `done`: first waits for the
-    /// horizon data its clips need, then builds on `longWork`. Fails with "Export failed: This timeline
-    /// isn't in the project any more." or "Export failed: The timeline <name> is empty.", or with the
-    /// builder's failure.
-    void montage(const Id& timelineID, const ExportPreset& preset,
-                 std::function<void(TaskResult<BuiltComposition>)> done);
-    /// Reads the sensor data of the rides among `ids` whose horizon lock is on, one after another, and calls
-    /// `done` when the last read has ended.
-    void loadHorizons(const std::vector<Id>& ids, Done done);
-    /// The clip count, length and preset of a timeline; 0 clips, 0 s and the default preset for an id that
-    /// names none.
-    TimelineSummary summary(const Id& timelineID) const;
-
-    // ── Working timeline edits and selection ────────────────────────────────────────────────────────
-    /// The cuts after the first clip that have a transition of their own.
-    int customTransitionCount() const;
-    /// Adds the ride's In–Out range as a clip, after the selected clip or at the end, selects it and
-    /// announces it.
-    void addToTimeline(const std::shared_ptr<RideItem>& ride, bool afterSelected);
-    /// Adds the photo as a clip at the end, selects it and announces it.
-    void addToTimeline(const std::shared_ptr<PhotoItem>& photo);
-    /// The same into any timeline: the active one as above, a parked one at its end.
-    void addToTimeline(const std::shared_ptr<RideItem>& ride, Id timelineID);
-    void addToTimeline(const std::shared_ptr<PhotoItem>& photo, Id timelineID);
-    /// "Add to Timeline" with one timeline, else "Add to " and the active timeline's name.
-    std::string addToTimelineTitle() const;
-    /// Moves a clip in front of `before`, or to the end when that names no clip.
-    void moveClip(Id id, OptionalId before);
-    /// Moves a clip by `by` places (±1 for a step, more to exchange two clips).
-    void moveClip(Id id, int by);
-    /// Sets or clears the transition into the clip at `index`.
-    void setTransition(std::optional<ClipTransition> transition, std::size_t index);
-    void resetTransitions();
-    /// The active timeline's clips of that ride, numbered from 1.
-    std::vector<TimelineUse> timelineUses(const RideItem& ride) const;
-    /// Selects the clip and shows the timeline workspace.
-    void showInTimeline(Id clipID);
-    /// Opens the picture settings of a ride or photo in the edit workspace.
-    void editAdjustments(Id itemID);
-    /// The sidebar's selection: a photo when one is selected, else the ride.
-    OptionalId listSelection() const;
-    void setListSelection(OptionalId id);
-    std::shared_ptr<RideItem> selectedRide() const;
-    /// Changes the first title with that id on the rides, then the photos; titles parked with other
-    /// timelines are not searched.
-    void updateText(Id textID, const std::function<void(TextOverlay&)>& change);
-    /// The project file's name without its extension; none while never saved.
-    std::optional<std::string> projectName() const;
-
-    // ── Duplicating, deleting and removing ──────────────────────────────────────────────────────────
-    /// Copies a clip of the active timeline (new ids for it and each of its effects) right after it.
-    void duplicateClip(Id clipID);
-    void deleteClip(Id clipID);
-    /// Takes the ride out of the project with its clips and titles on every timeline; deletes no file.
-    void remove(const std::shared_ptr<RideItem>& ride);
-    void remove(const std::shared_ptr<PhotoItem>& photo);
-
-    // ── Named timelines ─────────────────────────────────────────────────────────────────────────────
-    /// The active timeline packed from the working fields.
-    ProjectTimeline currentTimeline() const;
-    /// Writes `currentTimeline` over the active entry of `timelines`.
-    void parkTimeline();
-    /// Makes the timeline active by unpacking it into the working fields; parks nothing.
-    void unpark(const ProjectTimeline& timeline);
-    void switchTimeline(Id timelineID);
-    /// Adds an empty timeline with the active one's look and titles (new title ids), and activates it.
-    void newTimeline();
-    /// Adds a copy after the timeline ("<name> copy"), with new clip and title ids, and activates it.
-    void duplicateTimeline(Id timelineID);
-    /// Renames a timeline to the trimmed name; a blank name changes nothing.
-    void renameTimeline(Id timelineID, std::string_view name);
-    /// Removes a timeline (never the last one); the active one hands over to its neighbour before it.
-    void deleteTimeline(Id timelineID);
-    /// The name, or the name with " 2", " 3", … so that no timeline has it (ignoring letter case).
-    std::string freeTimelineName(std::string_view name) const;
-    /// A timeline's content, active or parked; none for an unknown id.
-    std::optional<ProjectTimeline> timelineState(const OptionalId& timelineID) const;
-    TimelineColor color(const Id& timelineID) const;
-    /// The timelines holding a clip of the item.
-    std::vector<Id> timelines(const Id& itemID) const;
-    /// The post's timeline, else the first.
-    Id timelineID(const PublishPost& post) const;
-    std::vector<PublishPost> posts(const Id& timelineID) const;
-    void move(Id postID, Id timelineID);
-    /// The same titles with new ids.
-    static std::map<Id, std::vector<TextOverlay>> copies(const std::map<Id, std::vector<TextOverlay>>& texts);
-
-    // ── Saved form of timelines ─────────────────────────────────────────────────────────────────────
-    /// The timeline as the project file stores it, naming items by their places in `rides` and `photos`.
-    /// Linux makes no bookmarks, so `bookmarks` changes nothing.
-    ProjectDocument::TimelineEntry timelineEntry(const ProjectTimeline& timeline, bool bookmarks) const;
-    /// Every timeline of a document, with the items it names looked up by document index (entries whose
-    /// item did not load are left out) and each song loaded once on `longWork`. Changes no field but
-    /// `musicLoading`.
-    void openTimelines(const ProjectDocument& document, const std::map<std::size_t, Id>& rideIDs,
-                       const std::map<std::size_t, Id>& photoIDs, std::function<void(OpenedTimelines)> done);
-
-    // ── Project files: the document, open, save, new ────────────────────────────────────────────────
-    /// The whole project as the project file holds it; the active timeline from its working fields, the
-    /// older single-timeline keys from the first timeline. Linux makes no bookmarks: with `bookmarks` each
-    /// ride entry writes an empty list, and no other entry carries any. Changes nothing.
-    ProjectDocument makeDocument(bool bookmarks) const;
-    /// Replaces the project by the document's: activities, then rides one at a time, then photos (all read
-    /// on `longWork`), selection, comparison, look, timelines, bike and file, then marks it saved with the
-    /// file's date. What cannot be read is left out and named in one message. Calls `done` at the end; an
-    /// open or New Project started meanwhile supersedes it, and it then applies nothing more and never
-    /// calls `done`.
-    void open(ProjectDocument document, std::optional<Path> url, Done done = {});
-    /// Writes the project into the folder named after `url` (".part" then rename) and makes that file the
-    /// project's; an older loose file of the open project goes to the Trash. After an open that left
-    /// anything out, the first save keeps the file as opened beside it ("before save") and says so.
-    /// False, with "Couldn't save: …" in `errorMessage`, when the write fails.
-    bool saveProject(const Path& url);
-    /// Save: the save sheet for a project without file, else `saveProject` over its file.
-    void saveCurrent();
-    /// Takes the unsaved-changes signature now; `savedAt` = `date`, or now.
-    void markSaved(std::optional<base::Date> date);
-    /// The document without bookmarks and active timeline, encoded; none when it cannot be encoded.
-    std::optional<std::string> signature() const;
-    /// `signature()` in two halves: the document taken on the GUI thread, encoded on any thread.
-    ProjectDocument signatureDocument() const;
-    static std::optional<std::string> signatureOf(const ProjectDocument& document);
-    bool isEdited() const;
-    /// Rides, photos, activities, clips, a song or more than one timeline.
-    bool hasContent() const;
-    /// "Ride " and the first ride's (else photo's, else waiting file's) date, or "Untitled".
-    std::string suggestedProjectName() const;
-    /// The line under the project name: "New project", "Not saved", "Edited · not saved", "Saved …".
-    std::string projectStatus() const;
-    /// An empty, never-saved project with one timeline "Main"; the overlay, preset and widget totals stay.
-    void newProject();
-    /// Renames the project's folder and file to the cleaned name and rewrites the paths of the media inside
-    /// it (reopening the project); a project without file is saved under the name in the projects folder.
-    /// `done` gets true when the project carries the name (also when it already did), false when it was
-    /// refused or failed (with a message, except for a blank name). A folder that moved without its file
-    /// is moved back.
-    void renameProject(std::string_view name, std::function<void(bool)> done = {});
-    /// Moves a file or folder; a change of letter case alone goes through ".renaming-<UUID>". Throws the
-    /// file system's error.
-    static void rename(const Path& from, const Path& to);
-    /// Opens the document as the file `url`, keeping the workspace and, by position, the selections.
-    void reopen(ProjectDocument document, const Path& url, Done done = {});
-    /// The exported videos and pictures of the exports folder, newest first; none when it cannot be listed.
-    std::vector<Path> exportFiles() const;
-    /// The same listing of any folder; reads only the disk, so it may run on a worker.
-    static std::vector<Path> exportFiles(const Path& folder);
-    /// The Open Recent title: the project's name, with " — " and its folder when another entry has it too.
-    static std::string recentTitle(const Path& url, const std::vector<Path>& among);
-    /// The path with the home folder written "~".
-    static std::string homeAbbreviated(const Path& path);
-
-    // ── Photos picks and drops ──────────────────────────────────────────────────────────────────────
-    /// Keeps each picked file in "From Photos" (`PhotosCopies`, on `longWork`, one after another), counting
-    /// them in `photosCopying` and the current file's copied share in `photosProgress`, then imports the
-    /// kept files. A file that cannot be kept shows "Couldn't get that from Photos: …"; the others go on.
-    void importFromPhotos(std::vector<Path> picked, Done done = {});
-    /// Imports what was dropped: files where they are, image and video data through "From Photos"; says
-    /// what can be imported when nothing of the drop could be used.
-    void importDrop(std::vector<DropItem> items, Done done = {});
-
-    // ── Quitting and running work ───────────────────────────────────────────────────────────────────
-    /// What runs now, as short phrases for the quit question: renders and exports together ("rendering a
-    /// video", "rendering 3 videos"), a media copy, engine readings (one ride by name, else a count).
-    std::vector<std::string> runningWork() const;
-    /// Asks every render, export, media copy and engine reading to stop and empties the engine queue; then
-    /// waits on the scheduler, 0.1 s at a time and 5 s at most, for the renders, exports and copy to end.
-    void stopRunningWork(Done done = {});
-    /// Ends every delayed post save now.
-    void savePendingPosts();
-    /// Calls `done` once, at the next change of `saveSheet`, whatever its value.
-    void waitForSaveSheet(Done done);
-
-    // ── Whole-project undo ──────────────────────────────────────────────────────────────────────────
-    /// The undoable state now (selections, workspace and saved state are outside it).
-    ProjectSnapshot undoSnapshot() const;
-    /// Puts a snapshot back, writing only what differs (the timeline list always), then repairs the
-    /// selections. Called by the history while it undoes or redoes.
-    void restore(const ProjectSnapshot& snapshot);
-    /// The project's undo history, made on first use: edits of anything a snapshot reads become one step
-    /// once they rest for 0.3 s on the scheduler. Opening and New Project reset it.
-    UndoHistory<ProjectSnapshot>& history();
-
-private:
-    std::vector<Path> projectMedia() const;
-    void watchItems();
-    void restoreTimelines(const ProjectSnapshot& snapshot, const ProjectSnapshot& now);
-    void restore(const ProjectSnapshot::RideState& state, const std::set<Id>& shifted);
-    void restore(const ProjectSnapshot::PhotoState& state);
-    void keepSelectionValid();
-    std::unique_ptr<SettleTimer> settleTimer_;  // before the history, which waits on it
-    std::unique_ptr<UndoHistory<ProjectSnapshot>> history_;
-    std::map<const QObject*, QMetaObject::Connection> itemWatches_;
-    // The watched rides, to stop the thumbnails of one that leaves; by weak pointer, since an item that
-    // leaves may already be gone, and its key then names freed memory.
-    std::map<const QObject*, std::weak_ptr<RideItem>> watchedRides_;
-    bool openWorking_ = false;                             // an open holds the history's work bracket
-    mutable std::optional<std::string> currentSignature_;  // `signature()` as of the last change
-    mutable bool signatureStale_ = true;
-    std::uint64_t documentChanges_ = 0;  // changes the file would hold, counted
-    void documentChanged() {
-        signatureStale_ = true;
-        ++documentChanges_;
-    }
-
-    struct OpenRun;
-    void openNextRide(std::shared_ptr<OpenRun> run);
-    void openPhotos(std::shared_ptr<OpenRun> run);
-    void finishOpen(std::shared_ptr<OpenRun> run);
-    void openEngineReadings(std::shared_ptr<OpenRun> run);
-    void completeOpen(std::shared_ptr<OpenRun> run, std::optional<std::string> signature, std::uint64_t changes);
-    bool openLeftOut_ = false;  // the open project left part of its file out
-
-public:
-    // ── Later steps ─────────────────────────────────────────────────────────────────────────────────
-    // TODO(step 10, engine and bikes workspace): the engine queue.
-    // TODO(step 12, publish workspace): writePost, deletePost and the post tasks.
 
 Q_SIGNALS:
     void changed(AppModel::Field field);
 
 private:
-    struct OpenState;
-    struct HorizonLoad;
-
     std::string pairKey() const;
-    std::vector<MontageSegment> segments(const std::vector<TimelineClip>& clips, const std::vector<double>& lengths,
-                                         const std::vector<ClipTransition>& transitions,
-                                         const std::function<std::vector<TextOverlay>(const Id&)>& texts,
-                                         base::Size frame) const;
-    void add(TimelineClip clip, bool afterSelected);
-    void append(TimelineClip clip, const Id& timelineID);
-    void removeFromTimelines(Id sourceID);
-    void repairClipSelection();
-    void loadNextHorizon(std::shared_ptr<HorizonLoad> load);
-    void openNextTimeline(std::shared_ptr<OpenState> state);
+    ModelPart* findPart(const std::type_info& type) const;
+    void addPart(const std::type_info& type, std::unique_ptr<ModelPart> part) const;
 
     Scheduler& scheduler_;
     SettingsStore& store_;
@@ -835,41 +457,22 @@ private:
     std::set<Id> postFactsLoading_;
     std::map<Id, double> renderProgress_;
     std::map<Id, std::string> renderErrors_;
-    std::map<Id, TaskHandle> renderTasks_;
-    std::map<Id, TaskHandle> exportTasks_;
-    std::map<Id, TaskHandle> postSaveTasks_;
     std::optional<NewPostRequest> newPostRequest_;
     PublishLibrary publishLibrary_;
     bool publishLibraryLoaded_ = false;
     int exportsRevision_ = 0;
     std::optional<EngineProfile> projectBike_;
     std::vector<EngineJob> engineJobs_;
-    TaskHandle engineTask_;
     std::optional<EngineSheetRequest> engineSheet_;
     std::optional<Evidence> engineEvidence_;
     std::optional<std::pair<Id, double>> evidenceLoading_;
     OptionalId selectedTextID_;
     OptionalId selectedEffectID_;
 
-    // Import, activity links and media copies.
-    struct ImportRun;
-    struct ActivityRun;
-    struct LinkResult;
-    /// Opens one undo work bracket, closed when the last copy of the token goes, so every way out of a
-    /// piece of work closes it.
-    std::shared_ptr<void> openWorkStep();
-    /// The files whose paths a project file can hold; the others are named in `errorMessage`.
-    std::vector<Path> storableOnly(std::vector<Path> urls);
-    void importNextActivity(std::shared_ptr<ActivityRun> run);
-    void importStep(std::shared_ptr<ImportRun> run, int step);
-    void importPhotos(std::shared_ptr<ImportRun> run, std::vector<Path> urls);
-    void loadNextGroup(std::shared_ptr<ImportRun> run);
-    void finishImport(std::shared_ptr<ImportRun> run);
-    std::shared_ptr<const Volumes> volumes_;
-    MediaCopier::Options copyOptions_;
-    std::function<bool(std::int64_t)> copyStopForTesting_;
     std::uint64_t projectGeneration_ = 0;
-    int openWorkSteps_ = 0;
+    // After the fields, so that nothing a part refers to is gone when the parts go (which `~AppModel` sees
+    // to first, in reverse order of making).
+    mutable std::vector<std::pair<std::type_index, std::unique_ptr<ModelPart>>> parts_;
 };
 
 }  // namespace quarrow::app

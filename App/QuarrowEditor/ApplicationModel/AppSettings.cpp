@@ -119,6 +119,13 @@ bool liesInside(const std::filesystem::path& file, const std::filesystem::path& 
     return path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0;
 }
 
+std::string homeAbbreviated(const std::filesystem::path& path) {
+    const std::string home = QDir::homePath().toStdString();
+    const std::string text = path.string();
+    if (!home.empty() && (text == home || text.starts_with(home + "/"))) return "~" + text.substr(home.size());
+    return text;
+}
+
 AppSettings::AppSettings(SettingsStore& store, QObject* parent) : QObject(parent), store_(store) {
     const Json stored = store_.read();
     projectsFolder_ = loadFolder(stored, "projectsFolder").value_or(defaultFolder());

@@ -138,5 +138,7 @@ private:
 std::filesystem::path standardized(const std::filesystem::path& path);
 /// Whether the standardized `file` lies below the standardized `folder` (a sibling "<folder> 2" does not).
 bool liesInside(const std::filesystem::path& file, const std::filesystem::path& folder);
+/// The path with the home folder written "~".
+std::string homeAbbreviated(const std::filesystem::path& path);
 
 }  // namespace quarrow::app

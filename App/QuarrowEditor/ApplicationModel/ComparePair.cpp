@@ -1,3 +1,7 @@
+// The comparison's marks and framings, kept per pair of rides.
+
+#include "ApplicationModel/ComparePair.h"
+
 #include "ApplicationModel/AppModel.h"
 
 #include <algorithm>
@@ -32,19 +36,19 @@ void AppModel::setCompareFramings(std::vector<FramingSet> framings) {
     setAlways(Field::framingsByPair, framingsByPair_, std::move(byPair));
 }
 
-void AppModel::swapCompareRides() {
+void swapCompareRides(AppModel& model) {
     std::vector<SyncMark> mirrored;
-    for (const auto& mark : compareMarks()) mirrored.emplace_back(mark.b, mark.a);
-    auto framings = compareFramings();
+    for (const auto& mark : model.compareMarks()) mirrored.emplace_back(mark.b, mark.a);
+    auto framings = model.compareFramings();
     std::reverse(framings.begin(), framings.end());
-    const auto a = compareAID_;
-    setCompareAID(compareBID_);
-    setCompareBID(a);
-    const auto nameA = nameA_;
-    setNameA(nameB_);
-    setNameB(nameA);
-    setCompareMarks(std::move(mirrored));
-    setCompareFramings(std::move(framings));
+    const auto a = model.compareAID();
+    model.setCompareAID(model.compareBID());
+    model.setCompareBID(a);
+    const auto nameA = model.nameA();
+    model.setNameA(model.nameB());
+    model.setNameB(nameA);
+    model.setCompareMarks(std::move(mirrored));
+    model.setCompareFramings(std::move(framings));
 }
 
 }  // namespace quarrow::app

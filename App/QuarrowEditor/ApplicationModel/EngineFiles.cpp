@@ -1,8 +1,13 @@
 // Where a ride's engine reading is kept beside the project file, and writing it there.
 
-#include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/EngineFiles.h"
 
+#include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/AppSettings.h"
+#include "ApplicationModel/RideItem.h"
 #include "Platform/Foundation/AtomicFile.h"
+#include "QuarrowKit/Engine/EngineAnalysis.h"
+#include "QuarrowKit/Project/Ride.h"
 #include "Support/MediaCopier.h"
 
 #include <cstdio>
@@ -28,16 +33,16 @@ std::optional<std::filesystem::path> analysisFolder(const AppSettings& settings,
 
 }  // namespace
 
-std::optional<AppModel::Path> AppModel::legacyEngineFile(const RideItem& ride) const {
-    const auto folder = analysisFolder(*settings_, projectURL_);
+std::optional<std::filesystem::path> legacyEngineFile(const AppModel& model, const RideItem& ride) {
+    const auto folder = analysisFolder(model.settings(), model.projectURL());
     if (!folder) return std::nullopt;
     const auto urls = ride.cameraRide()->urls();
     const std::string base = urls.empty() ? ride.ride()->name() : urls.front().stem().string();
     return *folder / (base + ".engine.json");
 }
 
-std::optional<AppModel::Path> AppModel::engineFile(const RideItem& ride) const {
-    const auto folder = analysisFolder(*settings_, projectURL_);
+std::optional<std::filesystem::path> engineFile(const AppModel& model, const RideItem& ride) {
+    const auto folder = analysisFolder(model.settings(), model.projectURL());
     if (!folder) return std::nullopt;
     const auto urls = ride.cameraRide()->urls();
     if (urls.empty()) return *folder / (ride.ride()->name() + ".engine.json");
@@ -55,14 +60,14 @@ std::optional<AppModel::Path> AppModel::engineFile(const RideItem& ride) const {
     return *folder / (urls.front().stem().string() + "-" + digest + ".engine.json");
 }
 
-void AppModel::saveEngine(const RideItem& ride) {
-    const auto url = engineFile(ride);
+void saveEngine(AppModel& model, const RideItem& ride) {
+    const auto url = engineFile(model, ride);
     if (!url || !ride.engine()) return;
     AppSettings::prepare(url->parent_path());
     try {
         base::writeFileAtomically(*url, ride.engine()->encoded());
     } catch (const std::exception& error) {
-        setErrorMessage(std::string("Couldn't save the engine reading: ") + error.what());
+        model.setErrorMessage(std::string("Couldn't save the engine reading: ") + error.what());
     }
 }
 

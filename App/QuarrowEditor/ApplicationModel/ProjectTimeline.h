@@ -18,7 +18,7 @@ namespace quarrow::app {
 
 /// One named timeline in its parked form: everything that the model's working fields hold while it is the
 /// active one. The active timeline's own entry in `AppModel::timelines` keeps only a current id and name;
-/// `AppModel::currentTimeline` packs the rest. A value without equality (its song has none).
+/// `TimelineSet::currentTimeline` packs the rest. A value without equality (its song has none).
 struct ProjectTimeline {
     base::Uuid id;
     std::string name;

@@ -1,7 +1,10 @@
 // Copying and deleting clips of the working timeline, and taking rides and photos out of the project.
 
-#include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/TimelineSet.h"
 
+#include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/PhotoItem.h"
+#include "ApplicationModel/RideItem.h"
 #include "Platform/Foundation/Json.h"
 
 #include <algorithm>
@@ -24,8 +27,8 @@ ClipEffects withNewIDs(const ClipEffects& effects) {
 
 }  // namespace
 
-void AppModel::duplicateClip(Id clipID) {
-    auto clips = timeline_;
+void TimelineSet::duplicateClip(Id clipID) {
+    auto clips = model_.timeline();
     const auto found = std::find_if(clips.begin(), clips.end(), [&](const TimelineClip& c) { return c.id == clipID; });
     if (found == clips.end()) return;
     TimelineClip copy = *found;
@@ -33,61 +36,61 @@ void AppModel::duplicateClip(Id clipID) {
     copy.effects = withNewIDs(copy.effects);
     const auto id = copy.id;
     clips.insert(found + 1, std::move(copy));
-    setTimeline(std::move(clips));
-    setSelectedClipID(id);
+    model_.setTimeline(std::move(clips));
+    model_.setSelectedClipID(id);
 }
 
-void AppModel::deleteClip(Id clipID) {
-    auto clips = timeline_;
+void TimelineSet::deleteClip(Id clipID) {
+    auto clips = model_.timeline();
     std::erase_if(clips, [&](const TimelineClip& c) { return c.id == clipID; });
-    setTimeline(std::move(clips));
-    if (selectedClipID_ == clipID) {
-        setSelectedClipID(timeline_.empty() ? std::nullopt : std::optional(timeline_.back().id));
+    model_.setTimeline(std::move(clips));
+    if (model_.selectedClipID() == clipID) {
+        model_.setSelectedClipID(model_.timeline().empty() ? std::nullopt : std::optional(model_.timeline().back().id));
     }
 }
 
-void AppModel::removeFromTimelines(Id sourceID) {
-    auto clips = timeline_;
+void TimelineSet::removeFromTimelines(Id sourceID) {
+    auto clips = model_.timeline();
     std::erase_if(clips, [&](const TimelineClip& c) { return c.sourceID == sourceID; });
-    setTimeline(std::move(clips));
-    auto list = timelines_;
+    model_.setTimeline(std::move(clips));
+    auto list = model_.timelines();
     for (auto& timeline : list) {
-        if (timeline.id == activeTimelineID_) continue;
+        if (timeline.id == model_.activeTimelineID()) continue;
         std::erase_if(timeline.clips, [&](const TimelineClip& c) { return c.sourceID == sourceID; });
         timeline.texts.erase(sourceID);
     }
-    setTimelines(std::move(list));
+    model_.setTimelines(std::move(list));
 }
 
-void AppModel::repairClipSelection() {
-    if (!selectedClipID_) return;
-    const bool kept = std::any_of(timeline_.begin(), timeline_.end(),
-                                  [&](const TimelineClip& c) { return c.id == *selectedClipID_; });
+void TimelineSet::repairClipSelection() {
+    if (!model_.selectedClipID()) return;
+    const bool kept = std::any_of(model_.timeline().begin(), model_.timeline().end(),
+                                  [&](const TimelineClip& c) { return c.id == *model_.selectedClipID(); });
     if (kept) return;
-    setSelectedClipID(timeline_.empty() ? std::nullopt : std::optional(timeline_.back().id));
+    model_.setSelectedClipID(model_.timeline().empty() ? std::nullopt : std::optional(model_.timeline().back().id));
 }
 
-void AppModel::remove(const std::shared_ptr<RideItem>& ride) {
+void TimelineSet::remove(const std::shared_ptr<RideItem>& ride) {
     const Id id = ride->id();
     removeFromTimelines(id);
-    auto rides = rides_;
+    auto rides = model_.rides();
     std::erase_if(rides, [&](const auto& r) { return r->id() == id; });
-    setRides(std::move(rides));
+    model_.setRides(std::move(rides));
     repairClipSelection();
-    if (selectedRideID_ == id) {
-        setSelectedRideID(rides_.empty() ? std::nullopt : std::optional(rides_.front()->id()));
+    if (model_.selectedRideID() == id) {
+        model_.setSelectedRideID(model_.rides().empty() ? std::nullopt : std::optional(model_.rides().front()->id()));
     }
-    if (compareAID_ == id) setCompareAID(std::nullopt);
-    if (compareBID_ == id) setCompareBID(std::nullopt);
+    if (model_.compareAID() == id) model_.setCompareAID(std::nullopt);
+    if (model_.compareBID() == id) model_.setCompareBID(std::nullopt);
 }
 
-void AppModel::remove(const std::shared_ptr<PhotoItem>& photo) {
+void TimelineSet::remove(const std::shared_ptr<PhotoItem>& photo) {
     const Id id = photo->id();
     removeFromTimelines(id);
-    auto photos = photos_;
+    auto photos = model_.photos();
     std::erase_if(photos, [&](const auto& p) { return p->id() == id; });
-    setPhotos(std::move(photos));
-    if (selectedPhotoID_ == id) setSelectedPhotoID(std::nullopt);
+    model_.setPhotos(std::move(photos));
+    if (model_.selectedPhotoID() == id) model_.setSelectedPhotoID(std::nullopt);
     repairClipSelection();
 }
 

@@ -1,7 +1,10 @@
-// The small edits of the working timeline and the model's selections.
+// The small edits of the working timeline.
+
+#include "ApplicationModel/TimelineSet.h"
 
 #include "ApplicationModel/AppModel.h"
-
+#include "ApplicationModel/PhotoItem.h"
+#include "ApplicationModel/RideItem.h"
 #include "QuarrowKit/Core/TimeFormat.h"
 #include "QuarrowKit/Render/MontageTiming.h"
 
@@ -33,46 +36,46 @@ TimelineClip clipOf(const PhotoItem& photo) {
 
 }  // namespace
 
-int AppModel::customTransitionCount() const {
-    if (timeline_.empty()) return 0;
-    return static_cast<int>(std::count_if(timeline_.begin() + 1, timeline_.end(),
+int TimelineSet::customTransitionCount() const {
+    if (model_.timeline().empty()) return 0;
+    return static_cast<int>(std::count_if(model_.timeline().begin() + 1, model_.timeline().end(),
                                           [](const TimelineClip& clip) { return clip.transition.has_value(); }));
 }
 
-void AppModel::addToTimeline(const std::shared_ptr<RideItem>& ride, bool afterSelected) {
+void TimelineSet::addToTimeline(const std::shared_ptr<RideItem>& ride, bool afterSelected) {
     add(clipOf(*ride), afterSelected);
 }
 
-void AppModel::addToTimeline(const std::shared_ptr<PhotoItem>& photo) { add(clipOf(*photo), false); }
+void TimelineSet::addToTimeline(const std::shared_ptr<PhotoItem>& photo) { add(clipOf(*photo), false); }
 
-void AppModel::addToTimeline(const std::shared_ptr<RideItem>& ride, Id timelineID) {
-    if (timelineID == activeTimelineID_) return addToTimeline(ride, false);
+void TimelineSet::addToTimeline(const std::shared_ptr<RideItem>& ride, Id timelineID) {
+    if (timelineID == model_.activeTimelineID()) return addToTimeline(ride, false);
     append(clipOf(*ride), timelineID);
 }
 
-void AppModel::addToTimeline(const std::shared_ptr<PhotoItem>& photo, Id timelineID) {
-    if (timelineID == activeTimelineID_) return addToTimeline(photo);
+void TimelineSet::addToTimeline(const std::shared_ptr<PhotoItem>& photo, Id timelineID) {
+    if (timelineID == model_.activeTimelineID()) return addToTimeline(photo);
     append(clipOf(*photo), timelineID);
 }
 
-void AppModel::add(TimelineClip clip, bool afterSelected) {
-    auto clips = timeline_;
+void TimelineSet::add(TimelineClip clip, bool afterSelected) {
+    auto clips = model_.timeline();
     auto index = clips.size();
-    if (afterSelected && selectedClipID_) {
-        const auto selected =
-            std::find_if(clips.begin(), clips.end(), [&](const TimelineClip& c) { return c.id == *selectedClipID_; });
+    if (afterSelected && model_.selectedClipID()) {
+        const auto selected = std::find_if(clips.begin(), clips.end(),
+                                           [&](const TimelineClip& c) { return c.id == *model_.selectedClipID(); });
         if (selected != clips.end()) index = static_cast<std::size_t>(selected - clips.begin()) + 1;
     }
     const auto id = clip.id;
     clips.insert(clips.begin() + static_cast<std::ptrdiff_t>(index), std::move(clip));
-    setTimeline(std::move(clips));
-    setSelectedClipID(id);
+    model_.setTimeline(std::move(clips));
+    model_.setSelectedClipID(id);
     const double length = MontageTiming(timelineDurations(), workingTransitions()).duration;
-    showToast("Added clip " + std::to_string(index + 1) + " · timeline " + TimeFormat::clock(length, false));
+    model_.showToast("Added clip " + std::to_string(index + 1) + " · timeline " + TimeFormat::clock(length, false));
 }
 
-void AppModel::append(TimelineClip clip, const Id& timelineID) {
-    auto list = timelines_;
+void TimelineSet::append(TimelineClip clip, const Id& timelineID) {
+    auto list = model_.timelines();
     const auto entry =
         std::find_if(list.begin(), list.end(), [&](const ProjectTimeline& t) { return t.id == timelineID; });
     if (entry == list.end()) return;
@@ -83,19 +86,19 @@ void AppModel::append(TimelineClip clip, const Id& timelineID) {
         MontageTiming(durations(entry->clips, transitions, entry->music, entry->musicSettings), transitions).duration;
     const std::string toast = "Added clip " + std::to_string(entry->clips.size()) + " to " + entry->name + " · " +
                               TimeFormat::clock(length, false);
-    setTimelines(std::move(list));
-    showToast(toast);
+    model_.setTimelines(std::move(list));
+    model_.showToast(toast);
 }
 
-std::string AppModel::addToTimelineTitle() const {
-    if (timelines_.size() < 2) return "Add to Timeline";
-    const auto active = std::find_if(timelines_.begin(), timelines_.end(),
-                                     [&](const ProjectTimeline& t) { return t.id == activeTimelineID_; });
-    return "Add to " + (active != timelines_.end() ? active->name : std::string("Timeline"));
+std::string TimelineSet::addToTimelineTitle() const {
+    if (model_.timelines().size() < 2) return "Add to Timeline";
+    const auto active = std::find_if(model_.timelines().begin(), model_.timelines().end(),
+                                     [&](const ProjectTimeline& t) { return t.id == model_.activeTimelineID(); });
+    return "Add to " + (active != model_.timelines().end() ? active->name : std::string("Timeline"));
 }
 
-void AppModel::moveClip(Id id, OptionalId before) {
-    auto clips = timeline_;
+void TimelineSet::moveClip(Id id, OptionalId before) {
+    auto clips = model_.timeline();
     const auto moving = std::find_if(clips.begin(), clips.end(), [&](const TimelineClip& c) { return c.id == id; });
     if (moving == clips.end()) return;
     TimelineClip clip = std::move(*moving);
@@ -104,74 +107,61 @@ void AppModel::moveClip(Id id, OptionalId before) {
         before ? std::find_if(clips.begin(), clips.end(), [&](const TimelineClip& c) { return c.id == *before; })
                : clips.end();
     clips.insert(target, std::move(clip));
-    setTimeline(std::move(clips));
+    model_.setTimeline(std::move(clips));
 }
 
-void AppModel::moveClip(Id id, int by) {
-    const auto found =
-        std::find_if(timeline_.begin(), timeline_.end(), [&](const TimelineClip& c) { return c.id == id; });
-    if (found == timeline_.end()) return;
-    const auto i = static_cast<long long>(found - timeline_.begin());
-    auto target = std::min(i + by, static_cast<long long>(timeline_.size()) - 1);
+void TimelineSet::moveClip(Id id, int by) {
+    const auto found = std::find_if(model_.timeline().begin(), model_.timeline().end(),
+                                    [&](const TimelineClip& c) { return c.id == id; });
+    if (found == model_.timeline().end()) return;
+    const auto i = static_cast<long long>(found - model_.timeline().begin());
+    auto target = std::min(i + by, static_cast<long long>(model_.timeline().size()) - 1);
     if (target < 0) {
         if (i == 0) return;
         target = 0;
     }
     if (target == i) return;
-    auto clips = timeline_;
+    auto clips = model_.timeline();
     std::swap(clips[static_cast<std::size_t>(i)], clips[static_cast<std::size_t>(target)]);
-    setTimeline(std::move(clips));
+    model_.setTimeline(std::move(clips));
 }
 
-void AppModel::setTransition(std::optional<ClipTransition> transition, std::size_t index) {
-    if (index >= timeline_.size()) return;
-    auto clips = timeline_;
+void TimelineSet::setTransition(std::optional<ClipTransition> transition, std::size_t index) {
+    if (index >= model_.timeline().size()) return;
+    auto clips = model_.timeline();
     clips[index].transition = transition;
-    setTimeline(std::move(clips));
+    model_.setTimeline(std::move(clips));
 }
 
-void AppModel::resetTransitions() {
-    auto clips = timeline_;
+void TimelineSet::resetTransitions() {
+    auto clips = model_.timeline();
     for (auto& clip : clips) clip.transition.reset();
-    setTimeline(std::move(clips));
+    model_.setTimeline(std::move(clips));
 }
 
-std::vector<TimelineUse> AppModel::timelineUses(const RideItem& ride) const {
+std::vector<TimelineUse> TimelineSet::timelineUses(const RideItem& ride) const {
     std::vector<TimelineUse> uses;
-    for (std::size_t i = 0; i < timeline_.size(); ++i) {
-        const auto& clip = timeline_[i];
+    for (std::size_t i = 0; i < model_.timeline().size(); ++i) {
+        const auto& clip = model_.timeline()[i];
         if (clip.sourceID != ride.id()) continue;
         uses.push_back({clip.id, static_cast<int>(i + 1), {clip.start, std::max(clip.start, clip.end)}});
     }
     return uses;
 }
 
-void AppModel::showInTimeline(Id clipID) {
-    setSelectedClipID(clipID);
-    setMode(WorkspaceMode::timeline);
+void TimelineSet::showInTimeline(Id clipID) {
+    model_.setSelectedClipID(clipID);
+    model_.setMode(WorkspaceMode::timeline);
 }
 
-void AppModel::editAdjustments(Id itemID) {
-    setListSelection(itemID);
-    setEditorInspectorTab(EditorInspectorTab::adjust);
-    setAdjustScope(AdjustScope::clip);
-    setMode(WorkspaceMode::edit);
+void TimelineSet::editAdjustments(Id itemID) {
+    model_.setListSelection(itemID);
+    model_.setEditorInspectorTab(EditorInspectorTab::adjust);
+    model_.setAdjustScope(AdjustScope::clip);
+    model_.setMode(WorkspaceMode::edit);
 }
 
-AppModel::OptionalId AppModel::listSelection() const { return selectedPhotoID_ ? selectedPhotoID_ : selectedRideID_; }
-
-void AppModel::setListSelection(OptionalId id) {
-    if (photo(id)) {
-        setSelectedPhotoID(id);
-        return;
-    }
-    setSelectedPhotoID(std::nullopt);
-    setSelectedRideID(id);
-}
-
-std::shared_ptr<RideItem> AppModel::selectedRide() const { return item(selectedRideID_); }
-
-void AppModel::updateText(Id textID, const std::function<void(TextOverlay&)>& change) {
+void TimelineSet::updateText(Id textID, const std::function<void(TextOverlay&)>& change) {
     const auto updateIn = [&](auto& items) {
         for (const auto& item : items) {
             auto texts = item->texts();
@@ -184,12 +174,7 @@ void AppModel::updateText(Id textID, const std::function<void(TextOverlay&)>& ch
         }
         return false;
     };
-    if (!updateIn(rides_)) updateIn(photos_);
-}
-
-std::optional<std::string> AppModel::projectName() const {
-    if (!projectURL_) return std::nullopt;
-    return projectURL_->stem().string();
+    if (!updateIn(model_.rides())) updateIn(model_.photos());
 }
 
 }  // namespace quarrow::app

@@ -1,8 +1,11 @@
 // How long each clip of a timeline plays, the montage segments a timeline becomes, and the montage built
 // from them. Nothing is cached: lengths and segments are worked out afresh at every call.
 
-#include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/TimelineSet.h"
 
+#include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/PhotoItem.h"
+#include "ApplicationModel/RideItem.h"
 #include "QuarrowKit/Audio/BeatSnapper.h"
 #include "QuarrowKit/Core/QuarrowError.h"
 #include "QuarrowKit/Render/ClipWarp.h"
@@ -16,18 +19,18 @@
 
 namespace quarrow::app {
 
-double AppModel::playLength(const TimelineClip& clip) const {
+double TimelineSet::playLength(const TimelineClip& clip) const {
     if (clip.effects.changesTime()) {
-        if (const auto ride = item(clip.sourceID)) {
+        if (const auto ride = model_.item(clip.sourceID)) {
             return ClipWarp::forRange(clip.start, clip.end, clip.effects, ride->ride()->duration()).duration();
         }
     }
     return clip.end - clip.start;
 }
 
-std::vector<double> AppModel::durations(const std::vector<TimelineClip>& clips,
-                                        const std::vector<ClipTransition>& transitions,
-                                        const std::optional<MusicBed>& music, const MusicSettings& settings) const {
+std::vector<double> TimelineSet::durations(const std::vector<TimelineClip>& clips,
+                                           const std::vector<ClipTransition>& transitions,
+                                           const std::optional<MusicBed>& music, const MusicSettings& settings) const {
     std::vector<double> lengths;
     lengths.reserve(clips.size());
     for (const auto& clip : clips) lengths.push_back(playLength(clip));
@@ -37,46 +40,47 @@ std::vector<double> AppModel::durations(const std::vector<TimelineClip>& clips,
     std::vector<double> available;
     available.reserve(clips.size());
     for (const auto& clip : clips) {
-        if (photo(clip.sourceID)) {
+        if (model_.photo(clip.sourceID)) {
             available.push_back(std::numeric_limits<double>::infinity());
             continue;
         }
-        const auto ride = item(clip.sourceID);
+        const auto ride = model_.item(clip.sourceID);
         const double limit = ride ? ride->ride()->duration() : clip.end;
         available.push_back(ClipWarp::forRange(clip.start, limit, clip.effects, limit).duration());
     }
     return BeatSnapper::snap(lengths, available, transitions, music->cutGrid(settings), 0.5);
 }
 
-std::vector<ClipTransition> AppModel::workingTransitions() const {
+std::vector<ClipTransition> TimelineSet::workingTransitions() const {
     std::vector<ClipTransition> transitions;
-    transitions.reserve(timeline_.size());
-    for (const auto& clip : timeline_) transitions.push_back(clip.transition.value_or(defaultTransition_));
+    transitions.reserve(model_.timeline().size());
+    for (const auto& clip : model_.timeline())
+        transitions.push_back(clip.transition.value_or(model_.defaultTransition()));
     return transitions;
 }
 
-std::vector<double> AppModel::timelineDurations() const {
-    return durations(timeline_, workingTransitions(), music_, musicSettings_);
+std::vector<double> TimelineSet::timelineDurations() const {
+    return durations(model_.timeline(), workingTransitions(), model_.music(), model_.musicSettings());
 }
 
-ImageAdjustments AppModel::adjustments(const RideItem& ride) const { return look_.combined(ride.adjust()); }
+ImageAdjustments TimelineSet::adjustments(const RideItem& ride) const { return model_.look().combined(ride.adjust()); }
 
-std::vector<MontageSegment> AppModel::segments(const std::vector<TimelineClip>& clips,
-                                               const std::vector<double>& lengths,
-                                               const std::vector<ClipTransition>& transitions,
-                                               const std::function<std::vector<TextOverlay>(const Id&)>& texts,
-                                               base::Size frame) const {
+std::vector<MontageSegment> TimelineSet::segments(const std::vector<TimelineClip>& clips,
+                                                  const std::vector<double>& lengths,
+                                                  const std::vector<ClipTransition>& transitions,
+                                                  const std::function<std::vector<TextOverlay>(const Id&)>& texts,
+                                                  base::Size frame) const {
     std::vector<MontageSegment> segments;
     segments.reserve(clips.size());
     for (std::size_t i = 0; i < clips.size(); ++i) {
         const auto& clip = clips[i];
-        if (const auto picture = photo(clip.sourceID)) {
+        if (const auto picture = model_.photo(clip.sourceID)) {
             auto segment = MontageSegment::forPhoto(picture->photo(), lengths[i], clip.framings[frame], clip.slowZoom,
-                                                    look_.combined(picture->adjust()), transitions[i]);
+                                                    model_.look().combined(picture->adjust()), transitions[i]);
             segment.setTexts(texts(picture->id()));
             segment.setTextKey(picture->id());
             segments.push_back(std::move(segment));
-        } else if (const auto ride = item(clip.sourceID)) {
+        } else if (const auto ride = model_.item(clip.sourceID)) {
             auto segment = MontageSegment::forRide(ride->ride(), clip.start, clip.end, clip.framings[frame],
                                                    adjustments(*ride), transitions[i], clip.effects);
             // The beat snapper may have given the clip another length than its own range plays.
@@ -89,10 +93,11 @@ std::vector<MontageSegment> AppModel::segments(const std::vector<TimelineClip>& 
     return segments;
 }
 
-std::vector<MontageSegment> AppModel::segments(const ProjectTimeline& timeline, base::Size size) const {
-    if (timeline.id == activeTimelineID_) {
+std::vector<MontageSegment> TimelineSet::segments(const ProjectTimeline& timeline, base::Size size) const {
+    if (timeline.id == model_.activeTimelineID()) {
         return segments(
-            timeline_, timelineDurations(), workingTransitions(), [this](const Id& id) { return texts(id); }, size);
+            model_.timeline(), timelineDurations(), workingTransitions(),
+            [this](const Id& id) { return model_.texts(id); }, size);
     }
     const auto transitions = timeline.transitions();
     const auto lengths = durations(timeline.clips, transitions, timeline.music, timeline.musicSettings);
@@ -105,8 +110,8 @@ std::vector<MontageSegment> AppModel::segments(const ProjectTimeline& timeline, 
         size);
 }
 
-void AppModel::montage(const Id& timelineID, const ExportPreset& preset,
-                       std::function<void(TaskResult<BuiltComposition>)> done) {
+void TimelineSet::montage(const Id& timelineID, const ExportPreset& preset,
+                          std::function<void(TaskResult<BuiltComposition>)> done) {
     const auto failed = [&](const std::string& reason) {
         done(TaskResult<BuiltComposition>::failure(std::make_exception_ptr(QuarrowError::exportFailed(reason))));
     };
@@ -119,7 +124,7 @@ void AppModel::montage(const Id& timelineID, const ExportPreset& preset,
         const base::Size size{static_cast<double>(preset.width), static_cast<double>(preset.height)};
         auto built = segments(state, size);
         startTask(
-            WorkPool::longWork, this,
+            WorkPool::longWork, &model_,
             [segments = std::move(built), state = std::move(state), size, preset](std::stop_token) {
                 return CompositionFactory::montage(segments, state.overlay, size, preset.maxFPS, preset.safeInsets,
                                                    state.startFade, state.endFade, state.metrics, state.music,
@@ -129,45 +134,45 @@ void AppModel::montage(const Id& timelineID, const ExportPreset& preset,
     });
 }
 
-struct AppModel::HorizonLoad {
+struct TimelineSet::HorizonLoad {
     std::vector<base::Uuid> ids;
     std::size_t next = 0;
     std::set<base::Uuid> seen;
     std::function<void()> done;
 };
 
-void AppModel::loadHorizons(const std::vector<Id>& ids, Done done) {
+void TimelineSet::loadHorizons(const std::vector<Id>& ids, Done done) {
     auto load = std::make_shared<HorizonLoad>();
     load->ids = ids;
     load->done = std::move(done);
     loadNextHorizon(std::move(load));
 }
 
-void AppModel::loadNextHorizon(std::shared_ptr<HorizonLoad> load) {
+void TimelineSet::loadNextHorizon(std::shared_ptr<HorizonLoad> load) {
     while (load->next < load->ids.size()) {
         const auto id = load->ids[load->next++];
         if (!load->seen.insert(id).second) continue;
-        const auto ride = item(id);
+        const auto ride = model_.item(id);
         if (!ride || adjustments(*ride).horizon <= 0 || ride->sensors()) continue;
         // Waits for the read to end (this one, or one already running), never by looking again and again.
         // The ride is held until then, so that its read completes even if it leaves the project meanwhile.
-        ride->loadSensors([model = QPointer<AppModel>(this), load, ride]() mutable {
-            if (model) model->loadNextHorizon(std::move(load));
+        ride->loadSensors([model = QPointer<AppModel>(&model_), load, ride]() mutable {
+            if (model) TimelineSet::of(*model).loadNextHorizon(std::move(load));
         });
         return;
     }
     if (load->done) load->done();
 }
 
-TimelineSummary AppModel::summary(const Id& timelineID) const {
+TimelineSummary TimelineSet::summary(const Id& timelineID) const {
     const auto presetNamed = [](const std::string& id) {
         return ExportPreset::named(id).value_or(ExportPreset::defaultPreset());
     };
-    if (timelineID == activeTimelineID_) {
-        return {static_cast<int>(timeline_.size()), MontageTiming(timelineDurations(), workingTransitions()).duration,
-                presetNamed(presetID_)};
+    if (timelineID == model_.activeTimelineID()) {
+        return {static_cast<int>(model_.timeline().size()),
+                MontageTiming(timelineDurations(), workingTransitions()).duration, presetNamed(model_.presetID())};
     }
-    for (const auto& timeline : timelines_) {
+    for (const auto& timeline : model_.timelines()) {
         if (timeline.id != timelineID) continue;
         const auto transitions = timeline.transitions();
         const auto lengths = durations(timeline.clips, transitions, timeline.music, timeline.musicSettings);

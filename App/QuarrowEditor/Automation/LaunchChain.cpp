@@ -1,13 +1,19 @@
 #include "Automation/LaunchChain.h"
 
+#include "ApplicationModel/ActivityLinks.h"
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/AppSettings.h"
+#include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/TimelineSet.h"
 #include "Automation/AutomationHost.h"
 #include "Automation/GPSLine.h"
 #include "Automation/UndoSelfTest.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/StoredEnum.h"
 #include "Platform/Foundation/UnicodeText.h"
+#include "ProjectFiles/MediaLibrary.h"
 #include "ProjectFiles/PhotosCopies.h"
+#include "ProjectFiles/ProjectSession.h"
 #include "QuarrowKit/Render/ImageLook.h"
 #include "QuarrowKit/Widgets/WidgetKind.h"
 #include "Support/BackgroundTask.h"
@@ -161,7 +167,7 @@ void LaunchChain::runStep(std::shared_ptr<Run> run, std::size_t index) {
 void LaunchChain::newProject(Run& run, Next next) {
     if (auto name = run.arguments.value("--new-project")) {
         const std::string safe = AppSettings::safeName(*name);
-        model_.saveProject(model_.settings().projectsFolder() / safe / (safe + ".json"));
+        ProjectSession::of(model_).saveProject(model_.settings().projectsFolder() / safe / (safe + ".json"));
     }
     next();
 }
@@ -176,7 +182,7 @@ void LaunchChain::importFiles(Run& run, Next next) {
     QPointer<LaunchChain> self(this);
     run.sleeps.sleep(later ? 3.0 : 0.0, [self, urls = std::move(urls), next = std::move(next)]() mutable {
         if (!self) return;
-        self->model_.importURLs(std::move(urls), true, std::move(next));
+        MediaLibrary::of(self->model_).importURLs(std::move(urls), true, std::move(next));
     });
 }
 
@@ -195,7 +201,7 @@ void LaunchChain::openProject(Run& run, Next next) {
 void LaunchChain::renameProject(Run& run, Next next) {
     const auto name = run.arguments.value("--rename-project");
     if (!name) return next();
-    model_.renameProject(*name, [next = std::move(next)](bool) { next(); });
+    ProjectSession::of(model_).renameProject(*name, [next = std::move(next)](bool) { next(); });
 }
 
 void LaunchChain::importAsPhotos(Run& run, Next next) {
@@ -207,7 +213,7 @@ void LaunchChain::importAsPhotos(Run& run, Next next) {
     AppModel& model = model_;
     startTask(
         WorkPool::longWork, &model_,
-        [file = pathOf(*path), folder = AppModel::photosCopiesFolder()](std::stop_token stop) {
+        [file = pathOf(*path), folder = MediaLibrary::photosCopiesFolder()](std::stop_token stop) {
             return PhotosCopies::keep(file, true, folder, nullptr, stop);
         },
         [&model, self, next = std::move(next)](TaskResult<fs::path> result) mutable {
@@ -215,7 +221,7 @@ void LaunchChain::importAsPhotos(Run& run, Next next) {
             if (!self) return;
             // A file that cannot be kept is passed over without a word; the run goes on.
             if (!result.ok()) return next();
-            model.importURLs({result.value()}, true, std::move(next));
+            MediaLibrary::of(model).importURLs({result.value()}, true, std::move(next));
         });
 }
 
@@ -223,7 +229,7 @@ void LaunchChain::music(Run& run, Next next) {
     const auto path = run.arguments.value("--music");
     if (!path) return next();
     // The model reports a song it cannot load itself; the run goes on either way.
-    model_.setMusic(pathOf(*path), false, std::move(next));
+    TimelineSet::of(model_).setMusic(pathOf(*path), false, std::move(next));
 }
 
 void LaunchChain::logo(Run& run, Next next) {
@@ -337,7 +343,7 @@ void LaunchChain::selectRide(Run& run, Next next) {
 
 void LaunchChain::activityGPS(Run& run, Next next) {
     for (const auto& name : LaunchArguments::splitList(run.arguments.value("--activity-gps").value_or("")))
-        if (const auto ride = rideNamed(name)) model_.useActivityGPS(ride, true);
+        if (const auto ride = rideNamed(name)) ActivityLinks::of(model_).useActivityGPS(ride, true);
     next();
 }
 
@@ -402,7 +408,7 @@ void LaunchChain::saveAs(Run& run, Next next) {
         // stay. A failure to encode or write is dropped, as every step's own file failures are: the run
         // goes on and the missing file is what a script sees.
         try {
-            base::writeFileAtomically(pathOf(*path), model_.makeDocument(true).encoded());
+            base::writeFileAtomically(pathOf(*path), ProjectSession::of(model_).makeDocument(true).encoded());
         } catch (const std::exception&) {
         }
     }

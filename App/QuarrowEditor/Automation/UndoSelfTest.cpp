@@ -1,8 +1,12 @@
 #include "Automation/UndoSelfTest.h"
 
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/TimelineSet.h"
+#include "ApplicationModel/UndoTracker.h"
 #include "Automation/AutomationHost.h"
 #include "Automation/RunSleeps.h"
+#include "ProjectFiles/ProjectSession.h"
 #include "Support/Output.h"
 #include "Support/UndoManager.h"
 
@@ -67,7 +71,7 @@ struct Test : std::enable_shared_from_this<Test> {
     }
 
     void waitForManager(int pass) {
-        manager = dynamic_cast<const UndoManager*>(model.history().undoManager());
+        manager = dynamic_cast<const UndoManager*>(UndoTracker::of(model).history().undoManager());
         if (manager) return begin();
         if (pass == 50) {
             log("no undo manager");
@@ -82,8 +86,8 @@ struct Test : std::enable_shared_from_this<Test> {
         log("the window's undo manager: " + flag(bound));
         if (host)
             if (auto item = host->undoMenuItem()) log("Edit menu: \u201c" + item->title + "\u201d " + item->shortcut);
-        opening = model.signature();
-        openingEdited = model.isEdited();
+        opening = ProjectSession::of(model).signature();
+        openingEdited = ProjectSession::of(model).isEdited();
         makeSteps();
         runEdit(0);
     }
@@ -159,7 +163,7 @@ struct Test : std::enable_shared_from_this<Test> {
                  });
              })},
             {"delete the last clip", [this] { return model.timeline().size() >= 2; },
-             now([this] { model.deleteClip(model.timeline().back().id); })},
+             now([this] { TimelineSet::of(model).deleteClip(model.timeline().back().id); })},
             {"add a text", hasRide, now([this] {
                  auto texts = ride->texts();
                  texts.emplace_back(base::Uuid::random(), "Undo test", "", TextOverlay::Style::panel, 1,
@@ -179,21 +183,22 @@ struct Test : std::enable_shared_from_this<Test> {
              })},
             {"keep the bottom sharp", hasRide,
              now([this] { editRideAdjust([](ImageAdjustments& a) { a.speedBlurBottom = 35; }); })},
-            {"new timeline", always, now([this] { model.newTimeline(); })},
-            {"rename it", always, now([this] { model.renameTimeline(model.activeTimelineID(), "Undo Test"); })},
+            {"new timeline", always, now([this] { TimelineSet::of(model).newTimeline(); })},
+            {"rename it", always,
+             now([this] { TimelineSet::of(model).renameTimeline(model.activeTimelineID(), "Undo Test"); })},
             {"remove a ride", [this] { return model.rides().size() >= 2; },
-             now([this] { model.remove(model.rides().back()); })},
+             now([this] { TimelineSet::of(model).remove(model.rides().back()); })},
         };
     }
 
     /// Twenty scale changes 16 ms apart under a pointer hold, so the history can only commit them together.
     void dragBigger(int k, Next next) {
-        if (k == 1) model.history().hold(UndoHistory<ProjectSnapshot>::Hold::pointer);
+        if (k == 1) UndoTracker::of(model).history().hold(UndoHistory<ProjectSnapshot>::Hold::pointer);
         edit(model, &AppModel::overlay, &AppModel::setOverlay, [k](OverlayConfig& o) { o.scale = 1 + k / 50.0; });
         auto self = shared_from_this();
         sleeps.sleep(0.016, [self, k, next = std::move(next)]() mutable {
             if (k < 20) return self->dragBigger(k + 1, std::move(next));
-            self->model.history().release(UndoHistory<ProjectSnapshot>::Hold::pointer);
+            UndoTracker::of(self->model).history().release(UndoHistory<ProjectSnapshot>::Hold::pointer);
             next();
         });
     }
@@ -210,7 +215,7 @@ struct Test : std::enable_shared_from_this<Test> {
         if (index == 10) chooseRide();  // once, after "delete the last clip"
         if (index == steps.size()) return typingTest();
         if (!steps[index].when()) return runEdit(index + 1);
-        model.history().flush();
+        UndoTracker::of(model).history().flush();
         ++expected;
         auto self = shared_from_this();
         steps[index].edit([self, index] {
@@ -221,7 +226,7 @@ struct Test : std::enable_shared_from_this<Test> {
                               " steps)");
                 else
                     self->log(name + " \u2192 \u201c" + self->title() + "\u201d (" + std::to_string(self->count()) +
-                              " steps, edited " + flag(self->model.isEdited()) + ")");
+                              " steps, edited " + flag(ProjectSession::of(self->model).isEdited()) + ")");
                 self->runEdit(index + 1);
             });
         });
@@ -237,7 +242,7 @@ struct Test : std::enable_shared_from_this<Test> {
             AutomationHost& host = *self->host;
             host.insertText("x");
             host.deleteBackward();
-            self->model.history().flush();
+            UndoTracker::of(self->model).history().flush();
             host.insertText("y");
             self->typingBase = self->count();
             edit(self->model, &AppModel::look, &AppModel::setLook, [](ImageAdjustments& a) { a.contrast += 0.2; });
@@ -256,8 +261,8 @@ struct Test : std::enable_shared_from_this<Test> {
     }
 
     void undoAll() {
-        edited = model.signature();
-        auto& history = model.history();
+        edited = ProjectSession::of(model).signature();
+        auto& history = UndoTracker::of(model).history();
         for (int pass = 0; pass < 100; ++pass)
             if (history.canUndo()) {
                 history.undo();
@@ -267,10 +272,11 @@ struct Test : std::enable_shared_from_this<Test> {
         settle([self] {
             auto& model = self->model;
             self->log("undid " + std::to_string(self->undone) + " of " + std::to_string(self->expected) +
-                      ": back as opened " + flag(model.signature() == self->opening) + ", edited " +
-                      flag(model.isEdited()) + " (opened edited " + flag(self->openingEdited) + ")");
+                      ": back as opened " + flag(ProjectSession::of(model).signature() == self->opening) + ", edited " +
+                      flag(ProjectSession::of(model).isEdited()) + " (opened edited " + flag(self->openingEdited) +
+                      ")");
             for (int pass = 0; pass < 100; ++pass)
-                if (model.history().canRedo()) model.history().redo();
+                if (UndoTracker::of(model).history().canRedo()) UndoTracker::of(model).history().redo();
             self->settle([self] {
                 auto& model = self->model;
                 std::string name = "Timeline";
@@ -279,12 +285,14 @@ struct Test : std::enable_shared_from_this<Test> {
                         name = timeline.name;
                         break;
                     }
-                self->log("redid: as edited " + flag(model.signature() == self->edited) + ", edited " +
-                          flag(model.isEdited()) + ", open timeline \u201c" + name + "\u201d");
+                self->log("redid: as edited " + flag(ProjectSession::of(model).signature() == self->edited) +
+                          ", edited " + flag(ProjectSession::of(model).isEdited()) + ", open timeline \u201c" + name +
+                          "\u201d");
                 for (int pass = 0; pass < 100; ++pass)
-                    if (model.history().canUndo()) model.history().undo();
+                    if (UndoTracker::of(model).history().canUndo()) UndoTracker::of(model).history().undo();
                 self->settle([self] {
-                    self->log("done: back as opened " + flag(self->model.signature() == self->opening));
+                    self->log("done: back as opened " +
+                              flag(ProjectSession::of(self->model).signature() == self->opening));
                     auto done = std::move(self->done);
                     if (done) done();
                 });

@@ -1,8 +1,14 @@
 // Where media files lie, and "Copy Media into Project…": gathering what a project uses from cards and
 // drives into its folder, so that it keeps working once they are ejected.
 
-#include "ApplicationModel/AppModel.h"
+#include "ProjectFiles/MediaLibrary.h"
 
+#include "ApplicationModel/ActivityItem.h"
+#include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/AppSettings.h"
+#include "ApplicationModel/PhotoItem.h"
+#include "ApplicationModel/RideItem.h"
+#include "ProjectFiles/ProjectSession.h"
 #include "Support/MediaCopier.h"
 
 #include <QStorageInfo>
@@ -27,14 +33,14 @@ bool somethingAt(const std::filesystem::path& path) {
 
 }  // namespace
 
-FileLocation AppModel::location(const Path& url) const {
-    if (liesInside(url, settings_->projectFolder(projectURL_))) return FileLocation::inProject();
+FileLocation MediaLibrary::location(const Path& url) const {
+    if (liesInside(url, model_.settings().projectFolder(model_.projectURL()))) return FileLocation::inProject();
     if (auto name = removableVolume(url)) return FileLocation::removable(std::move(*name));
     return FileLocation::folder(homeAbbreviated(url.parent_path()));
 }
 
-MediaSummary AppModel::mediaOutsideProject() const {
-    const Path folder = settings_->projectFolder(projectURL_);
+MediaSummary MediaLibrary::mediaOutsideProject() const {
+    const Path folder = model_.settings().projectFolder(model_.projectURL());
     MediaSummary summary;
     for (const auto& file : mediaFiles()) {
         if (liesInside(file, folder)) continue;
@@ -56,44 +62,46 @@ MediaSummary AppModel::mediaOutsideProject() const {
     return summary;
 }
 
-void AppModel::askToCopyMedia() {
-    if (!projectURL_) {
-        setSaveSheet(SaveSheetRequest::beforeCopyMedia());
+void MediaLibrary::askToCopyMedia() {
+    if (!model_.projectURL()) {
+        model_.setSaveSheet(SaveSheetRequest::beforeCopyMedia());
         return;
     }
     auto summary = mediaOutsideProject();
     if (!summary.files.empty()) {
-        setCopyMediaPrompt(std::move(summary));
+        model_.setCopyMediaPrompt(std::move(summary));
     } else if (!summary.missing.empty()) {
         std::string names;
         for (const auto& file : summary.missing) names += (names.empty() ? "" : ", ") + file.filename().string();
-        setErrorMessage("Couldn't find " + names + ". Connect the card or drive they're on, then try again.");
+        model_.setErrorMessage("Couldn't find " + names + ". Connect the card or drive they're on, then try again.");
     } else {
-        setErrorMessage("Everything this project uses is already in its folder.");
+        model_.setErrorMessage("Everything this project uses is already in its folder.");
     }
 }
 
-void AppModel::copyMediaIntoProject(Done done) {
+void MediaLibrary::copyMediaIntoProject(Done done) {
     const auto finish = [done] {
         if (done) done();
     };
-    if (!projectURL_) return finish();
+    if (!model_.projectURL()) return finish();
     auto files = mediaOutsideProject().files;
     if (files.empty()) return finish();
-    const auto generation = projectGeneration_;
+    const auto generation = model_.projectGeneration();
     copyIntoProject(files, true, [this, files, generation, finish](std::optional<std::vector<Path>> copies) {
         // A project opened or started meanwhile is not this one.
-        if (!copies || generation != projectGeneration_ || !projectURL_) return finish();
+        if (!copies || generation != model_.projectGeneration() || !model_.projectURL()) return finish();
         std::map<std::string, std::string> moves;
         for (std::size_t i = 0; i < files.size() && i < copies->size(); ++i)
             if (standardized(files[i]) != standardized((*copies)[i]))
                 moves.insert_or_assign(files[i].string(), (*copies)[i].string());
         if (moves.empty()) return finish();
         const auto count = moves.size();
-        const Path url = *projectURL_;
-        reopen(makeDocument(true).relocating(moves), url, [this, url, count, finish] {
-            if (saveProject(url))
-                showToast("Copied " + std::to_string(count) + " file" + (count == 1 ? "" : "s") + " into the project");
+        const Path url = *model_.projectURL();
+        auto& session = ProjectSession::of(model_);
+        session.reopen(session.makeDocument(true).relocating(moves), url, [this, url, count, finish] {
+            if (ProjectSession::of(model_).saveProject(url))
+                model_.showToast("Copied " + std::to_string(count) + " file" + (count == 1 ? "" : "s") +
+                                 " into the project");
             finish();
         });
     });

@@ -3,6 +3,7 @@
 #include "ApplicationModel/AppModel.h"
 #include "Platform/Foundation/UnicodeText.h"
 #include "Platform/Foundation/Utf8.h"
+#include "ProjectFiles/MediaLibrary.h"
 #include "ProjectFiles/PhotosCopies.h"
 #include "Support/BackgroundTask.h"
 
@@ -89,12 +90,12 @@ struct DropRun {
     std::vector<fs::path> urls;
     std::vector<DropItem> media;
     std::size_t next = 0;
-    AppModel::Done done;
+    ModelPart::Done done;
 };
 
 }  // namespace
 
-void AppModel::importDrop(std::vector<DropItem> items, Done done) {
+void MediaLibrary::importDrop(std::vector<DropItem> items, Done done) {
     auto run = std::make_shared<DropRun>();
     run->done = std::move(done);
     bool others = false;
@@ -115,24 +116,25 @@ void AppModel::importDrop(std::vector<DropItem> items, Done done) {
     };
     if (run->media.empty()) {
         // Reported only when nothing of the drop could be used.
-        if (run->urls.empty() && others) setErrorMessage("Olvara can import videos, photos, GPX tracks and songs.");
+        if (run->urls.empty() && others)
+            model_.setErrorMessage("Olvara can import videos, photos, GPX tracks and songs.");
         return finish();
     }
-    setPhotosCopying(photosCopying() + static_cast<int>(run->media.size()));
+    model_.setPhotosCopying(model_.photosCopying() + static_cast<int>(run->media.size()));
     const fs::path folder = photosCopiesFolder();
     auto step = std::make_shared<std::function<void()>>();
     *step = [this, run, folder, finish, weakStep = std::weak_ptr<std::function<void()>>(step)] {
         if (run->next == run->media.size()) return finish();
         const fs::path file = run->media[run->next++].path;
         startTask(
-            WorkPool::longWork, this,
+            WorkPool::longWork, &model_,
             [file, folder](std::stop_token stop) { return PhotosCopies::keep(file, false, folder, nullptr, stop); },
             [this, run, keepStep = weakStep.lock()](TaskResult<fs::path> result) {
                 if (result.ok())
                     run->urls.push_back(result.value());
                 else if (result.failed())
-                    setErrorMessage("Couldn't get what was dropped: " + result.errorMessage());
-                setPhotosCopying(photosCopying() - 1);
+                    model_.setErrorMessage("Couldn't get what was dropped: " + result.errorMessage());
+                model_.setPhotosCopying(model_.photosCopying() - 1);
                 (*keepStep)();
             });
     };

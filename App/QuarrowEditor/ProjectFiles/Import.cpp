@@ -1,8 +1,16 @@
 // Files of any kind coming into the project: sorted into songs, photos, activity files and camera videos,
 // copied into the project first where the preference says so, videos grouped into rides by recording.
 
-#include "ApplicationModel/AppModel.h"
+#include "ProjectFiles/MediaLibrary.h"
 
+#include "ApplicationModel/ActivityItem.h"
+#include "ApplicationModel/ActivityLinks.h"
+#include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/AppSettings.h"
+#include "ApplicationModel/PhotoItem.h"
+#include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/TimelineSet.h"
+#include "ApplicationModel/UndoTracker.h"
 #include "Platform/Foundation/Utf8.h"
 #include "QuarrowKit/Activity/ActivityFile.h"
 #include "QuarrowKit/Audio/MusicBed.h"
@@ -46,7 +54,13 @@ struct PhotoRead {
 
 }  // namespace
 
-struct AppModel::ImportRun {
+MediaLibrary::MediaLibrary(AppModel& model) : model_(model) {}
+
+MediaLibrary::~MediaLibrary() = default;
+
+MediaLibrary& MediaLibrary::of(const AppModel& model) { return model.part<MediaLibrary>(); }
+
+struct MediaLibrary::ImportRun {
     enum Step { copyStep, songStep, photoStep, activityStep, videoStep, linkStep };
 
     std::vector<Path> urls;
@@ -60,7 +74,7 @@ struct AppModel::ImportRun {
     Items<RideItem> added;
 };
 
-std::vector<AppModel::Path> AppModel::storableOnly(std::vector<Path> urls) {
+std::vector<MediaLibrary::Path> MediaLibrary::storableOnly(std::vector<Path> urls) {
     // The project file holds paths as UTF-8 text: a path that is not would be taken now and fail every save.
     std::vector<Path> kept;
     std::string refused;
@@ -72,35 +86,35 @@ std::vector<AppModel::Path> AppModel::storableOnly(std::vector<Path> urls) {
         }
     }
     if (!refused.empty()) {
-        setErrorMessage("Couldn't import " + refused +
-                        ": a project can only hold files whose name and folders are UTF-8 text. Rename them and "
-                        "import them again.");
+        model_.setErrorMessage("Couldn't import " + refused +
+                               ": a project can only hold files whose name and folders are UTF-8 text. Rename them and "
+                               "import them again.");
     }
     return kept;
 }
 
-void AppModel::importURLs(std::vector<Path> urls, bool copy, Done done) {
+void MediaLibrary::importURLs(std::vector<Path> urls, bool copy, Done done) {
     auto run = std::make_shared<ImportRun>();
-    run->bracket = openWorkStep();
+    run->bracket = UndoTracker::of(model_).openWorkStep();
     run->copy = copy;
     run->done = std::move(done);
-    run->generation = projectGeneration_;
+    run->generation = model_.projectGeneration();
     run->urls = storableOnly(std::move(urls));
     importStep(std::move(run), ImportRun::copyStep);
 }
 
-void AppModel::importStep(std::shared_ptr<ImportRun> run, int step) {
-    if (run->generation != projectGeneration_) return finishImport(std::move(run));
+void MediaLibrary::importStep(std::shared_ptr<ImportRun> run, int step) {
+    if (run->generation != model_.projectGeneration()) return finishImport(std::move(run));
     switch (step) {
     case ImportRun::copyStep: {
-        if (!run->copy || settings_->importCopy() == ImportCopy::never) break;
+        if (!run->copy || model_.settings().importCopy() == ImportCopy::never) break;
         auto all = withChapters(run->urls);
         const auto copies = std::count_if(all.begin(), all.end(), [&](const Path& url) { return needsCopy(url); });
         if (copies == 0) break;
-        if (!projectURL_) {
-            setPendingImport(all);
+        if (!model_.projectURL()) {
+            model_.setPendingImport(all);
             // The Save Project sheet takes the files up again once the project has a folder.
-            setSaveSheet(SaveSheetRequest::beforeImport(static_cast<int>(copies)));
+            model_.setSaveSheet(SaveSheetRequest::beforeImport(static_cast<int>(copies)));
             return finishImport(std::move(run));
         }
         copyIntoProject(std::move(all), false, [this, run](std::optional<std::vector<Path>> copied) mutable {
@@ -113,7 +127,8 @@ void AppModel::importStep(std::shared_ptr<ImportRun> run, int step) {
     case ImportRun::songStep: {
         const auto songs = ofKind(run->urls, Kind::song);
         if (songs.empty()) break;
-        setMusic(songs.front(), false, [this, run]() mutable { importStep(std::move(run), ImportRun::photoStep); });
+        TimelineSet::of(model_).setMusic(songs.front(), false,
+                                         [this, run]() mutable { importStep(std::move(run), ImportRun::photoStep); });
         return;
     }
     case ImportRun::photoStep: {
@@ -133,18 +148,19 @@ void AppModel::importStep(std::shared_ptr<ImportRun> run, int step) {
         for (const auto& video : videos) {
             auto group = Ride::goproChapters(video);
             if (std::find(run->groups.begin(), run->groups.end(), group) != run->groups.end()) continue;
-            const bool held = std::any_of(rides_.begin(), rides_.end(),
+            const bool held = std::any_of(model_.rides().begin(), model_.rides().end(),
                                           [&](const auto& ride) { return ride->cameraRide()->urls() == group; });
             if (!held) run->groups.push_back(std::move(group));
         }
         if (run->groups.empty()) return finishImport(std::move(run));
         run->importingHeld = static_cast<int>(run->groups.size());
-        setImporting(importing_ + run->importingHeld);
+        model_.setImporting(model_.importing() + run->importingHeld);
         return loadNextGroup(std::move(run));
     }
     case ImportRun::linkStep:
-        if (run->added.empty() || activities_.empty()) return finishImport(std::move(run));
-        autoLink(run->added, std::nullopt, [this, run]() mutable { finishImport(std::move(run)); });
+        if (run->added.empty() || model_.activities().empty()) return finishImport(std::move(run));
+        ActivityLinks::of(model_).autoLink(run->added, std::nullopt,
+                                           [this, run]() mutable { finishImport(std::move(run)); });
         return;
     default:
         return finishImport(std::move(run));
@@ -152,10 +168,10 @@ void AppModel::importStep(std::shared_ptr<ImportRun> run, int step) {
     importStep(std::move(run), step + 1);
 }
 
-void AppModel::importPhotos(std::shared_ptr<ImportRun> run, std::vector<Path> urls) {
+void MediaLibrary::importPhotos(std::shared_ptr<ImportRun> run, std::vector<Path> urls) {
     // Read off the GUI thread (a folder of photos on a slow card takes seconds), applied in name order.
     startTask(
-        WorkPool::longWork, this,
+        WorkPool::longWork, &model_,
         [urls = byName(std::move(urls))](std::stop_token stop) {
             std::vector<PhotoRead> reads;
             for (const auto& url : urls) {
@@ -171,14 +187,14 @@ void AppModel::importPhotos(std::shared_ptr<ImportRun> run, std::vector<Path> ur
             return reads;
         },
         [this, run](TaskResult<std::vector<PhotoRead>> result) mutable {
-            if (run->generation != projectGeneration_ || !result.ok()) return finishImport(std::move(run));
+            if (run->generation != model_.projectGeneration() || !result.ok()) return finishImport(std::move(run));
             std::vector<std::string> failed;
             for (const auto& read : result.value()) {
                 const auto key = standardized(read.url);
-                const auto held = std::find_if(photos_.begin(), photos_.end(),
+                const auto held = std::find_if(model_.photos().begin(), model_.photos().end(),
                                                [&](const auto& p) { return standardized(p->photo()->url()) == key; });
-                if (held != photos_.end()) {
-                    setSelectedPhotoID((*held)->id());
+                if (held != model_.photos().end()) {
+                    model_.setSelectedPhotoID((*held)->id());
                     continue;
                 }
                 if (!read.photo) {
@@ -186,124 +202,122 @@ void AppModel::importPhotos(std::shared_ptr<ImportRun> run, std::vector<Path> ur
                     continue;
                 }
                 auto item = std::make_shared<PhotoItem>(read.photo);
-                auto list = photos_;
+                auto list = model_.photos();
                 list.push_back(item);
-                setPhotos(std::move(list));
-                setSelectedPhotoID(item->id());
+                model_.setPhotos(std::move(list));
+                model_.setSelectedPhotoID(item->id());
                 loadThumbnail(item);
             }
             if (!failed.empty()) {
                 std::string names;
                 for (const auto& name : failed) names += (names.empty() ? "" : ", ") + name;
-                setErrorMessage("Couldn't read " + names + " as a photo.");
+                model_.setErrorMessage("Couldn't read " + names + " as a photo.");
             }
             importStep(std::move(run), ImportRun::activityStep);
         });
 }
 
-void AppModel::loadNextGroup(std::shared_ptr<ImportRun> run) {
-    if (run->generation != projectGeneration_) return finishImport(std::move(run));
+void MediaLibrary::loadNextGroup(std::shared_ptr<ImportRun> run) {
+    if (run->generation != model_.projectGeneration()) return finishImport(std::move(run));
     if (run->nextGroup >= run->groups.size()) return importStep(std::move(run), ImportRun::linkStep);
     const auto group = run->groups[run->nextGroup++];
     startTask(
-        WorkPool::longWork, this,
+        WorkPool::longWork, &model_,
         [group](std::stop_token stop) {
             auto ride = Ride::load(group, std::nullopt, 0, std::nullopt, stop);
             const double share = RideItem::gpsShareOf(*ride);
             return std::make_pair(std::move(ride), share);
         },
         [this, run, group](TaskResult<std::pair<std::shared_ptr<const Ride>, double>> result) mutable {
-            if (run->generation == projectGeneration_) {
+            if (run->generation == model_.projectGeneration()) {
                 if (result.failed()) {
                     const std::string name = group.empty() ? "file" : group.front().filename().string();
-                    setErrorMessage(name + ": " + result.errorMessage());
+                    model_.setErrorMessage(name + ": " + result.errorMessage());
                 } else if (result.ok()) {
                     auto item = std::make_shared<RideItem>(result.value().first, result.value().second);
                     run->added.push_back(item);
-                    auto list = rides_;
+                    auto list = model_.rides();
                     list.push_back(item);
-                    setRides(std::move(list));
-                    setSelectedRideID(item->id());
-                    setSelectedPhotoID(std::nullopt);
-                    if (!compareAID_) {
-                        setCompareAID(item->id());
-                    } else if (!compareBID_ && *compareAID_ != item->id()) {
-                        setCompareBID(item->id());
+                    model_.setRides(std::move(list));
+                    model_.setSelectedRideID(item->id());
+                    model_.setSelectedPhotoID(std::nullopt);
+                    if (!model_.compareAID()) {
+                        model_.setCompareAID(item->id());
+                    } else if (!model_.compareBID() && *model_.compareAID() != item->id()) {
+                        model_.setCompareBID(item->id());
                     }
                     loadThumbnail(item);
                 }
             }
             --run->importingHeld;
-            setImporting(std::max(0, importing_ - 1));
+            model_.setImporting(std::max(0, model_.importing() - 1));
             loadNextGroup(std::move(run));
         });
 }
 
-void AppModel::finishImport(std::shared_ptr<ImportRun> run) {
-    if (run->importingHeld > 0) setImporting(std::max(0, importing_ - run->importingHeld));
+void MediaLibrary::finishImport(std::shared_ptr<ImportRun> run) {
+    if (run->importingHeld > 0) model_.setImporting(std::max(0, model_.importing() - run->importingHeld));
     run->importingHeld = 0;
     run->bracket.reset();
     if (auto done = std::move(run->done)) done();
 }
 
-void AppModel::setMusic(const Path& url, bool keepSettings, Done done) {
-    const Id target = activeTimelineID_;
-    setMusicLoading(true);
-    startTask(
-        WorkPool::longWork, this, [url](std::stop_token stop) { return MusicBed::load(url, stop); },
-        [this, target, keepSettings, generation = projectGeneration_,
-         done = std::move(done)](TaskResult<MusicBed> result) {
-            if (generation == projectGeneration_) {
-                if (result.failed()) {
-                    setErrorMessage(result.errorMessage());
-                } else if (result.ok()) {
-                    const MusicBed& song = result.value();
-                    const bool beat = song.analysis.hasBeat();
-                    if (target == activeTimelineID_) {
-                        setMusic(std::optional<MusicBed>(song));
-                        auto settings = musicSettings_;
-                        if (!keepSettings) settings.offset = 0;
-                        if (!beat) settings.snap = BeatSnap::off;
-                        setMusicSettings(settings);
-                        if (!keepSettings) {
-                            std::string text = "Music: " + song.url.stem().string();
-                            if (beat) text += " · " + std::to_string(std::lround(song.analysis.bpm)) + " BPM";
-                            showToast(std::move(text));
-                        }
-                    } else {
-                        auto list = timelines_;
-                        const auto parked =
-                            std::find_if(list.begin(), list.end(), [&](const auto& t) { return t.id == target; });
-                        if (parked != list.end()) {
-                            parked->music = song;
-                            if (!keepSettings) parked->musicSettings.offset = 0;
-                            if (!beat) parked->musicSettings.snap = BeatSnap::off;
-                            const std::string text = "Music on " + parked->name + ": " + song.url.stem().string();
-                            setTimelines(std::move(list));
-                            showToast(text);
-                        }
+struct MediaLibrary::ActivityRun {
+    std::vector<Path> urls;
+    std::size_t next = 0;
+    bool added = false;
+    std::uint64_t generation = 0;
+    Done done;
+};
+
+void MediaLibrary::importActivities(std::vector<Path> urls, Done done) {
+    auto run = std::make_shared<ActivityRun>();
+    run->urls = storableOnly(std::move(urls));
+    run->generation = model_.projectGeneration();
+    run->done = std::move(done);
+    importNextActivity(std::move(run));
+}
+
+void MediaLibrary::importNextActivity(std::shared_ptr<ActivityRun> run) {
+    const auto finish = [&run] {
+        if (run->done) run->done();
+    };
+    if (run->generation != model_.projectGeneration()) return finish();
+    while (run->next < run->urls.size()) {
+        const Path url = run->urls[run->next++];
+        const auto key = standardized(url);
+        const bool known = std::any_of(model_.activities().begin(), model_.activities().end(),
+                                       [&](const auto& a) { return standardized(a->url()) == key; });
+        if (known) continue;
+        model_.setImporting(model_.importing() + 1);
+        startTask(
+            WorkPool::longWork, &model_,
+            [url](std::stop_token) { return std::make_shared<const Activity>(ActivityFile::load(url)); },
+            [this, run, url](TaskResult<std::shared_ptr<const Activity>> result) mutable {
+                if (run->generation == model_.projectGeneration()) {
+                    if (result.ok()) {
+                        auto list = model_.activities();
+                        list.push_back(std::make_shared<ActivityItem>(url, result.value(), 0));
+                        model_.setActivities(std::move(list));
+                        run->added = true;
+                    } else if (result.failed()) {
+                        model_.setErrorMessage(url.filename().string() + ": " + result.errorMessage());
                     }
                 }
-            }
-            setMusicLoading(false);
-            if (done) done();
-        });
+                model_.setImporting(std::max(0, model_.importing() - 1));
+                importNextActivity(std::move(run));
+            });
+        return;
+    }
+    if (!run->added) return finish();
+    Items<RideItem> unlinked;
+    for (const auto& ride : model_.rides()) {
+        if (!ride->link()) unlinked.push_back(ride);
+    }
+    ActivityLinks::of(model_).autoLink(std::move(unlinked), std::nullopt, std::move(run->done));
 }
 
-void AppModel::removeMusic() {
-    setMusic(std::optional<MusicBed>());
-    auto settings = musicSettings_;
-    settings.snap = BeatSnap::off;
-    setMusicSettings(settings);
-}
-
-std::optional<std::string> AppModel::sourceName(const TimelineClip& clip) const {
-    if (const auto ride = item(clip.sourceID)) return ride->ride()->name();
-    if (const auto picture = photo(clip.sourceID)) return picture->photo()->name();
-    return std::nullopt;
-}
-
-std::vector<std::string> AppModel::importTypes() {
+std::vector<std::string> MediaLibrary::importTypes() {
     std::vector<std::string> patterns = {"mp4", "mov", "m4v", "jpg", "jpeg", "png", "heic", "heif"};
     for (const auto extension : MusicBed::fileExtensions) patterns.emplace_back(extension);
     for (const auto* extension : {"gpx", "tcx", "fit"}) patterns.emplace_back(extension);

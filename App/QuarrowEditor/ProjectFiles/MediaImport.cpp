@@ -1,8 +1,13 @@
 // Copying media into the project folder: which files are copied, the copy run with its progress, and the
 // lists of the project's media.
 
-#include "ApplicationModel/AppModel.h"
+#include "ProjectFiles/MediaLibrary.h"
 
+#include "ApplicationModel/ActivityItem.h"
+#include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/AppSettings.h"
+#include "ApplicationModel/PhotoItem.h"
+#include "ApplicationModel/RideItem.h"
 #include "Platform/Foundation/Cancellation.h"
 #include "QuarrowKit/Audio/MusicBed.h"
 #include "QuarrowKit/Project/Photo.h"
@@ -38,21 +43,23 @@ void appendOnce(std::vector<std::filesystem::path>& list, std::set<std::string>&
 
 }  // namespace
 
-AppModel::Path AppModel::photosCopiesFolder() { return AppSettings::defaultFolder() / "From Photos"; }
+MediaLibrary::Path MediaLibrary::photosCopiesFolder() { return AppSettings::defaultFolder() / "From Photos"; }
 
-void AppModel::setVolumes(std::shared_ptr<const Volumes> volumes) { volumes_ = std::move(volumes); }
+void MediaLibrary::setVolumes(std::shared_ptr<const Volumes> volumes) { volumes_ = std::move(volumes); }
 
-std::optional<std::string> AppModel::removableVolume(const Path& url) const { return volumes()->removableVolume(url); }
+std::optional<std::string> MediaLibrary::removableVolume(const Path& url) const {
+    return volumes()->removableVolume(url);
+}
 
-std::shared_ptr<const Volumes> AppModel::volumes() const {
+std::shared_ptr<const Volumes> MediaLibrary::volumes() const {
     static const auto system = std::make_shared<const SystemVolumes>();
     return volumes_ ? volumes_ : system;
 }
 
-bool AppModel::needsCopy(const Path& url) const {
-    if (liesInside(url, settings_->projectFolder(projectURL_))) return false;
+bool MediaLibrary::needsCopy(const Path& url) const {
+    if (liesInside(url, model_.settings().projectFolder(model_.projectURL()))) return false;
     if (liesInside(url, photosCopiesFolder())) return false;
-    switch (settings_->importCopy()) {
+    switch (model_.settings().importCopy()) {
     case ImportCopy::never:
         return false;
     case ImportCopy::always:
@@ -63,7 +70,7 @@ bool AppModel::needsCopy(const Path& url) const {
     return false;
 }
 
-std::vector<AppModel::Path> AppModel::withChapters(const std::vector<Path>& urls) {
+std::vector<MediaLibrary::Path> MediaLibrary::withChapters(const std::vector<Path>& urls) {
     std::vector<Path> result;
     std::set<std::string> seen;
     for (const auto& url : urls) {
@@ -76,32 +83,32 @@ std::vector<AppModel::Path> AppModel::withChapters(const std::vector<Path>& urls
     return result;
 }
 
-std::vector<AppModel::Path> AppModel::mediaFiles() const {
+std::vector<MediaLibrary::Path> MediaLibrary::mediaFiles() const {
     std::vector<Path> result;
     std::set<std::string> seen;
-    for (const auto& ride : rides_) {
+    for (const auto& ride : model_.rides()) {
         for (const auto& url : ride->cameraRide()->urls()) appendOnce(result, seen, url);
         if (const auto& gpx = ride->cameraRide()->gpxURL()) appendOnce(result, seen, *gpx);
     }
-    for (const auto& photo : photos_) appendOnce(result, seen, photo->photo()->url());
-    for (const auto& activity : activities_) appendOnce(result, seen, activity->url());
-    for (const auto& parked : timelines_) {
-        const auto music = parked.id == activeTimelineID_ ? music_ : parked.music;
+    for (const auto& photo : model_.photos()) appendOnce(result, seen, photo->photo()->url());
+    for (const auto& activity : model_.activities()) appendOnce(result, seen, activity->url());
+    for (const auto& parked : model_.timelines()) {
+        const auto music = parked.id == model_.activeTimelineID() ? model_.music() : parked.music;
         if (music) appendOnce(result, seen, music->url);
     }
     return result;
 }
 
-int AppModel::mediaOutsideCount() const {
-    const Path folder = settings_->projectFolder(projectURL_);
+int MediaLibrary::mediaOutsideCount() const {
+    const Path folder = model_.settings().projectFolder(model_.projectURL());
     const auto files = mediaFiles();
     return static_cast<int>(
         std::count_if(files.begin(), files.end(), [&](const Path& f) { return !liesInside(f, folder); }));
 }
 
-void AppModel::copyIntoProject(std::vector<Path> urls, bool all,
-                               std::function<void(std::optional<std::vector<Path>>)> done) {
-    const Path projectFolder = settings_->projectFolder(projectURL_);
+void MediaLibrary::copyIntoProject(std::vector<Path> urls, bool all,
+                                   std::function<void(std::optional<std::vector<Path>>)> done) {
+    const Path projectFolder = model_.settings().projectFolder(model_.projectURL());
     const Path media = AppSettings::prepare(projectFolder / "media");
 
     std::vector<bool> marked;
@@ -117,12 +124,12 @@ void AppModel::copyIntoProject(std::vector<Path> urls, bool all,
         if (copyIt && count++ == 0) firstName = url.filename().string();
     }
     const double divisor = total > 0 ? static_cast<double>(total) : 1.0;
-    setCopyStatus(CopyStatus{firstName, 1, count, 0});
+    model_.setCopyStatus(CopyStatus{firstName, 1, count, 0});
 
     // The run's deliveries apply only while it is the running one: a later run owns the status.
     auto live = std::make_shared<bool>(true);
     auto handle = std::make_shared<TaskHandle>();
-    QPointer<AppModel> model(this);
+    QPointer<AppModel> model(&model_);
     const auto post = [model, live](std::function<void(AppModel&)> change) {
         detail::post([model, live, change = std::move(change)] {
             if (model && *live) change(*model);
@@ -165,18 +172,18 @@ void AppModel::copyIntoProject(std::vector<Path> urls, bool all,
         }
         return result;
     };
-    *handle = startTask(WorkPool::longWork, this, std::move(work),
+    *handle = startTask(WorkPool::longWork, &model_, std::move(work),
                         [this, live, handle, done = std::move(done)](TaskResult<std::optional<std::vector<Path>>> r) {
                             *live = false;
-                            if (copyTask_ == *handle) setCopyTask({});
-                            setCopyStatus(std::nullopt);
+                            if (model_.copyTask() == *handle) model_.setCopyTask({});
+                            model_.setCopyStatus(std::nullopt);
                             std::optional<std::vector<Path>> result;
                             if (r.ok()) result = std::move(r.value());
-                            if (r.failed()) setErrorMessage("Couldn't copy the media: " + r.errorMessage());
-                            if (!result) showToast("Import stopped");
+                            if (r.failed()) model_.setErrorMessage("Couldn't copy the media: " + r.errorMessage());
+                            if (!result) model_.showToast("Import stopped");
                             if (done) done(std::move(result));
                         });
-    setCopyTask(*handle);
+    model_.setCopyTask(*handle);
 }
 
 }  // namespace quarrow::app

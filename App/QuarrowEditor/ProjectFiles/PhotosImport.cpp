@@ -1,5 +1,10 @@
-#include "ApplicationModel/AppModel.h"
+#include "ProjectFiles/MediaLibrary.h"
 
+#include "ApplicationModel/ActivityItem.h"
+#include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/AppSettings.h"
+#include "ApplicationModel/PhotoItem.h"
+#include "ApplicationModel/RideItem.h"
 #include "ProjectFiles/PhotosCopies.h"
 #include "Support/BackgroundTask.h"
 #include "Support/Scheduler.h"
@@ -19,7 +24,7 @@ struct PhotosRun {
     std::vector<fs::path> picked;
     std::vector<fs::path> kept;
     std::size_t next = 0;
-    AppModel::Done done;
+    ModelPart::Done done;
 };
 
 /// The copied bytes of the file being kept, written by the worker and read by the GUI thread's watcher.
@@ -31,7 +36,7 @@ struct Fetch {
 
 }  // namespace
 
-void AppModel::importFromPhotos(std::vector<Path> picked, Done done) {
+void MediaLibrary::importFromPhotos(std::vector<Path> picked, Done done) {
     if (picked.empty()) {
         if (done) done();
         return;
@@ -39,12 +44,12 @@ void AppModel::importFromPhotos(std::vector<Path> picked, Done done) {
     auto run = std::make_shared<PhotosRun>();
     run->picked = std::move(picked);
     run->done = std::move(done);
-    setPhotosCopying(photosCopying() + static_cast<int>(run->picked.size()));
+    model_.setPhotosCopying(model_.photosCopying() + static_cast<int>(run->picked.size()));
     const fs::path folder = photosCopiesFolder();
     auto step = std::make_shared<std::function<void()>>();
     *step = [this, run, folder, weakStep = std::weak_ptr<std::function<void()>>(step)] {
         if (run->next == run->picked.size()) {
-            setPhotosProgress(std::nullopt);
+            model_.setPhotosProgress(std::nullopt);
             if (run->kept.empty()) {
                 if (run->done) run->done();
                 return;
@@ -59,13 +64,13 @@ void AppModel::importFromPhotos(std::vector<Path> picked, Done done) {
         *watch = [this, fetch, weakWatch = std::weak_ptr<std::function<void()>>(watch)] {
             if (fetch->ended) return;
             if (fetch->size > 0)
-                setPhotosProgress(
+                model_.setPhotosProgress(
                     std::min(1.0, static_cast<double>(fetch->bytes.load()) / static_cast<double>(fetch->size)));
-            scheduler_.after(kProgressEvery, this, [keep = weakWatch.lock()] { (*keep)(); });
+            model_.scheduler().after(kProgressEvery, &model_, [keep = weakWatch.lock()] { (*keep)(); });
         };
         (*watch)();
         startTask(
-            WorkPool::longWork, this,
+            WorkPool::longWork, &model_,
             [file, folder, fetch](std::stop_token stop) {
                 return PhotosCopies::keep(file, true, folder, &fetch->bytes, stop);
             },
@@ -74,8 +79,8 @@ void AppModel::importFromPhotos(std::vector<Path> picked, Done done) {
                 if (result.ok())
                     run->kept.push_back(result.value());
                 else if (result.failed())
-                    setErrorMessage("Couldn't get that from Photos: " + result.errorMessage());
-                setPhotosCopying(photosCopying() - 1);
+                    model_.setErrorMessage("Couldn't get that from Photos: " + result.errorMessage());
+                model_.setPhotosCopying(model_.photosCopying() - 1);
                 (*keepStep)();
             });
     };

@@ -1,5 +1,10 @@
-#include "ApplicationModel/AppModel.h"
+#include "ProjectFiles/ProjectSession.h"
 
+#include "ApplicationModel/ActivityItem.h"
+#include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/PhotoItem.h"
+#include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/TimelineSet.h"
 #include "Platform/Foundation/StoredEnum.h"
 
 #include <algorithm>
@@ -18,9 +23,9 @@ std::optional<std::int64_t> position(const Items& items, const std::optional<bas
 
 }  // namespace
 
-ProjectDocument AppModel::makeDocument(bool bookmarks) const {
+ProjectDocument ProjectSession::makeDocument(bool bookmarks) const {
     ProjectDocument document;
-    for (const auto& item : rides_) {
+    for (const auto& item : model_.rides()) {
         ProjectDocument::RideEntry entry;
         const auto& ride = *item->ride();
         for (const auto& url : ride.urls()) entry.paths.push_back(url.string());
@@ -32,7 +37,7 @@ ProjectDocument AppModel::makeDocument(bool bookmarks) const {
         entry.clipEnd = item->clipEnd();
         if (!item->framings().byShape.empty()) entry.framings = item->framings();
         if (const auto& link = item->link()) {
-            entry.activity = position(activities_, link->activityID);
+            entry.activity = position(model_.activities(), link->activityID);
             entry.alignment = link->alignment;
             if (item->activityGPS()) entry.activityGPS = true;
         }
@@ -40,13 +45,13 @@ ProjectDocument AppModel::makeDocument(bool bookmarks) const {
         if (!item->adjust().isIdentity()) entry.adjust = item->adjust();
         document.rides.push_back(std::move(entry));
     }
-    for (const auto& item : activities_) {
+    for (const auto& item : model_.activities()) {
         ProjectDocument::ActivityEntry entry;
         entry.path = item->url().string();
         if (item->timeShift() != 0) entry.timeShift = item->timeShift();
         document.activities.push_back(std::move(entry));
     }
-    for (const auto& item : photos_) {
+    for (const auto& item : model_.photos()) {
         ProjectDocument::PhotoEntry entry;
         entry.path = item->photo()->url().string();
         entry.duration = item->duration();
@@ -57,26 +62,28 @@ ProjectDocument AppModel::makeDocument(bool bookmarks) const {
     }
 
     ProjectDocument::CompareEntry compare;
-    compare.a = position(rides_, compareAID_);
-    compare.b = position(rides_, compareBID_);
-    compare.mode = compareMode_;
-    compare.names = {nameA_, nameB_};
-    compare.sync = compareSync_;
-    if (auto marks = compareMarks(); !marks.empty()) compare.marks = std::move(marks);
-    if (auto framings = compareFramings();
+    compare.a = position(model_.rides(), model_.compareAID());
+    compare.b = position(model_.rides(), model_.compareBID());
+    compare.mode = model_.compareMode();
+    compare.names = {model_.nameA(), model_.nameB()};
+    compare.sync = model_.compareSync();
+    if (auto marks = model_.compareMarks(); !marks.empty()) compare.marks = std::move(marks);
+    if (auto framings = model_.compareFramings();
         std::any_of(framings.begin(), framings.end(), [](const FramingSet& set) { return !set.byShape.empty(); }))
         compare.framings = std::move(framings);
-    compare.layout = std::string(base::storedText(compareLayout_));
+    compare.layout = std::string(base::storedText(model_.compareLayout()));
     document.compare = std::move(compare);
 
-    if (!look_.isIdentity()) document.look = look_;
-    document.bike = projectBike_;
+    if (!model_.look().isIdentity()) document.look = model_.look();
+    document.bike = model_.projectBike();
 
     std::vector<ProjectDocument::TimelineEntry> entries;
-    for (const auto& timeline : timelines_)
-        entries.push_back(timelineEntry(timeline.id == activeTimelineID_ ? currentTimeline() : timeline, bookmarks));
+    for (const auto& timeline : model_.timelines())
+        entries.push_back(timelineEntry(
+            timeline.id == model_.activeTimelineID() ? TimelineSet::of(model_).currentTimeline() : timeline,
+            bookmarks));
     document.timelines = entries;
-    document.activeTimelineID = activeTimelineID_;
+    document.activeTimelineID = model_.activeTimelineID();
     if (!entries.empty()) return document.showing(entries.front());
     return document;
 }

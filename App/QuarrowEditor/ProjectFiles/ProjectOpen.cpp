@@ -1,8 +1,18 @@
-#include "ApplicationModel/AppModel.h"
+#include "ProjectFiles/ProjectSession.h"
 
+#include "ApplicationModel/ActivityItem.h"
+#include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/EditWatch.h"
+#include "ApplicationModel/EngineFiles.h"
+#include "ApplicationModel/PhotoItem.h"
+#include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/RunningWork.h"
+#include "ApplicationModel/TimelineSet.h"
+#include "ApplicationModel/UndoTracker.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Cancellation.h"
 #include "Platform/Foundation/StoredEnum.h"
+#include "ProjectFiles/MediaLibrary.h"
 #include "QuarrowKit/Activity/ActivityFile.h"
 #include "QuarrowKit/Engine/EngineAnalysis.h"
 #include "QuarrowKit/Project/Photo.h"
@@ -18,7 +28,7 @@ namespace quarrow::app {
 
 /// One open in progress: the document, what loaded so far under the document's indexes, and the names of
 /// what did not.
-struct AppModel::OpenRun {
+struct ProjectSession::OpenRun {
     ProjectDocument document;
     std::optional<Path> url;
     std::uint64_t generation = 0;
@@ -46,34 +56,34 @@ struct LoadedPhoto {
 
 }  // namespace
 
-void AppModel::open(ProjectDocument document, std::optional<Path> url, Done done) {
+void ProjectSession::open(ProjectDocument document, std::optional<Path> url, Done done) {
     // A post edited in the last moment is written into the project it belongs to, before that one goes.
-    savePendingPosts();
+    RunningWork::of(model_).savePendingPosts();
     auto run = std::make_shared<OpenRun>();
     run->document = std::move(document);
     run->url = std::move(url);
-    nextProjectGeneration();
-    run->generation = projectGeneration_;
+    model_.nextProjectGeneration();
+    run->generation = model_.projectGeneration();
     run->done = std::move(done);
     // One work bracket for however many opens supersede each other: none of it becomes a step.
-    if (!openWorking_) history().beginWork();
+    if (!openWorking_) UndoTracker::of(model_).history().beginWork();
     openWorking_ = true;
 
-    setRides({});
-    setPhotos({});
-    setActivities({});
-    setTimeline({});
-    setSelectedRideID(std::nullopt);
-    setSelectedPhotoID(std::nullopt);
-    setCompareAID(std::nullopt);
-    setCompareBID(std::nullopt);
+    model_.setRides({});
+    model_.setPhotos({});
+    model_.setActivities({});
+    model_.setTimeline({});
+    model_.setSelectedRideID(std::nullopt);
+    model_.setSelectedPhotoID(std::nullopt);
+    model_.setCompareAID(std::nullopt);
+    model_.setCompareBID(std::nullopt);
 
     // Activities are read one after another in document order on one task; each failure keeps its place
     // in the message.
     std::vector<Path> paths;
     for (const auto& entry : run->document.activities) paths.push_back(entry.url());
     startTask(
-        WorkPool::longWork, this,
+        WorkPool::longWork, &model_,
         [paths](std::stop_token stop) {
             std::vector<std::shared_ptr<const Activity>> loaded;
             for (const auto& path : paths) {
@@ -89,7 +99,7 @@ void AppModel::open(ProjectDocument document, std::optional<Path> url, Done done
             return loaded;
         },
         [this, run](TaskResult<std::vector<std::shared_ptr<const Activity>>> result) {
-            if (run->generation != projectGeneration_) return;
+            if (run->generation != model_.projectGeneration()) return;
             std::vector<std::shared_ptr<const Activity>> loaded;
             if (result.ok()) loaded = std::move(result.value());
             const auto& entries = run->document.activities;
@@ -100,17 +110,17 @@ void AppModel::open(ProjectDocument document, std::optional<Path> url, Done done
                 }
                 auto item =
                     std::make_shared<ActivityItem>(entries[i].url(), loaded[i], entries[i].timeShift.value_or(0));
-                auto items = activities_;
+                auto items = model_.activities();
                 items.push_back(item);
-                setActivities(std::move(items));
+                model_.setActivities(std::move(items));
                 run->activities.emplace(i, std::move(item));
             }
-            setImporting(importing_ + static_cast<int>(run->document.rides.size()));
+            model_.setImporting(model_.importing() + static_cast<int>(run->document.rides.size()));
             openNextRide(run);
         });
 }
 
-void AppModel::openNextRide(std::shared_ptr<OpenRun> run) {
+void ProjectSession::openNextRide(std::shared_ptr<OpenRun> run) {
     if (run->nextRide >= run->document.rides.size()) {
         openPhotos(std::move(run));
         return;
@@ -135,7 +145,7 @@ void AppModel::openNextRide(std::shared_ptr<OpenRun> run) {
         std::shared_ptr<const Ride> onActivityGPS;
     };
     startTask(
-        WorkPool::longWork, this,
+        WorkPool::longWork, &model_,
         [urls = entry.urls(), gpx, offset = entry.gpxOffset, linked, linkOffset,
          activityGPS = entry.activityGPS.value_or(false)](std::stop_token stop) {
             Loaded loaded;
@@ -147,8 +157,8 @@ void AppModel::openNextRide(std::shared_ptr<OpenRun> run) {
             return loaded;
         },
         [this, run, index](TaskResult<Loaded> result) {
-            setImporting(std::max(0, importing_ - 1));
-            if (run->generation != projectGeneration_) return;
+            model_.setImporting(std::max(0, model_.importing() - 1));
+            if (run->generation != model_.projectGeneration()) return;
             const auto& entry = run->document.rides[index];
             if (!result.ok()) {
                 run->missing.push_back(entry.paths.empty() ? "ride " + std::to_string(index + 1)
@@ -173,20 +183,20 @@ void AppModel::openNextRide(std::shared_ptr<OpenRun> run) {
                                 run->document.overlay.units, std::move(loaded.onActivityGPS));
                 }
             }
-            auto items = rides_;
+            auto items = model_.rides();
             items.push_back(item);
-            setRides(std::move(items));
+            model_.setRides(std::move(items));
             run->rideIDs.emplace(index, item->id());
-            loadThumbnail(item);
+            MediaLibrary::loadThumbnail(item);
             openNextRide(run);
         });
 }
 
-void AppModel::openPhotos(std::shared_ptr<OpenRun> run) {
+void ProjectSession::openPhotos(std::shared_ptr<OpenRun> run) {
     std::vector<Path> paths;
     for (const auto& entry : run->document.photos) paths.push_back(entry.url());
     startTask(
-        WorkPool::longWork, this,
+        WorkPool::longWork, &model_,
         [paths](std::stop_token stop) {
             std::vector<std::shared_ptr<const Photo>> loaded;
             for (const auto& path : paths) {
@@ -202,12 +212,12 @@ void AppModel::openPhotos(std::shared_ptr<OpenRun> run) {
             return loaded;
         },
         [this, run](TaskResult<std::vector<std::shared_ptr<const Photo>>> result) {
-            if (run->generation != projectGeneration_) return;
+            if (run->generation != model_.projectGeneration()) return;
             std::vector<std::shared_ptr<const Photo>> loaded;
             if (result.ok()) loaded = std::move(result.value());
             const auto& entries = run->document.photos;
             // Added in one change: the views redraw their lists once, not once per photo.
-            auto items = photos_;
+            auto items = model_.photos();
             for (std::size_t i = 0; i < entries.size(); ++i) {
                 if (i >= loaded.size() || !loaded[i]) {
                     run->missing.push_back(fileName(entries[i].path));
@@ -221,53 +231,55 @@ void AppModel::openPhotos(std::shared_ptr<OpenRun> run) {
                 items.push_back(item);
                 run->photoIDs.emplace(i, item->id());
             }
-            const std::size_t first = photos_.size();
-            setPhotos(std::move(items));
-            for (std::size_t i = first; i < photos_.size(); ++i) loadThumbnail(photos_[i]);
+            const std::size_t first = model_.photos().size();
+            model_.setPhotos(std::move(items));
+            for (std::size_t i = first; i < model_.photos().size(); ++i)
+                MediaLibrary::loadThumbnail(model_.photos()[i]);
             finishOpen(run);
         });
 }
 
-void AppModel::finishOpen(std::shared_ptr<OpenRun> run) {
-    setSelectedRideID(rides_.empty() ? OptionalId() : OptionalId(rides_.front()->id()));
+void ProjectSession::finishOpen(std::shared_ptr<OpenRun> run) {
+    model_.setSelectedRideID(model_.rides().empty() ? OptionalId() : OptionalId(model_.rides().front()->id()));
     if (const auto& compare = run->document.compare) {
         const auto rideAt = [&](const std::optional<std::int64_t>& index) -> OptionalId {
             if (!index || *index < 0) return std::nullopt;
             const auto found = run->rideIDs.find(static_cast<std::size_t>(*index));
             return found != run->rideIDs.end() ? OptionalId(found->second) : std::nullopt;
         };
-        setCompareAID(rideAt(compare->a));
-        setCompareBID(rideAt(compare->b));
-        setCompareMode(compare->mode);
+        model_.setCompareAID(rideAt(compare->a));
+        model_.setCompareBID(rideAt(compare->b));
+        model_.setCompareMode(compare->mode);
         if (compare->names.size() == 2) {
-            setNameA(compare->names[0]);
-            setNameB(compare->names[1]);
+            model_.setNameA(compare->names[0]);
+            model_.setNameB(compare->names[1]);
         }
-        setCompareSync(compare->sync.value_or(RideAlignment::Method::gps));
-        setCompareMarks(compare->marks.value_or(std::vector<SyncMark>()));
-        if (compare->framings && compare->framings->size() == 2) setCompareFramings(*compare->framings);
+        model_.setCompareSync(compare->sync.value_or(RideAlignment::Method::gps));
+        model_.setCompareMarks(compare->marks.value_or(std::vector<SyncMark>()));
+        if (compare->framings && compare->framings->size() == 2) model_.setCompareFramings(*compare->framings);
         if (compare->layout)
-            if (const auto layout = base::fromStoredText<LayoutChoice>(*compare->layout)) setCompareLayout(*layout);
-        setCompareMarking(compareMarks().empty());
+            if (const auto layout = base::fromStoredText<LayoutChoice>(*compare->layout))
+                model_.setCompareLayout(*layout);
+        model_.setCompareMarking(model_.compareMarks().empty());
     }
-    setLook(run->document.look.value_or(ImageAdjustments()));
+    model_.setLook(run->document.look.value_or(ImageAdjustments()));
 
     openTimelines(run->document, run->rideIDs, run->photoIDs, [this, run](OpenedTimelines opened) {
-        if (run->generation != projectGeneration_) return;
+        if (run->generation != model_.projectGeneration()) return;
         for (auto& name : opened.missingSongs) run->missing.push_back(std::move(name));
-        setTimelines(std::move(opened.timelines));
+        model_.setTimelines(std::move(opened.timelines));
         const auto& document = run->document;
-        auto shown = std::find_if(timelines_.begin(), timelines_.end(),
+        auto shown = std::find_if(model_.timelines().begin(), model_.timelines().end(),
                                   [&](const ProjectTimeline& t) { return t.id == document.activeTimelineID; });
-        if (shown == timelines_.end()) shown = timelines_.begin();
-        if (shown != timelines_.end()) unpark(ProjectTimeline(*shown));
-        setProjectBike(document.bike);
-        setProjectURL(run->url);
+        if (shown == model_.timelines().end()) shown = model_.timelines().begin();
+        if (shown != model_.timelines().end()) TimelineSet::of(model_).unpark(ProjectTimeline(*shown));
+        model_.setProjectBike(document.bike);
+        model_.setProjectURL(run->url);
         openEngineReadings(run);
     });
 }
 
-void AppModel::openEngineReadings(std::shared_ptr<OpenRun> run) {
+void ProjectSession::openEngineReadings(std::shared_ptr<OpenRun> run) {
     struct Wanted {
         Id ride;
         std::vector<Path> files;  // the current name, then the older one
@@ -275,16 +287,16 @@ void AppModel::openEngineReadings(std::shared_ptr<OpenRun> run) {
         double duration = 0;
     };
     std::vector<Wanted> wanted;
-    for (const auto& ride : rides_) {
+    for (const auto& ride : model_.rides()) {
         Wanted entry{ride->id(), {}, ride->cameraRide()->urls(), ride->cameraRide()->duration()};
-        if (const auto file = engineFile(*ride)) entry.files.push_back(*file);
-        if (const auto file = legacyEngineFile(*ride); file && (entry.files.empty() || *file != entry.files[0]))
+        if (const auto file = engineFile(model_, *ride)) entry.files.push_back(*file);
+        if (const auto file = legacyEngineFile(model_, *ride); file && (entry.files.empty() || *file != entry.files[0]))
             entry.files.push_back(*file);
         if (!entry.files.empty()) wanted.push_back(std::move(entry));
     }
     using Found = std::vector<std::pair<Id, std::shared_ptr<const EngineAnalysis>>>;
     startTask(
-        WorkPool::longWork, this,
+        WorkPool::longWork, &model_,
         [wanted = std::move(wanted)](std::stop_token stop) {
             Found found;
             for (const auto& entry : wanted) {
@@ -307,23 +319,25 @@ void AppModel::openEngineReadings(std::shared_ptr<OpenRun> run) {
             return found;
         },
         [this, run](TaskResult<Found> result) {
-            if (run->generation != projectGeneration_) return;
+            if (run->generation != model_.projectGeneration()) return;
             if (result.ok())
                 for (auto& [id, reading] : result.value())
-                    if (const auto ride = item(id)) ride->setEngine(std::move(reading));
+                    if (const auto ride = model_.item(id)) ride->setEngine(std::move(reading));
             // The project as opened is what it is saved as; encoding a large one takes the GUI thread tens of
             // milliseconds, so a worker does it.
             startTask(
-                WorkPool::longWork, this,
+                WorkPool::longWork, &model_,
                 [document = signatureDocument()](std::stop_token) { return signatureOf(document); },
-                [this, run, changes = documentChanges_](TaskResult<std::optional<std::string>> encoded) {
-                    if (run->generation != projectGeneration_) return;
+                [this, run,
+                 changes = EditWatch::of(model_).documentChanges()](TaskResult<std::optional<std::string>> encoded) {
+                    if (run->generation != model_.projectGeneration()) return;
                     completeOpen(run, encoded.ok() ? encoded.value() : std::nullopt, changes);
                 });
         });
 }
 
-void AppModel::completeOpen(std::shared_ptr<OpenRun> run, std::optional<std::string> signature, std::uint64_t changes) {
+void ProjectSession::completeOpen(std::shared_ptr<OpenRun> run, std::optional<std::string> signature,
+                                  std::uint64_t changes) {
     const auto& document = run->document;
     std::optional<base::Date> modified;
     if (run->url) {
@@ -331,12 +345,12 @@ void AppModel::completeOpen(std::shared_ptr<OpenRun> run, std::optional<std::str
         if (info.exists()) modified = base::Date{static_cast<double>(info.lastModified().toMSecsSinceEpoch()) / 1000.0};
     }
     // An edit made while the signature was encoded stays an edit.
-    if (changes == documentChanges_) {
+    if (changes == EditWatch::of(model_).documentChanges()) {
         currentSignature_ = signature;
-        signatureStale_ = false;
+        signatureAt_ = changes;
     }
-    setSavedSignature(std::move(signature));
-    setSavedAt(modified.value_or(base::Date::now()));
+    model_.setSavedSignature(std::move(signature));
+    model_.setSavedAt(modified.value_or(base::Date::now()));
     // The first save must not cut down a project opened with part of it missing.
     openLeftOut_ = !run->missing.empty() || !document.leftOut.empty();
     const auto joined = [](const std::vector<std::string>& names) {
@@ -350,10 +364,10 @@ void AppModel::completeOpen(std::shared_ptr<OpenRun> run, std::optional<std::str
     if (!document.leftOut.empty())
         message += (message.empty() ? "" : " ") + std::string("Couldn't read ") + joined(document.leftOut) +
                    " in the project file, so they were left out.";
-    if (!message.empty()) setErrorMessage(std::move(message));
+    if (!message.empty()) model_.setErrorMessage(std::move(message));
     openWorking_ = false;
-    history().endWork();
-    history().reset();
+    UndoTracker::of(model_).history().endWork();
+    UndoTracker::of(model_).history().reset();
     if (run->done) run->done();
 }
 

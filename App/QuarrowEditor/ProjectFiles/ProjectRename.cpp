@@ -1,8 +1,13 @@
+#include "ProjectFiles/ProjectSession.h"
+
+#include "ApplicationModel/ActivityItem.h"
 #include "ApplicationModel/AppModel.h"
-
+#include "ApplicationModel/AppSettings.h"
+#include "ApplicationModel/EngineFiles.h"
+#include "ApplicationModel/PhotoItem.h"
+#include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/RunningWork.h"
 #include "Platform/Foundation/Uuid.h"
-
-#include <QDir>
 
 #include <algorithm>
 #include <cctype>
@@ -30,14 +35,7 @@ bool somethingAt(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::string AppModel::homeAbbreviated(const Path& path) {
-    const std::string home = QDir::homePath().toStdString();
-    const std::string text = path.string();
-    if (!home.empty() && (text == home || text.starts_with(home + "/"))) return "~" + text.substr(home.size());
-    return text;
-}
-
-void AppModel::rename(const Path& from, const Path& to) {
+void ProjectSession::rename(const Path& from, const Path& to) {
     if (lowered(standardized(from).string()) != lowered(standardized(to).string())) {
         std::filesystem::rename(from, to);
         return;
@@ -49,19 +47,19 @@ void AppModel::rename(const Path& from, const Path& to) {
     std::filesystem::rename(temporary, to);
 }
 
-std::vector<AppModel::Path> AppModel::projectMedia() const {
+std::vector<ProjectSession::Path> ProjectSession::projectMedia() const {
     std::vector<Path> files;
-    for (const auto& ride : rides_)
+    for (const auto& ride : model_.rides())
         for (const auto& url : ride->cameraRide()->urls()) files.push_back(url);
-    for (const auto& photo : photos_) files.push_back(photo->photo()->url());
-    for (const auto& activity : activities_) files.push_back(activity->url());
-    for (const auto& timeline : timelines_)
+    for (const auto& photo : model_.photos()) files.push_back(photo->photo()->url());
+    for (const auto& activity : model_.activities()) files.push_back(activity->url());
+    for (const auto& timeline : model_.timelines())
         if (timeline.music) files.push_back(timeline.music->url);
-    if (music_) files.push_back(music_->url);
+    if (model_.music()) files.push_back(model_.music()->url);
     return files;
 }
 
-void AppModel::renameProject(std::string_view requested, std::function<void(bool)> done) {
+void ProjectSession::renameProject(std::string_view requested, std::function<void(bool)> done) {
     const auto finish = [&done](bool result) {
         if (done) done(result);
     };
@@ -69,36 +67,36 @@ void AppModel::renameProject(std::string_view requested, std::function<void(bool
     if (name.empty()) return finish(false);
     const std::string newName = AppSettings::safeName(name);
 
-    if (!projectURL_) {
-        const Path folder = settings_->projectsFolder() / newName;
+    if (!model_.projectURL()) {
+        const Path folder = model_.settings().projectsFolder() / newName;
         if (somethingAt(folder)) {
-            setErrorMessage("There's already a project or folder called “" + newName + "” in " +
-                            homeAbbreviated(settings_->projectsFolder()) + ". Pick another name.");
+            model_.setErrorMessage("There's already a project or folder called “" + newName + "” in " +
+                                   homeAbbreviated(model_.settings().projectsFolder()) + ". Pick another name.");
             return finish(false);
         }
         return finish(saveProject(folder / (newName + ".json")));
     }
     if (projectName() == newName) return finish(true);
-    if (!renderTasks_.empty() || copyStatus_ || !engineJobs_.empty()) {
-        setErrorMessage(
+    if (!RunningWork::of(model_).renderTasks().empty() || model_.copyStatus() || !model_.engineJobs().empty()) {
+        model_.setErrorMessage(
             "Wait until the video has rendered, the media is copied and the engine sound is read, then rename the "
             "project.");
         return finish(false);
     }
-    const Path oldFolder = settings_->projectFolder(projectURL_);
+    const Path oldFolder = model_.settings().projectFolder(model_.projectURL());
     const Path parent = oldFolder.parent_path();
     const Path newFolder = parent / newName;
     const Path newFile = newFolder / (newName + ".json");
     const bool caseOnly = lowered(standardized(newFolder).string()) == lowered(standardized(oldFolder).string());
     if (!caseOnly && somethingAt(newFolder)) {
-        setErrorMessage("There's already a folder called “" + newName + "” in " + homeAbbreviated(parent) +
-                        ". Pick another name.");
+        model_.setErrorMessage("There's already a folder called “" + newName + "” in " + homeAbbreviated(parent) +
+                               ". Pick another name.");
         return finish(false);
     }
     // TODO(step 12, publish workspace): write the pending post saves now, into the folder about to move.
     // The reopen below reads each ride's reading from the moved folder, so every reading must be on disk.
-    for (const auto& ride : rides_)
-        if (ride->engine()) saveEngine(*ride);
+    for (const auto& ride : model_.rides())
+        if (ride->engine()) saveEngine(model_, *ride);
     const ProjectDocument document = makeDocument(true);
 
     std::map<std::string, std::string> moves;
@@ -108,7 +106,7 @@ void AppModel::renameProject(std::string_view requested, std::function<void(bool
         if (path.starts_with(oldPrefix))
             moves.emplace(file.string(), newFolder.string() + path.substr(oldPrefix.size() - 1));
     }
-    const Path projectFile = *projectURL_;
+    const Path projectFile = *model_.projectURL();
     const bool fileInFolder = standardized(projectFile.parent_path()) == standardized(oldFolder);
     const Path fileToRename = fileInFolder ? newFolder / projectFile.filename() : projectFile;
 
@@ -128,12 +126,12 @@ void AppModel::renameProject(std::string_view requested, std::function<void(bool
             try {
                 rename(newFolder, oldFolder);
             } catch (const std::exception&) {
-                setErrorMessage("Couldn't rename the project: " + std::string(failure.what()) + ". Its folder is now " +
-                                homeAbbreviated(newFolder) + ".");
+                model_.setErrorMessage("Couldn't rename the project: " + std::string(failure.what()) +
+                                       ". Its folder is now " + homeAbbreviated(newFolder) + ".");
                 return finish(false);
             }
         }
-        setErrorMessage("Couldn't rename the project: " + std::string(failure.what()));
+        model_.setErrorMessage("Couldn't rename the project: " + std::string(failure.what()));
         return finish(false);
     }
 
@@ -142,48 +140,49 @@ void AppModel::renameProject(std::string_view requested, std::function<void(bool
             if (finish) finish(false);
             return;
         }
-        showToast("Renamed to " + newName);
+        model_.showToast("Renamed to " + newName);
         if (finish) finish(true);
     };
     if (moves.empty()) {
-        setProjectURL(newFile);
+        model_.setProjectURL(newFile);
         save();
         return;
     }
     reopen(document.relocating(moves), newFile, save);
 }
 
-void AppModel::reopen(ProjectDocument document, const Path& url, Done done) {
-    const WorkspaceMode mode = mode_;
+void ProjectSession::reopen(ProjectDocument document, const Path& url, Done done) {
+    const WorkspaceMode mode = model_.mode();
     const auto positionOf = [](const auto& items, const OptionalId& id) -> std::optional<std::size_t> {
         if (!id) return std::nullopt;
         for (std::size_t i = 0; i < items.size(); ++i)
             if (items[i]->id() == *id) return i;
         return std::nullopt;
     };
-    const auto ride = positionOf(rides_, selectedRideID_);
-    const auto photo = positionOf(photos_, selectedPhotoID_);
+    const auto ride = positionOf(model_.rides(), model_.selectedRideID());
+    const auto photo = positionOf(model_.photos(), model_.selectedPhotoID());
     std::optional<std::size_t> clip;
-    for (std::size_t i = 0; i < timeline_.size(); ++i)
-        if (selectedClipID_ && timeline_[i].id == *selectedClipID_) clip = i;
+    for (std::size_t i = 0; i < model_.timeline().size(); ++i)
+        if (model_.selectedClipID() && model_.timeline()[i].id == *model_.selectedClipID()) clip = i;
     open(std::move(document), url, [this, mode, ride, photo, clip, done = std::move(done)] {
-        if (photo && *photo < photos_.size()) {
-            setListSelection(photos_[*photo]->id());
-        } else if (ride && *ride < rides_.size()) {
-            setListSelection(rides_[*ride]->id());
+        if (photo && *photo < model_.photos().size()) {
+            model_.setListSelection(model_.photos()[*photo]->id());
+        } else if (ride && *ride < model_.rides().size()) {
+            model_.setListSelection(model_.rides()[*ride]->id());
         }
-        if (clip && *clip < timeline_.size()) setSelectedClipID(timeline_[*clip].id);
-        if (mode_ != mode) setMode(mode);
+        if (clip && *clip < model_.timeline().size()) model_.setSelectedClipID(model_.timeline()[*clip].id);
+        if (model_.mode() != mode) model_.setMode(mode);
         if (done) done();
     });
 }
 
-std::vector<AppModel::Path> AppModel::exportFiles() const {
-    return exportFiles(settings_->exportsPerProject() ? settings_->projectFolder(projectURL_) / "exports"
-                                                      : settings_->exportsFolder());
+std::vector<ProjectSession::Path> ProjectSession::exportFiles() const {
+    return exportFiles(model_.settings().exportsPerProject()
+                           ? model_.settings().projectFolder(model_.projectURL()) / "exports"
+                           : model_.settings().exportsFolder());
 }
 
-std::vector<AppModel::Path> AppModel::exportFiles(const Path& folder) {
+std::vector<ProjectSession::Path> ProjectSession::exportFiles(const Path& folder) {
     struct Entry {
         Path path;
         std::filesystem::file_time_type modified;
@@ -208,7 +207,7 @@ std::vector<AppModel::Path> AppModel::exportFiles(const Path& folder) {
     return files;
 }
 
-std::string AppModel::recentTitle(const Path& url, const std::vector<Path>& among) {
+std::string ProjectSession::recentTitle(const Path& url, const std::vector<Path>& among) {
     const std::string name = url.stem().string();
     const auto same = std::count_if(among.begin(), among.end(), [&](const Path& p) { return p.stem() == name; });
     if (same < 2) return name;

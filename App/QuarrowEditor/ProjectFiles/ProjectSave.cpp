@@ -1,5 +1,14 @@
-#include "ApplicationModel/AppModel.h"
+#include "ProjectFiles/ProjectSession.h"
 
+#include "ApplicationModel/ActivityItem.h"
+#include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/AppSettings.h"
+#include "ApplicationModel/EditWatch.h"
+#include "ApplicationModel/EngineFiles.h"
+#include "ApplicationModel/PhotoItem.h"
+#include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/RunningWork.h"
+#include "ApplicationModel/UndoTracker.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Json.h"
 #include "QuarrowKit/Project/Photo.h"
@@ -14,10 +23,16 @@
 
 namespace quarrow::app {
 
-bool AppModel::saveProject(const Path& url) {
+ProjectSession::ProjectSession(AppModel& model) : model_(model) {}
+
+ProjectSession::~ProjectSession() = default;
+
+ProjectSession& ProjectSession::of(const AppModel& model) { return model.part<ProjectSession>(); }
+
+bool ProjectSession::saveProject(const Path& url) {
     // Saved elsewhere, the project leaves its posts behind: the pending ones are written where they belong.
-    if (url != projectURL_) savePendingPosts();
-    const Path folder = settings_->projectFolder(url);
+    if (url != model_.projectURL()) RunningWork::of(model_).savePendingPosts();
+    const Path folder = model_.settings().projectFolder(url);
     const Path target = folder / url.filename();
     try {
         AppSettings::prepare(target.parent_path());
@@ -34,45 +49,45 @@ bool AppModel::saveProject(const Path& url) {
         if (openLeftOut_ && std::filesystem::exists(target, error)) keptAside = base::moveAside(target, "before save");
         base::writeFileAtomically(target, bytes);
     } catch (const std::exception& failure) {
-        setErrorMessage("Couldn't save: " + std::string(failure.what()));
+        model_.setErrorMessage("Couldn't save: " + std::string(failure.what()));
         return false;
     }
-    const bool looseOld =
-        standardized(target) != standardized(url) && projectURL_ && standardized(url) == standardized(*projectURL_);
+    const bool looseOld = standardized(target) != standardized(url) && model_.projectURL() &&
+                          standardized(url) == standardized(*model_.projectURL());
     std::error_code error;
     if (looseOld && std::filesystem::exists(url, error)) {
         // A failed move leaves the old file where it was; the save itself succeeded.
         QFile::moveToTrash(QString::fromStdString(url.string()));
     }
-    setProjectURL(target);
+    model_.setProjectURL(target);
     // Readings made before the first save, or before a save under a new name or place, reach its folder.
-    for (const auto& ride : rides_)
-        if (ride->engine()) saveEngine(*ride);
+    for (const auto& ride : model_.rides())
+        if (ride->engine()) saveEngine(model_, *ride);
     markSaved(std::nullopt);
     openLeftOut_ = false;
     std::string text = "Saved " + target.stem().string();
     if (keptAside) text += "; the file as opened is kept as " + keptAside->filename().string();
-    showToast(std::move(text));
+    model_.showToast(std::move(text));
     return true;
 }
 
-void AppModel::saveCurrent() {
-    if (!projectURL_) {
-        setSaveSheet(SaveSheetRequest::save());
+void ProjectSession::saveCurrent() {
+    if (!model_.projectURL()) {
+        model_.setSaveSheet(SaveSheetRequest::save());
         return;
     }
-    saveProject(*projectURL_);
+    saveProject(*model_.projectURL());
 }
 
-std::optional<std::string> AppModel::signature() const { return signatureOf(signatureDocument()); }
+std::optional<std::string> ProjectSession::signature() const { return signatureOf(signatureDocument()); }
 
-ProjectDocument AppModel::signatureDocument() const {
+ProjectDocument ProjectSession::signatureDocument() const {
     ProjectDocument document = makeDocument(false);
     document.activeTimelineID.reset();
     return document;
 }
 
-std::optional<std::string> AppModel::signatureOf(const ProjectDocument& document) {
+std::optional<std::string> ProjectSession::signatureOf(const ProjectDocument& document) {
     try {
         // Only ever compared, never written: the compact text is the same token at a third less work.
         return base::writeJson(document.toJson(), base::Layout::compact, base::Slashes::plain);
@@ -81,37 +96,37 @@ std::optional<std::string> AppModel::signatureOf(const ProjectDocument& document
     }
 }
 
-void AppModel::markSaved(std::optional<base::Date> date) {
+void ProjectSession::markSaved(std::optional<base::Date> date) {
     // The signature saved is the current one too: the window's next question needs no second encoding.
     currentSignature_ = signature();
-    signatureStale_ = false;
-    setSavedSignature(currentSignature_);
-    setSavedAt(date.value_or(base::Date::now()));
+    signatureAt_ = EditWatch::of(model_).documentChanges();
+    model_.setSavedSignature(currentSignature_);
+    model_.setSavedAt(date.value_or(base::Date::now()));
 }
 
-bool AppModel::isEdited() const {
-    if (!savedSignature_) return hasContent();
-    if (signatureStale_) {
+bool ProjectSession::isEdited() const {
+    if (!model_.savedSignature()) return hasContent();
+    if (const auto changes = EditWatch::of(model_).documentChanges(); signatureAt_ != changes) {
         currentSignature_ = signature();
-        signatureStale_ = false;
+        signatureAt_ = changes;
     }
-    return !currentSignature_ || *currentSignature_ != *savedSignature_;
+    return !currentSignature_ || *currentSignature_ != *model_.savedSignature();
 }
 
-bool AppModel::hasContent() const {
-    return !rides_.empty() || !photos_.empty() || !activities_.empty() || !timeline_.empty() || music_.has_value() ||
-           timelines_.size() > 1;
+bool ProjectSession::hasContent() const {
+    return !model_.rides().empty() || !model_.photos().empty() || !model_.activities().empty() ||
+           !model_.timeline().empty() || model_.music().has_value() || model_.timelines().size() > 1;
 }
 
-std::string AppModel::suggestedProjectName() const {
+std::string ProjectSession::suggestedProjectName() const {
     std::optional<base::Date> date;
-    if (!rides_.empty()) {
-        const auto& ride = *rides_.front()->cameraRide();
+    if (!model_.rides().empty()) {
+        const auto& ride = *model_.rides().front()->cameraRide();
         date = ride.telemetry().utcAtZero ? ride.telemetry().utcAtZero : ride.creationDate();
     }
-    if (!date && !photos_.empty()) date = photos_.front()->photo()->captureDate();
-    if (!date && pendingImport_) {
-        for (const auto& path : *pendingImport_) {
+    if (!date && !model_.photos().empty()) date = model_.photos().front()->photo()->captureDate();
+    if (!date && model_.pendingImport()) {
+        for (const auto& path : *model_.pendingImport()) {
             const QFileInfo info(QString::fromStdString(path.string()));
             const QDateTime born = info.birthTime();
             if (born.isValid()) {
@@ -124,66 +139,81 @@ std::string AppModel::suggestedProjectName() const {
     return "Ride " + base::localizedDate(*date, base::DateStyle::abbreviated, base::TimeStyle::omitted);
 }
 
-std::string AppModel::projectStatus() const {
-    if (!projectURL_) return hasContent() ? "Not saved" : "New project";
+std::string ProjectSession::projectStatus() const {
+    if (!model_.projectURL()) return hasContent() ? "Not saved" : "New project";
     if (isEdited()) return "Edited · not saved";
-    if (!savedAt_) return "Saved";
+    if (!model_.savedAt()) return "Saved";
     const auto today = base::localizedDate(base::Date::now(), base::DateStyle::abbreviated, base::TimeStyle::omitted);
-    const auto day = base::localizedDate(*savedAt_, base::DateStyle::abbreviated, base::TimeStyle::omitted);
-    return "Saved " + base::localizedDate(*savedAt_,
+    const auto day = base::localizedDate(*model_.savedAt(), base::DateStyle::abbreviated, base::TimeStyle::omitted);
+    return "Saved " + base::localizedDate(*model_.savedAt(),
                                           day == today ? base::DateStyle::omitted : base::DateStyle::abbreviated,
                                           base::TimeStyle::shortened);
 }
 
-void AppModel::newProject() {
-    savePendingPosts();
-    nextProjectGeneration();
-    if (copyTask_) copyTask_.cancel();
-    engineTask_.cancel();
-    engineTask_ = TaskHandle();
-    setEngineJobs({});
-    setEngineEvidence(std::nullopt);
-    setProjectBike(std::nullopt);
-    setRides({});
-    setPhotos({});
-    setActivities({});
-    setAlignRideID(std::nullopt);
-    setTimeline({});
-    setTimelines({ProjectTimeline::fresh(ProjectDocument::firstTimelineID(), "Main")});
-    setActiveTimelineID(ProjectDocument::firstTimelineID());
-    setTimelineToRename(std::nullopt);
-    setTimelineToDelete(std::nullopt);
-    setSelectedRideID(std::nullopt);
-    setSelectedPhotoID(std::nullopt);
-    setSelectedClipID(std::nullopt);
-    setCompareAID(std::nullopt);
-    setCompareBID(std::nullopt);
-    setSyncMarksByPair({});
-    setFramingsByPair({});
-    setNameA("A");
-    setNameB("B");
-    setMusic(std::nullopt);
-    setMusicSettings(ProjectTimeline::fresh(ProjectDocument::firstTimelineID(), "Main").musicSettings);
-    setDefaultTransition(ClipTransition());
-    setStartFade(0);
-    setEndFade(0);
-    setLook(ImageAdjustments());
-    setAdjustScope(AdjustScope::clip);
-    for (auto& [id, task] : renderTasks_) task.cancel();
-    renderTasks_.clear();
-    setPosts({});
-    setPostFolders({});
-    setPostFacts({});
-    setSelectedPostID(std::nullopt);
-    setProjectURL(std::nullopt);
-    setSavedSignature(std::nullopt);
-    setSavedAt(std::nullopt);
-    setPendingImport(std::nullopt);
-    setMode(WorkspaceMode::edit);
+void ProjectSession::newProject() {
+    auto& work = RunningWork::of(model_);
+    work.savePendingPosts();
+    model_.nextProjectGeneration();
+    if (model_.copyTask()) model_.copyTask().cancel();
+    work.engineTask().cancel();
+    work.engineTask() = TaskHandle();
+    model_.setEngineJobs({});
+    model_.setEngineEvidence(std::nullopt);
+    model_.setProjectBike(std::nullopt);
+    model_.setRides({});
+    model_.setPhotos({});
+    model_.setActivities({});
+    model_.setAlignRideID(std::nullopt);
+    model_.setTimeline({});
+    model_.setTimelines({ProjectTimeline::fresh(ProjectDocument::firstTimelineID(), "Main")});
+    model_.setActiveTimelineID(ProjectDocument::firstTimelineID());
+    model_.setTimelineToRename(std::nullopt);
+    model_.setTimelineToDelete(std::nullopt);
+    model_.setSelectedRideID(std::nullopt);
+    model_.setSelectedPhotoID(std::nullopt);
+    model_.setSelectedClipID(std::nullopt);
+    model_.setCompareAID(std::nullopt);
+    model_.setCompareBID(std::nullopt);
+    model_.setSyncMarksByPair({});
+    model_.setFramingsByPair({});
+    model_.setNameA("A");
+    model_.setNameB("B");
+    model_.setMusic(std::nullopt);
+    model_.setMusicSettings(ProjectTimeline::fresh(ProjectDocument::firstTimelineID(), "Main").musicSettings);
+    model_.setDefaultTransition(ClipTransition());
+    model_.setStartFade(0);
+    model_.setEndFade(0);
+    model_.setLook(ImageAdjustments());
+    model_.setAdjustScope(AdjustScope::clip);
+    for (auto& [id, task] : work.renderTasks()) task.cancel();
+    work.renderTasks().clear();
+    model_.setPosts({});
+    model_.setPostFolders({});
+    model_.setPostFacts({});
+    model_.setSelectedPostID(std::nullopt);
+    model_.setProjectURL(std::nullopt);
+    model_.setSavedSignature(std::nullopt);
+    model_.setSavedAt(std::nullopt);
+    model_.setPendingImport(std::nullopt);
+    model_.setMode(WorkspaceMode::edit);
     openLeftOut_ = false;
-    if (openWorking_) history().endWork();
+    auto& history = UndoTracker::of(model_).history();
+    if (openWorking_) history.endWork();
     openWorking_ = false;
-    history().reset();
+    history.reset();
+}
+
+std::optional<std::string> ProjectSession::projectName() const {
+    if (!model_.projectURL()) return std::nullopt;
+    return model_.projectURL()->stem().string();
+}
+
+void ProjectSession::waitForSaveSheet(Done done) {
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = observe(&model_, {AppModel::Field::saveSheet}, &model_, [connection, done = std::move(done)] {
+        QObject::disconnect(*connection);
+        if (done) done();
+    });
 }
 
 }  // namespace quarrow::app

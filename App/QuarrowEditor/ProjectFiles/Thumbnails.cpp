@@ -1,5 +1,7 @@
-#include "ApplicationModel/AppModel.h"
+#include "ProjectFiles/MediaLibrary.h"
 
+#include "ApplicationModel/PhotoItem.h"
+#include "ApplicationModel/RideItem.h"
 #include "Platform/Media/Thumbnailer.h"
 
 #include <algorithm>
@@ -15,7 +17,7 @@ constexpr int kThumbnailSide = 320;
 
 }  // namespace
 
-void AppModel::loadThumbnail(const std::shared_ptr<PhotoItem>& photo) {
+void MediaLibrary::loadThumbnail(const std::shared_ptr<PhotoItem>& photo) {
     startTask(
         WorkPool::interactiveWork, photo.get(),
         [picture = photo->photo()](std::stop_token) { return Image(picture->image(kThumbnailSide)); },
@@ -24,13 +26,13 @@ void AppModel::loadThumbnail(const std::shared_ptr<PhotoItem>& photo) {
         });
 }
 
-void AppModel::loadThumbnail(const std::shared_ptr<RideItem>& ride) {
+void MediaLibrary::loadThumbnail(const std::shared_ptr<RideItem>& ride) {
     const auto& camera = ride->cameraRide();
     thumbnail(camera, std::min(camera->duration() / 2, 3.0), ride.get(),
               [item = ride.get()](Image image) { item->setThumbnail(std::move(image)); });
 }
 
-Image AppModel::rideFrame(const Ride& ride, double at) {
+Image MediaLibrary::rideFrame(const Ride& ride, double at) {
     const auto& chapters = ride.chapters();
     if (chapters.empty()) return nullptr;
     // The last chapter that starts at or before the time; the first for a time before them all.
@@ -54,8 +56,8 @@ Image AppModel::rideFrame(const Ride& ride, double at) {
     }
 }
 
-void AppModel::thumbnail(std::shared_ptr<const Ride> ride, double at, const QObject* guard,
-                         std::function<void(Image)> done) {
+void MediaLibrary::thumbnail(std::shared_ptr<const Ride> ride, double at, const QObject* guard,
+                             std::function<void(Image)> done) {
     startTask(
         WorkPool::interactiveWork, guard,
         [ride = std::move(ride), at](std::stop_token) { return rideFrame(*ride, at); },

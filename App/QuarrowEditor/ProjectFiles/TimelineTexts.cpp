@@ -1,5 +1,7 @@
 #include "ProjectFiles/TimelineTexts.h"
 
+#include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/TimelineSet.h"
 #include "Platform/Foundation/UnicodeText.h"
 #include "QuarrowKit/Core/TimeFormat.h"
 
@@ -41,14 +43,14 @@ std::string timelineName(const AppModel& model, const AppModel::OptionalId& time
 }
 
 TimelineRowText timelineRowText(const AppModel& model, const ProjectTimeline& timeline) {
-    const auto summary = model.summary(timeline.id);
+    const auto summary = TimelineSet::of(model).summary(timeline.id);
     const bool several = model.timelines().size() >= 2;
     TimelineRowText text;
     text.symbol = formatSymbol(summary.preset);
     text.name = timeline.name;
     text.caption = timelineCaption(summary);
     text.emphasized = several && timeline.id == model.activeTimelineID();
-    if (several) text.color = model.color(timeline.id);
+    if (several) text.color = TimelineSet::of(model).color(timeline.id);
     text.help = "Open " + timeline.name + " in the Timeline tab";
     text.dotHelp = "Rides and photos on " + timeline.name + " show this colour";
     return text;
@@ -58,8 +60,8 @@ TimelineDots timelineDots(const AppModel& model, const base::Uuid& itemID) {
     TimelineDots dots;
     if (model.timelines().size() < 2) return dots;
     std::string names;
-    for (const auto& id : model.timelines(itemID)) {
-        dots.colors.push_back(model.color(id));
+    for (const auto& id : TimelineSet::of(model).timelines(itemID)) {
+        dots.colors.push_back(TimelineSet::of(model).color(id));
         if (const auto* entry = entryOf(model, id)) names += (names.empty() ? "" : ", ") + entry->name;
     }
     if (!dots.colors.empty()) dots.help = "On " + names;
@@ -77,7 +79,7 @@ std::string deleteMessage(int posts, int posted) {
 }
 
 DeletePrompt deletePrompt(const AppModel& model, const AppModel::OptionalId& timelineID) {
-    const auto posts = timelineID ? model.posts(*timelineID) : std::vector<PublishPost>{};
+    const auto posts = timelineID ? TimelineSet::of(model).posts(*timelineID) : std::vector<PublishPost>{};
     const int posted = static_cast<int>(std::count_if(posts.begin(), posts.end(), [](const PublishPost& post) {
         return post.status() == PublishPost::Status::posted;
     }));
@@ -91,19 +93,19 @@ std::vector<MenuEntry> timelineMenu(AppModel& model, base::Uuid timelineID) {
     std::vector<MenuEntry> entries;
     if (timelineID != model.activeTimelineID()) {
         entries.push_back(MenuEntry::command("Open " + timelineName(model, timelineID), [m, timelineID] {
-            m->switchTimeline(timelineID);
+            TimelineSet::of(*m).switchTimeline(timelineID);
             showTimeline(*m);
         }));
     }
     entries.push_back(MenuEntry::command("Rename…", [m, timelineID] { m->setTimelineToRename(timelineID); }));
     entries.push_back(MenuEntry::command("Duplicate", [m, timelineID] {
-        m->duplicateTimeline(timelineID);
+        TimelineSet::of(*m).duplicateTimeline(timelineID);
         showTimeline(*m);
     }));
     auto newPost = MenuEntry::command("New Post…", [m, timelineID] {
         m->setNewPostRequest(NewPostRequest{base::Uuid::random(), PublishPost::Source::timeline(), timelineID});
     });
-    newPost.enabled = model.summary(timelineID).clips > 0;
+    newPost.enabled = TimelineSet::of(model).summary(timelineID).clips > 0;
     // TODO(step 12, publish workspace): available once the New Post sheet is shown.
     newPost.available = false;
     entries.push_back(std::move(newPost));
@@ -120,8 +122,8 @@ std::vector<MenuEntry> switcherMenu(AppModel& model) {
     std::vector<MenuEntry> entries;
     for (const auto& timeline : model.timelines()) {
         const auto id = timeline.id;
-        auto choice = MenuEntry::command(timeline.name + " · " + aspectName(model.summary(id).preset),
-                                         [m, id] { m->switchTimeline(id); });
+        auto choice = MenuEntry::command(timeline.name + " · " + aspectName(TimelineSet::of(model).summary(id).preset),
+                                         [m, id] { TimelineSet::of(*m).switchTimeline(id); });
         choice.checkable = true;
         choice.checked = id == model.activeTimelineID();
         entries.push_back(std::move(choice));
@@ -129,8 +131,9 @@ std::vector<MenuEntry> switcherMenu(AppModel& model) {
     entries.push_back(MenuEntry::divider());
     const auto active = model.activeTimelineID();
     const std::string name = timelineName(model, active);
-    entries.push_back(MenuEntry::command("New Timeline", [m] { m->newTimeline(); }));
-    entries.push_back(MenuEntry::command("Duplicate “" + name + "”", [m, active] { m->duplicateTimeline(active); }));
+    entries.push_back(MenuEntry::command("New Timeline", [m] { TimelineSet::of(*m).newTimeline(); }));
+    entries.push_back(
+        MenuEntry::command("Duplicate “" + name + "”", [m, active] { TimelineSet::of(*m).duplicateTimeline(active); }));
     entries.push_back(MenuEntry::command("Rename “" + name + "”…", [m, active] { m->setTimelineToRename(active); }));
     entries.push_back(MenuEntry::divider());
     auto remove = MenuEntry::command("Delete “" + name + "”…", [m, active] { m->setTimelineToDelete(active); });
@@ -182,7 +185,7 @@ bool TimelineNameEdit::commit(AppModel& model) {
     if (!entryOf(model, id)) return reset();
     if (trimmed.empty()) return reset();
     if (trimmed == currentName(model)) return reset();
-    model.renameTimeline(*id, trimmed);
+    TimelineSet::of(model).renameTimeline(*id, trimmed);
     return true;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/ProjectTimeline.h"
+#include "ApplicationModel/TimelineSummary.h"
+#include "Platform/Foundation/Uuid.h"
 #include "Support/MenuEntry.h"
 
 #include <filesystem>
@@ -11,6 +13,8 @@
 
 namespace quarrow::app {
 
+class AppModel;
+
 /// The symbol of a preset's shape: "square", "rectangle.ratio.16.to.9" for any landscape shape,
 /// "rectangle.ratio.9.to.16" for portraits more than 1.5 times as high as wide, else "rectangle.ratio.3.to.4".
 std::string formatSymbol(const ExportPreset& preset);
@@ -19,7 +23,7 @@ std::string formatSymbol(const ExportPreset& preset);
 std::string timelineCaption(const TimelineSummary& summary);
 
 /// The name of the timeline with that id, or "Timeline" when none has it.
-std::string timelineName(const AppModel& model, const AppModel::OptionalId& timelineID);
+std::string timelineName(const AppModel& model, const std::optional<base::Uuid>& timelineID);
 
 /// What a timeline row shows: its format symbol, name and caption, whether it stands out as the active
 /// one of several, and its colour when there are several.
@@ -48,7 +52,7 @@ struct DeletePrompt {
     std::string button;   // "Delete Timeline", or "Delete Timeline and Posts" when it has posts
     std::string message;  // what goes and what stays
 };
-DeletePrompt deletePrompt(const AppModel& model, const AppModel::OptionalId& timelineID);
+DeletePrompt deletePrompt(const AppModel& model, const std::optional<base::Uuid>& timelineID);
 /// The message for a timeline with `posts` posts, `posted` of them already posted.
 std::string deleteMessage(int posts, int posted);
 
@@ -85,7 +89,7 @@ public:
     std::string currentName(const AppModel& model) const;
 
     std::string draft;
-    AppModel::OptionalId id;
+    std::optional<base::Uuid> id;
     std::optional<std::filesystem::path> project;
 };
 

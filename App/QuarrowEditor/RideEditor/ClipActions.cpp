@@ -1,5 +1,8 @@
 #include "RideEditor/ClipActions.h"
 
+#include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/TimelineSet.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -16,7 +19,7 @@ std::optional<TimelineUse> matchingUse(const std::vector<TimelineUse>& uses, Clo
 
 std::optional<TimelineUse> matchingUse(const AppModel& model, const RideItem& item) {
     // The stored In and Out, not `clip()`: a clip shorter than half a second must still match its use.
-    return matchingUse(model.timelineUses(item), {item.clipStart(), item.clipEnd()});
+    return matchingUse(TimelineSet::of(model).timelineUses(item), {item.clipStart(), item.clipEnd()});
 }
 
 std::string addClipTitle(const AppModel& model) {
@@ -42,16 +45,16 @@ TrimClipActions clipActions(AppModel& model, const std::shared_ptr<RideItem>& it
     AppModel* m = &model;
     if (const auto use = matchingUse(model, *item)) {
         actions.onTimeline = use->number;
-        actions.showOnTimeline = [m, id = use->id] { m->showInTimeline(id); };
+        actions.showOnTimeline = [m, id = use->id] { TimelineSet::of(*m).showInTimeline(id); };
     }
     actions.addTitle = addClipTitle(model);
-    actions.add = [m, item] { m->addToTimeline(item, false); };
+    actions.add = [m, item] { TimelineSet::of(*m).addToTimeline(item, false); };
     actions.selectedNumber = selectedNumber(model);
-    if (actions.selectedNumber) actions.addAfterSelected = [m, item] { m->addToTimeline(item, true); };
+    if (actions.selectedNumber) actions.addAfterSelected = [m, item] { TimelineSet::of(*m).addToTimeline(item, true); };
     for (const auto& timeline : model.timelines()) {
         if (timeline.id == model.activeTimelineID()) continue;
         actions.others.emplace_back("Add Clip to " + timeline.name,
-                                    [m, item, id = timeline.id] { m->addToTimeline(item, id); });
+                                    [m, item, id = timeline.id] { TimelineSet::of(*m).addToTimeline(item, id); });
     }
     actions.play = std::move(play);
     return actions;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/ModelRecords.h"
 #include "ApplicationModel/RideItem.h"
 #include "QuarrowKit/Core/ClosedRange.h"
@@ -13,6 +12,8 @@
 #include <vector>
 
 namespace quarrow::app {
+
+class AppModel;
 
 /// The clip between In and Out as the ride editor offers it: which timeline clip already uses exactly it,
 /// the add commands and their texts, and the clip bar's rules. GUI thread (they read and write the model).

@@ -2,6 +2,7 @@
 
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/TimelineSet.h"
 #include "QuarrowKit/Core/TimeFormat.h"
 #include "QuarrowKit/Rides/Composition/CompositionFactory.h"
 
@@ -10,7 +11,8 @@
 namespace quarrow::app {
 
 ClipExportValues clipExportValues(const AppModel& model, const RideItem& item) {
-    return {item.ride(), item.clip(), model.overlay(), item.framings(), model.adjustments(item), item.texts()};
+    return {item.ride(), item.clip(), model.overlay(), item.framings(), TimelineSet::of(model).adjustments(item),
+            item.texts()};
 }
 
 BuiltComposition buildClipExport(const ClipExportValues& values, const ExportPreset& preset) {

@@ -1,5 +1,7 @@
 #include "RideEditor/EditorPreview.h"
 
+#include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/RideItem.h"
 #include "Platform/Media/MediaTime.h"
 #include "QuarrowKit/Rides/Composition/CompositionFactory.h"
 #include "RideEditor/EditorSession.h"

@@ -1,5 +1,6 @@
 #include "RideEditor/EditorSession.h"
 
+#include "ApplicationModel/AppModel.h"
 #include "Platform/Media/MediaTime.h"
 #include "RideEditor/PlaybackMath.h"
 

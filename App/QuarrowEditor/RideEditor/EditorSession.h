@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/RideItem.h"
 #include "Platform/Media/Player.h"
 #include "QuarrowKit/Core/ClosedRange.h"
@@ -17,6 +16,8 @@
 class QTimer;
 
 namespace quarrow::app {
+
+class AppModel;
 
 /// The state of one ride editor that its preview, bars, strip and inspector share, with its playback
 /// actions: the one preview player, the playhead, the play state, the crop and widget-moving modes, the

@@ -1,6 +1,13 @@
 #include "Shell/MainWindowRules.h"
 
+#include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/AppSettings.h"
+#include "ApplicationModel/PhotoItem.h"
+#include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/TimelineSet.h"
 #include "Platform/Foundation/StoredEnum.h"
+#include "ProjectFiles/MediaLibrary.h"
+#include "ProjectFiles/ProjectSession.h"
 #include "QuarrowKit/Audio/MusicBed.h"
 
 #include <QDir>
@@ -26,7 +33,9 @@ std::string patterns(const std::vector<std::string_view>& extensions) {
 }
 
 // The name the questions give the open project.
-std::string shownProjectName(const AppModel& model) { return model.projectName().value_or("Untitled Project"); }
+std::string shownProjectName(const AppModel& model) {
+    return ProjectSession::of(model).projectName().value_or("Untitled Project");
+}
 
 std::string unsavedMessage(const AppModel& model) {
     return "“" + shownProjectName(model) + "” has changes that aren't saved.";
@@ -46,7 +55,7 @@ FileChoice fileChoice(ImportKind kind, const AppSettings& settings) {
     switch (kind) {
     case ImportKind::media: {
         std::string all;
-        for (const auto& filter : AppModel::importTypes()) all += (all.empty() ? "" : " ") + filter;
+        for (const auto& filter : MediaLibrary::importTypes()) all += (all.empty() ? "" : " ") + filter;
         return {{"Rides, photos, tracks and songs (" + all + ")"}, true, std::nullopt};
     }
     case ImportKind::project:
@@ -111,7 +120,9 @@ std::string windowTitle(const AppModel& model, const std::string& workspaceTitle
     return workspaceTitle.empty() ? project : literalTitle(workspaceTitle) + " — " + project;
 }
 
-bool windowModified(const AppModel& model) { return model.projectURL().has_value() && model.isEdited(); }
+bool windowModified(const AppModel& model) {
+    return model.projectURL().has_value() && ProjectSession::of(model).isEdited();
+}
 
 std::string modeCaption(WorkspaceMode mode, int clips, int posts) {
     const std::string name(base::title(mode));
@@ -130,8 +141,8 @@ std::vector<std::string> modeCaptions(const AppModel& model) {
 
 OpenDecision openDecision(const AppModel& model, const std::filesystem::path& url) {
     const bool sameProject = model.projectURL() && standardized(*model.projectURL()) == standardized(url);
-    if (model.hasContent() && model.isEdited()) return OpenDecision::ask;
-    if (sameProject && model.hasContent()) return OpenDecision::nothing;
+    if (ProjectSession::of(model).hasContent() && ProjectSession::of(model).isEdited()) return OpenDecision::ask;
+    if (sameProject && ProjectSession::of(model).hasContent()) return OpenDecision::nothing;
     return OpenDecision::open;
 }
 
@@ -146,7 +157,9 @@ Question openQuestion(const AppModel& model, const std::filesystem::path& url) {
     return question;
 }
 
-bool newProjectAsks(const AppModel& model) { return model.hasContent() && model.isEdited(); }
+bool newProjectAsks(const AppModel& model) {
+    return ProjectSession::of(model).hasContent() && ProjectSession::of(model).isEdited();
+}
 
 Question newProjectQuestion(const AppModel& model) {
     using Role = QuestionButton::Role;
@@ -174,17 +187,17 @@ std::vector<TimelineMenuEntry> timelineMenuEntries(const AppModel& model) {
 bool canDeleteTimeline(const AppModel& model) { return model.timelines().size() >= 2; }
 
 void newTimelineCommand(AppModel& model) {
-    model.newTimeline();
+    TimelineSet::of(model).newTimeline();
     showTimelines(model);
 }
 
 void duplicateTimelineCommand(AppModel& model) {
-    model.duplicateTimeline(model.activeTimelineID());
+    TimelineSet::of(model).duplicateTimeline(model.activeTimelineID());
     showTimelines(model);
 }
 
 void openTimelineCommand(AppModel& model, const base::Uuid& timelineID) {
-    model.switchTimeline(timelineID);
+    TimelineSet::of(model).switchTimeline(timelineID);
     showTimelines(model);
 }
 

@@ -5,7 +5,7 @@
 // or New Project asks first and with which buttons, and the Timeline menu's entries and commands. Pure
 // functions of the model, so that they are tested without a window.
 
-#include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/ModelRecords.h"
 #include "Platform/Foundation/Uuid.h"
 
 #include <filesystem>
@@ -15,6 +15,9 @@
 #include <vector>
 
 namespace quarrow::app {
+
+class AppModel;
+class AppSettings;
 
 /// What the window's one file chooser was opened for; `photos` is the photo picker ("Import from Photos…").
 enum class ImportKind { media, project, music, photos };

@@ -20,7 +20,7 @@ struct ProjectHeaderState {
 
     std::string name;  // the project's name, or "Untitled Project" without a file
     std::string nameHelp;
-    std::string status;  // `AppModel::projectStatus`
+    std::string status;  // `ProjectSession::projectStatus`
     Tone tone = Tone::secondary;
     bool editedDot = false;             // saved once and changed since
     std::optional<std::string> folder;  // the project's folder, home as "~"; only with a file

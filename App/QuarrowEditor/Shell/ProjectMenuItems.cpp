@@ -1,6 +1,9 @@
 #include "Shell/ProjectMenuItems.h"
 
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/RideItem.h"
+#include "ProjectFiles/MediaLibrary.h"
+#include "ProjectFiles/ProjectSession.h"
 
 namespace quarrow::app {
 
@@ -8,8 +11,8 @@ std::vector<ProjectMenuItem> projectMenuItems(const AppModel& model) {
     using A = ProjectMenuItem::Action;
     std::vector<ProjectMenuItem> items;
     const auto separator = [&] { items.push_back({A::separator, {}, true}); };
-    if (model.hasContent()) {
-        const int outside = model.mediaOutsideCount();
+    if (ProjectSession::of(model).hasContent()) {
+        const int outside = MediaLibrary::of(model).mediaOutsideCount();
         if (outside > 0) {
             items.push_back(
                 {A::copyMedia,

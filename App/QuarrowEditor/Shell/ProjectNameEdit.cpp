@@ -1,6 +1,7 @@
 #include "Shell/ProjectNameEdit.h"
 
 #include "ApplicationModel/AppModel.h"
+#include "ProjectFiles/ProjectSession.h"
 #include "Shell/ProjectHeaderState.h"
 
 #include <QString>
@@ -9,7 +10,7 @@ namespace quarrow::app {
 
 bool ProjectNameEdit::start(const AppModel& model) {
     if (editing_) return false;
-    draft_ = model.projectURL() ? model.projectName().value_or(std::string(kUntitledProject))
+    draft_ = model.projectURL() ? ProjectSession::of(model).projectName().value_or(std::string(kUntitledProject))
                                 : std::string(kUntitledProject);
     editingURL_ = model.projectURL();
     editing_ = true;
@@ -22,7 +23,7 @@ std::optional<std::string> ProjectNameEdit::finish(bool renaming, const AppModel
     // Unicode white space and line breaks, as a pasted name may carry them.
     const std::string name = QString::fromStdString(draft_).trimmed().toStdString();
     if (!renaming || model.projectURL() != editingURL_ || name.empty()) return std::nullopt;
-    if (const auto current = model.projectName(); model.projectURL() && current && name == *current)
+    if (const auto current = ProjectSession::of(model).projectName(); model.projectURL() && current && name == *current)
         return std::nullopt;
     if (!model.projectURL() && name == kUntitledProject) return std::nullopt;
     return name;

@@ -2,6 +2,7 @@
 
 #include "ApplicationModel/AppModel.h"
 #include "Platform/Foundation/AtomicFile.h"
+#include "ProjectFiles/ProjectSession.h"
 #include "Shell/MainWindowRules.h"
 #include "Support/BackgroundTask.h"
 
@@ -24,7 +25,7 @@ void ProjectOpener::open(std::filesystem::path url, std::function<void(bool)> do
                 return;
             }
             AppModel& model = model_;
-            model.open(std::move(result.value()), url, [&model, done = std::move(done)] {
+            ProjectSession::of(model).open(std::move(result.value()), url, [&model, done = std::move(done)] {
                 model.setMode(modeAfterOpen(model));
                 if (done) done(true);
             });

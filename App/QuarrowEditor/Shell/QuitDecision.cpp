@@ -1,6 +1,9 @@
 #include "Shell/QuitDecision.h"
 
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/AppSettings.h"
+#include "ApplicationModel/RunningWork.h"
+#include "ProjectFiles/ProjectSession.h"
 #include "Support/Output.h"
 #include "Support/Scheduler.h"
 
@@ -58,8 +61,9 @@ QuitQuestion QuitDecision::saveQuestion(const std::string& projectName) {
 QuitDecision::Reply QuitDecision::shouldTerminate(std::function<void(bool)> reply) {
     if (!asksFirst_ || !model_) return Reply::terminateNow;
     if (asking_) return Reply::cancel;
-    model_->savePendingPosts();  // also when the quit is cancelled later
-    if (!model_->isEdited() && model_->runningWork().empty()) return Reply::terminateNow;
+    RunningWork::of(*model_).savePendingPosts();  // also when the quit is cancelled later
+    if (!ProjectSession::of(*model_).isEdited() && RunningWork::of(*model_).runningWork().empty())
+        return Reply::terminateNow;
     asking_ = true;
     QPointer<QuitDecision> self(this);
     askBeforeQuitting([self, reply = std::move(reply)](bool quit) {
@@ -73,9 +77,9 @@ QuitDecision::Reply QuitDecision::shouldTerminate(std::function<void(bool)> repl
 
 void QuitDecision::askBeforeQuitting(Done done) {
     if (!quitTest() && window_.windowAvailable()) window_.bringForward(false);
-    const auto work = model_->runningWork();
+    const auto work = RunningWork::of(*model_).runningWork();
     if (work.empty()) {
-        if (model_->isEdited())
+        if (ProjectSession::of(*model_).isEdited())
             askToSave(std::move(done));
         else
             finish(std::move(done));
@@ -86,7 +90,7 @@ void QuitDecision::askBeforeQuitting(Done done) {
         if (!self || !self->model_) return done(false);
         if (response != kFirstButton) return done(false);
         // Nothing is stopped yet: cancelling the save question leaves the work running.
-        if (self->model_->isEdited())
+        if (ProjectSession::of(*self->model_).isEdited())
             self->askToSave(done);
         else
             self->finish(done);
@@ -94,7 +98,7 @@ void QuitDecision::askBeforeQuitting(Done done) {
 }
 
 void QuitDecision::askToSave(Done done) {
-    const std::string name = model_->projectName().value_or("Untitled Project");
+    const std::string name = ProjectSession::of(*model_).projectName().value_or("Untitled Project");
     QPointer<QuitDecision> self(this);
     ask(saveQuestion(name), [self, done = std::move(done)](int response) {
         if (!self || !self->model_) return done(false);
@@ -112,7 +116,7 @@ void QuitDecision::askToSave(Done done) {
 
 void QuitDecision::finish(Done done) {
     if (!model_) return done(true);  // nothing is left to stop
-    model_->stopRunningWork([done = std::move(done)] { done(true); });
+    RunningWork::of(*model_).stopRunningWork([done = std::move(done)] { done(true); });
 }
 
 void QuitDecision::ask(QuitQuestion question, std::function<void(int)> answer) {
@@ -137,7 +141,7 @@ void QuitDecision::ask(QuitQuestion question, std::function<void(int)> answer) {
 }
 
 void QuitDecision::save(Done done) {
-    if (const auto& url = model_->projectURL()) return done(model_->saveProject(*url));
+    if (const auto& url = model_->projectURL()) return done(ProjectSession::of(*model_).saveProject(*url));
     QPointer<QuitDecision> self(this);
     editorWindow([self, done = std::move(done)](bool found) {
         if (!self || !self->model_ || !found) return done(false);
@@ -148,8 +152,8 @@ void QuitDecision::save(Done done) {
             if (!self || !self->model_) return;
             AppModel& model = *self->model_;
             if (word == "sheet-save") {
-                const std::string name = AppSettings::safeName(model.suggestedProjectName());
-                model.saveProject(model.settings().projectsFolder() / name / (name + ".json"));
+                const std::string name = AppSettings::safeName(ProjectSession::of(model).suggestedProjectName());
+                ProjectSession::of(model).saveProject(model.settings().projectsFolder() / name / (name + ".json"));
             }
             // Every word closes the sheet, saved or not.
             model.setSaveSheet(std::nullopt);
@@ -162,14 +166,14 @@ void QuitDecision::waitForSheet(Done done) {
     if (!model_) return done(false);
     if (model_->saveSheet()) {
         QPointer<QuitDecision> self(this);
-        return model_->waitForSaveSheet([self, done = std::move(done)] {
+        return ProjectSession::of(*model_).waitForSaveSheet([self, done = std::move(done)] {
             if (self)
                 self->waitForSheet(done);
             else
                 done(false);
         });
     }
-    done(model_->projectURL().has_value() && !model_->isEdited());
+    done(model_->projectURL().has_value() && !ProjectSession::of(*model_).isEdited());
 }
 
 void QuitDecision::editorWindow(std::function<void(bool)> found) {

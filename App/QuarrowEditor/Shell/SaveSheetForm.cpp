@@ -2,6 +2,8 @@
 
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/AppSettings.h"
+#include "ProjectFiles/MediaLibrary.h"
+#include "ProjectFiles/ProjectSession.h"
 #include "Support/Scheduler.h"
 
 #include <QString>
@@ -17,7 +19,8 @@ std::string trimmed(const std::string& text) { return QString::fromStdString(tex
 SaveSheetForm SaveSheetForm::opening(const AppModel& model, SaveSheetRequest request) {
     SaveSheetForm form{request, {}, model.settings().projectsFolder()};
     const auto& url = model.projectURL();
-    form.name = url ? model.projectName().value_or(model.suggestedProjectName()) : model.suggestedProjectName();
+    form.name = url ? ProjectSession::of(model).projectName().value_or(ProjectSession::of(model).suggestedProjectName())
+                    : ProjectSession::of(model).suggestedProjectName();
     if (request.kind == SaveSheetRequest::Kind::saveAs) {
         form.name += " copy";
         if (url) form.location = model.settings().projectFolder(url).parent_path();
@@ -59,7 +62,7 @@ std::optional<std::string> SaveSheetForm::explanation() const {
 }
 
 std::string SaveSheetForm::caption(const AppSettings& settings) const {
-    return "Creates the folder " + AppModel::homeAbbreviated(target().parent_path()) + " for the project file" +
+    return "Creates the folder " + homeAbbreviated(target().parent_path()) + " for the project file" +
            (settings.exportsPerProject() ? ", its exports" : "") +
            (settings.importCopy() != ImportCopy::never ? " and copied media" : "") + ".";
 }
@@ -89,7 +92,7 @@ void runSaveSheetFollowUp(AppModel& model, const SaveSheetRequest& request, bool
         return;
     case SaveSheetFollowUp::askToCopyMedia:
         // The model is the wait's context: only its end cancels the question.
-        model.scheduler().after(0.4, &model, [&model] { model.askToCopyMedia(); });
+        model.scheduler().after(0.4, &model, [&model] { MediaLibrary::of(model).askToCopyMedia(); });
         return;
     case SaveSheetFollowUp::dropPendingImport:
         if (model.pendingImport()) model.setPendingImport(std::nullopt);
@@ -100,7 +103,7 @@ void runSaveSheetFollowUp(AppModel& model, const SaveSheetRequest& request, bool
             if (!files) return;
             model.setPendingImport(std::nullopt);
             if (files->empty()) return;
-            model.importURLs(std::move(*files), copy);
+            MediaLibrary::of(model).importURLs(std::move(*files), copy);
         });
         return;
     }

@@ -1,7 +1,5 @@
 #include "Shell/SettingsRows.h"
 
-#include "ApplicationModel/AppModel.h"
-
 namespace quarrow::app::SettingsRows {
 
 std::filesystem::path exampleExports(const AppSettings& settings,
@@ -17,7 +15,7 @@ bool showsUntitledCaption(const AppSettings& settings, const std::optional<std::
 }
 
 std::string importNote(const AppSettings& settings, const std::optional<std::filesystem::path>& projectURL) {
-    const std::string media = projectURL ? AppModel::homeAbbreviated(settings.projectFolder(projectURL) / "media")
+    const std::string media = projectURL ? homeAbbreviated(settings.projectFolder(projectURL) / "media")
                                          : std::string(kProjectName) + "/media";
     switch (settings.importCopy()) {
     case ImportCopy::never:

@@ -1,6 +1,13 @@
 #include "Shell/SidebarContent.h"
 
+#include "ApplicationModel/ActivityItem.h"
+#include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/AppSettings.h"
+#include "ApplicationModel/PhotoItem.h"
+#include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/TimelineSet.h"
 #include "QuarrowKit/Publish/PublishPlatform.h"
+#include "Support/Volumes.h"
 
 #include <QLocale>
 #include <QString>
@@ -79,7 +86,7 @@ SidebarRow timelinesSection(const AppModel& model) {
         row.color = text.color;
         if (text.color) row.dots.help = text.dotHelp;  // the help of its colour dot
         row.noun = "posts";
-        for (const auto& post : model.posts(timeline.id)) {
+        for (const auto& post : TimelineSet::of(model).posts(timeline.id)) {
             SidebarRow postRow;
             postRow.kind = SidebarRow::Kind::post;
             postRow.id = post.id;
@@ -223,7 +230,7 @@ FileFacts readFileFacts(const fs::path& file, const Volumes& volumes) {
 FileLocation fileLocation(const fs::path& file, const fs::path& projectFolder, const FileFacts& facts) {
     if (insideFolder(file, projectFolder)) return {FileLocation::Kind::inProject, {}};
     if (facts.volume) return {FileLocation::Kind::removable, *facts.volume};
-    return {FileLocation::Kind::folder, AppModel::homeAbbreviated(file.parent_path())};
+    return {FileLocation::Kind::folder, homeAbbreviated(file.parent_path())};
 }
 
 std::string byteCount(std::int64_t bytes) {

@@ -1,6 +1,9 @@
 #pragma once
 
-#include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/EngineJob.h"
+#include "ApplicationModel/ModelRecords.h"
+#include "Platform/Foundation/Date.h"
+#include "Platform/Foundation/Uuid.h"
 #include "ProjectFiles/TimelineTexts.h"
 
 #include <cstdint>
@@ -12,6 +15,9 @@
 #include <vector>
 
 namespace quarrow::app {
+
+class AppModel;
+class Volumes;
 
 /// The sections of the project sidebar, in the order they stand.
 enum class SidebarSection { timelines, rides, data, photos, music, exports };

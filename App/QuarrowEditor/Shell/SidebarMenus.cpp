@@ -1,5 +1,11 @@
 #include "Shell/SidebarMenus.h"
 
+#include "ApplicationModel/ActivityItem.h"
+#include "ApplicationModel/ActivityLinks.h"
+#include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/PhotoItem.h"
+#include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/TimelineSet.h"
 #include "ProjectFiles/TimelineTexts.h"
 #include "Support/Desktop.h"
 
@@ -26,12 +32,13 @@ std::vector<MenuEntry> rideMenu(AppModel& model, const std::shared_ptr<RideItem>
     std::vector<MenuEntry> entries;
     auto add = MenuEntry::command(
         several ? "Add Clip to " + timelineName(model, model.activeTimelineID()) : "Add Clip to Timeline",
-        [m, ride] { m->addToTimeline(ride, false); });
+        [m, ride] { TimelineSet::of(*m).addToTimeline(ride, false); });
     add.help = "Adds the ride's In–Out clip (the whole ride if none is set)";
     entries.push_back(std::move(add));
     if (several) {
-        entries.push_back(MenuEntry::submenu(
-            "Add Clip to", addToOtherTimelines(model, [m, ride](base::Uuid id) { m->addToTimeline(ride, id); })));
+        entries.push_back(MenuEntry::submenu("Add Clip to", addToOtherTimelines(model, [m, ride](base::Uuid id) {
+                                                 TimelineSet::of(*m).addToTimeline(ride, id);
+                                             })));
     }
     entries.push_back(MenuEntry::divider());
     auto engine = MenuEntry::command(ride->engine() ? "Analyze Engine Sound Again…" : "Analyze Engine Sound…",
@@ -60,20 +67,22 @@ std::vector<MenuEntry> rideMenu(AppModel& model, const std::shared_ptr<RideItem>
         compare(*m);
     }));
     entries.push_back(MenuEntry::divider());
-    entries.push_back(removeEntry([m, ride] { m->remove(ride); }));
+    entries.push_back(removeEntry([m, ride] { TimelineSet::of(*m).remove(ride); }));
     return entries;
 }
 
 std::vector<MenuEntry> photoMenu(AppModel& model, const std::shared_ptr<PhotoItem>& photo) {
     AppModel* m = &model;
     std::vector<MenuEntry> entries;
-    entries.push_back(MenuEntry::command(model.addToTimelineTitle(), [m, photo] { m->addToTimeline(photo); }));
+    entries.push_back(MenuEntry::command(TimelineSet::of(model).addToTimelineTitle(),
+                                         [m, photo] { TimelineSet::of(*m).addToTimeline(photo); }));
     if (model.timelines().size() >= 2) {
-        entries.push_back(MenuEntry::submenu(
-            "Add to", addToOtherTimelines(model, [m, photo](base::Uuid id) { m->addToTimeline(photo, id); })));
+        entries.push_back(MenuEntry::submenu("Add to", addToOtherTimelines(model, [m, photo](base::Uuid id) {
+                                                 TimelineSet::of(*m).addToTimeline(photo, id);
+                                             })));
     }
     entries.push_back(MenuEntry::divider());
-    entries.push_back(removeEntry([m, photo] { m->remove(photo); }));
+    entries.push_back(removeEntry([m, photo] { TimelineSet::of(*m).remove(photo); }));
     return entries;
 }
 
@@ -86,7 +95,7 @@ std::vector<MenuEntry> activityMenu(AppModel& model, const std::shared_ptr<Activ
     entries.push_back(std::move(adjust));
     entries.push_back(MenuEntry::command("Line Up Clips Again", [m, activity] { lineUpClipsAgain(*m, activity); }));
     entries.push_back(MenuEntry::divider());
-    entries.push_back(removeEntry([m, activity] { m->remove(activity); }));
+    entries.push_back(removeEntry([m, activity] { ActivityLinks::of(*m).remove(activity); }));
     return entries;
 }
 
@@ -102,7 +111,7 @@ void lineUpClipsAgain(AppModel& model, const std::shared_ptr<ActivityItem>& acti
             ride->refreshRide();
         }
     }
-    model.autoLink(std::move(candidates), activity->id(), std::move(done));
+    ActivityLinks::of(model).autoLink(std::move(candidates), activity->id(), std::move(done));
 }
 
 std::vector<MenuEntry> fileActions(Desktop& desktop, const std::filesystem::path& file, bool canOpen) {

@@ -1,15 +1,19 @@
 #pragma once
 
-#include "ApplicationModel/AppModel.h"
 #include "Support/MenuEntry.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace quarrow::app {
 
+class ActivityItem;
+class AppModel;
 class Desktop;
+class PhotoItem;
+class RideItem;
 
 /// The context menu of a ride row: add to the active timeline (and, with several, to another), analyze the
 /// engine sound, align data (only with activities), compare as A or B, and Remove last, at once.
@@ -21,7 +25,7 @@ std::vector<MenuEntry> activityMenu(AppModel& model, const std::shared_ptr<Activ
 
 /// Unlinks the rides linked to the activity (back to camera GPS), then lines them and every unlinked ride
 /// up with that activity alone; rides linked to other activities are left as they are.
-void lineUpClipsAgain(AppModel& model, const std::shared_ptr<ActivityItem>& activity, AppModel::Done done = {});
+void lineUpClipsAgain(AppModel& model, const std::shared_ptr<ActivityItem>& activity, std::function<void()> done = {});
 
 /// The file rows' menu: "Open" when `canOpen`, "Show in Folder", "Share…".
 std::vector<MenuEntry> fileActions(Desktop& desktop, const std::filesystem::path& file, bool canOpen);

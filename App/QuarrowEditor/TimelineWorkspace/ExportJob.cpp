@@ -1,6 +1,7 @@
 #include "TimelineWorkspace/ExportJob.h"
 
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/RunningWork.h"
 #include "Platform/Foundation/Cancellation.h"
 #include "QuarrowKit/Render/Exporter.h"
 #include "Support/ProgressRelay.h"
@@ -57,7 +58,7 @@ ExportRun startExport(AppModel& model, const ExportPreset& preset, const std::fi
         relay->close();
         heldTargets().erase(heldTargets().find(to));
         if (!heldTargets().contains(to)) targetSet().erase(to);
-        model.exportTasks().erase(id);
+        RunningWork::of(model).exportTasks().erase(id);
         ExportEnd end;
         if (result.ok()) {
             model.setExportsRevision(model.exportsRevision() + 1);
@@ -70,7 +71,7 @@ ExportRun startExport(AppModel& model, const ExportPreset& preset, const std::fi
         if (weakListener && ended) ended(end);
     };
     TaskHandle task = startTask(WorkPool::longWork, &model, std::move(work), std::move(done));
-    model.exportTasks()[id] = task;
+    RunningWork::of(model).exportTasks()[id] = task;
     return {id, std::move(task)};
 }
 

@@ -50,12 +50,12 @@ struct ExportEnd {
 
 /// One export on its way.
 struct ExportRun {
-    base::Uuid id;  // its key in `AppModel::exportTasks`
+    base::Uuid id;  // its key in `RunningWork::exportTasks`
     TaskHandle task;
 };
 
 /// Starts exporting: on `longWork`, builds the composition with `make` and writes it to `to` with `writer`
-/// (the exporter when empty). The task sits in `model.exportTasks()` under a fresh id until it ends, whatever
+/// (the exporter when empty). The task sits in `RunningWork::exportTasks` under a fresh id until it ends, whatever
 /// the outcome, so quitting sees it; a written file adds 1 to `exportsRevision`. Nothing is removed at `to`
 /// on a cancellation or failure: the exporter leaves no partial file, and whatever stands there may be a
 /// video another export has just finished.

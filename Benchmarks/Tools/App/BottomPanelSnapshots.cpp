@@ -8,7 +8,11 @@
 // pictures. Run it with QT_QPA_PLATFORM=offscreen (it sets that itself when nothing is set).
 
 #include "AppBench.h"
+
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/AppSettings.h"
+#include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/TimelineSet.h"
 #include "QuarrowKit/Project/Ride.h"
 #include "RideEditor/EditorSession.h"
 #include "RideEditor/PanelHeights.h"
@@ -83,7 +87,7 @@ int main(int argc, char** argv) {
         if (!read) throw std::runtime_error("the sensors of " + camera.string() + " were not read within a minute");
 
         item->setClip(5, 20);
-        model.addToTimeline(item, false);
+        TimelineSet::of(model).addToTimeline(item, false);
         EditorSession session(model, item, nullptr);
         session.setPlayhead(12);
         session.viewport().setSpan(30, 12, session.duration());

@@ -10,6 +10,9 @@
 // twice the size. Nothing is written but the PNGs and a scratch folder under the temporary folder.
 
 #include "ApplicationModel/AppModel.h"
+
+#include "ApplicationModel/RideItem.h"
+#include "ProjectFiles/MediaLibrary.h"
 #include "RideEditor/EditorSession.h"
 #include "RideEditor/Views/EditorInspector.h"
 #include "RideEditor/Views/EditorView.h"
@@ -61,7 +64,7 @@ void run(const fs::path& camera, const fs::path& out) {
     FileSettingsStore store(root / "settings.json");
     AppModel model(scheduler, store);
     bool imported = false;
-    model.importURLs({camera}, false, [&] { imported = true; });
+    MediaLibrary::of(model).importURLs({camera}, false, [&] { imported = true; });
     waitUntil([&] { return imported; }, "the import");
     if (model.rides().empty()) throw std::runtime_error("no ride was imported from " + camera.string());
     const auto item = model.rides().front();

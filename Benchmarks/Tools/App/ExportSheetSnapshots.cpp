@@ -11,7 +11,10 @@
 // sets that itself when nothing is set).
 
 #include "AppBench.h"
+
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/AppSettings.h"
+#include "ApplicationModel/RideItem.h"
 #include "RideEditor/EditorExport.h"
 #include "SnapshotFiles.h"
 #include "Support/Desktop.h"

@@ -9,7 +9,9 @@
 // Run it with QT_QPA_PLATFORM=offscreen (it sets that itself when nothing is set).
 
 #include "AppBench.h"
+
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/RideItem.h"
 #include "QuarrowKit/Project/Ride.h"
 #include "RideEditor/EditorPreview.h"
 #include "RideEditor/EditorSession.h"

@@ -8,7 +8,9 @@
 // (it sets that itself when nothing is set).
 
 #include "AppBench.h"
+
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/AppSettings.h"
 #include "Platform/Foundation/Json.h"
 #include "Shell/Views/SettingsWindow.h"
 #include "SnapshotFiles.h"

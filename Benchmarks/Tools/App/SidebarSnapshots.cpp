@@ -11,6 +11,12 @@
 // scratch folder under the temporary folder, removed at the end.
 
 #include "ApplicationModel/AppModel.h"
+
+#include "ApplicationModel/AppSettings.h"
+#include "ApplicationModel/PhotoItem.h"
+#include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/TimelineSet.h"
+#include "ProjectFiles/MediaLibrary.h"
 #include "Shell/MenuCommands.h"
 #include "Shell/Views/RideList.h"
 #include "SnapshotFiles.h"
@@ -78,7 +84,7 @@ void run(const fs::path& fixtures, const fs::path& out) {
     model.settings().setProjectsFolder(root / "Projects");
     model.setProjectURL(root / "Projects/Coast Road/Coast Road.json");
     bool imported = false;
-    model.importURLs(
+    MediaLibrary::of(model).importURLs(
         {fixtures / "camera/max-heromode.mp4", fixtures / "photos/Canon_40D.jpg", fixtures / "photos/portrait_6.jpg",
          fixtures / "activities/gpx/korita-zbevnica.gpx", fixtures / "music/vibe-ace.m4a"},
         false, [&] { imported = true; });
@@ -86,17 +92,17 @@ void run(const fs::path& fixtures, const fs::path& out) {
     waitUntil([&] { return !model.rides().empty() && model.rides()[0]->thumbnail(); }, "the ride's thumbnail");
     if (model.errorMessage()) std::printf("import said: %s\n", model.errorMessage()->c_str());
 
-    model.addToTimeline(model.rides()[0], false);
-    model.newTimeline();
-    model.renameTimeline(model.activeTimelineID(), "Shorts");
+    TimelineSet::of(model).addToTimeline(model.rides()[0], false);
+    TimelineSet::of(model).newTimeline();
+    TimelineSet::of(model).renameTimeline(model.activeTimelineID(), "Shorts");
     model.setPresetID("youtube-shorts");
-    model.addToTimeline(model.rides()[0], false);
-    if (!model.photos().empty()) model.addToTimeline(model.photos()[0]);
+    TimelineSet::of(model).addToTimeline(model.rides()[0], false);
+    if (!model.photos().empty()) TimelineSet::of(model).addToTimeline(model.photos()[0]);
     PublishPost post("Coast road", PublishPlatform::youtubeShorts, PublishPost::Source::timeline());
     post.timelineID = model.activeTimelineID();
     model.setPosts({post});
-    model.newTimeline();
-    model.switchTimeline(model.timelines()[0].id);
+    TimelineSet::of(model).newTimeline();
+    TimelineSet::of(model).switchTimeline(model.timelines()[0].id);
 
     const fs::path exports = root / "Projects/Coast Road/exports";
     writeFile(exports / "Coast Road.mp4");

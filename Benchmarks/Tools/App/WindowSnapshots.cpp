@@ -10,7 +10,11 @@
 // (it sets that itself, with a screen large enough for the window, when nothing is set).
 
 #include "AppBench.h"
+
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/AppSettings.h"
+#include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/TimelineSet.h"
 #include "Platform/Foundation/Json.h"
 #include "QuarrowKit/Project/Ride.h"
 #include "Shell/MenuCommands.h"
@@ -103,8 +107,8 @@ int main(int argc, char** argv) {
         runFor(600);
         save(window, out / "window-ride.png");
 
-        model.addToTimeline(ride, false);
-        model.addToTimeline(ride, false);
+        TimelineSet::of(model).addToTimeline(ride, false);
+        TimelineSet::of(model).addToTimeline(ride, false);
         model.setMode(WorkspaceMode::timeline);
         runFor(600);
         save(window, out / "window-timeline.png");

@@ -3,7 +3,10 @@
 // Rides, photos and a model for the application model's tests: rides are made in memory (chapters without
 // files, GPS points as given), so that timeline and item rules are tested without decoding video.
 
+#include "ApplicationModel/ActivityItem.h"
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/PhotoItem.h"
+#include "ApplicationModel/RideItem.h"
 #include "Platform/Foundation/Date.h"
 #include "QuarrowKit/Project/Photo.h"
 #include "QuarrowKit/Project/Ride.h"

@@ -1,5 +1,7 @@
 #include "ProjectFiles/Views/TimelineNameField.h"
 
+#include "ApplicationModel/AppModel.h"
+
 #include <QKeyEvent>
 #include <QSignalBlocker>
 

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "ApplicationModel/AppModel.h"
 #include "ProjectFiles/TimelineTexts.h"
 
 #include <QLineEdit>
 
 namespace quarrow::app {
+
+class AppModel;
 
 /// The inline field that names the active timeline where the timeline workspace's inspector shows it. It
 /// takes the timeline and the project when it appears; an edit is committed once when it ends (Return, or

@@ -1,5 +1,7 @@
 #include "ProjectFiles/Views/TimelinePrompts.h"
 
+#include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/TimelineSet.h"
 #include "ProjectFiles/TimelineTexts.h"
 #include "Support/Views/Alert.h"
 #include "Support/Views/SheetPresenter.h"
@@ -29,7 +31,7 @@ QDialog* makeRenamePrompt(AppModel& model, QWidget* window, base::Uuid id) {
     auto* name = new QLineEdit(QString::fromStdString(timelineName(model, id)), dialog);
     name->setObjectName("name");
     // A timeline the list no longer has starts with an empty field rather than "Timeline".
-    if (!model.timelineState(id)) name->clear();
+    if (!TimelineSet::of(model).timelineState(id)) name->clear();
     name->selectAll();
     form->addRow("Name", name);
     layout->addLayout(form);
@@ -40,7 +42,7 @@ QDialog* makeRenamePrompt(AppModel& model, QWidget* window, base::Uuid id) {
     layout->addWidget(buttons);
     AppModel* m = &model;
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, [m, dialog, name] {
-        if (const auto id = m->timelineToRename()) m->renameTimeline(*id, name->text().toStdString());
+        if (const auto id = m->timelineToRename()) TimelineSet::of(*m).renameTimeline(*id, name->text().toStdString());
         dialog->accept();
     });
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
@@ -56,7 +58,7 @@ QDialog* makeDeletePrompt(AppModel& model, QWidget* window, base::Uuid id) {
     AppModel* m = &model;
     QObject::connect(alert, &Alert::responded, alert, [m](int response) {
         if (response != Alert::kFirstButton) return;
-        if (const auto id = m->timelineToDelete()) m->deleteTimeline(*id);
+        if (const auto id = m->timelineToDelete()) TimelineSet::of(*m).deleteTimeline(*id);
     });
     return alert;
 }

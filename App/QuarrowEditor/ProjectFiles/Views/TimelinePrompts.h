@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ApplicationModel/AppModel.h"
-
 #include <QObject>
 #include <QPointer>
 
@@ -10,6 +8,7 @@ class QWidget;
 
 namespace quarrow::app {
 
+class AppModel;
 class SheetPresenter;
 
 /// The two timeline prompts of the main window: the rename prompt while `timelineToRename` is set and the

@@ -1,5 +1,6 @@
 #include "ProjectFiles/Views/TimelineSwitcher.h"
 
+#include "ApplicationModel/AppModel.h"
 #include "ProjectFiles/TimelineTexts.h"
 #include "Support/Views/EntryMenu.h"
 #include "Support/Views/Symbols.h"

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ApplicationModel/AppModel.h"
-
 #include <QToolButton>
 
 namespace quarrow::app {
+
+class AppModel;
 
 /// The timeline workspace's pull-down of timelines: its label names the active timeline with the shape of
 /// the working preset; its menu, built afresh each time it opens, switches to another timeline and makes,

@@ -1,5 +1,8 @@
 #include "RideEditor/Views/ClipBar.h"
 
+#include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/TimelineSet.h"
 #include "QuarrowKit/Core/TimeFormat.h"
 #include "RideEditor/ClipActions.h"
 #include "RideEditor/EditorSession.h"
@@ -87,7 +90,7 @@ QWidget* ClipBar::centreColumn(Variant& parts, QWidget* parent) {
     parts.badge->setPalette(palette);
     connect(parts.badge, &QToolButton::clicked, this, [this] {
         if (const auto use = clips::matchingUse(session_.model(), *session_.item()))
-            session_.model().showInTimeline(use->id);
+            TimelineSet::of(session_.model()).showInTimeline(use->id);
     });
     first->addWidget(parts.badge);
     lines->addLayout(first);
@@ -122,8 +125,9 @@ QToolButton* ClipBar::othersMenu(QWidget* parent) {
         AppModel& model = session_.model();
         for (const auto& timeline : model.timelines()) {
             if (timeline.id == model.activeTimelineID()) continue;
-            menu->addAction(tr("Add to %1").arg(QString::fromStdString(timeline.name)), this,
-                            [this, id = timeline.id] { session_.model().addToTimeline(session_.item(), id); });
+            menu->addAction(tr("Add to %1").arg(QString::fromStdString(timeline.name)), this, [this, id = timeline.id] {
+                TimelineSet::of(session_.model()).addToTimeline(session_.item(), id);
+            });
         }
     });
     button->setMenu(menu);
@@ -157,12 +161,13 @@ QWidget* ClipBar::makeVariant(int kind) {
     applyYellowButtonStyle(*parts.add);
     parts.add->setIcon(Symbols::tinted("plus", yellowButtonText()));
     connect(parts.add, &QToolButton::clicked, this,
-            [session] { session->model().addToTimeline(session->item(), false); });
+            [session] { TimelineSet::of(session->model()).addToTimeline(session->item(), false); });
     bars::bindKeys(parts.add, QKeySequence(Qt::Key_A), this);
     parts.others = othersMenu(carrier);
     // Shift+A has no control; it follows the variant on screen and needs a selected timeline clip.
     bars::bindHiddenKeys(carrier, QKeySequence(Qt::SHIFT | Qt::Key_A), this, [session] {
-        if (clips::selectedNumber(session->model())) session->model().addToTimeline(session->item(), true);
+        if (clips::selectedNumber(session->model()))
+            TimelineSet::of(session->model()).addToTimeline(session->item(), true);
     });
 
     QWidget* inColumn = timeColumn(tr("IN"), parts.in, Qt::AlignLeft, carrier);
@@ -224,7 +229,7 @@ void ClipBar::refresh() {
     const QString length = QString::fromStdString(TimeFormat::clock(end - start, true));
     const QString distance = stats ? QString::fromStdString(*stats) : QString();
     const bool whole = clips::isWholeRide(start, end, session_.duration());
-    const QString addTitle = QString::fromStdString(model.addToTimelineTitle());
+    const QString addTitle = QString::fromStdString(TimelineSet::of(model).addToTimelineTitle());
     const QString addHelp = QString::fromStdString(clips::addHelp(use));
     const bool severalTimelines = model.timelines().size() >= 2;
 

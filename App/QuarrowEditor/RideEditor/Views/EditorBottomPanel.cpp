@@ -1,6 +1,8 @@
 #include "RideEditor/Views/EditorBottomPanel.h"
 
+#include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/AppSettings.h"
+#include "ApplicationModel/RideItem.h"
 #include "RideEditor/ClipActions.h"
 #include "RideEditor/EditorSession.h"
 #include "RideEditor/TransportMath.h"

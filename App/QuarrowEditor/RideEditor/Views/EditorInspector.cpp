@@ -1,6 +1,7 @@
 #include "RideEditor/Views/EditorInspector.h"
 
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/RideItem.h"
 #include "Inspectors/Views/OverlayInspector.h"
 #include "Inspectors/Views/TextPanel.h"
 #include "RideEditor/EditorSession.h"

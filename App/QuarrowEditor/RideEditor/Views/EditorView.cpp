@@ -2,6 +2,7 @@
 
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/TimelineSet.h"
 #include "Inspectors/Views/BeforeAfterOverlay.h"
 #include "Inspectors/Views/TextLayoutOverlay.h"
 #include "Inspectors/Views/WidgetLayoutBar.h"
@@ -387,7 +388,7 @@ TrimStrip* EditorView::makeStrip() {
     EditorSession& session = *session_;
     strip_->setOnScrub([&session](double t) { session.goTo(t); });
     strip_->setOnHandleDrag([&session](bool dragging) { session.setHandleDragging(dragging); });
-    strip_->setOnUsedTap([this](const base::Uuid& clip) { model_.showInTimeline(clip); });
+    strip_->setOnUsedTap([this](const base::Uuid& clip) { TimelineSet::of(model_).showInTimeline(clip); });
 
     lanesView_ = new DataLanesView;
     lanesView_->setOnScrub([&session](double t) { session.goTo(t); });
@@ -422,7 +423,7 @@ TrimStrip* EditorView::makeStrip() {
     refreshLaneData();
 
     // Timeline uses and the clip menu follow the timelines; the panel builds the menu's record.
-    const auto refreshUses = [this] { strip_->setUses(model_.timelineUses(*item_)); };
+    const auto refreshUses = [this] { strip_->setUses(TimelineSet::of(model_).timelineUses(*item_)); };
     observe(&model_, {AppModel::Field::timeline, AppModel::Field::timelines, AppModel::Field::activeTimelineID}, this,
             refreshUses);
     observe(item_.get(), {I::clipStart, I::clipEnd}, this, refreshUses);

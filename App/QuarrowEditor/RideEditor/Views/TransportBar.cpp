@@ -1,5 +1,6 @@
 #include "RideEditor/Views/TransportBar.h"
 
+#include "ApplicationModel/RideItem.h"
 #include "RideEditor/EditorSession.h"
 #include "RideEditor/TransportMath.h"
 #include "RideEditor/Views/BarButton.h"

@@ -1,6 +1,6 @@
 #include "Shell/Views/AppDelegate.h"
 
-#include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/RunningWork.h"
 #include "Shell/QuitDecision.h"
 #include "Shell/Views/ContentQuitWindow.h"
 #include "Shell/Views/ContentView.h"
@@ -45,9 +45,9 @@ void AppDelegate::requestQuit() {
 void AppDelegate::endWithoutAsking() {
     if (ending_) return;
     ending_ = true;
-    model_.savePendingPosts();
+    RunningWork::of(model_).savePendingPosts();
     QPointer<AppDelegate> self(this);
-    model_.stopRunningWork([self] {
+    RunningWork::of(model_).stopRunningWork([self] {
         if (self) self->exit_();
     });
 }

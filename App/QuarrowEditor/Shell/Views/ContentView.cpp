@@ -1,6 +1,10 @@
 #include "Shell/Views/ContentView.h"
 
+#include "ApplicationModel/ActivityLinks.h"
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/PhotoItem.h"
+#include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/UndoTracker.h"
 #include "ProjectFiles/Views/TimelinePrompts.h"
 #include "RideEditor/Views/EditorView.h"
 #include "Shell/MenuCommands.h"
@@ -65,10 +69,10 @@ ContentView::ContentView(AppModel& model, MenuCommands& commands, Scheduler& sch
     opener_ = new ProjectOpener(model_, this);
 
     // The window's undo stack takes the project's steps; its menu items follow the history's state.
-    model_.history().attach(&undoManager_);
-    model_.history().setOnChange([this](auto) { refreshUndoActions(); });
+    UndoTracker::of(model_).history().attach(&undoManager_);
+    UndoTracker::of(model_).history().setOnChange([this](auto) { refreshUndoActions(); });
     undoInput_ = new UndoInput(scheduler_, this);
-    undoInput_->setHistory(&model_.history());
+    undoInput_->setHistory(&UndoTracker::of(model_).history());
     refreshUndoActions();
 
     observe(&model_,
@@ -89,7 +93,7 @@ ContentView::ContentView(AppModel& model, MenuCommands& commands, Scheduler& sch
     observe(&model_, {AppModel::Field::overlay}, this, [this, units] {
         if (model_.overlay().units == *units) return;
         *units = model_.overlay().units;
-        model_.refreshActivityLanes();
+        ActivityLinks::of(model_).refreshActivityLanes();
     });
 
     // TODO(step 12, publish workspace): loadPosts when first shown and after every change of projectURL
@@ -102,8 +106,8 @@ ContentView::ContentView(AppModel& model, MenuCommands& commands, Scheduler& sch
 
 ContentView::~ContentView() {
     // The history outlives the window: it must not keep calling into it or its stack.
-    model_.history().setOnChange({});
-    model_.history().attach(nullptr);
+    UndoTracker::of(model_).history().setOnChange({});
+    UndoTracker::of(model_).history().attach(nullptr);
     undoManager_.removeObserver(undoObserver_);
     undoInput_->setHistory(nullptr);
     // Sheets first, while the model they clear is still answered by this window's connections.

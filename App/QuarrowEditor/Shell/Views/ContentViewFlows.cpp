@@ -2,6 +2,10 @@
 // their unsaved-changes questions.
 
 #include "ApplicationModel/AppModel.h"
+
+#include "ApplicationModel/TimelineSet.h"
+#include "ProjectFiles/MediaLibrary.h"
+#include "ProjectFiles/ProjectSession.h"
 #include "Shell/MenuCommands.h"
 #include "Shell/ProjectOpener.h"
 #include "Shell/Views/ContentView.h"
@@ -48,7 +52,7 @@ void ContentView::connectCommands() {
             [this](const std::filesystem::path& url) { requestOpen(url); });
     connect(&commands_, &MenuCommands::importRides, this, [this] { showImporter(ImportKind::media); });
     connect(&commands_, &MenuCommands::chooseMusic, this, [this] { showImporter(ImportKind::music); });
-    connect(&commands_, &MenuCommands::saveProject, this, [this] { model_.saveCurrent(); });
+    connect(&commands_, &MenuCommands::saveProject, this, [this] { ProjectSession::of(model_).saveCurrent(); });
     connect(&commands_, &MenuCommands::saveProjectAs, this,
             [this] { model_.setSaveSheet(SaveSheetRequest::saveAs()); });
     connect(&commands_, &MenuCommands::importFromPhotos, this, [this] { showImporter(ImportKind::photos); });
@@ -87,16 +91,16 @@ void ContentView::chosen(ImportKind kind, std::vector<std::filesystem::path> url
     if (urls.empty()) return;
     switch (kind) {
     case ImportKind::media:
-        model_.importURLs(std::move(urls), true);
+        MediaLibrary::of(model_).importURLs(std::move(urls), true);
         break;
     case ImportKind::project:
         requestOpen(urls.front());
         break;
     case ImportKind::music:
-        model_.setMusic(urls.front(), false);
+        TimelineSet::of(model_).setMusic(urls.front(), false);
         break;
     case ImportKind::photos:
-        model_.importFromPhotos(std::move(urls));
+        MediaLibrary::of(model_).importFromPhotos(std::move(urls));
         break;
     }
 }
@@ -143,7 +147,7 @@ void ContentView::answerOpen(const std::filesystem::path& url, QuestionButton::A
     switch (answer) {
     case QuestionButton::Answer::saveAndOpen:
         // The save reports its own failure; the other project is then not opened.
-        if (model_.projectURL() && model_.saveProject(*model_.projectURL())) openProject(url);
+        if (model_.projectURL() && ProjectSession::of(model_).saveProject(*model_.projectURL())) openProject(url);
         break;
     case QuestionButton::Answer::discard:
         openProject(url);
@@ -155,7 +159,7 @@ void ContentView::answerOpen(const std::filesystem::path& url, QuestionButton::A
 
 void ContentView::newProject() {
     if (!newProjectAsks(model_)) {
-        model_.newProject();
+        ProjectSession::of(model_).newProject();
         return;
     }
     if (question_) question_->done(QDialog::Rejected);
@@ -167,7 +171,8 @@ void ContentView::newProject() {
     const auto answers = asked.buttons;
     connect(alert, &Alert::responded, this, [this, answers](int response) {
         const auto index = static_cast<std::size_t>(response - Alert::kFirstButton);
-        if (index < answers.size() && answers[index].answer == QuestionButton::Answer::discard) model_.newProject();
+        if (index < answers.size() && answers[index].answer == QuestionButton::Answer::discard)
+            ProjectSession::of(model_).newProject();
     });
     question_ = alert;
     alert->open();

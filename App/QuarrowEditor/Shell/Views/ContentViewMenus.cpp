@@ -1,6 +1,8 @@
 // The menu bar of the main window: File, Edit, Timeline and Help.
 
 #include "ApplicationModel/AppModel.h"
+
+#include "ApplicationModel/UndoTracker.h"
 #include "Shell/MenuCommands.h"
 #include "Shell/Views/ContentView.h"
 #include "Shell/Views/RecentProjectsMenu.h"
@@ -55,8 +57,8 @@ void ContentView::buildMenus() {
     undoAction_ = addItem(edit, QStringLiteral("Undo"), QKeySequence::Undo);
     redoAction_ = addItem(edit, QStringLiteral("Redo"), QKeySequence::Redo);
     // Each records a pending edit first, so that the step just made is the one taken back.
-    connect(undoAction_, &QAction::triggered, this, [this] { model_.history().undo(); });
-    connect(redoAction_, &QAction::triggered, this, [this] { model_.history().redo(); });
+    connect(undoAction_, &QAction::triggered, this, [this] { UndoTracker::of(model_).history().undo(); });
+    connect(redoAction_, &QAction::triggered, this, [this] { UndoTracker::of(model_).history().redo(); });
     connect(edit, &QMenu::aboutToShow, this, [this] { refreshUndoActions(); });
     edit->addSeparator();
     QAction* settings = addItem(edit, QStringLiteral("&Settings…"), QKeySequence(Qt::CTRL | Qt::Key_Comma));

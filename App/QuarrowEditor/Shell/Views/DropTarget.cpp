@@ -5,6 +5,7 @@
 #include "Platform/Foundation/Errors.h"
 #include "Platform/Foundation/Uuid.h"
 #include "ProjectFiles/Drop.h"
+#include "ProjectFiles/MediaLibrary.h"
 #include "Support/BackgroundTask.h"
 #include "Support/Views/Colors.h"
 #include "Support/Views/LocalPath.h"
@@ -143,7 +144,7 @@ void DropTarget::drop(const QMimeData& data) {
         return written->file;
     });
     if (!written) {
-        model_.importDrop(std::move(items));
+        MediaLibrary::of(model_).importDrop(std::move(items));
         return;
     }
     startTask(
@@ -161,7 +162,7 @@ void DropTarget::drop(const QMimeData& data) {
                 removeFolder(folder);
                 return;
             }
-            model.importDrop(std::move(items), [folder] { removeFolder(folder); });
+            MediaLibrary::of(model).importDrop(std::move(items), [folder] { removeFolder(folder); });
         });
 }
 

@@ -11,7 +11,7 @@ class AppModel;
 
 /// Makes a widget (the sidebar) the window's drop target for media. It accepts a drag that carries files,
 /// movies or images (`DropTypes`) and offers a copy, shows a highlight over the widget while such a drag is
-/// over it, and hands a drop to `AppModel::importDrop`: local files as they are, other addresses as
+/// over it, and hands a drop to `MediaLibrary::importDrop`: local files as they are, other addresses as
 /// unusable, and dropped movie or image data written on `longWork` to a file in a temporary folder of its
 /// own ("QuarrowEditor-drop-<UUID>" under `QDir::tempPath()`), which the model keeps in "From Photos" and
 /// which is removed when the drop's import ends. Nothing dragged is ever moved.

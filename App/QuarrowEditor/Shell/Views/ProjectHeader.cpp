@@ -1,6 +1,13 @@
 #include "Shell/Views/ProjectHeader.h"
 
+#include "ApplicationModel/ActivityItem.h"
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/AppSettings.h"
+#include "ApplicationModel/DocumentFields.h"
+#include "ApplicationModel/PhotoItem.h"
+#include "ApplicationModel/RideItem.h"
+#include "ProjectFiles/MediaLibrary.h"
+#include "ProjectFiles/ProjectSession.h"
 #include "Shell/CopyMediaQuestion.h"
 #include "Shell/Views/ProjectNameField.h"
 #include "Support/MenuEntry.h"
@@ -28,45 +35,6 @@ namespace {
 // The box's outer padding, then the row's padding inside the rounded box.
 constexpr QMargins kOuter(10, 4, 10, 6);
 constexpr QMargins kInner(12, 9, 12, 9);
-// As long as edits rest before they become an undo step.
-constexpr double kSettle = 0.3;
-
-// The model's fields that the project file holds, or that decide whether the project has content.
-bool inProjectFile(AppModel::Field field) {
-    using F = AppModel::Field;
-    switch (field) {
-    case F::rides:
-    case F::photos:
-    case F::activities:
-    case F::timelines:
-    case F::activeTimelineID:
-    case F::timeline:
-    case F::presetID:
-    case F::overlay:
-    case F::look:
-    case F::defaultTransition:
-    case F::startFade:
-    case F::endFade:
-    case F::montageMetrics:
-    case F::music:
-    case F::musicSettings:
-    case F::compareAID:
-    case F::compareBID:
-    case F::compareMode:
-    case F::compareLayout:
-    case F::compareAudio:
-    case F::nameA:
-    case F::nameB:
-    case F::compareSync:
-    case F::syncMarksByPair:
-    case F::framingsByPair:
-    case F::projectBike:
-    case F::posts:
-        return true;
-    default:
-        return false;
-    }
-}
 
 class EditedDot final : public QWidget {
 public:
@@ -103,7 +71,7 @@ ProjectHeader::ProjectHeader(AppModel& model, QWidget* parent) : QWidget(parent)
     save_->setFont(styledFont(TextStyle::subheadline));
     save_->setToolTip(QStringLiteral("Save the project (Ctrl+S)"));
     save_->setFocusPolicy(Qt::TabFocus);
-    connect(save_, &QToolButton::clicked, this, [this] { model_.saveCurrent(); });
+    connect(save_, &QToolButton::clicked, this, [this] { ProjectSession::of(model_).saveCurrent(); });
 
     menu_ = new QMenu(this);
     menu_->setToolTipsVisible(true);  // a disabled entry says why
@@ -149,7 +117,7 @@ ProjectHeader::ProjectHeader(AppModel& model, QWidget* parent) : QWidget(parent)
         if (field == F::rides || field == F::photos || field == F::activities) watchItems();
         if (field == F::projectURL || field == F::savedSignature || field == F::savedAt) {
             scheduleRefresh();
-        } else if (inProjectFile(field)) {
+        } else if (fieldRole(field).inFile) {
             refreshWhenSettled();
         }
     });
@@ -171,7 +139,7 @@ ProjectHeader::ProjectHeader(AppModel& model, QWidget* parent) : QWidget(parent)
                 {{QStringLiteral("Copy")}, {QStringLiteral("Cancel"), AlertButton::Role::cancel}});
             alert->buttonAt(0)->setEnabled(CopyMediaQuestion::canCopy(summary));
             connect(alert, &Alert::responded, &model_, [model = &model_](int response) {
-                if (response == Alert::kFirstButton) model->copyMediaIntoProject();
+                if (response == Alert::kFirstButton) MediaLibrary::of(*model).copyMediaIntoProject();
             });
             return alert;
         },
@@ -187,7 +155,9 @@ ProjectHeader::~ProjectHeader() {
 void ProjectHeader::watchItems() {
     for (const auto& watch : itemWatches_) disconnect(watch);
     itemWatches_.clear();
-    const auto refreshLater = [this] { refreshWhenSettled(); };
+    const auto refreshLater = [this](auto field) {
+        if (fieldRole(field).inFile) refreshWhenSettled();
+    };
     for (const auto& ride : model_.rides())
         itemWatches_.push_back(connect(ride.get(), &RideItem::changed, this, refreshLater));
     for (const auto& photo : model_.photos())
@@ -198,7 +168,7 @@ void ProjectHeader::watchItems() {
 
 void ProjectHeader::refreshWhenSettled() {
     const auto edit = ++edits_;
-    model_.scheduler().after(kSettle, this, [this, edit] {
+    model_.scheduler().after(kUndoSettle, this, [this, edit] {
         if (edit == edits_) scheduleRefresh();
     });
 }
@@ -296,7 +266,7 @@ void ProjectHeader::act(ProjectMenuItem::Action action) {
     using A = ProjectMenuItem::Action;
     switch (action) {
     case A::copyMedia:
-        model_.askToCopyMedia();
+        MediaLibrary::of(model_).askToCopyMedia();
         break;
     case A::analyzeEngine:
         // TODO(step 10, engine and bikes workspace): model_.askToAnalyzeEngine(model_.rides()).

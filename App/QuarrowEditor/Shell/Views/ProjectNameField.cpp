@@ -1,6 +1,7 @@
 #include "Shell/Views/ProjectNameField.h"
 
 #include "ApplicationModel/AppModel.h"
+#include "ProjectFiles/ProjectSession.h"
 #include "Support/Views/Colors.h"
 #include "Support/Views/ElidedLabel.h"
 #include "Support/Views/Typography.h"
@@ -86,7 +87,8 @@ void ProjectNameField::finish(bool renaming) {
     Q_EMIT renameStarted(QString::fromStdString(*name));
     // Not from inside the key or focus event: the rename saves and reopens the project, which rebuilds views.
     QMetaObject::invokeMethod(
-        &model_, [model = &model_, name = *name] { model->renameProject(name); }, Qt::QueuedConnection);
+        &model_, [model = &model_, name = *name] { ProjectSession::of(*model).renameProject(name); },
+        Qt::QueuedConnection);
 }
 
 bool ProjectNameField::eventFilter(QObject* watched, QEvent* event) {

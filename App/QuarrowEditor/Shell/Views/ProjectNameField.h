@@ -16,7 +16,7 @@ class AppModel;
 class ElidedLabel;
 
 /// The project's name in the header, renamed in place: a click on the name (or the model's rename request)
-/// swaps it for a text field; Return and the focus leaving commit once through `AppModel::renameProject`,
+/// swaps it for a text field; Return and the focus leaving commit once through `ProjectSession::renameProject`,
 /// Escape and another project file drop the edit. The rules are `ProjectNameEdit`'s; this holds the widgets.
 /// GUI thread only.
 class ProjectNameField final : public QWidget {

@@ -1,7 +1,7 @@
 #include "Shell/Views/RecentProjectsMenu.h"
 
-#include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/AppSettings.h"
+#include "ProjectFiles/ProjectSession.h"
 #include "Shell/MenuCommands.h"
 
 namespace quarrow::app {
@@ -17,7 +17,7 @@ void RecentProjectsMenu::fill() {
     const auto recents = settings_.existingRecents();
     for (const auto& url : recents) {
         // Project names are plain text: an "&" in one is no mnemonic.
-        QString title = QString::fromStdString(AppModel::recentTitle(url, recents));
+        QString title = QString::fromStdString(ProjectSession::recentTitle(url, recents));
         title.replace(QLatin1Char('&'), QStringLiteral("&&"));
         addAction(title, this, [this, url] { Q_EMIT commands_.openRecentProject(url); });
     }

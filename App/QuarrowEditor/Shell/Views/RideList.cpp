@@ -1,5 +1,14 @@
 #include "Shell/Views/RideList.h"
 
+#include "ApplicationModel/ActivityItem.h"
+#include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/AppSettings.h"
+#include "ApplicationModel/PhotoItem.h"
+#include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/RunningWork.h"
+#include "ApplicationModel/TimelineSet.h"
+#include "ProjectFiles/MediaLibrary.h"
+#include "ProjectFiles/ProjectSession.h"
 #include "Shell/MenuCommands.h"
 #include "Shell/SidebarMenus.h"
 #include "Shell/Views/DropTarget.h"
@@ -55,7 +64,11 @@ QToolButton* toolButton(const char* symbol, const QString& title, const QString&
 }  // namespace
 
 RideList::RideList(AppModel& model, MenuCommands& commands, Desktop& desktop, QWidget* parent)
-    : QWidget(parent), model_(model), commands_(commands), desktop_(desktop), facts_(model.volumes()) {
+    : QWidget(parent),
+      model_(model),
+      commands_(commands),
+      desktop_(desktop),
+      facts_(MediaLibrary::of(model).volumes()) {
     expandAll_ = expandFilesArgument(processArguments());
 
     auto* layout = new QVBoxLayout(this);
@@ -263,7 +276,7 @@ void RideList::listExports() {
     using Files = std::vector<std::filesystem::path>;
     exportsTask_ = startTask(
         WorkPool::interactiveWork, this,
-        [folder = key.folder](std::stop_token) { return AppModel::exportFiles(folder); },
+        [folder = key.folder](std::stop_token) { return ProjectSession::exportFiles(folder); },
         [this, generation](TaskResult<Files> result) {
             if (generation != exportsGeneration_) return;
             exports_ = result.ok() ? std::move(result.value()) : Files{};
@@ -290,7 +303,7 @@ void RideList::activate(const QModelIndex& index) {
     if (!row) return;
     switch (row->kind) {
     case Kind::timeline:
-        model_.switchTimeline(*row->id);
+        TimelineSet::of(model_).switchTimeline(*row->id);
         model_.setMode(WorkspaceMode::timeline);
         model_.setShowingDetail(true);
         break;
@@ -300,7 +313,7 @@ void RideList::activate(const QModelIndex& index) {
         model_.setShowingDetail(true);
         break;
     case Kind::newTimeline:
-        model_.newTimeline();
+        TimelineSet::of(model_).newTimeline();
         model_.setMode(WorkspaceMode::timeline);
         model_.setShowingDetail(true);
         break;
@@ -345,7 +358,8 @@ void RideList::showMenu(const QPoint& position) {
 
 void RideList::stopProgress(const SidebarRow& row) {
     if (row.kind == Kind::copyProgress && model_.copyTask()) model_.copyTask().cancel();
-    if (row.kind == Kind::engineProgress && model_.engineTask()) model_.engineTask().cancel();
+    if (row.kind == Kind::engineProgress && RunningWork::of(model_).engineTask())
+        RunningWork::of(model_).engineTask().cancel();
 }
 
 QString RideList::helpAt(const QPoint& point) const {

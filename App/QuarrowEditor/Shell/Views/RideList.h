@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ApplicationModel/AppModel.h"
 #include "Shell/FileFactsCache.h"
 #include "Shell/SidebarContent.h"
 #include "Shell/Views/SidebarItemModel.h"
@@ -20,6 +19,7 @@ class QTreeView;
 
 namespace quarrow::app {
 
+class AppModel;
 class Desktop;
 class DropTarget;
 class MenuCommands;

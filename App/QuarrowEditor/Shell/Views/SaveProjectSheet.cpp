@@ -1,6 +1,8 @@
 #include "Shell/Views/SaveProjectSheet.h"
 
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/AppSettings.h"
+#include "ProjectFiles/ProjectSession.h"
 #include "Support/Views/Colors.h"
 #include "Support/Views/ElidedLabel.h"
 #include "Support/Views/LocalPath.h"
@@ -127,7 +129,7 @@ SaveProjectSheet::SaveProjectSheet(AppModel& model, SaveSheetRequest request, QW
 }
 
 void SaveProjectSheet::refresh() {
-    location_->setText(QString::fromStdString(AppModel::homeAbbreviated(form_.location)));
+    location_->setText(QString::fromStdString(homeAbbreviated(form_.location)));
     caption_->setText(QString::fromStdString(form_.caption(model_.settings())));
     warning_->setVisible(form_.replaces(model_.projectURL()));
     save_->setText(QString::fromStdString(form_.saveTitle(model_.projectURL())));
@@ -161,7 +163,7 @@ void SaveProjectSheet::save() {
     if (finished_ || !form_.canSave()) return;
     const QString trimmed = QString::fromStdString(form_.name).trimmed();
     if (trimmed != name_->text()) name_->setText(trimmed);  // refreshes the form
-    if (!model_.saveProject(form_.target())) return;
+    if (!ProjectSession::of(model_).saveProject(form_.target())) return;
     finish(true, true);
 }
 

@@ -36,7 +36,7 @@ constexpr int kWidth = 580;
 
 QString text(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
 
-QString shownPath(const std::filesystem::path& path) { return QString::fromStdString(AppModel::homeAbbreviated(path)); }
+QString shownPath(const std::filesystem::path& path) { return QString::fromStdString(homeAbbreviated(path)); }
 
 void tint(QWidget* widget, const QColor& color) {
     QPalette shade = widget->palette();

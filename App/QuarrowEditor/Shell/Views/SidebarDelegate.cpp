@@ -1,5 +1,8 @@
 #include "Shell/Views/SidebarDelegate.h"
 
+#include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/PhotoItem.h"
+#include "ApplicationModel/RideItem.h"
 #include "RideEditor/Views/SensorBadges.h"
 #include "Shell/Views/SidebarItemModel.h"
 #include "Support/Views/Colors.h"

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ApplicationModel/AppModel.h"
 #include "RideEditor/SensorBadgeList.h"
 #include "Shell/SidebarContent.h"
 
@@ -15,6 +14,7 @@
 
 namespace quarrow::app {
 
+class AppModel;
 class SidebarItemModel;
 
 /// Paints the sidebar's rows from their `SidebarRow` alone, with the thumbnails of the model's items:

@@ -2,6 +2,7 @@
 
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/AppSettings.h"
+#include "Platform/Foundation/Geometry.h"
 #include "Support/Desktop.h"
 #include "Support/Scheduler.h"
 #include "Support/Views/Colors.h"
@@ -384,7 +385,7 @@ void ExportSheet::refresh() {
     resultRow_->setVisible(output_.has_value());
     resultName_->setText(output_ ? qtext(output_->filename().string()) : QString());
 
-    folder_->setText(qtext(AppModel::homeAbbreviated(folder())));
+    folder_->setText(qtext(homeAbbreviated(folder())));
     cancelExport_->setVisible(run_.has_value());
     close_->setVisible(!run_);
     close_->setText(output_ ? QStringLiteral("Done") : QStringLiteral("Cancel"));

@@ -1,5 +1,7 @@
 #include "ApplicationModel/ActivityLinks.h"
 
+#include "ApplicationModel/UndoTracker.h"
+#include "ProjectFiles/MediaLibrary.h"
 #include "QuarrowKit/Activity/ActivityFile.h"
 #include "Support/ModelSamples.h"
 #include "Support/WaitFor.h"
@@ -111,9 +113,9 @@ TEST(ActivityLinks, CameraCorrectionMovesEveryClipOfTheCameraWithoutGPSAndRelink
     f.link(byHand, *activity, placed(400, Method::manual, std::nullopt, 410));
 
     bool done = false;
-    f.model.commitAlignment(ride, activity->id(), placed(125, Method::matched, 0.8, 130), true, false, {byHand},
-                            [&] { done = true; });
-    EXPECT_EQ(f.model.openWorkStepsForTesting(), 1);  // held open across the relinking
+    ActivityLinks::of(f.model).commitAlignment(ride, activity->id(), placed(125, Method::matched, 0.8, 130), true,
+                                               false, {byHand}, [&] { done = true; });
+    EXPECT_EQ(UndoTracker::of(f.model).openWorkStepsForTesting(), 1);  // held open across the relinking
     ASSERT_TRUE(testing::waitFor([&] { return done; }));
 
     EXPECT_DOUBLE_EQ(ride->clockCorrection(), -5);
@@ -129,7 +131,7 @@ TEST(ActivityLinks, CameraCorrectionMovesEveryClipOfTheCameraWithoutGPSAndRelink
     EXPECT_EQ(byHand->link()->alignment, placed(400, Method::manual, std::nullopt, 410));
     EXPECT_FALSE(matched->link());
     EXPECT_EQ(f.model.aligning(), 0);
-    EXPECT_EQ(f.model.openWorkStepsForTesting(), 0);
+    EXPECT_EQ(UndoTracker::of(f.model).openWorkStepsForTesting(), 0);
 }
 
 TEST(ActivityLinks, ActivityCorrectionShiftsTheActivityAndLowersTheOtherClipsClockOffsets) {
@@ -141,8 +143,8 @@ TEST(ActivityLinks, ActivityCorrectionShiftsTheActivityAndLowersTheOtherClipsClo
     const auto start = activity->activity()->start;
 
     bool done = false;
-    f.model.commitAlignment(ride, activity->id(), placed(100, Method::matched, 0.8, 120), false, true, {},
-                            [&] { done = true; });
+    ActivityLinks::of(f.model).commitAlignment(ride, activity->id(), placed(100, Method::matched, 0.8, 120), false,
+                                               true, {}, [&] { done = true; });
     ASSERT_TRUE(testing::waitFor([&] { return done; }));
 
     EXPECT_DOUBLE_EQ(activity->timeShift(), 20);
@@ -154,7 +156,7 @@ TEST(ActivityLinks, ActivityCorrectionShiftsTheActivityAndLowersTheOtherClipsClo
     ASSERT_TRUE(ride->link());
     EXPECT_EQ(ride->link()->alignment.clockOffset, 100);
     EXPECT_DOUBLE_EQ(ride->clockCorrection(), 0);
-    EXPECT_EQ(f.model.openWorkStepsForTesting(), 0);
+    EXPECT_EQ(UndoTracker::of(f.model).openWorkStepsForTesting(), 0);
 }
 
 TEST(ActivityLinks, MovingAlongMakesTheClipsManualAndAnUnknownActivityChangesNothing) {
@@ -165,17 +167,17 @@ TEST(ActivityLinks, MovingAlongMakesTheClipsManualAndAnUnknownActivityChangesNot
     const auto elsewhere = f.addRide(cameraRide());
     f.link(ride, *activity, placed(10, Method::cameraClock, std::nullopt, 10));
     f.link(along, *activity, placed(70, Method::cameraClock, 0.3, 70));
-    EXPECT_EQ(f.model.sameCameraClips(*ride), (AppModel::Items<RideItem>{along}));
+    EXPECT_EQ(ActivityLinks::of(f.model).sameCameraClips(*ride), (AppModel::Items<RideItem>{along}));
 
     bool done = false;
-    f.model.commitAlignment(ride, base::Uuid::random(), placed(99, Method::manual), false, false, {along},
-                            [&] { done = true; });
+    ActivityLinks::of(f.model).commitAlignment(ride, base::Uuid::random(), placed(99, Method::manual), false, false,
+                                               {along}, [&] { done = true; });
     EXPECT_TRUE(done);
     EXPECT_EQ(ride->link()->alignment.offset, 10);
 
     done = false;
-    f.model.commitAlignment(ride, activity->id(), placed(14, Method::manual), false, false, {along, elsewhere},
-                            [&] { done = true; });
+    ActivityLinks::of(f.model).commitAlignment(ride, activity->id(), placed(14, Method::manual), false, false,
+                                               {along, elsewhere}, [&] { done = true; });
     ASSERT_TRUE(testing::waitFor([&] { return done; }));
     EXPECT_EQ(along->link()->alignment, placed(74, Method::manual, std::nullopt, 70));
     EXPECT_FALSE(elsewhere->link());
@@ -197,8 +199,8 @@ TEST(ActivityLinks, RedatingAnActivityRelinksItsAutomaticClipsAndMovesThoseSetBy
     ASSERT_TRUE(start);
 
     bool done = false;
-    f.model.setTimeShift(activity, 30, [&] { done = true; });
-    EXPECT_EQ(f.model.openWorkStepsForTesting(), 1);
+    ActivityLinks::of(f.model).setTimeShift(activity, 30, [&] { done = true; });
+    EXPECT_EQ(UndoTracker::of(f.model).openWorkStepsForTesting(), 1);
     ASSERT_TRUE(testing::waitFor([&] { return done; }));
     EXPECT_DOUBLE_EQ(activity->timeShift(), 30);
     ASSERT_TRUE(byHand->link());
@@ -209,7 +211,7 @@ TEST(ActivityLinks, RedatingAnActivityRelinksItsAutomaticClipsAndMovesThoseSetBy
     EXPECT_FALSE(matched->link());
     ASSERT_TRUE(elsewhere->link());
     EXPECT_EQ(elsewhere->link()->activityID, another->id());
-    EXPECT_EQ(f.model.openWorkStepsForTesting(), 0);
+    EXPECT_EQ(UndoTracker::of(f.model).openWorkStepsForTesting(), 0);
     EXPECT_EQ(f.model.aligning(), 0);
 }
 
@@ -219,13 +221,13 @@ TEST(ActivityLinks, GPSChoiceAnnouncesItsSourceAndRemovingTheActivityReturnsToTh
     const auto ride = f.addRide(cameraRide());
     f.link(ride, *activity, placed(0, Method::manual));
 
-    f.model.useActivityGPS(ride, false);  // already so: nothing said
+    ActivityLinks::of(f.model).useActivityGPS(ride, false);  // already so: nothing said
     EXPECT_FALSE(f.model.toast());
-    f.model.useActivityGPS(ride, true);
+    ActivityLinks::of(f.model).useActivityGPS(ride, true);
     EXPECT_EQ(f.model.toast(), "ride now uses korita-zbevnica.gpx's GPS");
     EXPECT_TRUE(ride->activityGPS());
 
-    f.model.remove(activity);
+    ActivityLinks::of(f.model).remove(activity);
     EXPECT_FALSE(ride->link());
     EXPECT_FALSE(ride->activityGPS());
     EXPECT_TRUE(f.model.activities().empty());
@@ -244,7 +246,7 @@ TEST(ActivityLinks, ImportAddsEachFileOnceAndNamesTheOneThatFails) {
     f.addRide(cameraRide());
 
     bool done = false;
-    f.model.importActivities({track, detour, broken, track, alsoBroken}, [&] { done = true; });
+    MediaLibrary::of(f.model).importActivities({track, detour, broken, track, alsoBroken}, [&] { done = true; });
     ASSERT_TRUE(testing::waitFor([&] { return done; }));
     ASSERT_EQ(f.model.activities().size(), 1u);
     ASSERT_TRUE(f.model.errorMessage());
@@ -258,7 +260,7 @@ TEST(ActivityLinks, ImportAddsEachFileOnceAndNamesTheOneThatFails) {
         if (field == AppModel::Field::aligning) ++passes;
     });
     done = false;
-    f.model.importActivities({detour}, [&] { done = true; });
+    MediaLibrary::of(f.model).importActivities({detour}, [&] { done = true; });
     EXPECT_TRUE(done);
     EXPECT_EQ(passes, 0);
 }
@@ -272,13 +274,13 @@ TEST(ActivityLinks, APassEndingAfterAnotherProjectWasTakenUpAppliesNothing) {
     const auto dropped = f.addRide(cameraRide(std::nullopt, when));
 
     bool done = false;
-    f.model.autoLink({kept}, std::nullopt, [&] { done = true; });
+    ActivityLinks::of(f.model).autoLink({kept}, std::nullopt, [&] { done = true; });
     ASSERT_TRUE(testing::waitFor([&] { return done; }));
     ASSERT_TRUE(kept->link());
     EXPECT_EQ(kept->link()->activityID, activity->id());
 
     done = false;
-    f.model.autoLink({dropped}, std::nullopt, [&] { done = true; });
+    ActivityLinks::of(f.model).autoLink({dropped}, std::nullopt, [&] { done = true; });
     EXPECT_EQ(f.model.aligning(), 1);
     f.model.nextProjectGeneration();
     ASSERT_TRUE(testing::waitFor([&] { return done; }));

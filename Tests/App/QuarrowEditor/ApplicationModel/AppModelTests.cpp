@@ -1,6 +1,10 @@
 #include "ApplicationModel/AppModel.h"
 
+#include "ApplicationModel/AppSettings.h"
+#include "ApplicationModel/PhotoItem.h"
+#include "ApplicationModel/RideItem.h"
 #include "Platform/Foundation/Json.h"
+#include "QuarrowKit/Project/ProjectDocument.h"
 #include "Support/ModelSamples.h"
 #include "Support/SettingsStore.h"
 #include "Support/WaitFor.h"

@@ -1,5 +1,6 @@
 #include "ApplicationModel/AppModel.h"
 
+#include "ApplicationModel/ComparePair.h"
 #include "Support/ModelSamples.h"
 
 #include <gmock/gmock.h>
@@ -82,7 +83,7 @@ TEST(ComparePair, SwappingMirrorsMarksReversesFramingsAndExchangesNames) {
     model.setCompareFramings({framed(1.2), framed(1.5)});
     const auto before = model.compareMarks();
 
-    model.swapCompareRides();
+    swapCompareRides(model);
     EXPECT_EQ(model.compareAID(), y);
     EXPECT_EQ(model.compareBID(), x);
     EXPECT_EQ(model.nameA(), "Ana");
@@ -96,7 +97,7 @@ TEST(ComparePair, SwappingMirrorsMarksReversesFramingsAndExchangesNames) {
     // With no rides chosen, the names swap and the marks of the empty pair are mirrored in place.
     ModelFixture empty;
     empty.model.setCompareMarks({SyncMark(3, 4)});
-    empty.model.swapCompareRides();
+    swapCompareRides(empty.model);
     EXPECT_EQ(empty.model.nameA(), "B");
     EXPECT_EQ(times(empty.model.compareMarks()), (std::vector<std::pair<double, double>>{{4, 3}}));
 }

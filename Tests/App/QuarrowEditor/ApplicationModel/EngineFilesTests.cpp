@@ -1,6 +1,11 @@
 #include "ApplicationModel/AppModel.h"
 
+#include "ApplicationModel/EngineFiles.h"
+#include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/UndoTracker.h"
 #include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/Geometry.h"
+#include "ProjectFiles/ProjectSession.h"
 #include "QuarrowKit/Project/CameraChapters.h"
 #include "Support/ModelSamples.h"
 #include "Support/UndoManager.h"
@@ -49,19 +54,19 @@ TEST(EngineFiles, RidesWhoseFirstChaptersShareANameKeepFilesOfTheirOwn) {
         f.addRide(rideOf({scratch / "cardA" / "GX010045.MP4", scratch / "cardA" / "GX020045.MP4"}));
     const auto noChapters = f.addRide(rideOf({}, "Sunday loop"));
 
-    EXPECT_FALSE(f.model.engineFile(*a)) << "a project never saved has no reading files";
+    EXPECT_FALSE(engineFile(f.model, *a)) << "a project never saved has no reading files";
     f.model.setProjectURL(scratch / "Trip" / "Trip.json");
     const auto analysis = scratch / "Trip" / "analysis";
-    const auto fileA = f.model.engineFile(*a);
+    const auto fileA = engineFile(f.model, *a);
     ASSERT_TRUE(fileA);
     EXPECT_EQ(fileA->parent_path(), analysis);
     EXPECT_THAT(fileA->filename().string(), ::testing::MatchesRegex("GX010045-[0-9a-f]{8}\\.engine\\.json"));
-    EXPECT_NE(f.model.engineFile(*b), fileA);
-    EXPECT_NE(f.model.engineFile(*twoChapters), fileA);
+    EXPECT_NE(engineFile(f.model, *b), fileA);
+    EXPECT_NE(engineFile(f.model, *twoChapters), fileA);
     // The same card's files copied elsewhere (same names, same size) keep their file.
-    EXPECT_EQ(f.model.engineFile(*moved), fileA);
-    EXPECT_EQ(f.model.engineFile(*noChapters), analysis / "Sunday loop.engine.json");
-    EXPECT_EQ(f.model.legacyEngineFile(*a), analysis / "GX010045.engine.json");
+    EXPECT_EQ(engineFile(f.model, *moved), fileA);
+    EXPECT_EQ(engineFile(f.model, *noChapters), analysis / "Sunday loop.engine.json");
+    EXPECT_EQ(legacyEngineFile(f.model, *a), analysis / "GX010045.engine.json");
 }
 
 TEST(EngineFiles, SavingWritesTheReadingAndAFailedWriteSaysSo) {
@@ -69,20 +74,20 @@ TEST(EngineFiles, SavingWritesTheReadingAndAFailedWriteSaysSo) {
     const quarrow::testing::ScratchDirectory scratch;
     writeBytes(scratch / "card" / "GX010045.MP4", 100);
     const auto ride = f.addRide(rideOf({scratch / "card" / "GX010045.MP4"}));
-    f.model.saveEngine(*ride);  // no project file, no reading: nothing
+    saveEngine(f.model, *ride);  // no project file, no reading: nothing
     f.model.setProjectURL(scratch / "Trip" / "Trip.json");
-    f.model.saveEngine(*ride);
+    saveEngine(f.model, *ride);
     EXPECT_FALSE(fs::exists(scratch / "Trip" / "analysis"));
 
     ride->setEngine(std::make_shared<const EngineAnalysis>());
-    f.model.saveEngine(*ride);
-    EXPECT_EQ(base::readFile(*f.model.engineFile(*ride)), ride->engine()->encoded());
+    saveEngine(f.model, *ride);
+    EXPECT_EQ(base::readFile(*engineFile(f.model, *ride)), ride->engine()->encoded());
     EXPECT_FALSE(f.model.errorMessage());
 
     // "analysis" taken by a file: the write fails and the alert says so.
     fs::remove_all(scratch / "Trip" / "analysis");
     writeBytes(scratch / "Trip" / "analysis", 1);
-    f.model.saveEngine(*ride);
+    saveEngine(f.model, *ride);
     ASSERT_TRUE(f.model.errorMessage());
     EXPECT_THAT(*f.model.errorMessage(), ::testing::StartsWith("Couldn't save the engine reading: "));
 }
@@ -113,7 +118,7 @@ struct SavedRide : ModelFixture {
     std::shared_ptr<const EngineAnalysis> reopened() {
         ModelFixture other;
         bool done = false;
-        other.model.open(ProjectDocument::decode(base::readFile(file)), file, [&] { done = true; });
+        ProjectSession::of(other.model).open(ProjectDocument::decode(base::readFile(file)), file, [&] { done = true; });
         EXPECT_TRUE(testing::waitFor([&] { return done; }));
         if (other.model.rides().size() != 1) return nullptr;
         return other.model.rides()[0]->engine();
@@ -123,8 +128,8 @@ struct SavedRide : ModelFixture {
 TEST(EngineFiles, AReadingMadeBeforeTheFirstSaveIsWrittenWithItAndOpensAgain) {
     SavedRide p;
     p.ride->setEngine(readingOf(*p.ride));
-    ASSERT_TRUE(p.model.saveProject(p.file));
-    const auto written = p.model.engineFile(*p.ride);
+    ASSERT_TRUE(ProjectSession::of(p.model).saveProject(p.file));
+    const auto written = engineFile(p.model, *p.ride);
     ASSERT_TRUE(written);
     EXPECT_EQ(base::readFile(*written), p.ride->engine()->encoded());
     const auto back = p.reopened();
@@ -134,8 +139,8 @@ TEST(EngineFiles, AReadingMadeBeforeTheFirstSaveIsWrittenWithItAndOpensAgain) {
 
 TEST(EngineFiles, OpeningTakesTheOlderNameOnlyForAReadingOfThatRide) {
     SavedRide p;
-    ASSERT_TRUE(p.model.saveProject(p.file));
-    const auto legacy = *p.model.legacyEngineFile(*p.ride);
+    ASSERT_TRUE(ProjectSession::of(p.model).saveProject(p.file));
+    const auto legacy = *legacyEngineFile(p.model, *p.ride);
     fs::create_directories(legacy.parent_path());
 
     // A reading of the ride under the name older projects used opens.
@@ -152,7 +157,7 @@ TEST(EngineFiles, OpeningTakesTheOlderNameOnlyForAReadingOfThatRide) {
     EXPECT_FALSE(p.reopened());
 
     // The current name wins over the older one.
-    base::writeFileAtomically(*p.model.engineFile(*p.ride), readingOf(*p.ride, 1'800'000'000)->encoded());
+    base::writeFileAtomically(*engineFile(p.model, *p.ride), readingOf(*p.ride, 1'800'000'000)->encoded());
     const auto back = p.reopened();
     ASSERT_TRUE(back);
     EXPECT_EQ(back->analyzedAt, base::Date{1'800'000'000});
@@ -160,35 +165,35 @@ TEST(EngineFiles, OpeningTakesTheOlderNameOnlyForAReadingOfThatRide) {
 
 TEST(EngineFiles, UndoWritesARestoredReadingBackAndTrashesTheFileOfOneTakenAway) {
     SavedRide p;
-    ASSERT_TRUE(p.model.saveProject(p.file));
+    ASSERT_TRUE(ProjectSession::of(p.model).saveProject(p.file));
     UndoManager manager;
-    p.model.history().attach(&manager);
-    const auto file = *p.model.engineFile(*p.ride);
+    UndoTracker::of(p.model).history().attach(&manager);
+    const auto file = *engineFile(p.model, *p.ride);
 
     p.ride->setEngine(readingOf(*p.ride));
-    p.model.saveEngine(*p.ride);
+    saveEngine(p.model, *p.ride);
     p.scheduler.advance(0.3);
     ASSERT_EQ(manager.undoCount(), 1u);
-    p.model.history().undo();  // the reading goes: so does its file
+    UndoTracker::of(p.model).history().undo();  // the reading goes: so does its file
     EXPECT_FALSE(p.ride->engine());
     EXPECT_FALSE(fs::exists(file));
-    p.model.history().redo();  // and comes back, on disk too
+    UndoTracker::of(p.model).history().redo();  // and comes back, on disk too
     ASSERT_TRUE(p.ride->engine());
     EXPECT_EQ(base::readFile(file), p.ride->engine()->encoded());
-    p.model.history().attach(nullptr);
+    UndoTracker::of(p.model).history().attach(nullptr);
 }
 
 TEST(EngineFiles, RenamingCarriesEveryReadingIntoTheNewFolder) {
     SavedRide p("Trip/media");  // inside the project: the rename reopens it from the moved folder
-    ASSERT_TRUE(p.model.saveProject(p.file));
+    ASSERT_TRUE(ProjectSession::of(p.model).saveProject(p.file));
     p.ride->setEngine(readingOf(*p.ride));  // never written: the rename must not lose it
     bool renamed = false;
-    p.model.renameProject("Alps", [&](bool ok) { renamed = ok; });
+    ProjectSession::of(p.model).renameProject("Alps", [&](bool ok) { renamed = ok; });
     ASSERT_TRUE(testing::waitFor([&] { return renamed; }));
     ASSERT_EQ(p.model.rides().size(), 1u);
     const auto& ride = *p.model.rides()[0];
     ASSERT_TRUE(ride.engine());
-    const auto file = p.model.engineFile(ride);
+    const auto file = engineFile(p.model, ride);
     ASSERT_TRUE(file);
     EXPECT_EQ(file->parent_path(), p.scratch / "Alps" / "analysis");
     EXPECT_TRUE(fs::exists(*file));

@@ -1,5 +1,6 @@
 #include "ApplicationModel/FilmstripCache.h"
 
+#include "ApplicationModel/TimelineSet.h"
 #include "QuarrowKit/Rides/Composition/CountingRide.h"
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
@@ -172,7 +173,7 @@ TEST(FilmstripCache, ARideTakenOutOfTheProjectStopsMakingThumbnails) {
     std::vector<double> times;
     for (int k = 0; k < 40; ++k) times.push_back(k * 0.5);
     cache.request(times, 0.05);
-    fixture.model.remove(item);  // the undo history may keep the item; its batch stops all the same
+    TimelineSet::of(fixture.model).remove(item);  // the undo history may keep the item; its batch stops all the same
     ASSERT_TRUE(waitFor([&] { return cache.pending().empty(); }));
     EXPECT_LT(cache.count(), 40u);
 

@@ -2,6 +2,9 @@
 
 #include "ApplicationModel/AppModel.h"
 
+#include "ApplicationModel/TimelineSet.h"
+#include "ApplicationModel/UndoTracker.h"
+#include "ProjectFiles/ProjectSession.h"
 #include "Support/ModelSamples.h"
 #include "Support/UndoManager.h"
 
@@ -36,8 +39,8 @@ std::vector<base::Uuid> clipIDs(const std::vector<TimelineClip>& clips) {
 struct UndoableModel : ModelFixture {
     UndoManager manager;
 
-    void attach() { model.history().attach(&manager); }
-    ~UndoableModel() { model.history().attach(nullptr); }
+    void attach() { UndoTracker::of(model).history().attach(&manager); }
+    ~UndoableModel() { UndoTracker::of(model).history().attach(nullptr); }
     void settle() { scheduler.advance(0.3); }
 
     /// Makes `edit` and runs `check`; then undo must give back the project as it was before the edit, and
@@ -47,7 +50,7 @@ struct UndoableModel : ModelFixture {
                   const std::function<void()>& justAfter = {}) {
         settle();
         const auto steps = manager.undoCount();
-        const ProjectSnapshot before = model.undoSnapshot();
+        const ProjectSnapshot before = UndoTracker::of(model).undoSnapshot();
         edit();
         {
             SCOPED_TRACE("after the edit");
@@ -55,12 +58,12 @@ struct UndoableModel : ModelFixture {
             if (justAfter) justAfter();
         }
         settle();
-        const ProjectSnapshot after = model.undoSnapshot();
+        const ProjectSnapshot after = UndoTracker::of(model).undoSnapshot();
         ASSERT_EQ(manager.undoCount(), steps + 1) << "the edit is one step";
-        model.history().undo();
-        EXPECT_TRUE(model.undoSnapshot() == before) << "undo gives back the project as it was";
-        model.history().redo();
-        EXPECT_TRUE(model.undoSnapshot() == after) << "redo makes the edit again";
+        UndoTracker::of(model).history().undo();
+        EXPECT_TRUE(UndoTracker::of(model).undoSnapshot() == before) << "undo gives back the project as it was";
+        UndoTracker::of(model).history().redo();
+        EXPECT_TRUE(UndoTracker::of(model).undoSnapshot() == after) << "redo makes the edit again";
         SCOPED_TRACE("after redo");
         check();
         settle();
@@ -71,11 +74,11 @@ struct UndoableModel : ModelFixture {
     void unchanged(const std::function<void()>& edit) {
         settle();
         const auto steps = manager.undoCount();
-        const ProjectSnapshot before = model.undoSnapshot();
+        const ProjectSnapshot before = UndoTracker::of(model).undoSnapshot();
         edit();
         settle();
         EXPECT_EQ(manager.undoCount(), steps);
-        EXPECT_TRUE(model.undoSnapshot() == before);
+        EXPECT_TRUE(UndoTracker::of(model).undoSnapshot() == before);
     }
 };
 
@@ -88,7 +91,7 @@ struct FiveClips : UndoableModel {
 
     FiveClips() {
         ride->setClip(0, 10);
-        for (int i = 0; i < 5; ++i) model.addToTimeline(ride, false);
+        for (int i = 0; i < 5; ++i) TimelineSet::of(model).addToTimeline(ride, false);
         ids = clipIDs(model.timeline());
         attach();
     }
@@ -99,7 +102,7 @@ TEST(TimelineEdits, ARideIsAddedAfterTheSelectedClipAndAnnounced) {
     auto& model = fixture.model;
     fixture.ride->setClip(20, 25);
     model.setSelectedClipID(fixture.ids[2]);
-    fixture.undoable([&] { model.addToTimeline(fixture.ride, true); },
+    fixture.undoable([&] { TimelineSet::of(model).addToTimeline(fixture.ride, true); },
                      [&] {
                          ASSERT_EQ(model.timeline().size(), 6u);
                          const auto& added = model.timeline()[3];
@@ -124,7 +127,7 @@ TEST(TimelineEdits, ARideIsAddedAfterTheSelectedClipAndAnnounced) {
     for (const auto& selection : {std::optional<base::Uuid>(), std::optional(base::Uuid::random())}) {
         model.setSelectedClipID(selection);
         const auto count = model.timeline().size();
-        fixture.undoable([&] { model.addToTimeline(fixture.ride, true); },
+        fixture.undoable([&] { TimelineSet::of(model).addToTimeline(fixture.ride, true); },
                          [&] {
                              ASSERT_EQ(model.timeline().size(), count + 1);
                              EXPECT_EQ(model.timeline().back().end, 60);
@@ -133,7 +136,7 @@ TEST(TimelineEdits, ARideIsAddedAfterTheSelectedClipAndAnnounced) {
     }
     // A photo always goes to the end.
     model.setSelectedClipID(fixture.ids[0]);
-    fixture.undoable([&] { model.addToTimeline(fixture.photo); },
+    fixture.undoable([&] { TimelineSet::of(model).addToTimeline(fixture.photo); },
                      [&] {
                          ASSERT_EQ(model.timeline().size(), 9u);
                          EXPECT_EQ(model.timeline().back().sourceID, fixture.photo->id());
@@ -143,7 +146,7 @@ TEST(TimelineEdits, ARideIsAddedAfterTheSelectedClipAndAnnounced) {
 
     ModelFixture empty;
     empty.addRide(10);
-    empty.model.addToTimeline(empty.model.rides()[0], true);
+    TimelineSet::of(empty.model).addToTimeline(empty.model.rides()[0], true);
     EXPECT_EQ(empty.model.toast(), "Added clip 1 · timeline 0:10");
 }
 
@@ -151,20 +154,20 @@ TEST(TimelineEdits, AClipAddedToAParkedTimelineChangesNothingOfTheActiveOne) {
     FiveClips fixture;
     auto& model = fixture.model;
     const auto main = model.activeTimelineID();
-    model.newTimeline();
+    TimelineSet::of(model).newTimeline();
     const auto second = model.activeTimelineID();
     fixture.ride->setClip(0, 30);
-    model.addToTimeline(fixture.ride, false);
-    model.addToTimeline(fixture.ride, false);
-    model.switchTimeline(main);
+    TimelineSet::of(model).addToTimeline(fixture.ride, false);
+    TimelineSet::of(model).addToTimeline(fixture.ride, false);
+    TimelineSet::of(model).switchTimeline(main);
     const auto working = model.timeline();
     fixture.ride->setClip(40, 45);
     // Undo and redo of a step that changed only a parked timeline bring it forward, so the project is
     // checked by timeline, whichever is active.
-    fixture.undoable([&] { model.addToTimeline(fixture.ride, second); },
+    fixture.undoable([&] { TimelineSet::of(model).addToTimeline(fixture.ride, second); },
                      [&] {
-                         EXPECT_EQ(model.timelineState(main)->clips, working);
-                         const auto parked = *model.timelineState(second);
+                         EXPECT_EQ(TimelineSet::of(model).timelineState(main)->clips, working);
+                         const auto parked = *TimelineSet::of(model).timelineState(second);
                          ASSERT_EQ(parked.clips.size(), 3u);
                          EXPECT_EQ(parked.clips[2].start, 40);
                      },
@@ -172,33 +175,35 @@ TEST(TimelineEdits, AClipAddedToAParkedTimelineChangesNothingOfTheActiveOne) {
                          EXPECT_EQ(model.toast(), "Added clip 3 to Timeline 2 · 1:05");
                          EXPECT_EQ(model.timeline(), working);
                          EXPECT_EQ(model.activeTimelineID(), main);
-                         const auto parked = *model.timelineState(second);
+                         const auto parked = *TimelineSet::of(model).timelineState(second);
                          EXPECT_EQ(parked.selectedClipID, parked.clips[2].id);
                      });
-    model.switchTimeline(main);
-    fixture.undoable([&] { model.addToTimeline(fixture.photo, second); },
+    TimelineSet::of(model).switchTimeline(main);
+    fixture.undoable([&] { TimelineSet::of(model).addToTimeline(fixture.photo, second); },
                      [&] {
-                         EXPECT_EQ(model.timelineState(second)->clips.back().sourceID, fixture.photo->id());
-                         EXPECT_EQ(model.timelineState(main)->clips, working);
+                         EXPECT_EQ(TimelineSet::of(model).timelineState(second)->clips.back().sourceID,
+                                   fixture.photo->id());
+                         EXPECT_EQ(TimelineSet::of(model).timelineState(main)->clips, working);
                      });
-    model.switchTimeline(main);
-    fixture.undoable([&] { model.addToTimeline(fixture.photo, main); },  // the active one by id
+    TimelineSet::of(model).switchTimeline(main);
+    fixture.undoable([&] { TimelineSet::of(model).addToTimeline(fixture.photo, main); },  // the active one by id
                      [&] {
-                         EXPECT_EQ(model.timelineState(main)->clips.back().sourceID, fixture.photo->id());
-                         EXPECT_EQ(model.timelineState(second)->clips.size(), 4u);
+                         EXPECT_EQ(TimelineSet::of(model).timelineState(main)->clips.back().sourceID,
+                                   fixture.photo->id());
+                         EXPECT_EQ(TimelineSet::of(model).timelineState(second)->clips.size(), 4u);
                      },
                      [&] { EXPECT_EQ(model.timeline().back().sourceID, fixture.photo->id()); });
-    fixture.unchanged([&] { model.addToTimeline(fixture.photo, base::Uuid::random()); });
+    fixture.unchanged([&] { TimelineSet::of(model).addToTimeline(fixture.photo, base::Uuid::random()); });
     EXPECT_EQ(model.timeline().size(), 6u);
 }
 
 TEST(TimelineEdits, TheAddCommandNamesTheActiveTimelineOnceThereAreSeveral) {
     ModelFixture fixture;
-    EXPECT_EQ(fixture.model.addToTimelineTitle(), "Add to Timeline");
-    fixture.model.newTimeline();
-    EXPECT_EQ(fixture.model.addToTimelineTitle(), "Add to Timeline 2");
-    fixture.model.renameTimeline(fixture.model.activeTimelineID(), "Alps");
-    EXPECT_EQ(fixture.model.addToTimelineTitle(), "Add to Alps");
+    EXPECT_EQ(TimelineSet::of(fixture.model).addToTimelineTitle(), "Add to Timeline");
+    TimelineSet::of(fixture.model).newTimeline();
+    EXPECT_EQ(TimelineSet::of(fixture.model).addToTimelineTitle(), "Add to Timeline 2");
+    TimelineSet::of(fixture.model).renameTimeline(fixture.model.activeTimelineID(), "Alps");
+    EXPECT_EQ(TimelineSet::of(fixture.model).addToTimelineTitle(), "Add to Alps");
 }
 
 TEST(TimelineEdits, ClipsMoveByStepsOrInFrontOfAnother) {
@@ -215,7 +220,7 @@ TEST(TimelineEdits, ClipsMoveByStepsOrInFrontOfAnother) {
         FiveClips fixture;
         std::vector<base::Uuid> expected;
         for (const auto i : step.order) expected.push_back(fixture.ids[i]);
-        const auto move = [&] { fixture.model.moveClip(fixture.ids[step.clip], step.by); };
+        const auto move = [&] { TimelineSet::of(fixture.model).moveClip(fixture.ids[step.clip], step.by); };
         if (expected == fixture.ids) {
             fixture.unchanged(move);
         } else {
@@ -226,16 +231,16 @@ TEST(TimelineEdits, ClipsMoveByStepsOrInFrontOfAnother) {
     FiveClips fixture;
     const auto& ids = fixture.ids;
     fixture.undoable(
-        [&] { fixture.model.moveClip(ids[4], std::optional(ids[1])); },
+        [&] { TimelineSet::of(fixture.model).moveClip(ids[4], std::optional(ids[1])); },
         [&] { EXPECT_THAT(clipIDs(fixture.model.timeline()), ElementsAre(ids[0], ids[4], ids[1], ids[2], ids[3])); });
     fixture.undoable(
-        [&] { fixture.model.moveClip(ids[0], std::nullopt); },
+        [&] { TimelineSet::of(fixture.model).moveClip(ids[0], std::nullopt); },
         [&] { EXPECT_THAT(clipIDs(fixture.model.timeline()), ElementsAre(ids[4], ids[1], ids[2], ids[3], ids[0])); });
     fixture.undoable(
-        [&] { fixture.model.moveClip(ids[2], std::optional(base::Uuid::random())); },
+        [&] { TimelineSet::of(fixture.model).moveClip(ids[2], std::optional(base::Uuid::random())); },
         [&] { EXPECT_THAT(clipIDs(fixture.model.timeline()), ElementsAre(ids[4], ids[1], ids[3], ids[0], ids[2])); });
-    fixture.unchanged([&] { fixture.model.moveClip(base::Uuid::random(), std::optional(ids[1])); });
-    fixture.unchanged([&] { fixture.model.moveClip(base::Uuid::random(), 1); });
+    fixture.unchanged([&] { TimelineSet::of(fixture.model).moveClip(base::Uuid::random(), std::optional(ids[1])); });
+    fixture.unchanged([&] { TimelineSet::of(fixture.model).moveClip(base::Uuid::random(), 1); });
     EXPECT_THAT(clipIDs(fixture.model.timeline()), ElementsAre(ids[4], ids[1], ids[3], ids[0], ids[2]));
 }
 
@@ -243,24 +248,26 @@ TEST(TimelineEdits, TransitionsAreSetPerCutAndCountedAfterTheFirstClip) {
     FiveClips fixture;
     auto& model = fixture.model;
     const ClipTransition whip(TransitionKind::whip);
-    fixture.undoable([&] { model.setTransition(whip, 0); }, [&] { EXPECT_EQ(model.customTransitionCount(), 0); });
+    fixture.undoable([&] { TimelineSet::of(model).setTransition(whip, 0); },
+                     [&] { EXPECT_EQ(TimelineSet::of(model).customTransitionCount(), 0); });
     fixture.undoable(
         [&] {
-            model.setTransition(whip, 2);
-            model.setTransition(ClipTransition::cut(), 4);
+            TimelineSet::of(model).setTransition(whip, 2);
+            TimelineSet::of(model).setTransition(ClipTransition::cut(), 4);
         },
         [&] {
-            EXPECT_EQ(model.customTransitionCount(), 2);
+            EXPECT_EQ(TimelineSet::of(model).customTransitionCount(), 2);
             EXPECT_EQ(model.timeline()[2].transition, whip);
             EXPECT_EQ(model.timeline()[4].transition, ClipTransition::cut());
         });
-    fixture.unchanged([&] { model.setTransition(whip, 5); });  // no cut after the last clip
-    fixture.undoable([&] { model.setTransition(std::nullopt, 2); },
-                     [&] { EXPECT_EQ(model.customTransitionCount(), 1); });
-    fixture.undoable([&] { model.resetTransitions(); },
+    fixture.unchanged([&] { TimelineSet::of(model).setTransition(whip, 5); });  // no cut after the last clip
+    fixture.undoable([&] { TimelineSet::of(model).setTransition(std::nullopt, 2); },
+                     [&] { EXPECT_EQ(TimelineSet::of(model).customTransitionCount(), 1); });
+    fixture.undoable([&] { TimelineSet::of(model).resetTransitions(); },
                      [&] {
                          for (const auto& clip : model.timeline()) EXPECT_FALSE(clip.transition);
-                         EXPECT_EQ(model.workingTransitions(), std::vector<ClipTransition>(5, ClipTransition::cut()));
+                         EXPECT_EQ(TimelineSet::of(model).workingTransitions(),
+                                   std::vector<ClipTransition>(5, ClipTransition::cut()));
                      });
 }
 
@@ -271,16 +278,16 @@ TEST(TimelineEdits, UsesOfARideAreNumberedByTheirPlace) {
     clips[1].sourceID = fixture.other->id();
     clips[3].start = 40;
     clips[3].end = 35;
-    fixture.undoable(
-        [&] { model.setTimeline(clips); },
-        [&] {
-            const auto uses = model.timelineUses(*fixture.ride);
-            ASSERT_EQ(uses.size(), 4u);
-            EXPECT_EQ(uses[0], (TimelineUse{fixture.ids[0], 1, {0, 10}}));
-            EXPECT_EQ(uses[1].number, 3);
-            EXPECT_EQ(uses[2], (TimelineUse{fixture.ids[3], 4, {40, 40}}));
-            EXPECT_THAT(model.timelineUses(*fixture.other), ElementsAre(TimelineUse{fixture.ids[1], 2, {0, 10}}));
-        });
+    fixture.undoable([&] { model.setTimeline(clips); },
+                     [&] {
+                         const auto uses = TimelineSet::of(model).timelineUses(*fixture.ride);
+                         ASSERT_EQ(uses.size(), 4u);
+                         EXPECT_EQ(uses[0], (TimelineUse{fixture.ids[0], 1, {0, 10}}));
+                         EXPECT_EQ(uses[1].number, 3);
+                         EXPECT_EQ(uses[2], (TimelineUse{fixture.ids[3], 4, {40, 40}}));
+                         EXPECT_THAT(TimelineSet::of(model).timelineUses(*fixture.other),
+                                     ElementsAre(TimelineUse{fixture.ids[1], 2, {0, 10}}));
+                     });
 }
 
 TEST(TimelineEdits, TheSidebarSelectionPrefersAPhotoAndJumpsOpenTheirPlaces) {
@@ -304,11 +311,11 @@ TEST(TimelineEdits, TheSidebarSelectionPrefersAPhotoAndJumpsOpenTheirPlaces) {
     model.setListSelection(std::nullopt);
     EXPECT_EQ(model.listSelection(), std::nullopt);
 
-    model.showInTimeline(fixture.ids[3]);
+    TimelineSet::of(model).showInTimeline(fixture.ids[3]);
     EXPECT_EQ(model.selectedClipID(), fixture.ids[3]);
     EXPECT_EQ(model.mode(), WorkspaceMode::timeline);
     model.setAdjustScope(AdjustScope::all);
-    model.editAdjustments(photo);
+    TimelineSet::of(model).editAdjustments(photo);
     EXPECT_EQ(model.selectedPhotoID(), photo);
     EXPECT_EQ(model.editorInspectorTab(), EditorInspectorTab::adjust);
     EXPECT_EQ(model.adjustScope(), AdjustScope::clip);
@@ -322,27 +329,30 @@ TEST(TimelineEdits, ATitleIsChangedInPlaceOnTheFirstItemThatHoldsIt) {
     fixture.ride->setTexts({title("Other"), shared});
     fixture.photo->setTexts({shared});
     const auto unchanged = fixture.ride->texts()[0];
-    fixture.undoable([&] { model.updateText(shared.id, [](TextOverlay& text) { text.placement.anchorY = 0.8; }); },
-                     [&] {
-                         EXPECT_EQ(fixture.ride->texts()[1].placement.anchorY, 0.8);
-                         EXPECT_EQ(fixture.ride->texts()[0], unchanged);
-                         EXPECT_EQ(fixture.photo->texts()[0], shared);  // only the first holder
-                     });
+    fixture.undoable(
+        [&] { TimelineSet::of(model).updateText(shared.id, [](TextOverlay& text) { text.placement.anchorY = 0.8; }); },
+        [&] {
+            EXPECT_EQ(fixture.ride->texts()[1].placement.anchorY, 0.8);
+            EXPECT_EQ(fixture.ride->texts()[0], unchanged);
+            EXPECT_EQ(fixture.photo->texts()[0], shared);  // only the first holder
+        });
 
     const auto onPhoto = title("Summit");
     fixture.photo->setTexts({onPhoto});
-    fixture.undoable([&] { model.updateText(onPhoto.id, [](TextOverlay& text) { text.text = "Top"; }); },
-                     [&] { EXPECT_EQ(fixture.photo->texts()[0].text, "Top"); });
+    fixture.undoable(
+        [&] { TimelineSet::of(model).updateText(onPhoto.id, [](TextOverlay& text) { text.text = "Top"; }); },
+        [&] { EXPECT_EQ(fixture.photo->texts()[0].text, "Top"); });
     const auto before = fixture.ride->texts();
-    fixture.unchanged([&] { model.updateText(base::Uuid::random(), [](TextOverlay& text) { text.text = "x"; }); });
+    fixture.unchanged(
+        [&] { TimelineSet::of(model).updateText(base::Uuid::random(), [](TextOverlay& text) { text.text = "x"; }); });
     EXPECT_EQ(fixture.ride->texts(), before);
 }
 
 TEST(TimelineEdits, TheProjectNameIsTheFileNameWithoutItsExtension) {
     ModelFixture fixture;
-    EXPECT_EQ(fixture.model.projectName(), std::nullopt);
+    EXPECT_EQ(ProjectSession::of(fixture.model).projectName(), std::nullopt);
     fixture.model.setProjectURL(std::filesystem::path("/P/Alps 2024/Alps 2024.json"));
-    EXPECT_EQ(fixture.model.projectName(), "Alps 2024");
+    EXPECT_EQ(ProjectSession::of(fixture.model).projectName(), "Alps 2024");
 }
 
 TEST(RemovingClips, ACopyFollowsItsClipWithEffectsOfItsOwn) {
@@ -355,11 +365,11 @@ TEST(RemovingClips, ACopyFollowsItsClipWithEffectsOfItsOwn) {
     model.setTimeline(clips);
     model.setSelectedClipID(fixture.ids[0]);
 
-    fixture.unchanged([&] { model.duplicateClip(base::Uuid::random()); });
+    fixture.unchanged([&] { TimelineSet::of(model).duplicateClip(base::Uuid::random()); });
     EXPECT_EQ(model.timeline(), clips);
     EXPECT_EQ(model.selectedClipID(), fixture.ids[0]);
 
-    fixture.undoable([&] { model.duplicateClip(fixture.ids[4]); },
+    fixture.undoable([&] { TimelineSet::of(model).duplicateClip(fixture.ids[4]); },
                      [&] {
                          ASSERT_EQ(model.timeline().size(), 6u);
                          const auto& copy = model.timeline()[5];
@@ -377,7 +387,7 @@ TEST(RemovingClips, ACopyFollowsItsClipWithEffectsOfItsOwn) {
                      },
                      [&] { EXPECT_EQ(model.selectedClipID(), model.timeline()[5].id); });
 
-    fixture.undoable([&] { model.duplicateClip(fixture.ids[1]); },
+    fixture.undoable([&] { TimelineSet::of(model).duplicateClip(fixture.ids[1]); },
                      [&] {
                          ASSERT_EQ(model.timeline().size(), 7u);
                          EXPECT_EQ(model.timeline()[1].id, fixture.ids[1]);
@@ -391,20 +401,20 @@ TEST(RemovingClips, DeletingTheSelectedClipSelectsTheLastOne) {
     auto& model = fixture.model;
     const auto& ids = fixture.ids;
     model.setSelectedClipID(ids[1]);
-    fixture.undoable([&] { model.deleteClip(ids[3]); },
+    fixture.undoable([&] { TimelineSet::of(model).deleteClip(ids[3]); },
                      [&] { EXPECT_THAT(clipIDs(model.timeline()), ElementsAre(ids[0], ids[1], ids[2], ids[4])); },
                      [&] { EXPECT_EQ(model.selectedClipID(), ids[1]); });
     model.setSelectedClipID(ids[1]);
-    fixture.undoable([&] { model.deleteClip(ids[1]); },
+    fixture.undoable([&] { TimelineSet::of(model).deleteClip(ids[1]); },
                      [&] { EXPECT_THAT(clipIDs(model.timeline()), ElementsAre(ids[0], ids[2], ids[4])); },
                      [&] { EXPECT_EQ(model.selectedClipID(), ids[4]); });
-    fixture.unchanged([&] { model.deleteClip(base::Uuid::random()); });
+    fixture.unchanged([&] { TimelineSet::of(model).deleteClip(base::Uuid::random()); });
     EXPECT_EQ(model.timeline().size(), 3u);
     fixture.undoable(
         [&] {
-            model.deleteClip(ids[0]);
-            model.deleteClip(ids[2]);
-            model.deleteClip(ids[4]);
+            TimelineSet::of(model).deleteClip(ids[0]);
+            TimelineSet::of(model).deleteClip(ids[2]);
+            TimelineSet::of(model).deleteClip(ids[4]);
         },
         [&] { EXPECT_THAT(model.timeline(), IsEmpty()); }, [&] { EXPECT_EQ(model.selectedClipID(), std::nullopt); });
 }
@@ -415,14 +425,15 @@ TEST(RemovingClips, EditsTakeIdsThatLiveInTheTimelineTheyChange) {
     auto& model = fixture.model;
     const auto& ids = fixture.ids;
     model.setSelectedClipID(ids[1]);
-    fixture.undoable([&] { model.deleteClip(model.timeline()[1].id); },
+    fixture.undoable([&] { TimelineSet::of(model).deleteClip(model.timeline()[1].id); },
                      [&] { EXPECT_THAT(clipIDs(model.timeline()), ElementsAre(ids[0], ids[2], ids[3], ids[4])); },
                      [&] { EXPECT_EQ(model.selectedClipID(), ids[4]); });
-    fixture.undoable([&] { model.moveClip(model.timeline()[0].id, std::optional(model.timeline()[3].id)); },
-                     [&] { EXPECT_THAT(clipIDs(model.timeline()), ElementsAre(ids[2], ids[3], ids[0], ids[4])); });
-    fixture.undoable([&] { model.moveClip(model.timeline()[0].id, 1); },
+    fixture.undoable(
+        [&] { TimelineSet::of(model).moveClip(model.timeline()[0].id, std::optional(model.timeline()[3].id)); },
+        [&] { EXPECT_THAT(clipIDs(model.timeline()), ElementsAre(ids[2], ids[3], ids[0], ids[4])); });
+    fixture.undoable([&] { TimelineSet::of(model).moveClip(model.timeline()[0].id, 1); },
                      [&] { EXPECT_THAT(clipIDs(model.timeline()), ElementsAre(ids[3], ids[2], ids[0], ids[4])); });
-    fixture.undoable([&] { model.duplicateClip(model.timeline()[0].id); },
+    fixture.undoable([&] { TimelineSet::of(model).duplicateClip(model.timeline()[0].id); },
                      [&] {
                          ASSERT_EQ(model.timeline().size(), 5u);
                          EXPECT_EQ(model.timeline()[1].sourceID, fixture.ride->id());
@@ -441,17 +452,17 @@ TEST(RemovingItems, ARideLeavesEveryTimelineWithItsTitlesAndItsSelections) {
     fixture.other->setTexts({title("other")});
     const auto main = model.activeTimelineID();
     model.setSelectedClipID(fixture.ids[1]);
-    model.newTimeline();  // a parked copy of the titles, with a clip of each ride
-    model.addToTimeline(fixture.ride, false);
-    model.addToTimeline(fixture.other, false);
+    TimelineSet::of(model).newTimeline();  // a parked copy of the titles, with a clip of each ride
+    TimelineSet::of(model).addToTimeline(fixture.ride, false);
+    TimelineSet::of(model).addToTimeline(fixture.other, false);
     const auto parkedSelection = model.selectedClipID();
-    model.switchTimeline(main);
+    TimelineSet::of(model).switchTimeline(main);
     model.setSelectedRideID(fixture.other->id());
     model.setCompareAID(fixture.other->id());
     model.setCompareBID(fixture.ride->id());
     model.setCompareMarks({SyncMark(1, 2)});
 
-    fixture.undoable([&] { model.remove(fixture.other); },
+    fixture.undoable([&] { TimelineSet::of(model).remove(fixture.other); },
                      [&] {
                          EXPECT_THAT(clipIDs(model.timeline()),
                                      ElementsAre(fixture.ids[0], fixture.ids[2], fixture.ids[4]));
@@ -472,7 +483,7 @@ TEST(RemovingItems, ARideLeavesEveryTimelineWithItsTitlesAndItsSelections) {
                          EXPECT_EQ(model.timelines()[1].selectedClipID, parkedSelection);
                      });
 
-    fixture.undoable([&] { model.remove(fixture.ride); },
+    fixture.undoable([&] { TimelineSet::of(model).remove(fixture.ride); },
                      [&] {
                          EXPECT_THAT(model.rides(), IsEmpty());
                          EXPECT_THAT(model.timeline(), IsEmpty());
@@ -487,11 +498,11 @@ TEST(RemovingItems, APhotoLeavesNoPhotoSelectedAndItsClipsSelectionMovesToTheLas
     FiveClips fixture;
     auto& model = fixture.model;
     const auto second = fixture.addPhoto();
-    model.addToTimeline(fixture.photo);
-    model.addToTimeline(second);
+    TimelineSet::of(model).addToTimeline(fixture.photo);
+    TimelineSet::of(model).addToTimeline(second);
     model.setSelectedClipID(model.timeline()[5].id);
     model.setListSelection(fixture.photo->id());
-    fixture.undoable([&] { model.remove(fixture.photo); },
+    fixture.undoable([&] { TimelineSet::of(model).remove(fixture.photo); },
                      [&] {
                          EXPECT_THAT(model.photos(), ElementsAre(second));
                          EXPECT_EQ(model.timeline().size(), 6u);

@@ -1,5 +1,8 @@
 #include "ApplicationModel/AppModel.h"
 
+#include "ApplicationModel/PhotoItem.h"
+#include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/TimelineSet.h"
 #include "QuarrowKit/Core/QuarrowError.h"
 #include "QuarrowKit/Render/MontageTiming.h"
 #include "Support/ModelSamples.h"
@@ -35,7 +38,7 @@ TextOverlay title(std::string text) {
 std::optional<std::string> failureOf(AppModel& model, const base::Uuid& timeline) {
     std::optional<std::string> message;
     bool done = false;
-    model.montage(timeline, ExportPreset::defaultPreset(), [&](TaskResult<BuiltComposition> result) {
+    TimelineSet::of(model).montage(timeline, ExportPreset::defaultPreset(), [&](TaskResult<BuiltComposition> result) {
         if (result.failed()) message = result.errorMessage();
         done = true;
     });
@@ -46,11 +49,11 @@ std::optional<std::string> failureOf(AppModel& model, const base::Uuid& timeline
 TEST(TimelineLengths, AnEmptyOrDeletedTimelineHasNothingToBuild) {
     ModelFixture fixture;
     auto& model = fixture.model;
-    EXPECT_THAT(model.timelineDurations(), IsEmpty());
-    EXPECT_THAT(model.segments(model.currentTimeline(), {1920, 1080}), IsEmpty());
+    EXPECT_THAT(TimelineSet::of(model).timelineDurations(), IsEmpty());
+    EXPECT_THAT(TimelineSet::of(model).segments(TimelineSet::of(model).currentTimeline(), {1920, 1080}), IsEmpty());
     EXPECT_EQ(failureOf(model, model.activeTimelineID()), "Export failed: The timeline Main is empty.");
     EXPECT_EQ(failureOf(model, base::Uuid::random()), "Export failed: This timeline isn't in the project any more.");
-    const auto summary = model.summary(base::Uuid::random());
+    const auto summary = TimelineSet::of(model).summary(base::Uuid::random());
     EXPECT_EQ(summary.clips, 0);
     EXPECT_EQ(summary.duration, 0);
     EXPECT_EQ(summary.preset.id, "youtube-1080p");
@@ -80,13 +83,13 @@ TEST(TimelineLengths, OnlySpeedChangesAndFreezesChangeAClipsLength) {
         SCOPED_TRACE(row.name);
         auto clip = clipOf(row.source, 10, 20);
         clip.effects = row.effects;
-        EXPECT_NEAR(model.playLength(clip), row.length, 1e-9);
+        EXPECT_NEAR(TimelineSet::of(model).playLength(clip), row.length, 1e-9);
         clips.push_back(clip);
     }
     model.setTimeline(clips);
-    const auto lengths = model.timelineDurations();
+    const auto lengths = TimelineSet::of(model).timelineDurations();
     ASSERT_EQ(lengths.size(), clips.size());
-    for (std::size_t i = 0; i < clips.size(); ++i) EXPECT_EQ(lengths[i], model.playLength(clips[i]));
+    for (std::size_t i = 0; i < clips.size(); ++i) EXPECT_EQ(lengths[i], TimelineSet::of(model).playLength(clips[i]));
 
     // A song without snapping changes nothing.
     MusicBed song;
@@ -94,7 +97,7 @@ TEST(TimelineLengths, OnlySpeedChangesAndFreezesChangeAClipsLength) {
     song.analysis.bpm = 120;
     for (int beat = 0; beat < 200; ++beat) song.analysis.beats.push_back(beat * 0.5);
     model.setMusic(song);
-    EXPECT_EQ(model.timelineDurations(), lengths);
+    EXPECT_EQ(TimelineSet::of(model).timelineDurations(), lengths);
 }
 
 TEST(TimelineLengths, WithSnappingCutsFallOnTheSongsBeatsWithinWhatEachSourceHolds) {
@@ -114,7 +117,7 @@ TEST(TimelineLengths, WithSnappingCutsFallOnTheSongsBeatsWithinWhatEachSourceHol
     model.setMusicSettings(settings);
 
     const auto grid = song.cutGrid(settings);
-    const auto lengths = model.timelineDurations();
+    const auto lengths = TimelineSet::of(model).timelineDurations();
     ASSERT_EQ(lengths.size(), 4u);
     EXPECT_GT(std::abs(lengths[0] - 3.3), 0.05);  // moved off its own length onto a beat
     double cut = 0;
@@ -128,20 +131,20 @@ TEST(TimelineLengths, WithSnappingCutsFallOnTheSongsBeatsWithinWhatEachSourceHol
     EXPECT_LE(lengths[2], 1.7 + 1e-9);  // never past the end of its video
 
     // The segments play the snapped lengths: a ride clip re-timed from its start.
-    const auto segments = model.segments(model.currentTimeline(), {1920, 1080});
+    const auto segments = TimelineSet::of(model).segments(TimelineSet::of(model).currentTimeline(), {1920, 1080});
     ASSERT_EQ(segments.size(), 4u);
     for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(segments[i].duration(), lengths[i], 1e-6);
     EXPECT_EQ(segments[0].start(), 0);
-    const auto summary = model.summary(model.activeTimelineID());
+    const auto summary = TimelineSet::of(model).summary(model.activeTimelineID());
     EXPECT_EQ(summary.clips, 4);
-    EXPECT_NEAR(summary.duration, MontageTiming(lengths, model.workingTransitions()).duration, 1e-9);
+    EXPECT_NEAR(summary.duration, MontageTiming(lengths, TimelineSet::of(model).workingTransitions()).duration, 1e-9);
 
     // Parked, the timeline gives the same lengths and length.
     const auto active = model.activeTimelineID();
-    model.newTimeline();
-    EXPECT_NEAR(model.summary(active).duration, summary.duration, 1e-9);
-    EXPECT_EQ(model.durations(model.timelines()[0].clips, model.timelines()[0].transitions(),
-                              model.timelines()[0].music, model.timelines()[0].musicSettings),
+    TimelineSet::of(model).newTimeline();
+    EXPECT_NEAR(TimelineSet::of(model).summary(active).duration, summary.duration, 1e-9);
+    EXPECT_EQ(TimelineSet::of(model).durations(model.timelines()[0].clips, model.timelines()[0].transitions(),
+                                               model.timelines()[0].music, model.timelines()[0].musicSettings),
               lengths);
 }
 
@@ -157,21 +160,21 @@ TEST(TimelineLengths, SegmentsTakeTitlesFromTheItemsOrTheParkedTimelineAndSkipRe
     model.setTimeline({clipOf(ride->id(), 5, 10), clipOf(base::Uuid::random(), 0, 3), clipOf(photo->id(), 0, 4)});
     model.setDefaultTransition(ClipTransition(TransitionKind::dissolve, 0.5));
 
-    const auto segments = model.segments(model.currentTimeline(), {1920, 1080});
+    const auto segments = TimelineSet::of(model).segments(TimelineSet::of(model).currentTimeline(), {1920, 1080});
     ASSERT_EQ(segments.size(), 2u);
     EXPECT_EQ(segments[0].ride(), ride->ride());
     EXPECT_EQ(segments[0].texts()[0].text, "on the item");
     EXPECT_EQ(segments[0].textKey(), ride->id());
-    EXPECT_EQ(segments[0].adjust(), model.adjustments(*ride));
+    EXPECT_EQ(segments[0].adjust(), TimelineSet::of(model).adjustments(*ride));
     EXPECT_EQ(segments[1].photo(), photo->photo());
     EXPECT_EQ(segments[1].transition(), ClipTransition(TransitionKind::dissolve, 0.5));
-    EXPECT_EQ(model.timelineDurations().size(), 3u);  // the removed source keeps its length
+    EXPECT_EQ(TimelineSet::of(model).timelineDurations().size(), 3u);  // the removed source keeps its length
 
-    auto parked = model.currentTimeline();
+    auto parked = TimelineSet::of(model).currentTimeline();
     parked.id = base::Uuid::random();
     parked.texts = {{ride->id(), {title("parked")}}};
     parked.transition = ClipTransition::cut();
-    const auto fromParked = model.segments(parked, {1080, 1920});
+    const auto fromParked = TimelineSet::of(model).segments(parked, {1080, 1920});
     ASSERT_EQ(fromParked.size(), 2u);
     EXPECT_EQ(fromParked[0].texts()[0].text, "parked");
     EXPECT_THAT(fromParked[1].texts(), IsEmpty());
@@ -199,8 +202,9 @@ TEST(TimelineLengths, HorizonsAreLoadedOnceForTheRidesWhoseLockIsOn) {
     observe(loaded.get(), {RideItem::Field::sensors}, &context, [&] { ++loadedReads; });
 
     int done = 0;
-    model.loadHorizons({locked->id(), unlocked->id(), locked->id(), base::Uuid::random(), loaded->id(), locked->id()},
-                       [&] { ++done; });
+    TimelineSet::of(model).loadHorizons(
+        {locked->id(), unlocked->id(), locked->id(), base::Uuid::random(), loaded->id(), locked->id()},
+        [&] { ++done; });
     ASSERT_TRUE(waitFor([&] { return done == 1; }));
     EXPECT_EQ(reads, 1);
     EXPECT_TRUE(locked->horizon());
@@ -210,7 +214,7 @@ TEST(TimelineLengths, HorizonsAreLoadedOnceForTheRidesWhoseLockIsOn) {
     // The project look turns the lock on for every ride.
     model.setLook(level);
     done = 0;
-    model.loadHorizons({unlocked->id()}, [&] { ++done; });
+    TimelineSet::of(model).loadHorizons({unlocked->id()}, [&] { ++done; });
     ASSERT_TRUE(waitFor([&] { return done == 1; }));
     EXPECT_TRUE(unlocked->sensors());
 }
@@ -222,7 +226,8 @@ TEST(TimelineLengths, AMontageIsBuiltForThePresetsSize) {
     model.setTimeline({clipOf(ride->id(), 0, 3), clipOf(ride->id(), 5, 8)});
     const auto preset = *ExportPreset::named("instagram-square");
     std::optional<TaskResult<BuiltComposition>> built;
-    model.montage(model.activeTimelineID(), preset, [&](TaskResult<BuiltComposition> result) { built = result; });
+    TimelineSet::of(model).montage(model.activeTimelineID(), preset,
+                                   [&](TaskResult<BuiltComposition> result) { built = result; });
     ASSERT_TRUE(waitFor([&] { return built.has_value(); }, 120));
     ASSERT_TRUE(built->ok()) << built->errorMessage();
     EXPECT_NEAR(built->value().duration, 6, 0.05);

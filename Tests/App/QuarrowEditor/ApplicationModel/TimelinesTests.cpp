@@ -1,5 +1,6 @@
 #include "ApplicationModel/AppModel.h"
 
+#include "ApplicationModel/TimelineSet.h"
 #include "Support/ModelSamples.h"
 
 #include <gmock/gmock.h>
@@ -59,7 +60,7 @@ TEST(Timelines, NewTimelinesAndCopiesTakeTheFirstFreeName) {
             list.push_back(ProjectTimeline::fresh(base::Uuid::random(), row.existing[i]));
         }
         fixture.model.setTimelines(list);
-        fixture.model.newTimeline();
+        TimelineSet::of(fixture.model).newTimeline();
         EXPECT_EQ(fixture.model.timelines().back().name, row.made);
         EXPECT_EQ(fixture.model.activeTimelineID(), fixture.model.timelines().back().id);
         EXPECT_EQ(fixture.model.toast(), "New timeline: " + row.made);
@@ -68,18 +69,18 @@ TEST(Timelines, NewTimelinesAndCopiesTakeTheFirstFreeName) {
     ModelFixture fixture;
     auto& model = fixture.model;
     const auto main = model.activeTimelineID();
-    model.duplicateTimeline(main);
-    model.duplicateTimeline(main);
+    TimelineSet::of(model).duplicateTimeline(main);
+    TimelineSet::of(model).duplicateTimeline(main);
     EXPECT_THAT(names(model), ElementsAre("Main", "Main copy 2", "Main copy"));  // each copy right after Main
     EXPECT_EQ(model.toast(), "Made Main copy 2");
-    model.renameTimeline(model.timelines()[2].id, "MAIN COPY");  // blocks "Main copy" as well
-    EXPECT_EQ(model.freeTimelineName("Main copy"), "Main copy 3");
-    EXPECT_EQ(model.freeTimelineName("Trail"), "Trail");
+    TimelineSet::of(model).renameTimeline(model.timelines()[2].id, "MAIN COPY");  // blocks "Main copy" as well
+    EXPECT_EQ(TimelineSet::of(model).freeTimelineName("Main copy"), "Main copy 3");
+    EXPECT_EQ(TimelineSet::of(model).freeTimelineName("Trail"), "Trail");
 
-    model.renameTimeline(main, "  Alps \n");
-    model.renameTimeline(main, " \t ");
-    model.renameTimeline(base::Uuid::random(), "Nobody");
-    model.renameTimeline(model.timelines()[1].id, "Alps");  // names need not be unique
+    TimelineSet::of(model).renameTimeline(main, "  Alps \n");
+    TimelineSet::of(model).renameTimeline(main, " \t ");
+    TimelineSet::of(model).renameTimeline(base::Uuid::random(), "Nobody");
+    TimelineSet::of(model).renameTimeline(model.timelines()[1].id, "Alps");  // names need not be unique
     EXPECT_THAT(names(model), ElementsAre("Alps", "Alps", "MAIN COPY"));
 }
 
@@ -89,8 +90,8 @@ TEST(Timelines, SwitchingAwayAndBackRestoresEverythingOfATimeline) {
     const auto ride = fixture.addRide();
     const auto photo = fixture.addPhoto();
     const auto main = model.activeTimelineID();
-    model.addToTimeline(ride, false);
-    model.addToTimeline(photo);
+    TimelineSet::of(model).addToTimeline(ride, false);
+    TimelineSet::of(model).addToTimeline(photo);
     const auto rideClip = model.timeline()[0].id;
     model.setSelectedClipID(rideClip);
     ride->setTexts({title("Start")});
@@ -101,7 +102,7 @@ TEST(Timelines, SwitchingAwayAndBackRestoresEverythingOfATimeline) {
     model.setPresetID("youtube-shorts");
     const auto mainClips = model.timeline();
 
-    model.newTimeline();
+    TimelineSet::of(model).newTimeline();
     const auto second = model.activeTimelineID();
     EXPECT_THAT(model.timeline(), IsEmpty());
     EXPECT_EQ(model.musicSettings(), MusicSettings());
@@ -109,18 +110,18 @@ TEST(Timelines, SwitchingAwayAndBackRestoresEverythingOfATimeline) {
     EXPECT_EQ(model.startFade(), 0.5);
     ASSERT_EQ(ride->texts().size(), 1u);
     EXPECT_NE(ride->texts()[0].id, model.timelines()[0].texts.at(ride->id())[0].id);
-    model.addToTimeline(photo);
+    TimelineSet::of(model).addToTimeline(photo);
     ride->setTexts({});
     photo->setTexts({title("Summit")});
 
     int told = 0;
     QObject context;
     observe(&model, {AppModel::Field::timelines, AppModel::Field::activeTimelineID}, &context, [&] { ++told; });
-    model.switchTimeline(second);  // already active
-    model.switchTimeline(base::Uuid::random());
+    TimelineSet::of(model).switchTimeline(second);  // already active
+    TimelineSet::of(model).switchTimeline(base::Uuid::random());
     EXPECT_EQ(told, 0);
 
-    model.switchTimeline(main);
+    TimelineSet::of(model).switchTimeline(main);
     EXPECT_EQ(model.activeTimelineID(), main);
     EXPECT_EQ(model.timeline(), mainClips);
     EXPECT_EQ(model.selectedClipID(), rideClip);
@@ -128,7 +129,7 @@ TEST(Timelines, SwitchingAwayAndBackRestoresEverythingOfATimeline) {
     ASSERT_EQ(ride->texts().size(), 1u);
     EXPECT_EQ(ride->texts()[0].text, "Start");
     EXPECT_THAT(photo->texts(), IsEmpty());
-    const auto parked = *model.timelineState(second);
+    const auto parked = *TimelineSet::of(model).timelineState(second);
     ASSERT_EQ(parked.clips.size(), 1u);
     EXPECT_EQ(parked.clips[0].sourceID, photo->id());
     EXPECT_EQ(parked.texts.at(photo->id())[0].text, "Summit");
@@ -157,7 +158,7 @@ TEST(Timelines, UnparkingSelectsAKeptClipOrTheFirstAndClearsTheSelectedTitle) {
         auto unparked = timeline;
         unparked.selectedClipID = row.stored;
         if (row.empty) unparked.clips.clear();
-        model.unpark(unparked);
+        TimelineSet::of(model).unpark(unparked);
         EXPECT_EQ(model.selectedClipID(), row.selected);
         EXPECT_EQ(model.selectedTextID(), std::nullopt);
         EXPECT_THAT(ride->texts(), IsEmpty());
@@ -174,44 +175,44 @@ TEST(Timelines, DeletingTheActiveTimelineActivatesItsNeighbourBefore) {
         ModelFixture fixture;
         auto& model = fixture.model;
         const auto ride = fixture.addRide();
-        model.newTimeline();
-        model.newTimeline();
+        TimelineSet::of(model).newTimeline();
+        TimelineSet::of(model).newTimeline();
         std::vector<base::Uuid> timelines;
         for (const auto& timeline : model.timelines()) timelines.push_back(timeline.id);
-        model.switchTimeline(timelines[row.active]);
-        model.addToTimeline(ride, false);
+        TimelineSet::of(model).switchTimeline(timelines[row.active]);
+        TimelineSet::of(model).addToTimeline(ride, false);
         const auto kept = model.timeline();
-        model.switchTimeline(timelines[row.deleted]);
-        model.addToTimeline(ride, false);  // dropped with the timeline, never parked
+        TimelineSet::of(model).switchTimeline(timelines[row.deleted]);
+        TimelineSet::of(model).addToTimeline(ride, false);  // dropped with the timeline, never parked
         const std::string name = model.timelines()[row.deleted].name;
-        model.deleteTimeline(timelines[row.deleted]);
+        TimelineSet::of(model).deleteTimeline(timelines[row.deleted]);
         EXPECT_EQ(model.timelines().size(), 2u);
         EXPECT_EQ(model.activeTimelineID(), timelines[row.active]);
         EXPECT_EQ(model.timeline(), kept);
         EXPECT_EQ(model.toast(), "Deleted " + name);
     }
     ModelFixture single;
-    single.model.deleteTimeline(single.model.activeTimelineID());
+    TimelineSet::of(single.model).deleteTimeline(single.model.activeTimelineID());
     EXPECT_EQ(single.model.timelines().size(), 1u);
 
     // Deleting a parked timeline leaves the active one as it is.
     ModelFixture parked;
-    parked.model.newTimeline();
+    TimelineSet::of(parked.model).newTimeline();
     const auto active = parked.model.activeTimelineID();
-    parked.model.deleteTimeline(parked.model.timelines()[0].id);
+    TimelineSet::of(parked.model).deleteTimeline(parked.model.timelines()[0].id);
     EXPECT_EQ(parked.model.activeTimelineID(), active);
     EXPECT_THAT(names(parked.model), ElementsAre("Timeline 2"));
 }
 
 TEST(Timelines, ColoursRepeatEveryEightTimelines) {
     ModelFixture fixture;
-    for (int i = 0; i < 9; ++i) fixture.model.newTimeline();
+    for (int i = 0; i < 9; ++i) TimelineSet::of(fixture.model).newTimeline();
     const auto& list = fixture.model.timelines();
-    EXPECT_EQ(fixture.model.color(list[0].id), TimelineColor::orange);
-    EXPECT_EQ(fixture.model.color(list[7].id), TimelineColor::indigo);
-    EXPECT_EQ(fixture.model.color(list[8].id), TimelineColor::orange);
-    EXPECT_EQ(fixture.model.color(list[9].id), TimelineColor::cyan);
-    EXPECT_EQ(fixture.model.color(base::Uuid::random()), TimelineColor::orange);
+    EXPECT_EQ(TimelineSet::of(fixture.model).color(list[0].id), TimelineColor::orange);
+    EXPECT_EQ(TimelineSet::of(fixture.model).color(list[7].id), TimelineColor::indigo);
+    EXPECT_EQ(TimelineSet::of(fixture.model).color(list[8].id), TimelineColor::orange);
+    EXPECT_EQ(TimelineSet::of(fixture.model).color(list[9].id), TimelineColor::cyan);
+    EXPECT_EQ(TimelineSet::of(fixture.model).color(base::Uuid::random()), TimelineColor::orange);
 }
 
 TEST(Timelines, APresetsAspectIsItsSizeInLowestTerms) {
@@ -234,14 +235,14 @@ TEST(Timelines, ACopyHasNewClipAndTitleIdsAndKeepsTheSelectedClip) {
     ModelFixture fixture;
     auto& model = fixture.model;
     const auto ride = fixture.addRide();
-    model.addToTimeline(ride, false);
-    model.addToTimeline(ride, false);
+    TimelineSet::of(model).addToTimeline(ride, false);
+    TimelineSet::of(model).addToTimeline(ride, false);
     model.setSelectedClipID(model.timeline()[1].id);
     ride->setTexts({title("A"), title("B")});
-    const auto source = model.currentTimeline();
+    const auto source = TimelineSet::of(model).currentTimeline();
 
-    model.duplicateTimeline(source.id);
-    const auto copy = model.currentTimeline();
+    TimelineSet::of(model).duplicateTimeline(source.id);
+    const auto copy = TimelineSet::of(model).currentTimeline();
     EXPECT_NE(copy.id, source.id);
     ASSERT_EQ(copy.clips.size(), 2u);
     for (std::size_t i = 0; i < 2; ++i) {
@@ -255,17 +256,17 @@ TEST(Timelines, ACopyHasNewClipAndTitleIdsAndKeepsTheSelectedClip) {
     EXPECT_NE(ids(copied), ids(source.texts.at(ride->id())));
 
     // Editing a title in one timeline leaves the other's alone.
-    model.updateText(copied[0].id, [](TextOverlay& text) { text.text = "Changed"; });
-    model.switchTimeline(source.id);
+    TimelineSet::of(model).updateText(copied[0].id, [](TextOverlay& text) { text.text = "Changed"; });
+    TimelineSet::of(model).switchTimeline(source.id);
     EXPECT_EQ(ride->texts()[0].text, "A");
-    EXPECT_THAT(model.timelines(ride->id()), ElementsAre(source.id, copy.id));
-    EXPECT_THAT(model.timelines(base::Uuid::random()), IsEmpty());
+    EXPECT_THAT(TimelineSet::of(model).timelines(ride->id()), ElementsAre(source.id, copy.id));
+    EXPECT_THAT(TimelineSet::of(model).timelines(base::Uuid::random()), IsEmpty());
 }
 
 TEST(Timelines, PostsBelongToTheirTimelineOrElseTheFirst) {
     ModelFixture fixture;
     auto& model = fixture.model;
-    model.newTimeline();
+    TimelineSet::of(model).newTimeline();
     const auto first = model.timelines()[0].id;
     const auto second = model.timelines()[1].id;
     PublishPost own("Own", PublishPlatform::youtube, PublishPost::Source::timeline());
@@ -274,13 +275,13 @@ TEST(Timelines, PostsBelongToTheirTimelineOrElseTheFirst) {
     stray.timelineID = base::Uuid::random();
     PublishPost loose("Loose", PublishPlatform::instagram, PublishPost::Source::timeline());
     model.setPosts({own, stray, loose});
-    EXPECT_EQ(model.timelineID(own), second);
-    EXPECT_EQ(model.timelineID(stray), first);
-    EXPECT_EQ(model.posts(first).size(), 2u);
-    model.move(loose.id, second);
-    model.move(base::Uuid::random(), second);
-    EXPECT_EQ(model.posts(second).size(), 2u);
-    EXPECT_EQ(model.posts(second)[1].id, loose.id);
+    EXPECT_EQ(TimelineSet::of(model).timelineID(own), second);
+    EXPECT_EQ(TimelineSet::of(model).timelineID(stray), first);
+    EXPECT_EQ(TimelineSet::of(model).posts(first).size(), 2u);
+    TimelineSet::of(model).move(loose.id, second);
+    TimelineSet::of(model).move(base::Uuid::random(), second);
+    EXPECT_EQ(TimelineSet::of(model).posts(second).size(), 2u);
+    EXPECT_EQ(TimelineSet::of(model).posts(second)[1].id, loose.id);
 }
 
 }  // namespace

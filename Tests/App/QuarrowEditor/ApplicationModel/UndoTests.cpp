@@ -1,5 +1,12 @@
 #include "ApplicationModel/AppModel.h"
 
+#include "ApplicationModel/ActivityItem.h"
+#include "ApplicationModel/ComparePair.h"
+#include "ApplicationModel/PhotoItem.h"
+#include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/TimelineSet.h"
+#include "ApplicationModel/UndoTracker.h"
+#include "ProjectFiles/ProjectSession.h"
 #include "Support/ModelSamples.h"
 #include "Support/UndoManager.h"
 
@@ -30,11 +37,11 @@ struct UndoProject : ModelFixture {
 
     UndoProject() {
         model.setActivities({activity});
-        model.addToTimeline(first, false);
-        model.addToTimeline(second, false);
-        model.history().attach(&manager);
+        TimelineSet::of(model).addToTimeline(first, false);
+        TimelineSet::of(model).addToTimeline(second, false);
+        UndoTracker::of(model).history().attach(&manager);
     }
-    ~UndoProject() { model.history().attach(nullptr); }
+    ~UndoProject() { UndoTracker::of(model).history().attach(nullptr); }
     void settle() { scheduler.advance(0.3); }
 };
 
@@ -82,20 +89,20 @@ TEST(Undo, EachFieldASnapshotReadsIsOneNamedStepThatUndoAndRedoReplay) {
          }},
         {"Adjust Activity Time", [](UndoProject& p) { p.activity->setTimeShift(3); }},
         {"Import", [](UndoProject& p) { p.addRide(); }},
-        {"Remove Ride", [](UndoProject& p) { p.model.remove(p.first); }},
+        {"Remove Ride", [](UndoProject& p) { TimelineSet::of(p.model).remove(p.first); }},
         {"Remove Rides", [](UndoProject& p) { p.model.setRides({}); }},
-        {"Remove Photo", [](UndoProject& p) { p.model.remove(p.photo); }},
+        {"Remove Photo", [](UndoProject& p) { TimelineSet::of(p.model).remove(p.photo); }},
         {"Remove Activity", [](UndoProject& p) { p.model.setActivities({}); }},
-        {"Add Clip", [](UndoProject& p) { p.model.addToTimeline(p.photo); }},
+        {"Add Clip", [](UndoProject& p) { TimelineSet::of(p.model).addToTimeline(p.photo); }},
         {"Delete Clip",
          [](UndoProject& p) {
              const base::Uuid clip = p.model.timeline()[0].id;
-             p.model.deleteClip(clip);
+             TimelineSet::of(p.model).deleteClip(clip);
          }},
         {"Move Clip",
          [](UndoProject& p) {
              const base::Uuid clip = p.model.timeline()[0].id;
-             p.model.moveClip(clip, 1);
+             TimelineSet::of(p.model).moveClip(clip, 1);
          }},
         {"Trim Clip",
          [](UndoProject& p) {
@@ -103,10 +110,13 @@ TEST(Undo, EachFieldASnapshotReadsIsOneNamedStepThatUndoAndRedoReplay) {
              clips[0].end -= 1;
              p.model.setTimeline(clips);
          }},
-        {"Change Transition", [](UndoProject& p) { p.model.setTransition(ClipTransition(TransitionKind::whip), 1); }},
-        {"New Timeline", [](UndoProject& p) { p.model.newTimeline(); }},
-        {"Duplicate Timeline", [](UndoProject& p) { p.model.duplicateTimeline(p.model.activeTimelineID()); }},
-        {"Rename Timeline", [](UndoProject& p) { p.model.renameTimeline(p.model.activeTimelineID(), "Alps"); }},
+        {"Change Transition",
+         [](UndoProject& p) { TimelineSet::of(p.model).setTransition(ClipTransition(TransitionKind::whip), 1); }},
+        {"New Timeline", [](UndoProject& p) { TimelineSet::of(p.model).newTimeline(); }},
+        {"Duplicate Timeline",
+         [](UndoProject& p) { TimelineSet::of(p.model).duplicateTimeline(p.model.activeTimelineID()); }},
+        {"Rename Timeline",
+         [](UndoProject& p) { TimelineSet::of(p.model).renameTimeline(p.model.activeTimelineID(), "Alps"); }},
         {"Change Format", [](UndoProject& p) { p.model.setPresetID("other"); }},
         {"Resize Widgets",
          [](UndoProject& p) {
@@ -152,17 +162,17 @@ TEST(Undo, EachFieldASnapshotReadsIsOneNamedStepThatUndoAndRedoReplay) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         UndoProject project;
-        const ProjectSnapshot before = project.model.undoSnapshot();
+        const ProjectSnapshot before = UndoTracker::of(project.model).undoSnapshot();
         row.edit(project);
-        const ProjectSnapshot after = project.model.undoSnapshot();
+        const ProjectSnapshot after = UndoTracker::of(project.model).undoSnapshot();
         project.settle();
         ASSERT_EQ(project.manager.undoCount(), 1u);
         EXPECT_EQ(project.manager.undoActionName(), row.name);
-        project.model.history().undo();
-        EXPECT_TRUE(project.model.undoSnapshot() == before);
+        UndoTracker::of(project.model).history().undo();
+        EXPECT_TRUE(UndoTracker::of(project.model).undoSnapshot() == before);
         EXPECT_EQ(project.manager.redoActionName(), row.name);
-        project.model.history().redo();
-        EXPECT_TRUE(project.model.undoSnapshot() == after);
+        UndoTracker::of(project.model).history().redo();
+        EXPECT_TRUE(UndoTracker::of(project.model).undoSnapshot() == after);
         project.settle();  // the restores themselves are no step
         EXPECT_EQ(project.manager.undoCount(), 1u);
         EXPECT_EQ(project.manager.redoCount(), 0u);
@@ -223,13 +233,13 @@ TEST(Undo, ReadingAndPostChangesAreNamedSteps) {
         project.model.setPosts({post});
         project.settle();
         const auto steps = project.manager.undoCount();
-        const ProjectSnapshot before = project.model.undoSnapshot();
+        const ProjectSnapshot before = UndoTracker::of(project.model).undoSnapshot();
         row.edit(project);
         project.settle();
         ASSERT_EQ(project.manager.undoCount(), steps + 1);
         EXPECT_EQ(project.manager.undoActionName(), row.name);
-        project.model.history().undo();
-        EXPECT_TRUE(project.model.undoSnapshot() == before);
+        UndoTracker::of(project.model).history().undo();
+        EXPECT_TRUE(UndoTracker::of(project.model).undoSnapshot() == before);
     }
 }
 
@@ -238,11 +248,11 @@ TEST(Undo, WhatASnapshotLeavesOutIsNoStep) {
         {"switching the active timeline",
          [](UndoProject& p) {
              const auto first = p.model.activeTimelineID();
-             p.model.newTimeline();
+             TimelineSet::of(p.model).newTimeline();
              p.settle();
-             p.manager.removeAllActions(&p.model.history());
-             p.model.history().reset();
-             p.model.switchTimeline(first);
+             p.manager.removeAllActions(&UndoTracker::of(p.model).history());
+             UndoTracker::of(p.model).history().reset();
+             TimelineSet::of(p.model).switchTimeline(first);
          }},
         {"selecting a clip", [](UndoProject& p) { p.model.setSelectedClipID(p.model.timeline()[1].id); }},
         {"a title added and taken away",
@@ -276,14 +286,14 @@ TEST(Undo, EditsRestingTogetherAreOneStep) {
 TEST(Undo, NamesFollowTheirOrder) {
     UndoProject project;
     auto& model = project.model;
-    const ProjectSnapshot base = model.undoSnapshot();
+    const ProjectSnapshot base = UndoTracker::of(model).undoSnapshot();
     const auto named = [&](const std::function<void()>& edit) {
         edit();
-        return ProjectSnapshot::name(base, model.undoSnapshot());
+        return ProjectSnapshot::name(base, UndoTracker::of(model).undoSnapshot());
     };
     EXPECT_EQ(named([&] {
                   const base::Uuid clip = model.timeline()[0].id;
-                  model.moveClip(clip, 1);
+                  TimelineSet::of(model).moveClip(clip, 1);
                   project.addRide();
               }),
               "Import");
@@ -299,26 +309,26 @@ TEST(Undo, NamesFollowTheirOrder) {
     model.setTimeline(base.timelines[0].clips);
     model.setCompareAID(project.first->id());
     model.setCompareBID(project.second->id());
-    const ProjectSnapshot paired = model.undoSnapshot();
-    model.swapCompareRides();
-    EXPECT_EQ(ProjectSnapshot::name(paired, model.undoSnapshot()), "Swap Rides");
+    const ProjectSnapshot paired = UndoTracker::of(model).undoSnapshot();
+    swapCompareRides(model);
+    EXPECT_EQ(ProjectSnapshot::name(paired, UndoTracker::of(model).undoSnapshot()), "Swap Rides");
 }
 
 TEST(Undo, UndoOfAParkedTimelineEditBringsItForward) {
     UndoProject project;
     auto& model = project.model;
     const auto main = model.activeTimelineID();
-    model.newTimeline();
+    TimelineSet::of(model).newTimeline();
     const auto other = model.activeTimelineID();
     project.settle();
-    model.addToTimeline(project.first, main);  // into the parked timeline
+    TimelineSet::of(model).addToTimeline(project.first, main);  // into the parked timeline
     project.settle();
     ASSERT_EQ(project.manager.undoActionName(), "Add Clip");
-    model.history().undo();
+    UndoTracker::of(model).history().undo();
     EXPECT_EQ(model.activeTimelineID(), main);
     EXPECT_EQ(model.timeline().size(), 2u);
     EXPECT_EQ(model.selectedTextID(), std::nullopt);
-    model.history().redo();
+    UndoTracker::of(model).history().redo();
     EXPECT_EQ(model.activeTimelineID(), main);
     EXPECT_EQ(model.timeline().size(), 3u);
     static_cast<void>(other);
@@ -328,9 +338,9 @@ TEST(Undo, UndoOfNewTimelineGoesBackToTheOneBefore) {
     UndoProject project;
     auto& model = project.model;
     const auto main = model.activeTimelineID();
-    model.newTimeline();
+    TimelineSet::of(model).newTimeline();
     project.settle();
-    model.history().undo();
+    UndoTracker::of(model).history().undo();
     EXPECT_EQ(model.timelines().size(), 1u);
     EXPECT_EQ(model.activeTimelineID(), main);
     EXPECT_EQ(model.timeline().size(), 2u);
@@ -339,19 +349,19 @@ TEST(Undo, UndoOfNewTimelineGoesBackToTheOneBefore) {
 TEST(Undo, RestoreRepairsTheSelections) {
     UndoProject project;
     auto& model = project.model;
-    model.addToTimeline(project.photo);
+    TimelineSet::of(model).addToTimeline(project.photo);
     project.settle();
     model.setSelectedClipID(model.timeline().back().id);
     model.setAlignRideID(project.second->id());
     model.setSelectedRideID(project.second->id());
-    model.remove(project.second);
+    TimelineSet::of(model).remove(project.second);
     project.settle();
-    model.history().undo();  // the ride is back: the same object
+    UndoTracker::of(model).history().undo();  // the ride is back: the same object
     EXPECT_EQ(model.rides()[1], project.second);
-    model.history().undo();  // the photo's clip goes: the last clip is selected
+    UndoTracker::of(model).history().undo();  // the photo's clip goes: the last clip is selected
     EXPECT_EQ(model.selectedClipID(), model.timeline().back().id);
-    model.history().redo();
-    model.history().redo();  // the ride goes again: its selection and sheet close
+    UndoTracker::of(model).history().redo();
+    UndoTracker::of(model).history().redo();  // the ride goes again: its selection and sheet close
     EXPECT_EQ(model.alignRideID(), std::nullopt);
     EXPECT_EQ(model.selectedRideID(), project.first->id());
 }
@@ -365,7 +375,7 @@ TEST(Undo, UndoOfATimeShiftLinesTheRidesUpAgain) {
     const auto linked = project.first->linkedActivity();
     project.activity->setTimeShift(10);
     project.settle();
-    model.history().undo();
+    UndoTracker::of(model).history().undo();
     EXPECT_EQ(project.activity->timeShift(), 0);
     EXPECT_NE(project.first->linkedActivity(), linked);  // applied again to the activity shifted back
     EXPECT_EQ(project.first->link(), link);
@@ -376,9 +386,9 @@ TEST(Undo, OpeningAndNewProjectLeaveNothingToUndo) {
     auto& model = project.model;
     project.first->setClipStart(4);
     project.settle();
-    ASSERT_TRUE(model.history().canUndo());
-    model.newProject();
-    EXPECT_FALSE(model.history().canUndo());
+    ASSERT_TRUE(UndoTracker::of(model).history().canUndo());
+    ProjectSession::of(model).newProject();
+    EXPECT_FALSE(UndoTracker::of(model).history().canUndo());
     EXPECT_EQ(project.manager.undoCount(), 0u);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ApplicationModel/AppSettings.h"
 #include "Automation/LaunchChain.h"
 #include "Support/FakeAutomationHost.h"
 #include "Support/Fixtures.h"

@@ -1,7 +1,9 @@
 #include "Automation/LaunchChain.h"
 
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/PhotoItem.h"
 #include "Platform/Foundation/AtomicFile.h"
+#include "ProjectFiles/ProjectSession.h"
 #include "QuarrowEditor/Automation/ChainFixture.h"
 #include "Support/Fixtures.h"
 #include "Support/WaitFor.h"
@@ -212,12 +214,12 @@ TEST(LaunchChain, SaveAsExportsTheDocumentWithoutChangingTheProjectsFile) {
     c.addRide();
     const fs::path copy = c.scratch / "copy.json";
     const fs::path nowhere = c.scratch / "missing" / "copy.json";
-    const bool editedBefore = c.model.isEdited();
+    const bool editedBefore = ProjectSession::of(c.model).isEdited();
     c.start({"--save-as", copy.string(), "--settings"});
     ASSERT_TRUE(fs::exists(copy));
-    EXPECT_EQ(base::readFile(copy), c.model.makeDocument(true).encoded());
+    EXPECT_EQ(base::readFile(copy), ProjectSession::of(c.model).makeDocument(true).encoded());
     EXPECT_EQ(c.model.projectURL(), std::nullopt);
-    EXPECT_EQ(c.model.isEdited(), editedBefore);
+    EXPECT_EQ(ProjectSession::of(c.model).isEdited(), editedBefore);
 
     Chain d;
     d.start({"--save-as=" + nowhere.string(), "--settings"});

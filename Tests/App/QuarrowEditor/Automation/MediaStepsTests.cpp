@@ -2,9 +2,14 @@
 // words they take, numbers read whatever the process's locale, and the "GPS " report.
 
 #include "Automation/GPSLine.h"
-#include "Automation/LaunchChain.h"
 
+#include "ApplicationModel/ActivityItem.h"
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/AppSettings.h"
+#include "ApplicationModel/PhotoItem.h"
+#include "ApplicationModel/RideItem.h"
+#include "Automation/LaunchChain.h"
+#include "ProjectFiles/MediaLibrary.h"
 #include "QuarrowEditor/Automation/ChainFixture.h"
 #include "QuarrowKit/Activity/ActivityFile.h"
 #include "QuarrowKit/Render/ImageLook.h"
@@ -413,7 +418,7 @@ TEST(MediaSteps, SelectTextTakesTheSelectedRidesFirstStoredTitleOrClears) {
 
 TEST(MediaSteps, ImportAsPhotosKeepsOneCopyAndImportsIt) {
     const fs::path source = quarrow::testing::sharedFixture("photos/Canon_40D.jpg");
-    const fs::path kept = AppModel::photosCopiesFolder() / source.filename();
+    const fs::path kept = MediaLibrary::photosCopiesFolder() / source.filename();
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
         Chain c;
@@ -429,7 +434,7 @@ TEST(MediaSteps, ImportAsPhotosKeepsOneCopyAndImportsIt) {
     }
     // The second run found the first copy and made none of its own; the source stays.
     int copies = 0;
-    for (const auto& entry : fs::directory_iterator(AppModel::photosCopiesFolder()))
+    for (const auto& entry : fs::directory_iterator(MediaLibrary::photosCopiesFolder()))
         copies += entry.path().stem().string().starts_with(source.stem().string());
     EXPECT_EQ(copies, 1);
     EXPECT_TRUE(fs::exists(source));

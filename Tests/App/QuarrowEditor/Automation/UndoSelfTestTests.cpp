@@ -1,7 +1,10 @@
 #include "Automation/UndoSelfTest.h"
 
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/TimelineSet.h"
+#include "ApplicationModel/UndoTracker.h"
 #include "Automation/RunSleeps.h"
+#include "ProjectFiles/ProjectSession.h"
 #include "Support/FakeAutomationHost.h"
 #include "Support/ModelSamples.h"
 #include "Support/RecordingOutput.h"
@@ -30,16 +33,18 @@ struct SelfTest : testing::ModelFixture {
     bool done = false;
 
     SelfTest() { host.manager = &manager; }
-    ~SelfTest() { model.history().attach(nullptr); }
+    ~SelfTest() { UndoTracker::of(model).history().attach(nullptr); }
 
-    void bind() { model.history().attach(&manager); }
+    void bind() { UndoTracker::of(model).history().attach(&manager); }
     /// A project name field that holds the history back while it is typed in, as the window's input watch does.
     void focusField() {
         host.fieldFocused = true;
         host.onTyping = [this](const std::string&) {
-            model.history().hold(UndoHistory<ProjectSnapshot>::Hold::typing);
+            UndoTracker::of(model).history().hold(UndoHistory<ProjectSnapshot>::Hold::typing);
         };
-        host.onEndEditing = [this] { model.history().release(UndoHistory<ProjectSnapshot>::Hold::typing); };
+        host.onEndEditing = [this] {
+            UndoTracker::of(model).history().release(UndoHistory<ProjectSnapshot>::Hold::typing);
+        };
     }
     void run() {
         UndoSelfTest::run(model, &host, sleeps, output, [this] { done = true; });
@@ -101,13 +106,13 @@ TEST(UndoSelfTest, ARideProjectRunsEveryStepAndTheTypingTestAddsOne) {
     SelfTest t;
     const auto first = t.addRide(60);
     const auto second = t.addRide(60);
-    t.model.addToTimeline(first, false);
-    t.model.addToTimeline(second, false);
+    TimelineSet::of(t.model).addToTimeline(first, false);
+    TimelineSet::of(t.model).addToTimeline(second, false);
     t.bind();
-    t.model.history().flush();
+    UndoTracker::of(t.model).history().flush();
     t.scheduler.advance(1);
-    t.manager.removeAllActions(&t.model.history());
-    const auto opened = t.model.signature();
+    t.manager.removeAllActions(&UndoTracker::of(t.model).history());
+    const auto opened = ProjectSession::of(t.model).signature();
     t.focusField();
     t.run();
     ASSERT_TRUE(t.done);
@@ -132,12 +137,12 @@ TEST(UndoSelfTest, ARideProjectRunsEveryStepAndTheTypingTestAddsOne) {
                                        StartsWith("undo: redid: as edited true"), "undo: done: back as opened true"));
     EXPECT_THAT(t.tail(4)[0], ::testing::EndsWith("(1 new step)"));
     EXPECT_THAT(t.host.whats(), ElementsAre("type x", "delete", "type y", "delete", "end editing"));
-    EXPECT_EQ(t.model.signature(), opened);
+    EXPECT_EQ(ProjectSession::of(t.model).signature(), opened);
 }
 
 TEST(UndoSelfTest, APhotoFirstClipIsTrimmedButGetsNoEffects) {
     SelfTest t;
-    t.model.addToTimeline(t.addPhoto(4));
+    TimelineSet::of(t.model).addToTimeline(t.addPhoto(4));
     t.bind();
     t.host.window = false;
     t.run();

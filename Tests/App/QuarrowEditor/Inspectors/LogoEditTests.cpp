@@ -1,6 +1,7 @@
 #include "Inspectors/LogoEdit.h"
 
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/UndoTracker.h"
 #include "Support/ModelSamples.h"
 #include "Support/UndoManager.h"
 
@@ -170,8 +171,8 @@ TEST(LogoEdit, TheCheckerboardHasAGreyCellWhereRowAndColumnAddUpEvenIncludingPar
 /// A model with its history bound to a real undo manager.
 struct LogoProject : ModelFixture {
     UndoManager manager;
-    LogoProject() { model.history().attach(&manager); }
-    ~LogoProject() { model.history().attach(nullptr); }
+    LogoProject() { UndoTracker::of(model).history().attach(&manager); }
+    ~LogoProject() { UndoTracker::of(model).history().attach(nullptr); }
     void settle() { scheduler.advance(0.3); }
 };
 
@@ -214,9 +215,9 @@ TEST(LogoEdit, EachSectionEditIsOneStepThatUndoAndRedoReplay) {
         p.settle();
         ASSERT_EQ(static_cast<int>(p.manager.undoCount()), stepsBefore + 1);
         EXPECT_EQ(p.manager.undoActionName(), row.name);
-        p.model.history().undo();
+        UndoTracker::of(p.model).history().undo();
         EXPECT_EQ(p.model.overlay().logo, row.before);
-        p.model.history().redo();
+        UndoTracker::of(p.model).history().redo();
         EXPECT_EQ(p.model.overlay().logo, row.after);
         p.settle();
         EXPECT_EQ(static_cast<int>(p.manager.undoCount()), stepsBefore + 1);

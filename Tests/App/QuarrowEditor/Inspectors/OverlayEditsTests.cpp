@@ -1,5 +1,7 @@
 #include "Inspectors/OverlayEdits.h"
 
+#include "ApplicationModel/TimelineSet.h"
+#include "ApplicationModel/UndoTracker.h"
 #include "Support/ModelSamples.h"
 #include "Support/UndoManager.h"
 
@@ -24,10 +26,10 @@ struct OverlayProject : ModelFixture {
     std::shared_ptr<RideItem> ride = addRide();
 
     OverlayProject() {
-        model.addToTimeline(ride, false);
-        model.history().attach(&manager);
+        TimelineSet::of(model).addToTimeline(ride, false);
+        UndoTracker::of(model).history().attach(&manager);
     }
-    ~OverlayProject() { model.history().attach(nullptr); }
+    ~OverlayProject() { UndoTracker::of(model).history().attach(nullptr); }
     void settle() { scheduler.advance(0.3); }
 
     void setOverlay(const std::function<void(OverlayConfig&)>& change) {
@@ -51,9 +53,9 @@ struct OverlayProject : ModelFixture {
         }
         settle();
         ASSERT_EQ(manager.undoCount(), steps + 1);
-        model.history().undo();
+        UndoTracker::of(model).history().undo();
         EXPECT_TRUE(model.overlay() == before) << "after undo";
-        model.history().redo();
+        UndoTracker::of(model).history().redo();
         EXPECT_TRUE(model.overlay() == after) << "after redo";
         SCOPED_TRACE("after redo");
         check(model.overlay());

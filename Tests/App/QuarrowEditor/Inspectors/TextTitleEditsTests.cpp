@@ -1,6 +1,8 @@
 #include "Inspectors/TextTitleEdits.h"
 
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/UndoTracker.h"
 #include "Support/ModelSamples.h"
 #include "Support/UndoManager.h"
 
@@ -38,9 +40,9 @@ struct TextList : testing::ModelFixture {
         item->setTexts({title("Pass", 12, 17), title("Lake", 30, 35)});
         other->setTexts({title("Elsewhere", 1, 2)});
         settle();
-        model.history().attach(&manager);
+        UndoTracker::of(model).history().attach(&manager);
     }
-    ~TextList() { model.history().attach(nullptr); }
+    ~TextList() { UndoTracker::of(model).history().attach(nullptr); }
     void settle() { scheduler.advance(0.3); }
     const TextOverlay& at(std::size_t i) const { return item->texts().at(i); }
 };
@@ -139,10 +141,10 @@ TEST(TextTitleEdits, EachEditIsOneStepThatUndoTakesBackAndRedoMakesAgain) {
         const auto kept = [](std::optional<base::Uuid> selected, const std::vector<TextOverlay>& texts) {
             return selectedTextIndex(texts, selected) ? selected : std::nullopt;
         };
-        list.model.history().undo();
+        UndoTracker::of(list.model).history().undo();
         const auto undone = kept(after.selected, before.texts);
         expectState(list, {before.texts, undone});
-        list.model.history().redo();
+        UndoTracker::of(list.model).history().redo();
         expectState(list, {after.texts, kept(undone, after.texts)});
         EXPECT_EQ(list.other->texts(), otherTexts);
         EXPECT_TRUE(list.shown.empty());

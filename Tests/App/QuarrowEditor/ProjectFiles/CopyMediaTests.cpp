@@ -1,6 +1,12 @@
 #include "ApplicationModel/AppModel.h"
 
+#include "ApplicationModel/AppSettings.h"
+#include "ApplicationModel/PhotoItem.h"
+#include "ApplicationModel/RideItem.h"
 #include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/Geometry.h"
+#include "ProjectFiles/MediaLibrary.h"
+#include "ProjectFiles/ProjectSession.h"
 #include "QuarrowKit/Project/CameraChapters.h"
 #include "Support/FakeVolumes.h"
 #include "Support/ModelSamples.h"
@@ -40,7 +46,7 @@ TEST(CopyMedia, LocationTellsTheProjectFolderACardAndOtherFoldersApart) {
     const quarrow::testing::ScratchDirectory scratch;
     auto volumes = std::make_shared<testing::FakeVolumes>();
     volumes->add(scratch / "card", "CARD");
-    f.model.setVolumes(volumes);
+    MediaLibrary::of(f.model).setVolumes(volumes);
     f.model.setProjectURL(scratch / "Trip" / "Trip.json");
     const std::string home = std::getenv("HOME");
     const struct {
@@ -50,13 +56,13 @@ TEST(CopyMedia, LocationTellsTheProjectFolderACardAndOtherFoldersApart) {
         {scratch / "Trip" / "media" / "a.mp4", FileLocation::inProject()},
         {scratch / "Trip" / ".." / "Trip" / "b.mp4", FileLocation::inProject()},
         // A sibling whose name begins with the project folder's is not inside it.
-        {scratch / "Trip 2" / "c.mp4", FileLocation::folder(AppModel::homeAbbreviated(scratch / "Trip 2"))},
+        {scratch / "Trip 2" / "c.mp4", FileLocation::folder(homeAbbreviated(scratch / "Trip 2"))},
         {scratch / "card" / "DCIM" / "d.mp4", FileLocation::removable("CARD")},
         {fs::path(home) / "Videos" / "e.mp4", FileLocation::folder("~/Videos")},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.file.string());
-        EXPECT_EQ(f.model.location(row.file), row.location);
+        EXPECT_EQ(MediaLibrary::of(f.model).location(row.file), row.location);
     }
 }
 
@@ -71,7 +77,7 @@ TEST(CopyMedia, TheSummaryCountsWhatIsOutsideAndMeasuresTheNearestExistingFolder
     f.addRide(rideOf({scratch / "Deep" / "Trip" / "media" / "GX010046.MP4"}));
     f.model.setProjectURL(scratch / "Deep" / "Trip" / "Trip.json");
 
-    const auto summary = f.model.mediaOutsideProject();
+    const auto summary = MediaLibrary::of(f.model).mediaOutsideProject();
     EXPECT_EQ(summary.files,
               (std::vector<fs::path>{scratch / "card" / "GX010045.MP4", scratch / "card" / "GX020045.MP4"}));
     EXPECT_EQ(summary.missing, (std::vector<fs::path>{scratch / "gone" / "GX010047.MP4"}));
@@ -81,7 +87,7 @@ TEST(CopyMedia, TheSummaryCountsWhatIsOutsideAndMeasuresTheNearestExistingFolder
 
     // A project folder not made yet is measured on its nearest existing parent's volume.
     f.model.setProjectURL(scratch / "Not" / "Yet" / "There" / "Trip.json");
-    const auto ahead = f.model.mediaOutsideProject();
+    const auto ahead = MediaLibrary::of(f.model).mediaOutsideProject();
     EXPECT_EQ(ahead.files.size(), 3u);
     EXPECT_EQ(ahead.bytesNeeded, 0);
     EXPECT_TRUE(ahead.available);
@@ -92,7 +98,7 @@ TEST(CopyMedia, AskingSaysWhatItCanAndCannotDo) {
     {
         ModelFixture f;  // never saved: the Save sheet comes first
         f.addRide(rideOf({scratch / "card" / "a.MP4"}));
-        f.model.askToCopyMedia();
+        MediaLibrary::of(f.model).askToCopyMedia();
         EXPECT_EQ(f.model.saveSheet(), SaveSheetRequest::beforeCopyMedia());
         EXPECT_FALSE(f.model.copyMediaPrompt());
     }
@@ -101,7 +107,7 @@ TEST(CopyMedia, AskingSaysWhatItCanAndCannotDo) {
         f.addRide(rideOf({scratch / "card" / "GX010045.MP4"}));
         f.addRide(rideOf({scratch / "other" / "GX010046.MP4"}));
         f.model.setProjectURL(scratch / "Trip" / "Trip.json");
-        f.model.askToCopyMedia();
+        MediaLibrary::of(f.model).askToCopyMedia();
         EXPECT_EQ(f.model.errorMessage(),
                   "Couldn't find GX010045.MP4, GX010046.MP4. Connect the card or drive "
                   "they're on, then try again.");
@@ -112,7 +118,7 @@ TEST(CopyMedia, AskingSaysWhatItCanAndCannotDo) {
         writeBytes(scratch / "Trip" / "media" / "a.MP4", 10);
         f.addRide(rideOf({scratch / "Trip" / "media" / "a.MP4"}));
         f.model.setProjectURL(scratch / "Trip" / "Trip.json");
-        f.model.askToCopyMedia();
+        MediaLibrary::of(f.model).askToCopyMedia();
         EXPECT_EQ(f.model.errorMessage(), "Everything this project uses is already in its folder.");
     }
     {
@@ -121,7 +127,7 @@ TEST(CopyMedia, AskingSaysWhatItCanAndCannotDo) {
         f.addRide(rideOf({scratch / "card" / "b.MP4"}));
         f.addRide(rideOf({scratch / "gone" / "c.MP4"}));
         f.model.setProjectURL(scratch / "Trip" / "Trip.json");
-        f.model.askToCopyMedia();
+        MediaLibrary::of(f.model).askToCopyMedia();
         ASSERT_TRUE(f.model.copyMediaPrompt());
         EXPECT_EQ(f.model.copyMediaPrompt()->files.size(), 1u);
         EXPECT_EQ(f.model.copyMediaPrompt()->missing.size(), 1u);
@@ -137,17 +143,17 @@ TEST(CopyMedia, CopyingGathersTheMediaRewritesThePathsAndSaves) {
     for (const auto& chapter : chapters) quarrow::testing::writeCameraChapter(chapter, {});
     const auto photo = quarrow::testing::sharedFixture("photos/Canon_40D.jpg");
     bool imported = false;
-    f.model.importURLs({chapters[0], photo}, false, [&] { imported = true; });
+    MediaLibrary::of(f.model).importURLs({chapters[0], photo}, false, [&] { imported = true; });
     ASSERT_TRUE(testing::waitFor([&] { return imported; }));
     ASSERT_EQ(f.model.rides().size(), 1u);
     const fs::path file = scratch / "Trip" / "Trip.json";
-    ASSERT_TRUE(f.model.saveProject(file));
-    ASSERT_EQ(f.model.mediaOutsideCount(), 3);
+    ASSERT_TRUE(ProjectSession::of(f.model).saveProject(file));
+    ASSERT_EQ(MediaLibrary::of(f.model).mediaOutsideCount(), 3);
 
     bool done = false;
-    f.model.copyMediaIntoProject([&] { done = true; });
+    MediaLibrary::of(f.model).copyMediaIntoProject([&] { done = true; });
     ASSERT_TRUE(testing::waitFor([&] { return done; }));
-    EXPECT_EQ(f.model.mediaOutsideCount(), 0);
+    EXPECT_EQ(MediaLibrary::of(f.model).mediaOutsideCount(), 0);
     ASSERT_EQ(f.model.rides().size(), 1u);
     EXPECT_EQ(f.model.rides()[0]->cameraRide()->urls(),
               (std::vector<fs::path>{scratch / "Trip" / "media" / "GX010045.mp4",
@@ -155,7 +161,7 @@ TEST(CopyMedia, CopyingGathersTheMediaRewritesThePathsAndSaves) {
     ASSERT_EQ(f.model.photos().size(), 1u);
     EXPECT_EQ(f.model.photos()[0]->photo()->url(), scratch / "Trip" / "media" / "Canon_40D.jpg");
     EXPECT_EQ(f.model.toast(), "Copied 3 files into the project");
-    EXPECT_FALSE(f.model.isEdited());
+    EXPECT_FALSE(ProjectSession::of(f.model).isEdited());
     // The file on disk names the copies.
     const auto saved = ProjectDocument::decode(base::readFile(file));
     ASSERT_EQ(saved.rides.size(), 1u);

@@ -1,7 +1,10 @@
 #include "ProjectFiles/Drop.h"
 
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/PhotoItem.h"
+#include "ApplicationModel/RideItem.h"
 #include "Platform/Foundation/UnicodeText.h"
+#include "ProjectFiles/MediaLibrary.h"
 #include "QuarrowKit/Project/Photo.h"
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
@@ -90,7 +93,7 @@ TEST(Drop, DroppedDataIsNamedAfterItsAddressWithAnExtensionTheImportReads) {
             EXPECT_TRUE(Photo::isPhotoFile(*name));
         } else {
             EXPECT_FALSE(Photo::isPhotoFile(*name));
-            EXPECT_THAT(AppModel::importTypes(), Contains(HasSubstr("*." + extension + " ")));
+            EXPECT_THAT(MediaLibrary::importTypes(), Contains(HasSubstr("*." + extension + " ")));
         }
     }
 }
@@ -108,7 +111,7 @@ struct Dropping : testing::ModelFixture {
     bool done = false;
     void drop(std::vector<DropItem> items) {
         done = false;
-        model.importDrop(std::move(items), [this] { done = true; });
+        MediaLibrary::of(model).importDrop(std::move(items), [this] { done = true; });
         ASSERT_TRUE(waitFor([this] { return done; }));
     }
 };
@@ -142,7 +145,7 @@ TEST(Drop, MediaDataIsKeptInFromPhotosAndImported) {
     d.drop({{Kind::image, temporary}, {Kind::image, d.scratch / "vanished.png"}});
     EXPECT_FALSE(fs::exists(temporary));
     ASSERT_EQ(d.model.photos().size(), 1u);
-    EXPECT_EQ(d.model.photos()[0]->photo()->url(), AppModel::photosCopiesFolder() / "portrait_6.jpg");
+    EXPECT_EQ(d.model.photos()[0]->photo()->url(), MediaLibrary::photosCopiesFolder() / "portrait_6.jpg");
     EXPECT_THAT(d.model.errorMessage().value_or(""), StartsWith("Couldn't get what was dropped: "));
     EXPECT_EQ(counts, (std::vector<int>{2, 1, 0}));
 }

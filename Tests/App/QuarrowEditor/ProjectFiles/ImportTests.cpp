@@ -1,6 +1,13 @@
 #include "ApplicationModel/AppModel.h"
 
+#include "ApplicationModel/ActivityItem.h"
+#include "ApplicationModel/AppSettings.h"
+#include "ApplicationModel/PhotoItem.h"
+#include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/TimelineSet.h"
+#include "ApplicationModel/UndoTracker.h"
 #include "Platform/Foundation/Utf8.h"
+#include "ProjectFiles/MediaLibrary.h"
 #include "QuarrowKit/Project/CameraChapters.h"
 #include "Support/ModelSamples.h"
 #include "Support/WaitFor.h"
@@ -35,9 +42,9 @@ struct ImportFixture : ModelFixture {
 
     void import(std::vector<fs::path> urls, bool copy = false) {
         bool done = false;
-        model.importURLs(std::move(urls), copy, [&] { done = true; });
+        MediaLibrary::of(model).importURLs(std::move(urls), copy, [&] { done = true; });
         ASSERT_TRUE(testing::waitFor([&] { return done; }));
-        EXPECT_EQ(model.openWorkStepsForTesting(), 0) << "every way out closes the undo step";
+        EXPECT_EQ(UndoTracker::of(model).openWorkStepsForTesting(), 0) << "every way out closes the undo step";
         EXPECT_EQ(model.importing(), 0);
     }
 };
@@ -90,13 +97,13 @@ TEST(Import, ASongGoesToTheTimelineActiveWhenItStartedLoading) {
     settings.snap = BeatSnap::beat;
     f.model.setMusicSettings(settings);
     bool done = false;
-    f.model.setMusic(testing::toneSong(), true, [&] { done = true; });
+    TimelineSet::of(f.model).setMusic(testing::toneSong(), true, [&] { done = true; });
     EXPECT_TRUE(f.model.musicLoading());
-    f.model.newTimeline();
+    TimelineSet::of(f.model).newTimeline();
     ASSERT_NE(f.model.activeTimelineID(), main);
     ASSERT_TRUE(testing::waitFor([&] { return done; }));
     EXPECT_FALSE(f.model.music());
-    const auto parked = f.model.timelineState(main);
+    const auto parked = TimelineSet::of(f.model).timelineState(main);
     ASSERT_TRUE(parked);
     ASSERT_TRUE(parked->music);
     EXPECT_EQ(parked->music->url, testing::toneSong());
@@ -152,9 +159,9 @@ TEST(Import, CopyingIntoAProjectNeverSavedAsksForTheSaveWithEveryChapterCounted)
         ModelFixture m;
         m.model.settings().setImportCopy(row.policy);
         bool done = false;
-        m.model.importURLs({chapters[1]}, row.copy, [&] { done = true; });
+        MediaLibrary::of(m.model).importURLs({chapters[1]}, row.copy, [&] { done = true; });
         ASSERT_TRUE(testing::waitFor([&] { return done; }));
-        EXPECT_EQ(m.model.openWorkStepsForTesting(), 0);
+        EXPECT_EQ(UndoTracker::of(m.model).openWorkStepsForTesting(), 0);
         if (row.asks) {
             EXPECT_EQ(m.model.saveSheet(), SaveSheetRequest::beforeImport(3));
             EXPECT_EQ(m.model.pendingImport(), chapters);
@@ -185,16 +192,16 @@ TEST(Import, AnImportEndingAfterAnotherProjectWasTakenUpAddsNothing) {
     ImportFixture f;
     const auto chapters = recording(f.scratch / "card", 2);
     bool done = false;
-    f.model.importURLs({chapters[0]}, false, [&] { done = true; });
+    MediaLibrary::of(f.model).importURLs({chapters[0]}, false, [&] { done = true; });
     EXPECT_EQ(f.model.importing(), 1);
-    EXPECT_EQ(f.model.openWorkStepsForTesting(), 1);
+    EXPECT_EQ(UndoTracker::of(f.model).openWorkStepsForTesting(), 1);
     f.model.nextProjectGeneration();
     ASSERT_TRUE(testing::waitFor([&] { return done; }));
     EXPECT_TRUE(f.model.rides().empty());
     EXPECT_FALSE(f.model.selectedRideID());
     EXPECT_FALSE(f.model.compareAID());
     EXPECT_EQ(f.model.importing(), 0);
-    EXPECT_EQ(f.model.openWorkStepsForTesting(), 0);
+    EXPECT_EQ(UndoTracker::of(f.model).openWorkStepsForTesting(), 0);
 }
 
 TEST(Import, NewRidesAreLinedUpWithTheProjectsActivities) {
@@ -218,11 +225,11 @@ TEST(Import, SourceNameFollowsTheItemAndIsNoneOnceItIsGone) {
     const auto photo = f.addPhoto();
     TimelineClip clip;
     clip.sourceID = ride->id();
-    EXPECT_EQ(f.model.sourceName(clip), "ride");
+    EXPECT_EQ(TimelineSet::of(f.model).sourceName(clip), "ride");
     clip.sourceID = photo->id();
-    EXPECT_EQ(f.model.sourceName(clip), photo->photo()->name());
+    EXPECT_EQ(TimelineSet::of(f.model).sourceName(clip), photo->photo()->name());
     clip.sourceID = base::Uuid::random();
-    EXPECT_FALSE(f.model.sourceName(clip));
+    EXPECT_FALSE(TimelineSet::of(f.model).sourceName(clip));
 }
 
 }  // namespace

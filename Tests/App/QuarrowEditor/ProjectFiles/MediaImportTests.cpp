@@ -1,5 +1,10 @@
 #include "ApplicationModel/AppModel.h"
 
+#include "ApplicationModel/AppSettings.h"
+#include "ApplicationModel/PhotoItem.h"
+#include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/UndoTracker.h"
+#include "ProjectFiles/MediaLibrary.h"
 #include "QuarrowKit/Project/CameraChapters.h"
 #include "Support/FakeVolumes.h"
 #include "Support/ModelSamples.h"
@@ -46,7 +51,7 @@ struct SavedProject : ModelFixture {
         fs::create_directories(folder);
         model.setProjectURL(folder / "Ride Day.json");
         volumes->add(scratch / "card", "CARD");
-        model.setVolumes(volumes);
+        MediaLibrary::of(model).setVolumes(volumes);
     }
 };
 
@@ -55,7 +60,7 @@ TEST(MediaImport, WhatIsCopiedFollowsThePreferenceAndNeverTakesTheProjectsOwnFil
     const fs::path internal = p.scratch / "home" / "clip.mp4";
     const fs::path card = p.scratch / "card" / "DCIM" / "GX010045.MP4";
     const fs::path own = p.folder / "media" / "GX010045.MP4";
-    const fs::path fromPhotos = AppModel::photosCopiesFolder() / "IMG_1.jpg";
+    const fs::path fromPhotos = MediaLibrary::photosCopiesFolder() / "IMG_1.jpg";
     const struct {
         ImportCopy policy;
         bool internal, card, own, fromPhotos;
@@ -67,15 +72,15 @@ TEST(MediaImport, WhatIsCopiedFollowsThePreferenceAndNeverTakesTheProjectsOwnFil
     for (const auto& row : rows) {
         SCOPED_TRACE(base::storedText(row.policy));
         p.model.settings().setImportCopy(row.policy);
-        EXPECT_EQ(p.model.needsCopy(internal), row.internal);
-        EXPECT_EQ(p.model.needsCopy(card), row.card);
-        EXPECT_EQ(p.model.needsCopy(own), row.own);
-        EXPECT_EQ(p.model.needsCopy(fromPhotos), row.fromPhotos);
+        EXPECT_EQ(MediaLibrary::of(p.model).needsCopy(internal), row.internal);
+        EXPECT_EQ(MediaLibrary::of(p.model).needsCopy(card), row.card);
+        EXPECT_EQ(MediaLibrary::of(p.model).needsCopy(own), row.own);
+        EXPECT_EQ(MediaLibrary::of(p.model).needsCopy(fromPhotos), row.fromPhotos);
     }
     // The folder itself is not inside itself, and a sibling that starts with its name is not inside it.
     p.model.settings().setImportCopy(ImportCopy::always);
-    EXPECT_TRUE(p.model.needsCopy(p.scratch / "Ride Day 2" / "clip.mp4"));
-    EXPECT_EQ(p.model.removableVolume(card), "CARD");
+    EXPECT_TRUE(MediaLibrary::of(p.model).needsCopy(p.scratch / "Ride Day 2" / "clip.mp4"));
+    EXPECT_EQ(MediaLibrary::of(p.model).removableVolume(card), "CARD");
 }
 
 TEST(MediaImport, WithChaptersAddsEveryChapterOnceAndLeavesOtherKindsAlone) {
@@ -84,7 +89,7 @@ TEST(MediaImport, WithChaptersAddsEveryChapterOnceAndLeavesOtherKindsAlone) {
     const fs::path photo = scratch / "card" / "GX010045.JPG";
     const fs::path track = scratch / "GX020045.gpx";
     const fs::path song = scratch / "song.mp3";
-    EXPECT_EQ(AppModel::withChapters({chapters[1], photo, chapters[2], track, song, chapters[0]}),
+    EXPECT_EQ(MediaLibrary::withChapters({chapters[1], photo, chapters[2], track, song, chapters[0]}),
               (std::vector<fs::path>{chapters[0], chapters[1], chapters[2], photo, track, song}));
 }
 
@@ -93,7 +98,7 @@ TEST(MediaImport, AnImportCopiesIntoMediaFirstAndUsesTheCopies) {
     p.model.settings().setImportCopy(ImportCopy::removable);
     const auto chapters = recording(p.scratch / "card", 2);
     bool done = false;
-    p.model.importURLs({chapters[0]}, true, [&] { done = true; });
+    MediaLibrary::of(p.model).importURLs({chapters[0]}, true, [&] { done = true; });
     EXPECT_TRUE(p.model.copyTask());
     ASSERT_TRUE(testing::waitFor([&] { return done; }));
     ASSERT_EQ(p.model.rides().size(), 1u);
@@ -101,8 +106,8 @@ TEST(MediaImport, AnImportCopiesIntoMediaFirstAndUsesTheCopies) {
               (std::vector<fs::path>{p.folder / "media" / "GX010045.mp4", p.folder / "media" / "GX020045.mp4"}));
     EXPECT_FALSE(p.model.copyTask());
     EXPECT_FALSE(p.model.copyStatus());
-    EXPECT_EQ(p.model.mediaOutsideCount(), 0);
-    EXPECT_EQ(p.model.openWorkStepsForTesting(), 0);
+    EXPECT_EQ(MediaLibrary::of(p.model).mediaOutsideCount(), 0);
+    EXPECT_EQ(UndoTracker::of(p.model).openWorkStepsForTesting(), 0);
 }
 
 TEST(MediaImport, ACopyStoppedMidStepLeavesNoPartFileAndImportsNothing) {
@@ -116,12 +121,12 @@ TEST(MediaImport, ACopyStoppedMidStepLeavesNoPartFileAndImportsNothing) {
     options.clone = false;
     const auto size = MediaCopier::size(chapters[0]);
     ASSERT_GT(size, 3 * 4096);
-    p.model.setCopyForTesting(options, [&](std::int64_t bytes) {
+    MediaLibrary::of(p.model).setCopyForTesting(options, [&](std::int64_t bytes) {
         ++calls;
         return bytes > 0 && bytes < size;
     });
     bool done = false;
-    p.model.importURLs({chapters[0]}, true, [&] { done = true; });
+    MediaLibrary::of(p.model).importURLs({chapters[0]}, true, [&] { done = true; });
     ASSERT_TRUE(testing::waitFor([&] { return done; }));
     EXPECT_GT(calls.load(), 0);
     EXPECT_TRUE(p.model.rides().empty());
@@ -130,7 +135,7 @@ TEST(MediaImport, ACopyStoppedMidStepLeavesNoPartFileAndImportsNothing) {
     EXPECT_FALSE(p.model.copyTask());
     EXPECT_FALSE(p.model.copyStatus());
     EXPECT_FALSE(p.model.errorMessage());
-    EXPECT_EQ(p.model.openWorkStepsForTesting(), 0);
+    EXPECT_EQ(UndoTracker::of(p.model).openWorkStepsForTesting(), 0);
 }
 
 TEST(MediaImport, AFileThatCannotBeCopiedIsUsedWhereItIs) {
@@ -141,7 +146,7 @@ TEST(MediaImport, AFileThatCannotBeCopiedIsUsedWhereItIs) {
     fs::copy_file(quarrow::testing::sharedFixture("activities/gpx/korita-zbevnica.gpx"), present);
     std::optional<std::vector<fs::path>> result;
     bool done = false;
-    p.model.copyIntoProject({missing, present}, true, [&](auto list) {
+    MediaLibrary::of(p.model).copyIntoProject({missing, present}, true, [&](auto list) {
         result = std::move(list);
         done = true;
     });
@@ -157,13 +162,13 @@ TEST(MediaImport, MediaFilesListEachFileOnceWithTheActiveTimelinesSong) {
     SavedProject p;
     const auto ride = p.addRide();
     const auto photo = p.addPhoto();
-    const auto files = p.model.mediaFiles();
+    const auto files = MediaLibrary::of(p.model).mediaFiles();
     std::vector<fs::path> expected = ride->cameraRide()->urls();
     expected.push_back(photo->photo()->url());
     EXPECT_EQ(files, expected);
-    EXPECT_EQ(p.model.mediaOutsideCount(), static_cast<int>(expected.size()));
+    EXPECT_EQ(MediaLibrary::of(p.model).mediaOutsideCount(), static_cast<int>(expected.size()));
     p.addPhoto();  // the same file again
-    EXPECT_EQ(p.model.mediaFiles(), expected);
+    EXPECT_EQ(MediaLibrary::of(p.model).mediaFiles(), expected);
 }
 
 }  // namespace

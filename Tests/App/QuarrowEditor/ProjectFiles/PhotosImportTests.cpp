@@ -1,7 +1,10 @@
 #include "ApplicationModel/AppModel.h"
+
+#include "ApplicationModel/PhotoItem.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Cancellation.h"
 #include "Platform/Foundation/Errors.h"
+#include "ProjectFiles/MediaLibrary.h"
 #include "ProjectFiles/PhotosCopies.h"
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
@@ -134,7 +137,7 @@ TEST(PhotosImport, PickedFilesAreKeptCountedAndImported) {
     observe(&f.model, {AppModel::Field::photosProgress}, &f.model,
             [&] { progress.push_back(f.model.photosProgress()); });
     bool done = false;
-    f.model.importFromPhotos({canon, portrait}, [&] { done = true; });
+    MediaLibrary::of(f.model).importFromPhotos({canon, portrait}, [&] { done = true; });
     ASSERT_TRUE(waitFor([&] { return done; }));
     EXPECT_EQ(counts, (std::vector<int>{2, 1, 0}));
     // Each file starts at nothing copied; the pick ends without progress.
@@ -142,8 +145,8 @@ TEST(PhotosImport, PickedFilesAreKeptCountedAndImported) {
     EXPECT_EQ(progress.front(), 0.0);
     EXPECT_EQ(progress.back(), std::nullopt);
     ASSERT_EQ(f.model.photos().size(), 2u);
-    EXPECT_EQ(f.model.photos()[0]->photo()->url(), AppModel::photosCopiesFolder() / "Canon_40D.jpg");
-    EXPECT_EQ(f.model.photos()[1]->photo()->url(), AppModel::photosCopiesFolder() / "portrait_6.jpg");
+    EXPECT_EQ(f.model.photos()[0]->photo()->url(), MediaLibrary::photosCopiesFolder() / "Canon_40D.jpg");
+    EXPECT_EQ(f.model.photos()[1]->photo()->url(), MediaLibrary::photosCopiesFolder() / "portrait_6.jpg");
     EXPECT_TRUE(fs::exists(canon));
     EXPECT_EQ(f.model.errorMessage(), std::nullopt);
 }
@@ -152,8 +155,8 @@ TEST(PhotosImport, AFileThatCannotBeKeptIsReportedAndTheOthersImport) {
     testing::ModelFixture f;
     quarrow::testing::ScratchDirectory scratch;
     bool done = false;
-    f.model.importFromPhotos({scratch / "missing.jpg", quarrow::testing::sharedFixture("photos/Canon_40D.jpg")},
-                             [&] { done = true; });
+    MediaLibrary::of(f.model).importFromPhotos(
+        {scratch / "missing.jpg", quarrow::testing::sharedFixture("photos/Canon_40D.jpg")}, [&] { done = true; });
     ASSERT_TRUE(waitFor([&] { return done; }));
     EXPECT_THAT(f.model.errorMessage().value_or(""), StartsWith("Couldn't get that from Photos: "));
     EXPECT_THAT(f.model.errorMessage().value_or(""), HasSubstr("missing.jpg"));
@@ -166,7 +169,7 @@ TEST(PhotosImport, APickOfNothingChangesNothing) {
     int notices = 0;
     QObject::connect(&f.model, &AppModel::changed, &f.model, [&] { ++notices; });
     bool done = false;
-    f.model.importFromPhotos({}, [&] { done = true; });
+    MediaLibrary::of(f.model).importFromPhotos({}, [&] { done = true; });
     EXPECT_TRUE(done);
     EXPECT_EQ(notices, 0);
 }

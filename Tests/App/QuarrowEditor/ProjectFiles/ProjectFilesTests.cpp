@@ -1,6 +1,12 @@
 #include "ApplicationModel/AppModel.h"
 
+#include "ApplicationModel/ActivityItem.h"
+#include "ApplicationModel/PhotoItem.h"
+#include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/RunningWork.h"
+#include "ApplicationModel/TimelineSet.h"
 #include "Platform/Foundation/AtomicFile.h"
+#include "ProjectFiles/ProjectSession.h"
 #include "QuarrowKit/Activity/ActivityFile.h"
 #include "QuarrowKit/Project/Ride.h"
 #include "Support/Fixtures.h"
@@ -39,8 +45,8 @@ struct FilledProject : ModelFixture {
         ride->setClip(0.5, ride->ride()->duration() - 0.5);
         ride->setClockCorrection(0.5);
         photo->setSlowZoom(false);
-        model.addToTimeline(ride, false);
-        model.addToTimeline(photo);
+        TimelineSet::of(model).addToTimeline(ride, false);
+        TimelineSet::of(model).addToTimeline(photo);
         model.setCompareAID(ride->id());
         model.setNameA("Me");
     }
@@ -49,7 +55,7 @@ struct FilledProject : ModelFixture {
 /// Opens `document` into `model` and waits until the open has ended.
 void openAndWait(AppModel& model, ProjectDocument document, std::optional<fs::path> url = std::nullopt) {
     bool done = false;
-    model.open(std::move(document), std::move(url), [&] { done = true; });
+    ProjectSession::of(model).open(std::move(document), std::move(url), [&] { done = true; });
     ASSERT_TRUE(waitFor([&] { return done; }));
 }
 
@@ -58,11 +64,11 @@ ProjectDocument readProject(const fs::path& file) { return ProjectDocument::deco
 TEST(ProjectFiles, ASavedProjectOpensToTheSameBytesAndIsNotEdited) {
     const quarrow::testing::ScratchDirectory folder;
     FilledProject project;
-    ASSERT_TRUE(project.model.saveProject(folder / "Trip.json"));
+    ASSERT_TRUE(ProjectSession::of(project.model).saveProject(folder / "Trip.json"));
     const fs::path file = folder / "Trip" / "Trip.json";
     ASSERT_TRUE(fs::exists(file));
     EXPECT_EQ(project.model.projectURL(), file);
-    EXPECT_FALSE(project.model.isEdited());
+    EXPECT_FALSE(ProjectSession::of(project.model).isEdited());
     EXPECT_EQ(project.model.toast(), "Saved Trip");
     const std::string saved = base::readFile(file);
 
@@ -79,10 +85,10 @@ TEST(ProjectFiles, ASavedProjectOpensToTheSameBytesAndIsNotEdited) {
     EXPECT_EQ(other.model.selectedRideID(), other.model.rides()[0]->id());
     EXPECT_EQ(other.model.timeline().size(), 2u);
     EXPECT_EQ(other.model.importing(), 0);
-    EXPECT_FALSE(other.model.isEdited());
-    EXPECT_EQ(other.model.makeDocument(true).encoded(), saved);
+    EXPECT_FALSE(ProjectSession::of(other.model).isEdited());
+    EXPECT_EQ(ProjectSession::of(other.model).makeDocument(true).encoded(), saved);
     EXPECT_EQ(other.model.projectURL(), file);
-    EXPECT_THAT(other.model.projectStatus(), StartsWith("Saved "));
+    EXPECT_THAT(ProjectSession::of(other.model).projectStatus(), StartsWith("Saved "));
 }
 
 TEST(ProjectFiles, TheDocumentLeavesOutWhatIsNeutralAndNamesItemsByPlace) {
@@ -95,7 +101,7 @@ TEST(ProjectFiles, TheDocumentLeavesOutWhatIsNeutralAndNamesItemsByPlace) {
     model.setCompareBID(second->id());
     model.setCompareMarks({SyncMark(1, 2)});
 
-    const auto document = model.makeDocument(false);
+    const auto document = ProjectSession::of(model).makeDocument(false);
     ASSERT_EQ(document.rides.size(), 2u);
     EXPECT_EQ(document.rides[0].clockCorrection, std::nullopt);
     EXPECT_EQ(document.rides[1].clockCorrection, 0.5);
@@ -112,17 +118,17 @@ TEST(ProjectFiles, TheDocumentLeavesOutWhatIsNeutralAndNamesItemsByPlace) {
     EXPECT_EQ(document.compare->marks->size(), 1u);
 
     model.setCompareBID(first->id());  // another pair, without marks: the earlier pair's are not saved
-    EXPECT_EQ(model.makeDocument(false).compare->marks, std::nullopt);
-    EXPECT_EQ(model.makeDocument(true).rides[0].bookmarks, std::vector<Bookmark>());
+    EXPECT_EQ(ProjectSession::of(model).makeDocument(false).compare->marks, std::nullopt);
+    EXPECT_EQ(ProjectSession::of(model).makeDocument(true).rides[0].bookmarks, std::vector<Bookmark>());
 }
 
 TEST(ProjectFiles, TheSecondTimelineActiveIsSavedWithItsWorkingStateAndTheOlderKeysMirrorTheFirst) {
     ModelFixture fixture;
     auto& model = fixture.model;
     const auto ride = fixture.addRide();
-    model.newTimeline();
-    model.addToTimeline(ride, false);  // only in the working fields of the active, second timeline
-    const auto document = model.makeDocument(false);
+    TimelineSet::of(model).newTimeline();
+    TimelineSet::of(model).addToTimeline(ride, false);  // only in the working fields of the active, second timeline
+    const auto document = ProjectSession::of(model).makeDocument(false);
     ASSERT_TRUE(document.timelines);
     ASSERT_EQ(document.timelines->size(), 2u);
     EXPECT_TRUE((*document.timelines)[0].clips.empty());
@@ -135,46 +141,46 @@ TEST(ProjectFiles, EditedAndStatusFollowTheSavedSignature) {
     const quarrow::testing::ScratchDirectory folder;
     ModelFixture fixture;
     auto& model = fixture.model;
-    EXPECT_FALSE(model.isEdited());
-    EXPECT_EQ(model.projectStatus(), "New project");
+    EXPECT_FALSE(ProjectSession::of(model).isEdited());
+    EXPECT_EQ(ProjectSession::of(model).projectStatus(), "New project");
     const auto ride = fixture.addRide();
     const auto other = fixture.addRide();
-    EXPECT_TRUE(model.isEdited());
-    EXPECT_EQ(model.projectStatus(), "Not saved");
+    EXPECT_TRUE(ProjectSession::of(model).isEdited());
+    EXPECT_EQ(ProjectSession::of(model).projectStatus(), "Not saved");
 
-    model.addToTimeline(ride, false);
-    model.addToTimeline(other, false);
-    ASSERT_TRUE(model.saveProject(folder / "Edits" / "Edits.json"));
-    EXPECT_FALSE(model.isEdited());
-    EXPECT_THAT(model.projectStatus(), StartsWith("Saved "));
+    TimelineSet::of(model).addToTimeline(ride, false);
+    TimelineSet::of(model).addToTimeline(other, false);
+    ASSERT_TRUE(ProjectSession::of(model).saveProject(folder / "Edits" / "Edits.json"));
+    EXPECT_FALSE(ProjectSession::of(model).isEdited());
+    EXPECT_THAT(ProjectSession::of(model).projectStatus(), StartsWith("Saved "));
 
     const auto clip = model.timeline()[0].id;
-    model.moveClip(clip, 1);
-    EXPECT_TRUE(model.isEdited());
-    EXPECT_EQ(model.projectStatus(), "Edited · not saved");
-    model.moveClip(clip, -1);
-    EXPECT_FALSE(model.isEdited());
+    TimelineSet::of(model).moveClip(clip, 1);
+    EXPECT_TRUE(ProjectSession::of(model).isEdited());
+    EXPECT_EQ(ProjectSession::of(model).projectStatus(), "Edited · not saved");
+    TimelineSet::of(model).moveClip(clip, -1);
+    EXPECT_FALSE(ProjectSession::of(model).isEdited());
     // The signature is kept between changes: a change of an item, not of the model, must still count.
     ride->setClipStart(2);
-    EXPECT_TRUE(model.isEdited());
+    EXPECT_TRUE(ProjectSession::of(model).isEdited());
     ride->setClipStart(0);
-    EXPECT_FALSE(model.isEdited());
+    EXPECT_FALSE(ProjectSession::of(model).isEdited());
     // What the window shows is no edit, and showing something else after an edit keeps the edit.
     ride->setClipStart(3);
     model.setMode(WorkspaceMode::timeline);
     model.setSelectedRideID(other->id());
     model.setShowingDetail(!model.showingDetail());
-    EXPECT_TRUE(model.isEdited());
+    EXPECT_TRUE(ProjectSession::of(model).isEdited());
     ride->setClipStart(0);
     model.setMode(WorkspaceMode::edit);
-    EXPECT_FALSE(model.isEdited());
+    EXPECT_FALSE(ProjectSession::of(model).isEdited());
 
     const auto first = model.activeTimelineID();
-    model.newTimeline();
-    EXPECT_TRUE(model.isEdited());
-    ASSERT_TRUE(model.saveProject(*model.projectURL()));
-    model.switchTimeline(first);  // which timeline is active is no change
-    EXPECT_FALSE(model.isEdited());
+    TimelineSet::of(model).newTimeline();
+    EXPECT_TRUE(ProjectSession::of(model).isEdited());
+    ASSERT_TRUE(ProjectSession::of(model).saveProject(*model.projectURL()));
+    TimelineSet::of(model).switchTimeline(first);  // which timeline is active is no change
+    EXPECT_FALSE(ProjectSession::of(model).isEdited());
 }
 
 TEST(ProjectFiles, PendingPostSavesAreWrittenBeforeTheProjectChangesUnderThem) {
@@ -184,10 +190,14 @@ TEST(ProjectFiles, PendingPostSavesAreWrittenBeforeTheProjectChangesUnderThem) {
         bool writes;
     };
     const Row rows[] = {
-        {"New Project", [](AppModel& m, const fs::path&) { m.newProject(); }, true},
+        {"New Project", [](AppModel& m, const fs::path&) { ProjectSession::of(m).newProject(); }, true},
         {"open", [](AppModel& m, const fs::path& file) { openAndWait(m, readProject(file), file); }, true},
-        {"Save As", [](AppModel& m, const fs::path& file) { m.saveProject(file.parent_path() / "Other.json"); }, true},
-        {"Save", [](AppModel& m, const fs::path& file) { m.saveProject(file); }, false},
+        {"Save As",
+         [](AppModel& m, const fs::path& file) {
+             ProjectSession::of(m).saveProject(file.parent_path() / "Other.json");
+         },
+         true},
+        {"Save", [](AppModel& m, const fs::path& file) { ProjectSession::of(m).saveProject(file); }, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.action);
@@ -195,20 +205,20 @@ TEST(ProjectFiles, PendingPostSavesAreWrittenBeforeTheProjectChangesUnderThem) {
         ModelFixture fixture;
         fixture.addRide();
         const fs::path file = folder / "Posts" / "Posts.json";
-        ASSERT_TRUE(fixture.model.saveProject(file));
+        ASSERT_TRUE(ProjectSession::of(fixture.model).saveProject(file));
         auto pending = std::make_shared<TaskHandle::State>();
-        fixture.model.postSaveTasks()[base::Uuid::random()] = TaskHandle(pending);
+        RunningWork::of(fixture.model).postSaveTasks()[base::Uuid::random()] = TaskHandle(pending);
         row.act(fixture.model, file);
         EXPECT_EQ(pending->stop.stop_requested(), row.writes);
-        EXPECT_EQ(fixture.model.postSaveTasks().empty(), row.writes);
+        EXPECT_EQ(RunningWork::of(fixture.model).postSaveTasks().empty(), row.writes);
     }
 }
 
 TEST(ProjectFiles, TwoEmptyTimelinesAreContent) {
     ModelFixture fixture;
-    EXPECT_FALSE(fixture.model.hasContent());
-    fixture.model.newTimeline();
-    EXPECT_TRUE(fixture.model.hasContent());
+    EXPECT_FALSE(ProjectSession::of(fixture.model).hasContent());
+    TimelineSet::of(fixture.model).newTimeline();
+    EXPECT_TRUE(ProjectSession::of(fixture.model).hasContent());
 }
 
 TEST(ProjectFiles, SaveOfALooseFileMovesItIntoItsFolderAndTheOldFileToTheTrash) {
@@ -219,7 +229,7 @@ TEST(ProjectFiles, SaveOfALooseFileMovesItIntoItsFolderAndTheOldFileToTheTrash) 
     ProjectDocument().write(loose);
     fixture.model.setProjectURL(loose);
 
-    fixture.model.saveCurrent();
+    ProjectSession::of(fixture.model).saveCurrent();
     EXPECT_EQ(fixture.model.projectURL(), folder / "Trip" / "Trip.json");
     EXPECT_TRUE(fs::exists(folder / "Trip" / "Trip.json"));
     EXPECT_FALSE(fs::exists(loose));
@@ -231,8 +241,8 @@ TEST(ProjectFiles, SaveAsWritesANewFolderAndMovesNothingToTheTrash) {
     const quarrow::testing::ScratchDirectory folder;
     ModelFixture fixture;
     fixture.addRide();
-    ASSERT_TRUE(fixture.model.saveProject(folder / "Trip" / "Trip.json"));
-    ASSERT_TRUE(fixture.model.saveProject(folder / "Y" / "Other.json"));
+    ASSERT_TRUE(ProjectSession::of(fixture.model).saveProject(folder / "Trip" / "Trip.json"));
+    ASSERT_TRUE(ProjectSession::of(fixture.model).saveProject(folder / "Y" / "Other.json"));
     EXPECT_EQ(fixture.model.projectURL(), folder / "Y" / "Other" / "Other.json");
     EXPECT_TRUE(fs::exists(folder / "Trip" / "Trip.json"));
     EXPECT_TRUE(fs::exists(folder / "Y" / "Other" / "Other.json"));
@@ -243,16 +253,16 @@ TEST(ProjectFiles, AFailedSaveSaysSoAndChangesNothing) {
     ModelFixture fixture;
     fixture.addRide();
     base::writeFileAtomically(folder / "blocker", "a file where a folder should be");
-    EXPECT_FALSE(fixture.model.saveProject(folder / "blocker" / "Trip.json"));
+    EXPECT_FALSE(ProjectSession::of(fixture.model).saveProject(folder / "blocker" / "Trip.json"));
     ASSERT_TRUE(fixture.model.errorMessage());
     EXPECT_THAT(*fixture.model.errorMessage(), StartsWith("Couldn't save: "));
     EXPECT_EQ(fixture.model.projectURL(), std::nullopt);
-    EXPECT_TRUE(fixture.model.isEdited());
+    EXPECT_TRUE(ProjectSession::of(fixture.model).isEdited());
 }
 
 TEST(ProjectFiles, SaveWithoutAFileAsksForTheSheet) {
     ModelFixture fixture;
-    fixture.model.saveCurrent();
+    ProjectSession::of(fixture.model).saveCurrent();
     EXPECT_EQ(fixture.model.saveSheet(), SaveSheetRequest::save());
 }
 
@@ -395,7 +405,7 @@ TEST(ProjectFiles, OpenReadsEachKindOfDocument) {
         fixture.addRide();
         if (row.before) row.before(fixture.model);
         openAndWait(fixture.model, row.document());
-        EXPECT_FALSE(fixture.model.isEdited());
+        EXPECT_FALSE(ProjectSession::of(fixture.model).isEdited());
         EXPECT_EQ(fixture.model.projectURL(), std::nullopt);
         row.check(fixture.model);
     }
@@ -413,13 +423,13 @@ TEST(ProjectFiles, TheFirstSaveAfterAnOpenThatLeftMediaOutKeepsTheFileAsOpened) 
     ModelFixture fixture;
     openAndWait(fixture.model, readProject(file), file);
     ASSERT_EQ(fixture.model.rides().size(), 1u);
-    ASSERT_TRUE(fixture.model.saveProject(file));
+    ASSERT_TRUE(ProjectSession::of(fixture.model).saveProject(file));
     const fs::path aside = folder / "Trip" / "Trip (before save).json";
     ASSERT_TRUE(fs::exists(aside));
     EXPECT_EQ(base::readFile(aside), original);
     EXPECT_THAT(*fixture.model.toast(), HasSubstr("Trip (before save).json"));
 
-    ASSERT_TRUE(fixture.model.saveProject(file));  // only the first save
+    ASSERT_TRUE(ProjectSession::of(fixture.model).saveProject(file));  // only the first save
     EXPECT_FALSE(fs::exists(folder / "Trip" / "Trip (before save 2).json"));
 }
 
@@ -451,7 +461,7 @@ TEST(ProjectFiles, ADamagedBikeOrTitlesReadAsAbsentAndTheOpenSaysSo) {
     EXPECT_EQ(fixture.model.errorMessage(),
               "Couldn't read the bike, the titles of max-heromode.mp4, the titles of Canon_40D.jpg in the project "
               "file, so they were left out.");
-    ASSERT_TRUE(fixture.model.saveProject(file));
+    ASSERT_TRUE(ProjectSession::of(fixture.model).saveProject(file));
     EXPECT_EQ(base::readFile(folder / "Trip" / "Trip (before save).json"), original);
 }
 
@@ -465,7 +475,7 @@ TEST(ProjectFiles, ASecondOpenSupersedesTheFirst) {
     quick.photos.push_back(photo);
 
     bool firstDone = false;
-    fixture.model.open(slow, std::nullopt, [&] { firstDone = true; });
+    ProjectSession::of(fixture.model).open(slow, std::nullopt, [&] { firstDone = true; });
     openAndWait(fixture.model, quick);
     // Let whatever the first open started come back.
     ASSERT_TRUE(waitFor([&] { return WorkPools::runningCount() == 0; }));
@@ -480,10 +490,10 @@ TEST(ProjectFiles, NewProjectEmptiesTheProjectAndForgetsItsFile) {
     const quarrow::testing::ScratchDirectory folder;
     FilledProject project;
     auto& model = project.model;
-    ASSERT_TRUE(model.saveProject(folder / "Trip.json"));
-    model.newTimeline();
+    ASSERT_TRUE(ProjectSession::of(model).saveProject(folder / "Trip.json"));
+    TimelineSet::of(model).newTimeline();
     model.setMode(WorkspaceMode::compare);
-    model.newProject();
+    ProjectSession::of(model).newProject();
     EXPECT_TRUE(model.rides().empty());
     EXPECT_TRUE(model.photos().empty());
     EXPECT_TRUE(model.activities().empty());
@@ -493,18 +503,18 @@ TEST(ProjectFiles, NewProjectEmptiesTheProjectAndForgetsItsFile) {
     EXPECT_EQ(model.savedSignature(), std::nullopt);
     EXPECT_EQ(model.nameA(), "A");
     EXPECT_EQ(model.mode(), WorkspaceMode::edit);
-    EXPECT_FALSE(model.isEdited());
-    EXPECT_EQ(model.projectStatus(), "New project");
+    EXPECT_FALSE(ProjectSession::of(model).isEdited());
+    EXPECT_EQ(ProjectSession::of(model).projectStatus(), "New project");
 }
 
 TEST(ProjectFiles, TheSuggestedNameTakesTheFirstDatedItem) {
     ModelFixture fixture;
-    EXPECT_EQ(fixture.model.suggestedProjectName(), "Untitled");
+    EXPECT_EQ(ProjectSession::of(fixture.model).suggestedProjectName(), "Untitled");
     testing::RideShape shape;
     shape.creationDate = base::Date{1'700'000'000};
     fixture.addRide(testing::makeRide(shape));
     EXPECT_EQ(
-        fixture.model.suggestedProjectName(),
+        ProjectSession::of(fixture.model).suggestedProjectName(),
         "Ride " + base::localizedDate(*shape.creationDate, base::DateStyle::abbreviated, base::TimeStyle::omitted));
 }
 

@@ -1,6 +1,11 @@
 #include "ApplicationModel/AppModel.h"
 
+#include "ApplicationModel/AppSettings.h"
+#include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/RunningWork.h"
+#include "ApplicationModel/TimelineSet.h"
 #include "Platform/Foundation/AtomicFile.h"
+#include "ProjectFiles/ProjectSession.h"
 #include "QuarrowKit/Project/Ride.h"
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
@@ -21,7 +26,7 @@ namespace fs = std::filesystem;
 
 std::optional<bool> renamed(AppModel& model, std::string_view name) {
     std::optional<bool> result;
-    model.renameProject(name, [&](bool ok) { result = ok; });
+    ProjectSession::of(model).renameProject(name, [&](bool ok) { result = ok; });
     EXPECT_TRUE(waitFor([&] { return result.has_value(); }));
     return result;
 }
@@ -38,9 +43,9 @@ struct SavedTrip : ModelFixture {
         fs::create_directories(media.parent_path());
         fs::copy_file(quarrow::testing::sharedFixture("camera/max-heromode.mp4"), media);
         inside = addRide(Ride::load({media}));
-        model.addToTimeline(outside, false);
-        model.addToTimeline(inside, false);
-        EXPECT_TRUE(model.saveProject(folder / "Trip" / "Trip.json"));
+        TimelineSet::of(model).addToTimeline(outside, false);
+        TimelineSet::of(model).addToTimeline(inside, false);
+        EXPECT_TRUE(ProjectSession::of(model).saveProject(folder / "Trip" / "Trip.json"));
     }
 };
 
@@ -62,7 +67,7 @@ TEST(ProjectRename, TheFolderMovesWithItsMediaAndTheProjectReopensWhereItWas) {
     EXPECT_EQ(model.selectedClipID(), model.timeline()[1].id);
     EXPECT_EQ(model.mode(), WorkspaceMode::timeline);
     EXPECT_EQ(model.toast(), "Renamed to Alps- day 1");
-    EXPECT_FALSE(model.isEdited());
+    EXPECT_FALSE(ProjectSession::of(model).isEdited());
     EXPECT_EQ(model.errorMessage(), std::nullopt);
 }
 
@@ -89,10 +94,10 @@ TEST(ProjectRename, RefusalsSayWhyAndChangeNothing) {
         {"a folder of that name", "Alps", [](SavedTrip& t) { fs::create_directories(t.folder / "Alps"); },
          [](const SavedTrip& t) {
              return std::optional<std::string>("There's already a folder called “Alps” in " +
-                                               AppModel::homeAbbreviated(t.folder.path()) + ". Pick another name.");
+                                               homeAbbreviated(t.folder.path()) + ". Pick another name.");
          }},
         {"a render running", "Alps",
-         [](SavedTrip& t) { t.model.renderTasks().emplace(base::Uuid::random(), TaskHandle()); },
+         [](SavedTrip& t) { RunningWork::of(t.model).renderTasks().emplace(base::Uuid::random(), TaskHandle()); },
          [](const SavedTrip&) {
              return std::optional<std::string>(
                  "Wait until the video has rendered, the media is copied and the engine sound is read, then rename "
@@ -118,7 +123,7 @@ TEST(ProjectRename, AnUnsavedProjectIsSavedUnderTheNameUnlessTheNameIsTaken) {
     fs::create_directories(projects / "Taken");
     EXPECT_EQ(renamed(fixture.model, "Taken"), false);
     EXPECT_EQ(fixture.model.errorMessage(), "There's already a project or folder called “Taken” in " +
-                                                AppModel::homeAbbreviated(projects) + ". Pick another name.");
+                                                homeAbbreviated(projects) + ". Pick another name.");
     EXPECT_EQ(renamed(fixture.model, "Fresh"), true);
     EXPECT_EQ(fixture.model.projectURL(), projects / "Fresh" / "Fresh.json");
 }
@@ -146,19 +151,20 @@ TEST(ProjectRename, AFolderThatMovedWithoutItsFileMovesBack) {
 TEST(ProjectFiles, ExportsAreListedNewestFirstAndRecentTitlesTellTwinsApart) {
     const quarrow::testing::ScratchDirectory folder;
     ModelFixture fixture;
-    ASSERT_TRUE(fixture.model.saveProject(folder / "Trip" / "Trip.json"));
-    EXPECT_TRUE(fixture.model.exportFiles().empty());
+    ASSERT_TRUE(ProjectSession::of(fixture.model).saveProject(folder / "Trip" / "Trip.json"));
+    EXPECT_TRUE(ProjectSession::of(fixture.model).exportFiles().empty());
     const fs::path exports = folder / "Trip" / "exports";
     fs::create_directories(exports);
     for (const char* name : {"old.mp4", "new.MOV", "notes.txt", ".hidden.mp4"})
         base::writeFileAtomically(exports / name, "x");
     fs::last_write_time(exports / "old.mp4", fs::file_time_type::clock::now() - std::chrono::hours(1));
-    EXPECT_EQ(fixture.model.exportFiles(), (std::vector<fs::path>{exports / "new.MOV", exports / "old.mp4"}));
+    EXPECT_EQ(ProjectSession::of(fixture.model).exportFiles(),
+              (std::vector<fs::path>{exports / "new.MOV", exports / "old.mp4"}));
 
     const std::vector<fs::path> recents = {"/a/Trip/Trip.json", "/b/Trip.json", "/c/Solo/Solo.json"};
-    EXPECT_EQ(AppModel::recentTitle(recents[0], recents), "Trip — /a");
-    EXPECT_EQ(AppModel::recentTitle(recents[1], recents), "Trip — /b");
-    EXPECT_EQ(AppModel::recentTitle(recents[2], recents), "Solo");
+    EXPECT_EQ(ProjectSession::recentTitle(recents[0], recents), "Trip — /a");
+    EXPECT_EQ(ProjectSession::recentTitle(recents[1], recents), "Trip — /b");
+    EXPECT_EQ(ProjectSession::recentTitle(recents[2], recents), "Solo");
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include "ApplicationModel/AppModel.h"
 
+#include "ApplicationModel/PhotoItem.h"
+#include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/TimelineSet.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Json.h"
+#include "ProjectFiles/ProjectSession.h"
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
 #include "Support/WaitFor.h"
@@ -46,7 +50,8 @@ struct SavedProject : ModelFixture {
     OpenedTimelines open(const ProjectDocument& document, std::map<std::size_t, base::Uuid> rideMap,
                          std::map<std::size_t, base::Uuid> photoMap) {
         std::optional<OpenedTimelines> opened;
-        model.openTimelines(document, rideMap, photoMap, [&](OpenedTimelines result) { opened = std::move(result); });
+        ProjectSession::of(model).openTimelines(document, rideMap, photoMap,
+                                                [&](OpenedTimelines result) { opened = std::move(result); });
         EXPECT_TRUE(waitFor([&] { return opened.has_value(); }));
         EXPECT_FALSE(model.musicLoading());
         return opened ? std::move(*opened) : OpenedTimelines{};
@@ -63,9 +68,9 @@ ProjectDocument withTimelines(std::vector<ProjectDocument::TimelineEntry> entrie
 TEST(SavedTimelines, ClipsAndTitlesNameTheirItemsByPlaceAndReadBackAsTheyWere) {
     SavedProject project;
     auto& model = project.model;
-    model.addToTimeline(project.rides[2], false);
-    model.addToTimeline(project.photos[0]);
-    model.addToTimeline(project.rides[0], false);
+    TimelineSet::of(model).addToTimeline(project.rides[2], false);
+    TimelineSet::of(model).addToTimeline(project.photos[0]);
+    TimelineSet::of(model).addToTimeline(project.rides[0], false);
     auto clips = model.timeline();
     clips[2].framings.set({1920, 1080}, Framing{0.2, 0, 1.5});
     clips[2].transition = ClipTransition(TransitionKind::whip);
@@ -74,9 +79,9 @@ TEST(SavedTimelines, ClipsAndTitlesNameTheirItemsByPlaceAndReadBackAsTheyWere) {
     model.setTimeline(clips);
     project.rides[2]->setTexts({title("Pass")});
     model.setEndFade(0.5);
-    const auto timeline = model.currentTimeline();
+    const auto timeline = TimelineSet::of(model).currentTimeline();
 
-    const auto entry = model.timelineEntry(timeline, true);
+    const auto entry = ProjectSession::of(model).timelineEntry(timeline, true);
     ASSERT_EQ(entry.clips.size(), 3u);
     EXPECT_EQ(keys(entry.clips[0].toJson()), (std::set<std::string>{"ride", "start", "end"}));
     EXPECT_EQ(entry.clips[0].ride, 2);
@@ -90,7 +95,7 @@ TEST(SavedTimelines, ClipsAndTitlesNameTheirItemsByPlaceAndReadBackAsTheyWere) {
     EXPECT_FALSE(entry.photoTexts);
     EXPECT_FALSE(entry.startFade);
     EXPECT_EQ(entry.endFade, 0.5);
-    EXPECT_EQ(entry, model.timelineEntry(timeline, false));  // no bookmarks on Linux: one form
+    EXPECT_EQ(entry, ProjectSession::of(model).timelineEntry(timeline, false));  // no bookmarks on Linux: one form
 
     const auto opened = project.open(withTimelines({entry}));
     ASSERT_EQ(opened.timelines.size(), 1u);
@@ -167,8 +172,9 @@ TEST(SavedTimelines, EachSongLoadsOnceAndOneThatFailsIsNamedOnce) {
         timelineWith("F", folder / "notes.m4a"),
     });
     std::optional<OpenedTimelines> opened;
-    project.model.openTimelines(document, project.rideIDs(), project.photoIDs(),
-                                [&](OpenedTimelines result) { opened = std::move(result); });
+    ProjectSession::of(project.model)
+        .openTimelines(document, project.rideIDs(), project.photoIDs(),
+                       [&](OpenedTimelines result) { opened = std::move(result); });
     EXPECT_TRUE(project.model.musicLoading());
     ASSERT_TRUE(waitFor([&] { return opened.has_value(); }));
     EXPECT_FALSE(project.model.musicLoading());
@@ -187,12 +193,12 @@ TEST(SavedTimelines, EachSongLoadsOnceAndOneThatFailsIsNamedOnce) {
     EXPECT_THAT(opened->missingSongs, ElementsAre("gone.m4a", "notes.m4a"));
 
     // Written back, a song is its path and settings.
-    const auto entry = project.model.timelineEntry(timelines[0], false);
+    const auto entry = ProjectSession::of(project.model).timelineEntry(timelines[0], false);
     ASSERT_TRUE(entry.music);
     EXPECT_EQ(entry.music->path, clickSong().string());
     EXPECT_FALSE(entry.music->bookmark);
     EXPECT_EQ(entry.music->settings, beat);
-    EXPECT_FALSE(project.model.timelineEntry(timelines[1], false).music);
+    EXPECT_FALSE(ProjectSession::of(project.model).timelineEntry(timelines[1], false).music);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "ApplicationModel/AppModel.h"
 
+#include "ApplicationModel/PhotoItem.h"
+#include "ProjectFiles/MediaLibrary.h"
 #include "QuarrowKit/Rides/Composition/CountingRide.h"
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
@@ -54,21 +56,21 @@ TEST(Thumbnails, ARideFrameComesFromTheChapterThatHoldsTheTime) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.at);
-        const auto picture = AppModel::rideFrame(*ride, row.at);
+        const auto picture = MediaLibrary::rideFrame(*ride, row.at);
         ASSERT_TRUE(picture);
         EXPECT_EQ(picture->width(), 128);
         EXPECT_EQ(picture->height(), 64);
         EXPECT_EQ(shownIndex(*picture), row.shown);
     }
-    EXPECT_FALSE(AppModel::rideFrame(*testing::rideWithGPS(60), 3));  // chapters without files
+    EXPECT_FALSE(MediaLibrary::rideFrame(*testing::rideWithGPS(60), 3));  // chapters without files
 }
 
 TEST(Thumbnails, ItemsGetTheirPicturesInTheBackground) {
     ModelFixture fixture;
     const auto ride = fixture.addRide(threeChapters());
-    fixture.model.loadThumbnail(ride);
+    MediaLibrary::loadThumbnail(ride);
     const auto photo = fixture.addPhoto();
-    fixture.model.loadThumbnail(photo);
+    MediaLibrary::loadThumbnail(photo);
     ASSERT_TRUE(waitFor([&] { return ride->thumbnail() && photo->thumbnail(); }));
     EXPECT_EQ(shownIndex(*ride->thumbnail()), 75);  // the smaller of half the 6 s ride and 3 s
     EXPECT_EQ(photo->thumbnail()->width(), 100);    // never enlarged past the photo's own size
@@ -80,7 +82,7 @@ TEST(Thumbnails, ItemsGetTheirPicturesInTheBackground) {
     std::filesystem::remove(folder / "p.jpg");
     bool delivered = false;
     QObject::connect(gone.get(), &PhotoItem::changed, [&] { delivered = true; });
-    fixture.model.loadThumbnail(gone);
+    MediaLibrary::loadThumbnail(gone);
     ASSERT_TRUE(waitFor([&] { return WorkPools::runningCount() == 0; }));  // handed back, or dropped
     EXPECT_FALSE(gone->thumbnail());
     EXPECT_FALSE(delivered);

@@ -1,5 +1,6 @@
 #include "ProjectFiles/TimelineTexts.h"
 
+#include "ApplicationModel/TimelineSet.h"
 #include "Support/ModelSamples.h"
 
 #include <gmock/gmock.h>
@@ -109,12 +110,12 @@ TEST(TimelineTexts, DotsNameTheTimelinesUsingAnItemInListOrder) {
     TimelineFixture f;
     const auto ride = f.addRide();
     EXPECT_THAT(timelineDots(f.model, ride->id()).colors, IsEmpty());
-    f.model.addToTimeline(ride, false);
+    TimelineSet::of(f.model).addToTimeline(ride, false);
     EXPECT_THAT(timelineDots(f.model, ride->id()).colors, IsEmpty()) << "one timeline shows no dots";
 
     f.addTimeline("Middle");
     const auto third = f.addTimeline("Third");
-    f.model.addToTimeline(ride, third);
+    TimelineSet::of(f.model).addToTimeline(ride, third);
     const auto dots = timelineDots(f.model, ride->id());
     EXPECT_THAT(dots.colors, ElementsAre(TimelineColor::orange, TimelineColor::green));
     EXPECT_EQ(dots.help, "On Main, Third");
@@ -258,8 +259,8 @@ TEST(TimelineTexts, NameFieldCommitsOnlyARealChangeOfTheSameTimelineInTheSamePro
         if (row.otherProject) f.model.setProjectURL("/p/Other/Other.json");
         if (row.timelineGone) {
             const auto other = f.addTimeline("Other");
-            f.model.switchTimeline(other);
-            f.model.deleteTimeline(id);
+            TimelineSet::of(f.model).switchTimeline(other);
+            TimelineSet::of(f.model).deleteTimeline(id);
         }
         const bool renamed = edit.commit(f.model);
         EXPECT_EQ(renamed, row.after != "Main" && !row.timelineGone);
@@ -275,7 +276,7 @@ TEST(TimelineTexts, AFocusedNameFieldKeepsItsDraftWhenTheNameChanges) {
     TimelineNameEdit edit;
     edit.appear(f.model);
     edit.draft = "Typing";
-    f.model.renameTimeline(f.model.activeTimelineID(), "Renamed");
+    TimelineSet::of(f.model).renameTimeline(f.model.activeTimelineID(), "Renamed");
     edit.nameChanged(f.model, true);
     EXPECT_EQ(edit.draft, "Typing");
     edit.cancel(f.model);

@@ -1,4 +1,6 @@
 #include "ApplicationModel/AppSettings.h"
+
+#include "ApplicationModel/TimelineSet.h"
 #include "RideEditor/ClipActions.h"
 #include "Support/MemorySettingsStore.h"
 #include "Support/ModelSamples.h"
@@ -60,7 +62,7 @@ TEST(ClipActions, MenuFollowsTheTimelineAndItsSelection) {
 
     // After selected: the second clip goes in right after the selected first one.
     auto other = fixture.addRide(30);
-    fixture.model.addToTimeline(other, false);
+    TimelineSet::of(fixture.model).addToTimeline(other, false);
     fixture.model.setSelectedClipID(fixture.model.timeline().front().id);
     clips::clipActions(fixture.model, item, {}).addAfterSelected();
     ASSERT_EQ(fixture.model.timeline().size(), 3u);
@@ -80,17 +82,17 @@ TEST(ClipActions, AddTitlesNameTheTimelines) {
     EXPECT_TRUE(actions.others.empty());
 
     const auto main = fixture.model.activeTimelineID();
-    fixture.model.newTimeline();  // activates the new one
+    TimelineSet::of(fixture.model).newTimeline();  // activates the new one
     const auto second = fixture.model.activeTimelineID();
-    fixture.model.renameTimeline(second, "Short");
-    fixture.model.switchTimeline(main);
+    TimelineSet::of(fixture.model).renameTimeline(second, "Short");
+    TimelineSet::of(fixture.model).switchTimeline(main);
     actions = clips::clipActions(fixture.model, item, {});
     EXPECT_EQ(actions.addTitle, "Add Clip to Main");
     ASSERT_EQ(actions.others.size(), 1u);
     EXPECT_EQ(actions.others[0].first, "Add Clip to Short");
     actions.others[0].second();
     EXPECT_EQ(fixture.model.activeTimelineID(), main) << "the user stays on the active timeline";
-    const auto parked = fixture.model.timelineState(second);
+    const auto parked = TimelineSet::of(fixture.model).timelineState(second);
     ASSERT_TRUE(parked);
     ASSERT_EQ(parked->clips.size(), 1u);
     EXPECT_EQ(parked->clips[0].sourceID, item->id());

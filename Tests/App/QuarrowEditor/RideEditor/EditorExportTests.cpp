@@ -1,6 +1,9 @@
 #include "RideEditor/EditorExport.h"
 
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/RideItem.h"
+#include "QuarrowKit/Render/ExportPreset.h"
+#include "QuarrowKit/Rides/Composition/BuiltComposition.h"
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
 

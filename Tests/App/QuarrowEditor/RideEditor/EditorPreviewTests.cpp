@@ -1,4 +1,8 @@
 #include "RideEditor/EditorPreview.h"
+
+#include "ApplicationModel/RideItem.h"
+#include "Platform/Foundation/Geometry.h"
+#include "QuarrowKit/Rides/Composition/BuiltComposition.h"
 #include "RideEditor/EditorSession.h"
 #include "Support/ModelSamples.h"
 #include "Support/WaitFor.h"

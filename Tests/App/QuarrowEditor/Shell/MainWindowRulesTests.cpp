@@ -1,6 +1,10 @@
 #include "Shell/MainWindowRules.h"
 
+#include "ApplicationModel/AppSettings.h"
+#include "ApplicationModel/TimelineSet.h"
 #include "Platform/Foundation/AtomicFile.h"
+#include "ProjectFiles/MediaLibrary.h"
+#include "ProjectFiles/ProjectSession.h"
 #include "QuarrowKit/Project/Photo.h"
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
@@ -107,7 +111,7 @@ TEST(MainWindowRules, ModeCaptionsCountClipsAndPostsFromOne) {
 
     ModelFixture f;
     auto ride = f.addRide();
-    for (int i = 0; i < 3; ++i) f.model.addToTimeline(ride, false);
+    for (int i = 0; i < 3; ++i) TimelineSet::of(f.model).addToTimeline(ride, false);
     EXPECT_EQ(modeCaptions(f.model), (std::vector<std::string>{"Edit", "Timeline (3)", "Compare", "Publish"}));
 }
 
@@ -121,13 +125,13 @@ TEST(MainWindowRules, TheTitleMarksUnsavedChangesOnlyOnceTheProjectHasAFile) {
     EXPECT_EQ(windowTitle(f.model), "Untitled Project[*]");
     EXPECT_FALSE(windowModified(f.model)) << "a project without a file never shows the mark";
 
-    ASSERT_TRUE(f.model.saveProject(folder / "Coast" / "Coast.json"));
+    ASSERT_TRUE(ProjectSession::of(f.model).saveProject(folder / "Coast" / "Coast.json"));
     EXPECT_EQ(windowTitle(f.model), "Coast[*]");
     EXPECT_FALSE(windowModified(f.model));
 
-    f.model.addToTimeline(ride, false);
+    TimelineSet::of(f.model).addToTimeline(ride, false);
     EXPECT_TRUE(windowModified(f.model));
-    ASSERT_TRUE(f.model.saveProject(*f.model.projectURL()));
+    ASSERT_TRUE(ProjectSession::of(f.model).saveProject(*f.model.projectURL()));
     EXPECT_FALSE(windowModified(f.model));
 }
 
@@ -149,7 +153,7 @@ TEST(MainWindowRules, TheShownWorkspaceNamesItselfBeforeTheProject) {
         SCOPED_TRACE(row.workspace);
         EXPECT_EQ(windowTitle(f.model, row.workspace), row.title);
     }
-    ASSERT_TRUE(f.model.saveProject(folder / "Coast[*]" / "Coast[*].json"));
+    ASSERT_TRUE(ProjectSession::of(f.model).saveProject(folder / "Coast[*]" / "Coast[*].json"));
     EXPECT_EQ(windowTitle(f.model, "Ridge"), "Ridge — Coast[*][*][*]");
 }
 
@@ -163,7 +167,7 @@ TEST(MainWindowRules, AnOpenAsksOnlyForUnsavedContentAndSkipsTheOpenProjectUncha
         fs::path url;
         OpenDecision decision;
     };
-    const auto save = [saved](ModelFixture& f) { ASSERT_TRUE(f.model.saveProject(saved)); };
+    const auto save = [saved](ModelFixture& f) { ASSERT_TRUE(ProjectSession::of(f.model).saveProject(saved)); };
     const Row rows[] = {
         {"no content, never saved", [](ModelFixture&) {}, other, OpenDecision::open},
         {"content, never saved (edited)", [](ModelFixture& f) { f.addRide(); }, other, OpenDecision::ask},
@@ -190,7 +194,7 @@ TEST(MainWindowRules, AnOpenAsksOnlyForUnsavedContentAndSkipsTheOpenProjectUncha
          [&](ModelFixture& f) {
              auto ride = f.addRide();
              save(f);
-             f.model.addToTimeline(ride, false);
+             TimelineSet::of(f.model).addToTimeline(ride, false);
          },
          saved, OpenDecision::ask},
     };
@@ -215,8 +219,8 @@ TEST(MainWindowRules, QuestionsOfferSaveAndOpenOnlyWithAFileToSaveInto) {
     EXPECT_EQ(never.buttons, (std::vector<QuestionButton>{{"Discard Changes", Role::destructive, Answer::discard},
                                                           {"Cancel", Role::cancel, Answer::cancel}}));
 
-    ASSERT_TRUE(f.model.saveProject(folder / "Coast" / "Coast.json"));
-    f.model.addToTimeline(ride, false);
+    ASSERT_TRUE(ProjectSession::of(f.model).saveProject(folder / "Coast" / "Coast.json"));
+    TimelineSet::of(f.model).addToTimeline(ride, false);
     Question saved = openQuestion(f.model, "/rides/Hills/Hills.json");
     EXPECT_EQ(saved.message, "“Coast” has changes that aren't saved.");
     EXPECT_EQ(saved.buttons, (std::vector<QuestionButton>{{"Save and Open", Role::normal, Answer::saveAndOpen},
@@ -235,9 +239,9 @@ TEST(MainWindowRules, NewProjectAsksOnlyWhenContentIsUnsaved) {
     EXPECT_FALSE(newProjectAsks(f.model)) << "empty";
     auto ride = f.addRide();
     EXPECT_TRUE(newProjectAsks(f.model)) << "content never saved";
-    ASSERT_TRUE(f.model.saveProject(folder / "Coast" / "Coast.json"));
+    ASSERT_TRUE(ProjectSession::of(f.model).saveProject(folder / "Coast" / "Coast.json"));
     EXPECT_FALSE(newProjectAsks(f.model)) << "saved";
-    f.model.addToTimeline(ride, false);
+    TimelineSet::of(f.model).addToTimeline(ride, false);
     EXPECT_TRUE(newProjectAsks(f.model)) << "edited after saving";
 }
 
@@ -321,7 +325,7 @@ TEST(MainWindowRules, ThePhotoPickerOffersWhatTheImportTakesAsPhotosAndVideosFro
     EXPECT_EQ(photos.filters[1].rfind("Photos (", 0), 0u);
     EXPECT_EQ(photos.filters[2].rfind("Videos (", 0), 0u);
     std::string imported;
-    for (const auto& filter : AppModel::importTypes()) imported += filter + " ";
+    for (const auto& filter : MediaLibrary::importTypes()) imported += filter + " ";
     // Every pattern of the picker is a file the import reads as the filter says.
     for (std::size_t i = 0; i < photos.filters.size(); ++i) {
         const std::string& filter = photos.filters[i];

@@ -1,9 +1,12 @@
 #include "Shell/CopyMediaQuestion.h"
+
+#include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/TimelineSet.h"
+#include "ProjectFiles/ProjectSession.h"
 #include "Shell/ProjectHeaderState.h"
 #include "Shell/ProjectMenuItems.h"
 #include "Shell/ProjectNameEdit.h"
-
-#include "ApplicationModel/AppModel.h"
 #include "Support/ModelSamples.h"
 
 #include <QDir>
@@ -41,7 +44,7 @@ TEST(ProjectHeaderState, FollowsTheFileTheContentAndTheEdits) {
     const Path folder = home() / "Videos" / "Trips" / "Trip";
     const auto saved = [folder](ModelFixture& f) {
         f.addRide();
-        ASSERT_TRUE(f.model.saveProject(folder / "Trip.json"));
+        ASSERT_TRUE(ProjectSession::of(f.model).saveProject(folder / "Trip.json"));
     };
     const std::string newHelp = "Click to name the project and save it in the projects folder";
     const std::string savedHelp = "Click to rename the project (its folder and file too)";
@@ -121,7 +124,7 @@ TEST(ProjectMenuItems, ShowTheGroupsTheProjectHas) {
     {
         SCOPED_TRACE("content without media: a second timeline");
         ModelFixture f;
-        f.model.newTimeline();
+        TimelineSet::of(f.model).newTimeline();
         const auto items = projectMenuItems(f.model);
         EXPECT_EQ(items.front(), (ProjectMenuItem{A::none, "All Media Is in the Project", false}));
         EXPECT_EQ(find(items, A::analyzeEngine), nullptr);
@@ -267,7 +270,7 @@ TEST(RecentTitles, NamesShareATitleOnlyWithTheirFolder) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.list);
         std::vector<std::string> titles;
-        for (const auto& url : row.recents) titles.push_back(AppModel::recentTitle(url, row.recents));
+        for (const auto& url : row.recents) titles.push_back(ProjectSession::recentTitle(url, row.recents));
         EXPECT_EQ(titles, row.titles);
     }
 }

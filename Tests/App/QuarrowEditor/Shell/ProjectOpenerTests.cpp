@@ -1,6 +1,9 @@
 #include "Shell/ProjectOpener.h"
 
+#include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/TimelineSet.h"
 #include "Platform/Foundation/AtomicFile.h"
+#include "ProjectFiles/ProjectSession.h"
 #include "Shell/MainWindowRules.h"
 #include "Support/BackgroundTask.h"
 #include "Support/Fixtures.h"
@@ -79,9 +82,9 @@ TEST(ProjectOpener, AnEmptyObjectOpensAnEmptyProjectInTheEditWorkspace) {
 
 TEST(ProjectOpener, AProjectWithClipsOpensInTheTimelineWorkspace) {
     Opening f;
-    f.model.addToTimeline(f.addPhoto());
-    ASSERT_TRUE(f.model.saveProject(f.folder / "Shots" / "Shots.json"));
-    f.model.newProject();
+    TimelineSet::of(f.model).addToTimeline(f.addPhoto());
+    ASSERT_TRUE(ProjectSession::of(f.model).saveProject(f.folder / "Shots" / "Shots.json"));
+    ProjectSession::of(f.model).newProject();
     EXPECT_EQ(f.openAndWait(f.folder / "Shots" / "Shots.json"), true);
     EXPECT_EQ(f.model.timeline().size(), 1u);
     EXPECT_EQ(f.model.mode(), WorkspaceMode::timeline);
@@ -109,7 +112,8 @@ TEST(ProjectOpener, ANewProjectMadeWhileTheFileIsReadIsNotReplacedByIt) {
     const fs::path url = f.file("Late.json", "{}");
     bool answered = false;
     f.opener.open(url, [&](bool) { answered = true; });
-    f.model.newProject();  // the read cannot have come back: its result is delivered by the event loop
+    ProjectSession::of(f.model)
+        .newProject();  // the read cannot have come back: its result is delivered by the event loop
     ASSERT_TRUE(waitFor([] { return WorkPools::runningCount() == 0; }));
     EXPECT_FALSE(answered);
     EXPECT_FALSE(f.model.projectURL());

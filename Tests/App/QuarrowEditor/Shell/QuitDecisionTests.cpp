@@ -1,6 +1,9 @@
 #include "Shell/QuitDecision.h"
 
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/AppSettings.h"
+#include "ApplicationModel/RunningWork.h"
+#include "ProjectFiles/ProjectSession.h"
 #include "Support/ModelSamples.h"
 #include "Support/RecordingOutput.h"
 #include "Support/WaitFor.h"
@@ -79,10 +82,10 @@ struct Quitting : testing::ModelFixture {
     TaskHandle runExport(bool ignoresStop = false) {
         auto state = std::make_shared<TaskHandle::State>();
         const auto id = base::Uuid::random();
-        model.exportTasks()[id] = TaskHandle(state);
+        RunningWork::of(model).exportTasks()[id] = TaskHandle(state);
         if (!ignoresStop)
             stoppers.push_back([this, state, id] {
-                if (state->stop.stop_requested()) model.exportTasks().erase(id);
+                if (state->stop.stop_requested()) RunningWork::of(model).exportTasks().erase(id);
             });
         return TaskHandle(state);
     }
@@ -110,16 +113,16 @@ TEST(QuitDecision, ListJoinsPhrasesForASentence) {
 
 TEST(QuitDecision, TheStopQuestionNamesTheRunningWork) {
     Quitting q;
-    q.model.renderTasks()[base::Uuid::random()] = TaskHandle(std::make_shared<TaskHandle::State>());
+    RunningWork::of(q.model).renderTasks()[base::Uuid::random()] = TaskHandle(std::make_shared<TaskHandle::State>());
     q.runExport();
-    EXPECT_EQ(q.model.runningWork(), std::vector<std::string>{"rendering 2 videos"});
+    EXPECT_EQ(RunningWork::of(q.model).runningWork(), std::vector<std::string>{"rendering 2 videos"});
     // One phrase, whatever it counts: the singular text.
-    EXPECT_EQ(QuitDecision::stopQuestion(q.model.runningWork()).informative,
+    EXPECT_EQ(QuitDecision::stopQuestion(RunningWork::of(q.model).runningWork()).informative,
               "Quitting stops it before it's finished. You can start it again later.");
 
     q.model.setCopyStatus(CopyStatus{"a.mp4", 1, 2, 0.5});
     q.model.setEngineJobs({EngineJob{base::Uuid::random(), "Enduro loop", {}, 0}});
-    const auto question = QuitDecision::stopQuestion(q.model.runningWork());
+    const auto question = QuitDecision::stopQuestion(RunningWork::of(q.model).runningWork());
     EXPECT_EQ(question.message,
               "Stop rendering 2 videos, copying media into the project and reading the engine sound of Enduro loop?");
     EXPECT_EQ(question.informative, "Quitting stops them before they're finished. You can start them again later.");
@@ -127,9 +130,9 @@ TEST(QuitDecision, TheStopQuestionNamesTheRunningWork) {
                                                                    {"Cancel", QuitQuestion::Role::cancel}}));
 
     q.model.setEngineJobs({EngineJob{base::Uuid::random(), "a", {}, 0}, EngineJob{base::Uuid::random(), "b", {}, 0}});
-    EXPECT_EQ(q.model.runningWork().back(), "reading the engine sound of 2 rides");
-    q.model.exportTasks().clear();
-    EXPECT_EQ(q.model.runningWork().front(), "rendering a video");
+    EXPECT_EQ(RunningWork::of(q.model).runningWork().back(), "reading the engine sound of 2 rides");
+    RunningWork::of(q.model).exportTasks().clear();
+    EXPECT_EQ(RunningWork::of(q.model).runningWork().front(), "rendering a video");
 }
 
 TEST(QuitDecision, QuestionsFollowEditedAndRunningWorkAndTheAnswersDecide) {
@@ -186,7 +189,7 @@ TEST(QuitDecision, QuestionsFollowEditedAndRunningWorkAndTheAnswersDecide) {
         EXPECT_EQ(q.window.replied, row.quits);
         EXPECT_FALSE(q.decision->asking());
         if (row.running) {
-            EXPECT_EQ(q.model.exportTasks().empty(), row.workStopped);
+            EXPECT_EQ(RunningWork::of(q.model).exportTasks().empty(), row.workStopped);
         }
     }
 }
@@ -207,17 +210,17 @@ TEST(QuitDecision, QuitOptionQuitsAtOnceWithoutWritingPendingPosts) {
     Quitting q({"--quit"});
     q.edit();
     q.runExport();
-    q.model.postSaveTasks()[base::Uuid::random()] = TaskHandle(std::make_shared<TaskHandle::State>());
+    RunningWork::of(q.model).postSaveTasks()[base::Uuid::random()] = TaskHandle(std::make_shared<TaskHandle::State>());
     q.window.quit();
     EXPECT_THAT(q.window.requests, ElementsAre(Reply::terminateNow));
-    EXPECT_EQ(q.model.postSaveTasks().size(), 1u);
+    EXPECT_EQ(RunningWork::of(q.model).postSaveTasks().size(), 1u);
 
     Quitting asks;
     auto pending = std::make_shared<TaskHandle::State>();
-    asks.model.postSaveTasks()[base::Uuid::random()] = TaskHandle(pending);
+    RunningWork::of(asks.model).postSaveTasks()[base::Uuid::random()] = TaskHandle(pending);
     asks.window.quit();
     EXPECT_THAT(asks.window.requests, ElementsAre(Reply::terminateNow));
-    EXPECT_TRUE(asks.model.postSaveTasks().empty());
+    EXPECT_TRUE(RunningWork::of(asks.model).postSaveTasks().empty());
     EXPECT_TRUE(pending->stop.stop_requested());
 }
 
@@ -225,15 +228,15 @@ TEST(QuitDecision, SavingAProjectWithAFileSavesItThereAndQuits) {
     Quitting q;
     q.edit();
     const fs::path file = q.scratch / "Trip" / "Trip.json";
-    ASSERT_TRUE(q.model.saveProject(file));
+    ASSERT_TRUE(ProjectSession::of(q.model).saveProject(file));
     q.addRide();
-    ASSERT_TRUE(q.model.isEdited());
+    ASSERT_TRUE(ProjectSession::of(q.model).isEdited());
     q.window.quit();
     EXPECT_EQ(q.window.asked.at(0).message, "Save changes to \u201cTrip\u201d before quitting?");
     q.window.answer(1000);
     q.advance(0.1);
     EXPECT_EQ(q.window.replied, true);
-    EXPECT_FALSE(q.model.isEdited());
+    EXPECT_FALSE(ProjectSession::of(q.model).isEdited());
 }
 
 TEST(QuitDecision, SavingAnUntitledProjectWaitsForTheSaveSheet) {
@@ -244,7 +247,7 @@ TEST(QuitDecision, SavingAnUntitledProjectWaitsForTheSaveSheet) {
     ASSERT_EQ(q.model.saveSheet(), SaveSheetRequest::save());
     q.advance(30);
     EXPECT_EQ(q.window.replied, std::nullopt);  // the sheet is open as long as the person needs
-    ASSERT_TRUE(q.model.saveProject(q.scratch / "Mine" / "Mine.json"));
+    ASSERT_TRUE(ProjectSession::of(q.model).saveProject(q.scratch / "Mine" / "Mine.json"));
     q.model.setSaveSheet(std::nullopt);
     q.advance(0.1);
     EXPECT_EQ(q.window.replied, true);
@@ -259,7 +262,7 @@ TEST(QuitDecision, WorkThatIgnoresItsStopReleasesTheQuitAfterFiveSeconds) {
     EXPECT_EQ(q.window.replied, std::nullopt);
     q.advance(0.2);
     EXPECT_EQ(q.window.replied, true);
-    EXPECT_EQ(q.model.exportTasks().size(), 1u);
+    EXPECT_EQ(RunningWork::of(q.model).exportTasks().size(), 1u);
 }
 
 TEST(QuitDecision, TheQuitTestAnswersByScriptAndPrintsWhatHappens) {
@@ -280,9 +283,9 @@ TEST(QuitDecision, TheQuitTestAnswersByScriptAndPrintsWhatHappens) {
                             "try-quit: asks \u201cSave changes to \u201cUntitled Project\u201d before quitting?\u201d "
                             "[\"Save\", \"Don't Save\", \"Cancel\"]",
                             "try-quit: answers save", "try-quit: answers sheet-save", "try-quit: quits"));
-    const std::string name = AppSettings::safeName(q.model.suggestedProjectName());
+    const std::string name = AppSettings::safeName(ProjectSession::of(q.model).suggestedProjectName());
     EXPECT_EQ(q.model.projectURL(), q.scratch / "Projects" / name / (name + ".json"));
-    EXPECT_TRUE(q.model.exportTasks().empty());
+    EXPECT_TRUE(RunningWork::of(q.model).exportTasks().empty());
     EXPECT_EQ(q.output.entries.size(), 2 * q.output.lines().size());  // each line flushed
 }
 
@@ -309,7 +312,7 @@ TEST(QuitDecision, TheQuitTestWaitsForImportsAndReopensAClosedWindow) {
     q.window.answer(1001);  // a person cancels
     EXPECT_EQ(q.window.replied, false);
     EXPECT_EQ(q.output.lines().back(), "try-quit: stays open");
-    EXPECT_EQ(q.model.exportTasks().size(), 1u);
+    EXPECT_EQ(RunningWork::of(q.model).exportTasks().size(), 1u);
 }
 
 TEST(QuitDecision, WithoutTheQuitTestNothingIsPrinted) {

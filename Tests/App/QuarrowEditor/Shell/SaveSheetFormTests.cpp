@@ -1,7 +1,10 @@
 #include "Shell/SaveSheetForm.h"
 
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/AppSettings.h"
+#include "ApplicationModel/PhotoItem.h"
 #include "Platform/Foundation/AtomicFile.h"
+#include "ProjectFiles/ProjectSession.h"
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
 #include "Support/WaitFor.h"
@@ -190,7 +193,7 @@ TEST(SaveSheetFollowUp, ASaveBeforeCopyingMediaAsksTheCopyQuestionAfterThePause)
     const quarrow::testing::ScratchDirectory scratch;
     ModelFixture f;
     const auto photo = f.addPhoto();
-    ASSERT_TRUE(f.model.saveProject(scratch / "Trip" / "Trip.json"));
+    ASSERT_TRUE(ProjectSession::of(f.model).saveProject(scratch / "Trip" / "Trip.json"));
 
     runSaveSheetFollowUp(f.model, SaveSheetRequest::beforeCopyMedia(), true, true);
     f.scheduler.advance(0.39);

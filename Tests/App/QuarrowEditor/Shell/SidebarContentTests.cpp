@@ -1,5 +1,8 @@
 #include "Shell/SidebarContent.h"
 
+#include "ApplicationModel/AppSettings.h"
+#include "ApplicationModel/PhotoItem.h"
+#include "ProjectFiles/ProjectSession.h"
 #include "Shell/FileFactsCache.h"
 #include "Support/FakeVolumes.h"
 #include "Support/Fixtures.h"
@@ -302,10 +305,10 @@ TEST(SidebarContent, ExportsKeyFollowsThePreferenceTheProjectAndTheRevision) {
     writeFile(scratch.path() / "Exports/new.png", 10);
     fs::last_write_time(scratch.path() / "Exports/old.mp4",
                         fs::last_write_time(scratch.path() / "Exports/new.png") - std::chrono::hours(1));
-    EXPECT_EQ(AppModel::exportFiles(ExportsKey::of(f.model).folder), f.model.exportFiles());
-    EXPECT_THAT(f.model.exportFiles(),
+    EXPECT_EQ(ProjectSession::exportFiles(ExportsKey::of(f.model).folder), ProjectSession::of(f.model).exportFiles());
+    EXPECT_THAT(ProjectSession::of(f.model).exportFiles(),
                 ElementsAre(scratch.path() / "Exports/new.png", scratch.path() / "Exports/old.mp4"));
-    EXPECT_THAT(AppModel::exportFiles(scratch.path() / "missing"), IsEmpty());
+    EXPECT_THAT(ProjectSession::exportFiles(scratch.path() / "missing"), IsEmpty());
 }
 
 TEST(SidebarContent, ExpandFilesOpensEveryListWhateverTheSet) {

@@ -1,5 +1,9 @@
 #include "Shell/SidebarMenus.h"
 
+#include "ApplicationModel/ActivityItem.h"
+#include "ApplicationModel/PhotoItem.h"
+#include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/TimelineSet.h"
 #include "QuarrowKit/Activity/ActivityFile.h"
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
@@ -121,7 +125,7 @@ TEST(SidebarMenus, RideMenuActionsActOnTheModelAtOnce) {
     entry(rideMenu(f.model, ride), "Add Clip to Main").action();
     EXPECT_EQ(f.model.timeline().size(), 1u);
     entry(rideMenu(f.model, ride), "Add to Shorts").action();
-    EXPECT_EQ(f.model.summary(shorts).clips, 1);
+    EXPECT_EQ(TimelineSet::of(f.model).summary(shorts).clips, 1);
     EXPECT_EQ(f.model.timeline().size(), 1u) << "the active timeline is left alone";
 
     f.addActivity();
@@ -141,7 +145,7 @@ TEST(SidebarMenus, PhotoMenuAddsToTheActiveOrAnotherTimelineAndRemoves) {
     const auto menu = photoMenu(f.model, photo);
     EXPECT_THAT(menuTitles(menu), ElementsAre("Add to Main", "Add to ▸ [Add to Shorts]", "—", "Remove"));
     entry(menu, "Add to Shorts").action();
-    EXPECT_EQ(f.model.summary(second).clips, 1);
+    EXPECT_EQ(TimelineSet::of(f.model).summary(second).clips, 1);
     EXPECT_THAT(f.model.timeline(), IsEmpty());
     entry(menu, "Add to Main").action();
     EXPECT_EQ(f.model.timeline().size(), 1u);

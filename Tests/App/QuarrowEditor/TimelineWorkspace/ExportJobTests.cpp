@@ -1,8 +1,11 @@
 #include "TimelineWorkspace/ExportJob.h"
 
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/RunningWork.h"
 #include "Platform/Foundation/Cancellation.h"
 #include "QuarrowKit/Core/QuarrowError.h"
+#include "QuarrowKit/Render/ExportPreset.h"
+#include "QuarrowKit/Rides/Composition/BuiltComposition.h"
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
 #include "Support/WaitFor.h"
@@ -99,9 +102,9 @@ struct JobFixture : testing::ModelFixture {
 TEST(ExportJob, IsListedAsRunningWorkUntilItHasWrittenItsFile) {
     JobFixture f;
     f.start();
-    ASSERT_EQ(f.model.exportTasks().size(), 1u);
-    EXPECT_EQ(f.model.exportTasks().at(f.run.id), f.run.task);
-    EXPECT_EQ(f.model.runningWork(), std::vector<std::string>{"rendering a video"});
+    ASSERT_EQ(RunningWork::of(f.model).exportTasks().size(), 1u);
+    EXPECT_EQ(RunningWork::of(f.model).exportTasks().at(f.run.id), f.run.task);
+    EXPECT_EQ(RunningWork::of(f.model).runningWork(), std::vector<std::string>{"rendering a video"});
     ASSERT_TRUE(waitFor([&] { return !f.reports.empty(); }));
     EXPECT_EQ(f.reports.back(), 0.25);
     EXPECT_EQ(f.model.exportsRevision(), 0);
@@ -111,8 +114,8 @@ TEST(ExportJob, IsListedAsRunningWorkUntilItHasWrittenItsFile) {
     EXPECT_EQ(f.end->kind, ExportEnd::Kind::written);
     EXPECT_EQ(f.reports.back(), 1);
     EXPECT_EQ(contentOf(f.target()), "video");
-    EXPECT_TRUE(f.model.exportTasks().empty());
-    EXPECT_TRUE(f.model.runningWork().empty());
+    EXPECT_TRUE(RunningWork::of(f.model).exportTasks().empty());
+    EXPECT_TRUE(RunningWork::of(f.model).runningWork().empty());
     EXPECT_EQ(f.model.exportsRevision(), 1);
 }
 
@@ -152,7 +155,7 @@ TEST(ExportJob, AFailureOfTheBuilderOrTheWriterEndsItWithTheReason) {
         ASSERT_TRUE(waitFor([&] { return f.end.has_value(); }));
         EXPECT_EQ(f.end->kind, ExportEnd::Kind::failed);
         EXPECT_EQ(f.end->error, row.want);
-        EXPECT_TRUE(f.model.exportTasks().empty());
+        EXPECT_TRUE(RunningWork::of(f.model).exportTasks().empty());
         EXPECT_EQ(f.model.exportsRevision(), 0);
     }
 }
@@ -164,11 +167,11 @@ TEST(ExportJob, ACancelledExportRemovesNothingAtItsName) {
     f.start();
     ASSERT_TRUE(waitFor([&] { return !f.reports.empty(); }));
     std::ofstream(f.target()) << "another export's video";
-    f.model.exportTasks().at(f.run.id).cancel();
+    RunningWork::of(f.model).exportTasks().at(f.run.id).cancel();
     ASSERT_TRUE(waitFor([&] { return f.end.has_value(); }));
     EXPECT_EQ(f.end->kind, ExportEnd::Kind::cancelled);
     EXPECT_EQ(contentOf(f.target()), "another export's video");
-    EXPECT_TRUE(f.model.exportTasks().empty());
+    EXPECT_TRUE(RunningWork::of(f.model).exportTasks().empty());
     EXPECT_EQ(f.model.exportsRevision(), 0);
 }
 
@@ -194,7 +197,7 @@ TEST(ExportJob, OutlivesItsListener) {
     ASSERT_TRUE(waitFor([&] { return !f.reports.empty(); }));
     f.listener.reset();
     f.standIn.release();
-    ASSERT_TRUE(waitFor([&] { return f.model.exportTasks().empty(); }));
+    ASSERT_TRUE(waitFor([&] { return RunningWork::of(f.model).exportTasks().empty(); }));
     EXPECT_EQ(f.model.exportsRevision(), 1);
     EXPECT_EQ(contentOf(f.target()), "video");
     EXPECT_FALSE(f.end.has_value());

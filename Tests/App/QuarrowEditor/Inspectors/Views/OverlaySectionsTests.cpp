@@ -1,6 +1,8 @@
 #include "Inspectors/Views/OverlaySections.h"
 
 #include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/TimelineSet.h"
+#include "ApplicationModel/UndoTracker.h"
 #include "Inspectors/OverlayOutput.h"
 #include "Inspectors/OverlayWidgetRows.h"
 #include "Inspectors/Views/EngineReadingNote.h"
@@ -332,8 +334,8 @@ TEST(OverlaySections, EachControlsEditIsOneStepThatTheControlFollowsThroughUndoA
         SCOPED_TRACE(row.name);
         Panel p;
         UndoManager manager;
-        p.model.addToTimeline(p.ride, false);
-        p.model.history().attach(&manager);
+        TimelineSet::of(p.model).addToTimeline(p.ride, false);
+        UndoTracker::of(p.model).history().attach(&manager);
         p.scheduler.advance(0.3);
         const auto steps = manager.undoCount();
         const std::pair both{true, true};
@@ -343,11 +345,11 @@ TEST(OverlaySections, EachControlsEditIsOneStepThatTheControlFollowsThroughUndoA
         EXPECT_EQ(row.edited(p), both) << "after the edit";
         p.scheduler.advance(0.3);
         EXPECT_EQ(manager.undoCount(), steps + 1);
-        p.model.history().undo();
+        UndoTracker::of(p.model).history().undo();
         EXPECT_EQ(row.edited(p), neither) << "after undo";
-        p.model.history().redo();
+        UndoTracker::of(p.model).history().redo();
         EXPECT_EQ(row.edited(p), both) << "after redo";
-        p.model.history().attach(nullptr);
+        UndoTracker::of(p.model).history().attach(nullptr);
     }
 }
 
@@ -358,7 +360,7 @@ TEST(OverlaySections, AtTheInspectorsWidthNoTextIsCut) {
         testing::ModelFixture f;
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         const auto ride = f.addRide(10);
-        f.model.newTimeline();
+        TimelineSet::of(f.model).newTimeline();
         auto o = f.model.overlay();
         o.widgets.insert(trace);
         o.move(map, WidgetSlot::bottomLeft, std::nullopt);

@@ -1,5 +1,6 @@
 #include "Inspectors/Views/TextSections.h"
 
+#include "ApplicationModel/RideItem.h"
 #include "Inspectors/Views/TextPanel.h"
 #include "RideEditor/EditorSession.h"
 #include "RideEditor/Views/EditorInspector.h"

@@ -1,7 +1,8 @@
 #include "ProjectFiles/Views/TimelineNameField.h"
+
+#include "ApplicationModel/TimelineSet.h"
 #include "ProjectFiles/Views/TimelinePrompts.h"
 #include "ProjectFiles/Views/TimelineSwitcher.h"
-
 #include "Support/ModelSamples.h"
 #include "Support/Views/Alert.h"
 
@@ -110,11 +111,11 @@ TEST(TimelineNameField, ReturnAndLeavingCommitOnceEscapeDrops) {
 TEST(TimelineNameField, KeepsTheDraftWhileFocusedAndShowsRenamesOtherwise) {
     FieldFixture f;
     f.type("Typing");
-    f.model.renameTimeline(f.model.activeTimelineID(), "From the prompt");
+    TimelineSet::of(f.model).renameTimeline(f.model.activeTimelineID(), "From the prompt");
     EXPECT_EQ(f.field->text(), "Typing");
     QTest::keyClick(f.field, Qt::Key_Escape);
     EXPECT_EQ(f.field->text(), "From the prompt");
-    f.model.renameTimeline(f.model.activeTimelineID(), "Undone");
+    TimelineSet::of(f.model).renameTimeline(f.model.activeTimelineID(), "Undone");
     EXPECT_EQ(f.field->text(), "Undone");
 }
 
@@ -171,9 +172,9 @@ TEST(TimelineSwitcher, LabelFollowsTheActiveTimelineAndItsShape) {
     ModelFixture f;
     TimelineSwitcher switcher(f.model);
     EXPECT_EQ(switcher.text(), "Main");
-    f.model.newTimeline();
+    TimelineSet::of(f.model).newTimeline();
     EXPECT_EQ(switcher.text(), "Timeline 2");
-    f.model.renameTimeline(f.model.activeTimelineID(), "Shorts");
+    TimelineSet::of(f.model).renameTimeline(f.model.activeTimelineID(), "Shorts");
     EXPECT_EQ(switcher.text(), "Shorts");
     EXPECT_FALSE(switcher.icon().isNull());
 }

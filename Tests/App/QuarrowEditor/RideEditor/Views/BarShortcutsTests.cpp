@@ -1,4 +1,7 @@
 #include "RideEditor/EditorSession.h"
+
+#include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/TimelineSet.h"
 #include "RideEditor/Views/ClipBar.h"
 #include "RideEditor/Views/TransportBar.h"
 #include "Support/ModelSamples.h"
@@ -131,8 +134,8 @@ TEST(BarShortcuts, EveryKeyFiresOnceInEveryLayout) {
 TEST(BarShortcuts, ShiftAAddsAfterTheSelectedClipOnlyWithOne) {
     Bars bars(1600);
     auto other = bars.fixture.addRide(30);
-    bars.fixture.model.addToTimeline(bars.item, false);
-    bars.fixture.model.addToTimeline(other, false);
+    TimelineSet::of(bars.fixture.model).addToTimeline(bars.item, false);
+    TimelineSet::of(bars.fixture.model).addToTimeline(other, false);
     bars.fixture.model.setSelectedClipID(bars.fixture.model.timeline().front().id);
     QTest::keyClick(&bars.window, Qt::Key_A, Qt::ShiftModifier);
     ASSERT_EQ(bars.fixture.model.timeline().size(), 3u);

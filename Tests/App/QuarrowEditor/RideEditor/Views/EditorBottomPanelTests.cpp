@@ -1,4 +1,6 @@
 #include "ApplicationModel/AppSettings.h"
+
+#include "ApplicationModel/RideItem.h"
 #include "RideEditor/EditorSession.h"
 #include "RideEditor/Views/EditorBottomPanel.h"
 #include "RideEditor/Views/PanelResizeHandle.h"

@@ -1,7 +1,11 @@
 #include "Inspectors/Views/BeforeAfterOverlay.h"
+
+#include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/UndoTracker.h"
 #include "Inspectors/Views/TextLayoutOverlay.h"
 #include "Inspectors/Views/WidgetLayoutBar.h"
 #include "Inspectors/Views/WidgetLayoutOverlay.h"
+#include "QuarrowKit/Rides/Composition/BuiltComposition.h"
 #include "RideEditor/EditorPreview.h"
 #include "RideEditor/EditorSession.h"
 #include "RideEditor/Views/CropBar.h"
@@ -160,7 +164,7 @@ TEST(EditorOverlays, ADropChangesTheModelsOverlayOnceAndTheRebuiltPlacesEndTheWa
         if (field == AppModel::Field::overlay) ++writes;
     });
     UndoManager undo;
-    e.model.history().attach(&undo);
+    UndoTracker::of(e.model).history().attach(&undo);
 
     // Back in its own spot: nothing.
     const base::Rect place = overlay->widgets().front().second;
@@ -192,15 +196,15 @@ TEST(EditorOverlays, ADropChangesTheModelsOverlayOnceAndTheRebuiltPlacesEndTheWa
 
     // One undo step, which the preview follows back and forth.
     ASSERT_EQ(undo.undoCount(), 1u);
-    e.model.history().undo();
+    UndoTracker::of(e.model).history().undo();
     EXPECT_EQ(e.model.overlay().slot(kind), from);
     e.settle();
     EXPECT_EQ(placeOf(kind), place);
-    e.model.history().redo();
+    UndoTracker::of(e.model).history().redo();
     EXPECT_EQ(e.model.overlay().slot(kind), to);
     e.settle();
     EXPECT_NE(placeOf(kind), place);
-    e.model.history().attach(nullptr);
+    UndoTracker::of(e.model).history().attach(nullptr);
 }
 
 TEST(EditorOverlays, ReturnIsTheBarsDoneInWidgetModeAndTheStripsTrimInTrimMode) {

@@ -1,5 +1,7 @@
 #include "RideEditor/Views/EditorView.h"
 
+#include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/UndoTracker.h"
 #include "RideEditor/EditorSession.h"
 #include "RideEditor/Views/EditorInspector.h"
 #include "RideEditor/Views/TrimStrip.h"
@@ -38,7 +40,7 @@ struct Editor : testing::ModelFixture {
         item->setTexts({trail, summit});
         model.setVisibleLanes({});
         model.setEditorInspectorTab(EditorInspectorTab::widgets);
-        model.history().attach(&manager);
+        UndoTracker::of(model).history().attach(&manager);
         view = std::make_unique<EditorView>(model, item, LaunchArguments({"olvara"}));
         view->resize(1100, 700);
         view->show();
@@ -47,7 +49,7 @@ struct Editor : testing::ModelFixture {
     }
     ~Editor() {
         view.reset();
-        model.history().attach(nullptr);
+        UndoTracker::of(model).history().attach(nullptr);
     }
     void settle() { scheduler.advance(0.3); }
 

@@ -1,5 +1,6 @@
 #include "RideEditor/Views/EditorView.h"
 
+#include "ApplicationModel/RideItem.h"
 #include "Automation/Views/WindowAutomation.h"
 #include "RideEditor/EditorSession.h"
 #include "RideEditor/Views/EditorInspector.h"

@@ -1,5 +1,6 @@
 #include "RideEditor/Views/SensorInspector.h"
 
+#include "ApplicationModel/RideItem.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "RideEditor/EditorSession.h"
 #include "RideEditor/StreamGroup.h"

@@ -1,6 +1,9 @@
 #include "Shell/Views/ContentView.h"
 
+#include "ApplicationModel/AppSettings.h"
+#include "ApplicationModel/TimelineSet.h"
 #include "Platform/Foundation/AtomicFile.h"
+#include "ProjectFiles/ProjectSession.h"
 #include "Shell/MenuCommands.h"
 #include "Shell/Views/ModePicker.h"
 #include "Support/BackgroundTask.h"
@@ -107,8 +110,8 @@ TEST(ContentView, RequestsToOpenAskOnlyWhenUnsavedContentWouldBeLost) {
         {"saved and then edited",
          [](Window& w) {
              auto ride = w.addRide();
-             ASSERT_TRUE(w.model.saveProject(w.folder / "Coast" / "Coast.json"));
-             w.model.addToTimeline(ride, false);
+             ASSERT_TRUE(ProjectSession::of(w.model).saveProject(w.folder / "Coast" / "Coast.json"));
+             TimelineSet::of(w.model).addToTimeline(ride, false);
          },
          false,
          true,
@@ -117,7 +120,7 @@ TEST(ContentView, RequestsToOpenAskOnlyWhenUnsavedContentWouldBeLost) {
         {"the open project, unchanged",
          [](Window& w) {
              w.addRide();
-             ASSERT_TRUE(w.model.saveProject(w.folder / "Coast" / "Coast.json"));
+             ASSERT_TRUE(ProjectSession::of(w.model).saveProject(w.folder / "Coast" / "Coast.json"));
          },
          true,
          false,
@@ -168,8 +171,8 @@ TEST(ContentView, DiscardChangesOpensTheAskedFileAndCancelKeepsEverything) {
 TEST(ContentView, SaveAndOpenWithAFailingSaveOpensNothing) {
     Window w;
     auto ride = w.addRide();
-    ASSERT_TRUE(w.model.saveProject(w.folder / "Coast" / "Coast.json"));
-    w.model.addToTimeline(ride, false);
+    ASSERT_TRUE(ProjectSession::of(w.model).saveProject(w.folder / "Coast" / "Coast.json"));
+    TimelineSet::of(w.model).addToTimeline(ride, false);
     // The project's folder becomes a file, so the save cannot make it again.
     fs::remove_all(w.folder / "Coast");
     base::writeFileAtomically(w.folder / "Coast", "in the way");
@@ -260,9 +263,9 @@ TEST(ContentView, TheWorkspaceIsRebuiltForANewIdentityOnly) {
 
     w.model.setMode(WorkspaceMode::timeline);
     QPointer<QWidget> timeline = w.window.workspace();
-    w.model.addToTimeline(first, false);
+    TimelineSet::of(w.model).addToTimeline(first, false);
     EXPECT_EQ(w.window.workspace(), timeline.data());
-    w.model.newTimeline();
+    TimelineSet::of(w.model).newTimeline();
     EXPECT_FALSE(timeline) << "another active timeline, a fresh workspace";
 }
 
@@ -272,16 +275,16 @@ TEST(ContentView, TheTitleAndTheModePickerFollowTheModel) {
     auto ride = w.addRide();
     w.scheduler.advance(0.31);  // the import is a step of its own
     EXPECT_FALSE(w.window.isWindowModified()) << "a project without a file never shows the mark";
-    ASSERT_TRUE(w.model.saveProject(w.folder / "Coast" / "Coast.json"));
+    ASSERT_TRUE(ProjectSession::of(w.model).saveProject(w.folder / "Coast" / "Coast.json"));
     EXPECT_EQ(w.window.windowTitle(), QStringLiteral("Coast[*]"));
-    w.model.addToTimeline(ride, false);
+    TimelineSet::of(w.model).addToTimeline(ride, false);
     w.scheduler.advance(0.31);  // the edit becomes a step
     EXPECT_TRUE(w.window.isWindowModified());
     w.window.undoAction()->trigger();
     EXPECT_FALSE(w.window.isWindowModified()) << "undone back to the saved state";
     w.window.redoAction()->trigger();
     EXPECT_TRUE(w.window.isWindowModified());
-    ASSERT_TRUE(w.model.saveProject(*w.model.projectURL()));
+    ASSERT_TRUE(ProjectSession::of(w.model).saveProject(*w.model.projectURL()));
     EXPECT_FALSE(w.window.isWindowModified());
 
     SegmentedControl* picker = w.window.modePicker()->control();

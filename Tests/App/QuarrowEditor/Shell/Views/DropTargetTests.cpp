@@ -1,6 +1,9 @@
 #include "Shell/Views/DropTarget.h"
 
+#include "ApplicationModel/PhotoItem.h"
+#include "ApplicationModel/RideItem.h"
 #include "Platform/Foundation/AtomicFile.h"
+#include "ProjectFiles/MediaLibrary.h"
 #include "Shell/MenuCommands.h"
 #include "Shell/Views/RideList.h"
 #include "Support/Fixtures.h"
@@ -196,7 +199,7 @@ TEST(DropTarget, ImageDataIsWrittenToATemporaryFileThatTheImportKeepsInFromPhoto
     ASSERT_TRUE(s.enter(*data));
     EXPECT_TRUE(s.drop(*data));
     ASSERT_TRUE(waitFor([&] { return s.model.photos().size() == 1 && s.quiet() && dropFolders() == before; }));
-    const fs::path kept = AppModel::photosCopiesFolder() / "Coast view.jpg";
+    const fs::path kept = MediaLibrary::photosCopiesFolder() / "Coast view.jpg";
     EXPECT_EQ(s.model.photos()[0]->photo()->url(), kept);
     EXPECT_EQ(base::readFile(kept), jpeg);
     EXPECT_EQ(s.model.errorMessage(), std::nullopt);

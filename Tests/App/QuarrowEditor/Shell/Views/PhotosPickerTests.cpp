@@ -1,6 +1,8 @@
 #include "Shell/Views/ContentView.h"
 
+#include "ApplicationModel/PhotoItem.h"
 #include "Platform/Foundation/AtomicFile.h"
+#include "ProjectFiles/MediaLibrary.h"
 #include "Shell/MenuCommands.h"
 #include "Shell/Views/RideList.h"
 #include "Support/Fixtures.h"
@@ -83,7 +85,7 @@ TEST(PhotosPicker, PicksSeveralPhotosAndVideosInThePicturesFolderAndCopiesThemWi
     ASSERT_TRUE(waitFor([&] { return w.model.photos().size() == 2 && w.model.importing() == 0; }));
     EXPECT_EQ(w.model.photosCopying(), 0);
     EXPECT_FALSE(w.sidebarShows(SidebarRow::Kind::photosProgress));
-    const fs::path kept = AppModel::photosCopiesFolder();
+    const fs::path kept = MediaLibrary::photosCopiesFolder();
     EXPECT_EQ(w.model.photos()[0]->photo()->url().parent_path(), kept);
     EXPECT_TRUE(fs::exists(kept / "Canon_40D.jpg") && fs::exists(kept / "portrait_6.jpg"));
     EXPECT_TRUE(fs::exists(canon) && fs::exists(portrait)) << "the picked files stay where they are";

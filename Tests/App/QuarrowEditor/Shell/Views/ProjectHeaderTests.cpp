@@ -1,6 +1,9 @@
 #include "Shell/Views/ProjectHeader.h"
 
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/AppSettings.h"
+#include "ApplicationModel/RideItem.h"
+#include "ProjectFiles/ProjectSession.h"
 #include "Shell/Views/ProjectNameField.h"
 #include "Support/Contrast.h"
 #include "Support/ModelSamples.h"
@@ -77,7 +80,7 @@ TEST(ProjectNameField, ReturnRenamesOnceAndTheFocusLossAfterItDoesNothing) {
 
 TEST(ProjectNameField, ClickingElsewhereRenamesAsReturnDoes) {
     HeaderFixture f;
-    ASSERT_TRUE(f.model.saveProject(f.projectsFile("Trip")));
+    ASSERT_TRUE(ProjectSession::of(f.model).saveProject(f.projectsFile("Trip")));
     f.startEditing();
     QTest::keyClicks(f.field(), "Alps");
     QTest::mouseClick(f.elsewhere, Qt::LeftButton);
@@ -111,7 +114,7 @@ TEST(ProjectNameField, AnotherProjectDropsTheEditInProgress) {
     HeaderFixture f;
     f.startEditing();
     QTest::keyClicks(f.field(), "Alps");
-    ASSERT_TRUE(f.model.saveProject(f.projectsFile("Other")));
+    ASSERT_TRUE(ProjectSession::of(f.model).saveProject(f.projectsFile("Other")));
     EXPECT_FALSE(f.header->nameField()->isEditing());
     QTest::mouseClick(f.elsewhere, Qt::LeftButton);
     QApplication::processEvents();
@@ -121,7 +124,7 @@ TEST(ProjectNameField, AnotherProjectDropsTheEditInProgress) {
 
 TEST(ProjectNameField, RenameProjectStartsEditingAndAnswersTheRequest) {
     HeaderFixture f;
-    ASSERT_TRUE(f.model.saveProject(f.projectsFile("Trip")));
+    ASSERT_TRUE(ProjectSession::of(f.model).saveProject(f.projectsFile("Trip")));
     f.model.setRenamingProject(true);
     EXPECT_FALSE(f.model.renamingProject());
     EXPECT_TRUE(f.header->nameField()->isEditing());
@@ -132,7 +135,7 @@ TEST(ProjectNameField, RenameProjectStartsEditingAndAnswersTheRequest) {
 TEST(ProjectHeader, FollowsAnEditOfAnItemOnceEditsRest) {
     HeaderFixture f;
     const auto ride = f.addRide();
-    ASSERT_TRUE(f.model.saveProject(f.projectsFile("Trip")));
+    ASSERT_TRUE(ProjectSession::of(f.model).saveProject(f.projectsFile("Trip")));
     auto* save = f.header->saveButton();
     ASSERT_TRUE(waitFor([&] { return f.header->state().status.starts_with("Saved"); }));
     EXPECT_FALSE(save->isVisible());
@@ -151,7 +154,7 @@ TEST(ProjectHeader, FollowsAnEditOfAnItemOnceEditsRest) {
 
     QTest::mouseClick(save, Qt::LeftButton);
     EXPECT_TRUE(waitFor([&] { return !save->isVisible(); }));
-    EXPECT_FALSE(f.model.isEdited());
+    EXPECT_FALSE(ProjectSession::of(f.model).isEdited());
 }
 
 TEST(ProjectHeader, AnalyzingAllRidesIsShownDisabledWithWhy) {
@@ -174,7 +177,7 @@ TEST(ProjectHeader, ItsLinesStayReadableOnTheBox) {
     {
         HeaderFixture f;
         f.addRide();
-        ASSERT_TRUE(f.model.saveProject(f.projectsFile("Trip")));
+        ASSERT_TRUE(ProjectSession::of(f.model).saveProject(f.projectsFile("Trip")));
         ASSERT_TRUE(waitFor([&] { return f.header->state().status.starts_with("Saved"); }));
         // The box's fill, in the padding left of the symbol.
         const QImage picture = f.header->grab().toImage();

@@ -1,5 +1,7 @@
 #include "Shell/Views/AppDelegate.h"
 
+#include "ApplicationModel/AppSettings.h"
+#include "ApplicationModel/RunningWork.h"
 #include "Shell/MenuCommands.h"
 #include "Shell/QuitDecision.h"
 #include "Shell/Views/ContentQuitWindow.h"
@@ -60,9 +62,9 @@ struct Quitting : testing::ModelFixture {
     void runExport(bool ignoresStop) {
         auto state = std::make_shared<TaskHandle::State>();
         const auto id = base::Uuid::random();
-        model.exportTasks()[id] = TaskHandle(state);
+        RunningWork::of(model).exportTasks()[id] = TaskHandle(state);
         stoppers.push_back([this, state, id, ignoresStop] {
-            if (!ignoresStop && state->stop.stop_requested()) model.exportTasks().erase(id);
+            if (!ignoresStop && state->stop.stop_requested()) RunningWork::of(model).exportTasks().erase(id);
         });
     }
     void advance(double seconds) {
@@ -202,13 +204,13 @@ TEST(QuitWindow, TheSaveQuestionAfterTheStopQuestionSitsOnTheWindowNotOnTheClosi
     ASSERT_TRUE(waitFor([&] { return !stop; }));
     ASSERT_TRUE(save && save->isVisible());
     // Nothing is stopped before the last answer.
-    EXPECT_EQ(q.model.exportTasks().size(), 1u);
+    EXPECT_EQ(RunningWork::of(q.model).exportTasks().size(), 1u);
 
     save->press(1);
     ASSERT_TRUE(waitFor([&] { return !save; }));
     QCoreApplication::processEvents();
     q.advance(0.2);
-    EXPECT_TRUE(q.model.exportTasks().empty());
+    EXPECT_TRUE(RunningWork::of(q.model).exportTasks().empty());
     EXPECT_EQ(q.exits, 1);
 }
 

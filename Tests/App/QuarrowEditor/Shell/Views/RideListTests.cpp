@@ -1,5 +1,8 @@
 #include "Shell/Views/RideList.h"
 
+#include "ApplicationModel/AppSettings.h"
+#include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/TimelineSet.h"
 #include "RideEditor/SensorBadgeList.h"
 #include "Shell/MenuCommands.h"
 #include "Shell/Views/SidebarItemModel.h"
@@ -153,7 +156,7 @@ TEST(RideList, ABurstOfChangesRebuildsTheRowsOnceAndReadingThemCatchesUp) {
     const QSignalSpy resets(&rows, &QAbstractItemModel::modelReset);
     std::shared_ptr<RideItem> last;
     for (int i = 0; i < 5; ++i) last = f.addRide();
-    f.model.newTimeline();
+    TimelineSet::of(f.model).newTimeline();
     EXPECT_EQ(resets.count(), 0) << "nothing is rebuilt while the changes come";
     EXPECT_TRUE(f.find(Kind::ride, last->id()).isValid()) << "reading the rows brings them up to date";
     EXPECT_EQ(resets.count(), 1);
@@ -243,7 +246,7 @@ TEST(RideList, RowsTellTheirHelpAndTheirMenus) {
     auto list2 = f.model.timelines();
     list2.push_back(ProjectTimeline::fresh(base::Uuid::random(), "Shorts"));
     f.model.setTimelines(list2);
-    f.model.addToTimeline(ride, false);
+    TimelineSet::of(f.model).addToTimeline(ride, false);
     MusicBed song;
     song.url = "/music/song.m4a";
     f.model.setMusic(song);

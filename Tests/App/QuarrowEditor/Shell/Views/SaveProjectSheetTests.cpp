@@ -1,6 +1,8 @@
 #include "Shell/Views/SaveProjectSheet.h"
 
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/AppSettings.h"
+#include "ApplicationModel/PhotoItem.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"

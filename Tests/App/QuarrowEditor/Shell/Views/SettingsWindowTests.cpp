@@ -1,5 +1,6 @@
 #include "Shell/Views/SettingsWindow.h"
 
+#include "ApplicationModel/AppSettings.h"
 #include "Shell/MenuCommands.h"
 #include "Shell/Views/ContentView.h"
 #include "Shell/Views/PathLines.h"
@@ -37,7 +38,7 @@ using ::testing::ElementsAre;
 using Path = std::filesystem::path;
 using Target = SettingsWindow::Target;
 
-QString shown(const Path& path) { return QString::fromStdString(AppModel::homeAbbreviated(path)); }
+QString shown(const Path& path) { return QString::fromStdString(homeAbbreviated(path)); }
 
 EngineProfile bike(const std::string& name) {
     EngineProfile profile;

@@ -1,7 +1,12 @@
 #include "TimelineWorkspace/Views/ExportSheet.h"
 
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/AppSettings.h"
+#include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/RunningWork.h"
 #include "Platform/Foundation/Cancellation.h"
+#include "QuarrowKit/Render/ExportPreset.h"
+#include "QuarrowKit/Rides/Composition/BuiltComposition.h"
 #include "RideEditor/EditorExport.h"
 #include "Support/Command.h"
 #include "Support/Fixtures.h"
@@ -120,8 +125,8 @@ struct SheetFixture : testing::ModelFixture {
     }
     // An export left running by a failed expectation must not outlive what it writes into.
     ~SheetFixture() {
-        for (const auto& [id, task] : model.exportTasks()) task.cancel();
-        waitFor([&] { return model.exportTasks().empty(); });
+        for (const auto& [id, task] : RunningWork::of(model).exportTasks()) task.cancel();
+        waitFor([&] { return RunningWork::of(model).exportTasks().empty(); });
     }
 
     void open(ExportSubject subject) { sheet = openExportSheet(&window, model, std::move(subject), &desktop); }
@@ -192,7 +197,7 @@ TEST(ExportSheet, OpensOnTheTimelinesPresetAndChoosesAnotherWithItsWarning) {
     // A never-saved project exports into "Untitled" in the projects folder.
     const auto* folder = f.sheet->findChild<ElidedLabel*>();
     ASSERT_NE(folder, nullptr);
-    EXPECT_EQ(folder->text().toStdString(), AppModel::homeAbbreviated(f.dir / "Projects" / "Untitled" / "exports"));
+    EXPECT_EQ(folder->text().toStdString(), homeAbbreviated(f.dir / "Projects" / "Untitled" / "exports"));
 
     QTest::keyClick(f.sheet, Qt::Key_Escape);
     EXPECT_TRUE(waitFor([&] { return f.sheet.isNull(); }));
@@ -221,7 +226,7 @@ TEST(ExportSheet, ExportsTheClipAndASecondExportTakesTheNextName) {
 
     QTest::mouseClick(f.button("Export"), Qt::LeftButton);
     EXPECT_TRUE(f.sheet->isExporting());
-    EXPECT_EQ(f.model.exportTasks().size(), 1u);
+    EXPECT_EQ(RunningWork::of(f.model).exportTasks().size(), 1u);
     EXPECT_EQ(f.buttons(), std::vector<QString>{"Cancel export"});
     EXPECT_FALSE(f.card("youtube-1080p")->isEnabled());
     QTest::mouseClick(f.card("youtube-1080p"), Qt::LeftButton);
@@ -240,7 +245,7 @@ TEST(ExportSheet, ExportsTheClipAndASecondExportTakesTheNextName) {
     EXPECT_EQ(f.sheet->outputFile(), first);
     EXPECT_EQ(f.sheet->progress(), 1.0);
     EXPECT_EQ(f.bar()->value(), 100);
-    EXPECT_TRUE(f.model.exportTasks().empty());
+    EXPECT_TRUE(RunningWork::of(f.model).exportTasks().empty());
     EXPECT_EQ(f.model.exportsRevision(), 1);
     EXPECT_EQ(f.buttons(), (std::vector<QString>{"Show in Folder", "Share\u2026", "Done", "Export"}));
     EXPECT_FALSE(f.card("youtube-1080p")->isEnabled()) << "the choice stays with the written file";
@@ -292,7 +297,7 @@ TEST(ExportSheet, CancelLeavesNoFileAndFreesTheCardsEvenWhenAReportComesLate) {
     EXPECT_FALSE(f.bar()->isVisibleTo(f.sheet));
     EXPECT_TRUE(f.card("youtube-1080p")->isEnabled());
     EXPECT_EQ(f.buttons(), (std::vector<QString>{"Cancel", "Export"}));
-    EXPECT_TRUE(f.model.exportTasks().empty());
+    EXPECT_TRUE(RunningWork::of(f.model).exportTasks().empty());
     EXPECT_EQ(f.model.exportsRevision(), 0);
     QTest::mouseClick(f.card("youtube-1080p"), Qt::LeftButton);
     EXPECT_EQ(f.sheet->presetID(), "youtube-1080p");
@@ -322,7 +327,7 @@ TEST(ExportSheet, AFolderThatCannotTakeTheFileShowsTheError) {
         EXPECT_EQ(f.sheet->outputFile(), std::nullopt);
         EXPECT_TRUE(f.card("youtube-1080p")->isEnabled());
         EXPECT_EQ(f.buttons(), (std::vector<QString>{"Cancel", "Export"}));
-        EXPECT_TRUE(f.model.exportTasks().empty());
+        EXPECT_TRUE(RunningWork::of(f.model).exportTasks().empty());
         EXPECT_EQ(f.model.exportsRevision(), 0);
         if (folder.filename() == "exports") f.snapshot("export-error.png");
     }

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace quarrow::app {
+
+class AppModel;
+
+/// Makes A ride B and the reverse, carrying the pair's marks (mirrored, with new ids), framings and labels.
+void swapCompareRides(AppModel& model);
+
+}  // namespace quarrow::app

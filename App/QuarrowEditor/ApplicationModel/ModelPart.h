@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Platform/Foundation/Uuid.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace quarrow::app {
+
+/// A feature's controller that the model owns: the undo tracker, running work, the timeline set, the project
+/// session, the media library, and whatever a workspace adds. `AppModel::part` makes each on first use with
+/// the model and destroys them, the last made first, before the model's fields; a part that connects to the
+/// model's signals is a QObject and the context of its connections, so that they end with it.
+///
+/// A part offers `static Part& of(const AppModel&)`, defined in its own source file, so that its header needs
+/// no more of the model than `class AppModel;`. Work a part starts may be guarded by the model itself: the
+/// parts go before the model's QObject, and nothing is delivered in between. GUI thread only, as the model.
+class ModelPart {
+public:
+    using Id = base::Uuid;
+    using OptionalId = std::optional<base::Uuid>;
+    using Path = std::filesystem::path;
+    template <class T>
+    using Items = std::vector<std::shared_ptr<T>>;
+    using Done = std::function<void()>;
+
+    ModelPart() = default;
+    ModelPart(const ModelPart&) = delete;
+    ModelPart& operator=(const ModelPart&) = delete;
+    virtual ~ModelPart();
+};
+
+}  // namespace quarrow::app

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "ApplicationModel/ModelPart.h"
+#include "ApplicationModel/ProjectSnapshot.h"
+#include "QuarrowKit/Project/UndoHistory.h"
+
+#include <QObject>
+
+#include <memory>
+#include <set>
+
+namespace quarrow::app {
+
+class AppModel;
+
+/// Whole-project undo: the snapshot of what undo puts back, its restore, and the history that records a
+/// step whenever edits of anything a snapshot reads (`fieldRole`, told by `EditWatch`) come to rest.
+class UndoTracker final : public QObject, public ModelPart {
+public:
+    explicit UndoTracker(AppModel& model);
+    ~UndoTracker() override;
+    static UndoTracker& of(const AppModel& model);
+
+    /// The undoable state now (selections, workspace and saved state are outside it).
+    ProjectSnapshot undoSnapshot() const;
+    /// Puts a snapshot back, writing only what differs (the timeline list always), then repairs the
+    /// selections. Called by the history while it undoes or redoes.
+    void restore(const ProjectSnapshot& snapshot);
+    /// The project's undo history, made on first use: edits of anything a snapshot reads become one step
+    /// once they rest for 0.3 s on the scheduler. Opening and New Project reset it.
+    UndoHistory<ProjectSnapshot>& history();
+
+    /// Opens one undo work bracket, closed when the last copy of the token goes, so every way out of a
+    /// piece of work closes it.
+    std::shared_ptr<void> openWorkStep();
+    /// Undo work brackets opened by import and alignment work and not yet closed.
+    int openWorkStepsForTesting() const { return openWorkSteps_; }
+
+private:
+    void restoreTimelines(const ProjectSnapshot& snapshot, const ProjectSnapshot& now);
+    void restore(const ProjectSnapshot::RideState& state, const std::set<base::Uuid>& shifted);
+    void restore(const ProjectSnapshot::PhotoState& state);
+    void keepSelectionValid();
+
+    AppModel& model_;
+    std::unique_ptr<SettleTimer> settleTimer_;  // before the history, which waits on it
+    std::unique_ptr<UndoHistory<ProjectSnapshot>> history_;
+    int openWorkSteps_ = 0;
+};
+
+}  // namespace quarrow::app

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "ApplicationModel/ModelPart.h"
+#include "ApplicationModel/ModelRecords.h"
+#include "ProjectFiles/Drop.h"
+#include "Support/MediaCopier.h"
+#include "Support/Volumes.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QObject;
+
+namespace quarrow {
+class Ride;
+}  // namespace quarrow
+
+namespace quarrow::app {
+
+class AppModel;
+class PhotoItem;
+class RideItem;
+
+/// The project's media: importing files of every kind (and picks from Photos and drops), copying media
+/// into the project folder, where each file lies, and the items' thumbnails.
+class MediaLibrary final : public ModelPart {
+public:
+    explicit MediaLibrary(AppModel& model);
+    ~MediaLibrary() override;
+    static MediaLibrary& of(const AppModel& model);
+
+    // ── Import ──────────────────────────────────────────────────────────────────────────────────────
+    /// Imports files of any kind: copied into the project first as the copy preference says (when `copy`),
+    /// the first song as music, photos, activity files, and camera videos grouped into rides by recording;
+    /// new rides are then lined up with the activities. One undo step, whatever the way out. A file whose
+    /// path is not UTF-8 text is refused with a message naming it, since the project file could not hold it.
+    void importURLs(std::vector<Path> urls, bool copy, Done done = {});
+    /// Adds the activity files not yet in the project, one at a time on `longWork` (a file already there,
+    /// by standardized path, is skipped silently; a failing one names itself in `errorMessage`), then links
+    /// the rides without a link when anything was added.
+    void importActivities(std::vector<Path> urls, Done done = {});
+    /// The file types the import panel offers, as name filters ("*.mp4 *.MP4 …").
+    static std::vector<std::string> importTypes();
+
+    // ── Photos picks and drops ──────────────────────────────────────────────────────────────────────
+    /// Keeps each picked file in "From Photos" (`PhotosCopies`, on `longWork`, one after another), counting
+    /// them in `photosCopying` and the current file's copied share in `photosProgress`, then imports the
+    /// kept files. A file that cannot be kept shows "Couldn't get that from Photos: …"; the others go on.
+    void importFromPhotos(std::vector<Path> picked, Done done = {});
+    /// Imports what was dropped: files where they are, image and video data through "From Photos"; says
+    /// what can be imported when nothing of the drop could be used.
+    void importDrop(std::vector<DropItem> items, Done done = {});
+
+    // ── Media copies ────────────────────────────────────────────────────────────────────────────────
+    /// Whether an imported file is copied into the project under the preference.
+    bool needsCopy(const Path& url) const;
+    /// Copies the marked files (all outside the project folder with `all`, else those `needsCopy` picks)
+    /// into "media" on `longWork`, showing `copyStatus`; hands over the list to use instead (same order),
+    /// or none when the run was stopped ("Import stopped").
+    void copyIntoProject(std::vector<Path> urls, bool all, std::function<void(std::optional<std::vector<Path>>)> done);
+    /// Every media file the project uses, once each: chapters and GPX tracks, photos, activities, songs.
+    std::vector<Path> mediaFiles() const;
+    /// How many of `mediaFiles` lie outside the project folder.
+    int mediaOutsideCount() const;
+    /// The files with the other chapters of each camera video added, each once.
+    static std::vector<Path> withChapters(const std::vector<Path>& urls);
+    /// The name of the removable or external volume the file lies on; none for an internal one.
+    std::optional<std::string> removableVolume(const Path& url) const;
+    /// Where a media file lies: inside the project folder, on a removable volume, else in its folder. Asks
+    /// the volumes: not while painting.
+    FileLocation location(const Path& url) const;
+    /// What "Copy Media into Project…" would copy: the media outside the project folder that are there and
+    /// those missing, their bytes, the bytes another volume than the project's must hold and what that
+    /// volume has free (the nearest existing folder's, for a project folder not made yet).
+    MediaSummary mediaOutsideProject() const;
+    /// "Copy Media into Project…": the Save sheet first for a project without file, else the question
+    /// (`copyMediaPrompt`), or a message when nothing can be copied.
+    void askToCopyMedia();
+    /// Copies every media file outside the project folder into "media", points the project at the copies
+    /// (reopening it) and saves it; `done` at the end, whatever happened.
+    void copyMediaIntoProject(Done done = {});
+    /// Where removable volumes are told; the system's by default.
+    void setVolumes(std::shared_ptr<const Volumes> volumes);
+    /// The volumes told so far, the system's when none were set; safe to use on any thread.
+    std::shared_ptr<const Volumes> volumes() const;
+    /// Where imports look for "From Photos": the default folder's.
+    static Path photosCopiesFolder();
+
+    /// Copy runs take these steps, and stop as a stop request would once `stopWhen` (called on the copying
+    /// thread with each file's bytes so far) says so.
+    void setCopyForTesting(MediaCopier::Options options, std::function<bool(std::int64_t)> stopWhen) {
+        copyOptions_ = options;
+        copyStopForTesting_ = std::move(stopWhen);
+    }
+
+    // ── Thumbnails ──────────────────────────────────────────────────────────────────────────────────
+    /// Stores the photo's picture (at most 320 pixels) once made on `interactiveWork`; an unreadable photo
+    /// keeps none.
+    static void loadThumbnail(const std::shared_ptr<PhotoItem>& photo);
+    /// Stores the camera ride's sidebar picture, its frame at half its length but at most 3 s.
+    static void loadThumbnail(const std::shared_ptr<RideItem>& ride);
+    /// The ride's frame at `at` seconds, upright and at most 320 × 320; none when it cannot be made. Blocks
+    /// while it decodes: any thread but the GUI's.
+    static Image rideFrame(const Ride& ride, double at);
+    /// `rideFrame` on `interactiveWork`, handed to `done` on the GUI thread while `guard` lives.
+    static void thumbnail(std::shared_ptr<const Ride> ride, double at, const QObject* guard,
+                          std::function<void(Image)> done);
+
+private:
+    struct ImportRun;
+    struct ActivityRun;
+
+    /// The files whose paths a project file can hold; the others are named in `errorMessage`.
+    std::vector<Path> storableOnly(std::vector<Path> urls);
+    void importNextActivity(std::shared_ptr<ActivityRun> run);
+    void importStep(std::shared_ptr<ImportRun> run, int step);
+    void importPhotos(std::shared_ptr<ImportRun> run, std::vector<Path> urls);
+    void loadNextGroup(std::shared_ptr<ImportRun> run);
+    void finishImport(std::shared_ptr<ImportRun> run);
+
+    AppModel& model_;
+    std::shared_ptr<const Volumes> volumes_;
+    MediaCopier::Options copyOptions_;
+    std::function<bool(std::int64_t)> copyStopForTesting_;
+};
+
+}  // namespace quarrow::app

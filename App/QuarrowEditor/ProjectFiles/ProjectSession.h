@@ -1,0 +1,124 @@
+#pragma once
+
+#include "ApplicationModel/ModelPart.h"
+#include "ApplicationModel/ProjectTimeline.h"
+#include "Platform/Foundation/Date.h"
+#include "QuarrowKit/Project/ProjectDocument.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quarrow::app {
+
+class AppModel;
+
+/// The timelines read back from a project file, and the file names of the songs that could not be loaded.
+struct OpenedTimelines {
+    std::vector<ProjectTimeline> timelines;
+    std::vector<std::string> missingSongs;
+};
+
+/// The project as a file: the document made from the model and read back into it, opening, saving,
+/// renaming and starting anew, and the unsaved test (a signature of the document, taken again only after
+/// a change the file holds).
+class ProjectSession final : public ModelPart {
+public:
+    explicit ProjectSession(AppModel& model);
+    ~ProjectSession() override;
+    static ProjectSession& of(const AppModel& model);
+
+    // ── The document, open, save, new ───────────────────────────────────────────────────────────────
+    /// The whole project as the project file holds it; the active timeline from its working fields, the
+    /// older single-timeline keys from the first timeline. Linux makes no bookmarks: with `bookmarks` each
+    /// ride entry writes an empty list, and no other entry carries any. Changes nothing.
+    ProjectDocument makeDocument(bool bookmarks) const;
+    /// Replaces the project by the document's: activities, then rides one at a time, then photos (all read
+    /// on `longWork`), selection, comparison, look, timelines, bike and file, then marks it saved with the
+    /// file's date. What cannot be read is left out and named in one message. Calls `done` at the end; an
+    /// open or New Project started meanwhile supersedes it, and it then applies nothing more and never
+    /// calls `done`.
+    void open(ProjectDocument document, std::optional<Path> url, Done done = {});
+    /// Writes the project into the folder named after `url` (".part" then rename) and makes that file the
+    /// project's; an older loose file of the open project goes to the Trash. After an open that left
+    /// anything out, the first save keeps the file as opened beside it ("before save") and says so.
+    /// False, with "Couldn't save: …" in `errorMessage`, when the write fails.
+    bool saveProject(const Path& url);
+    /// Save: the save sheet for a project without file, else `saveProject` over its file.
+    void saveCurrent();
+    /// Takes the unsaved-changes signature now; `savedAt` = `date`, or now.
+    void markSaved(std::optional<base::Date> date);
+    /// The document without bookmarks and active timeline, encoded; none when it cannot be encoded.
+    std::optional<std::string> signature() const;
+    /// `signature()` in two halves: the document taken on the GUI thread, encoded on any thread.
+    ProjectDocument signatureDocument() const;
+    static std::optional<std::string> signatureOf(const ProjectDocument& document);
+    bool isEdited() const;
+    /// Rides, photos, activities, clips, a song or more than one timeline.
+    bool hasContent() const;
+    /// "Ride " and the first ride's (else photo's, else waiting file's) date, or "Untitled".
+    std::string suggestedProjectName() const;
+    /// The line under the project name: "New project", "Not saved", "Edited · not saved", "Saved …".
+    std::string projectStatus() const;
+    /// An empty, never-saved project with one timeline "Main"; the overlay, preset and widget totals stay.
+    void newProject();
+    /// Renames the project's folder and file to the cleaned name and rewrites the paths of the media inside
+    /// it (reopening the project); a project without file is saved under the name in the projects folder.
+    /// `done` gets true when the project carries the name (also when it already did), false when it was
+    /// refused or failed (with a message, except for a blank name). A folder that moved without its file
+    /// is moved back.
+    void renameProject(std::string_view name, std::function<void(bool)> done = {});
+    /// Moves a file or folder; a change of letter case alone goes through ".renaming-<UUID>". Throws the
+    /// file system's error.
+    static void rename(const Path& from, const Path& to);
+    /// Opens the document as the file `url`, keeping the workspace and, by position, the selections.
+    void reopen(ProjectDocument document, const Path& url, Done done = {});
+    /// The exported videos and pictures of the exports folder, newest first; none when it cannot be listed.
+    std::vector<Path> exportFiles() const;
+    /// The same listing of any folder; reads only the disk, so it may run on a worker.
+    static std::vector<Path> exportFiles(const Path& folder);
+    /// The Open Recent title: the project's name, with " — " and its folder when another entry has it too.
+    static std::string recentTitle(const Path& url, const std::vector<Path>& among);
+    /// The project file's name without its extension; none while never saved.
+    std::optional<std::string> projectName() const;
+    /// Calls `done` once, at the next change of `saveSheet`, whatever its value.
+    void waitForSaveSheet(Done done);
+
+    // ── Saved form of timelines ─────────────────────────────────────────────────────────────────────
+    /// The timeline as the project file stores it, naming items by their places in `rides` and `photos`.
+    /// Linux makes no bookmarks, so `bookmarks` changes nothing.
+    ProjectDocument::TimelineEntry timelineEntry(const ProjectTimeline& timeline, bool bookmarks) const;
+    /// Every timeline of a document, with the items it names looked up by document index (entries whose
+    /// item did not load are left out) and each song loaded once on `longWork`. Changes no field but
+    /// `musicLoading`.
+    void openTimelines(const ProjectDocument& document, const std::map<std::size_t, Id>& rideIDs,
+                       const std::map<std::size_t, Id>& photoIDs, std::function<void(OpenedTimelines)> done);
+
+private:
+    struct OpenRun;
+    struct OpenState;
+
+    std::vector<Path> projectMedia() const;
+    void openNextRide(std::shared_ptr<OpenRun> run);
+    void openPhotos(std::shared_ptr<OpenRun> run);
+    void finishOpen(std::shared_ptr<OpenRun> run);
+    void openEngineReadings(std::shared_ptr<OpenRun> run);
+    void completeOpen(std::shared_ptr<OpenRun> run, std::optional<std::string> signature, std::uint64_t changes);
+    void openNextTimeline(std::shared_ptr<OpenState> state);
+
+    AppModel& model_;
+    bool openWorking_ = false;  // an open holds the history's work bracket
+    bool openLeftOut_ = false;  // the open project left part of its file out
+    // `signature()` as of the last change the file holds, and the count of such changes it was taken at;
+    // none taken yet, so the first read encodes.
+    mutable std::optional<std::string> currentSignature_;
+    mutable std::optional<std::uint64_t> signatureAt_;
+};
+
+}  // namespace quarrow::app

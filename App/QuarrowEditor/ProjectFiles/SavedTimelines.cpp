@@ -1,0 +1,193 @@
+// The saved form of the project's timelines: each as the project file stores it, and every timeline of
+// a document read back with the items it names.
+
+#include "ProjectFiles/ProjectSession.h"
+
+#include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/PhotoItem.h"
+#include "ApplicationModel/RideItem.h"
+#include "Support/BackgroundTask.h"
+
+#include <algorithm>
+#include <charconv>
+#include <set>
+
+namespace quarrow::app {
+
+namespace {
+
+/// A title list's index key ("0", "12"): a whole decimal number and nothing else.
+std::optional<std::size_t> indexOfKey(const std::string& key) {
+    std::size_t index = 0;
+    const auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), index);
+    if (error != std::errc() || end != key.data() + key.size() || key.empty()) return std::nullopt;
+    return index;
+}
+
+template <class Items>
+std::optional<std::size_t> indexOf(const Items& items, const base::Uuid& id) {
+    const auto found = std::find_if(items.begin(), items.end(), [&](const auto& item) { return item->id() == id; });
+    if (found == items.end()) return std::nullopt;
+    return static_cast<std::size_t>(found - items.begin());
+}
+
+std::optional<base::Uuid> lookUp(const std::map<std::size_t, base::Uuid>& ids, std::optional<std::int64_t> index) {
+    if (!index || *index < 0) return std::nullopt;
+    const auto found = ids.find(static_cast<std::size_t>(*index));
+    if (found == ids.end()) return std::nullopt;
+    return found->second;
+}
+
+}  // namespace
+
+ProjectDocument::TimelineEntry ProjectSession::timelineEntry(const ProjectTimeline& timeline,
+                                                             bool /*bookmarks*/) const {
+    ProjectDocument::TimelineEntry entry;
+    entry.id = timeline.id;
+    entry.name = timeline.name;
+    entry.presetID = timeline.presetID;
+    entry.overlay = timeline.overlay;
+    entry.transition = timeline.transition;
+    entry.metrics = timeline.metrics;
+    for (const auto& clip : timeline.clips) {
+        const auto framings = clip.framings.byShape.empty() ? std::nullopt : std::optional(clip.framings);
+        if (const auto photo = indexOf(model_.photos(), clip.sourceID)) {
+            entry.clips.push_back(ClipEntry::forPhoto(static_cast<std::int64_t>(*photo), clip.end - clip.start,
+                                                      framings, clip.slowZoom, clip.transition));
+        } else if (const auto ride = indexOf(model_.rides(), clip.sourceID)) {
+            entry.clips.push_back(ClipEntry::forRide(static_cast<std::int64_t>(*ride), clip.start, clip.end, framings,
+                                                     clip.transition, clip.effects));
+        }
+    }
+    const auto textMap = [&](const auto& items) -> std::optional<IndexTextMap> {
+        IndexTextMap map;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const auto found = timeline.texts.find(items[i]->id());
+            if (found != timeline.texts.end() && !found->second.empty()) map[std::to_string(i)] = found->second;
+        }
+        if (map.empty()) return std::nullopt;
+        return map;
+    };
+    entry.rideTexts = textMap(model_.rides());
+    entry.photoTexts = textMap(model_.photos());
+    if (timeline.startFade > 0) entry.startFade = timeline.startFade;
+    if (timeline.endFade > 0) entry.endFade = timeline.endFade;
+    if (timeline.music) {
+        // Linux makes no bookmarks: the path alone finds the song again.
+        entry.music = MusicEntry{timeline.music->url.string(), std::nullopt, timeline.musicSettings};
+    }
+    return entry;
+}
+
+struct ProjectSession::OpenState {
+    std::vector<ProjectDocument::TimelineEntry> entries;
+    std::map<std::size_t, Id> rideIDs;
+    std::map<std::size_t, Id> photoIDs;
+    std::function<void(OpenedTimelines)> done;
+    std::size_t next = 0;
+    std::map<std::string, MusicBed> songs;  // by stored path: a song used by several timelines loads once
+    std::set<std::string> failed;
+    std::set<Id> ids;
+    OpenedTimelines result;
+};
+
+void ProjectSession::openTimelines(const ProjectDocument& document, const std::map<std::size_t, Id>& rideIDs,
+                                   const std::map<std::size_t, Id>& photoIDs,
+                                   std::function<void(OpenedTimelines)> done) {
+    auto state = std::make_shared<OpenState>();
+    state->entries = document.allTimelines();
+    state->rideIDs = rideIDs;
+    state->photoIDs = photoIDs;
+    state->done = std::move(done);
+    openNextTimeline(std::move(state));
+}
+
+void ProjectSession::openNextTimeline(std::shared_ptr<OpenState> state) {
+    while (state->next < state->entries.size()) {
+        const auto& entry = state->entries[state->next];
+        if (entry.music) {
+            const std::string& path = entry.music->path;
+            if (!state->songs.count(path) && !state->failed.count(path)) {
+                const std::string name = std::filesystem::path(path).filename().string();
+                std::error_code error;
+                if (!std::filesystem::exists(entry.music->url(), error)) {
+                    state->failed.insert(path);
+                    state->result.missingSongs.push_back(name);
+                } else {
+                    // Loaded off the GUI thread; this timeline is built when the song is back.
+                    model_.setMusicLoading(true);
+                    startTask(
+                        WorkPool::longWork, &model_,
+                        [url = entry.music->url()](std::stop_token stop) { return MusicBed::load(url, stop); },
+                        [this, state, path, name](TaskResult<MusicBed> song) mutable {
+                            if (song.ok()) {
+                                state->songs.emplace(path, std::move(song.value()));
+                            } else {
+                                state->failed.insert(path);
+                                state->result.missingSongs.push_back(name);
+                            }
+                            model_.setMusicLoading(false);
+                            openNextTimeline(std::move(state));
+                        });
+                    return;
+                }
+            }
+        }
+
+        ProjectTimeline timeline = ProjectTimeline::fresh(entry.id, entry.name);
+        if (!state->ids.insert(timeline.id).second) timeline.id = base::Uuid::random();
+        state->ids.insert(timeline.id);
+        for (const auto& stored : entry.clips) {
+            TimelineClip clip;
+            if (stored.photo) {
+                const auto source = lookUp(state->photoIDs, stored.photo);
+                if (!source) continue;
+                clip.sourceID = *source;
+                clip.start = 0;
+                clip.end = stored.end - stored.start;
+                clip.slowZoom = stored.slowZoom.value_or(true);
+            } else if (stored.ride) {
+                const auto source = lookUp(state->rideIDs, stored.ride);
+                if (!source) continue;
+                clip.sourceID = *source;
+                clip.start = stored.start;
+                clip.end = stored.end;
+                clip.effects = stored.effects.value_or(ClipEffects());
+            } else {
+                continue;
+            }
+            clip.framings = stored.framings.value_or(FramingSet());
+            clip.transition = stored.transition;
+            timeline.clips.push_back(std::move(clip));
+        }
+        timeline.presetID = entry.presetID;
+        timeline.overlay = entry.overlay;
+        timeline.transition = entry.transition;
+        timeline.metrics = entry.metrics;
+        timeline.startFade = entry.startFade.value_or(0);
+        timeline.endFade = entry.endFade.value_or(0);
+        if (entry.music) {
+            timeline.musicSettings = entry.music->settings;
+            if (const auto song = state->songs.find(entry.music->path); song != state->songs.end()) {
+                timeline.music = song->second;
+                if (!song->second.analysis.hasBeat()) timeline.musicSettings.snap = BeatSnap::off;
+            }
+        }
+        const auto readTexts = [&](const std::optional<IndexTextMap>& stored, const std::map<std::size_t, Id>& ids) {
+            if (!stored) return;
+            for (const auto& [key, titles] : *stored) {
+                const auto index = indexOfKey(key);
+                if (!index) continue;
+                if (const auto id = ids.find(*index); id != ids.end()) timeline.texts[id->second] = titles;
+            }
+        };
+        readTexts(entry.rideTexts, state->rideIDs);
+        readTexts(entry.photoTexts, state->photoIDs);
+        if (!timeline.clips.empty()) timeline.selectedClipID = timeline.clips.front().id;
+        state->result.timelines.push_back(std::move(timeline));
+        ++state->next;
+    }
+    if (state->done) state->done(std::move(state->result));
+}
+
+}  // namespace quarrow::app
