@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -56,6 +57,9 @@ private:
     void runStep(std::shared_ptr<Run> run, std::size_t index);
 
     void newProject(Run& run, Next next);
+    /// The file "--new-project" saves, or nothing when the option is absent or the file holds a project this
+    /// process did not make (said in `errorMessage`).
+    std::optional<std::filesystem::path> newProjectFile(const Run& run);
     void importFiles(Run& run, Next next);
     void startProjectRename(Run& run, Next next);
     void openProject(Run& run, Next next);
