@@ -7,9 +7,9 @@
 
 namespace quarrow::app {
 
-/// Pieces of the sentences that messages build around file names and paths. UTF-8 in and out; a byte
-/// sequence that is not UTF-8 is kept as it stands and counts as one character per byte sequence the
-/// text library reads as one.
+/// The texts that messages build around file names and paths. UTF-8 in and out; a byte sequence that is
+/// not UTF-8 is kept as it stands and counts as one character per byte sequence the text library reads as
+/// one.
 
 /// `name` between U+2068 FIRST STRONG ISOLATE and U+2069 POP DIRECTIONAL ISOLATE, so that its own
 /// direction (a Hebrew or Arabic name, a right-to-left override in a hostile one) stays inside it and the

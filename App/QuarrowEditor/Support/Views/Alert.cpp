@@ -17,8 +17,8 @@ namespace {
 // enough, and laying out megabytes of text would hold the window.
 constexpr qsizetype kTextLimit = 1000;
 
-// A piece of text with nowhere to break a line (a long path, a name without spaces) would widen the box to
-// its own width, up to a thousand pixels: each such piece gives way in its middle to fit the column, which
+// A run of text with nowhere to break a line (a long path, a name without spaces) would widen the box to
+// its own width, up to a thousand pixels: each such run gives way in its middle to fit the column, which
 // keeps a path's first folders and its file name.
 QString fittedToColumn(const QString& text, const QFontMetrics& metrics) {
     QString fitted;
@@ -26,13 +26,13 @@ QString fittedToColumn(const QString& text, const QFontMetrics& metrics) {
     QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
     qsizetype start = 0;
     for (qsizetype end = breaks.toNextBoundary(); end > start; start = end, end = breaks.toNextBoundary()) {
-        const QString piece = text.mid(start, end - start);
-        qsizetype word = piece.size();  // the spaces a line may end in take no room
-        while (word > 0 && piece[word - 1].isSpace()) --word;
-        if (metrics.horizontalAdvance(piece.left(word)) <= Alert::kTextWidth) {
-            fitted += piece;
+        const QString run = text.mid(start, end - start);
+        qsizetype word = run.size();  // the spaces a line may end in take no room
+        while (word > 0 && run[word - 1].isSpace()) --word;
+        if (metrics.horizontalAdvance(run.left(word)) <= Alert::kTextWidth) {
+            fitted += run;
         } else {
-            fitted += metrics.elidedText(piece.left(word), Qt::ElideMiddle, Alert::kTextWidth) + piece.mid(word);
+            fitted += metrics.elidedText(run.left(word), Qt::ElideMiddle, Alert::kTextWidth) + run.mid(word);
         }
     }
     return fitted;

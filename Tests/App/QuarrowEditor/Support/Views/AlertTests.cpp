@@ -184,7 +184,7 @@ TEST(Alert, ALongPathKeepsTheDialogsWidthAndAnIsolatedNameTheSentencesOrder) {
         const char* what;
         QString text;
         QString informative;
-        QString kept;  // a piece of the end that stays
+        QString kept;  // the end of the text that stays
     } rows[] = {
         {"a long path in the message", QStringLiteral("Couldn't open"),
          QStringLiteral("Couldn't open ") + longPath + QStringLiteral(". Is the SD card or drive connected?"),
