@@ -57,6 +57,8 @@ Alert::Alert(QWidget* window, const QString& text, const QString& informativeTex
     setWindowModality(Qt::WindowModal);
     setAttribute(Qt::WA_DeleteOnClose);
     setIcon(QMessageBox::NoIcon);
+    // Messages carry file names, which may look like markup.
+    setTextFormat(Qt::PlainText);
     // The end of a message often says what to do, so a cut keeps both ends.
     const QString shownText = measurableText(text, Qt::ElideMiddle, kTextLimit);
     const QString shownInformative = measurableText(informativeText, Qt::ElideMiddle, kTextLimit);
@@ -69,6 +71,7 @@ Alert::Alert(QWidget* window, const QString& text, const QString& informativeTex
         setText(fittedToColumn(shownText, label->fontMetrics()));
     }
     if (auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        label->setTextFormat(Qt::PlainText);  // the box's own format leaves this label guessing
         label->setMinimumWidth(kTextWidth);
         setInformativeText(fittedToColumn(shownInformative, label->fontMetrics()));
     }

@@ -259,5 +259,24 @@ TEST(Alert, AHugeMessageIsCutKeepingItsEnds) {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// Messages name files, and a file may be called anything: a name that looks like markup shows as it is.
+TEST(Alert, NamesThatLookLikeMarkupShowAsTheyAre) {
+    Window window;
+    const QString name = QStringLiteral("<b>Ride</b> &amp; <img src=x>.mp4");
+    QPointer<Alert> alert =
+        new Alert(&window.widget, name, QStringLiteral("Couldn't open ") + name + QStringLiteral("."),
+                  {{QStringLiteral("OK"), Role::normal}});
+    for (const char* labelName : {"qt_msgbox_label", "qt_msgbox_informativelabel"}) {
+        SCOPED_TRACE(labelName);
+        const auto* label = alert->findChild<QLabel*>(QString::fromLatin1(labelName));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        EXPECT_TRUE(label->text().contains(QStringLiteral("<b>Ride</b> &amp; <img src=x>")));
+    }
+    alert->open();
+    alert->press(0);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 }  // namespace
 }  // namespace quarrow::app
