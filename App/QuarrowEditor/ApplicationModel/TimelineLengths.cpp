@@ -18,6 +18,57 @@
 #include <limits>
 
 namespace quarrow::app {
+namespace {
+
+// A ride clip of a montage whose horizon lock is on, read before its ride's horizon track was: where its
+// segment stands, its clip, and the item whose read brings the track.
+struct AwaitedHorizon {
+    std::size_t segment;
+    TimelineClip clip;
+    std::shared_ptr<RideItem> item;
+};
+
+std::vector<AwaitedHorizon> awaitedHorizons(const std::vector<MontageSegment>& segments,
+                                            const std::vector<TimelineClip>& clips,
+                                            const std::function<std::shared_ptr<RideItem>(const base::Uuid&)>& itemOf) {
+    std::vector<AwaitedHorizon> awaited;
+    std::size_t index = 0;
+    for (const auto& clip : clips) {
+        if (index == segments.size()) break;
+        const MontageSegment& segment = segments[index];
+        // A clip whose source has left the project makes no segment; every segment bears its source's id.
+        if (segment.textKey() != clip.sourceID) continue;
+        const auto ride = segment.ride();
+        if (ride && segment.adjust().horizon > 0 && !ride->extras().horizon) {
+            if (auto item = itemOf(clip.sourceID)) awaited.push_back({index, clip, std::move(item)});
+        }
+        ++index;
+    }
+    return awaited;
+}
+
+// The segments with the horizon tracks that the reads brought, each laid on its ride as it was read with
+// the montage, so that nothing else of the item as it is now comes in.
+std::vector<MontageSegment> withHorizons(std::vector<MontageSegment> segments,
+                                         const std::vector<AwaitedHorizon>& awaited) {
+    for (const auto& [index, clip, item] : awaited) {
+        auto horizon = item->horizon();
+        if (!horizon) continue;
+        MontageSegment& segment = segments[index];
+        RideExtras extras = segment.ride()->extras();
+        extras.horizon = std::move(horizon);
+        auto levelled =
+            MontageSegment::forRide(segment.ride()->with(std::move(extras)), clip.start, clip.end, segment.framing(),
+                                    segment.adjust(), segment.transition(), clip.effects);
+        if (std::abs(levelled.duration() - segment.duration()) > 1e-9) levelled = levelled.playing(segment.duration());
+        levelled.setTexts(segment.texts());
+        levelled.setTextKey(segment.textKey());
+        segment = std::move(levelled);
+    }
+    return segments;
+}
+
+}  // namespace
 
 double TimelineSet::playLength(const TimelineClip& clip) const {
     if (clip.effects.changesTime()) {
@@ -120,9 +171,14 @@ void TimelineSet::montage(const Id& timelineID, const ExportPreset& preset,
     if (state->clips.empty()) return failed("The timeline " + state->name + " is empty.");
     std::vector<Id> sources;
     for (const auto& clip : state->clips) sources.push_back(clip.sourceID);
-    loadHorizons(sources, [this, state = std::move(*state), preset, done = std::move(done)]() mutable {
-        const base::Size size{static_cast<double>(preset.width), static_cast<double>(preset.height)};
-        auto built = segments(state, size);
+    // The clips and what they show are read together, now: an edit made while the horizons load belongs to
+    // the next export. The loads only add the horizon tracks that the rides read now lack.
+    const base::Size size{static_cast<double>(preset.width), static_cast<double>(preset.height)};
+    auto captured = segments(*state, size);
+    auto awaited = awaitedHorizons(captured, state->clips, [this](const Id& id) { return item(id); });
+    loadHorizons(sources, [this, state = std::move(*state), preset, done = std::move(done), size,
+                           captured = std::move(captured), awaited = std::move(awaited)]() mutable {
+        auto built = withHorizons(std::move(captured), awaited);
         startTask(
             WorkPool::longWork, &model_,
             [segments = std::move(built), state = std::move(state), size, preset](std::stop_token) {

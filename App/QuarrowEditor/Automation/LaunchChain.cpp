@@ -17,12 +17,14 @@
 #include "QuarrowKit/Render/ImageLook.h"
 #include "QuarrowKit/Widgets/WidgetKind.h"
 #include "Support/BackgroundTask.h"
+#include "Support/MessageText.h"
 #include "Support/Output.h"
 
 #include <QPointer>
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -164,11 +166,31 @@ void LaunchChain::runStep(std::shared_ptr<Run> run, std::size_t index) {
     });
 }
 
+std::optional<fs::path> LaunchChain::newProjectFile(const Run& run) {
+    const auto name = run.arguments.value("--new-project");
+    if (!name) return std::nullopt;
+    const std::string safe = AppSettings::safeName(*name);
+    const fs::path folder = model_.settings().projectsFolder();
+    const fs::path file = folder / safe / (safe + ".json");
+    // A project of that name is someone's work and stays as it is; the one an earlier run of this process
+    // made is saved over again, as every run that starts when the window shows again does.
+    std::error_code ignored;
+    if (!madeProjects_.contains(file) && fs::exists(fs::symlink_status(file, ignored))) {
+        model_.setErrorMessage("There's already a project called \u201c" + isolatedName(safe) + "\u201d in " +
+                               AppModel::homeAbbreviated(folder) + ". Pick another name.");
+        return std::nullopt;
+    }
+    return file;
+}
+
 void LaunchChain::newProject(Run& run, Next next) {
-    if (auto name = run.arguments.value("--new-project")) {
+    const auto file = newProjectFile(run);
+    if (auto name = run.arguments.value("--new-project"); name && file) {
         const std::string safe = AppSettings::safeName(*name);
         ProjectSession::of(model_).saveProject(model_.settings().projectsFolder() / safe / (safe + ".json"));
     }
+    // Only a save that went through makes the file this process's own.
+    if (file && model_.projectURL() == *file) madeProjects_.insert(*file);
     next();
 }
 

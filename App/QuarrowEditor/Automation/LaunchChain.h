@@ -5,8 +5,11 @@
 
 #include <QObject>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -32,7 +35,8 @@ const std::vector<ChainStep>& chainTable();
 
 /// The launch-argument automation: a run goes through the chain's steps one at a time on the GUI thread,
 /// each switched on by its option, and waits where a step sleeps (on the `Scheduler`) or awaits a model
-/// operation. No step stops the run and none reports an error of its own. The window starts a run each
+/// operation. No step stops the run; "--new-project" says when it refuses to replace a project this
+/// process did not make, the other steps report no error of their own. The window starts a run each
 /// time it is shown and cancels it when hidden; a cancelled run still performs every remaining step, its
 /// sleeps ending at once. GUI thread only; the model, host, scheduler and output must outlive it.
 class LaunchChain final : public QObject {
@@ -53,6 +57,9 @@ private:
     void runStep(std::shared_ptr<Run> run, std::size_t index);
 
     void newProject(Run& run, Next next);
+    /// The file "--new-project" saves, or nothing when the option is absent or the file holds a project this
+    /// process did not make (said in `errorMessage`).
+    std::optional<std::filesystem::path> newProjectFile(const Run& run);
     void importFiles(Run& run, Next next);
     void startProjectRename(Run& run, Next next);
     void openProject(Run& run, Next next);
@@ -88,6 +95,8 @@ private:
     Scheduler& scheduler_;
     Output& output_;
     std::shared_ptr<Run> current_;
+    /// The project files "--new-project" saved in this process.
+    std::set<std::filesystem::path> madeProjects_;
 };
 
 }  // namespace quarrow::app

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,11 +15,15 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace quarrow::app {
 namespace {
@@ -62,9 +67,10 @@ void writeFully(int fd, const char* buffer, std::int64_t length, const fs::path&
 }
 
 // Whether `candidate` is a regular file of `size` bytes whose sampled blocks equal the source's. A
-// candidate that cannot be read is another file; a source that cannot be read fails the copy.
+// candidate that cannot be read is another file; a source that cannot be read fails the copy. Opened
+// without waiting, so that a pipe of that name cannot hold the copy.
 bool sameRecording(int source, const fs::path& sourcePath, std::int64_t size, const fs::path& candidate) {
-    base::FileDescriptor fd(::open(candidate.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    base::FileDescriptor fd(::open(candidate.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     if (fd.get() < 0) return false;
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != size) return false;
@@ -89,6 +95,55 @@ bool sameRecording(int source, const fs::path& sourcePath, std::int64_t size, co
         if (std::memcmp(mine.get(), theirs.get(), static_cast<size_t>(read)) != 0) return false;
     }
     return true;
+}
+
+// Whether `name` is the part file that a `base::PartFile` of `target` makes: "<target's name>.<ten letters
+// and digits>.part", the name shortened when it would not fit with them.
+bool isPartFileOf(std::string_view name, std::string_view target) {
+    constexpr std::string_view kTail = ".part";
+    constexpr std::size_t kRandom = 10;
+    constexpr std::size_t kAdded = 1 + kRandom + kTail.size();
+    if (name.size() <= kAdded || !name.ends_with(kTail) || name[name.size() - kAdded] != '.') return false;
+    const std::string_view random = name.substr(name.size() - kAdded + 1, kRandom);
+    if (!std::all_of(random.begin(), random.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'v'); })) {
+        return false;
+    }
+    const std::string_view kept = name.substr(0, name.size() - kAdded);
+    return kept == target || (target.size() + kAdded > NAME_MAX && target.starts_with(kept));
+}
+
+// Whether a copy is filling `part` now. Each copy holds a lock on its part file from the moment it makes
+// it; the system lets go of the lock of a process that dies, so a part file nobody holds was left by one.
+bool beingFilled(const fs::path& part) {
+    base::FileDescriptor fd(::open(part.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (fd.get() < 0) return errno != ENOENT;
+    return ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0;
+}
+
+// The empty regular file at `destination` when no copy is filling it, with the part files it left, which
+// go when the name is taken over. A copy that dies after claiming its name leaves both. Nothing when the
+// file is another's or the folder cannot be listed.
+struct LeftEmpty {
+    struct stat info;
+    std::vector<fs::path> parts;
+};
+std::optional<LeftEmpty> leftEmpty(const fs::path& destination, const fs::path& ours) {
+    LeftEmpty left{};
+    if (::lstat(destination.c_str(), &left.info) != 0 || !S_ISREG(left.info.st_mode) || left.info.st_size != 0) {
+        return std::nullopt;
+    }
+    const std::string target = destination.filename().string();
+    std::error_code error;
+    for (fs::directory_iterator entry(destination.parent_path(), error), end; !error && entry != end;
+         entry.increment(error)) {
+        const fs::path& found = entry->path();
+        if (found.filename() == ours.filename() || !isPartFileOf(found.filename().string(), target)) continue;
+        if (beingFilled(found)) return std::nullopt;
+        left.parts.push_back(found);
+    }
+    if (error) return std::nullopt;
+    return left;
 }
 
 // The name a copy will take, made as an empty file so that no other copy takes it meanwhile (copies of
@@ -183,10 +238,20 @@ fs::path MediaCopier::copy(const fs::path& source, const fs::path& folder, const
     const std::string name = source.filename().string();
     const std::string stem = source.stem().string();
     const std::string extension = source.extension().string();
-    std::unique_ptr<ClaimedName> claimed;
+    // The part file is made before the name is claimed and stays until the copy is renamed over it: a name
+    // being filled always has a part file beside it, so an empty file without one was left by a copy that
+    // never finished.
+    std::unique_ptr<base::PartFile> part;
+    std::unique_ptr<ClaimedName> claimed;  // dropped before the part file, so the name is never bare
     for (int number = 1; !claimed; ++number) {
         if (number > kMaxNameNumber) throw base::FileError(folder / name, "cannot find a free name for a copy");
         const fs::path destination = folder / (number == 1 ? name : stem + " " + std::to_string(number) + extension);
+        part = std::make_unique<base::PartFile>(destination);
+        // Held until the part file goes: renamed into place or removed. Another copy testing whether this one
+        // is alive holds it for an instant only.
+        while (::flock(part->descriptor(), LOCK_EX) != 0) {
+            if (errno != EINTR) throw base::FileError(part->partPath(), "cannot lock: " + errnoText());
+        }
         int made = -1;
         do {
             made = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -203,22 +268,25 @@ fs::path MediaCopier::copy(const fs::path& source, const fs::path& folder, const
         } else if (errno != EEXIST) {
             throw base::FileError(destination, "cannot create: " + errnoText());
         } else if (sameRecording(in.get(), source, size, destination)) {
+            part.reset();
             if (progress) progress(size);
             base::throwIfStopped(stop);
             return destination;
+        } else if (const auto left = leftEmpty(destination, part->partPath())) {
+            for (const fs::path& stale : left->parts) ::unlink(stale.c_str());
+            claimed = std::make_unique<ClaimedName>(destination, left->info);
         }
     }
 
     const fs::path& destination = claimed->path();
-    base::PartFile part(destination);
     struct stat partInfo {};
-    if (::fstat(part.descriptor(), &partInfo) != 0) {
-        throw base::FileError(part.partPath(), "cannot read: " + errnoText());
+    if (::fstat(part->descriptor(), &partInfo) != 0) {
+        throw base::FileError(part->partPath(), "cannot read: " + errnoText());
     }
-    const Copying copying{in.get(), source, part.descriptor(), destination, progress, stop};
+    const Copying copying{in.get(), source, part->descriptor(), destination, progress, stop};
     if (partInfo.st_dev != sourceInfo.st_dev) {
         copying.throughBuffer(std::max(options.acrossVolumesStep, kMinStep));
-    } else if (options.clone && ::ioctl(part.descriptor(), FICLONE, in.get()) == 0) {
+    } else if (options.clone && ::ioctl(part->descriptor(), FICLONE, in.get()) == 0) {
         copying.report(size);
     } else if (!copying.inKernel(std::max(options.oneVolumeStep, kMinStep))) {
         // A file system that copies nothing in the kernel (some network and FUSE ones).
@@ -228,8 +296,8 @@ fs::path MediaCopier::copy(const fs::path& source, const fs::path& folder, const
     // The dates go on before the rename, so the copy never shows in place with the date of the copying.
     // A file system that keeps no such dates still gets the copy.
     const std::array<timespec, 2> times{sourceInfo.st_atim, sourceInfo.st_mtim};
-    ::futimens(part.descriptor(), times.data());
-    part.commit();
+    ::futimens(part->descriptor(), times.data());
+    part->commit();
     claimed->keep();
     return destination;
 }

@@ -13,8 +13,10 @@ namespace quarrow::app {
 /// its extension. A file of that name family with the same size whose first, middle and last MiB match is
 /// taken to be the same recording and used again without copying. A copy is written under a ".part" name
 /// and renamed into place, so a copy that fails or is stopped leaves nothing behind, and it keeps the
-/// source's modification and access dates. Within one volume the file system clones the file where it can
-/// and copies inside the kernel otherwise; across volumes it streams through a buffer of bounded size.
+/// source's modification and access dates. The empty file holding a name for a copy that died is taken by
+/// the next copy of that name, and the dead copy's part files are removed; a file another copy is filling
+/// now never is. Within one volume the file system clones the file where it can and copies inside the
+/// kernel otherwise; across volumes it streams through a buffer of bounded size.
 ///
 /// Synchronous, for a worker thread; calls on different files may run at once, also into one folder: each
 /// claims its name before it copies.

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -15,6 +16,27 @@ namespace {
 // A message names files and projects, whose names have no bound of their own: a few lines of them say
 // enough, and laying out megabytes of text would hold the window.
 constexpr qsizetype kTextLimit = 1000;
+
+// A run of text with nowhere to break a line (a long path, a name without spaces) would widen the box to
+// its own width, up to a thousand pixels: each such run gives way in its middle to fit the column, which
+// keeps a path's first folders and its file name.
+QString fittedToColumn(const QString& text, const QFontMetrics& metrics) {
+    QString fitted;
+    fitted.reserve(text.size());
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    qsizetype start = 0;
+    for (qsizetype end = breaks.toNextBoundary(); end > start; start = end, end = breaks.toNextBoundary()) {
+        const QString run = text.mid(start, end - start);
+        qsizetype word = run.size();  // the spaces a line may end in take no room
+        while (word > 0 && run[word - 1].isSpace()) --word;
+        if (metrics.horizontalAdvance(run.left(word)) <= Alert::kTextWidth) {
+            fitted += run;
+        } else {
+            fitted += metrics.elidedText(run.left(word), Qt::ElideMiddle, Alert::kTextWidth) + run.mid(word);
+        }
+    }
+    return fitted;
+}
 
 QMessageBox::ButtonRole boxRole(AlertButton::Role role) {
     switch (role) {
@@ -35,13 +57,23 @@ Alert::Alert(QWidget* window, const QString& text, const QString& informativeTex
     setWindowModality(Qt::WindowModal);
     setAttribute(Qt::WA_DeleteOnClose);
     setIcon(QMessageBox::NoIcon);
+    // Messages carry file names, which may look like markup.
+    setTextFormat(Qt::PlainText);
     // The end of a message often says what to do, so a cut keeps both ends.
-    setText(measurableText(text, Qt::ElideMiddle, kTextLimit));
-    setInformativeText(measurableText(informativeText, Qt::ElideMiddle, kTextLimit));
+    const QString shownText = measurableText(text, Qt::ElideMiddle, kTextLimit);
+    const QString shownInformative = measurableText(informativeText, Qt::ElideMiddle, kTextLimit);
+    setText(shownText);
+    setInformativeText(shownInformative);
     // The box takes the least width its words need and wraps the informative text to it, which leaves a
     // short title over a column of three words a line: text starts at a desktop dialog's width instead.
-    for (const char* name : {"qt_msgbox_label", "qt_msgbox_informativelabel"}) {
-        if (auto* label = findChild<QLabel*>(QString::fromLatin1(name))) label->setMinimumWidth(kTextWidth);
+    if (auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        label->setMinimumWidth(kTextWidth);
+        setText(fittedToColumn(shownText, label->fontMetrics()));
+    }
+    if (auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        label->setTextFormat(Qt::PlainText);  // the box's own format leaves this label guessing
+        label->setMinimumWidth(kTextWidth);
+        setInformativeText(fittedToColumn(shownInformative, label->fontMetrics()));
     }
     for (const AlertButton& button : buttons_) made_.push_back(addButton(button.title, boxRole(button.role)));
     if (!made_.empty()) {

@@ -5,6 +5,7 @@
 #include "ApplicationModel/TimelineSet.h"
 #include "QuarrowKit/Core/QuarrowError.h"
 #include "QuarrowKit/Render/MontageTiming.h"
+#include "QuarrowKit/Rides/Composition/OverlayInstruction.h"
 #include "Support/ModelSamples.h"
 #include "Support/WaitFor.h"
 
@@ -13,6 +14,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace quarrow::app {
 namespace {
@@ -232,6 +234,39 @@ TEST(TimelineLengths, AMontageIsBuiltForThePresetsSize) {
     ASSERT_TRUE(built->ok()) << built->errorMessage();
     EXPECT_NEAR(built->value().duration, 6, 0.05);
     EXPECT_EQ(built->value().renderSize, preset.size());
+}
+
+// The horizon reads take a while: what is edited meanwhile belongs to the next export, and the read's
+// horizon still reaches this one.
+TEST(TimelineLengths, AMontageShowsTheTimelineAndRidesOfTheMomentItStarted) {
+    ModelFixture fixture;
+    auto& model = fixture.model;
+    const auto ride = fixture.addRide(Ride::load({quarrow::testing::sharedFixture("camera/max-heromode.mp4")}));
+    ImageAdjustments level;
+    level.set(ImageAdjustments::Key::horizon, 60);
+    ride->setAdjust(level);
+    model.setTimeline({clipOf(ride->id(), 0, 3), clipOf(ride->id(), 5, 8)});
+
+    std::optional<TaskResult<BuiltComposition>> built;
+    model.montage(model.activeTimelineID(), ExportPreset::defaultPreset(),
+                  [&](TaskResult<BuiltComposition> result) { built = result; });
+    ASSERT_FALSE(ride->sensors()) << "the horizon is still to be read";
+    ImageAdjustments warmer = level;
+    warmer.set(ImageAdjustments::Key::temperature, 30);
+    ride->setAdjust(warmer);
+    model.setTimeline({clipOf(ride->id(), 0, 1)});
+
+    ASSERT_TRUE(waitFor([&] { return built.has_value(); }, 120));
+    ASSERT_TRUE(built->ok()) << built->errorMessage();
+    EXPECT_NEAR(built->value().duration, 6, 0.05);
+    ASSERT_EQ(built->value().lanes.size(), 2u);
+    for (const auto& lane : built->value().lanes) EXPECT_EQ(lane.adjust->value(), level);
+    ASSERT_TRUE(ride->horizon());
+    const auto& plan =
+        dynamic_cast<const OverlayInstruction&>(*built->value().videoComposition->instructions.at(0)).plan();
+    ASSERT_FALSE(plan.lanes.empty());
+    ASSERT_TRUE(plan.lanes[0].clock);
+    EXPECT_EQ(plan.lanes[0].clock->horizon, ride->horizon());
 }
 
 }  // namespace

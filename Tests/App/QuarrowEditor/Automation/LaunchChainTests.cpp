@@ -185,6 +185,41 @@ TEST(LaunchChain, NewProjectSavesUnderTheCleanedNameAndRenameFollowsIt) {
     EXPECT_EQ(e.model.projectURL(), e.scratch / "Projects" / "Untitled" / "Untitled.json");
 }
 
+// Someone's project of that name is never replaced with an empty one; the project an earlier run of the same
+// process made is saved again, as each run that starts when the window shows again does.
+TEST(LaunchChain, NewProjectRefusesToReplaceAProjectThisProcessDidNotMake) {
+    Chain c;
+    const fs::path file = c.scratch / "Projects" / "Trip" / "Trip.json";
+    fs::create_directories(file.parent_path());
+    base::writeFileAtomically(file, "someone's rides");
+
+    c.start({"--new-project", "Trip", "--rename-project", "Other"});
+    ASSERT_TRUE(waitFor([&] { return c.finished; }));
+    EXPECT_EQ(base::readFile(file), "someone's rides");
+    ASSERT_TRUE(c.model.errorMessage());
+    EXPECT_EQ(*c.model.errorMessage(), "There's already a project called \u201c\u2068Trip\u2069\u201d in " +
+                                           (c.scratch / "Projects").string() + ". Pick another name.");
+    EXPECT_TRUE(c.finished) << "the run goes on";
+    EXPECT_EQ(c.model.projectURL(), c.scratch / "Projects" / "Other" / "Other.json");
+
+    // A folder of that name without a project in it takes the new project.
+    Chain d;
+    fs::create_directories(d.scratch / "Projects" / "Trip");
+    d.start({"--new-project", "Trip"});
+    EXPECT_EQ(d.model.projectURL(), d.scratch / "Projects" / "Trip" / "Trip.json");
+    EXPECT_FALSE(d.model.errorMessage());
+
+    // The window shown again: the same arguments save the project this process made once more.
+    d.model.setOverlay([&] {
+        auto overlay = d.model.overlay();
+        overlay.ftp = 321;
+        return overlay;
+    }());
+    d.start({"--new-project", "Trip"});
+    EXPECT_FALSE(d.model.errorMessage());
+    EXPECT_NE(base::readFile(d.scratch / "Projects" / "Trip" / "Trip.json").find("321"), std::string::npos);
+}
+
 TEST(LaunchChain, ImportTakesTheListAndTheFollowingPathsAfterTheLaterPause) {
     Chain c;
     const fs::path canon = quarrow::testing::sharedFixture("photos/Canon_40D.jpg");

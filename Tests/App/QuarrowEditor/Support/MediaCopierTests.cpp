@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -317,6 +319,69 @@ TEST_F(MediaCopierTest, ACopyInProgressHoldsItsNameAgainstAnotherOfTheSameName) 
     EXPECT_EQ(*other, media / "GX010001 2.MP4");
     EXPECT_EQ(base::readFile(copy), first);
     EXPECT_EQ(base::readFile(*other), second);
+}
+
+// A crash between claiming a name and renaming the copy into place leaves the empty file that held the
+// name, and the part file it was filling: the next copy of that name takes the name back.
+TEST_F(MediaCopierTest, TheNameHeldForACopyThatDiedIsTakenBackButNeverOneBeingFilled) {
+    enum class Part { none, leftByTheDead, heldByACopy };
+    struct Row {
+        const char* what;
+        std::string name;
+        std::function<void(const fs::path&)> make;  // what stands at the name
+        Part part;
+        bool taken;
+    };
+    const auto empty = [](const fs::path& at) { write(at, ""); };
+    const std::string longName = std::string(240, 'r') + ".MP4";  // its part file's name is shortened
+    const Row rows[] = {
+        {"an empty file alone", "GX010001.MP4", empty, Part::none, true},
+        {"an empty file and the dead copy's part file", "GX010001.MP4", empty, Part::leftByTheDead, true},
+        {"a long name and the dead copy's part file", longName, empty, Part::leftByTheDead, true},
+        {"an empty file another copy is filling", "GX010001.MP4", empty, Part::heldByACopy, false},
+        {"a long name another copy is filling", longName, empty, Part::heldByACopy, false},
+        {"a file with something in it", "GX010001.MP4", [](const fs::path& at) { write(at, "x"); }, Part::none, false},
+        {"a link to an empty file", "GX010001.MP4",
+         [this](const fs::path& at) {
+             write(scratch / "empty", "");
+             fs::create_symlink(scratch / "empty", at);
+         },
+         Part::none, false},
+        {"a pipe", "GX010001.MP4", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }, Part::none,
+         false},
+    };
+    const std::string clip = bytes(3 * kMiB + 5, 4);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove_all(media);
+        fs::create_directories(media);
+        write(sources / row.name, clip);
+        row.make(media / row.name);
+        std::optional<base::PartFile> part;
+        if (row.part != Part::none) {
+            part.emplace(media / row.name);
+            ASSERT_TRUE(::write(part->descriptor(), "half", 4) == 4);
+        }
+        if (row.part == Part::heldByACopy) {
+            ASSERT_EQ(::flock(part->descriptor(), LOCK_EX), 0);
+        }
+        // Another file's part file beside it says nothing about this name.
+        const base::PartFile others(media / ("other " + row.name));
+        ASSERT_EQ(::flock(others.descriptor(), LOCK_EX), 0);
+
+        const fs::path copy = this->copy(sources / row.name);
+        const std::string stem = fs::path(row.name).stem().string();
+        EXPECT_EQ(copy, media / (row.taken ? row.name : stem + " 2.MP4"));
+        EXPECT_EQ(base::readFile(copy), clip);
+        if (row.part == Part::leftByTheDead) {
+            EXPECT_FALSE(fs::exists(part->partPath())) << "the dead copy's part file is removed";
+        }
+        if (row.part == Part::heldByACopy) {
+            EXPECT_TRUE(fs::exists(part->partPath()));
+            EXPECT_EQ(fs::file_size(media / row.name), 0u);
+        }
+        EXPECT_TRUE(fs::exists(others.partPath()));
+    }
 }
 
 TEST_F(MediaCopierTest, FailuresNameTheFileAndLeaveNothingBehind) {

@@ -1,15 +1,19 @@
 #include "Support/Views/Alert.h"
 
+#include "Support/MessageText.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <optional>
+#include <string>
 
 namespace quarrow::app {
 namespace {
@@ -167,6 +171,79 @@ TEST(Alert, ItsTextTakesADesktopDialogsWidthBeforeItWraps) {
     }
 }
 
+// A path has nowhere to break a line: one of 5 000 characters once stretched an alert to 1000 px, and a name
+// without spaces ran past its right edge, hiding its end. A name with a right-to-left override, isolated as
+// messages name files, leaves the sentence after it in order.
+TEST(Alert, ALongPathKeepsTheDialogsWidthAndAnIsolatedNameTheSentencesOrder) {
+    std::string path = "/media/rider/3133-3031";
+    while (path.size() < 5000) path += "/DCIM";
+    path += "/GX010123.MP4";
+    const QString longPath = QString::fromStdString(path);
+    const QString hostile = QString::fromStdString(isolatedName("\u202E4pm.exe.GX010123"));
+    const struct {
+        const char* what;
+        QString text;
+        QString informative;
+        QString kept;  // the end of the text that stays
+    } rows[] = {
+        {"a long path in the message", QStringLiteral("Couldn't open"),
+         QStringLiteral("Couldn't open ") + longPath + QStringLiteral(". Is the SD card or drive connected?"),
+         QStringLiteral("MP4. Is the SD card or drive connected?")},
+        {"a long path as the title", longPath, QString(), QStringLiteral("MP4")},
+        {"a long path between words", QStringLiteral("Couldn't open"),
+         QStringLiteral("The file ") + longPath + QStringLiteral(" is not there."), QStringLiteral(" is not there.")},
+        {"a name with nowhere to break", QStringLiteral("Couldn't open"),
+         QStringLiteral("Couldn't open ") + QString(3000, QLatin1Char('x')) + QStringLiteral(".MP4. Is it connected?"),
+         QStringLiteral("xx.MP4. Is it connected?")},
+        {"a right-to-left override in a name", QStringLiteral("Couldn't open"),
+         hostile + QStringLiteral(" isn't an Olvara project."), QStringLiteral(" isn't an Olvara project.")},
+    };
+    Window window;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        QPointer<Alert> alert =
+            new Alert(&window.widget, row.text, row.informative, {{QStringLiteral("OK"), Role::normal}});
+        alert->open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(alert));
+        if (const char* folder = std::getenv("OLVARA_ALERT_SNAPSHOTS"))
+            alert->grab().save(QString::fromUtf8(folder) + QLatin1Char('/') + QString::fromUtf8(row.what) + ".png");
+        const auto* label =
+            alert->findChild<QLabel*>(row.informative.isEmpty() ? QStringLiteral("qt_msgbox_label")
+                                                                : QStringLiteral("qt_msgbox_informativelabel"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_GE(label->width(), 360);
+        EXPECT_LE(alert->width(), 560);
+        EXPECT_LE(alert->height(), 400);
+        EXPECT_TRUE(label->text().endsWith(row.kept)) << label->text().toStdString();
+        // Every line fits the label as it wraps there: nothing is cut off at its right edge.
+        QTextLayout wrapped(label->text(), label->font());
+        QTextOption wrapping;
+        wrapping.setWrapMode(QTextOption::WordWrap);
+        wrapped.setTextOption(wrapping);
+        wrapped.beginLayout();
+        for (QTextLine line = wrapped.createLine(); line.isValid(); line = wrapped.createLine()) {
+            line.setLineWidth(label->width());
+            EXPECT_LE(line.naturalTextWidth(), label->width()) << "line " << line.lineNumber();
+        }
+        wrapped.endLayout();
+
+        // The words after the name run left to right, as the label lays them out.
+        QTextLayout layout(label->text(), label->font());
+        QTextOption option;
+        option.setTextDirection(Qt::LayoutDirectionAuto);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(100000);
+        layout.endLayout();
+        const qsizetype last = label->text().size() - row.kept.size();
+        EXPECT_LT(line.cursorToX(last), line.cursorToX(label->text().size() - 1));
+        EXPECT_EQ(layout.textOption().textDirection(), Qt::LayoutDirectionAuto);
+        alert->press(0);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST(Alert, AHugeMessageIsCutKeepingItsEnds) {
     Window window;
     const QString name(2'000'000, QLatin1Char('x'));
@@ -177,6 +254,25 @@ TEST(Alert, AHugeMessageIsCutKeepingItsEnds) {
     EXPECT_TRUE(alert->informativeText().startsWith(QStringLiteral("Couldn't open xxx")));
     EXPECT_TRUE(alert->informativeText().endsWith(QStringLiteral("xxx. Is it connected?")));
     EXPECT_TRUE(alert->informativeText().contains(QChar(0x2026)));
+    alert->open();
+    alert->press(0);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Messages name files, and a file may be called anything: a name that looks like markup shows as it is.
+TEST(Alert, NamesThatLookLikeMarkupShowAsTheyAre) {
+    Window window;
+    const QString name = QStringLiteral("<b>Ride</b> &amp; <img src=x>.mp4");
+    QPointer<Alert> alert =
+        new Alert(&window.widget, name, QStringLiteral("Couldn't open ") + name + QStringLiteral("."),
+                  {{QStringLiteral("OK"), Role::normal}});
+    for (const char* labelName : {"qt_msgbox_label", "qt_msgbox_informativelabel"}) {
+        SCOPED_TRACE(labelName);
+        const auto* label = alert->findChild<QLabel*>(QString::fromLatin1(labelName));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        EXPECT_TRUE(label->text().contains(QStringLiteral("<b>Ride</b> &amp; <img src=x>")));
+    }
     alert->open();
     alert->press(0);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

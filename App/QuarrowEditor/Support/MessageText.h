@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quarrow::app {
+
+/// The texts that messages build around file names and paths. UTF-8 in and out; a byte sequence that is
+/// not UTF-8 is kept as it stands and counts as one character per byte sequence the text library reads as
+/// one.
+
+/// `name` between U+2068 FIRST STRONG ISOLATE and U+2069 POP DIRECTIONAL ISOLATE, so that its own
+/// direction (a Hebrew or Arabic name, a right-to-left override in a hostile one) stays inside it and the
+/// sentence around it reads as written. Isolates the name opens and leaves open are closed, and closing
+/// marks it has no opening for are dropped, so that nothing in it ends the isolate early.
+std::string isolatedName(std::string_view name);
+
+/// `path` in at most `maxChars` user-perceived characters: as it is when it fits; else the middle gives
+/// way to "…", keeping the file name whole when it fits beside the ellipsis and as many leading folders as
+/// fit ("/media/rider/…/GX010123.MP4"); a file name that does not fit keeps both ends of the whole path.
+/// Never splits a character.
+std::string shownPath(std::string_view path, std::size_t maxChars);
+
+/// The names as a list in a sentence: "A", "A and B", "A, B and C". Empty names are left out; none gives
+/// an empty text.
+std::string joinedNames(const std::vector<std::string>& names);
+
+}  // namespace quarrow::app
