@@ -175,7 +175,7 @@ void TimelineSet::montage(const Id& timelineID, const ExportPreset& preset,
     // the next export. The loads only add the horizon tracks that the rides read now lack.
     const base::Size size{static_cast<double>(preset.width), static_cast<double>(preset.height)};
     auto captured = segments(*state, size);
-    auto awaited = awaitedHorizons(captured, state->clips, [this](const Id& id) { return item(id); });
+    auto awaited = awaitedHorizons(captured, state->clips, [this](const Id& id) { return model_.item(id); });
     loadHorizons(sources, [this, state = std::move(*state), preset, done = std::move(done), size,
                            captured = std::move(captured), awaited = std::move(awaited)]() mutable {
         auto built = withHorizons(std::move(captured), awaited);

@@ -177,7 +177,7 @@ std::optional<fs::path> LaunchChain::newProjectFile(const Run& run) {
     std::error_code ignored;
     if (!madeProjects_.contains(file) && fs::exists(fs::symlink_status(file, ignored))) {
         model_.setErrorMessage("There's already a project called \u201c" + isolatedName(safe) + "\u201d in " +
-                               AppModel::homeAbbreviated(folder) + ". Pick another name.");
+                               homeAbbreviated(folder) + ". Pick another name.");
         return std::nullopt;
     }
     return file;

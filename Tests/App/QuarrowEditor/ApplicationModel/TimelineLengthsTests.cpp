@@ -248,8 +248,8 @@ TEST(TimelineLengths, AMontageShowsTheTimelineAndRidesOfTheMomentItStarted) {
     model.setTimeline({clipOf(ride->id(), 0, 3), clipOf(ride->id(), 5, 8)});
 
     std::optional<TaskResult<BuiltComposition>> built;
-    model.montage(model.activeTimelineID(), ExportPreset::defaultPreset(),
-                  [&](TaskResult<BuiltComposition> result) { built = result; });
+    TimelineSet::of(model).montage(model.activeTimelineID(), ExportPreset::defaultPreset(),
+                                   [&](TaskResult<BuiltComposition> result) { built = result; });
     ASSERT_FALSE(ride->sensors()) << "the horizon is still to be read";
     ImageAdjustments warmer = level;
     warmer.set(ImageAdjustments::Key::temperature, 30);
