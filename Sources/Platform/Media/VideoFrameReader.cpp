@@ -48,8 +48,9 @@ struct Picture {
 // converted on another thread than the one decoding; each conversion still spreads over the cores.
 struct VideoFrameReader::Deferred::Conversion {
     Conversion(Size size, int rotation, const std::filesystem::path& path)
-        : converter(size, rotation, path), pool(VideoFramePool::make(size)) {}
+        : size(size), converter(size, rotation, path), pool(VideoFramePool::make(size)) {}
 
+    const Size size;
     std::mutex mutex;
     detail::PictureConverter converter;  // guarded by mutex
     const std::shared_ptr<VideoFramePool> pool;
@@ -85,9 +86,11 @@ std::shared_ptr<const VideoFrame> VideoFrameReader::Deferred::get() {
 struct VideoFrameReader::Impl {
     std::shared_ptr<const Asset> asset;
     const Track* track;
-    Size size;
+    int rotation;
     detail::StreamDecoder decoder;
     std::shared_ptr<Deferred::Conversion> conversion;
+    // The conversion of the size used before the last change, kept for a preview that goes back to it.
+    std::shared_ptr<Deferred::Conversion> previousConversion;
     AVRational timeBase;
     std::int64_t trackEnd;        // in the time base; 0 when the file does not state it
     std::int64_t fallbackLength;  // one picture's length when nothing better is known
@@ -101,10 +104,10 @@ struct VideoFrameReader::Impl {
     Impl(std::shared_ptr<const Asset> source, const Options& options)
         : asset(std::move(source)),
           track(&asset->track(options.trackID, TrackKind::video)),
-          size(outputSize(*asset, *track, options)),
+          rotation(options.rotate ? track->video->rotation : 0),
           decoder(asset->path(), track->id, options.threads),
           conversion(
-              std::make_shared<Deferred::Conversion>(size, options.rotate ? track->video->rotation : 0, asset->path())),
+              std::make_shared<Deferred::Conversion>(outputSize(*asset, *track, options), rotation, asset->path())),
           timeBase(decoder.stream().time_base) {
         const MediaTime end = track->start + track->duration;
         trackEnd = track->duration.value > 0 ? detail::streamTimestamp(end, timeBase, Rounding::up) : 0;
@@ -113,6 +116,16 @@ struct VideoFrameReader::Impl {
             rate.numerator > 0
                 ? std::max<std::int64_t>(1, av_rescale_q(1, AVRational{rate.denominator, rate.numerator}, timeBase))
                 : 1;
+    }
+
+    void resize(Size size) {
+        if (size.width < 1 || size.height < 1) throw std::invalid_argument("empty video frame size");
+        if (size == conversion->size) return;
+        std::swap(conversion, previousConversion);
+        if (!conversion || conversion->size != size) {
+            conversion = std::make_shared<Deferred::Conversion>(size, rotation, asset->path());
+        }
+        currentImage.reset();
     }
 
     std::int64_t ticks(MediaTime time) const { return detail::streamTimestamp(time, timeBase, Rounding::down); }
@@ -245,7 +258,9 @@ VideoFrameReader::VideoFrameReader(std::shared_ptr<const Asset> asset, Options o
 VideoFrameReader::~VideoFrameReader() = default;
 
 const Track& VideoFrameReader::track() const { return *impl_->track; }
-Size VideoFrameReader::size() const { return impl_->size; }
+Size VideoFrameReader::size() const { return impl_->conversion->size; }
+
+void VideoFrameReader::setSize(Size size) { impl_->resize(size); }
 
 std::shared_ptr<const VideoFrame> VideoFrameReader::frame(MediaTime at, MediaTime tolerance) {
     return impl_->frame(at, tolerance);

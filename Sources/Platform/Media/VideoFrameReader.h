@@ -36,8 +36,13 @@ public:
     VideoFrameReader& operator=(const VideoFrameReader&) = delete;
 
     const Track& track() const;
-    /// The size of every frame returned.
+    /// The size of the frames returned.
     Size size() const;
+    /// Returns frames of `size` from now on (as shown, like `Options::size`): a preview that draws small
+    /// takes its pictures scaled once, as they are converted. Frames already returned keep their size; the
+    /// current picture is converted again when it is asked for again. Throws std::invalid_argument for an
+    /// empty size.
+    void setSize(Size size);
 
     /// The picture shown at `at` on the track's time line: the last one that starts at or before it (the
     /// first picture for a time before it). With a `tolerance`, any picture starting within it of `at`

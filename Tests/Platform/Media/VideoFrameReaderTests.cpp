@@ -192,6 +192,32 @@ TEST(VideoFrameReader, TurnsAndScalesPictures) {
     EXPECT_EQ(shownIndex(*scaledFrame), 13);
 }
 
+TEST(VideoFrameReader, ChangesTheSizeOfItsFramesBetweenPicturesWithoutSeeking) {
+    VideoFrameReader reader(Asset::open(fixture("count-25.mp4")));
+    const auto whole = reader.frame(MediaTime(5, 25));
+    ASSERT_EQ(whole->size(), (Size{128, 64}));
+
+    // The picture on hand is converted again at the new size; the frame handed out keeps its own.
+    reader.setSize({64, 32});
+    EXPECT_EQ(reader.size(), (Size{64, 32}));
+    const auto small = reader.frame(MediaTime(5, 25));
+    EXPECT_EQ(small->size(), (Size{64, 32}));
+    EXPECT_EQ(shownIndex(*small), 5);
+    EXPECT_EQ(whole->size(), (Size{128, 64}));
+    EXPECT_EQ(shownIndex(*whole), 5);
+
+    const auto next = reader.next();
+    EXPECT_EQ(next->size(), (Size{64, 32}));
+    EXPECT_EQ(shownIndex(*next), 6);
+    reader.setSize({128, 64});
+    const auto back = reader.frame(MediaTime(7, 25));
+    EXPECT_EQ(back->size(), (Size{128, 64}));
+    EXPECT_EQ(shownIndex(*back), 7);
+    EXPECT_EQ(reader.seekCountForTesting(), 1);
+
+    EXPECT_THROW(reader.setSize({0, 32}), std::invalid_argument);
+}
+
 // Y'CbCr (100, 90, 170) of the colour fixtures as 8-bit R'G'B' by the BT.601 or BT.709 formulas.
 std::array<double, 3> expectedRGB(double kr, double kb, bool fullRange) {
     const double y = fullRange ? 100 : (100 - 16) * 255.0 / 219;
