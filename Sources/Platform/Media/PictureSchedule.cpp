@@ -57,7 +57,9 @@ PictureSchedule::Step PictureSchedule::stream(const PlayerSnapshot& s, std::int6
         held_ = std::move(newer);
     }
     if (held_ && held_->index <= want) {
-        if (held_->index + kMostLateFrames < want) streaming_ = false;
+        // Starting over at the time would drop the frames under way past it and send each source back to
+        // the keyframe before it, and a stream that cannot keep up would do so again and again.
+        if (held_->index + kMostLateFrames < want) frames.skipTo(want);
         shown_ = held_->index;
         step.show = std::move(held_);
         held_.reset();

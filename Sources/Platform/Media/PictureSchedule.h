@@ -44,14 +44,15 @@ struct PlayerSnapshot {
 /// sought or redrawn: the single frame that the time holds, rendered alone, or left as it is when it is
 /// on screen already and nothing asks for it again. Playing: frames streamed from the current one on, each
 /// handed over once it is due; late frames give way to newer ones that are ready, and a frame later than
-/// `kMostLateFrames` starts the stream over at the current time. Remembers between snapshots what the
+/// `kMostLateFrames` moves the stream on to the current time, keeping what is under way beyond it, so that
+/// the sources decode on instead of going back to a keyframe. Remembers between snapshots what the
 /// thread knows: the frame on screen, which run (stream or single frame) is under way for which jump of
 /// the timeline, and the streamed frame not yet due.
 ///
 /// Used by one thread at a time.
 class PictureSchedule {
 public:
-    /// A frame handed over later than this many frames after it was due restarts streaming.
+    /// A frame handed over later than this many frames after it was due moves the stream on.
     static constexpr std::int64_t kMostLateFrames = 4;
 
     /// The rendered frames of the current item: its frame pipeline in the player, a fake in tests.
@@ -61,8 +62,9 @@ public:
         virtual MediaTime frameDuration() const = 0;
         /// The number of frames that start before `end`.
         virtual std::int64_t frameCount(MediaTime end) const = 0;
-        /// As `FramePipeline::restart` and `FramePipeline::tryNext`.
+        /// As `FramePipeline::restart`, `FramePipeline::skipTo` and `FramePipeline::tryNext`.
         virtual void restart(std::int64_t first, std::int64_t end, MediaTime tolerance) = 0;
+        virtual void skipTo(std::int64_t first) = 0;
         virtual std::optional<FramePipeline::Rendered> tryNext() = 0;
     };
 

@@ -51,6 +51,7 @@ public:
     void restart(std::int64_t first, std::int64_t end, MediaTime tolerance) override {
         pipeline_.restart(first, end, tolerance);
     }
+    void skipTo(std::int64_t first) override { pipeline_.skipTo(first); }
     std::optional<detail::FramePipeline::Rendered> tryNext() override { return pipeline_.tryNext(); }
 
 private:
