@@ -34,7 +34,7 @@ public:
         stored_["recentProjectPaths"] = base::Json::array();
     }
     base::Json read() override { return stored_; }
-    base::Json change(const std::function<void(base::Json&)>& apply) override {
+    base::Json change(Change apply) override {
         apply(stored_);
         return stored_;
     }

@@ -1,10 +1,10 @@
 #include "RideEditorFilmstrip.h"
 
 #include "AppBench.h"
+#include "ApplicationModel/FilmstripCache.h"
 #include "Measure.h"
 #include "Platform/Foundation/NumberText.h"
 #include "QuarrowKit/Project/Ride.h"
-#include "RideEditor/FilmstripCache.h"
 #include "RideEditor/TrimStripMath.h"
 #include "Support/FixtureCache.h"
 

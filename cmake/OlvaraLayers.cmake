@@ -147,3 +147,73 @@ function(olvara_check_includes)
     message(FATAL_ERROR "Headers are included across the layering:\n  ${text}")
   endif()
 endfunction()
+
+# Checked when the build is configured: the application's folders form layers, each including only its own
+# headers and those of the folders below it, and a model file (outside a `Views/` folder) no view's header:
+#   Support → ApplicationModel → the feature folders (peers that include none of each other) → RideEditor →
+#   Shell → Automation → Main.cpp
+# A folder that this order does not name fails, so that a new one takes its place in it first.
+set(OLVARA_APP_LAYERS
+  "Support"
+  "ApplicationModel"
+  "ProjectFiles;Inspectors;TimelineWorkspace;ActivitiesWorkspace;EngineWorkspace;CompareWorkspace;PublishWorkspace"
+  "RideEditor"
+  "Shell"
+  "Automation")
+
+function(olvara_app_layer out folder)
+  set(rank 0)
+  foreach(layer IN LISTS OLVARA_APP_LAYERS)
+    string(REPLACE ";" "|" layer "${layer}")
+    if(folder MATCHES "^(${layer})$")
+      set(${out} ${rank} PARENT_SCOPE)
+      return()
+    endif()
+    math(EXPR rank "${rank} + 1")
+  endforeach()
+  set(${out} "" PARENT_SCOPE)
+endfunction()
+
+function(olvara_check_app_layers app)
+  file(GLOB_RECURSE files RELATIVE ${app} ${app}/*.h ${app}/*.cpp)
+  set(problems "")
+  foreach(file IN LISTS files)
+    if(file MATCHES "^Resources/")
+      continue()
+    endif()
+    if(file MATCHES "/")
+      string(REGEX REPLACE "/.*$" "" folder "${file}")
+      olvara_app_layer(rank ${folder})
+      if(rank STREQUAL "")
+        list(APPEND problems "${file}: the folder ${folder} has no place in the application's layers")
+        continue()
+      endif()
+    else()
+      set(folder "")
+      list(LENGTH OLVARA_APP_LAYERS rank)
+    endif()
+    # Main.cpp makes the windows, so it stands with the views.
+    set(view FALSE)
+    if(file MATCHES "/Views/" OR folder STREQUAL "")
+      set(view TRUE)
+    endif()
+    file(STRINGS ${app}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[A-Za-z]+/")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" name "${line}")
+      string(REGEX REPLACE "/.*$" "" other "${name}")
+      if(NOT EXISTS ${app}/${name})
+        continue()  # a header of the libraries or of a third party
+      endif()
+      olvara_app_layer(other_rank ${other})
+      if(name MATCHES "/Views/" AND NOT view)
+        list(APPEND problems "${file} is model code and includes the view header ${name}")
+      elseif(NOT other STREQUAL folder AND NOT other_rank LESS rank)
+        list(APPEND problems "${file} includes ${name}, which is not below ${folder} in the layers")
+      endif()
+    endforeach()
+  endforeach()
+  if(problems)
+    list(JOIN problems "\n  " text)
+    message(FATAL_ERROR "The application's folders break their layering:\n  ${text}")
+  endif()
+endfunction()

@@ -72,5 +72,7 @@ int main(int argc, char** argv) {
     const int status = application.exec();
     // Work that ignores its stop request ends the process here rather than hold it.
     ExitBound::stopWork();
+    // Preferences still being written get what is left of the bound; the store's destructor waits for them.
+    store.finishBy(ExitBound::deadline());
     return status;
 }

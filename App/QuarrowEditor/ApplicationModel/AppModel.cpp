@@ -58,6 +58,9 @@ AppModel::AppModel(Scheduler& scheduler, SettingsStore& store, QObject* parent)
     activeTimelineID_ = ProjectDocument::firstTimelineID();
     visibleLanes_ = savedLanes(stored);
     settings_ = std::make_unique<AppSettings>(store_);
+    // Preferences are written in the background; one that cannot be is said in the one error alert.
+    store_.setFailureReport(
+        this, [this](const std::string& failure) { setErrorMessage("Couldn't save your settings: " + failure); });
     // Every change of the model or of one of its items may change the saved form: the signature is taken
     // again on the next read, not on every redraw that asks whether the project is edited.
     connect(this, &AppModel::changed, this, [this](Field field) {
@@ -84,7 +87,7 @@ void AppModel::setVisibleLanes(std::set<DataLaneKind> v) {
     std::vector<std::string> names;
     for (const auto kind : visibleLanes_) names.emplace_back(base::storedText(kind));
     std::sort(names.begin(), names.end());
-    store_.change([&](Json& object) { object[kLanesKey] = names; });
+    store_.change([names = std::move(names)](Json& object) { object[kLanesKey] = names; });
 }
 
 void AppModel::setProjectURL(std::optional<Path> v) {
@@ -124,7 +127,7 @@ void AppModel::setLogo(std::optional<LogoOverlay> logo, bool remember) {
             encoded.reset();  // a logo JSON cannot hold is forgotten; it stays in the overlay for this run
         }
     }
-    store_.change([&](Json& object) {
+    store_.change([encoded = std::move(encoded)](Json& object) {
         if (encoded) {
             object[kLogoKey] = *encoded;
         } else {

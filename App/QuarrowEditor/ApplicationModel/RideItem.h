@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ApplicationModel/FilmstripCache.h"
 #include "ApplicationModel/ModelRecords.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/Uuid.h"
@@ -14,7 +15,6 @@
 #include "QuarrowKit/Telemetry/SensorData.h"
 #include "QuarrowKit/Telemetry/UnitSystem.h"
 #include "QuarrowKit/Widgets/TextOverlay.h"
-#include "RideEditor/FilmstripCache.h"
 #include "Support/BackgroundTask.h"
 #include "Support/Observable.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EngineWorkspace/EngineJob.h"
+#include "ApplicationModel/EngineJob.h"
 
 #include <memory>
 #include <optional>

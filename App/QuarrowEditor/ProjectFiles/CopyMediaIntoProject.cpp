@@ -3,7 +3,7 @@
 
 #include "ApplicationModel/AppModel.h"
 
-#include "ProjectFiles/MediaCopier.h"
+#include "Support/MediaCopier.h"
 
 #include <QStorageInfo>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ApplicationModel/DropItem.h"
+
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -8,20 +10,6 @@
 #include <vector>
 
 namespace quarrow::app {
-
-/// One dragged item as the model takes it. The sidebar's drop target makes these from the drag's data.
-struct DropItem {
-    enum class Kind {
-        file,   // a local file, imported where it is
-        video,  // video data the view wrote to a temporary file, kept in "From Photos"
-        image,  // image data, likewise
-        other,  // anything else: a web address, text
-    };
-    Kind kind = Kind::other;
-    std::filesystem::path path;  // file: the dropped file; video, image: the temporary file
-
-    friend bool operator==(const DropItem&, const DropItem&) = default;
-};
 
 /// The content the sidebar accepts, in this order: file URLs, movies, images (Linux has no file promises).
 struct DropTypes {

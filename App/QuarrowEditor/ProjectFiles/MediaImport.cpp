@@ -4,10 +4,10 @@
 #include "ApplicationModel/AppModel.h"
 
 #include "Platform/Foundation/Cancellation.h"
-#include "ProjectFiles/MediaCopier.h"
 #include "QuarrowKit/Audio/MusicBed.h"
 #include "QuarrowKit/Project/Photo.h"
 #include "QuarrowKit/Project/Ride.h"
+#include "Support/MediaCopier.h"
 
 #include <QPointer>
 

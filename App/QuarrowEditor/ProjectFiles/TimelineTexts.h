@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ApplicationModel/AppModel.h"
-#include "Shell/MenuEntry.h"
+#include "Support/MenuEntry.h"
 
 #include <filesystem>
 #include <functional>

@@ -10,11 +10,16 @@
 
 namespace quarrow::app {
 
+std::chrono::steady_clock::time_point ExitBound::deadline(double seconds) {
+    const auto first = WorkPools::firstStopRequest().value_or(std::chrono::steady_clock::now());
+    return first +
+           std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+}
+
 void ExitBound::stopWork(double seconds) {
     WorkPools::stopAll();
-    const auto first = WorkPools::firstStopRequest().value_or(std::chrono::steady_clock::now());
-    const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - first).count();
-    if (WorkPools::waitForDone(std::max(0.0, seconds - spent))) return;
+    const double left = std::chrono::duration<double>(deadline(seconds) - std::chrono::steady_clock::now()).count();
+    if (WorkPools::waitForDone(std::max(0.0, left))) return;
 
     std::string busy;
     for (const auto& name : WorkPools::busyPools()) busy += (busy.empty() ? "" : " and ") + name;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 namespace quarrow::app {
 
 /// The last step of quitting, after the event loop has ended: the background work gets what is left of
@@ -15,6 +17,10 @@ public:
 
     /// Asks every task to stop and waits for the pools to run dry within the bound; returns when they did.
     static void stopWork(double seconds = kSeconds);
+
+    /// When the bound ends: `seconds` after the first stop request, or from now when there was none. The
+    /// serial queues (the preferences' writer) finish by then.
+    static std::chrono::steady_clock::time_point deadline(double seconds = kSeconds);
 };
 
 }  // namespace quarrow::app

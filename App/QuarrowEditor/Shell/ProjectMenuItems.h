@@ -15,6 +15,9 @@ struct ProjectMenuItem {
     Action action = Action::none;
     std::string title;  // empty for a separator
     bool enabled = true;
+    /// False while the workspace that does its work is not in the editor: shown disabled, with
+    /// `kNotAvailableYet` (Support/MenuEntry.h) as its help, whatever `enabled` says.
+    bool available = true;
 
     friend bool operator==(const ProjectMenuItem&, const ProjectMenuItem&) = default;
 };

@@ -1,7 +1,7 @@
 #include "Shell/SaveSheetForm.h"
 
 #include "ApplicationModel/AppModel.h"
-#include "Shell/AppSettings.h"
+#include "ApplicationModel/AppSettings.h"
 #include "Support/Scheduler.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shell/AppSettings.h"
+#include "ApplicationModel/AppSettings.h"
 
 #include <array>
 #include <filesystem>

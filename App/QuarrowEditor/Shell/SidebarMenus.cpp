@@ -42,9 +42,14 @@ std::vector<MenuEntry> rideMenu(AppModel& model, const std::shared_ptr<RideItem>
                                      });
     const auto& jobs = model.engineJobs();
     engine.enabled = std::none_of(jobs.begin(), jobs.end(), [&](const EngineJob& job) { return job.id == ride->id(); });
+    // TODO(step 10, engine and bikes workspace): available once the Analyze Engine Sound sheet is shown.
+    engine.available = false;
     entries.push_back(std::move(engine));
     if (!model.activities().empty()) {
-        entries.push_back(MenuEntry::command("Align Data…", [m, id = ride->id()] { m->setAlignRideID(id); }));
+        auto align = MenuEntry::command("Align Data…", [m, id = ride->id()] { m->setAlignRideID(id); });
+        // TODO(step 9, activities workspace): available once the Align Data sheet is shown.
+        align.available = false;
+        entries.push_back(std::move(align));
     }
     entries.push_back(MenuEntry::command("Compare as A", [m, id = ride->id()] {
         m->setCompareAID(id);
@@ -75,7 +80,10 @@ std::vector<MenuEntry> photoMenu(AppModel& model, const std::shared_ptr<PhotoIte
 std::vector<MenuEntry> activityMenu(AppModel& model, const std::shared_ptr<ActivityItem>& activity) {
     AppModel* m = &model;
     std::vector<MenuEntry> entries;
-    entries.push_back(MenuEntry::command("Adjust Time…", [m, id = activity->id()] { m->setAdjustTimeActivityID(id); }));
+    auto adjust = MenuEntry::command("Adjust Time…", [m, id = activity->id()] { m->setAdjustTimeActivityID(id); });
+    // TODO(step 9, activities workspace): available once the activity time sheet is shown.
+    adjust.available = false;
+    entries.push_back(std::move(adjust));
     entries.push_back(MenuEntry::command("Line Up Clips Again", [m, activity] { lineUpClipsAgain(*m, activity); }));
     entries.push_back(MenuEntry::divider());
     entries.push_back(removeEntry([m, activity] { m->remove(activity); }));

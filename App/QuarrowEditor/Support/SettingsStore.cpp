@@ -1,15 +1,23 @@
 #include "Support/SettingsStore.h"
 
 #include "Platform/Foundation/AtomicFile.h"
-#include "Platform/Foundation/Json.h"
 
+#include <QFile>
+#include <QMetaObject>
+#include <QObject>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 namespace quarrow::app {
 
 namespace {
+
+// How long the writer waits before trying a lock that another process holds again: locks are held for
+// the few milliseconds of one write.
+constexpr auto kLockRetry = std::chrono::milliseconds(20);
 
 std::optional<base::Json> parsedObject(const std::optional<std::string>& bytes) {
     if (!bytes) return base::Json::object();
@@ -21,54 +29,197 @@ std::optional<base::Json> parsedObject(const std::optional<std::string>& bytes) 
     return std::nullopt;
 }
 
-}  // namespace
-
-FileSettingsStore::FileSettingsStore(std::filesystem::path path) : file_(std::move(path)) {}
-
-std::filesystem::path FileSettingsStore::defaultPath() {
-    const auto config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString();
-    return std::filesystem::path(config) / "Olvara" / "settings.json";
+template <class T>
+void append(std::vector<T>& to, std::vector<T>&& from) {
+    to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+    from.clear();
 }
 
-base::Json FileSettingsStore::read() {
+}  // namespace
+
+FileSettingsStore::FileSettingsStore(std::filesystem::path path)
+    : file_(std::move(path)), relay_(std::make_unique<QObject>()) {
+    known_ = base::Json::object();
     try {
-        if (auto object = parsedObject(file_.read())) return *object;
+        if (auto object = parsedObject(file_.read())) known_ = std::move(*object);
     } catch (const base::FileError& error) {
         std::fprintf(stderr, "Olvara: %s\n", error.what());
     }
-    return base::Json::object();
+    view_ = known_;
+    worker_ = std::thread([this] { run(); });
 }
 
-base::Json FileSettingsStore::keptForThisRun(const std::function<void(base::Json&)>& apply) {
-    auto merged = read();
+FileSettingsStore::~FileSettingsStore() {
+    {
+        const std::lock_guard lock(mutex_);
+        const auto bound =
+            Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kCloseSeconds));
+        deadline_ = deadline_ ? std::min(*deadline_, bound) : bound;
+        closing_ = true;
+    }
+    wake_.notify_all();
+    worker_.join();
+}
+
+std::filesystem::path FileSettingsStore::defaultPath() {
+    // The folder's own bytes: a home folder whose name is no UTF-8 text stays the same folder.
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return std::filesystem::path(QFile::encodeName(config).toStdString()) / "Olvara" / "settings.json";
+}
+
+base::Json FileSettingsStore::read() {
+    const std::lock_guard lock(mutex_);
+    return view_;
+}
+
+base::Json FileSettingsStore::change(Change apply) {
+    const std::lock_guard lock(mutex_);
+    base::Json merged = view_;
     apply(merged);
-    return merged;
-}
-
-base::Json FileSettingsStore::change(const std::function<void(base::Json&)>& apply) {
-    base::Json merged = base::Json::object();
     try {
-        file_.change([&](const std::optional<std::string>& current) {
-            auto object = parsedObject(current);
-            if (!object) {
-                // A hand edit gone wrong, or a newer program's file: keep it for the person to look at.
-                base::moveAside(file_.path(), "unreadable");
-                object = base::Json::object();
-            }
-            apply(*object);
-            merged = *object;
-            return base::writeJson(merged, base::Layout::pretty, base::Slashes::plain);
-        });
-    } catch (const base::FileError& error) {
-        std::fprintf(stderr, "Olvara: the settings were not stored: %s\n", error.what());
-        merged = keptForThisRun(apply);
+        base::writeJson(merged, base::Layout::compact, base::Slashes::plain);
     } catch (const base::DataError& error) {
         // A value JSON cannot hold (a path that is not UTF-8, a number that is not finite): the file keeps
         // what it had rather than the editor stopping over a preference.
         std::fprintf(stderr, "Olvara: the settings were not stored in %s: %s\n", file_.path().c_str(), error.what());
-        merged = keptForThisRun(apply);
+        return merged;
     }
+    view_ = merged;
+    queued_.push_back(std::move(apply));
+    wake_.notify_all();
     return merged;
+}
+
+void FileSettingsStore::setFailureReport(QObject* context, FailureReport report) {
+    reportContext_ = context;
+    report_ = std::move(report);
+}
+
+void FileSettingsStore::finishBy(Clock::time_point deadline) {
+    {
+        const std::lock_guard lock(mutex_);
+        deadline_ = deadline;
+    }
+    wake_.notify_all();
+}
+
+void FileSettingsStore::waitUntilWrittenForTesting() {
+    std::unique_lock lock(mutex_);
+    wake_.wait(lock, [this] { return queued_.empty() && !writing_; });
+}
+
+int FileSettingsStore::writesForTesting() const {
+    const std::lock_guard lock(mutex_);
+    return writes_;
+}
+
+void FileSettingsStore::run() {
+    std::unique_lock lock(mutex_);
+    bool triedWhileClosing = false;
+    for (;;) {
+        wake_.wait(lock, [this] { return !queued_.empty() || closing_; });
+        // Closing with nothing new: changes whose write failed get one more try, unless one was made since.
+        const bool last = queued_.empty();
+        if (gaveUp_ || (last && (failedChanges_.empty() || triedWhileClosing))) {
+            queued_.clear();
+            wake_.notify_all();
+            if (closing_) return;
+            continue;
+        }
+        triedWhileClosing = closing_;
+        writing_ = true;
+        lock.unlock();
+        const std::optional<base::Json> written = writeQueued();
+        lock.lock();
+        writing_ = false;
+        if (written) {
+            known_ = *written;
+            view_ = known_;
+            for (const Change& apply : queued_) apply(view_);
+            ++writes_;
+            failing_ = false;
+        }
+        wake_.notify_all();
+        if (last) return;
+    }
+}
+
+std::optional<base::Json> FileSettingsStore::writeQueued() {
+    std::vector<Change> batch;
+    base::Json written;
+    try {
+        file_.change(
+            [&](const std::optional<std::string>& current) {
+                {
+                    // Whatever was changed while the lock was awaited goes into this one write.
+                    const std::lock_guard lock(mutex_);
+                    batch = std::move(failedChanges_);
+                    failedChanges_.clear();
+                    append(batch, std::move(queued_));
+                }
+                auto object = parsedObject(current);
+                if (!object) {
+                    // A hand edit gone wrong, or a newer program's file: keep it for the person to look at.
+                    base::moveAside(file_.path(), "unreadable");
+                    object = base::Json::object();
+                }
+                for (const Change& apply : batch) apply(*object);
+                written = std::move(*object);
+                return base::writeJson(written, base::Layout::pretty, base::Slashes::plain);
+            },
+            [this] { return waitForLock(); });
+        return written;
+    } catch (const SharedFile::LockBusyError& error) {
+        std::fprintf(stderr, "Olvara: the settings were not stored: %s\n", error.what());
+        const std::lock_guard lock(mutex_);
+        gaveUp_ = true;
+        failedChanges_.clear();
+        queued_.clear();
+    } catch (const base::FileError& error) {
+        {
+            // Nothing of it is lost: it joins the next write, which the next change starts.
+            const std::lock_guard lock(mutex_);
+            append(batch, std::move(failedChanges_));
+            append(batch, std::move(queued_));
+            failedChanges_ = std::move(batch);
+        }
+        std::fprintf(stderr, "Olvara: the settings were not stored: %s\n", error.what());
+        // The person knows the settings file, not the lock or part file beside it that failed.
+        failed(file_.path().string() + ": " + error.reason());
+    } catch (const base::DataError& error) {
+        // Only a change that made a value JSON cannot hold out of the file as it now is: trying again
+        // cannot help.
+        std::fprintf(stderr, "Olvara: the settings were not stored in %s: %s\n", file_.path().c_str(), error.what());
+    }
+    return std::nullopt;
+}
+
+bool FileSettingsStore::waitForLock() {
+    std::unique_lock lock(mutex_);
+    const auto now = Clock::now();
+    auto until = now + kLockRetry;
+    if (deadline_) {
+        if (now >= *deadline_) return false;
+        until = std::min(until, *deadline_);
+    }
+    wake_.wait_until(lock, until);
+    return true;
+}
+
+void FileSettingsStore::failed(const std::string& failure) {
+    {
+        const std::lock_guard lock(mutex_);
+        // Told once until a write succeeds again, not at every change of a preference.
+        if (failing_) return;
+        failing_ = true;
+    }
+    // The relay outlives the worker, so the call arrives or goes with it.
+    QMetaObject::invokeMethod(
+        relay_.get(),
+        [this, failure] {
+            if (report_ && reportContext_) report_(failure);
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace quarrow::app

@@ -13,23 +13,25 @@ namespace quarrow::app {
 
 namespace {
 
-/// The exclusive lock on "<file>.lock", held while it lives.
+/// The exclusive lock on "<file>.lock", held while it lives. Without a wait it blocks until the lock is
+/// free; with one, it tries without blocking and lets the wait decide between tries.
 class FileLock {
 public:
-    explicit FileLock(const std::filesystem::path& file) : path_(file.string() + ".lock") {
+    FileLock(std::filesystem::path path, const SharedFile::LockWait& wait) : path_(std::move(path)) {
         std::error_code ignored;
-        std::filesystem::create_directories(file.parent_path(), ignored);
+        std::filesystem::create_directories(path_.parent_path(), ignored);
         do {
             descriptor_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         } while (descriptor_ < 0 && errno == EINTR);
         if (descriptor_ < 0) throw base::FileError(path_, std::strerror(errno));
-        int result;
-        do {
-            result = ::flock(descriptor_, LOCK_EX);
-        } while (result != 0 && errno == EINTR);
-        if (result != 0) {
+        const int operation = wait ? LOCK_EX | LOCK_NB : LOCK_EX;
+        for (;;) {
+            if (::flock(descriptor_, operation) == 0) return;
             const int error = errno;
+            if (error == EINTR) continue;
+            if (error == EWOULDBLOCK && wait()) continue;
             ::close(descriptor_);
+            if (error == EWOULDBLOCK) throw SharedFile::LockBusyError(path_, "held by another process");
             throw base::FileError(path_, std::strerror(error));
         }
     }
@@ -46,14 +48,17 @@ private:
 
 SharedFile::SharedFile(std::filesystem::path path) : path_(std::move(path)) {}
 
+std::filesystem::path SharedFile::lockPath() const { return path_.string() + ".lock"; }
+
 std::optional<std::string> SharedFile::read() const {
     std::error_code error;
     if (!std::filesystem::exists(path_, error)) return std::nullopt;
     return base::readFile(path_);
 }
 
-std::string SharedFile::change(const std::function<std::string(const std::optional<std::string>& current)>& apply) {
-    FileLock lock(path_);
+std::string SharedFile::change(const std::function<std::string(const std::optional<std::string>& current)>& apply,
+                               const LockWait& wait) {
+    FileLock lock(lockPath(), wait);
     auto bytes = apply(read());
     base::writeFileAtomically(path_, bytes);
     return bytes;

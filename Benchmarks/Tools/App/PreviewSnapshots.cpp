@@ -17,10 +17,10 @@
 #include "RideEditor/Views/CropBar.h"
 #include "RideEditor/Views/CropOverlay.h"
 #include "RideEditor/Views/PreviewArea.h"
-#include "Shell/Views/PlayerView.h"
 #include "SnapshotFiles.h"
 #include "Support/Scheduler.h"
 #include "Support/Views/Colors.h"
+#include "Support/Views/PlayerView.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -52,40 +53,16 @@ std::vector<double> ffmpegFrame(const fs::path& file, double seconds, const fs::
     return values;
 }
 
-bool black(QRgb pixel) { return std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)}) <= 3; }
-
-/// The picture inside the preview: the preview is the one area of the window painted pure black, and the
-/// picture is what is not black within it.
-std::optional<QRect> pictureRect(const QImage& image) {
-    // Rows and columns holding a long run of pure black belong to the preview's margins.
-    int top = image.height(), bottom = -1, left = image.width(), right = -1;
-    for (int y = 0; y < image.height(); ++y) {
-        int run = 0;
-        for (int x = 0; x < image.width(); ++x) {
-            run = black(image.pixel(x, y)) ? run + 1 : 0;
-            if (run >= 40) {
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-                left = std::min(left, x - run + 1);
-                right = std::max(right, x);
-            }
-        }
-    }
-    if (bottom < 0) return std::nullopt;
-    for (int x = left; x < image.width() && black(image.pixel(x, top)); ++x) right = std::max(right, x);
-    const QRect preview(QPoint(left, top), QPoint(right, bottom));
-    int pTop = preview.bottom() + 1, pBottom = -1, pLeft = preview.right() + 1, pRight = -1;
-    for (int y = preview.top(); y <= preview.bottom(); ++y) {
-        for (int x = preview.left(); x <= preview.right(); ++x) {
-            if (black(image.pixel(x, y))) continue;
-            pTop = std::min(pTop, y);
-            pBottom = std::max(pBottom, y);
-            pLeft = std::min(pLeft, x);
-            pRight = std::max(pRight, x);
-        }
-    }
-    if (pBottom < 0) return std::nullopt;
-    return QRect(QPoint(pLeft, pTop), QPoint(pRight, pBottom));
+/// Where the preview's picture is drawn in a snapshot: the editor writes each player's picture rectangle
+/// into the PNG ("Pictures"), so the picture is found by the view's geometry, whatever its edges show.
+std::optional<QRect> pictureRect(const QImage& snapshot) {
+    const QStringList pictures = snapshot.text(QStringLiteral("Pictures")).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    if (pictures.size() != 1) return std::nullopt;
+    const QStringList numbers = pictures.front().split(QLatin1Char(','));
+    if (numbers.size() != 4) return std::nullopt;
+    const QRect rect(numbers[0].toInt(), numbers[1].toInt(), numbers[2].toInt(), numbers[3].toInt());
+    if (rect.isEmpty() || !snapshot.rect().contains(rect)) return std::nullopt;
+    return rect;
 }
 
 std::vector<double> greyValues(const QImage& picture) {
@@ -142,7 +119,7 @@ TEST(EndToEnd, EditorOpensTheRideAtItsInPointZoomedAndInTrimMode) {
     const QImage snapshot(QString::fromStdString((scratch / "s.png").string()));
     ASSERT_FALSE(snapshot.isNull()) << ::testing::PrintToString(exit.lines);
     const auto rect = pictureRect(snapshot);
-    ASSERT_TRUE(rect) << "no preview picture in the snapshot";
+    ASSERT_TRUE(rect) << "no preview picture named in the snapshot: " << snapshot.text("Pictures").toStdString();
     const std::vector<double> shown = greyValues(snapshot.copy(*rect));
 
     double best = -2;

@@ -2,7 +2,7 @@
 
 namespace quarrow::app::testing {
 
-base::Json MemorySettingsStore::change(const std::function<void(base::Json&)>& apply) {
+base::Json MemorySettingsStore::change(Change apply) {
     if (!stored_.is_object()) stored_ = base::Json::object();
     apply(stored_);
     ++writes_;

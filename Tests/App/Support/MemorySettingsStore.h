@@ -12,7 +12,7 @@ public:
     explicit MemorySettingsStore(base::Json stored) : stored_(std::move(stored)) {}
 
     base::Json read() override { return stored_; }
-    base::Json change(const std::function<void(base::Json&)>& apply) override;
+    base::Json change(Change apply) override;
 
     const base::Json& stored() const { return stored_; }
     int writes() const { return writes_; }

@@ -1,8 +1,13 @@
 #include "Automation/Views/DevSnapshot.h"
 
+#include "Support/Views/PlayerView.h"
+
 #include <QDialog>
+#include <QImage>
 #include <QPixmap>
 #include <QString>
+
+#include <cmath>
 
 #include <algorithm>
 #include <string>
@@ -25,6 +30,22 @@ QDialog* sheetOver(QWidget* window) {
 
 }  // namespace
 
+std::string DevSnapshot::pictures(const QWidget& shown, double scale) {
+    std::string text;
+    for (const PlayerView* player : shown.findChildren<PlayerView*>()) {
+        const QRectF picture = player->pictureRect();
+        if (!player->isVisibleTo(&shown) || picture.isEmpty()) continue;
+        const QRectF drawn = picture.translated(player->mapTo(&shown, QPointF(0, 0)));
+        const QRect pixels(QPoint(static_cast<int>(std::lround(drawn.left() * scale)),
+                                  static_cast<int>(std::lround(drawn.top() * scale))),
+                           QSize(static_cast<int>(std::lround(drawn.width() * scale)),
+                                 static_cast<int>(std::lround(drawn.height() * scale))));
+        text += (text.empty() ? "" : ";") + std::to_string(pixels.x()) + "," + std::to_string(pixels.y()) + "," +
+                std::to_string(pixels.width()) + "," + std::to_string(pixels.height());
+    }
+    return text;
+}
+
 QWidget* DevSnapshot::front(const std::vector<QWidget*>& windows) {
     const auto first = std::find_if(windows.begin(), windows.end(),
                                     [](const QWidget* window) { return window && window->isVisible(); });
@@ -43,7 +64,10 @@ std::string DevSnapshot::write(const std::vector<QWidget*>& windows, const std::
     const std::filesystem::path file = std::filesystem::absolute(path);
     // The picture has device pixels; the line gives the widget's logical size. A write that fails still
     // prints the line, as a script then finds the file missing.
-    shown->grab().save(QString::fromStdString(file.string()), "PNG");
+    const QPixmap pixmap = shown->grab();
+    QImage image = pixmap.toImage();
+    image.setText(QStringLiteral("Pictures"), QString::fromStdString(pictures(*shown, pixmap.devicePixelRatio())));
+    image.save(QString::fromStdString(file.string()), "PNG");
     return "snapshot: wrote " + file.string() + " " + std::to_string(shown->width()) + "x" +
            std::to_string(shown->height());
 }

@@ -19,7 +19,14 @@ public:
     /// gives the line to print: "snapshot: wrote <absolute path> <w>x<h>" with the drawn widget's logical
     /// size, whatever its device pixels, or "snapshot: no visible window (<n> windows)" with n the length
     /// of `windows`. Null entries are windows that do not exist and are not counted.
+    ///
+    /// The PNG's text entry "Pictures" says where the players' pictures are drawn in it, in its own pixels:
+    /// "x,y,w,h" for each visible player with a frame, joined by ";" in the order the players were made;
+    /// empty without one. A script finds a picture there, not by guessing from its pixels.
     static std::string write(const std::vector<QWidget*>& windows, const std::filesystem::path& path);
+
+    /// The "Pictures" text of `shown` drawn at `scale` device pixels per logical one.
+    static std::string pictures(const QWidget& shown, double scale);
 
     /// The widget that `write` draws: the first visible window, then its innermost visible window-modal
     /// dialog; null when none is visible.

@@ -3,7 +3,7 @@
 #include "Automation/Views/DevSnapshot.h"
 #include "RideEditor/Views/EditorView.h"
 #include "Shell/Views/ContentView.h"
-#include "Shell/Views/InspectorVisibility.h"
+#include "Support/Views/InspectorVisibility.h"
 
 #include <QAction>
 #include <QApplication>

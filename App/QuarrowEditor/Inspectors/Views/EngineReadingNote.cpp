@@ -2,6 +2,7 @@
 
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/RideItem.h"
+#include "Support/MenuEntry.h"
 #include "Support/Views/Colors.h"
 #include "Support/Views/Typography.h"
 
@@ -53,7 +54,10 @@ EngineReadingNote::EngineReadingNote(AppModel& model, std::vector<std::shared_pt
     missing->setContentsMargins(0, 0, 0, 0);
     missing->setSpacing(6);
     missing->addWidget(missingText_);
-    analyze_->setToolTip(tr("Work out RPM and gear from the engine's sound"));
+    // TODO(step 10, engine and bikes workspace): enabled, with the help "Work out RPM and gear from the
+    // engine's sound", once the Analyze Engine Sound sheet is shown.
+    analyze_->setEnabled(false);
+    analyze_->setToolTip(QString::fromUtf8(kNotAvailableYet));
     missing->addWidget(analyze_, 0, Qt::AlignLeft);
     column->addWidget(missingColumn_);
     column->addWidget(gearsText_);

@@ -4,6 +4,8 @@
 #include "Inspectors/Views/LogoThumbnail.h"
 #include "Support/Observable.h"
 #include "Support/Views/Colors.h"
+#include "Support/Views/LocalPath.h"
+#include "Support/Views/MeasuredText.h"
 #include "Support/Views/Symbols.h"
 #include "Support/Views/Typography.h"
 
@@ -38,7 +40,7 @@ protected:
         QPainter painter(this);
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
-                         fontMetrics().elidedText(text(), Qt::ElideMiddle, width()));
+                         elidedText(fontMetrics(), text(), Qt::ElideMiddle, width()));
     }
 };
 
@@ -167,8 +169,9 @@ void LogoSection::openChooser() {
         dialog->setDirectory(text(std::filesystem::path(logo->path).parent_path().string()));
     }
     // A cancelled chooser changes nothing.
-    connect(dialog, &QFileDialog::fileSelected, this,
-            [this](const QString& file) { choose(std::filesystem::path(file.toStdString())); });
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        if (const auto files = chosenPaths(*dialog); !files.empty()) choose(files.front());
+    });
     chooser_ = dialog;
     dialog->open();
 }

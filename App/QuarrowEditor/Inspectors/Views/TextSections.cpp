@@ -3,9 +3,10 @@
 #include "ApplicationModel/AppModel.h"
 #include "Platform/Foundation/StoredEnum.h"
 #include "QuarrowKit/Core/TimeFormat.h"
-#include "Shell/Views/SegmentedPicker.h"
 #include "Support/Views/Colors.h"
 #include "Support/Views/FormSection.h"
+#include "Support/Views/MeasuredText.h"
+#include "Support/Views/SegmentedPicker.h"
 #include "Support/Views/Symbols.h"
 #include "Support/Views/Typography.h"
 
@@ -148,10 +149,10 @@ protected:
         painter.setFont(font());
         painter.setPen(empty_ ? secondary : Colors::primary(palette()));
         // One line: a line break in a title read from a file shows as a space.
-        QString line = text();
+        QString line = measurableText(text());
         line.replace(QLatin1Char('\n'), QLatin1Char(' '));
         painter.drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft,
-                         fontMetrics().elidedText(line, Qt::ElideRight, titleRect.width()));
+                         elidedText(fontMetrics(), line, Qt::ElideRight, titleRect.width()));
     }
 
 private:

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "QuarrowKit/Widgets/OverlayConfig.h"
-#include "Shell/Views/PreviewBar.h"
+#include "Support/Views/PreviewBar.h"
 
 #include <QWidget>
 

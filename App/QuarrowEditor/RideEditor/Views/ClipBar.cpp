@@ -4,6 +4,7 @@
 #include "RideEditor/ClipActions.h"
 #include "RideEditor/EditorSession.h"
 #include "RideEditor/Views/BarButton.h"
+#include "RideEditor/Views/YellowButtonStyle.h"
 #include "Support/Views/Colors.h"
 #include "Support/Views/FittingRow.h"
 #include "Support/Views/Symbols.h"
@@ -25,22 +26,6 @@ QLabel* secondaryLabel(const QString& text, TextStyle style, QWidget* parent) {
     label->setFont(styledFont(style));
     Colors::dimText(label);
     return label;
-}
-
-// The add button's yellow, shared with the trim strip's keep-trim button.
-// TODO(merge): take the trim strip's yellow button style once both are in.
-void makeYellow(QToolButton* button) {
-    button->setStyleSheet(
-        QStringLiteral("QToolButton { background: rgb(255, 204, 0); color: black; border-radius: 5px;"
-                       " padding: 2px 8px; }"
-                       "QToolButton:pressed { background: rgb(214, 171, 0); }"));
-    // The symbol is drawn in the palette's text colour, which is light: on yellow it must be dark.
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::ButtonText, Qt::black);
-    palette.setColor(QPalette::WindowText, Qt::black);
-    palette.setColor(QPalette::Text, Qt::black);
-    button->setPalette(palette);
-    button->setIcon(Symbols::tinted("plus", Qt::black));
 }
 
 QString number(int value) { return QString::number(value); }
@@ -169,7 +154,8 @@ QWidget* ClipBar::makeVariant(int kind) {
     connect(parts.clear, &QToolButton::clicked, this,
             [session] { session->item()->setClip(0, session->item()->ride()->duration()); });
     parts.add = bars::titledButton("plus", {}, titled || parts.twoRows, {}, carrier);
-    makeYellow(parts.add);
+    applyYellowButtonStyle(*parts.add);
+    parts.add->setIcon(Symbols::tinted("plus", yellowButtonText()));
     connect(parts.add, &QToolButton::clicked, this,
             [session] { session->model().addToTimeline(session->item(), false); });
     bars::bindKeys(parts.add, QKeySequence(Qt::Key_A), this);

@@ -2,7 +2,7 @@
 
 #include "QuarrowKit/Render/Framing.h"
 #include "RideEditor/CropLane.h"
-#include "Shell/Views/PreviewBar.h"
+#include "Support/Views/PreviewBar.h"
 
 #include <QWidget>
 

@@ -1,12 +1,12 @@
 #include "RideEditor/Views/EditorBottomPanel.h"
 
+#include "ApplicationModel/AppSettings.h"
 #include "RideEditor/ClipActions.h"
 #include "RideEditor/EditorSession.h"
 #include "RideEditor/TransportMath.h"
 #include "RideEditor/Views/ClipBar.h"
 #include "RideEditor/Views/PanelResizeHandle.h"
 #include "RideEditor/Views/TransportBar.h"
-#include "Shell/AppSettings.h"
 #include "Support/LaunchArguments.h"
 
 #include <QEvent>

@@ -5,8 +5,8 @@
 #include "Inspectors/Views/TextPanel.h"
 #include "RideEditor/EditorSession.h"
 #include "RideEditor/Views/SensorInspector.h"
-#include "Shell/Views/SegmentedPicker.h"
 #include "Support/Views/Colors.h"
+#include "Support/Views/SegmentedPicker.h"
 
 #include <QLabel>
 #include <QStackedWidget>

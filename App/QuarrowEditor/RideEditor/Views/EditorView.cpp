@@ -20,9 +20,10 @@
 #include "RideEditor/Views/PanelResizeHandle.h"
 #include "RideEditor/Views/PreviewArea.h"
 #include "RideEditor/Views/TrimStrip.h"
-#include "Shell/Views/InspectorVisibility.h"
-#include "Shell/Views/PlayerView.h"
-#include "Shell/Views/QtAudioOutput.h"
+#include "Support/MenuEntry.h"
+#include "Support/Views/InspectorVisibility.h"
+#include "Support/Views/PlayerView.h"
+#include "Support/Views/QtAudioOutput.h"
 #include "Support/Views/ShortcutAction.h"
 #include "Support/Views/Symbols.h"
 #include "TimelineWorkspace/Views/ExportSheet.h"
@@ -161,8 +162,11 @@ void EditorView::buildToolbar() {
     connect(export_, &QAction::triggered, this, [this] { openExportSheet(this, model_, clipExport(model_, *item_)); });
     publish_ = new QAction(Symbols::icon("paperplane"), QStringLiteral("Publish"), this);
     publish_->setObjectName(QStringLiteral("PublishAction"));
-    publish_->setToolTip(QStringLiteral("Make posts of this clip for YouTube, Instagram, Facebook or Strava"));
     connect(publish_, &QAction::triggered, this, [this] { requestClipPosts(model_, *item_); });
+    // TODO(step 12, publish workspace): enabled, with the help "Make posts of this clip for YouTube, Instagram,
+    // Facebook or Strava", once the New Post sheet is shown.
+    publish_->setEnabled(false);
+    publish_->setToolTip(QString::fromUtf8(kNotAvailableYet));
 
     lanes_ = new QAction(Symbols::icon("chart.xyaxis.line"), QStringLiteral("Lanes"), this);
     lanes_->setObjectName(QStringLiteral("LanesAction"));
@@ -346,7 +350,13 @@ void EditorView::refreshLanes() {
     }
 }
 
-void EditorView::refreshEngineItem() { engineItem_->setText(text(engineMenuTitle(item_->engine() != nullptr))); }
+void EditorView::refreshEngineItem() {
+    const bool read = item_->engine() != nullptr;
+    engineItem_->setText(text(engineMenuTitle(read)));
+    // TODO(step 10, engine and bikes workspace): analysing is available once its sheet is shown.
+    engineItem_->setEnabled(read);
+    engineItem_->setToolTip(read ? QString() : QString::fromUtf8(kNotAvailableYet));
+}
 
 void EditorView::refreshTitle() { setWindowTitle(text(item_->ride()->name())); }
 

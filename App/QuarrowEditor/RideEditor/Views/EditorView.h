@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ApplicationModel/ModelRecords.h"
-#include "Shell/Views/WorkspaceToolbar.h"
 #include "Support/LaunchArguments.h"
+#include "Support/Views/WorkspaceToolbar.h"
 
 #include <QWidget>
 

@@ -1,9 +1,9 @@
 #include "RideEditor/Views/PreviewArea.h"
 
 #include "RideEditor/EditorPreview.h"
-#include "Shell/Views/PlayerView.h"
 #include "Support/PlayerControls.h"
 #include "Support/Views/Colors.h"
+#include "Support/Views/PlayerView.h"
 #include "Support/Views/Typography.h"
 
 #include <QLabel>

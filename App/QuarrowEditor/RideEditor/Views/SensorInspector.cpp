@@ -4,10 +4,11 @@
 #include "ApplicationModel/RideItem.h"
 #include "RideEditor/EditorSession.h"
 #include "RideEditor/StreamGroup.h"
-#include "Shell/Views/ElidedLabel.h"
 #include "Support/BackgroundTask.h"
 #include "Support/Views/Alert.h"
 #include "Support/Views/Colors.h"
+#include "Support/Views/ElidedLabel.h"
+#include "Support/Views/LocalPath.h"
 #include "Support/Views/Symbols.h"
 #include "Support/Views/Typography.h"
 
@@ -252,8 +253,8 @@ void SensorInspector::exportStreams(const std::vector<const SensorStream*>& stre
         dialog->setNameFilter(QStringLiteral("Comma-separated values (*.csv)"));
         dialog->setDefaultSuffix(QStringLiteral("csv"));
         dialog->selectFile(text(exportFiles_.front().name));
-        connect(dialog, &QFileDialog::fileSelected, this, [this, key = exportFiles_.front().key](const QString& file) {
-            chosen({{key, fs::path(file.toStdString())}});
+        connect(dialog, &QDialog::accepted, this, [this, dialog, key = exportFiles_.front().key] {
+            if (const auto files = chosenPaths(*dialog); !files.empty()) chosen({{key, files.front()}});
         });
     } else {
         dialog->setObjectName(QStringLiteral("ExportCSVFolderDialog"));
@@ -261,8 +262,10 @@ void SensorInspector::exportStreams(const std::vector<const SensorStream*>& stre
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
         dialog->setFileMode(QFileDialog::Directory);
         dialog->setOption(QFileDialog::ShowDirsOnly);
-        connect(dialog, &QFileDialog::fileSelected, this,
-                [this](const QString& folder) { chosen(folderTargets(fs::path(folder.toStdString()), exportFiles_)); });
+        connect(dialog, &QDialog::accepted, this, [this, dialog] {
+            if (const auto folders = chosenPaths(*dialog); !folders.empty())
+                chosen(folderTargets(folders.front(), exportFiles_));
+        });
     }
     dialog_ = dialog;
     dialog->open();

@@ -14,12 +14,12 @@
 #include "Shell/Views/SettingsWindow.h"
 #include "Shell/Views/ToastOverlay.h"
 #include "Shell/Views/UndoInput.h"
-#include "Shell/Views/WorkspaceToolbar.h"
 #include "Support/Views/Alert.h"
 #include "Support/Views/Colors.h"
 #include "Support/Views/QtDesktop.h"
 #include "Support/Views/SheetPresenter.h"
 #include "Support/Views/Typography.h"
+#include "Support/Views/WorkspaceToolbar.h"
 
 #include <QCloseEvent>
 #include <QDialog>

@@ -112,7 +112,7 @@ private:
     void connectCommands();
     void askToOpen(const std::filesystem::path& url);
     void answerOpen(const std::filesystem::path& url, QuestionButton::Answer answer);
-    void chosen(ImportKind kind, const QStringList& files);
+    void chosen(ImportKind kind, std::vector<std::filesystem::path> urls);
     QWidget* makeWorkspace(const HostedWorkspace& hosted);
 
     AppModel& model_;

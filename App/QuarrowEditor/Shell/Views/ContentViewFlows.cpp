@@ -6,6 +6,7 @@
 #include "Shell/ProjectOpener.h"
 #include "Shell/Views/ContentView.h"
 #include "Support/Views/Alert.h"
+#include "Support/Views/LocalPath.h"
 
 #include <QFileDialog>
 
@@ -71,7 +72,7 @@ void ContentView::showImporter(ImportKind kind) {
     connect(dialog, &QFileDialog::finished, this, [this, kind, dialog](int result) {
         // Whatever the result, the next chooser opened without a kind is the media chooser.
         importKind_ = ImportKind::media;
-        chosen(kind, result == QDialog::Accepted ? dialog->selectedFiles() : QStringList());
+        chosen(kind, result == QDialog::Accepted ? chosenPaths(*dialog) : std::vector<std::filesystem::path>());
     });
     choosers_[kind] = dialog;
     dialog->open();
@@ -82,10 +83,8 @@ QFileDialog* ContentView::fileChooser(ImportKind kind) const {
     return found == choosers_.end() ? nullptr : found->second.data();
 }
 
-void ContentView::chosen(ImportKind kind, const QStringList& files) {
-    if (files.isEmpty()) return;
-    std::vector<std::filesystem::path> urls;
-    for (const QString& file : files) urls.emplace_back(file.toStdString());
+void ContentView::chosen(ImportKind kind, std::vector<std::filesystem::path> urls) {
+    if (urls.empty()) return;
     switch (kind) {
     case ImportKind::media:
         model_.importURLs(std::move(urls), true);

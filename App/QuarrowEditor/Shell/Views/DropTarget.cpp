@@ -7,6 +7,7 @@
 #include "ProjectFiles/Drop.h"
 #include "Support/BackgroundTask.h"
 #include "Support/Views/Colors.h"
+#include "Support/Views/LocalPath.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -120,7 +121,7 @@ void DropTarget::drop(const QMimeData& data) {
     std::string webName;
     for (const QUrl& url : data.urls()) {
         if (url.isLocalFile()) {
-            localFiles.emplace_back(fs::path(url.toLocalFile().toStdString()));
+            localFiles.emplace_back(localPath(url));
             continue;
         }
         localFiles.emplace_back(std::nullopt);
@@ -132,8 +133,7 @@ void DropTarget::drop(const QMimeData& data) {
         QByteArray bytes;
     };
     std::optional<Written> written;
-    const fs::path folder =
-        fs::path(QDir::tempPath().toStdString()) / ("QuarrowEditor-drop-" + base::Uuid::random().text());
+    const fs::path folder = localPath(QDir::tempPath()) / ("QuarrowEditor-drop-" + base::Uuid::random().text());
     auto items = dropItems(localFiles, formatsOf(data), [&](std::string_view type) -> std::optional<fs::path> {
         const auto name = droppedDataName(type, webName);
         if (!name) return std::nullopt;

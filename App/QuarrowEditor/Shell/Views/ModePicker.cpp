@@ -2,7 +2,7 @@
 
 #include "ApplicationModel/AppModel.h"
 #include "Shell/MainWindowRules.h"
-#include "Shell/Views/SegmentedControl.h"
+#include "Support/Views/SegmentedControl.h"
 
 #include <QHBoxLayout>
 #include <QSignalBlocker>

@@ -2,11 +2,12 @@
 
 #include "ApplicationModel/AppModel.h"
 #include "Shell/CopyMediaQuestion.h"
-#include "Shell/Views/ElidedLabel.h"
 #include "Shell/Views/ProjectNameField.h"
+#include "Support/MenuEntry.h"
 #include "Support/Scheduler.h"
 #include "Support/Views/Alert.h"
 #include "Support/Views/Colors.h"
+#include "Support/Views/ElidedLabel.h"
 #include "Support/Views/SheetPresenter.h"
 #include "Support/Views/Symbols.h"
 #include "Support/Views/Typography.h"
@@ -105,6 +106,7 @@ ProjectHeader::ProjectHeader(AppModel& model, QWidget* parent) : QWidget(parent)
     connect(save_, &QToolButton::clicked, this, [this] { model_.saveCurrent(); });
 
     menu_ = new QMenu(this);
+    menu_->setToolTipsVisible(true);  // a disabled entry says why
     connect(menu_, &QMenu::aboutToShow, this, &ProjectHeader::fillMenu);
     options_ = new QToolButton(this);
     options_->setAutoRaise(true);
@@ -271,7 +273,8 @@ void ProjectHeader::fillMenu() {
             continue;
         }
         QAction* action = menu_->addAction(QString::fromStdString(item.title));
-        action->setEnabled(item.enabled);
+        action->setEnabled(item.enabled && item.available);
+        if (!item.available) action->setToolTip(QString::fromUtf8(kNotAvailableYet));
         action->setData(static_cast<int>(item.action));
         connect(action, &QAction::triggered, this, [this, which = item.action] { act(which); });
     }
@@ -284,7 +287,7 @@ void ProjectHeader::updateMenuStates() {
         if (action->isSeparator()) continue;
         for (const ProjectMenuItem& item : items) {
             if (static_cast<int>(item.action) == action->data().toInt() && item.action != ProjectMenuItem::Action::none)
-                action->setEnabled(item.enabled);
+                action->setEnabled(item.enabled && item.available);
         }
     }
 }

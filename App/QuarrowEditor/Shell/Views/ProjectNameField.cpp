@@ -1,8 +1,8 @@
 #include "Shell/Views/ProjectNameField.h"
 
 #include "ApplicationModel/AppModel.h"
-#include "Shell/Views/ElidedLabel.h"
 #include "Support/Views/Colors.h"
+#include "Support/Views/ElidedLabel.h"
 #include "Support/Views/Typography.h"
 
 #include <QFocusEvent>

@@ -1,7 +1,7 @@
 #include "Shell/Views/RecentProjectsMenu.h"
 
 #include "ApplicationModel/AppModel.h"
-#include "Shell/AppSettings.h"
+#include "ApplicationModel/AppSettings.h"
 #include "Shell/MenuCommands.h"
 
 namespace quarrow::app {

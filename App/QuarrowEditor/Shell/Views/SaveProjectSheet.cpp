@@ -1,8 +1,9 @@
 #include "Shell/Views/SaveProjectSheet.h"
 
 #include "ApplicationModel/AppModel.h"
-#include "Shell/Views/ElidedLabel.h"
 #include "Support/Views/Colors.h"
+#include "Support/Views/ElidedLabel.h"
+#include "Support/Views/LocalPath.h"
 #include "Support/Views/Symbols.h"
 #include "Support/Views/Typography.h"
 
@@ -150,8 +151,8 @@ void SaveProjectSheet::chooseFolder() {
     chooser_->setFileMode(QFileDialog::Directory);
     chooser_->setOption(QFileDialog::ShowDirsOnly);
     chooser_->setAcceptMode(QFileDialog::AcceptOpen);
-    connect(chooser_, &QFileDialog::fileSelected, this, [this](const QString& folder) {
-        if (!folder.isEmpty()) setLocation(folder.toStdString());
+    connect(chooser_, &QDialog::accepted, this, [this, chooser = chooser_.data()] {
+        if (const auto folders = chosenPaths(*chooser); !folders.empty()) setLocation(folders.front());
     });
     chooser_->open();
 }

@@ -1,12 +1,13 @@
 #include "Shell/Views/SettingsWindow.h"
 
 #include "ApplicationModel/AppModel.h"
-#include "Shell/AppSettings.h"
+#include "ApplicationModel/AppSettings.h"
 #include "Shell/SettingsRows.h"
-#include "Shell/Views/ElidedLabel.h"
 #include "Shell/Views/PathLines.h"
 #include "Support/Desktop.h"
 #include "Support/Views/Colors.h"
+#include "Support/Views/ElidedLabel.h"
+#include "Support/Views/LocalPath.h"
 #include "Support/Views/Symbols.h"
 #include "Support/Views/Typography.h"
 
@@ -219,21 +220,21 @@ void SettingsWindow::chooseFolder(Target target) {
     chooser_->setFileMode(QFileDialog::Directory);
     chooser_->setOption(QFileDialog::ShowDirsOnly);
     chooser_->setAcceptMode(QFileDialog::AcceptOpen);
-    connect(chooser_, &QFileDialog::fileSelected, this,
-            [this, target](const QString& folder) { chosen(target, folder); });
+    connect(chooser_, &QDialog::accepted, this, [this, target, chooser = chooser_.data()] {
+        if (const auto folders = chosenPaths(*chooser); !folders.empty()) chosen(target, folders.front());
+    });
     connect(chooser_, &QDialog::finished, this, [this] { choosing_.reset(); });
     chooser_->open();
 }
 
 QFileDialog* SettingsWindow::folderChooser() const { return chooser_; }
 
-void SettingsWindow::chosen(Target target, const QString& folder) {
-    if (folder.isEmpty()) return;
+void SettingsWindow::chosen(Target target, const std::filesystem::path& folder) {
     AppSettings& settings = model_.settings();
     if (target == Target::exports)
-        settings.setExportsFolder(folder.toStdString());
+        settings.setExportsFolder(folder);
     else
-        settings.setProjectsFolder(folder.toStdString());
+        settings.setProjectsFolder(folder);
 }
 
 void SettingsWindow::showFolder(Target target) {

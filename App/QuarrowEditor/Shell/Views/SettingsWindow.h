@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <filesystem>
 #include <optional>
 
 class QButtonGroup;
@@ -53,7 +54,7 @@ private:
         QList<QWidget*> widgets;  // every widget of the row, shown and hidden together
     };
     FolderRow addFolderRow(QVBoxLayout* section, Target target);
-    void chosen(Target target, const QString& folder);
+    void chosen(Target target, const std::filesystem::path& folder);
     void refresh();
     void fitHeight();
 

@@ -3,6 +3,7 @@
 #include "RideEditor/Views/SensorBadges.h"
 #include "Shell/Views/SidebarItemModel.h"
 #include "Support/Views/Colors.h"
+#include "Support/Views/MeasuredText.h"
 #include "Support/Views/Symbols.h"
 #include "Support/Views/Typography.h"
 
@@ -28,7 +29,8 @@ constexpr int kThumbWidth = 64;
 constexpr int kThumbHeight = 36;
 constexpr int kStop = 16;
 
-QString text(const std::string& s) { return QString::fromStdString(s); }
+// Both ends are kept, so that a line elided at either end or in the middle shows what it would of the whole.
+QString text(const std::string& s) { return measurableText(s, Qt::ElideMiddle); }
 
 bool isTree(Kind kind) {
     return kind == Kind::ride || kind == Kind::photo || kind == Kind::activity || kind == Kind::timeline;
@@ -63,7 +65,7 @@ int drawLine(QPainter& painter, const QRect& rect, const QString& line, TextStyl
     painter.setFont(font);
     painter.setPen(color);
     const QFontMetrics metrics(font);
-    const QString shown = metrics.elidedText(line, elide, std::max(0, rect.width()));
+    const QString shown = elidedText(metrics, line, elide, std::max(0, rect.width()));
     painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
     return metrics.horizontalAdvance(shown);
 }

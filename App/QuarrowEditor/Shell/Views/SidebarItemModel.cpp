@@ -1,5 +1,7 @@
 #include "Shell/Views/SidebarItemModel.h"
 
+#include "Support/Views/MeasuredText.h"
+
 namespace quarrow::app {
 
 bool SidebarItemModel::setRows(std::vector<SidebarRow> rows) {
@@ -82,9 +84,9 @@ QVariant SidebarItemModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return QString::fromStdString(r->title);
+        return measurableText(r->title, Qt::ElideMiddle);
     case Qt::ToolTipRole:
-        return r->help.empty() ? QVariant() : QVariant(QString::fromStdString(r->help));
+        return r->help.empty() ? QVariant() : QVariant(measurableText(r->help, Qt::ElideMiddle));
     default:
         return {};
     }

@@ -1,13 +1,20 @@
 #include "Support/Views/Alert.h"
 
+#include "Support/Views/MeasuredText.h"
+
 #include <QAbstractButton>
 #include <QCloseEvent>
+#include <QLabel>
 #include <QPushButton>
 
 #include <algorithm>
 
 namespace quarrow::app {
 namespace {
+
+// A message names files and projects, whose names have no bound of their own: a few lines of them say
+// enough, and laying out megabytes of text would hold the window.
+constexpr qsizetype kTextLimit = 1000;
 
 QMessageBox::ButtonRole boxRole(AlertButton::Role role) {
     switch (role) {
@@ -28,8 +35,14 @@ Alert::Alert(QWidget* window, const QString& text, const QString& informativeTex
     setWindowModality(Qt::WindowModal);
     setAttribute(Qt::WA_DeleteOnClose);
     setIcon(QMessageBox::NoIcon);
-    setText(text);
-    setInformativeText(informativeText);
+    // The end of a message often says what to do, so a cut keeps both ends.
+    setText(measurableText(text, Qt::ElideMiddle, kTextLimit));
+    setInformativeText(measurableText(informativeText, Qt::ElideMiddle, kTextLimit));
+    // The box takes the least width its words need and wraps the informative text to it, which leaves a
+    // short title over a column of three words a line: text starts at a desktop dialog's width instead.
+    for (const char* name : {"qt_msgbox_label", "qt_msgbox_informativelabel"}) {
+        if (auto* label = findChild<QLabel*>(QString::fromLatin1(name))) label->setMinimumWidth(kTextWidth);
+    }
     for (const AlertButton& button : buttons_) made_.push_back(addButton(button.title, boxRole(button.role)));
     if (!made_.empty()) {
         if (auto* first = qobject_cast<QPushButton*>(made_.front())) setDefaultButton(first);

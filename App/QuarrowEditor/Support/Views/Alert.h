@@ -27,6 +27,8 @@ class Alert final : public QMessageBox {
     Q_OBJECT
 public:
     static constexpr int kFirstButton = 1000;
+    /// The width its text takes before it wraps, as a desktop dialog's.
+    static constexpr int kTextWidth = 380;
 
     Alert(QWidget* window, const QString& text, const QString& informativeText, std::vector<AlertButton> buttons);
 

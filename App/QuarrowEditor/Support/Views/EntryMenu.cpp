@@ -19,9 +19,10 @@ void fillMenu(QMenu& menu, const std::vector<MenuEntry>& entries) {
         }
         case MenuEntry::Kind::command: {
             QAction* action = menu.addAction(QString::fromStdString(entry.title));
-            action->setEnabled(entry.enabled);
-            if (!entry.help.empty()) {
-                action->setToolTip(QString::fromStdString(entry.help));
+            action->setEnabled(entry.enabled && entry.available);
+            const std::string help = entry.available ? entry.help : kNotAvailableYet;
+            if (!help.empty()) {
+                action->setToolTip(QString::fromStdString(help));
                 action->setStatusTip(action->toolTip());
             }
             if (entry.checkable) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shell/MenuEntry.h"
+#include "Support/MenuEntry.h"
 
 #include <QMenu>
 

@@ -1,11 +1,12 @@
 #include "TimelineWorkspace/Views/ExportSheet.h"
 
 #include "ApplicationModel/AppModel.h"
-#include "Shell/AppSettings.h"
-#include "Shell/Views/ElidedLabel.h"
+#include "ApplicationModel/AppSettings.h"
 #include "Support/Desktop.h"
 #include "Support/Scheduler.h"
 #include "Support/Views/Colors.h"
+#include "Support/Views/ElidedLabel.h"
+#include "Support/Views/MeasuredText.h"
 #include "Support/Views/QtDesktop.h"
 #include "Support/Views/Symbols.h"
 #include "Support/Views/Typography.h"
@@ -121,7 +122,7 @@ protected:
         painter.setPen(Colors::primary(palette()));
         const QRectF nameRect(4, y, width() - 8, nameHeight);
         painter.drawText(nameRect, Qt::AlignCenter,
-                         QFontMetrics(nameFont).elidedText(qtext(preset_.name), Qt::ElideRight, width() - 8));
+                         elidedText(QFontMetrics(nameFont), qtext(preset_.name), Qt::ElideRight, width() - 8));
         y += nameHeight + kSpacing;
 
         painter.setFont(resolutionFont);

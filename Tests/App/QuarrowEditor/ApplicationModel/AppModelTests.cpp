@@ -2,6 +2,8 @@
 
 #include "Platform/Foundation/Json.h"
 #include "Support/ModelSamples.h"
+#include "Support/SettingsStore.h"
+#include "Support/WaitFor.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -302,6 +304,20 @@ TEST(AppModel, TheLogoIsRememberedForTheNextModelAndAlwaysRedraws) {
     testing::MemorySettingsStore damaged(Json{{"logo", {{"position", "middle"}}}});
     EXPECT_FALSE(AppModel(fixture.scheduler, damaged).overlay().logo);
     EXPECT_TRUE(damaged.stored().contains("logo"));
+}
+
+TEST(AppModel, APreferenceThatCannotBeWrittenIsSaidInTheErrorAlert) {
+    const quarrow::testing::ScratchDirectory scratch;
+    // A file where the settings folder should be: nothing can be written below it, not even by root.
+    std::ofstream(scratch / "Olvara") << "not a folder";
+    const auto file = scratch / "Olvara" / "settings.json";
+    testing::ManualScheduler scheduler;
+    FileSettingsStore store(file);
+    AppModel model(scheduler, store);
+    model.setVisibleLanes({DataLaneKind::audio});
+    EXPECT_EQ(model.visibleLanes(), std::set{DataLaneKind::audio}) << "the window keeps the value at once";
+    ASSERT_TRUE(testing::waitFor([&] { return model.errorMessage().has_value(); }));
+    EXPECT_THAT(*model.errorMessage(), ::testing::StartsWith("Couldn't save your settings: " + file.string()));
 }
 
 // A slider's drag sets the logo at every step but writes the settings file once, on release.

@@ -1,13 +1,14 @@
-// Every edit is checked after it is made.
-// TODO(step 2, import, project files and undo): and after undo and redo, once the model's history lands.
+// Every edit is checked after it is made, after undo has taken it back and after redo has made it again.
 
 #include "ApplicationModel/AppModel.h"
 
 #include "Support/ModelSamples.h"
+#include "Support/UndoManager.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,56 @@ std::vector<base::Uuid> clipIDs(const std::vector<TimelineClip>& clips) {
     return ids;
 }
 
-/// A model with two rides (60 s and 30 s) and a photo, and five ride clips of 10 s on the timeline.
-struct FiveClips : ModelFixture {
+/// A model whose history is bound to a real undo manager, so that each edit is checked as the Edit menu
+/// takes it back and makes it again.
+struct UndoableModel : ModelFixture {
+    UndoManager manager;
+
+    void attach() { model.history().attach(&manager); }
+    ~UndoableModel() { model.history().attach(nullptr); }
+    void settle() { scheduler.advance(0.3); }
+
+    /// Makes `edit` and runs `check`; then undo must give back the project as it was before the edit, and
+    /// redo the project as the edit left it, on which `check` runs again. Selections and toasts are no part
+    /// of a step: `check` looks at the project only, `justAfter` at the rest, once, right after the edit.
+    void undoable(const std::function<void()>& edit, const std::function<void()>& check,
+                  const std::function<void()>& justAfter = {}) {
+        settle();
+        const auto steps = manager.undoCount();
+        const ProjectSnapshot before = model.undoSnapshot();
+        edit();
+        {
+            SCOPED_TRACE("after the edit");
+            check();
+            if (justAfter) justAfter();
+        }
+        settle();
+        const ProjectSnapshot after = model.undoSnapshot();
+        ASSERT_EQ(manager.undoCount(), steps + 1) << "the edit is one step";
+        model.history().undo();
+        EXPECT_TRUE(model.undoSnapshot() == before) << "undo gives back the project as it was";
+        model.history().redo();
+        EXPECT_TRUE(model.undoSnapshot() == after) << "redo makes the edit again";
+        SCOPED_TRACE("after redo");
+        check();
+        settle();
+        EXPECT_EQ(manager.undoCount(), steps + 1) << "undo and redo make no step of their own";
+    }
+
+    /// An edit that must change nothing: no step, the project as it was.
+    void unchanged(const std::function<void()>& edit) {
+        settle();
+        const auto steps = manager.undoCount();
+        const ProjectSnapshot before = model.undoSnapshot();
+        edit();
+        settle();
+        EXPECT_EQ(manager.undoCount(), steps);
+        EXPECT_TRUE(model.undoSnapshot() == before);
+    }
+};
+
+/// Two rides (60 s and 30 s) and a photo, and five ride clips of 10 s on the timeline.
+struct FiveClips : UndoableModel {
     std::shared_ptr<RideItem> ride = addRide(60);
     std::shared_ptr<RideItem> other = addRide(30);
     std::shared_ptr<PhotoItem> photo = addPhoto(4);
@@ -41,6 +90,7 @@ struct FiveClips : ModelFixture {
         ride->setClip(0, 10);
         for (int i = 0; i < 5; ++i) model.addToTimeline(ride, false);
         ids = clipIDs(model.timeline());
+        attach();
     }
 };
 
@@ -49,32 +99,47 @@ TEST(TimelineEdits, ARideIsAddedAfterTheSelectedClipAndAnnounced) {
     auto& model = fixture.model;
     fixture.ride->setClip(20, 25);
     model.setSelectedClipID(fixture.ids[2]);
-    model.addToTimeline(fixture.ride, true);
-    ASSERT_EQ(model.timeline().size(), 6u);
-    const auto& added = model.timeline()[3];
-    EXPECT_EQ(model.selectedClipID(), added.id);
-    EXPECT_EQ(model.toast(), "Added clip 4 · timeline 0:55");
-    EXPECT_EQ(added.sourceID, fixture.ride->id());
-    EXPECT_EQ(added.start, 20);
-    EXPECT_EQ(added.end, 25);
-    EXPECT_TRUE(added.slowZoom);
-    EXPECT_FALSE(added.transition);
-    EXPECT_TRUE(added.effects.isEmpty());
+    fixture.undoable([&] { model.addToTimeline(fixture.ride, true); },
+                     [&] {
+                         ASSERT_EQ(model.timeline().size(), 6u);
+                         const auto& added = model.timeline()[3];
+                         EXPECT_THAT(clipIDs(model.timeline()),
+                                     ElementsAre(fixture.ids[0], fixture.ids[1], fixture.ids[2], added.id,
+                                                 fixture.ids[3], fixture.ids[4]));
+                         EXPECT_EQ(added.sourceID, fixture.ride->id());
+                         EXPECT_EQ(added.start, 20);
+                         EXPECT_EQ(added.end, 25);
+                         EXPECT_TRUE(added.slowZoom);
+                         EXPECT_FALSE(added.transition);
+                         EXPECT_TRUE(added.effects.isEmpty());
+                     },
+                     [&] {
+                         EXPECT_EQ(model.selectedClipID(), model.timeline()[3].id);
+                         EXPECT_EQ(model.toast(), "Added clip 4 · timeline 0:55");
+                     });
     fixture.ride->setClip(0, 60);  // a later trim of the ride leaves the clip as it was
     EXPECT_EQ(model.timeline()[3].end, 25);
 
     // With no selection, or one that is not on this timeline, the clip goes to the end.
     for (const auto& selection : {std::optional<base::Uuid>(), std::optional(base::Uuid::random())}) {
         model.setSelectedClipID(selection);
-        model.addToTimeline(fixture.ride, true);
-        EXPECT_EQ(model.timeline().back().id, model.selectedClipID());
+        const auto count = model.timeline().size();
+        fixture.undoable([&] { model.addToTimeline(fixture.ride, true); },
+                         [&] {
+                             ASSERT_EQ(model.timeline().size(), count + 1);
+                             EXPECT_EQ(model.timeline().back().end, 60);
+                         },
+                         [&] { EXPECT_EQ(model.timeline().back().id, model.selectedClipID()); });
     }
     // A photo always goes to the end.
     model.setSelectedClipID(fixture.ids[0]);
-    model.addToTimeline(fixture.photo);
-    EXPECT_EQ(model.timeline().back().sourceID, fixture.photo->id());
-    EXPECT_EQ(model.timeline().back().end, 4);
-    EXPECT_EQ(model.toast(), "Added clip 9 · timeline 2:59");
+    fixture.undoable([&] { model.addToTimeline(fixture.photo); },
+                     [&] {
+                         ASSERT_EQ(model.timeline().size(), 9u);
+                         EXPECT_EQ(model.timeline().back().sourceID, fixture.photo->id());
+                         EXPECT_EQ(model.timeline().back().end, 4);
+                     },
+                     [&] { EXPECT_EQ(model.toast(), "Added clip 9 · timeline 2:59"); });
 
     ModelFixture empty;
     empty.addRide(10);
@@ -94,19 +159,36 @@ TEST(TimelineEdits, AClipAddedToAParkedTimelineChangesNothingOfTheActiveOne) {
     model.switchTimeline(main);
     const auto working = model.timeline();
     fixture.ride->setClip(40, 45);
-    model.addToTimeline(fixture.ride, second);
-    EXPECT_EQ(model.toast(), "Added clip 3 to Timeline 2 · 1:05");
-    EXPECT_EQ(model.timeline(), working);
-    EXPECT_EQ(model.activeTimelineID(), main);
-    const auto parked = *model.timelineState(second);
-    ASSERT_EQ(parked.clips.size(), 3u);
-    EXPECT_EQ(parked.clips[2].start, 40);
-    EXPECT_EQ(parked.selectedClipID, parked.clips[2].id);
-    model.addToTimeline(fixture.photo, second);
-    EXPECT_EQ(model.timelineState(second)->clips.back().sourceID, fixture.photo->id());
-    model.addToTimeline(fixture.photo, main);  // the active one by id
-    EXPECT_EQ(model.timeline().back().sourceID, fixture.photo->id());
-    model.addToTimeline(fixture.photo, base::Uuid::random());
+    // Undo and redo of a step that changed only a parked timeline bring it forward, so the project is
+    // checked by timeline, whichever is active.
+    fixture.undoable([&] { model.addToTimeline(fixture.ride, second); },
+                     [&] {
+                         EXPECT_EQ(model.timelineState(main)->clips, working);
+                         const auto parked = *model.timelineState(second);
+                         ASSERT_EQ(parked.clips.size(), 3u);
+                         EXPECT_EQ(parked.clips[2].start, 40);
+                     },
+                     [&] {
+                         EXPECT_EQ(model.toast(), "Added clip 3 to Timeline 2 · 1:05");
+                         EXPECT_EQ(model.timeline(), working);
+                         EXPECT_EQ(model.activeTimelineID(), main);
+                         const auto parked = *model.timelineState(second);
+                         EXPECT_EQ(parked.selectedClipID, parked.clips[2].id);
+                     });
+    model.switchTimeline(main);
+    fixture.undoable([&] { model.addToTimeline(fixture.photo, second); },
+                     [&] {
+                         EXPECT_EQ(model.timelineState(second)->clips.back().sourceID, fixture.photo->id());
+                         EXPECT_EQ(model.timelineState(main)->clips, working);
+                     });
+    model.switchTimeline(main);
+    fixture.undoable([&] { model.addToTimeline(fixture.photo, main); },  // the active one by id
+                     [&] {
+                         EXPECT_EQ(model.timelineState(main)->clips.back().sourceID, fixture.photo->id());
+                         EXPECT_EQ(model.timelineState(second)->clips.size(), 4u);
+                     },
+                     [&] { EXPECT_EQ(model.timeline().back().sourceID, fixture.photo->id()); });
+    fixture.unchanged([&] { model.addToTimeline(fixture.photo, base::Uuid::random()); });
     EXPECT_EQ(model.timeline().size(), 6u);
 }
 
@@ -131,20 +213,29 @@ TEST(TimelineEdits, ClipsMoveByStepsOrInFrontOfAnother) {
     for (const auto& step : steps) {
         SCOPED_TRACE(step.by);
         FiveClips fixture;
-        fixture.model.moveClip(fixture.ids[step.clip], step.by);
         std::vector<base::Uuid> expected;
         for (const auto i : step.order) expected.push_back(fixture.ids[i]);
+        const auto move = [&] { fixture.model.moveClip(fixture.ids[step.clip], step.by); };
+        if (expected == fixture.ids) {
+            fixture.unchanged(move);
+        } else {
+            fixture.undoable(move, [&] { EXPECT_EQ(clipIDs(fixture.model.timeline()), expected); });
+        }
         EXPECT_EQ(clipIDs(fixture.model.timeline()), expected);
     }
     FiveClips fixture;
     const auto& ids = fixture.ids;
-    fixture.model.moveClip(ids[4], std::optional(ids[1]));
-    EXPECT_THAT(clipIDs(fixture.model.timeline()), ElementsAre(ids[0], ids[4], ids[1], ids[2], ids[3]));
-    fixture.model.moveClip(ids[0], std::nullopt);
-    fixture.model.moveClip(ids[2], std::optional(base::Uuid::random()));
-    EXPECT_THAT(clipIDs(fixture.model.timeline()), ElementsAre(ids[4], ids[1], ids[3], ids[0], ids[2]));
-    fixture.model.moveClip(base::Uuid::random(), std::optional(ids[1]));
-    fixture.model.moveClip(base::Uuid::random(), 1);
+    fixture.undoable(
+        [&] { fixture.model.moveClip(ids[4], std::optional(ids[1])); },
+        [&] { EXPECT_THAT(clipIDs(fixture.model.timeline()), ElementsAre(ids[0], ids[4], ids[1], ids[2], ids[3])); });
+    fixture.undoable(
+        [&] { fixture.model.moveClip(ids[0], std::nullopt); },
+        [&] { EXPECT_THAT(clipIDs(fixture.model.timeline()), ElementsAre(ids[4], ids[1], ids[2], ids[3], ids[0])); });
+    fixture.undoable(
+        [&] { fixture.model.moveClip(ids[2], std::optional(base::Uuid::random())); },
+        [&] { EXPECT_THAT(clipIDs(fixture.model.timeline()), ElementsAre(ids[4], ids[1], ids[3], ids[0], ids[2])); });
+    fixture.unchanged([&] { fixture.model.moveClip(base::Uuid::random(), std::optional(ids[1])); });
+    fixture.unchanged([&] { fixture.model.moveClip(base::Uuid::random(), 1); });
     EXPECT_THAT(clipIDs(fixture.model.timeline()), ElementsAre(ids[4], ids[1], ids[3], ids[0], ids[2]));
 }
 
@@ -152,18 +243,25 @@ TEST(TimelineEdits, TransitionsAreSetPerCutAndCountedAfterTheFirstClip) {
     FiveClips fixture;
     auto& model = fixture.model;
     const ClipTransition whip(TransitionKind::whip);
-    model.setTransition(whip, 0);
-    EXPECT_EQ(model.customTransitionCount(), 0);
-    model.setTransition(whip, 2);
-    model.setTransition(ClipTransition::cut(), 4);
-    model.setTransition(whip, 5);
-    EXPECT_EQ(model.customTransitionCount(), 2);
-    EXPECT_EQ(model.timeline()[2].transition, whip);
-    model.setTransition(std::nullopt, 2);
-    EXPECT_EQ(model.customTransitionCount(), 1);
-    model.resetTransitions();
-    for (const auto& clip : model.timeline()) EXPECT_FALSE(clip.transition);
-    EXPECT_EQ(model.workingTransitions(), std::vector<ClipTransition>(5, ClipTransition::cut()));
+    fixture.undoable([&] { model.setTransition(whip, 0); }, [&] { EXPECT_EQ(model.customTransitionCount(), 0); });
+    fixture.undoable(
+        [&] {
+            model.setTransition(whip, 2);
+            model.setTransition(ClipTransition::cut(), 4);
+        },
+        [&] {
+            EXPECT_EQ(model.customTransitionCount(), 2);
+            EXPECT_EQ(model.timeline()[2].transition, whip);
+            EXPECT_EQ(model.timeline()[4].transition, ClipTransition::cut());
+        });
+    fixture.unchanged([&] { model.setTransition(whip, 5); });  // no cut after the last clip
+    fixture.undoable([&] { model.setTransition(std::nullopt, 2); },
+                     [&] { EXPECT_EQ(model.customTransitionCount(), 1); });
+    fixture.undoable([&] { model.resetTransitions(); },
+                     [&] {
+                         for (const auto& clip : model.timeline()) EXPECT_FALSE(clip.transition);
+                         EXPECT_EQ(model.workingTransitions(), std::vector<ClipTransition>(5, ClipTransition::cut()));
+                     });
 }
 
 TEST(TimelineEdits, UsesOfARideAreNumberedByTheirPlace) {
@@ -173,13 +271,16 @@ TEST(TimelineEdits, UsesOfARideAreNumberedByTheirPlace) {
     clips[1].sourceID = fixture.other->id();
     clips[3].start = 40;
     clips[3].end = 35;
-    model.setTimeline(clips);
-    const auto uses = model.timelineUses(*fixture.ride);
-    ASSERT_EQ(uses.size(), 4u);
-    EXPECT_EQ(uses[0], (TimelineUse{fixture.ids[0], 1, {0, 10}}));
-    EXPECT_EQ(uses[1].number, 3);
-    EXPECT_EQ(uses[2], (TimelineUse{fixture.ids[3], 4, {40, 40}}));
-    EXPECT_THAT(model.timelineUses(*fixture.other), ElementsAre(TimelineUse{fixture.ids[1], 2, {0, 10}}));
+    fixture.undoable(
+        [&] { model.setTimeline(clips); },
+        [&] {
+            const auto uses = model.timelineUses(*fixture.ride);
+            ASSERT_EQ(uses.size(), 4u);
+            EXPECT_EQ(uses[0], (TimelineUse{fixture.ids[0], 1, {0, 10}}));
+            EXPECT_EQ(uses[1].number, 3);
+            EXPECT_EQ(uses[2], (TimelineUse{fixture.ids[3], 4, {40, 40}}));
+            EXPECT_THAT(model.timelineUses(*fixture.other), ElementsAre(TimelineUse{fixture.ids[1], 2, {0, 10}}));
+        });
 }
 
 TEST(TimelineEdits, TheSidebarSelectionPrefersAPhotoAndJumpsOpenTheirPlaces) {
@@ -221,17 +322,19 @@ TEST(TimelineEdits, ATitleIsChangedInPlaceOnTheFirstItemThatHoldsIt) {
     fixture.ride->setTexts({title("Other"), shared});
     fixture.photo->setTexts({shared});
     const auto unchanged = fixture.ride->texts()[0];
-    model.updateText(shared.id, [](TextOverlay& text) { text.placement.anchorY = 0.8; });
-    EXPECT_EQ(fixture.ride->texts()[1].placement.anchorY, 0.8);
-    EXPECT_EQ(fixture.ride->texts()[0], unchanged);
-    EXPECT_EQ(fixture.photo->texts()[0], shared);  // only the first holder
+    fixture.undoable([&] { model.updateText(shared.id, [](TextOverlay& text) { text.placement.anchorY = 0.8; }); },
+                     [&] {
+                         EXPECT_EQ(fixture.ride->texts()[1].placement.anchorY, 0.8);
+                         EXPECT_EQ(fixture.ride->texts()[0], unchanged);
+                         EXPECT_EQ(fixture.photo->texts()[0], shared);  // only the first holder
+                     });
 
     const auto onPhoto = title("Summit");
     fixture.photo->setTexts({onPhoto});
-    model.updateText(onPhoto.id, [](TextOverlay& text) { text.text = "Top"; });
-    EXPECT_EQ(fixture.photo->texts()[0].text, "Top");
+    fixture.undoable([&] { model.updateText(onPhoto.id, [](TextOverlay& text) { text.text = "Top"; }); },
+                     [&] { EXPECT_EQ(fixture.photo->texts()[0].text, "Top"); });
     const auto before = fixture.ride->texts();
-    model.updateText(base::Uuid::random(), [](TextOverlay& text) { text.text = "x"; });
+    fixture.unchanged([&] { model.updateText(base::Uuid::random(), [](TextOverlay& text) { text.text = "x"; }); });
     EXPECT_EQ(fixture.ride->texts(), before);
 }
 
@@ -252,29 +355,35 @@ TEST(RemovingClips, ACopyFollowsItsClipWithEffectsOfItsOwn) {
     model.setTimeline(clips);
     model.setSelectedClipID(fixture.ids[0]);
 
-    model.duplicateClip(base::Uuid::random());
+    fixture.unchanged([&] { model.duplicateClip(base::Uuid::random()); });
     EXPECT_EQ(model.timeline(), clips);
     EXPECT_EQ(model.selectedClipID(), fixture.ids[0]);
 
-    model.duplicateClip(fixture.ids[4]);
-    ASSERT_EQ(model.timeline().size(), 6u);
-    const auto& copy = model.timeline()[5];
-    EXPECT_EQ(model.selectedClipID(), copy.id);
-    EXPECT_NE(copy.id, fixture.ids[4]);
-    EXPECT_EQ(copy.transition, clips[4].transition);
-    ASSERT_EQ(copy.effects.speeds.size(), 1u);
-    EXPECT_NE(copy.effects.speeds[0].id(), clips[4].effects.speeds[0].id());
-    EXPECT_NE(copy.effects.punches[0].id(), clips[4].effects.punches[0].id());
-    EXPECT_EQ(copy.effects.speeds[0].speed(), 0.5);
-    EXPECT_EQ(copy.effects.punches[0].at(), 5);
-    auto same = copy;
-    same.id = clips[4].id;
-    same.effects = clips[4].effects;
-    EXPECT_EQ(same, clips[4]);
+    fixture.undoable([&] { model.duplicateClip(fixture.ids[4]); },
+                     [&] {
+                         ASSERT_EQ(model.timeline().size(), 6u);
+                         const auto& copy = model.timeline()[5];
+                         EXPECT_NE(copy.id, fixture.ids[4]);
+                         EXPECT_EQ(copy.transition, clips[4].transition);
+                         ASSERT_EQ(copy.effects.speeds.size(), 1u);
+                         EXPECT_NE(copy.effects.speeds[0].id(), clips[4].effects.speeds[0].id());
+                         EXPECT_NE(copy.effects.punches[0].id(), clips[4].effects.punches[0].id());
+                         EXPECT_EQ(copy.effects.speeds[0].speed(), 0.5);
+                         EXPECT_EQ(copy.effects.punches[0].at(), 5);
+                         auto same = copy;
+                         same.id = clips[4].id;
+                         same.effects = clips[4].effects;
+                         EXPECT_EQ(same, clips[4]);
+                     },
+                     [&] { EXPECT_EQ(model.selectedClipID(), model.timeline()[5].id); });
 
-    model.duplicateClip(fixture.ids[1]);
-    EXPECT_EQ(model.timeline()[2].sourceID, fixture.ride->id());
-    EXPECT_EQ(model.selectedClipID(), model.timeline()[2].id);
+    fixture.undoable([&] { model.duplicateClip(fixture.ids[1]); },
+                     [&] {
+                         ASSERT_EQ(model.timeline().size(), 7u);
+                         EXPECT_EQ(model.timeline()[1].id, fixture.ids[1]);
+                         EXPECT_EQ(model.timeline()[2].sourceID, fixture.ride->id());
+                     },
+                     [&] { EXPECT_EQ(model.selectedClipID(), model.timeline()[2].id); });
 }
 
 TEST(RemovingClips, DeletingTheSelectedClipSelectsTheLastOne) {
@@ -282,17 +391,22 @@ TEST(RemovingClips, DeletingTheSelectedClipSelectsTheLastOne) {
     auto& model = fixture.model;
     const auto& ids = fixture.ids;
     model.setSelectedClipID(ids[1]);
-    model.deleteClip(ids[3]);
-    EXPECT_EQ(model.selectedClipID(), ids[1]);
-    model.deleteClip(ids[1]);
-    EXPECT_THAT(clipIDs(model.timeline()), ElementsAre(ids[0], ids[2], ids[4]));
-    EXPECT_EQ(model.selectedClipID(), ids[4]);
-    model.deleteClip(base::Uuid::random());
+    fixture.undoable([&] { model.deleteClip(ids[3]); },
+                     [&] { EXPECT_THAT(clipIDs(model.timeline()), ElementsAre(ids[0], ids[1], ids[2], ids[4])); },
+                     [&] { EXPECT_EQ(model.selectedClipID(), ids[1]); });
+    model.setSelectedClipID(ids[1]);
+    fixture.undoable([&] { model.deleteClip(ids[1]); },
+                     [&] { EXPECT_THAT(clipIDs(model.timeline()), ElementsAre(ids[0], ids[2], ids[4])); },
+                     [&] { EXPECT_EQ(model.selectedClipID(), ids[4]); });
+    fixture.unchanged([&] { model.deleteClip(base::Uuid::random()); });
     EXPECT_EQ(model.timeline().size(), 3u);
-    model.deleteClip(ids[0]);
-    model.deleteClip(ids[2]);
-    model.deleteClip(ids[4]);
-    EXPECT_EQ(model.selectedClipID(), std::nullopt);
+    fixture.undoable(
+        [&] {
+            model.deleteClip(ids[0]);
+            model.deleteClip(ids[2]);
+            model.deleteClip(ids[4]);
+        },
+        [&] { EXPECT_THAT(model.timeline(), IsEmpty()); }, [&] { EXPECT_EQ(model.selectedClipID(), std::nullopt); });
 }
 
 TEST(RemovingClips, EditsTakeIdsThatLiveInTheTimelineTheyChange) {
@@ -301,16 +415,19 @@ TEST(RemovingClips, EditsTakeIdsThatLiveInTheTimelineTheyChange) {
     auto& model = fixture.model;
     const auto& ids = fixture.ids;
     model.setSelectedClipID(ids[1]);
-    model.deleteClip(model.timeline()[1].id);
-    EXPECT_THAT(clipIDs(model.timeline()), ElementsAre(ids[0], ids[2], ids[3], ids[4]));
-    EXPECT_EQ(model.selectedClipID(), ids[4]);
-    model.moveClip(model.timeline()[0].id, std::optional(model.timeline()[3].id));
-    EXPECT_THAT(clipIDs(model.timeline()), ElementsAre(ids[2], ids[3], ids[0], ids[4]));
-    model.moveClip(model.timeline()[0].id, 1);
-    EXPECT_THAT(clipIDs(model.timeline()), ElementsAre(ids[3], ids[2], ids[0], ids[4]));
-    model.duplicateClip(model.timeline()[0].id);
-    EXPECT_EQ(model.timeline().size(), 5u);
-    EXPECT_EQ(model.selectedClipID(), model.timeline()[1].id);
+    fixture.undoable([&] { model.deleteClip(model.timeline()[1].id); },
+                     [&] { EXPECT_THAT(clipIDs(model.timeline()), ElementsAre(ids[0], ids[2], ids[3], ids[4])); },
+                     [&] { EXPECT_EQ(model.selectedClipID(), ids[4]); });
+    fixture.undoable([&] { model.moveClip(model.timeline()[0].id, std::optional(model.timeline()[3].id)); },
+                     [&] { EXPECT_THAT(clipIDs(model.timeline()), ElementsAre(ids[2], ids[3], ids[0], ids[4])); });
+    fixture.undoable([&] { model.moveClip(model.timeline()[0].id, 1); },
+                     [&] { EXPECT_THAT(clipIDs(model.timeline()), ElementsAre(ids[3], ids[2], ids[0], ids[4])); });
+    fixture.undoable([&] { model.duplicateClip(model.timeline()[0].id); },
+                     [&] {
+                         ASSERT_EQ(model.timeline().size(), 5u);
+                         EXPECT_EQ(model.timeline()[1].sourceID, fixture.ride->id());
+                     },
+                     [&] { EXPECT_EQ(model.selectedClipID(), model.timeline()[1].id); });
 }
 
 TEST(RemovingItems, ARideLeavesEveryTimelineWithItsTitlesAndItsSelections) {
@@ -334,26 +451,36 @@ TEST(RemovingItems, ARideLeavesEveryTimelineWithItsTitlesAndItsSelections) {
     model.setCompareBID(fixture.ride->id());
     model.setCompareMarks({SyncMark(1, 2)});
 
-    model.remove(fixture.other);
-    EXPECT_THAT(clipIDs(model.timeline()), ElementsAre(fixture.ids[0], fixture.ids[2], fixture.ids[4]));
-    EXPECT_EQ(model.selectedClipID(), fixture.ids[4]);
-    EXPECT_EQ(model.rides().size(), 1u);
-    EXPECT_EQ(model.selectedRideID(), fixture.ride->id());
-    EXPECT_EQ(model.compareAID(), std::nullopt);
-    EXPECT_EQ(model.compareBID(), fixture.ride->id());
-    EXPECT_EQ(model.syncMarksByPair().size(), 1u);  // the marks of pairs with the ride stay
-    const auto parked = model.timelines()[1];
-    ASSERT_EQ(parked.clips.size(), 1u);
-    EXPECT_EQ(parked.clips[0].sourceID, fixture.ride->id());
-    EXPECT_FALSE(parked.texts.count(fixture.other->id()));
-    EXPECT_TRUE(parked.texts.count(fixture.ride->id()));
-    EXPECT_EQ(parked.selectedClipID, parkedSelection);  // kept, though its clip went with the ride
+    fixture.undoable([&] { model.remove(fixture.other); },
+                     [&] {
+                         EXPECT_THAT(clipIDs(model.timeline()),
+                                     ElementsAre(fixture.ids[0], fixture.ids[2], fixture.ids[4]));
+                         EXPECT_THAT(model.rides(), ElementsAre(fixture.ride));
+                         EXPECT_EQ(model.compareAID(), std::nullopt);
+                         EXPECT_EQ(model.compareBID(), fixture.ride->id());
+                         EXPECT_EQ(model.syncMarksByPair().size(), 1u);  // the marks of pairs with the ride stay
+                         const auto parked = model.timelines()[1];
+                         ASSERT_EQ(parked.clips.size(), 1u);
+                         EXPECT_EQ(parked.clips[0].sourceID, fixture.ride->id());
+                         EXPECT_FALSE(parked.texts.count(fixture.other->id()));
+                         EXPECT_TRUE(parked.texts.count(fixture.ride->id()));
+                     },
+                     [&] {
+                         EXPECT_EQ(model.selectedClipID(), fixture.ids[4]);
+                         EXPECT_EQ(model.selectedRideID(), fixture.ride->id());
+                         // Kept, though its clip went with the ride.
+                         EXPECT_EQ(model.timelines()[1].selectedClipID, parkedSelection);
+                     });
 
-    model.remove(fixture.ride);
-    EXPECT_THAT(model.rides(), IsEmpty());
-    EXPECT_EQ(model.selectedRideID(), std::nullopt);
-    EXPECT_THAT(model.timeline(), IsEmpty());
-    EXPECT_EQ(model.selectedClipID(), std::nullopt);
+    fixture.undoable([&] { model.remove(fixture.ride); },
+                     [&] {
+                         EXPECT_THAT(model.rides(), IsEmpty());
+                         EXPECT_THAT(model.timeline(), IsEmpty());
+                     },
+                     [&] {
+                         EXPECT_EQ(model.selectedRideID(), std::nullopt);
+                         EXPECT_EQ(model.selectedClipID(), std::nullopt);
+                     });
 }
 
 TEST(RemovingItems, APhotoLeavesNoPhotoSelectedAndItsClipsSelectionMovesToTheLastClip) {
@@ -364,12 +491,16 @@ TEST(RemovingItems, APhotoLeavesNoPhotoSelectedAndItsClipsSelectionMovesToTheLas
     model.addToTimeline(second);
     model.setSelectedClipID(model.timeline()[5].id);
     model.setListSelection(fixture.photo->id());
-    model.remove(fixture.photo);
-    EXPECT_THAT(model.photos(), ElementsAre(second));
-    EXPECT_EQ(model.selectedPhotoID(), std::nullopt);
-    EXPECT_EQ(model.timeline().size(), 6u);
-    EXPECT_EQ(model.selectedClipID(), model.timeline().back().id);
-    EXPECT_EQ(model.timeline().back().sourceID, second->id());
+    fixture.undoable([&] { model.remove(fixture.photo); },
+                     [&] {
+                         EXPECT_THAT(model.photos(), ElementsAre(second));
+                         EXPECT_EQ(model.timeline().size(), 6u);
+                         EXPECT_EQ(model.timeline().back().sourceID, second->id());
+                     },
+                     [&] {
+                         EXPECT_EQ(model.selectedPhotoID(), std::nullopt);
+                         EXPECT_EQ(model.selectedClipID(), model.timeline().back().id);
+                     });
 }
 
 }  // namespace

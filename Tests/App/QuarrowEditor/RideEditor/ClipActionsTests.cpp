@@ -1,5 +1,5 @@
+#include "ApplicationModel/AppSettings.h"
 #include "RideEditor/ClipActions.h"
-#include "Shell/AppSettings.h"
 #include "Support/MemorySettingsStore.h"
 #include "Support/ModelSamples.h"
 

@@ -145,6 +145,17 @@ TEST(ProjectMenuItems, RunningWorkDisablesItsEntry) {
     EXPECT_FALSE(find(projectMenuItems(f.model), A::analyzeEngine)->enabled);
 }
 
+// The engine workspace, which reads engine sound, is not in yet: its entry is there, unavailable.
+TEST(ProjectMenuItems, OnlyAnalyzingIsUnavailable) {
+    ModelFixture f;
+    f.addRide(rideOfChapters(2));
+    f.model.setProjectURL(home() / "P" / "Trip" / "Trip.json");
+    for (const ProjectMenuItem& item : projectMenuItems(f.model)) {
+        SCOPED_TRACE(item.title);
+        EXPECT_EQ(item.available, item.action != A::analyzeEngine);
+    }
+}
+
 TEST(CopyMediaQuestion, MessageNamesWhatIsCopiedWhatIsMissingAndTheShortfall) {
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     const Path media = home() / "Videos" / "Olvara" / "Trip" / "media";

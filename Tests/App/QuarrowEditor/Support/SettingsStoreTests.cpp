@@ -3,9 +3,19 @@
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Json.h"
 #include "Support/Fixtures.h"
+#include "Support/WaitFor.h"
 
+#include <QCoreApplication>
+#include <QObject>
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -13,25 +23,150 @@
 namespace quarrow::app {
 namespace {
 
+using ::testing::HasSubstr;
+using Json = base::Json;
+
+Json stored(const std::filesystem::path& path) { return base::parseJson(base::readFile(path)); }
+
+/// Another process's lock on the settings file, held while it lives: `flock` locks belong to the open file,
+/// so the store's own open of the lock file waits for this one as another process's would.
+class HeldLock {
+public:
+    explicit HeldLock(const std::filesystem::path& settings) {
+        descriptor_ = ::open((settings.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        EXPECT_GE(descriptor_, 0);
+        EXPECT_EQ(::flock(descriptor_, LOCK_EX), 0);
+    }
+    ~HeldLock() { release(); }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+
+    void release() {
+        if (descriptor_ >= 0) ::close(descriptor_);
+        descriptor_ = -1;
+    }
+
+private:
+    int descriptor_ = -1;
+};
+
 TEST(SettingsStore, ChangesOfTwoStoresOnOneFileKeepEachOther) {
     const quarrow::testing::ScratchDirectory folder;
     const auto path = folder / "Olvara" / "settings.json";
     FileSettingsStore first(path);
     FileSettingsStore second(path);
-    EXPECT_EQ(first.read(), base::Json::object());
+    EXPECT_EQ(first.read(), Json::object());
     std::vector<std::thread> writers;
     for (int writer = 0; writer < 2; ++writer) {
         writers.emplace_back([&, writer] {
             auto& store = writer == 0 ? first : second;
             for (int i = 0; i < 50; ++i) {
-                store.change([&](base::Json& object) { object["bikes"].push_back(writer * 100 + i); });
+                store.change([value = writer * 100 + i](Json& object) { object["bikes"].push_back(value); });
             }
         });
     }
     for (auto& writer : writers) writer.join();
-    const auto stored = first.read();
-    ASSERT_TRUE(stored["bikes"].is_array());
-    EXPECT_EQ(stored["bikes"].size(), 100u);
+    first.waitUntilWrittenForTesting();
+    second.waitUntilWrittenForTesting();
+    const auto bikes = stored(path)["bikes"];
+    ASSERT_TRUE(bikes.is_array());
+    EXPECT_EQ(bikes.size(), 100u);
+}
+
+TEST(SettingsStore, ChangesReturnAtOnceWhileTheFileIsLockedAndAreWrittenTogetherInOrder) {
+    const quarrow::testing::ScratchDirectory folder;
+    const auto path = folder / "settings.json";
+    FileSettingsStore store(path);
+    HeldLock lock(path);
+    // With the lock held by this very thread, a change that waited for it would never return.
+    const Json merged = store.change([](Json& object) { object["importCopy"] = "always"; });
+    EXPECT_EQ(merged, (Json{{"importCopy", "always"}}));
+    store.change([](Json& object) { object["exportsPerProject"] = false; });
+    const Json last = store.change([](Json& object) { object["importCopy"] = "never"; });
+    const Json expected = {{"importCopy", "never"}, {"exportsPerProject", false}};
+    EXPECT_EQ(last, expected);
+    EXPECT_EQ(store.read(), expected) << "the process sees its changes before they are written";
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    lock.release();
+    store.waitUntilWrittenForTesting();
+    EXPECT_EQ(stored(path), expected);
+    EXPECT_EQ(store.writesForTesting(), 1) << "the changes queued behind the lock went into one write";
+}
+
+TEST(SettingsStore, AChangeMadeByAnotherProcessBetweenChangesIsKept) {
+    const quarrow::testing::ScratchDirectory folder;
+    const auto path = folder / "settings.json";
+    FileSettingsStore store(path);
+    store.change([](Json& object) { object["importCopy"] = "always"; });
+    store.waitUntilWrittenForTesting();
+    // Another process adds a bike in between.
+    Json other = stored(path);
+    other["bikes"] = Json::array({"Husky"});
+    base::writeFileAtomically(path, other.dump());
+
+    const Json merged = store.change([](Json& object) { object["exportsPerProject"] = false; });
+    EXPECT_FALSE(merged.contains("bikes")) << "what this process last read, with its change";
+    store.waitUntilWrittenForTesting();
+    const Json expected = {{"importCopy", "always"}, {"bikes", {"Husky"}}, {"exportsPerProject", false}};
+    EXPECT_EQ(stored(path), expected);
+    EXPECT_EQ(store.read(), expected) << "the write read the other process's change";
+}
+
+TEST(SettingsStore, AFailedWriteIsToldOnceAndItsChangesGoWithTheNextWrite) {
+    const quarrow::testing::ScratchDirectory scratch;
+    // A regular file where the settings folder should be: no folder can be made there, not even by root.
+    const auto blocker = scratch / "Olvara";
+    base::writeFileAtomically(blocker, "not a folder");
+    const auto path = blocker / "settings.json";
+    QObject listener;
+    std::vector<std::string> told;
+    {
+        FileSettingsStore store(path);
+        store.setFailureReport(&listener, [&](const std::string& failure) { told.push_back(failure); });
+        const Json merged = store.change([](Json& object) { object["importCopy"] = "always"; });
+        EXPECT_EQ(merged, (Json{{"importCopy", "always"}}));
+        ASSERT_TRUE(testing::waitFor([&] { return !told.empty(); }));
+        EXPECT_THAT(told[0], HasSubstr(path.string())) << "it names the file";
+        store.change([](Json& object) { object["exportsPerProject"] = false; });
+        store.waitUntilWrittenForTesting();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(told.size(), 1u) << "told once, not at every change";
+        EXPECT_EQ(store.read(), (Json{{"importCopy", "always"}, {"exportsPerProject", false}}))
+            << "the process keeps its values";
+
+        std::filesystem::remove(blocker);
+        store.change([](Json& object) { object["exportsPerProject"] = true; });
+        store.waitUntilWrittenForTesting();
+        EXPECT_EQ(stored(path), (Json{{"importCopy", "always"}, {"exportsPerProject", true}}));
+    }
+    EXPECT_EQ(told.size(), 1u);
+}
+
+TEST(SettingsStore, WhatIsLeftIsWrittenWhenTheStoreGoesAndALockHeldPastTheBoundIsGivenUp) {
+    const quarrow::testing::ScratchDirectory folder;
+    const auto path = folder / "settings.json";
+    {
+        FileSettingsStore store(path);
+        HeldLock lock(path);
+        store.change([](Json& object) { object["importCopy"] = "always"; });
+        lock.release();
+    }
+    EXPECT_EQ(stored(path), (Json{{"importCopy", "always"}}));
+
+    const std::string before = base::readFile(path);
+    HeldLock lock(path);
+    ::testing::internal::CaptureStderr();
+    {
+        FileSettingsStore store(path);
+        store.change([](Json& object) { object["importCopy"] = "never"; });
+        store.finishBy(FileSettingsStore::Clock::now() + std::chrono::milliseconds(50));
+    }  // returns although the lock is still held
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(base::readFile(path), before);
+    EXPECT_THAT(errors, HasSubstr("settings were not stored"));
+    EXPECT_THAT(errors, HasSubstr(path.string() + ".lock"));
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
 }
 
 TEST(SettingsStore, AFileThatHoldsNoObjectIsMovedAsideBeforeTheFirstChange) {
@@ -42,12 +177,14 @@ TEST(SettingsStore, AFileThatHoldsNoObjectIsMovedAsideBeforeTheFirstChange) {
         const auto path = folder / "settings.json";
         base::writeFileAtomically(path, damaged);
         FileSettingsStore store(path);
-        EXPECT_EQ(store.read(), base::Json::object());
+        EXPECT_EQ(store.read(), Json::object());
         EXPECT_EQ(base::readFile(path), damaged);  // reading alone keeps it
-        const auto merged = store.change([](base::Json& object) { object["importCopy"] = "never"; });
-        EXPECT_EQ(merged, (base::Json{{"importCopy", "never"}}));
+        const auto merged = store.change([](Json& object) { object["importCopy"] = "never"; });
+        EXPECT_EQ(merged, (Json{{"importCopy", "never"}}));
+        store.waitUntilWrittenForTesting();
         EXPECT_EQ(base::readFile(folder / "settings (unreadable).json"), damaged);
         EXPECT_EQ(store.read(), merged);
+        EXPECT_EQ(stored(path), merged);
     }
 }
 
@@ -55,14 +192,16 @@ TEST(SettingsStore, AValueJsonCannotHoldLeavesTheFileAsItWasAndHoldsForTheRun) {
     const quarrow::testing::ScratchDirectory folder;
     const auto path = folder / "settings.json";
     FileSettingsStore store(path);
-    store.change([](base::Json& object) { object["importCopy"] = "always"; });
+    store.change([](Json& object) { object["importCopy"] = "always"; });
+    store.waitUntilWrittenForTesting();
     const auto before = base::readFile(path);
     // A project path in Latin-1 on an old disk is no UTF-8 text, and a bike read wrong can hold a NaN.
-    for (const base::Json& bad : {base::Json("Ride \xE9t\xE9.json"), base::Json(std::nan(""))}) {
-        base::Json merged;
-        EXPECT_NO_THROW(merged = store.change([&](base::Json& object) { object["recentProjectPaths"] = bad; }));
+    for (const Json& bad : {Json("Ride \xE9t\xE9.json"), Json(std::nan(""))}) {
+        Json merged;
+        EXPECT_NO_THROW(merged = store.change([bad](Json& object) { object["recentProjectPaths"] = bad; }));
         EXPECT_EQ(merged["importCopy"], "always");
         EXPECT_TRUE(merged.contains("recentProjectPaths"));
+        store.waitUntilWrittenForTesting();
         EXPECT_EQ(base::readFile(path), before);
     }
 }

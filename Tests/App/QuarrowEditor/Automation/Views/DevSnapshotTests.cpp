@@ -1,6 +1,7 @@
 #include "Automation/Views/DevSnapshot.h"
 
 #include "Support/Fixtures.h"
+#include "Support/Views/PlayerView.h"
 
 #include <QDialog>
 #include <QImage>
@@ -9,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -101,6 +104,41 @@ TEST(DevSnapshot, WritesThePictureAndPrintsItsAbsolutePathAndLogicalSize) {
     const QImage image(QString::fromStdString((folder / "s.png").string()));
     EXPECT_EQ(image.size(), QSize(400, 300) * w.main->devicePixelRatio());
     fs::current_path(before);
+}
+
+// A script finds the players' pictures in the PNG by the rectangles written beside them, whatever they show.
+TEST(DevSnapshot, ThePngNamesWhereEachPlayersPictureIsDrawn) {
+    const quarrow::testing::ScratchDirectory folder;
+    Windows w;
+    auto* wide = new PlayerView(w.main.get());
+    wide->setGeometry(20, 10, 200, 200);
+    auto* empty = new PlayerView(w.main.get());  // no frame yet: no picture
+    empty->setGeometry(220, 10, 100, 100);
+    auto* hidden = new PlayerView(w.main.get());
+    hidden->setGeometry(220, 150, 100, 100);
+    hidden->hide();
+    // A 16:9 frame, black at its edges as in-car footage is: it is fitted 200 × 112 with bars above and
+    // below.
+    std::shared_ptr<media::VideoFrame> frame = media::VideoFramePool::make({160, 90})->acquire();
+    for (int y = 0; y < 90; ++y) std::fill_n(frame->mutableRow(y), 160 * 4, std::uint8_t{0});
+    wide->frameSink()(frame);
+    hidden->frameSink()(frame);
+    w.main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.main.get()));
+
+    DevSnapshot::write({w.main.get()}, folder / "s.png");
+    const QImage image(QString::fromStdString((folder / "s.png").string()));
+    const QRectF fitted = wide->pictureRect().translated(20, 10);
+    const double scale = w.main->devicePixelRatio();
+    const QRect expected = QRectF(fitted.topLeft() * scale, fitted.size() * scale).toRect();
+    EXPECT_EQ(
+        image.text(QStringLiteral("Pictures")),
+        QStringLiteral("%1,%2,%3,%4").arg(expected.x()).arg(expected.y()).arg(expected.width()).arg(expected.height()));
+    EXPECT_LT(expected.height(), expected.width()) << "the bars are left out";
+
+    wide->hide();
+    DevSnapshot::write({w.main.get()}, folder / "t.png");
+    EXPECT_EQ(QImage(QString::fromStdString((folder / "t.png").string())).text(QStringLiteral("Pictures")), QString());
 }
 
 TEST(DevSnapshot, WithNoVisibleWindowCountsTheWindowsThatExist) {

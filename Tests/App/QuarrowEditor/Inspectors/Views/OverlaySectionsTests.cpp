@@ -195,7 +195,7 @@ TEST(OverlaySections, TheFullScaleStepperShowsWithAFixedRangeAndStopsAt20And300)
     EXPECT_FALSE(p.shown(p.sections->fullScaleLabel()));
 }
 
-TEST(OverlaySections, TheEngineNoteFollowsTheRideAndAsksOnlyForRidesWithoutAReading) {
+TEST(OverlaySections, TheEngineNoteFollowsTheRideAndNamesOnlyRidesWithoutAReading) {
     Panel p;
     EngineReadingNote* note = p.sections->engineNote();
     ASSERT_NE(note, nullptr);
@@ -207,12 +207,11 @@ TEST(OverlaySections, TheEngineNoteFollowsTheRideAndAsksOnlyForRidesWithoutARead
     const auto unread = std::make_shared<RideItem>(testing::rideWithGPS(10));
     p.sections->setRides({p.ride, read, unread});
     EXPECT_EQ(note->content().text, "2 of 3 rides have no engine reading yet.");
-    std::vector<std::vector<std::shared_ptr<RideItem>>> asked;
-    QObject::connect(note, &EngineReadingNote::analyzeRequested, note,
-                     [&](const std::vector<std::shared_ptr<RideItem>>& rides) { asked.push_back(rides); });
-    note->analyzeButton()->click();
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0], (std::vector<std::shared_ptr<RideItem>>{p.ride, unread}));
+    EXPECT_EQ(note->content().missing, (std::vector<std::shared_ptr<RideItem>>{p.ride, unread}));
+    // The engine workspace, which reads the sound, is not in yet.
+    EXPECT_TRUE(p.shown(note->analyzeButton()));
+    EXPECT_FALSE(note->analyzeButton()->isEnabled());
+    EXPECT_EQ(note->analyzeButton()->toolTip(), QStringLiteral("Not available yet"));
     p.sections->setRides({p.ride});
 
     EngineJob job;

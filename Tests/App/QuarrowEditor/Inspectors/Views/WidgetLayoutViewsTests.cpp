@@ -1,6 +1,6 @@
 #include "Inspectors/Views/WidgetLayoutBar.h"
 #include "Inspectors/Views/WidgetLayoutOverlay.h"
-#include "Shell/Views/ElidedLabel.h"
+#include "Support/Views/ElidedLabel.h"
 
 #include <QApplication>
 #include <QMenu>

@@ -1,16 +1,22 @@
+#include "ApplicationModel/AppSettings.h"
 #include "RideEditor/EditorSession.h"
 #include "RideEditor/Views/EditorBottomPanel.h"
 #include "RideEditor/Views/PanelResizeHandle.h"
-#include "Shell/AppSettings.h"
+#include "RideEditor/Views/TrimStrip.h"
 #include "Support/LaunchArguments.h"
 #include "Support/ModelSamples.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace quarrow::app {
 namespace {
@@ -109,6 +115,41 @@ TEST(EditorBottomPanel, ZoomOptionFramesTheIn) {
     EXPECT_DOUBLE_EQ(p.session.viewport().start(), 0);
     p.panel->applyZoomOption(LaunchArguments({"olvara", "--zoom=nan"}));
     EXPECT_DOUBLE_EQ(*p.session.viewport().span(), 20);
+}
+
+// The clip bar's add button and the trim strip's keep button are the editor's two yellow buttons: one
+// style, at rest and pressed, with a dark label and symbol.
+TEST(EditorBottomPanel, ItsYellowButtonsLookAlike) {
+    Panel p;
+    QAbstractButton* add = nullptr;
+    for (QToolButton* button : p.panel->findChildren<QToolButton*>())
+        if (button->text() == QStringLiteral("Add to Timeline")) add = button;
+    TrimStrip strip(p.item);
+    QAbstractButton* keep = nullptr;
+    for (QPushButton* button : strip.findChildren<QPushButton*>())
+        if (button->toolTip() == QStringLiteral("Keep this trim (Return)")) keep = button;
+    ASSERT_NE(add, nullptr);
+    ASSERT_NE(keep, nullptr);
+    EXPECT_EQ(add->styleSheet(), keep->styleSheet());
+    EXPECT_EQ(add->font(), keep->font());
+    for (const bool pressed : {false, true}) {
+        SCOPED_TRACE(pressed ? "pressed" : "at rest");
+        QColor fills[2];
+        int i = 0;
+        for (QAbstractButton* button : {add, keep}) {
+            button->setDown(pressed);
+            const QImage image = button->grab().toImage();
+            button->setDown(false);
+            fills[i++] = image.pixelColor(image.width() / 2, 3);
+            int darkest = 255;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) darkest = std::min(darkest, qGray(image.pixel(x, y)));
+            EXPECT_LT(darkest, 60) << "a dark label on the yellow";
+        }
+        EXPECT_EQ(fills[0], fills[1]);
+        EXPECT_GT(fills[0].red(), 200);
+        EXPECT_LT(fills[0].blue(), 60);
+    }
 }
 
 }  // namespace

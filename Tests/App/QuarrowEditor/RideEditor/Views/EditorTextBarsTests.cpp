@@ -3,10 +3,10 @@
 #include "RideEditor/EditorSession.h"
 #include "RideEditor/Views/EditorInspector.h"
 #include "RideEditor/Views/TrimStrip.h"
-#include "Shell/Views/InspectorVisibility.h"
 #include "Support/ModelSamples.h"
 #include "Support/UndoManager.h"
 #include "Support/Views/Colors.h"
+#include "Support/Views/InspectorVisibility.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -6,11 +6,11 @@
 #include "RideEditor/Views/SensorInspector.h"
 #include "Shell/MenuCommands.h"
 #include "Shell/Views/ContentView.h"
-#include "Shell/Views/InspectorVisibility.h"
-#include "Shell/Views/SegmentedPicker.h"
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
 #include "Support/Views/Colors.h"
+#include "Support/Views/InspectorVisibility.h"
+#include "Support/Views/SegmentedPicker.h"
 #include "Support/WaitFor.h"
 #include "TimelineWorkspace/Views/ExportSheet.h"
 
@@ -130,11 +130,16 @@ TEST(EditorView, TheLastLaneItemTunesAReadingOnceTheRideHasOne) {
     Editor e;
     QAction* engine = e.view.lanesMenu()->actions().back();
     EXPECT_EQ(engine->text(), QStringLiteral("Analyze Engine Sound…"));
+    // The engine workspace, which reads the sound, is not in yet.
+    EXPECT_FALSE(engine->isEnabled());
+    EXPECT_EQ(engine->toolTip(), QStringLiteral("Not available yet"));
+    EXPECT_TRUE(e.view.lanesMenu()->toolTipsVisible());
     engine->trigger();
     EXPECT_EQ(e.model.editorInspectorTab(), EditorInspectorTab::widgets) << "analysing leaves the inspector alone";
 
     e.item->setEngine(std::make_shared<const EngineAnalysis>());
     EXPECT_EQ(engine->text(), QStringLiteral("Tune Engine Reading…"));
+    EXPECT_TRUE(engine->isEnabled());
     e.view.inspectorAction()->trigger();
     ASSERT_FALSE(e.view.inspector()->isVisible());
     engine->trigger();
@@ -258,7 +263,7 @@ TEST(EditorView, TheWindowShowsTheSelectedRidesEditorWithItsToolbarAndTitle) {
     EXPECT_TRUE(editor->inspector()->isVisible());
 }
 
-TEST(EditorView, ExportOpensTheSheetForTheClipAndPublishAsksForPostsOfIt) {
+TEST(EditorView, ExportOpensTheSheetForTheClipAndPublishIsNotAvailableYet) {
     Window w;
     w.ride->setClip(2, 6);
     w.model.setSelectedRideID(w.ride->id());
@@ -277,8 +282,11 @@ TEST(EditorView, ExportOpensTheSheetForTheClipAndPublishAsksForPostsOfIt) {
     EXPECT_TRUE(titled(QStringLiteral("max-heromode \u00b7 clip 0:02\u20130:06")));
     sheet->close();
 
+    // The publish workspace, where its posts are made, is not in yet.
+    EXPECT_FALSE(editor->publishAction()->isEnabled());
+    EXPECT_EQ(editor->publishAction()->toolTip(), QStringLiteral("Not available yet"));
     editor->publishAction()->trigger();
-    ASSERT_TRUE(w.model.newPostRequest());
+    EXPECT_FALSE(w.model.newPostRequest());
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 #include "RideEditor/Views/CropBar.h"
 #include "RideEditor/Views/CropOverlay.h"
 #include "RideEditor/Views/PreviewArea.h"
-#include "Shell/Views/PlayerView.h"
 #include "Support/ModelSamples.h"
+#include "Support/Views/PlayerView.h"
 
 #include <QApplication>
 #include <QLabel>

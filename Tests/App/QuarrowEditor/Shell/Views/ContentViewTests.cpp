@@ -3,11 +3,11 @@
 #include "Platform/Foundation/AtomicFile.h"
 #include "Shell/MenuCommands.h"
 #include "Shell/Views/ModePicker.h"
-#include "Shell/Views/SegmentedControl.h"
 #include "Support/BackgroundTask.h"
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
 #include "Support/Views/Colors.h"
+#include "Support/Views/SegmentedControl.h"
 #include "Support/WaitFor.h"
 
 #include <QAbstractButton>

@@ -145,6 +145,25 @@ TEST(DropTarget, DroppedFilesAreImportedWhereTheyAreAndTextBesideThemIsNoError) 
     EXPECT_EQ(s.model.errorMessage(), std::nullopt);
 }
 
+// A name written by an old camera or card reader in Latin-1: the drop names that very file, so the model
+// refuses it for its name, not for being missing.
+TEST(DropTarget, AFileWhoseNameIsNoUtf8TextReachesTheModelWithItsOwnBytes) {
+    Sidebar s;
+    const fs::path file = s.scratch / "caf\xE9.mp4";
+    base::writeFileAtomically(file, "not really a movie");
+    // As a file manager hands it over: the byte percent-encoded in the address.
+    const QUrl url = QUrl::fromEncoded("file://" + QByteArray::fromStdString(file.string()).toPercentEncoding("/"));
+    ASSERT_TRUE(url.isLocalFile());
+    const auto data = mimeData({url}, {});
+    ASSERT_TRUE(s.enter(*data));
+    EXPECT_TRUE(s.drop(*data));
+    ASSERT_TRUE(waitFor([&] { return s.model.errorMessage().has_value() && s.quiet(); }));
+    EXPECT_THAT(*s.model.errorMessage(), StartsWith("Couldn't import caf"));
+    EXPECT_THAT(*s.model.errorMessage(),
+                HasSubstr("a project can only hold files whose name and folders are UTF-8 text"));
+    EXPECT_TRUE(s.model.rides().empty());
+}
+
 TEST(DropTarget, ADropWithNothingUsableSaysWhatCanBeImported) {
     // Text alone is refused as it is dragged in (see the first test): Qt delivers no drop for it.
     const struct {

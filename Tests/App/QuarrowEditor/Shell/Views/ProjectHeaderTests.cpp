@@ -1,18 +1,19 @@
 #include "Shell/Views/ProjectHeader.h"
 
 #include "ApplicationModel/AppModel.h"
-#include "Shell/Views/ElidedLabel.h"
 #include "Shell/Views/ProjectNameField.h"
 #include "Support/Contrast.h"
 #include "Support/ModelSamples.h"
 #include "Support/Views/Alert.h"
 #include "Support/Views/Colors.h"
+#include "Support/Views/ElidedLabel.h"
 #include "Support/WaitFor.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -151,6 +152,20 @@ TEST(ProjectHeader, FollowsAnEditOfAnItemOnceEditsRest) {
     QTest::mouseClick(save, Qt::LeftButton);
     EXPECT_TRUE(waitFor([&] { return !save->isVisible(); }));
     EXPECT_FALSE(f.model.isEdited());
+}
+
+TEST(ProjectHeader, AnalyzingAllRidesIsShownDisabledWithWhy) {
+    HeaderFixture f;
+    f.addRide();
+    QMenu* menu = f.header->projectMenu();
+    Q_EMIT menu->aboutToShow();
+    EXPECT_TRUE(menu->toolTipsVisible());
+    const QAction* analyze = nullptr;
+    for (const QAction* action : menu->actions())
+        if (action->text() == QStringLiteral("Analyze Engine Sound of All Rides…")) analyze = action;
+    ASSERT_NE(analyze, nullptr);
+    EXPECT_FALSE(analyze->isEnabled());
+    EXPECT_EQ(analyze->toolTip(), QStringLiteral("Not available yet"));
 }
 
 TEST(ProjectHeader, ItsLinesStayReadableOnTheBox) {

@@ -1,7 +1,7 @@
 #include "Shell/Views/RecentProjectsMenu.h"
 
+#include "ApplicationModel/AppSettings.h"
 #include "Platform/Foundation/AtomicFile.h"
-#include "Shell/AppSettings.h"
 #include "Shell/MenuCommands.h"
 #include "Support/MemorySettingsStore.h"
 

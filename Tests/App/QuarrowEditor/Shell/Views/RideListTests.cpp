@@ -6,8 +6,10 @@
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
 #include "Support/RecordingDesktop.h"
+#include "Support/Views/MeasuredText.h"
 #include "Support/WaitFor.h"
 
+#include <QImage>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
@@ -55,6 +57,24 @@ struct ListFixture : ModelFixture {
     testing::RecordingDesktop desktop;
     std::unique_ptr<RideList> list;
 };
+
+// A project holding names of millions of characters froze the window: every paint measured them whole.
+TEST(RideList, AHugeRideNameIsPaintedFromItsCutEnds) {
+    ListFixture f;
+    testing::RideShape shape;
+    shape.name = "Start " + std::string(2'000'000, 'w') + " end";
+    const auto ride = f.addRide(testing::makeRide(shape));
+    RideList& list = f.show();
+    const QModelIndex row = f.find(Kind::ride, ride->id());
+    ASSERT_TRUE(row.isValid());
+    const QString shown = list.rows().data(row, Qt::DisplayRole).toString();
+    EXPECT_LE(shown.size(), kMeasuredTextLimit) << "what the list and its delegate are handed";
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Start ww")));
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("ww end")));
+    const QImage painted = list.grab().toImage();
+    EXPECT_FALSE(painted.isNull());
+    EXPECT_LE(list.helpAt(f.centre(row)).size(), kMeasuredTextLimit);
+}
 
 TEST(RideList, SelectionIsBoundToTheModelBothWays) {
     ListFixture f;

@@ -2,13 +2,13 @@
 
 #include "Shell/MenuCommands.h"
 #include "Shell/Views/ContentView.h"
-#include "Shell/Views/ElidedLabel.h"
 #include "Shell/Views/PathLines.h"
 #include "Shell/Views/RideList.h"
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
 #include "Support/RecordingDesktop.h"
 #include "Support/Views/Colors.h"
+#include "Support/Views/ElidedLabel.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,11 +2,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 
 namespace quarrow::app {
@@ -126,6 +128,58 @@ TEST(Alert, ReturnPressesTheFirstButtonAndEscapeOrClosingTheCancelOne) {
         if (alert) alert->done(0);
         EXPECT_EQ(answer.responses, row.response ? 1 : 0) << "closing by its owner is no answer";
     }
+}
+
+// The missing-media alert once came out 154 px wide, three words a line: the box took the least width its
+// words needed.
+TEST(Alert, ItsTextTakesADesktopDialogsWidthBeforeItWraps) {
+    const QString missing =
+        QStringLiteral("Couldn't open GX010001.MP4, GX020001.MP4 and GX030001.MP4. Is the SD card or drive connected?");
+    const struct {
+        const char* what;
+        QString text;
+        QString informative;
+    } rows[] = {
+        {"a short title over the message", QStringLiteral("Couldn't open"), missing},
+        {"a question alone", QStringLiteral("Quit without saving?"), QString()},
+        {"a long title alone", missing, QString()},
+    };
+    Window window;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        QPointer<Alert> alert =
+            new Alert(&window.widget, row.text, row.informative, {{QStringLiteral("OK"), Role::normal}});
+        alert->open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(alert));
+        // Set OLVARA_ALERT_SNAPSHOTS to a folder to look at the alerts.
+        if (const char* folder = std::getenv("OLVARA_ALERT_SNAPSHOTS"))
+            alert->grab().save(QString::fromUtf8(folder) + QLatin1Char('/') + QString::fromUtf8(row.what) + ".png");
+        const auto* label =
+            alert->findChild<QLabel*>(row.informative.isEmpty() ? QStringLiteral("qt_msgbox_label")
+                                                                : QStringLiteral("qt_msgbox_informativelabel"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_GE(label->width(), 360);
+        EXPECT_LE(alert->width(), 560);
+        const int lines = label->height() / label->fontMetrics().lineSpacing();
+        EXPECT_LE(lines, 3) << "a " << label->width() << " px column";
+        alert->press(0);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST(Alert, AHugeMessageIsCutKeepingItsEnds) {
+    Window window;
+    const QString name(2'000'000, QLatin1Char('x'));
+    QPointer<Alert> alert = new Alert(&window.widget, QStringLiteral("Couldn't open"),
+                                      QStringLiteral("Couldn't open ") + name + QStringLiteral(". Is it connected?"),
+                                      {{QStringLiteral("OK"), Role::normal}});
+    EXPECT_LE(alert->informativeText().size(), 1000);
+    EXPECT_TRUE(alert->informativeText().startsWith(QStringLiteral("Couldn't open xxx")));
+    EXPECT_TRUE(alert->informativeText().endsWith(QStringLiteral("xxx. Is it connected?")));
+    EXPECT_TRUE(alert->informativeText().contains(QChar(0x2026)));
+    alert->open();
+    alert->press(0);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace

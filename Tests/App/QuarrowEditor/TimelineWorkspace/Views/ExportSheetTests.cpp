@@ -3,11 +3,11 @@
 #include "ApplicationModel/AppModel.h"
 #include "Platform/Foundation/Cancellation.h"
 #include "RideEditor/EditorExport.h"
-#include "Shell/Views/ElidedLabel.h"
 #include "Support/Command.h"
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
 #include "Support/RecordingDesktop.h"
+#include "Support/Views/ElidedLabel.h"
 #include "Support/WaitFor.h"
 #include "TimelineWorkspace/ExportJob.h"
 

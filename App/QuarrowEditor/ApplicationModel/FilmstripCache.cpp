@@ -1,4 +1,4 @@
-#include "RideEditor/FilmstripCache.h"
+#include "ApplicationModel/FilmstripCache.h"
 
 #include "Platform/Foundation/Cancellation.h"
 #include "Platform/Foundation/CheckedCast.h"

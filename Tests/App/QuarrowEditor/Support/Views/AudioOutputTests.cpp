@@ -1,4 +1,4 @@
-#include "Shell/Views/QtAudioOutput.h"
+#include "Support/Views/QtAudioOutput.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Shell/Views/PlayerView.h"
+#include "Support/Views/PlayerView.h"
 
 #include "Support/PlayerControls.h"
 #include "Support/Views/Symbols.h"
@@ -29,15 +29,17 @@ static_assert(std::endian::native == std::endian::little, "frames are drawn as A
 namespace detail {
 
 // The newest frame, between the player's threads and the view. The view may go before the player: it
-// detaches itself under the lock, after which frames are kept and nobody is told.
+// detaches itself under the lock, after which frames are dropped at once, so that none stays out of the
+// player's frame pool for nobody to see.
 class FrameSlot {
 public:
     explicit FrameSlot(PlayerView* view) : view_(view) {}
 
     void put(std::shared_ptr<const media::VideoFrame> frame, void (PlayerView::*arrived)()) {
         const std::lock_guard lock(mutex_);
+        if (!view_) return;
         frame_ = std::move(frame);
-        if (!view_ || posted_) return;
+        if (posted_) return;
         posted_ = true;
         // The view is alive while the lock is held; a posted call to a view destroyed later is dropped.
         QMetaObject::invokeMethod(

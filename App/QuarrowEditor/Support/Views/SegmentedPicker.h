@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shell/Views/SegmentedControl.h"
+#include "Support/Views/SegmentedControl.h"
 
 #include <QLabel>
 #include <QString>

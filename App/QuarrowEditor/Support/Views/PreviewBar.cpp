@@ -1,7 +1,7 @@
-#include "Shell/Views/PreviewBar.h"
+#include "Support/Views/PreviewBar.h"
 
-#include "Shell/Views/ElidedLabel.h"
 #include "Support/Views/Colors.h"
+#include "Support/Views/ElidedLabel.h"
 #include "Support/Views/ShortcutAction.h"
 #include "Support/Views/Symbols.h"
 #include "Support/Views/Typography.h"

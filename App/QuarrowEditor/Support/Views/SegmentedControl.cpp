@@ -1,4 +1,4 @@
-#include "Shell/Views/SegmentedControl.h"
+#include "Support/Views/SegmentedControl.h"
 
 #include <QButtonGroup>
 #include <QPainter>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "ApplicationModel/FilmstripBudget.h"
 #include "ApplicationModel/ModelRecords.h"
 #include "QuarrowKit/Project/Ride.h"
-#include "RideEditor/FilmstripBudget.h"
 #include "Support/BackgroundTask.h"
 #include "Support/Observable.h"
 

@@ -1,4 +1,4 @@
-#include "ProjectFiles/MediaCopier.h"
+#include "Support/MediaCopier.h"
 
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Cancellation.h"

@@ -1,4 +1,4 @@
-#include "Shell/AppSettings.h"
+#include "ApplicationModel/AppSettings.h"
 
 #include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/UnicodeText.h"
@@ -69,7 +69,7 @@ void storeList(SettingsStore& store, const char* key, const std::vector<T>& valu
         auto element = value.toJson();
         if (encodable(element)) encoded.push_back(std::move(element));
     }
-    store.change([&](Json& object) {
+    store.change([encoded = std::move(encoded), key](Json& object) {
         Json list = encoded;
         if (const Json* old = memberOf(object, key); old && old->is_array()) {
             for (const auto& element : *old) {
@@ -146,7 +146,7 @@ void AppSettings::setProjectsFolder(std::filesystem::path folder) {
 
 void AppSettings::setExportsPerProject(bool value) {
     set(Field::exportsPerProject, exportsPerProject_, value);
-    store_.change([&](Json& object) { object["exportsPerProject"] = value; });
+    store_.change([value](Json& object) { object["exportsPerProject"] = value; });
 }
 
 void AppSettings::setExportsFolder(std::filesystem::path folder) {
@@ -156,14 +156,14 @@ void AppSettings::setExportsFolder(std::filesystem::path folder) {
 
 void AppSettings::setImportCopy(ImportCopy value) {
     set(Field::importCopy, importCopy_, value);
-    store_.change([&](Json& object) { object["importCopy"] = std::string(base::storedText(value)); });
+    store_.change([value](Json& object) { object["importCopy"] = std::string(base::storedText(value)); });
 }
 
 void AppSettings::setEditorPanelHeight(double height) {
     // JSON holds no NaN or infinity; such a height means none chosen.
     const double stored = std::isfinite(height) ? height : 0.0;
     set(Field::editorPanelHeight, editorPanelHeight_, stored);
-    store_.change([&](Json& object) { object[kPanelHeight] = stored; });
+    store_.change([stored](Json& object) { object[kPanelHeight] = stored; });
 }
 
 void AppSettings::setSavedLooks(std::vector<ImageLook> looks) {
@@ -184,13 +184,13 @@ void AppSettings::setRecentProjects(std::vector<std::filesystem::path> projects)
 void AppSettings::storeFolder(const std::filesystem::path& folder, std::string_view stem) {
     const bool isDefaultFolder = standardized(folder) == standardized(defaultFolder());
     const bool storable = base::isValidUtf8(folder.string());
-    store_.change([&](Json& object) {
+    store_.change([isDefaultFolder, storable, stem = std::string(stem), path = folder.string()](Json& object) {
         // No bookmark is made on Linux; one left by another program would name another folder.
-        object.erase(std::string(stem) + "Bookmark");
+        object.erase(stem + "Bookmark");
         if (isDefaultFolder) {
-            object.erase(std::string(stem) + "Path");
+            object.erase(stem + "Path");
         } else if (storable) {
-            object[std::string(stem) + "Path"] = folder.string();
+            object[stem + "Path"] = path;
         }
     });
 }
@@ -204,7 +204,7 @@ void AppSettings::storeRecents() {
         paths.push_back(project.string());
         bookmarks.push_back("");  // empty data: no bookmark can be made
     }
-    store_.change([&](Json& object) {
+    store_.change([paths = std::move(paths), bookmarks = std::move(bookmarks)](Json& object) {
         object[kRecentPaths] = paths;
         object[kRecentBookmarks] = bookmarks;
     });
@@ -235,13 +235,13 @@ void AppSettings::noteRecent(const std::filesystem::path& projectFile) {
 void AppSettings::saveBike(const EngineProfile& profile) {
     const Json element = profile.toJson();
     const bool storable = encodable(element);
-    const Json merged = store_.change([&](Json& object) {
+    const Json merged = store_.change([element, storable, id = profile.id](Json& object) {
         Json list = Json::array();
         if (const Json* stored = memberOf(object, kBikes); stored && stored->is_array()) list = *stored;
         if (!storable) return;
         const auto same = std::find_if(list.begin(), list.end(), [&](const Json& entry) {
             const auto bike = decoded<EngineProfile>(entry);
-            return bike && bike->id == profile.id;
+            return bike && bike->id == id;
         });
         if (same != list.end()) {
             *same = element;
@@ -255,7 +255,7 @@ void AppSettings::saveBike(const EngineProfile& profile) {
 }
 
 void AppSettings::removeBike(const base::Uuid& id) {
-    const Json merged = store_.change([&](Json& object) {
+    const Json merged = store_.change([id](Json& object) {
         Json list = Json::array();
         if (const Json* stored = memberOf(object, kBikes); stored && stored->is_array()) {
             for (const auto& entry : *stored) {

@@ -6,6 +6,9 @@
 
 namespace quarrow::app {
 
+/// The help of a control whose work a later version of the editor does: it is shown, disabled, with this.
+inline constexpr const char* kNotAvailableYet = "Not available yet";
+
 /// One entry of a context or toolbar menu as the model decides it: a command, a submenu or a divider, with
 /// its title, help text, whether it is enabled and whether it destroys something. The views turn a list of
 /// them into a menu; tests read the list and run its actions without a window.
@@ -16,6 +19,9 @@ struct MenuEntry {
     std::string title;
     std::string help;
     bool enabled = true;
+    /// False while the workspace that does the command's work is not in the editor: the menu shows it
+    /// disabled, with `kNotAvailableYet` as its help, whatever `enabled` says.
+    bool available = true;
     bool destructive = false;
     bool checkable = false;  // a picker's choice, shown with a check mark when `checked`
     bool checked = false;

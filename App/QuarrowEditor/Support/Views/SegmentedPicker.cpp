@@ -1,4 +1,4 @@
-#include "Shell/Views/SegmentedPicker.h"
+#include "Support/Views/SegmentedPicker.h"
 
 #include <QHBoxLayout>
 

@@ -1,4 +1,4 @@
-#include "Shell/Views/InspectorVisibility.h"
+#include "Support/Views/InspectorVisibility.h"
 
 #include "Support/Views/Symbols.h"
 

@@ -1,4 +1,4 @@
-#include "Shell/AppSettings.h"
+#include "ApplicationModel/AppSettings.h"
 
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Json.h"
@@ -331,10 +331,17 @@ TEST_F(AppSettingsTest, TwoProcessesAddingBikesToOneFileKeepBoth) {
     AppSettings first(firstStore);
     AppSettings second(secondStore);
     first.saveBike(bike("Husky"));
+    firstStore.waitUntilWrittenForTesting();
     second.saveBike(bike("Beta"));
+    secondStore.waitUntilWrittenForTesting();
+    // Each process learns of the other's bikes when it next writes the file.
+    second.removeBike(base::Uuid::random());
     EXPECT_THAT(names(second.bikes()), ElementsAre("Husky", "Beta"));
     first.removeBike(base::Uuid::random());
+    firstStore.waitUntilWrittenForTesting();
+    first.removeBike(base::Uuid::random());
     EXPECT_THAT(names(first.bikes()), ElementsAre("Husky", "Beta"));
+    EXPECT_THAT(names(AppSettings(secondStore).bikes()), ElementsAre("Husky", "Beta"));
 }
 
 TEST_F(AppSettingsTest, AnUnreadableFileIsMovedAsideAndUnreadableLooksAndBikesAreKept) {
@@ -363,6 +370,7 @@ TEST_F(AppSettingsTest, AnUnreadableFileIsMovedAsideAndUnreadableLooksAndBikesAr
 
     settings.saveBike(bike("Beta"));
     settings.setSavedLooks({});
+    store.waitUntilWrittenForTesting();
     const Json stored = base::parseJson(base::readFile(folder / "settings.json"));
     EXPECT_EQ(stored["bikes"].size(), 3u);
     EXPECT_EQ(stored["bikes"][0], newer);

@@ -1,4 +1,6 @@
-#include "Shell/Views/ElidedLabel.h"
+#include "Support/Views/ElidedLabel.h"
+
+#include "Support/Views/MeasuredText.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -19,16 +21,17 @@ void ElidedLabel::setText(const QString& text) {
     update();
 }
 
-QString ElidedLabel::shownText() const { return fontMetrics().elidedText(text_, mode_, width()); }
+QString ElidedLabel::shownText() const { return elidedText(fontMetrics(), text_, mode_, width()); }
 
 QSize ElidedLabel::sizeHint() const {
     const QFontMetrics metrics = fontMetrics();
-    return {metrics.horizontalAdvance(text_), metrics.height()};
+    return {metrics.horizontalAdvance(measurableText(text_, mode_)), metrics.height()};
 }
 
 QSize ElidedLabel::minimumSizeHint() const {
     const QFontMetrics metrics = fontMetrics();
-    return {std::min(metrics.horizontalAdvance(text_), metrics.horizontalAdvance(QStringLiteral("…")) * 3),
+    return {std::min(metrics.horizontalAdvance(measurableText(text_, mode_)),
+                     metrics.horizontalAdvance(QStringLiteral("…")) * 3),
             metrics.height()};
 }
 
@@ -58,10 +61,11 @@ void ElidedLabel::setHelp(const QString& help) {
 
 void ElidedLabel::updateTip() {
     const bool shortened = shownText() != text_;
+    const QString full = measurableText(text_, mode_);
     if (help_.isEmpty()) {
-        setToolTip(shortened ? text_ : QString());
+        setToolTip(shortened ? full : QString());
     } else {
-        setToolTip(shortened ? text_ + QLatin1Char('\n') + help_ : help_);
+        setToolTip(shortened ? full + QLatin1Char('\n') + help_ : help_);
     }
 }
 

@@ -1,4 +1,4 @@
-#include "ProjectFiles/MediaCopier.h"
+#include "Support/MediaCopier.h"
 
 #include "Support/FileSizeLimit.h"
 #include "Support/Fixtures.h"

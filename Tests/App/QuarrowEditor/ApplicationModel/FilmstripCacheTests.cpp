@@ -1,4 +1,4 @@
-#include "RideEditor/FilmstripCache.h"
+#include "ApplicationModel/FilmstripCache.h"
 
 #include "QuarrowKit/Rides/Composition/CountingRide.h"
 #include "Support/Fixtures.h"

@@ -1,4 +1,4 @@
-#include "Shell/Views/PlayerView.h"
+#include "Support/Views/PlayerView.h"
 
 #include "QuarrowKit/Project/Ride.h"
 #include "QuarrowKit/Rides/Composition/CompositionFactory.h"
@@ -155,11 +155,24 @@ TEST(PlayerView, TheSamePlayerKeepsThePictureAndAnotherReplacesIt) {
 
 TEST(PlayerView, FramesAfterTheViewIsGoneAreDropped) {
     media::Player::FrameSink sink;
+    std::weak_ptr<const media::VideoFrame> shown;
     {
         PlayerView view;
         sink = view.frameSink();
+        auto frame = twoToneFrame({16, 9}, kOrange, kOrange);
+        shown = frame;
+        sink(std::move(frame));
+        EXPECT_FALSE(shown.expired()) << "the view holds the frame it shows";
     }
-    sink(twoToneFrame({16, 9}, kOrange, kOrange));
+    EXPECT_TRUE(shown.expired()) << "the frame goes with the view";
+    // The player may still be running: its next frames are let go at once, and nothing is delivered.
+    std::weak_ptr<const media::VideoFrame> late;
+    std::thread([&] {
+        auto frame = twoToneFrame({16, 9}, kTeal, kTeal);
+        late = frame;
+        sink(std::move(frame));
+    }).join();
+    EXPECT_TRUE(late.expired()) << "no frame is kept for a view that is gone";
     QApplication::processEvents();
 }
 

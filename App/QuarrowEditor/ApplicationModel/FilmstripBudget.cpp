@@ -1,6 +1,6 @@
-#include "RideEditor/FilmstripBudget.h"
+#include "ApplicationModel/FilmstripBudget.h"
 
-#include "RideEditor/FilmstripCache.h"
+#include "ApplicationModel/FilmstripCache.h"
 
 #include <vector>
 

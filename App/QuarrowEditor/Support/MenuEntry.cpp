@@ -1,4 +1,4 @@
-#include "Shell/MenuEntry.h"
+#include "Support/MenuEntry.h"
 
 namespace quarrow::app {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shell/Views/CompactWidth.h"
+#include "Support/Views/CompactWidth.h"
 
 #include <QAction>
 
