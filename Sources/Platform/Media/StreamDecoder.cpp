@@ -56,6 +56,13 @@ bool StreamDecoder::feed() {
     return true;
 }
 
+bool StreamDecoder::receiveAlone(AVFrame& frame) {
+    if (!feed() || decoderDrained_) return false;
+    avcodec_send_packet(codec_.get(), nullptr);
+    decoderDrained_ = true;
+    return avcodec_receive_frame(codec_.get(), &frame) == 0;
+}
+
 bool StreamDecoder::statesExactLength() const {
     return std::strcmp(input_->iformat->name, "mov,mp4,m4a,3gp,3g2,mj2") == 0;
 }

@@ -30,6 +30,12 @@ public:
     /// decoder holds. False when the file cannot be repositioned there.
     bool seek(std::int64_t timestamp);
 
+    /// The next picture decoded alone: its packet goes to the decoder with the end of the stream behind it,
+    /// so that a decoder that reorders pictures gives it out at once rather than after decoding those that
+    /// follow it. Meant for the keyframe a `seek` lands on; the stream counts as ended until the next
+    /// `seek`. False when it could not be decoded. Throws `MediaError` when the file cannot be read.
+    bool receiveAlone(AVFrame& frame);
+
     /// Whether the container states every sample's time and the track's playing length exactly (MP4 and
     /// QuickTime: sample tables and edit lists), so that what decodes past that length is padding.
     bool statesExactLength() const;

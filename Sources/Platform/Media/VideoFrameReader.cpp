@@ -100,6 +100,8 @@ struct VideoFrameReader::Impl {
     std::shared_ptr<Deferred> currentImage;
     std::int64_t lastPts = INT64_MIN;
     int seeks = 0;
+    const bool keyframesAlone;
+    bool alone = false;  // the current picture was decoded alone: nothing follows it until a seek
 
     Impl(std::shared_ptr<const Asset> source, const Options& options)
         : asset(std::move(source)),
@@ -108,7 +110,8 @@ struct VideoFrameReader::Impl {
           decoder(asset->path(), track->id, options.threads),
           conversion(
               std::make_shared<Deferred::Conversion>(outputSize(*asset, *track, options), rotation, asset->path())),
-          timeBase(decoder.stream().time_base) {
+          timeBase(decoder.stream().time_base),
+          keyframesAlone(options.keyframesAlone) {
         const MediaTime end = track->start + track->duration;
         trackEnd = track->duration.value > 0 ? detail::streamTimestamp(end, timeBase, Rounding::up) : 0;
         const Rational rate = track->video->nominalFrameRate;
@@ -133,7 +136,10 @@ struct VideoFrameReader::Impl {
     // Decodes the next picture into `picture`; invalid at the end.
     void decode(Picture& picture) {
         picture.valid = decoder.receive(*picture.frame);
-        if (!picture.valid) return;
+        if (picture.valid) setTime(picture);
+    }
+
+    void setTime(Picture& picture) {
         std::int64_t pts = picture.frame->best_effort_timestamp;
         // Pictures without a time, or out of order in a broken stream, follow the previous one.
         if (pts == AV_NOPTS_VALUE || (lastPts != INT64_MIN && pts <= lastPts)) {
@@ -151,7 +157,7 @@ struct VideoFrameReader::Impl {
     // The last picture lasts to the track's stated end, also when the file breaks off before it.
     std::int64_t endOfCurrent() const {
         if (ahead.valid) return ahead.pts;
-        if (trackEnd > current.pts) return trackEnd;
+        if (trackEnd > current.pts && !alone) return trackEnd;
         const std::int64_t own = current.frame->pkt_duration;
         return current.pts + (own > 0 ? std::min(own, kMaxTolerance) : fallbackLength);
     }
@@ -164,7 +170,7 @@ struct VideoFrameReader::Impl {
     }
 
     bool shouldSeek(std::int64_t at) const {
-        if (!current.valid || at < current.pts) return true;
+        if (!current.valid || at < current.pts || alone) return true;
         if (!ahead.valid) return false;
         if (at - ahead.pts <= oneSecond(timeBase)) return false;
         // Far ahead: seeking pays only when a keyframe lies between here and there.
@@ -174,7 +180,32 @@ struct VideoFrameReader::Impl {
         return avformat_index_get_entry(&stream, index)->timestamp > decoder.lastPacketTimestamp();
     }
 
+    // Whether, by the file's index, the keyframe before `at` starts within `tolerance` of it (give or take
+    // the few pictures by which a reordering decoder shows it later than it decodes it).
+    bool keyframeWithin(std::int64_t at, std::int64_t tolerance) const {
+        if (trackEnd > 0 && at >= trackEnd) return false;
+        AVStream& stream = decoder.stream();
+        const int index = av_index_search_timestamp(&stream, at, AVSEEK_FLAG_BACKWARD);
+        if (index < 0) return false;
+        return avformat_index_get_entry(&stream, index)->timestamp >= at - tolerance - 4 * fallbackLength;
+    }
+
+    // The keyframe before `at` decoded alone, when it starts within `tolerance` of it.
+    bool seekAlone(std::int64_t at, std::int64_t tolerance) {
+        ++seeks;
+        if (!decoder.seek(at)) return false;
+        lastPts = INT64_MIN;
+        currentImage.reset();
+        ahead.valid = false;
+        alone = true;
+        current.valid = decoder.receiveAlone(*current.frame);
+        if (current.valid) setTime(current);
+        return current.valid && current.pts >= at - tolerance && current.pts <= at + tolerance;
+    }
+
     void seek(std::int64_t at, std::int64_t tolerance) {
+        if (keyframesAlone && tolerance > 0 && keyframeWithin(at, tolerance) && seekAlone(at, tolerance)) return;
+        alone = false;
         const std::int64_t start = track->start.value > 0 ? ticks(track->start) : 0;
         std::int64_t target = at;
         for (std::int64_t step = oneSecond(timeBase);; step *= 2) {
@@ -231,6 +262,12 @@ struct VideoFrameReader::Impl {
     }
 
     std::shared_ptr<const VideoFrame> next() {
+        if (alone) {
+            // Decoding goes on from the picture on hand, with the pictures around it.
+            const std::int64_t at = current.pts;
+            seek(at, 0);
+            if (current.valid) advance(at, 0);
+        }
         if (!current.valid) {
             // Fresh, or past the end: the first picture, once.
             if (seeks > 0 || lastPts != INT64_MIN) return nullptr;

@@ -26,6 +26,10 @@ public:
         std::optional<Size> size;  ///< output size as shown (after rotation); default the display size
         bool rotate = true;        ///< turn pictures as the track asks; off: stored orientation
         int threads = 0;           ///< decoder threads; 0: as many as suit the machine
+        /// For pictures asked for one at a time and far apart (thumbnails): where the keyframe before the
+        /// time asked for starts within the tolerance, it is decoded alone, without the pictures that a
+        /// decoder which reorders them would decode before giving it out; the next picture seeks again.
+        bool keyframesAlone = false;
     };
 
     /// Throws `MediaError` when the file has no such video track or its codec cannot be decoded.

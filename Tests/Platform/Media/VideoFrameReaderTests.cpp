@@ -192,6 +192,38 @@ TEST(VideoFrameReader, TurnsAndScalesPictures) {
     EXPECT_EQ(shownIndex(*scaledFrame), 13);
 }
 
+TEST(VideoFrameReader, TakesAKeyframeWithinTheToleranceAloneAndGoesOnRightAfterIt) {
+    for (const auto& [path, starts] : indexClips()) {
+        SCOPED_TRACE(path.filename().string());
+        VideoFrameReader::Options options;
+        options.keyframesAlone = true;
+        options.threads = 2;
+        VideoFrameReader reader(Asset::open(path), options);
+        const int last = static_cast<int>(starts.size()) - 1;
+        for (const int k : {5, last / 2, 3, last - 2}) {
+            for (const int within : {0, 1, 8}) {
+                SCOPED_TRACE(::testing::Message() << "frame " << k << ", within " << within);
+                const MediaTime at = starts[k];
+                const MediaTime tolerance = starts[std::min(within, last)] - starts[0];
+                const auto frame = reader.frame(at, tolerance);
+                ASSERT_TRUE(frame);
+                const int shown = shownIndex(*frame);
+                ASSERT_GE(shown, 0);
+                EXPECT_EQ(frame->time(), starts[shown]);
+                EXPECT_LE(std::max(frame->time() - at, at - frame->time()), tolerance);
+                if (shown < last) {
+                    const auto next = reader.next();
+                    ASSERT_TRUE(next);
+                    EXPECT_EQ(shownIndex(*next), shown + 1);
+                    EXPECT_EQ(next->time(), starts[shown + 1]);
+                }
+            }
+        }
+        EXPECT_EQ(shownIndex(*reader.frame(starts[1])), 1);
+        EXPECT_FALSE(reader.frame(starts[last] + MediaTime(5, 1), MediaTime(1, 10)));
+    }
+}
+
 TEST(VideoFrameReader, ChangesTheSizeOfItsFramesBetweenPicturesWithoutSeeking) {
     VideoFrameReader reader(Asset::open(fixture("count-25.mp4")));
     const auto whole = reader.frame(MediaTime(5, 25));
