@@ -80,6 +80,8 @@ struct FramePipeline::Core {
     std::condition_variable_any changed;
     std::atomic<std::uint64_t> generation{0};           // written under mutex; a restart makes earlier work stale
     std::atomic<std::int64_t> floor{0};                 // written under mutex; frames below it are stale too
+    std::uint64_t catchUps = 0;                         // guarded by mutex: counts skips that may catch up
+    std::int64_t catchUpLatest = -1;                    // guarded by mutex: the last skip's latest frame
     std::int64_t nextToDeliver = 0;                     // guarded by mutex
     std::int64_t nextToDispatch = 0;                    // guarded by mutex
     std::int64_t end = 0;                               // guarded by mutex
@@ -130,7 +132,8 @@ public:
         AssetTrack source;
         MediaTime time;
         MediaTime tolerance;
-        std::optional<Size> size;  // none: the reader's own
+        std::optional<Size> size;                     // none: the reader's own
+        const CompositionSegment* segment = nullptr;  // of the composition, which outlives the pipeline's work
     };
 
     TrackDecoder(FramePipeline& pipeline, int trackID)
@@ -188,6 +191,37 @@ private:
 
     bool isStale(const Job& job) const { return pipeline_.isStale(*job.frame); }
 
+    // After a skip that may catch up, the first job of the run before its latest frame moves the source to a
+    // keyframe when it would otherwise decode its way there, and the run on to the frame that shows it.
+    void catchUp(const Job& job) {
+        std::int64_t latest = -1;
+        {
+            const std::lock_guard lock(pipeline_.core_->mutex);
+            if (pipeline_.core_->catchUps == catchUpsSeen_) return;
+            catchUpsSeen_ = pipeline_.core_->catchUps;
+            latest = pipeline_.core_->catchUpLatest;
+        }
+        const CompositionSegment& segment = *job.segment;
+        if (job.frame->index >= latest || !segment.source) return;
+        const MediaTime latestTime = pipeline_.frameTime(latest);
+        const MediaTime until =
+            latestTime < segment.target.end() ? segment.sourceTime(latestTime) : segment.source->range.end();
+        VideoFrameReader& source = reader(job.source);
+        if (job.size) source.setSize(*job.size);
+        const int seeks = source.seekCountForTesting();
+        const std::optional<MediaTime> landed = source.moveToKeyframe(job.time, until);
+        pipeline_.core_->seeks += source.seekCountForTesting() - seeks;
+        if (!landed) return;
+        // Back to composition time: the first frame at or after the keyframe's picture shows it.
+        const MediaTime offset = *landed - segment.source->range.start;
+        const MediaTime shown =
+            segment.target.start + (segment.isScaled()
+                                        ? offset.scaled(segment.target.duration, segment.source->range.duration,
+                                                        job.frame->time.timescale, Rounding::up)
+                                        : offset);
+        pipeline_.moveOn(job.frame->generation, pipeline_.frameCount(shown));
+    }
+
     void fail(const Job& job) {
         const std::lock_guard lock(job.frame->errorMutex);
         if (!job.frame->error) job.frame->error = std::current_exception();
@@ -196,6 +230,12 @@ private:
     void run(std::stop_token stop) {
         while (std::optional<Job> next = jobs_.pop(stop)) {
             Job& job = *next;
+            if (isStale(job)) continue;
+            try {
+                catchUp(job);
+            } catch (...) {
+                fail(job);
+            }
             if (isStale(job)) continue;
             if (std::shared_ptr<const VideoFrame> kept = recent(job)) {
                 job.frame->sources[job.slot].frame = std::move(kept);
@@ -254,7 +294,8 @@ private:
     Handover<Job> jobs_;
     Handover<Decoded> decoded_;
     std::mutex recentMutex_;
-    std::deque<Recent> recent_;  // guarded by recentMutex_; the oldest first
+    std::deque<Recent> recent_;       // guarded by recentMutex_; the oldest first
+    std::uint64_t catchUpsSeen_ = 0;  // used by the decoding thread only
     // Used by the decoding thread only; the most recently used first.
     std::vector<std::pair<AssetTrack, std::unique_ptr<VideoFrameReader>>> readers_;
     // Last: stopped and joined before the rest goes, the converter first.
@@ -319,6 +360,7 @@ void FramePipeline::restart(std::int64_t first, std::int64_t end, MediaTime tole
         core_->nextToDeliver = core_->nextToDispatch = first;
         core_->end = std::max(first, end);
         core_->floor = first;
+        core_->catchUpLatest = -1;
         core_->tolerance = tolerance;
         core_->restarting = true;
     }
@@ -332,9 +374,21 @@ void FramePipeline::restart(std::int64_t first, std::int64_t end, MediaTime tole
     core_->changed.notify_all();
 }
 
-void FramePipeline::skipTo(std::int64_t first) {
+void FramePipeline::skipTo(std::int64_t first, std::int64_t latest) {
     {
         const std::lock_guard lock(core_->mutex);
+        if (latest > first) {
+            ++core_->catchUps;
+            core_->catchUpLatest = std::min(latest, core_->end);
+        }
+    }
+    moveOn(core_->generation.load(), first);
+}
+
+void FramePipeline::moveOn(std::uint64_t generation, std::int64_t first) {
+    {
+        const std::lock_guard lock(core_->mutex);
+        if (generation != core_->generation.load()) return;
         first = std::min(first, core_->end);
         if (first <= core_->nextToDeliver) return;
         core_->nextToDeliver = first;
@@ -435,7 +489,7 @@ void FramePipeline::dispatchFrame(std::int64_t index, std::uint64_t run, MediaTi
                                 : tolerance;
         decoder(track->trackID())
             .submit({pending, slot, segment->source->track, segment->sourceTime(time), sourceTolerance,
-                     pictureSize(*pending->instruction, track->trackID(), segment->source->track, time)});
+                     pictureSize(*pending->instruction, track->trackID(), segment->source->track, time), segment});
     }
     sourceArrived(pending);
 }

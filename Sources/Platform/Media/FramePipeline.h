@@ -60,8 +60,11 @@ public:
     /// Moves the run on to frame `first` when that lies ahead of the next frame to hand over: the frames
     /// before it are dropped, those under way from it on are kept, and every track decodes on from where
     /// it stands, so that a consumer that fell behind catches up without a seek back to a keyframe. Nothing
-    /// happens for a frame at or before the next one.
-    void skipTo(std::int64_t first);
+    /// happens for a frame at or before the next one. With `latest` past `first`, a track that would have to
+    /// decode its way to `first` moves to a keyframe of its source up to frame `latest` instead, and the run
+    /// moves on to the frame that shows it: sources that decode slower than they play get ahead of the
+    /// consumer that way, where decoding every picture on the way would leave them further behind.
+    void skipTo(std::int64_t first, std::int64_t latest = -1);
 
     /// The next frame in order if it is done; none while it is not (or after the last).
     std::optional<Rendered> tryNext();
@@ -82,6 +85,8 @@ private:
     TrackDecoder& decoder(int trackID);
     // Dropped by a restart or a skip past it.
     bool isStale(const PendingFrame& frame) const;
+    // `skipTo(first)` for a frame of run `generation`, from any thread; nothing when another run began.
+    void moveOn(std::uint64_t generation, std::int64_t first);
     // The size a track's source pictures are decoded at; none: the reader's own (for an export).
     std::optional<Size> pictureSize(const VideoCompositionInstruction& instruction, int trackID,
                                     const AssetTrack& source, MediaTime time) const;

@@ -65,7 +65,7 @@ public:
     void restart(std::int64_t first, std::int64_t end, MediaTime tolerance) override {
         pipeline_.restart(first, end, tolerance);
     }
-    void skipTo(std::int64_t first) override { pipeline_.skipTo(first); }
+    void skipTo(std::int64_t first, std::int64_t latest) override { pipeline_.skipTo(first, latest); }
     std::optional<detail::FramePipeline::Rendered> tryNext() override { return pipeline_.tryNext(); }
 
 private:

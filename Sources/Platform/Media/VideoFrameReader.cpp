@@ -19,6 +19,10 @@ std::int64_t oneSecond(AVRational timeBase) {
     return std::max<std::int64_t>(1, av_rescale(1, timeBase.den, timeBase.num));
 }
 
+// A preview that fell behind decodes on from this few pictures before the time it moves on to, rather than
+// move to a keyframe after it.
+constexpr std::int64_t kNearPictures = 8;
+
 // Times, lengths and tolerances, also those read from a damaged file, are capped so that sums with them
 // cannot overflow.
 constexpr std::int64_t kMaxTime = std::int64_t{1} << 60;
@@ -230,6 +234,44 @@ struct VideoFrameReader::Impl {
         if (current.valid) decode(ahead);
     }
 
+    // Seeks take presentation times, which for a stream of reordered pictures run ahead of the decoding
+    // times of the index by the first picture's delay.
+    std::int64_t presentationShift() const {
+        AVStream& stream = decoder.stream();
+        const AVIndexEntry* first = avformat_index_get_entry(&stream, 0);
+        if (!first || stream.start_time == AV_NOPTS_VALUE) return 0;
+        return std::clamp<std::int64_t>(stream.start_time - first->timestamp, 0, kMaxTolerance);
+    }
+
+    std::optional<MediaTime> moveToKeyframe(MediaTime fromTime, MediaTime untilTime) {
+        const std::int64_t from = std::clamp<std::int64_t>(ticks(fromTime), -kMaxTime, kMaxTime);
+        const std::int64_t until = std::clamp<std::int64_t>(ticks(untilTime), -kMaxTime, kMaxTime);
+        // A reader that stands at `from` or beyond, or a few pictures before it, decodes on.
+        if (current.valid && !alone &&
+            (current.pts >= from || !ahead.valid || from - ahead.pts <= kNearPictures * fallbackLength)) {
+            return std::nullopt;
+        }
+        AVStream& stream = decoder.stream();
+        // The container's index holds decoding times; without the backward flag, this finds the first
+        // keyframe that decodes at or after `from`, which is shown then or later.
+        const int index = av_index_search_timestamp(&stream, from, 0);
+        if (index < 0) return std::nullopt;
+        const std::int64_t keyframe = avformat_index_get_entry(&stream, index)->timestamp + presentationShift();
+        if (keyframe > until) return std::nullopt;
+        ++seeks;
+        if (!decoder.seek(keyframe)) return std::nullopt;
+        alone = false;
+        lastPts = INT64_MIN;
+        currentImage.reset();
+        decode(current);
+        ahead.valid = false;
+        if (!current.valid) return std::nullopt;
+        decode(ahead);
+        // A picture shown before `from` (reordered ahead of the keyframe) would not be the one asked for.
+        if (current.pts < from) return std::nullopt;
+        return detail::mediaTime(current.pts, timeBase);
+    }
+
     // The current picture, converted by whoever asks first; the same object while it stays current.
     std::shared_ptr<Deferred> deferred() {
         if (!currentImage) {
@@ -312,6 +354,10 @@ std::shared_ptr<VideoFrameReader::Deferred> VideoFrameReader::deferredFrame(Medi
 }
 
 std::shared_ptr<const VideoFrame> VideoFrameReader::next() { return impl_->next(); }
+
+std::optional<MediaTime> VideoFrameReader::moveToKeyframe(MediaTime from, MediaTime until) {
+    return impl_->moveToKeyframe(from, until);
+}
 
 int VideoFrameReader::seekCountForTesting() const { return impl_->seeks; }
 

@@ -5,24 +5,27 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 namespace quarrow::media::detail {
 namespace {
 
 using testing::fixture;
 using testing::shownIndex;
 
-// The 59.94 fps index clip (a keyframe every 30 frames) played frame for frame, drawn by `compositor`
-// from `instruction`.
+// An index clip played frame for frame, drawn by `compositor`: by default the 59.94 fps one (H.264 with
+// B-frames, a keyframe every 30 frames).
 struct Played {
     std::shared_ptr<Composition> composition = std::make_shared<Composition>();
     std::shared_ptr<VideoComposition> video = std::make_shared<VideoComposition>();
 
-    Played(std::function<std::shared_ptr<Compositor>()> compositor, std::optional<Size> previewSize = std::nullopt) {
-        const auto clip = *AssetTrack::first(Asset::open(fixture("count-5994.mp4")), TrackKind::video);
+    Played(std::function<std::shared_ptr<Compositor>()> compositor, std::optional<Size> previewSize = std::nullopt,
+           const char* name = "count-5994.mp4", MediaTime frame = MediaTime(1001, 60000)) {
+        const auto clip = *AssetTrack::first(Asset::open(fixture(name)), TrackKind::video);
         CompositionTrack& track = *composition->addTrack(TrackKind::video);
         const TimeRange whole(MediaTime(), MediaTime(2, 1));
         track.insertTimeRange(whole, clip, {});
-        video->frameDuration = MediaTime(1001, 60000);
+        video->frameDuration = frame;
         video->renderSize = {128, 64};
         video->instructions.push_back(
             std::make_shared<testing::TestInstruction>(whole, std::vector<int>{track.trackID()}, nullptr, previewSize));
@@ -55,6 +58,39 @@ TEST(FramePipeline, SkippingAheadKeepsTheFramesUnderWayAndDecodesOnWithoutSeekin
     // Moving back or to where it stands changes nothing.
     pipeline.skipTo(20);
     expectNext(pipeline, 40);
+}
+
+TEST(FramePipeline, SkippingAheadWithALeadMovesASourceFarBehindOnToAKeyframe) {
+    struct Row {
+        const char* name;
+        const char* clip;
+        std::int64_t first;
+        std::int64_t latest;
+        int expected;  // the next frame handed over
+        int seeks;
+    };
+    // The H.264 clip's keyframes start frames 0, 30, 60 and 90, the HEVC one's (open GOPs) 0, 15, 30 and 45;
+    // the source has made frames 0 … 16.
+    const Row rows[] = {
+        {"a keyframe within the lead", "count-5994.mp4", 26, 45, 30, 2},
+        {"a keyframe of an open GOP within the lead", "count-2997.mov", 26, 40, 30, 2},
+        {"none within the lead: decoding on", "count-5994.mp4", 26, 29, 26, 1},
+        {"near enough to decode on", "count-5994.mp4", 20, 45, 20, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto compositor = std::make_shared<testing::CopyCompositor>(4);
+        const bool hevc = std::string_view(row.clip).ends_with(".mov");
+        const Played played([compositor] { return compositor; }, std::nullopt, row.clip,
+                            hevc ? MediaTime(1001, 30000) : MediaTime(1001, 60000));
+        FramePipeline pipeline(played.composition, played.video, CompositorUse::preview, 16);
+        pipeline.restart(0, hevc ? 60 : 120);
+        expectNext(pipeline, 0);
+        ASSERT_TRUE(compositor->waitForSubmitted(17));
+        pipeline.skipTo(row.first, row.latest);
+        for (int k = row.expected; k < row.expected + 10; ++k) expectNext(pipeline, k);
+        EXPECT_EQ(pipeline.seekCountForTesting(), row.seeks);
+    }
 }
 
 TEST(FramePipeline, ARestartOverPicturesJustMadeTakesThemWithoutSeekingBack) {
