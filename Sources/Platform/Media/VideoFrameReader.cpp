@@ -207,7 +207,7 @@ struct VideoFrameReader::Impl {
         return current.valid && current.pts >= at - tolerance && current.pts <= at + tolerance;
     }
 
-    void seek(std::int64_t at, std::int64_t tolerance) {
+    void seek(std::int64_t at, std::int64_t tolerance, bool passOver = true) {
         if (keyframesAlone && tolerance > 0 && keyframeWithin(at, tolerance) && seekAlone(at, tolerance)) return;
         alone = false;
         const std::int64_t start = track->start.value > 0 ? ticks(track->start) : 0;
@@ -223,6 +223,8 @@ struct VideoFrameReader::Impl {
                 }
                 target = start;
             }
+            // The pictures on the way that nothing refers to are not needed.
+            if (passOver) decoder.passOverUnreferencedBefore(at - tolerance);
             lastPts = INT64_MIN;
             currentImage.reset();
             decode(current);
@@ -291,7 +293,12 @@ struct VideoFrameReader::Impl {
     std::shared_ptr<Deferred> deferredFrame(MediaTime atTime, MediaTime toleranceTime) {
         const std::int64_t at = std::clamp<std::int64_t>(ticks(atTime), -kMaxTime, kMaxTime);
         const std::int64_t tolerance = std::clamp<std::int64_t>(ticks(toleranceTime), 0, kMaxTolerance);
-        if (shouldSeek(at)) seek(at, tolerance);
+        if (shouldSeek(at)) {
+            seek(at, tolerance);
+            if (current.valid) advance(at, tolerance);
+            // A file that breaks off on the way may have had its last picture passed over.
+            if (!ahead.valid && decoder.passedOver()) seek(at, tolerance, false);
+        }
         if (!current.valid) return nullptr;
         advance(at, tolerance);
         if (at >= endOfCurrent() + tolerance) return nullptr;
