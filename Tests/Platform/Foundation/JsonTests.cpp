@@ -89,9 +89,9 @@ TEST(Json, ParseErrorsSayWhereAndQuoteLittle) {
         {"[" + std::string(1'000'000, '1') + "e999]",
          "not valid JSON: number overflow parsing '" + std::string(95, '1') + "…"},
     };
-    for (const auto& [text, message] : cases) {
-        SCOPED_TRACE(text.substr(0, 20));
-        EXPECT_THAT([&] { parseJson(text); }, ThrowsMessage<DataError>(StrEq(message)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 20));
+        EXPECT_THAT([&] { parseJson(c.text); }, ThrowsMessage<DataError>(StrEq(c.message)));
     }
 }
 
@@ -117,13 +117,13 @@ TEST(Json, NestingDeeperThanTheBoundIsRefusedWhereItGoesTooDeep) {
         {nested(kMaxJsonDepth, "[", "]"), ""},
         {"[\"" + std::string(100'000, '[') + "\\\"\", 1]", ""},
     };
-    for (const auto& [text, message] : cases) {
-        SCOPED_TRACE(text.substr(0, 20) + " … " + std::to_string(text.size()) + " bytes");
-        if (message.empty()) {
-            const Json value = parseJson(text);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 20) + " … " + std::to_string(c.text.size()) + " bytes");
+        if (c.message.empty()) {
+            const Json value = parseJson(c.text);
             EXPECT_LE(json::describe(value).size(), 64u);
         } else {
-            EXPECT_THAT([&] { parseJson(text); }, ThrowsMessage<DataError>(StrEq(message)));
+            EXPECT_THAT([&] { parseJson(c.text); }, ThrowsMessage<DataError>(StrEq(c.message)));
         }
     }
 }

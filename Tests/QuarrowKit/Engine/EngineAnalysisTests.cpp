@@ -152,7 +152,7 @@ TEST(EngineAnalysisJson, ReadsAFileAndRefusesWhatIsNoRegularFileOrTooLargeBefore
     };
     for (const auto& [path, reason] : cases) {
         SCOPED_TRACE(path.string());
-        EXPECT_THAT([&] { EngineAnalysis::read(path); },
+        EXPECT_THAT([&path = path] { EngineAnalysis::read(path); },
                     ::testing::Throws<base::FileError>(::testing::Property(&base::FileError::reason, reason)));
     }
 }

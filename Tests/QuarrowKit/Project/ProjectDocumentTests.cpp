@@ -333,7 +333,7 @@ TEST(ProjectDocument, ReadingRefusesWhatIsNoRegularFileOrTooLargeBeforeReadingIt
     };
     for (const auto& [path, reason] : cases) {
         SCOPED_TRACE(path.string());
-        EXPECT_THAT([&] { ProjectDocument::read(path); },
+        EXPECT_THAT([&path = path] { ProjectDocument::read(path); },
                     ::testing::Throws<base::FileError>(::testing::Property(&base::FileError::reason, reason)));
     }
 }
@@ -393,7 +393,7 @@ TEST(ProjectDocument, ReadingTellsADamagedProjectFromAFileThatIsNone) {
         // The bytes alone fail the same way, naming no file.
         if (kind == QuarrowError::Kind::damagedFile) {
             const std::string reason = message.substr(std::string_view("Trip.json is damaged: ").size());
-            EXPECT_THAT([&] { ProjectDocument::decode(json); },
+            EXPECT_THAT([&json = json] { ProjectDocument::decode(json); },
                         ThrowsMessage<base::DataError>(::testing::StartsWith(reason)));
         }
     }
