@@ -1,4 +1,4 @@
-// bench-ride-editor [--source CAMERA_FILE...] [--live-only]
+// bench-ride-editor [--source CAMERA_FILE...] [--sources-only] [--live-only]
 //
 // The ride editor's live preview as the editor runs it: the preview composition of the whole ride built by
 // the editor's own preview (at most 1280 pixels on the long side, the motorcycling widgets), played by the
@@ -7,24 +7,38 @@
 //       10 s of playback from 5 s in (less of a shorter ride): frames handed to the picture per second of wall time,
 //       against the composition's rate; late counts frames handed over more than one frame after their time. Goal:
 //       shown ≥ source − 0.5 on 8 cores.
+//   ffmpeg scale_fps=<n> shown_ratio=<n>
+//       right after that playback, `ffmpeg -i FILE -vf scale=1280:720 -pix_fmt bgra -f null -` on the same file:
+//       frames it decodes and scales per second of wall time, and shown_fps over that; only for a ride of one
+//       file. The ratio stays comparable on a busy machine, where both figures fall.
 //   seek exact median_ms=<n> p95_ms=<n>
 //       paused exact seeks to 40 times spread over the ride in a shuffled order, from asking to the frame
-//       shown, after a first round that warms the file. Goal: ≤ 50 / ≤ 100 ms.
+//       shown, after a first round that warms the file at times between those. Goal: ≤ 50 / ≤ 100 ms.
 //   filmstrip tiles=<n> first_ms=<n> all_ms=<n>
-//       the trim strip's thumbnails of a generated 1-hour ride on an 800-point strip (RideEditorFilmstrip.cpp).
-//       Goal: ≤ 100 / ≤ 600 ms.
+//       the trim strip's thumbnails of a generated 1-hour ride on an 800-point strip (RideEditorFilmstrip.cpp);
+//       under a "source" line, of that source's ride. Goal: ≤ 100 / ≤ 600 ms.
 //   gui longest_stall_ms=<n>
 //       the real editor view offscreen at 1280 × 700, 10 s of scrubbing, trimming (each drag ending in a
 //       rebuild), zooming and live redraws: the longest the GUI thread went without turning its loop.
 //       Goal: < 16.
+//   gui playing longest_stall_ms=<n>
+//       the same view playing the ride from its start for 10 s (less of a shorter ride). Goal: < 16.
 //   rebuild overlay_ms=<median> p95_ms=<n>
 //       a generated 1-hour ride with GPS (RideEditorLive.cpp): the overlay's widget size changed, until the
 //       rebuilt preview's first frame reaches the picture, the editor's 0.2 s pause before a rebuild left out.
 //       Goal: ≤ 150.
 //   texts update_ms=<median>
 //       ten titles on that ride, one retyped: the live re-render on the GUI thread. Goal: ≤ 8.
-// --live-only prints the last two lines alone. The ride is a generated 60 s 1080p60 camera chapter with GPS,
-// or the camera files given (one ride).
+//   source <name> <w>x<h> <codec> fps=<n> keyframe_every=<frames> seconds=<n>
+//       a generated camera file with GPS, made by the ffmpeg command once per fixture cache, as riders bring
+//       them: 4K60 HEVC with a keyframe a second and with one every 250 frames, 5.3K60 HEVC, and 640 × 360
+//       30 fps H.264 High with B-frames and a keyframe every 250 frames over 2.5 min (an in-car camera's).
+//       The preview, ffmpeg, seek, filmstrip and both gui lines of that source follow. Goals for the 4K60
+//       one: shown_fps ≥ 59.5, seeks ≤ 150 ms median, the first thumbnail ≤ 150 ms, stalls < 16 ms; for the
+//       in-car one: seeks ≤ 50 / ≤ 100 ms, stalls < 16 ms; with long GOPs, 4K plays on near the decoding
+//       rate however far behind it falls.
+// Without --source the ride is a generated 60 s 1080p60 camera chapter with GPS, followed by the generated
+// sources; --sources-only prints those alone and --live-only the rebuild and texts lines alone.
 
 #include "AppBench.h"
 
@@ -39,6 +53,8 @@
 #include "RideEditor/Views/EditorView.h"
 #include "RideEditorFilmstrip.h"
 #include "RideEditorLive.h"
+#include "Support/Command.h"
+#include "Support/FixtureCache.h"
 #include "Support/LaunchArguments.h"
 #include "Support/Scheduler.h"
 #include "Support/Views/Colors.h"
@@ -51,7 +67,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <iostream>
+#include <memory>
 #include <numeric>
 #include <random>
 #include <string>
@@ -82,8 +100,10 @@ struct Shown {
     }
 };
 
-/// The editor view as the window shows it, driven the way a rider works a ride over 10 s.
-double guiStall(app::AppModel& model, const std::shared_ptr<app::RideItem>& item) {
+/// The longest stall of the GUI thread while `drive` works the editor view as the window shows it, for
+/// `seconds`; `drive` gets the view and the session and returns the timer-driven action, if any.
+template <class Drive>
+double guiStall(app::AppModel& model, const std::shared_ptr<app::RideItem>& item, double seconds, Drive&& drive) {
     app::EditorView view(model, item, app::LaunchArguments(std::vector<std::string>{}));
     view.resize(1280, 700);
     view.show();
@@ -93,56 +113,99 @@ double guiStall(app::AppModel& model, const std::shared_ptr<app::RideItem>& item
     };
     bench::runUntil(settled, "the editor's first build");
 
-    const double duration = session.duration();
-    std::mt19937 random(11);
-    std::uniform_real_distribution<double> anywhere(0, duration);
-    int step = 0;
+    const std::function<void()> step = drive(view, session);
     QTimer driver;
     driver.setInterval(16);
-    QObject::connect(&driver, &QTimer::timeout, [&] {
-        switch (step++ % 8) {
-        case 0:
-        case 1:
-        case 2:
-            session.goTo(anywhere(random));  // scrubbing
-            break;
-        case 3: {  // a grip dragged a little, released every fourth time: the preview rebuilds
-            if (!session.handleDragging()) session.setHandleDragging(true);
-            const auto clip = item->clip();
-            item->setClip(std::fmod(clip.lower + 0.7, duration / 2), clip.upper);
-            if (step % 32 == 4) session.setHandleDragging(false);
-            break;
-        }
-        case 4:
-            session.viewport().setSpan(3 + std::fmod(step * 0.37, duration / 2), session.playhead(), duration);
-            break;
-        default:
-            view.preview().redraw();  // a live edit's redraw of the paused frame
-            break;
-        }
-    });
+    QObject::connect(&driver, &QTimer::timeout, [&] { step(); });
     bench::GuiGaps gaps;
     gaps.start();
     driver.start();
-    const double end = bench::nowMs() + 10'000;
-    bench::runUntil([&] { return bench::nowMs() > end; }, "10 s of editing");
+    const double end = bench::nowMs() + seconds * 1000;
+    bench::runUntil([&] { return bench::nowMs() > end; }, "the editor's work");
     driver.stop();
     const double worst = gaps.finish();
+    session.pause();
     session.setHandleDragging(false);
     view.hide();
     bench::runUntil([] { return app::WorkPools::runningCount() == 0; }, "the last build");
     return worst;
 }
 
-void run(const std::vector<fs::path>& files) {
+/// The editor view driven the way a rider works a ride over 10 s.
+double editingStall(app::AppModel& model, const std::shared_ptr<app::RideItem>& item) {
+    std::mt19937 random(11);
+    int step = 0;
+    return guiStall(model, item, 10, [&](app::EditorView& view, app::EditorSession& session) {
+        return std::function<void()>([&] {
+            const double duration = session.duration();
+            std::uniform_real_distribution<double> anywhere(0, duration);
+            switch (step++ % 8) {
+            case 0:
+            case 1:
+            case 2:
+                session.goTo(anywhere(random));  // scrubbing
+                break;
+            case 3: {  // a grip dragged a little, released every fourth time: the preview rebuilds
+                if (!session.handleDragging()) session.setHandleDragging(true);
+                const auto clip = item->clip();
+                item->setClip(std::fmod(clip.lower + 0.7, duration / 2), clip.upper);
+                if (step % 32 == 4) session.setHandleDragging(false);
+                break;
+            }
+            case 4:
+                session.viewport().setSpan(3 + std::fmod(step * 0.37, duration / 2), session.playhead(), duration);
+                break;
+            default:
+                view.preview().redraw();  // a live edit's redraw of the paused frame
+                break;
+            }
+        });
+    });
+}
+
+/// The editor view playing the ride from its start.
+double playingStall(app::AppModel& model, const std::shared_ptr<app::RideItem>& item) {
+    const double seconds = std::clamp(item->ride()->duration() - 0.5, 0.5, kPlaySeconds);
+    return guiStall(model, item, seconds, [](app::EditorView&, app::EditorSession& session) {
+        session.goTo(0);
+        session.togglePlay();
+        return std::function<void()>([] {});
+    });
+}
+
+/// What `ffmpeg` decodes and scales to the preview's size per second of `file`.
+double ffmpegScaleFps(const fs::path& file) {
+    const auto asset = media::Asset::open(file);
+    const media::Track* track = asset->firstTrack(media::TrackKind::video);
+    if (!track || track->video->frameCount <= 0) throw std::runtime_error("no frame count in " + file.string());
+    // Quoted for the shell, quotes in the name too.
+    std::string quoted = "'";
+    for (const char c : file.string()) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    quoted += "'";
+    const double start = bench::nowMs();
+    testing::runCommand("ffmpeg -nostdin -v error -i " + quoted + " -vf scale=1280:720 -pix_fmt bgra -f null -");
+    return static_cast<double>(track->video->frameCount) / ((bench::nowMs() - start) / 1000);
+}
+
+/// The preview, ffmpeg (for a ride of one file) and seek lines of the ride of `files`, and the model that
+/// holds it with the default widgets.
+struct Opened {
+    std::unique_ptr<app::TimerScheduler> scheduler = std::make_unique<app::TimerScheduler>();
+    std::unique_ptr<bench::MemoryStore> store = std::make_unique<bench::MemoryStore>();
+    std::unique_ptr<app::AppModel> model;
+    std::shared_ptr<app::RideItem> item;
+};
+
+Opened previewAndSeeks(const std::vector<fs::path>& files) {
+    Opened opened;
     const std::shared_ptr<const Ride> ride = Ride::load(files);
-    app::TimerScheduler scheduler;
-    bench::MemoryStore store;
-    app::AppModel model(scheduler, store);
+    opened.model = std::make_unique<app::AppModel>(*opened.scheduler, *opened.store);
+    app::AppModel& model = *opened.model;
     OverlayConfig overlay;
     overlay.widgets = widgets(WidgetPreset::motorcycling);
     model.setOverlay(overlay);
-    auto item = std::make_shared<app::RideItem>(ride);
+    opened.item = std::make_shared<app::RideItem>(ride);
+    const auto& item = opened.item;
     model.setRides({item});
 
     Shown shown;
@@ -190,16 +253,28 @@ void run(const std::vector<fs::path>& files) {
         shown.counting = false;
         const double elapsed = (bench::nowMs() - start) / 1000;
         player->pause();
+        const double shownFps = shown.frames / elapsed;
         std::puts(base::formatted("preview %.0fx%.0f source_fps=%.1f shown_fps=%.1f late=%d", built->renderSize.width,
-                                  built->renderSize.height, built->frameRate, shown.frames / elapsed, shown.late.load())
+                                  built->renderSize.height, built->frameRate, shownFps, shown.late.load())
                       .c_str());
+        if (files.size() == 1) {
+            const double ffmpeg = ffmpegScaleFps(files.front());
+            std::puts(base::formatted("ffmpeg scale_fps=%.1f shown_ratio=%.2f", ffmpeg, shownFps / ffmpeg).c_str());
+        }
+        std::fflush(stdout);
 
-        // Exact seeks, paused.
+        // Exact seeks, paused. The warming round goes between the measured times: the preview keeps the
+        // pictures it made last, and a measured seek must not find its own there.
+        const double spacing = (ride->duration() - 0.1) / kSeeks;
+        std::vector<double> warming;
         std::vector<double> targets;
-        for (int i = 0; i < kSeeks; ++i) targets.push_back((i + 0.5) * (ride->duration() - 0.1) / kSeeks);
+        for (int i = 0; i < kSeeks; ++i) {
+            warming.push_back(i * spacing);
+            targets.push_back((i + 0.5) * spacing);
+        }
         std::mt19937 random(7);
-        std::shuffle(targets.begin(), targets.end(), random);
-        for (const double t : targets) seekAndWait(t);  // warms the file and the decoders
+        std::shuffle(warming.begin(), warming.end(), random);
+        for (const double t : warming) seekAndWait(t);  // warms the file and the decoders
         std::shuffle(targets.begin(), targets.end(), random);
         std::vector<double> times;
         for (const double t : targets) {
@@ -210,13 +285,83 @@ void run(const std::vector<fs::path>& files) {
         std::puts(base::formatted("seek exact median_ms=%.1f p95_ms=%.1f", bench::percentile(times, 0.5),
                                   bench::percentile(times, 0.95))
                       .c_str());
+        std::fflush(stdout);
         session.stopObserving();
     }
     shown.player = nullptr;
+    return opened;
+}
 
+void run(const std::vector<fs::path>& files) {
+    Opened opened = previewAndSeeks(files);
     bench::benchFilmstrip();
-    std::puts(base::formatted("gui longest_stall_ms=%.1f", guiStall(model, item)).c_str());
+    std::puts(base::formatted("gui longest_stall_ms=%.1f", editingStall(*opened.model, opened.item)).c_str());
+    std::puts(base::formatted("gui playing longest_stall_ms=%.1f", playingStall(*opened.model, opened.item)).c_str());
+    std::fflush(stdout);
     bench::benchLiveEdits();
+}
+
+/// A generated source: how the ffmpeg command makes its picture and what the "source" line says of it.
+struct Source {
+    const char* name;
+    int width;
+    int height;
+    const char* codec;
+    int fps;
+    int keyframeEvery;
+    int seconds;
+    std::string encoder;  // the picture's encoder and its settings
+};
+
+const std::vector<Source>& sources() {
+    // Noise makes the pictures cost to decode as a camera's do; the telemetry gives the widgets a ride.
+    static const std::vector<Source> all = {
+        {"4k60-hevc", 3840, 2160, "hevc", 60, 60, 8,
+         "-c:v libx265 -preset ultrafast -x265-params log-level=error:keyint=60:min-keyint=60 -tag:v hvc1"},
+        {"4k60-hevc-long-gop", 3840, 2160, "hevc", 60, 250, 8,
+         "-c:v libx265 -preset ultrafast -x265-params log-level=error:keyint=250:min-keyint=250 -tag:v hvc1"},
+        {"5.3k60-hevc", 5312, 2988, "hevc", 60, 60, 8,
+         "-c:v libx265 -preset ultrafast -x265-params log-level=error:keyint=60:min-keyint=60 -tag:v hvc1"},
+        {"360p30-h264-long-gop", 640, 360, "h264", 30, 250, 150,
+         "-c:v libx264 -profile:v high -preset veryfast -crf 26 -g 250 -bf 2"},
+    };
+    return all;
+}
+
+/// The file of `source`, made once per fixture cache.
+fs::path generated(const Source& source, const fs::path& scratch) {
+    testing::CameraChapter chapter;
+    chapter.seconds = source.seconds;
+    const fs::path telemetry = scratch / (std::string(source.name) + ".gpmd.mp4");
+    testing::mp4::ChapterFile track;
+    track.payloadCount = static_cast<std::size_t>(source.seconds);
+    track.payload = [&chapter](std::size_t i) {
+        return testing::detail::telemetryPayload(chapter, static_cast<int>(i));
+    };
+    testing::mp4::writeChapter(telemetry, track);
+    const std::string command = base::formatted(
+        "ffmpeg -nostdin -v error -y -f lavfi -i \"testsrc2=size=%dx%d:rate=%d:duration=%d,noise=alls=12:allf=t\" "
+        "-f lavfi -i \"sine=frequency=440:sample_rate=48000:duration=%d\" -i \"$in1\" -map 0:v -map 1:a -map 2:d "
+        "%s -pix_fmt yuv420p -c:a aac -c:d copy -copy_unknown \"$out\"",
+        source.width, source.height, source.fps, source.seconds, source.seconds, source.encoder.c_str());
+    return testing::cachedFile(std::string("ride-editor-") + source.name + ".mp4", command, {telemetry});
+}
+
+void runSources() {
+    const bench::TemporaryFolder scratch("olvara-bench-ride-editor-sources");
+    for (const Source& source : sources()) {
+        const fs::path file = generated(source, scratch.path());
+        std::puts(base::formatted("source %s %dx%d %s fps=%d keyframe_every=%d seconds=%d", source.name, source.width,
+                                  source.height, source.codec, source.fps, source.keyframeEvery, source.seconds)
+                      .c_str());
+        std::fflush(stdout);
+        Opened opened = previewAndSeeks({file});
+        bench::benchFilmstrip(opened.item->ride());
+        std::puts(base::formatted("gui longest_stall_ms=%.1f", editingStall(*opened.model, opened.item)).c_str());
+        std::puts(
+            base::formatted("gui playing longest_stall_ms=%.1f", playingStall(*opened.model, opened.item)).c_str());
+        std::fflush(stdout);
+    }
 }
 
 }  // namespace
@@ -232,6 +377,10 @@ int main(int argc, char** argv) {
             const std::string argument = argv[i];
             if (argument == "--live-only") {
                 bench::benchLiveEdits();
+                return 0;
+            }
+            if (argument == "--sources-only") {
+                runSources();
                 return 0;
             }
             if (argument == "--source") continue;
@@ -250,6 +399,7 @@ int main(int argc, char** argv) {
         const fs::path file = folder.path() / "generated-1080p60.mp4";
         testing::writeCameraChapter(file, chapter);
         run({file});
+        runSources();
         return 0;
     } catch (const std::exception& error) {
         std::cerr << "bench-ride-editor: " << error.what() << std::endl;

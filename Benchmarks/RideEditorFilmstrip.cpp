@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <vector>
 
 namespace quarrow::bench {
@@ -45,11 +46,17 @@ std::shared_ptr<const Ride> hourRide(const fs::path& folder) {
 
 FilmstripFigures benchFilmstrip() {
     const TemporaryFolder folder("bench-filmstrip");
-    const auto ride = hourRide(folder.path());
+    return benchFilmstrip(hourRide(folder.path()));
+}
+
+FilmstripFigures benchFilmstrip(const std::shared_ptr<const Ride>& ride) {
     const ClosedRange window{0, ride->duration()};
     const int tiles = app::strip::tileCount(kStripWidth, app::strip::kRowHeight);
     const auto centres = app::strip::tileCentres(window, tiles);
     const double tolerance = app::strip::tileTolerance(window, tiles);
+    // Tiles of a short ride may share a half-second slot, and so a thumbnail.
+    std::set<int> slots;
+    for (const double centre : centres) slots.insert(app::FilmstripCache::slot(centre));
 
     std::vector<double> firsts;
     std::vector<double> alls;
@@ -63,7 +70,7 @@ FilmstripFigures benchFilmstrip() {
         });
         cache.request(centres, tolerance);
         runUntil([&] { return cache.pending().empty(); }, "the filmstrip's thumbnails");
-        if (static_cast<int>(cache.count()) != tiles) throw std::runtime_error("a thumbnail of the hour was not made");
+        if (cache.count() != slots.size()) throw std::runtime_error("a thumbnail of the ride was not made");
         firsts.push_back(first);
         alls.push_back(nowMs() - start);
     }

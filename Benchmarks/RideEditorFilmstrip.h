@@ -1,7 +1,13 @@
 #pragma once
 
 // The trim strip's filmstrip: how soon the first and the last thumbnail of an 800-point strip over a whole
-// hour-long ride arrive on the GUI thread. Part of bench-ride-editor; needs a QCoreApplication.
+// ride arrive on the GUI thread. Part of bench-ride-editor; needs a QCoreApplication.
+
+#include <memory>
+
+namespace quarrow {
+class Ride;
+}
 
 namespace quarrow::bench {
 
@@ -11,8 +17,11 @@ struct FilmstripFigures {
     double allMs = 0;
 };
 
-/// Makes the hour of footage once per build tree, measures a fresh cache three times and prints the median
-/// as "filmstrip tiles=<n> first_ms=<n> all_ms=<n>".
+/// Measures a fresh cache of `ride`'s strip three times and prints the median as
+/// "filmstrip tiles=<n> first_ms=<n> all_ms=<n>".
+FilmstripFigures benchFilmstrip(const std::shared_ptr<const Ride>& ride);
+
+/// `benchFilmstrip` of an hour of 1080p footage, made once per fixture cache.
 FilmstripFigures benchFilmstrip();
 
 }  // namespace quarrow::bench

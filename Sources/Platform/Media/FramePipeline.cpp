@@ -21,6 +21,9 @@ namespace {
 constexpr double kInFlightBytes = 512.0 * 1024 * 1024;
 // Source files a track keeps open: a montage lane alternates between the clips of two rides at most.
 constexpr std::size_t kOpenReadersPerTrack = 2;
+// A preview's track keeps as many of its latest pictures as frames are under way, so that a restart over
+// them finds them all, within this much memory.
+constexpr double kRecentBytes = 128.0 * 1024 * 1024;
 
 int framesInFlightFor(Size renderSize) {
     const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
@@ -76,6 +79,9 @@ struct FramePipeline::Core {
     std::mutex mutex;
     std::condition_variable_any changed;
     std::atomic<std::uint64_t> generation{0};           // written under mutex; a restart makes earlier work stale
+    std::atomic<std::int64_t> floor{0};                 // written under mutex; frames below it are stale too
+    std::uint64_t catchUps = 0;                         // guarded by mutex: counts skips that may catch up
+    std::int64_t catchUpLatest = -1;                    // guarded by mutex: the last skip's latest frame
     std::int64_t nextToDeliver = 0;                     // guarded by mutex
     std::int64_t nextToDispatch = 0;                    // guarded by mutex
     std::int64_t end = 0;                               // guarded by mutex
@@ -84,6 +90,7 @@ struct FramePipeline::Core {
     int inCompositor = 0;                               // guarded by mutex: started and unfinished, of any run
     std::map<std::int64_t, CompositionResult> results;  // guarded by mutex: done, not yet taken
     int window = 2;
+    std::atomic<int> seeks{0};  // the readers' repositionings, for tests
 
     std::mutex readyMutex;
     std::function<void()> onReady;  // guarded by readyMutex
@@ -91,7 +98,7 @@ struct FramePipeline::Core {
     void deliver(std::uint64_t run, std::int64_t index, CompositionResult result) {
         {
             const std::lock_guard lock(mutex);
-            if (run == generation.load()) results[index] = std::move(result);
+            if (run == generation.load() && index >= nextToDeliver) results[index] = std::move(result);
         }
         changed.notify_all();
         const std::lock_guard lock(readyMutex);
@@ -113,6 +120,10 @@ struct FramePipeline::PendingFrame {
 
 // The pictures of one composition track, decoded in order on a thread of its own and turned into BGRA on a
 // second one, so that decoding the next picture overlaps converting this one.
+//
+// For a preview it keeps the pictures it converted last: a restart that asks again for one of them (a
+// redraw while playing, playing on after a pause, a step back) takes it as it is, where the reader, which
+// has decoded past it, would have to go back to the keyframe before it and decode forward again.
 class FramePipeline::TrackDecoder {
 public:
     struct Job {
@@ -121,6 +132,8 @@ public:
         AssetTrack source;
         MediaTime time;
         MediaTime tolerance;
+        std::optional<Size> size;                     // none: the reader's own
+        const CompositionSegment* segment = nullptr;  // of the composition, which outlives the pipeline's work
     };
 
     TrackDecoder(FramePipeline& pipeline, int trackID)
@@ -143,8 +156,71 @@ private:
         Job job;
         std::shared_ptr<VideoFrameReader::Deferred> picture;
     };
+    struct Recent {
+        AssetTrack source;
+        std::shared_ptr<const VideoFrame> frame;
+    };
 
-    bool isStale(const Job& job) const { return job.frame->generation != pipeline_.core_->generation.load(); }
+    // The kept picture that the reader would give for `job`: the one of its source and size whose time
+    // span holds the job's time.
+    std::shared_ptr<const VideoFrame> recent(const Job& job) {
+        if (!job.size) return nullptr;
+        const std::lock_guard lock(recentMutex_);
+        for (const Recent& kept : recent_) {
+            const VideoFrame& frame = *kept.frame;
+            if (kept.source == job.source && frame.size() == *job.size && frame.time() <= job.time &&
+                job.time < frame.time() + frame.duration()) {
+                return kept.frame;
+            }
+        }
+        return nullptr;
+    }
+
+    void keep(const Job& job, std::shared_ptr<const VideoFrame> frame) {
+        if (!job.size || !frame) return;
+        const std::lock_guard lock(recentMutex_);
+        if (std::any_of(recent_.begin(), recent_.end(), [&](const Recent& kept) { return kept.frame == frame; })) {
+            return;
+        }
+        recent_.push_back({job.source, std::move(frame)});
+        const double bytes = static_cast<double>(recent_.back().frame->stride()) * recent_.back().frame->height();
+        const auto limit =
+            static_cast<std::size_t>(std::clamp(kRecentBytes / bytes, 1.0, double(pipeline_.core_->window + 1)));
+        while (recent_.size() > limit) recent_.pop_front();
+    }
+
+    bool isStale(const Job& job) const { return pipeline_.isStale(*job.frame); }
+
+    // After a skip that may catch up, the first job of the run before its latest frame moves the source to a
+    // keyframe when it would otherwise decode its way there, and the run on to the frame that shows it.
+    void catchUp(const Job& job) {
+        std::int64_t latest = -1;
+        {
+            const std::lock_guard lock(pipeline_.core_->mutex);
+            if (pipeline_.core_->catchUps == catchUpsSeen_) return;
+            catchUpsSeen_ = pipeline_.core_->catchUps;
+            latest = pipeline_.core_->catchUpLatest;
+        }
+        const CompositionSegment& segment = *job.segment;
+        if (job.frame->index >= latest || !segment.source) return;
+        const MediaTime latestTime = pipeline_.frameTime(latest);
+        const MediaTime until =
+            latestTime < segment.target.end() ? segment.sourceTime(latestTime) : segment.source->range.end();
+        VideoFrameReader& source = reader(job.source);
+        if (job.size) source.setSize(*job.size);
+        const int seeks = source.seekCountForTesting();
+        const std::optional<MediaTime> landed = source.moveToKeyframe(job.time, until);
+        pipeline_.core_->seeks += source.seekCountForTesting() - seeks;
+        if (!landed) return;
+        // Back to composition time: the first frame at or after the keyframe's picture shows it.
+        const MediaTime offset = *landed - segment.source->range.start;
+        const MediaTime shown =
+            segment.target.start + (segment.isScaled()
+                                        ? offset.scaled(segment.target.duration, segment.source->range.duration,
+                                                        job.frame->time.timescale, Rounding::up)
+                                        : offset);
+        pipeline_.moveOn(job.frame->generation, pipeline_.frameCount(shown));
+    }
 
     void fail(const Job& job) {
         const std::lock_guard lock(job.frame->errorMutex);
@@ -155,9 +231,24 @@ private:
         while (std::optional<Job> next = jobs_.pop(stop)) {
             Job& job = *next;
             if (isStale(job)) continue;
+            try {
+                catchUp(job);
+            } catch (...) {
+                fail(job);
+            }
+            if (isStale(job)) continue;
+            if (std::shared_ptr<const VideoFrame> kept = recent(job)) {
+                job.frame->sources[job.slot].frame = std::move(kept);
+                pipeline_.sourceArrived(job.frame);
+                continue;
+            }
             std::shared_ptr<VideoFrameReader::Deferred> picture;
             try {
-                picture = reader(job.source).deferredFrame(job.time, job.tolerance);
+                VideoFrameReader& source = reader(job.source);
+                if (job.size) source.setSize(*job.size);
+                const int seeks = source.seekCountForTesting();
+                picture = source.deferredFrame(job.time, job.tolerance);
+                pipeline_.core_->seeks += source.seekCountForTesting() - seeks;
             } catch (...) {
                 fail(job);
             }
@@ -175,6 +266,7 @@ private:
             if (isStale(job)) continue;
             try {
                 job.frame->sources[job.slot].frame = decoded->picture->get();
+                keep(job, job.frame->sources[job.slot].frame);
             } catch (...) {
                 fail(job);
             }
@@ -201,6 +293,9 @@ private:
     const int trackID_;
     Handover<Job> jobs_;
     Handover<Decoded> decoded_;
+    std::mutex recentMutex_;
+    std::deque<Recent> recent_;       // guarded by recentMutex_; the oldest first
+    std::uint64_t catchUpsSeen_ = 0;  // used by the decoding thread only
     // Used by the decoding thread only; the most recently used first.
     std::vector<std::pair<AssetTrack, std::unique_ptr<VideoFrameReader>>> readers_;
     // Last: stopped and joined before the rest goes, the converter first.
@@ -213,6 +308,7 @@ FramePipeline::FramePipeline(std::shared_ptr<const Composition> composition,
                              int framesInFlight, std::function<void()> onReady)
     : composition_(std::move(composition)),
       videoComposition_(std::move(videoComposition)),
+      use_(use),
       core_(std::make_shared<Core>()) {
     if (!composition_ || !videoComposition_) throw std::invalid_argument("no composition to render");
     videoComposition_->validate();
@@ -263,6 +359,8 @@ void FramePipeline::restart(std::int64_t first, std::int64_t end, MediaTime tole
         core_->results.clear();
         core_->nextToDeliver = core_->nextToDispatch = first;
         core_->end = std::max(first, end);
+        core_->floor = first;
+        core_->catchUpLatest = -1;
         core_->tolerance = tolerance;
         core_->restarting = true;
     }
@@ -274,6 +372,37 @@ void FramePipeline::restart(std::int64_t first, std::int64_t end, MediaTime tole
         core_->restarting = false;
     }
     core_->changed.notify_all();
+}
+
+void FramePipeline::skipTo(std::int64_t first, std::int64_t latest) {
+    {
+        const std::lock_guard lock(core_->mutex);
+        if (latest > first) {
+            ++core_->catchUps;
+            core_->catchUpLatest = std::min(latest, core_->end);
+        }
+    }
+    moveOn(core_->generation.load(), first);
+}
+
+void FramePipeline::moveOn(std::uint64_t generation, std::int64_t first) {
+    {
+        const std::lock_guard lock(core_->mutex);
+        if (generation != core_->generation.load()) return;
+        first = std::min(first, core_->end);
+        if (first <= core_->nextToDeliver) return;
+        core_->nextToDeliver = first;
+        core_->results.erase(core_->results.begin(), core_->results.lower_bound(first));
+        core_->nextToDispatch = std::max(core_->nextToDispatch, first);
+        core_->floor = first;
+    }
+    core_->changed.notify_all();
+}
+
+int FramePipeline::seekCountForTesting() const { return core_->seeks.load(); }
+
+bool FramePipeline::isStale(const PendingFrame& frame) const {
+    return frame.generation != core_->generation.load() || frame.index < core_->floor.load();
 }
 
 std::optional<FramePipeline::Rendered> FramePipeline::tryNext() {
@@ -359,9 +488,25 @@ void FramePipeline::dispatchFrame(std::int64_t index, std::uint64_t run, MediaTi
                                                    segment->source->timescale, Rounding::down)
                                 : tolerance;
         decoder(track->trackID())
-            .submit({pending, slot, segment->source->track, segment->sourceTime(time), sourceTolerance});
+            .submit({pending, slot, segment->source->track, segment->sourceTime(time), sourceTolerance,
+                     pictureSize(*pending->instruction, track->trackID(), segment->source->track, time), segment});
     }
     sourceArrived(pending);
+}
+
+std::optional<Size> FramePipeline::pictureSize(const VideoCompositionInstruction& instruction, int trackID,
+                                               const AssetTrack& source, MediaTime time) const {
+    if (use_ != CompositorUse::preview) return std::nullopt;
+    const Track& stored = source.track();
+    if (!stored.video) return std::nullopt;
+    const Size size = stored.video->codedSize;
+    const std::optional<Size> wanted = instruction.previewPictureSize(trackID, size, time);
+    // Enlarging would only cost: the compositor scales up as well as the converter.
+    if (!wanted || wanted->width < 1 || wanted->height < 1 || wanted->width > size.width ||
+        wanted->height > size.height) {
+        return size;
+    }
+    return wanted;
 }
 
 FramePipeline::TrackDecoder& FramePipeline::decoder(int trackID) {
@@ -373,7 +518,7 @@ FramePipeline::TrackDecoder& FramePipeline::decoder(int trackID) {
 
 void FramePipeline::sourceArrived(const std::shared_ptr<PendingFrame>& frame) {
     if (frame->remaining.fetch_sub(1) != 1) return;
-    if (frame->generation != core_->generation.load()) return;
+    if (isStale(*frame)) return;
     if (frame->error) {
         core_->deliver(frame->generation, frame->index, {CompositionResult::Status::failed, nullptr, frame->error});
         return;

@@ -18,7 +18,8 @@ struct ColorConversion {
 ColorConversion conversionOf(const AVFrame& picture);
 
 /// A scaler between two pixel formats and sizes with an explicit matrix and ranges, spreading its work
-/// over the machine's cores. Throws `MediaError` naming `path` when libswscale refuses the formats.
+/// over the machine's cores; it shrinks by averaging areas and otherwise filters bicubically. Throws
+/// `MediaError` naming `path` when libswscale refuses the formats.
 ScalerPtr makeScaler(Size from, AVPixelFormat fromFormat, Size to, AVPixelFormat toFormat, ColorConversion yuv,
                      bool fromFull, bool toFull, const std::filesystem::path& path);
 

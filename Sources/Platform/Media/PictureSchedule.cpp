@@ -48,6 +48,7 @@ PictureSchedule::Step PictureSchedule::stream(const PlayerSnapshot& s, std::int6
         frames.restart(shown_ == want && !s.redraw ? want + 1 : want, count, MediaTime());
         streaming_ = true;
         streamTimeline_ = s.timeline;
+        lead_ = 0;
         step.redrawDone = true;
     }
     if (!held_) held_ = frames.tryNext();
@@ -57,7 +58,18 @@ PictureSchedule::Step PictureSchedule::stream(const PlayerSnapshot& s, std::int6
         held_ = std::move(newer);
     }
     if (held_ && held_->index <= want) {
-        if (held_->index + kMostLateFrames < want) streaming_ = false;
+        if (held_->index + kMostLateFrames < want) {
+            // Starting over at the time would drop the frames under way past it and send each source back to
+            // the keyframe before it, and a stream that cannot keep up would do so again and again.
+            const auto most =
+                base::clampedCast<std::int64_t>(std::floor(kMostLeadSeconds / frames.frameDuration().seconds()));
+            const std::int64_t first = std::min(want + lead_, count - 1);
+            frames.skipTo(first, lead_ > 0 ? std::min(first + most, count - 1) : first);
+            // How late this frame came tells how far the sources are from catching up.
+            lead_ = std::min(lead_ + want - held_->index, most);
+        } else if (held_->index + 1 >= want && lead_ > 0) {
+            --lead_;
+        }
         shown_ = held_->index;
         step.show = std::move(held_);
         held_.reset();

@@ -44,15 +44,22 @@ struct PlayerSnapshot {
 /// sought or redrawn: the single frame that the time holds, rendered alone, or left as it is when it is
 /// on screen already and nothing asks for it again. Playing: frames streamed from the current one on, each
 /// handed over once it is due; late frames give way to newer ones that are ready, and a frame later than
-/// `kMostLateFrames` starts the stream over at the current time. Remembers between snapshots what the
+/// `kMostLateFrames` moves the stream on to the current time, keeping what is under way beyond it, so that
+/// the sources decode on instead of going back to a keyframe. A stream that falls behind again before it
+/// has made up for it cannot keep up (sources that decode slower than they play): it moves on by a lead, the
+/// sum of how late the frames came, and lets the sources start at the first keyframe from there (up to
+/// `kMostLeadSeconds` further), so that they get there before the clock and show what they make from
+/// there; each frame shown on time takes a frame off the lead. Remembers between snapshots what the
 /// thread knows: the frame on screen, which run (stream or single frame) is under way for which jump of
 /// the timeline, and the streamed frame not yet due.
 ///
 /// Used by one thread at a time.
 class PictureSchedule {
 public:
-    /// A frame handed over later than this many frames after it was due restarts streaming.
+    /// A frame handed over later than this many frames after it was due moves the stream on.
     static constexpr std::int64_t kMostLateFrames = 4;
+    /// How far ahead of the time a stream that cannot keep up lets its sources move on at most.
+    static constexpr double kMostLeadSeconds = 5;
 
     /// The rendered frames of the current item: its frame pipeline in the player, a fake in tests.
     class Frames {
@@ -61,8 +68,9 @@ public:
         virtual MediaTime frameDuration() const = 0;
         /// The number of frames that start before `end`.
         virtual std::int64_t frameCount(MediaTime end) const = 0;
-        /// As `FramePipeline::restart` and `FramePipeline::tryNext`.
+        /// As `FramePipeline::restart`, `FramePipeline::skipTo` and `FramePipeline::tryNext`.
         virtual void restart(std::int64_t first, std::int64_t end, MediaTime tolerance) = 0;
+        virtual void skipTo(std::int64_t first, std::int64_t latest) = 0;
         virtual std::optional<FramePipeline::Rendered> tryNext() = 0;
     };
 
@@ -91,6 +99,7 @@ private:
 
     std::int64_t shown_ = -1;
     bool streaming_ = false;
+    std::int64_t lead_ = 0;  // frames past the time that a stream falling behind moves on to
     std::uint64_t streamTimeline_ = 0;
     std::optional<FramePipeline::Rendered> held_;  // streamed, not yet due
     bool rendering_ = false;                       // a single frame, for a pause, seek or redraw

@@ -4,7 +4,11 @@
 #include "Platform/Media/FramePipeline.h"
 #include "Platform/Media/PictureSchedule.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <mutex>
 #include <stdexcept>
@@ -42,6 +46,16 @@ private:
     std::stop_source source_;  // guarded by mutex_
 };
 
+// Makes the calling thread, and the threads it makes from now on, `kindness` steps nicer than it is.
+void runKindly(int kindness) {
+    if (kindness <= 0) return;
+    // Linux keeps a nice value per thread, addressed by its thread id; new threads take their maker's.
+    const auto thread = static_cast<id_t>(::gettid());
+    errno = 0;
+    const int current = ::getpriority(PRIO_PROCESS, thread);
+    if (errno == 0) ::setpriority(PRIO_PROCESS, thread, std::min(19, current + kindness));
+}
+
 // The frame pipeline of the current item, as the picture schedule sees it.
 class PipelineFrames final : public detail::PictureSchedule::Frames {
 public:
@@ -51,6 +65,7 @@ public:
     void restart(std::int64_t first, std::int64_t end, MediaTime tolerance) override {
         pipeline_.restart(first, end, tolerance);
     }
+    void skipTo(std::int64_t first, std::int64_t latest) override { pipeline_.skipTo(first, latest); }
     std::optional<detail::FramePipeline::Rendered> tryNext() override { return pipeline_.tryNext(); }
 
 private:
@@ -83,6 +98,7 @@ struct Player::Impl {
     std::shared_ptr<const PlaybackClock> clock;
     std::function<void(std::exception_ptr)> errorSink;
     int framesInFlight;
+    int kindness;
 
     mutable std::mutex mutex;
     std::shared_ptr<const PlayerItem> item;    // guarded by mutex
@@ -114,7 +130,8 @@ struct Player::Impl {
           output(std::move(options.audioOutput)),
           clock(options.clock ? std::move(options.clock) : PlaybackClock::steady()),
           errorSink(std::move(options.errorSink)),
-          framesInFlight(options.framesInFlight) {
+          framesInFlight(options.framesInFlight),
+          kindness(options.kindness) {
         if (!output) output = std::make_shared<SilentAudioOutput>(clock);
         anchorClock = clock->now();
     }
@@ -254,6 +271,7 @@ struct Player::Impl {
 // The picture thread: follows the picture schedule, handing frames to the sink and ending seeks and
 // redraws as it says, and tells the time observers while playing.
 void Player::Impl::showPictures() {
+    runKindly(kindness);
     std::unique_ptr<detail::FramePipeline> pipeline;
     std::optional<PipelineFrames> frames;
     std::uint64_t pipelineItem = UINT64_MAX;

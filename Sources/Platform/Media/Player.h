@@ -60,6 +60,12 @@ public:
         std::function<void(std::exception_ptr)> errorSink;
         /// Output frames rendered ahead at most; 0 chooses by the render size and the number of cores.
         int framesInFlight = 0;
+        /// How much nicer (in the system's nice steps) than the thread that makes the player its picture
+        /// thread runs, and with it the threads that decode, convert and draw the pictures, which are made
+        /// from there: a busy preview then leaves the processor to the interface that shows it whenever that
+        /// has work, rather than share it evenly with a dozen decoding threads. The sound thread keeps the
+        /// maker's priority. 0 keeps it for all.
+        int kindness = 4;
     };
 
     explicit Player(Options options);

@@ -2,6 +2,7 @@
 
 #include "Platform/Media/MediaError.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -14,6 +15,22 @@ StreamDecoder::StreamDecoder(const std::filesystem::path& path, int trackID, int
         if (input_->streams[i] != stream_) input_->streams[i]->discard = AVDISCARD_ALL;
     }
     codec_ = openDecoder(*stream_, threads, path);
+    const AVCodecParameters& parameters = *stream_->codecpar;
+    if (parameters.extradata) {
+        references_ =
+            NalReferences::of(avcodec_get_name(parameters.codec_id),
+                              {parameters.extradata, static_cast<std::size_t>(std::max(parameters.extradata_size, 0))});
+    }
+}
+
+bool StreamDecoder::passesOver(const AVPacket& packet) const {
+    if (!references_ || passOverBefore_ == INT64_MIN || (packet.flags & AV_PKT_FLAG_KEY)) return false;
+    std::int64_t end = 0;
+    if (packet.pts == AV_NOPTS_VALUE || packet.duration <= 0 ||
+        __builtin_add_overflow(packet.pts, packet.duration, &end) || end > passOverBefore_) {
+        return false;
+    }
+    return references_->unreferenced({packet.data, static_cast<std::size_t>(std::max(packet.size, 0))});
 }
 
 bool StreamDecoder::receive(AVFrame& frame) {
@@ -46,6 +63,11 @@ bool StreamDecoder::feed() {
             continue;
         }
         if (packet_->dts != AV_NOPTS_VALUE) lastPacketTimestamp_ = packet_->dts;
+        if (passesOver(*packet_)) {
+            passedOver_ = true;
+            av_packet_unref(packet_.get());
+            continue;
+        }
         // A damaged packet is refused and skipped; the decoder picks up again at the next keyframe.
         avcodec_send_packet(codec_.get(), packet_.get());
         av_packet_unref(packet_.get());
@@ -54,6 +76,13 @@ bool StreamDecoder::feed() {
     avcodec_send_packet(codec_.get(), nullptr);
     decoderDrained_ = true;
     return true;
+}
+
+bool StreamDecoder::receiveAlone(AVFrame& frame) {
+    if (!feed() || decoderDrained_) return false;
+    avcodec_send_packet(codec_.get(), nullptr);
+    decoderDrained_ = true;
+    return avcodec_receive_frame(codec_.get(), &frame) == 0;
 }
 
 bool StreamDecoder::statesExactLength() const {
@@ -66,6 +95,8 @@ bool StreamDecoder::seek(std::int64_t timestamp) {
     inputEnded_ = false;
     decoderDrained_ = false;
     lastPacketTimestamp_ = INT64_MIN;
+    passOverBefore_ = INT64_MIN;
+    passedOver_ = false;
     return true;
 }
 

@@ -3,9 +3,11 @@
 // Internal to Platform/Media (see FfmpegSupport.h).
 
 #include "Platform/Media/FfmpegSupport.h"
+#include "Platform/Media/NalReferences.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 
 namespace quarrow::media::detail {
 
@@ -30,6 +32,19 @@ public:
     /// decoder holds. False when the file cannot be repositioned there.
     bool seek(std::int64_t timestamp);
 
+    /// Until the next `seek`, pictures that no other picture refers to and that end at or before
+    /// `timestamp` are passed over undecoded: a reader on its way to the picture at that time has no use for
+    /// them. Only where the stream tells which pictures are referred to (H.264 and HEVC in MP4 and QuickTime).
+    void passOverUnreferencedBefore(std::int64_t timestamp) { passOverBefore_ = timestamp; }
+    /// Whether a picture was passed over since the last `seek`.
+    bool passedOver() const { return passedOver_; }
+
+    /// The next picture decoded alone: its packet goes to the decoder with the end of the stream behind it,
+    /// so that a decoder that reorders pictures gives it out at once rather than after decoding those that
+    /// follow it. Meant for the keyframe a `seek` lands on; the stream counts as ended until the next
+    /// `seek`. False when it could not be decoded. Throws `MediaError` when the file cannot be read.
+    bool receiveAlone(AVFrame& frame);
+
     /// Whether the container states every sample's time and the track's playing length exactly (MP4 and
     /// QuickTime: sample tables and edit lists), so that what decodes past that length is padding.
     bool statesExactLength() const;
@@ -39,6 +54,7 @@ public:
 
 private:
     bool feed();
+    bool passesOver(const AVPacket& packet) const;
 
     std::filesystem::path path_;
     InputPtr input_;
@@ -48,6 +64,9 @@ private:
     bool inputEnded_ = false;
     bool decoderDrained_ = false;
     std::int64_t lastPacketTimestamp_ = INT64_MIN;
+    std::optional<NalReferences> references_;
+    std::int64_t passOverBefore_ = INT64_MIN;
+    bool passedOver_ = false;
 };
 
 }  // namespace quarrow::media::detail

@@ -16,6 +16,7 @@ VideoFrameReader::Options readerOptions(const Asset& asset, Size maxSize, int th
     options.trackID = track->id;
     options.size = Thumbnailer::fitted(track->video->displaySize, maxSize);
     options.threads = threads;
+    options.keyframesAlone = true;
     return options;
 }
 

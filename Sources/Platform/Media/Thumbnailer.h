@@ -9,7 +9,8 @@ namespace quarrow::media {
 
 /// Small pictures of a video at chosen times: the picture shown at a time, turned upright and scaled
 /// down to fit a maximum size with its shape kept. Pictures asked for in rising order (a filmstrip) are
-/// decoded forward without seeking back. Used from one thread at a time.
+/// decoded forward without seeking back, and a keyframe within the tolerance is decoded alone. Used from one
+/// thread at a time.
 class Thumbnailer {
 public:
     /// Throws `MediaError` when the file has no video track or cannot be decoded. `decoderThreads`: 0 for as

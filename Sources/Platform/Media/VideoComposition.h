@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace quarrow::media {
@@ -25,6 +26,15 @@ public:
     const TimeRange& timeRange() const { return timeRange_; }
     /// Duplicates are allowed and harmless.
     const std::vector<int>& requiredSourceTrackIDs() const { return requiredSourceTrackIDs_; }
+
+    /// The size at which a preview wants the pictures of track `trackID` at composition time `time`, given
+    /// their stored size (before any turn): the engine then scales them once as it converts them, so that a
+    /// 4K source feeds a small preview without full-size pictures on the way. None: as stored, which is
+    /// also what an export always gets. Called from the engine's threads for every frame, so it must be
+    /// quick; by default none.
+    virtual std::optional<Size> previewPictureSize(int /*trackID*/, Size /*stored*/, MediaTime /*time*/) const {
+        return std::nullopt;
+    }
 
 private:
     TimeRange timeRange_;

@@ -19,6 +19,10 @@ std::int64_t oneSecond(AVRational timeBase) {
     return std::max<std::int64_t>(1, av_rescale(1, timeBase.den, timeBase.num));
 }
 
+// A preview that fell behind decodes on from this few pictures before the time it moves on to, rather than
+// move to a keyframe after it.
+constexpr std::int64_t kNearPictures = 8;
+
 // Times, lengths and tolerances, also those read from a damaged file, are capped so that sums with them
 // cannot overflow.
 constexpr std::int64_t kMaxTime = std::int64_t{1} << 60;
@@ -48,8 +52,9 @@ struct Picture {
 // converted on another thread than the one decoding; each conversion still spreads over the cores.
 struct VideoFrameReader::Deferred::Conversion {
     Conversion(Size size, int rotation, const std::filesystem::path& path)
-        : converter(size, rotation, path), pool(VideoFramePool::make(size)) {}
+        : size(size), converter(size, rotation, path), pool(VideoFramePool::make(size)) {}
 
+    const Size size;
     std::mutex mutex;
     detail::PictureConverter converter;  // guarded by mutex
     const std::shared_ptr<VideoFramePool> pool;
@@ -85,9 +90,11 @@ std::shared_ptr<const VideoFrame> VideoFrameReader::Deferred::get() {
 struct VideoFrameReader::Impl {
     std::shared_ptr<const Asset> asset;
     const Track* track;
-    Size size;
+    int rotation;
     detail::StreamDecoder decoder;
     std::shared_ptr<Deferred::Conversion> conversion;
+    // The conversion of the size used before the last change, kept for a preview that goes back to it.
+    std::shared_ptr<Deferred::Conversion> previousConversion;
     AVRational timeBase;
     std::int64_t trackEnd;        // in the time base; 0 when the file does not state it
     std::int64_t fallbackLength;  // one picture's length when nothing better is known
@@ -97,15 +104,18 @@ struct VideoFrameReader::Impl {
     std::shared_ptr<Deferred> currentImage;
     std::int64_t lastPts = INT64_MIN;
     int seeks = 0;
+    const bool keyframesAlone;
+    bool alone = false;  // the current picture was decoded alone: nothing follows it until a seek
 
     Impl(std::shared_ptr<const Asset> source, const Options& options)
         : asset(std::move(source)),
           track(&asset->track(options.trackID, TrackKind::video)),
-          size(outputSize(*asset, *track, options)),
+          rotation(options.rotate ? track->video->rotation : 0),
           decoder(asset->path(), track->id, options.threads),
           conversion(
-              std::make_shared<Deferred::Conversion>(size, options.rotate ? track->video->rotation : 0, asset->path())),
-          timeBase(decoder.stream().time_base) {
+              std::make_shared<Deferred::Conversion>(outputSize(*asset, *track, options), rotation, asset->path())),
+          timeBase(decoder.stream().time_base),
+          keyframesAlone(options.keyframesAlone) {
         const MediaTime end = track->start + track->duration;
         trackEnd = track->duration.value > 0 ? detail::streamTimestamp(end, timeBase, Rounding::up) : 0;
         const Rational rate = track->video->nominalFrameRate;
@@ -115,12 +125,25 @@ struct VideoFrameReader::Impl {
                 : 1;
     }
 
+    void resize(Size size) {
+        if (size.width < 1 || size.height < 1) throw std::invalid_argument("empty video frame size");
+        if (size == conversion->size) return;
+        std::swap(conversion, previousConversion);
+        if (!conversion || conversion->size != size) {
+            conversion = std::make_shared<Deferred::Conversion>(size, rotation, asset->path());
+        }
+        currentImage.reset();
+    }
+
     std::int64_t ticks(MediaTime time) const { return detail::streamTimestamp(time, timeBase, Rounding::down); }
 
     // Decodes the next picture into `picture`; invalid at the end.
     void decode(Picture& picture) {
         picture.valid = decoder.receive(*picture.frame);
-        if (!picture.valid) return;
+        if (picture.valid) setTime(picture);
+    }
+
+    void setTime(Picture& picture) {
         std::int64_t pts = picture.frame->best_effort_timestamp;
         // Pictures without a time, or out of order in a broken stream, follow the previous one.
         if (pts == AV_NOPTS_VALUE || (lastPts != INT64_MIN && pts <= lastPts)) {
@@ -138,7 +161,7 @@ struct VideoFrameReader::Impl {
     // The last picture lasts to the track's stated end, also when the file breaks off before it.
     std::int64_t endOfCurrent() const {
         if (ahead.valid) return ahead.pts;
-        if (trackEnd > current.pts) return trackEnd;
+        if (trackEnd > current.pts && !alone) return trackEnd;
         const std::int64_t own = current.frame->pkt_duration;
         return current.pts + (own > 0 ? std::min(own, kMaxTolerance) : fallbackLength);
     }
@@ -151,7 +174,7 @@ struct VideoFrameReader::Impl {
     }
 
     bool shouldSeek(std::int64_t at) const {
-        if (!current.valid || at < current.pts) return true;
+        if (!current.valid || at < current.pts || alone) return true;
         if (!ahead.valid) return false;
         if (at - ahead.pts <= oneSecond(timeBase)) return false;
         // Far ahead: seeking pays only when a keyframe lies between here and there.
@@ -161,7 +184,32 @@ struct VideoFrameReader::Impl {
         return avformat_index_get_entry(&stream, index)->timestamp > decoder.lastPacketTimestamp();
     }
 
-    void seek(std::int64_t at, std::int64_t tolerance) {
+    // Whether, by the file's index, the keyframe before `at` starts within `tolerance` of it (give or take
+    // the few pictures by which a reordering decoder shows it later than it decodes it).
+    bool keyframeWithin(std::int64_t at, std::int64_t tolerance) const {
+        if (trackEnd > 0 && at >= trackEnd) return false;
+        AVStream& stream = decoder.stream();
+        const int index = av_index_search_timestamp(&stream, at, AVSEEK_FLAG_BACKWARD);
+        if (index < 0) return false;
+        return avformat_index_get_entry(&stream, index)->timestamp >= at - tolerance - 4 * fallbackLength;
+    }
+
+    // The keyframe before `at` decoded alone, when it starts within `tolerance` of it.
+    bool seekAlone(std::int64_t at, std::int64_t tolerance) {
+        ++seeks;
+        if (!decoder.seek(at)) return false;
+        lastPts = INT64_MIN;
+        currentImage.reset();
+        ahead.valid = false;
+        alone = true;
+        current.valid = decoder.receiveAlone(*current.frame);
+        if (current.valid) setTime(current);
+        return current.valid && current.pts >= at - tolerance && current.pts <= at + tolerance;
+    }
+
+    void seek(std::int64_t at, std::int64_t tolerance, bool passOver = true) {
+        if (keyframesAlone && tolerance > 0 && keyframeWithin(at, tolerance) && seekAlone(at, tolerance)) return;
+        alone = false;
         const std::int64_t start = track->start.value > 0 ? ticks(track->start) : 0;
         std::int64_t target = at;
         for (std::int64_t step = oneSecond(timeBase);; step *= 2) {
@@ -175,6 +223,8 @@ struct VideoFrameReader::Impl {
                 }
                 target = start;
             }
+            // The pictures on the way that nothing refers to are not needed.
+            if (passOver) decoder.passOverUnreferencedBefore(at - tolerance);
             lastPts = INT64_MIN;
             currentImage.reset();
             decode(current);
@@ -184,6 +234,44 @@ struct VideoFrameReader::Impl {
         }
         ahead.valid = false;
         if (current.valid) decode(ahead);
+    }
+
+    // Seeks take presentation times, which for a stream of reordered pictures run ahead of the decoding
+    // times of the index by the first picture's delay.
+    std::int64_t presentationShift() const {
+        AVStream& stream = decoder.stream();
+        const AVIndexEntry* first = avformat_index_get_entry(&stream, 0);
+        if (!first || stream.start_time == AV_NOPTS_VALUE) return 0;
+        return std::clamp<std::int64_t>(stream.start_time - first->timestamp, 0, kMaxTolerance);
+    }
+
+    std::optional<MediaTime> moveToKeyframe(MediaTime fromTime, MediaTime untilTime) {
+        const std::int64_t from = std::clamp<std::int64_t>(ticks(fromTime), -kMaxTime, kMaxTime);
+        const std::int64_t until = std::clamp<std::int64_t>(ticks(untilTime), -kMaxTime, kMaxTime);
+        // A reader that stands at `from` or beyond, or a few pictures before it, decodes on.
+        if (current.valid && !alone &&
+            (current.pts >= from || !ahead.valid || from - ahead.pts <= kNearPictures * fallbackLength)) {
+            return std::nullopt;
+        }
+        AVStream& stream = decoder.stream();
+        // The container's index holds decoding times; without the backward flag, this finds the first
+        // keyframe that decodes at or after `from`, which is shown then or later.
+        const int index = av_index_search_timestamp(&stream, from, 0);
+        if (index < 0) return std::nullopt;
+        const std::int64_t keyframe = avformat_index_get_entry(&stream, index)->timestamp + presentationShift();
+        if (keyframe > until) return std::nullopt;
+        ++seeks;
+        if (!decoder.seek(keyframe)) return std::nullopt;
+        alone = false;
+        lastPts = INT64_MIN;
+        currentImage.reset();
+        decode(current);
+        ahead.valid = false;
+        if (!current.valid) return std::nullopt;
+        decode(ahead);
+        // A picture shown before `from` (reordered ahead of the keyframe) would not be the one asked for.
+        if (current.pts < from) return std::nullopt;
+        return detail::mediaTime(current.pts, timeBase);
     }
 
     // The current picture, converted by whoever asks first; the same object while it stays current.
@@ -205,7 +293,12 @@ struct VideoFrameReader::Impl {
     std::shared_ptr<Deferred> deferredFrame(MediaTime atTime, MediaTime toleranceTime) {
         const std::int64_t at = std::clamp<std::int64_t>(ticks(atTime), -kMaxTime, kMaxTime);
         const std::int64_t tolerance = std::clamp<std::int64_t>(ticks(toleranceTime), 0, kMaxTolerance);
-        if (shouldSeek(at)) seek(at, tolerance);
+        if (shouldSeek(at)) {
+            seek(at, tolerance);
+            if (current.valid) advance(at, tolerance);
+            // A file that breaks off on the way may have had its last picture passed over.
+            if (!ahead.valid && decoder.passedOver()) seek(at, tolerance, false);
+        }
         if (!current.valid) return nullptr;
         advance(at, tolerance);
         if (at >= endOfCurrent() + tolerance) return nullptr;
@@ -218,6 +311,12 @@ struct VideoFrameReader::Impl {
     }
 
     std::shared_ptr<const VideoFrame> next() {
+        if (alone) {
+            // Decoding goes on from the picture on hand, with the pictures around it.
+            const std::int64_t at = current.pts;
+            seek(at, 0);
+            if (current.valid) advance(at, 0);
+        }
         if (!current.valid) {
             // Fresh, or past the end: the first picture, once.
             if (seeks > 0 || lastPts != INT64_MIN) return nullptr;
@@ -245,7 +344,9 @@ VideoFrameReader::VideoFrameReader(std::shared_ptr<const Asset> asset, Options o
 VideoFrameReader::~VideoFrameReader() = default;
 
 const Track& VideoFrameReader::track() const { return *impl_->track; }
-Size VideoFrameReader::size() const { return impl_->size; }
+Size VideoFrameReader::size() const { return impl_->conversion->size; }
+
+void VideoFrameReader::setSize(Size size) { impl_->resize(size); }
 
 std::shared_ptr<const VideoFrame> VideoFrameReader::frame(MediaTime at, MediaTime tolerance) {
     return impl_->frame(at, tolerance);
@@ -260,6 +361,10 @@ std::shared_ptr<VideoFrameReader::Deferred> VideoFrameReader::deferredFrame(Medi
 }
 
 std::shared_ptr<const VideoFrame> VideoFrameReader::next() { return impl_->next(); }
+
+std::optional<MediaTime> VideoFrameReader::moveToKeyframe(MediaTime from, MediaTime until) {
+    return impl_->moveToKeyframe(from, until);
+}
 
 int VideoFrameReader::seekCountForTesting() const { return impl_->seeks; }
 

@@ -26,6 +26,10 @@ public:
         std::optional<Size> size;  ///< output size as shown (after rotation); default the display size
         bool rotate = true;        ///< turn pictures as the track asks; off: stored orientation
         int threads = 0;           ///< decoder threads; 0: as many as suit the machine
+        /// For pictures asked for one at a time and far apart (thumbnails): where the keyframe before the
+        /// time asked for starts within the tolerance, it is decoded alone, without the pictures that a
+        /// decoder which reorders them would decode before giving it out; the next picture seeks again.
+        bool keyframesAlone = false;
     };
 
     /// Throws `MediaError` when the file has no such video track or its codec cannot be decoded.
@@ -36,8 +40,13 @@ public:
     VideoFrameReader& operator=(const VideoFrameReader&) = delete;
 
     const Track& track() const;
-    /// The size of every frame returned.
+    /// The size of the frames returned.
     Size size() const;
+    /// Returns frames of `size` from now on (as shown, like `Options::size`): a preview that draws small
+    /// takes its pictures scaled once, as they are converted. Frames already returned keep their size; the
+    /// current picture is converted again when it is asked for again. Throws std::invalid_argument for an
+    /// empty size.
+    void setSize(Size size);
 
     /// The picture shown at `at` on the track's time line: the last one that starts at or before it (the
     /// first picture for a time before it). With a `tolerance`, any picture starting within it of `at`
@@ -72,6 +81,12 @@ public:
 
     /// `frame(at, tolerance)` with the conversion left to the caller: null past the end of the track.
     std::shared_ptr<Deferred> deferredFrame(MediaTime at, MediaTime tolerance = {});
+
+    /// For a preview that fell behind its clock: when the reader would have to decode its way from where it
+    /// stands to `from`, and a keyframe starts between `from` and `until`, moves to that keyframe, where the
+    /// pictures can be had after decoding one, and returns when its picture starts (at or after `from`);
+    /// `frame` at that time or later then decodes on from there. None when no such keyframe is known.
+    std::optional<MediaTime> moveToKeyframe(MediaTime from, MediaTime until);
 
     /// How often the reader has repositioned in the file.
     int seekCountForTesting() const;

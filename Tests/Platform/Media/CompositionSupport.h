@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace quarrow::media::testing {
@@ -24,10 +25,16 @@ struct TestPlan {
 
 class TestInstruction : public VideoCompositionInstruction {
 public:
-    TestInstruction(TimeRange range, std::vector<int> trackIDs, std::shared_ptr<TestPlan> plan = nullptr)
+    TestInstruction(TimeRange range, std::vector<int> trackIDs, std::shared_ptr<TestPlan> plan = nullptr,
+                    std::optional<Size> previewSize = std::nullopt)
         : VideoCompositionInstruction(range, std::move(trackIDs)),
-          plan(plan ? std::move(plan) : std::make_shared<TestPlan>()) {}
+          plan(plan ? std::move(plan) : std::make_shared<TestPlan>()),
+          previewSize(previewSize) {}
+    std::optional<Size> previewPictureSize(int, Size, MediaTime) const override { return previewSize; }
+
     const std::shared_ptr<TestPlan> plan;
+    /// What the instruction asks of every track's pictures for a preview.
+    const std::optional<Size> previewSize;
 };
 
 /// Draws `TestPlan`s on a `RenderQueue` of `workers` threads: a copy of the first track's picture, or a

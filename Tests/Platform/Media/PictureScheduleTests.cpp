@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -32,6 +33,11 @@ public:
         end_ = end;
         finished_ = 0;
     }
+    // Frames from `first` on that were let through stay ready.
+    void skipTo(std::int64_t first, std::int64_t latest) override {
+        skips.push_back({first, latest});
+        next_ = std::max(next_, first);
+    }
     std::optional<FramePipeline::Rendered> tryNext() override {
         if (finished_ == 0 || next_ >= end_) return std::nullopt;
         --finished_;
@@ -41,6 +47,7 @@ public:
 
     std::int64_t count = 100;
     std::vector<Run> runs;
+    std::vector<std::pair<std::int64_t, std::int64_t>> skips;  // first, latest
 
 private:
     std::int64_t next_ = 0;
@@ -201,7 +208,7 @@ TEST(PictureSchedule, HandsStreamedFramesOverWhenTheyAreDue) {
     EXPECT_EQ(step.wakeAt, PlaybackClock::kNever);
 }
 
-TEST(PictureSchedule, LateFramesGiveWayToReadyOnesAndAFarLateOneStartsOver) {
+TEST(PictureSchedule, LateFramesGiveWayToReadyOnesAndAFarLateOneMovesTheStreamOn) {
     PictureSchedule schedule;
     FakeFrames frames;
     schedule.step(playing(MediaTime(), 1), &frames);
@@ -209,15 +216,49 @@ TEST(PictureSchedule, LateFramesGiveWayToReadyOnesAndAFarLateOneStartsOver) {
     EXPECT_EQ(shownBy(schedule.step(playing(kFrame * 2, 1), &frames)), 2);  // 0 and 1 skipped
     EXPECT_EQ(frames.runs.size(), 1u);
 
-    // Four frames late, the stream goes on; five late, it starts over at the time.
+    // Four frames late, the stream goes on; five late, it moves on to the time without starting over,
+    // which would send the sources back to a keyframe.
     frames.finish();
     EXPECT_EQ(shownBy(schedule.step(playing(kFrame * 7, 1), &frames)), 3);
     schedule.step(playing(kFrame * 7, 1), &frames);
-    EXPECT_EQ(frames.runs.size(), 1u);
+    EXPECT_TRUE(frames.skips.empty());
     frames.finish();
     EXPECT_EQ(shownBy(schedule.step(playing(kFrame * 9, 1), &frames)), 4);
+    EXPECT_EQ(frames.skips, (std::vector<std::pair<std::int64_t, std::int64_t>>{{9, 9}}));
     schedule.step(playing(kFrame * 9, 1), &frames);
-    EXPECT_EQ(frames.runs.back(), (FakeFrames::Run{9, 100, MediaTime()}));
+    EXPECT_EQ(frames.runs.size(), 1u);
+    frames.finish();
+    EXPECT_EQ(shownBy(schedule.step(playing(kFrame * 9, 1), &frames)), 9);
+    EXPECT_EQ(frames.skips.size(), 1u);
+}
+
+TEST(PictureSchedule, AStreamThatCannotKeepUpMovesOnByWhatItLostAndLetsItsSourcesStartAtAKeyframe) {
+    using Skip = std::pair<std::int64_t, std::int64_t>;  // first, latest
+    PictureSchedule schedule;
+    FakeFrames frames;
+    schedule.step(playing(MediaTime(), 1), &frames);
+    frames.finish();
+    EXPECT_EQ(shownBy(schedule.step(playing(kFrame * 9, 1), &frames)), 0);
+    EXPECT_EQ(frames.skips, (std::vector<Skip>{{9, 9}}));  // decoding on
+
+    // Behind again before making up for it: on by as late as the frames came, 9 so far, with a keyframe up
+    // to 5 s (125 frames) further; then by 20.
+    frames.finish();
+    EXPECT_EQ(shownBy(schedule.step(playing(kFrame * 20, 1), &frames)), 9);
+    EXPECT_EQ(frames.skips.back(), (Skip{29, 99}));
+    frames.finish();
+    EXPECT_EQ(shownBy(schedule.step(playing(kFrame * 40, 1), &frames)), 29);
+    EXPECT_EQ(frames.skips.back(), (Skip{60, 99}));
+
+    // Frames on time take a frame each off the lead.
+    for (std::int64_t k = 60; k < 70; ++k) {
+        frames.finish();
+        EXPECT_EQ(shownBy(schedule.step(playing(kFrame * k, 1), &frames)), k);
+    }
+    frames.finish();
+    EXPECT_EQ(shownBy(schedule.step(playing(kFrame * 80, 1), &frames)), 70);
+    EXPECT_EQ(frames.skips.back(), (Skip{99, 99}));
+    EXPECT_EQ(frames.runs.size(), 1u);
 }
 
 TEST(PictureSchedule, AJumpOfTheTimelineStartsTheStreamOver) {

@@ -4,6 +4,9 @@
 #include "MediaFixtures.h"
 #include "Platform/Media/AudioMixer.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -241,6 +244,47 @@ TEST(Player, StopsAtTheEndOfThePlayableRange) {
     EXPECT_FALSE(player.hasItem());
     EXPECT_EQ(player.currentTime(), MediaTime());
     EXPECT_THROW(player.setRate(-1), std::invalid_argument);
+}
+
+TEST(Player, DecodesAndDrawsKindlierThanTheThreadThatMadeIt) {
+    // What each thread's nice value was: the frame sink's (the picture thread) and the compositor's caller's
+    // (a thread of the frame pipeline, which the picture thread makes).
+    class NiceLog : public Compositor {
+    public:
+        void startRequest(std::shared_ptr<CompositionRequest> request) override {
+            note(compositorCaller);
+            request->finish(request->sourceFrame(request->sourceTrackIDs().at(0)));
+        }
+        void cancelAllPending() override {}
+        void note(std::optional<int>& slot) {
+            const std::lock_guard lock(mutex);
+            if (!slot) slot = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+            changed.notify_all();
+        }
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::optional<int> compositorCaller;  // guarded by mutex
+        std::optional<int> sink;              // guarded by mutex
+    };
+    const int own = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+    for (const int kindness : {4, 0}) {
+        SCOPED_TRACE(kindness);
+        const Preview preview;
+        const auto log = std::make_shared<NiceLog>();
+        Player::Options made = options([log](std::shared_ptr<const VideoFrame>) { log->note(log->sink); });
+        made.kindness = kindness;
+        Player player(std::move(made));
+        PlayerItem item = preview.item();
+        auto video = std::make_shared<VideoComposition>(*item.videoComposition);
+        video->customCompositor = [log](CompositorUse) { return log; };
+        item.videoComposition = std::move(video);
+        player.replaceCurrentItem(std::move(item));
+        std::unique_lock lock(log->mutex);
+        ASSERT_TRUE(testing::waitUntil(lock, log->changed, [&] { return log->sink && log->compositorCaller; }));
+        EXPECT_EQ(*log->sink, std::min(19, own + kindness));
+        EXPECT_EQ(*log->compositorCaller, std::min(19, own + kindness));
+    }
+    EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())), own);
 }
 
 TEST(Player, RedrawsTheCurrentFrameAfterALiveEdit) {

@@ -192,6 +192,64 @@ TEST(VideoFrameReader, TurnsAndScalesPictures) {
     EXPECT_EQ(shownIndex(*scaledFrame), 13);
 }
 
+TEST(VideoFrameReader, TakesAKeyframeWithinTheToleranceAloneAndGoesOnRightAfterIt) {
+    for (const auto& [path, starts] : indexClips()) {
+        SCOPED_TRACE(path.filename().string());
+        VideoFrameReader::Options options;
+        options.keyframesAlone = true;
+        options.threads = 2;
+        VideoFrameReader reader(Asset::open(path), options);
+        const int last = static_cast<int>(starts.size()) - 1;
+        for (const int k : {5, last / 2, 3, last - 2}) {
+            for (const int within : {0, 1, 8}) {
+                SCOPED_TRACE(::testing::Message() << "frame " << k << ", within " << within);
+                const MediaTime at = starts[k];
+                const MediaTime tolerance = starts[std::min(within, last)] - starts[0];
+                const auto frame = reader.frame(at, tolerance);
+                ASSERT_TRUE(frame);
+                const int shown = shownIndex(*frame);
+                ASSERT_GE(shown, 0);
+                EXPECT_EQ(frame->time(), starts[shown]);
+                EXPECT_LE(std::max(frame->time() - at, at - frame->time()), tolerance);
+                if (shown < last) {
+                    const auto next = reader.next();
+                    ASSERT_TRUE(next);
+                    EXPECT_EQ(shownIndex(*next), shown + 1);
+                    EXPECT_EQ(next->time(), starts[shown + 1]);
+                }
+            }
+        }
+        EXPECT_EQ(shownIndex(*reader.frame(starts[1])), 1);
+        EXPECT_FALSE(reader.frame(starts[last] + MediaTime(5, 1), MediaTime(1, 10)));
+    }
+}
+
+TEST(VideoFrameReader, ChangesTheSizeOfItsFramesBetweenPicturesWithoutSeeking) {
+    VideoFrameReader reader(Asset::open(fixture("count-25.mp4")));
+    const auto whole = reader.frame(MediaTime(5, 25));
+    ASSERT_EQ(whole->size(), (Size{128, 64}));
+
+    // The picture on hand is converted again at the new size; the frame handed out keeps its own.
+    reader.setSize({64, 32});
+    EXPECT_EQ(reader.size(), (Size{64, 32}));
+    const auto small = reader.frame(MediaTime(5, 25));
+    EXPECT_EQ(small->size(), (Size{64, 32}));
+    EXPECT_EQ(shownIndex(*small), 5);
+    EXPECT_EQ(whole->size(), (Size{128, 64}));
+    EXPECT_EQ(shownIndex(*whole), 5);
+
+    const auto next = reader.next();
+    EXPECT_EQ(next->size(), (Size{64, 32}));
+    EXPECT_EQ(shownIndex(*next), 6);
+    reader.setSize({128, 64});
+    const auto back = reader.frame(MediaTime(7, 25));
+    EXPECT_EQ(back->size(), (Size{128, 64}));
+    EXPECT_EQ(shownIndex(*back), 7);
+    EXPECT_EQ(reader.seekCountForTesting(), 1);
+
+    EXPECT_THROW(reader.setSize({0, 32}), std::invalid_argument);
+}
+
 // Y'CbCr (100, 90, 170) of the colour fixtures as 8-bit R'G'B' by the BT.601 or BT.709 formulas.
 std::array<double, 3> expectedRGB(double kr, double kb, bool fullRange) {
     const double y = fullRange ? 100 : (100 - 16) * 255.0 / 219;

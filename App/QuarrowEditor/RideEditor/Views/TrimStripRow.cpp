@@ -101,35 +101,48 @@ void TrimStripRow::paintTiles(QPainter& painter, ClosedRange window, double widt
     const auto centres = strip::tileCentres(window, count);
     request(centres, window, count);
     auto& cache = strip_.item()->filmstrip();
-    painter.save();
-    QPainterPath rounded;
-    rounded.addRoundedRect(QRectF(0, 0, width, height), 5, 5);
-    painter.setClipPath(rounded, Qt::IntersectClip);
-    const double tileWidth = width / count;
+    Tiles tiles{width, height, devicePixelRatioF(), {}};
     bool missing = false;
-    for (int j = 0; j < count; ++j) {
-        const QRectF tile(j * tileWidth, 0, tileWidth, height);
-        const Image picture = cache.image(centres[static_cast<std::size_t>(j)]);
-        if (!picture) {
-            missing = true;
-            painter.fillRect(tile, QColor(255, 255, 255, 15));
-            continue;
-        }
-        // The thumbnail's own BGRA bytes, no copy; it fills the tile and the overflow is cut off.
-        const QImage image(picture->data(), picture->width(), picture->height(), picture->stride(),
-                           QImage::Format_ARGB32_Premultiplied);
-        const double tileAspect = tileWidth / std::max(height, 1.0);
-        QRectF source(0, 0, image.width(), image.height());
-        if (source.width() / source.height() > tileAspect) {
-            const double w = source.height() * tileAspect;
-            source = QRectF((source.width() - w) / 2, 0, w, source.height());
-        } else {
-            const double h = source.width() / tileAspect;
-            source = QRectF(0, (source.height() - h) / 2, source.width(), h);
-        }
-        painter.drawImage(tile, image, source);
+    for (const double centre : centres) {
+        tiles.pictures.push_back(cache.image(centre));
+        missing = missing || !tiles.pictures.back();
     }
-    painter.restore();
+    if (!(tiles == paintedTiles_)) {
+        tilesImage_ = QImage(
+            QSize(static_cast<int>(std::ceil(width * tiles.ratio)), static_cast<int>(std::ceil(height * tiles.ratio))),
+            QImage::Format_ARGB32_Premultiplied);
+        tilesImage_.setDevicePixelRatio(tiles.ratio);
+        tilesImage_.fill(Qt::transparent);
+        QPainter into(&tilesImage_);
+        into.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        QPainterPath rounded;
+        rounded.addRoundedRect(QRectF(0, 0, width, height), 5, 5);
+        into.setClipPath(rounded, Qt::IntersectClip);
+        const double tileWidth = width / count;
+        for (int j = 0; j < count; ++j) {
+            const QRectF tile(j * tileWidth, 0, tileWidth, height);
+            const Image& picture = tiles.pictures[static_cast<std::size_t>(j)];
+            if (!picture) {
+                into.fillRect(tile, QColor(255, 255, 255, 15));
+                continue;
+            }
+            // The thumbnail's own BGRA bytes, no copy; it fills the tile and the overflow is cut off.
+            const QImage image(picture->data(), picture->width(), picture->height(), picture->stride(),
+                               QImage::Format_ARGB32_Premultiplied);
+            const double tileAspect = tileWidth / std::max(height, 1.0);
+            QRectF source(0, 0, image.width(), image.height());
+            if (source.width() / source.height() > tileAspect) {
+                const double w = source.height() * tileAspect;
+                source = QRectF((source.width() - w) / 2, 0, w, source.height());
+            } else {
+                const double h = source.width() / tileAspect;
+                source = QRectF(0, (source.height() - h) / 2, source.width(), h);
+            }
+            into.drawImage(tile, image, source);
+        }
+        paintedTiles_ = std::move(tiles);
+    }
+    painter.drawImage(QPointF(0, 0), tilesImage_);
     if (missing) cache.refill(centres, strip::tileTolerance(window, count));
 }
 

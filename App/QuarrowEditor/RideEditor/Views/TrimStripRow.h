@@ -1,11 +1,14 @@
 #pragma once
 
+#include "ApplicationModel/ModelRecords.h"
 #include "Platform/Foundation/Uuid.h"
 #include "RideEditor/TrimStripMath.h"
 
+#include <QImage>
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 
 namespace quarrow::app {
 
@@ -60,7 +63,19 @@ private:
     /// A title's bar in the row, cut to the row's width; empty when the title is not in the window.
     QRectF textBarRect(std::size_t index, ClosedRange window, double width, double height) const;
 
+    // The tiles as last painted, with what they were painted from: the row repaints for every move of the
+    // playhead, and scaling every thumbnail into its tile again each time held up the GUI thread.
+    struct Tiles {
+        double width = 0;
+        double height = 0;
+        qreal ratio = 0;
+        std::vector<Image> pictures;
+        friend bool operator==(const Tiles&, const Tiles&) = default;
+    };
+
     TrimStrip& strip_;
+    Tiles paintedTiles_;
+    QImage tilesImage_;
     std::optional<double> hoverX_;
     Hit pressed_;
     std::optional<TextPress> textPress_;

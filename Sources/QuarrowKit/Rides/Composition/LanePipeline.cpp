@@ -79,6 +79,49 @@ void place(const base::ConstPixelView& image, const base::Rect& sourceRect, cons
     imaging::resample(image, sourceRect, destination, scale < 0.75 ? shrink : imaging::Resampling::bilinear, context);
 }
 
+base::Rect visibleRect(const RenderPlan::Lane& lane, base::Size source, double at) {
+    const Framing framing = lane.framing ? lane.framing->value() : Framing::centered();
+    base::Rect visible = framing.visibleRect(source, lane.rect.size());
+    if (lane.still && lane.still->motion) visible = zoomed(visible, lane.still->motion->zoom(at));
+    if (lane.clock) {
+        if (const auto punch = lane.clock->punch(at)) {
+            visible = zoomed(visible, punch->scale, punch->punch.x(), punch->punch.y());
+        }
+        // A speed rush zooms towards its sharp centre.
+        if (const auto rush = lane.clock->rush(at); rush && rush->zoom() > 1.0001) {
+            visible = zoomed(visible, rush->zoom(), rush->rush().x(), rush->rush().y());
+        }
+    }
+    return visible;
+}
+
+std::optional<media::Size> previewPictureSize(const RenderPlan& plan, int trackID, media::Size stored, double at) {
+    if (stored.width < 1 || stored.height < 1) return std::nullopt;
+    double scale = 0;  // of the stored picture
+    for (const RenderPlan::Lane& lane : plan.lanes) {
+        const bool shows = lane.trackID == trackID ||
+                           (lane.clock && lane.clock->slowMotion && lane.clock->slowMotion->nextTrackID == trackID);
+        if (!shows || lane.still) continue;
+        const bool quarter = lane.orientation == Orientation::right || lane.orientation == Orientation::left;
+        const base::Size extent{static_cast<double>(quarter ? stored.height : stored.width),
+                                static_cast<double>(quarter ? stored.width : stored.height)};
+        const imaging::PixelRect target =
+            pixelRect(lane.rect, static_cast<int>(plan.renderSize.width), static_cast<int>(plan.renderSize.height));
+        if (target.width == 0 || target.height == 0) continue;
+        const base::Rect visible = visibleRect(lane, extent, at);
+        const base::Rect filled = Framing::centered().visibleRect(extent, lane.rect.size());
+        if (!(visible.width > 0 && visible.height > 0 && filled.width > 0 && filled.height > 0)) return std::nullopt;
+        const double fill = std::max(target.width / filled.width, target.height / filled.height);
+        const double zoom = std::max(1.0, std::max(filled.width / visible.width, filled.height / visible.height));
+        scale = std::max(scale, fill * std::ceil(zoom * 4 - 1e-9) / 4);
+    }
+    if (!(scale > 0) || scale >= 1) return std::nullopt;
+    const auto side = [scale](int length) {
+        return std::max(1, static_cast<int>(std::min<double>(length, std::round(length * scale))));
+    };
+    return media::Size{side(stored.width), side(stored.height)};
+}
+
 FrameMotion motion(const RenderPlan::Lane& lane, const ImageAdjustments& adjustments, double at) {
     if (!lane.clock) return FrameMotion::none();
     const LaneClock& clock = *lane.clock;
@@ -138,22 +181,11 @@ void draw(const media::CompositionRequest& request, const RenderPlan::Lane& lane
     if (source.width <= 0 || source.height <= 0) return;
     const base::Size extent{static_cast<double>(source.width), static_cast<double>(source.height)};
 
-    // 3.–5. The part shown: the framing, a photo's slow zoom, a punch-in.
-    const Framing framing = lane.framing ? lane.framing->value() : Framing::centered();
-    base::Rect visible = framing.visibleRect(extent, lane.rect.size());
-    if (lane.still && lane.still->motion) visible = zoomed(visible, lane.still->motion->zoom(at));
-    if (lane.clock) {
-        if (const auto punch = lane.clock->punch(at)) {
-            visible = zoomed(visible, punch->scale, punch->punch.x(), punch->punch.y());
-        }
-    }
+    // 3.–5. and 8. The part shown: the framing, a photo's slow zoom, a punch-in, a speed rush.
+    const base::Rect visible = visibleRect(lane, extent, at);
     // 6.–7. The picture settings and the motion they follow.
     const ImageAdjustments adjustments = lane.adjust ? lane.adjust->value() : ImageAdjustments{};
     const FrameMotion motion = LanePipeline::motion(lane, adjustments, at);
-    // 8. A speed rush zooms towards its sharp centre.
-    if (motion.rush && motion.rush->zoom() > 1.0001) {
-        visible = zoomed(visible, motion.rush->zoom(), motion.rush->rush().x(), motion.rush->rush().y());
-    }
 
     // 9. Placement: into the frame, or over black into the incoming picture of a transition; photos,
     // which may be clear in places, through a picture of their own.

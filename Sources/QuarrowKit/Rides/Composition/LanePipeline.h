@@ -10,6 +10,7 @@
 #include "QuarrowKit/Rides/Composition/RenderPlan.h"
 
 #include <memory>
+#include <optional>
 
 namespace quarrow {
 
@@ -47,6 +48,17 @@ void draw(const media::CompositionRequest& request, const RenderPlan::Lane& lane
 /// lane's source time and the speed rush under way; none unless the settings level the horizon or blur by
 /// speed, or the lane has rushes.
 FrameMotion motion(const RenderPlan::Lane& lane, const ImageAdjustments& adjustments, double at);
+
+/// The part of a `source`-sized picture, as shown, that `lane` places into its rectangle at `at`, in that
+/// picture's pixels: the framing, a photo's slow zoom, a punch-in and a speed rush.
+base::Rect visibleRect(const RenderPlan::Lane& lane, base::Size source, double at);
+
+/// The size at which a preview wants the stored pictures (`stored`, before the lanes' turns) of track
+/// `trackID` at `at`: the smallest that the lanes showing it place at no less than one picture pixel per
+/// output pixel, so that the picture is scaled once on its way in and placed nearly as it is. Zooms beyond
+/// the framing's fill go up in steps of a quarter, so that a punch-in or a zoom drag changes the size a few
+/// times rather than every frame. None where no lane shows the track's frames or they are needed whole.
+std::optional<media::Size> previewPictureSize(const RenderPlan& plan, int trackID, media::Size stored, double at);
 
 /// Whether `lane` will cover the whole canvas with an opaque picture at this request, so that nothing
 /// drawn before it shows.

@@ -1,5 +1,7 @@
 #include "QuarrowKit/Rides/Composition/OverlayInstruction.h"
 
+#include "QuarrowKit/Rides/Composition/LanePipeline.h"
+
 #include <stdexcept>
 
 namespace quarrow {
@@ -15,6 +17,11 @@ const RenderPlan& checked(const std::shared_ptr<const RenderPlan>& plan) {
 
 OverlayInstruction::OverlayInstruction(media::TimeRange timeRange, std::shared_ptr<const RenderPlan> plan)
     : media::VideoCompositionInstruction(timeRange, requiredTracks(checked(plan))), plan_(std::move(plan)) {}
+
+std::optional<media::Size> OverlayInstruction::previewPictureSize(int trackID, media::Size stored,
+                                                                  media::MediaTime time) const {
+    return LanePipeline::previewPictureSize(*plan_, trackID, stored, time.seconds());
+}
 
 std::vector<int> OverlayInstruction::requiredTracks(const RenderPlan& plan) {
     std::vector<int> ids;

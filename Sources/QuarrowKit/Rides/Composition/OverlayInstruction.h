@@ -4,6 +4,7 @@
 #include "QuarrowKit/Rides/Composition/RenderPlan.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace quarrow {
@@ -16,6 +17,10 @@ public:
     OverlayInstruction(media::TimeRange timeRange, std::shared_ptr<const RenderPlan> plan);
 
     const RenderPlan& plan() const { return *plan_; }
+
+    /// What the lanes showing the track need of its pictures (`LanePipeline::previewPictureSize`).
+    std::optional<media::Size> previewPictureSize(int trackID, media::Size stored,
+                                                  media::MediaTime time) const override;
 
     /// For each lane in order its track, followed by its slow-motion clock's next-frame track when it has
     /// one. Duplicates stay.

@@ -227,6 +227,69 @@ media::CompositionResult drawOn(OverlayCompositor& compositor, const std::shared
 
 using Pair = imaging::FlowInterpolator::Pair;
 
+TEST(OverlayCompositor, APreviewAsksForPicturesAtTheSizeItsLanesPlaceThem) {
+    using Size = media::Size;
+    const base::Rect whole{0, 0, 1280, 720};
+    struct Row {
+        const char* name;
+        Size stored;
+        base::Rect rect;
+        Framing framing;
+        Ride::Orientation orientation;
+        std::optional<Size> expected;
+    };
+    const Row rows[] = {
+        {"4K into the whole frame: placed pixel for pixel",
+         {3840, 2160},
+         whole,
+         {},
+         Ride::Orientation::up,
+         Size{1280, 720}},
+        {"5.3K", {5312, 2988}, whole, {}, Ride::Orientation::up, Size{1280, 720}},
+        {"4:3 filling a 16:9 frame: the height overflows",
+         {4000, 3000},
+         whole,
+         {},
+         Ride::Orientation::up,
+         Size{1280, 960}},
+        {"a lane of half the width", {3840, 2160}, {640, 0, 640, 720}, {}, Ride::Orientation::up, Size{1280, 720}},
+        {"a quarter of the frame", {3840, 2160}, {0, 0, 640, 360}, {}, Ride::Orientation::up, Size{640, 360}},
+        {"zoomed twice", {3840, 2160}, whole, {0.5, 0, 2}, Ride::Orientation::up, Size{2560, 1440}},
+        {"zoomed a little: the next quarter step",
+         {3840, 2160},
+         whole,
+         {0, 0, 1.1},
+         Ride::Orientation::up,
+         Size{1600, 900}},
+        {"stored on its side, shown upright", {2160, 3840}, whole, {}, Ride::Orientation::right, Size{720, 1280}},
+        {"zoomed past the stored pixels", {3840, 2160}, whole, {0, 0, 4}, Ride::Orientation::up, std::nullopt},
+        {"smaller than the lane", {640, 360}, whole, {}, Ride::Orientation::up, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto lane = trackLane(1, row.rect);
+        lane.framing->setValue(row.framing);
+        lane.orientation = row.orientation;
+        const OverlayInstruction instruction(media::TimeRange(MediaTime(), MediaTime(100, 1)),
+                                             planOf({1280, 720}, {lane}));
+        EXPECT_EQ(instruction.previewPictureSize(1, row.stored, MediaTime()), row.expected);
+    }
+
+    // The largest of the lanes showing a track counts, a slowed lane's next picture goes with its own, and a
+    // track that no lane shows a frame of is left as it is.
+    auto small = trackLane(1, {0, 0, 320, 180});
+    auto large = slowedLane(1, 2, whole);
+    auto photo = trackLane(3, whole);
+    photo.still = RenderPlan::Still{};
+    const OverlayInstruction instruction(media::TimeRange(MediaTime(), MediaTime(100, 1)),
+                                         planOf({1280, 720}, {small, large, photo}));
+    for (const int track : {1, 2}) {
+        EXPECT_EQ(instruction.previewPictureSize(track, {3840, 2160}, MediaTime()), (Size{1280, 720}));
+    }
+    EXPECT_EQ(instruction.previewPictureSize(3, {3840, 2160}, MediaTime()), std::nullopt);
+    EXPECT_EQ(instruction.previewPictureSize(4, {3840, 2160}, MediaTime()), std::nullopt);
+}
+
 TEST(OverlayCompositor, SlowedLanesThroughATransitionEachKeepTheirFlows) {
     // Both lanes show the same source times and crop, from tracks of their own.
     std::mutex lock;

@@ -1,6 +1,11 @@
 #include "RideEditor/Views/TrimStrip.h"
 
+#include "ApplicationModel/FilmstripCache.h"
+#include "QuarrowKit/Rides/Composition/CountingRide.h"
+#include "RideEditor/Views/TrimStripRow.h"
+#include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
+#include "Support/WaitFor.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -90,6 +95,36 @@ struct Strip {
 TextOverlay title(const char* text, double start, double end) {
     return TextOverlay(base::Uuid::random(), text, "", TextOverlay::Style::panel, 1, TextOverlay::Tint::white,
                        TextPlacement::topCenter, start, end);
+}
+
+TEST(TrimStrip, TheTilesShowTheThumbnailsAsTheyComeAndAsTheWindowMoves) {
+    // A 10 s ride whose frames show their index, so that thumbnails of other times look different.
+    const quarrow::testing::ScratchDirectory folder;
+    const auto item = std::make_shared<RideItem>(quarrow::testing::countingRide(folder.path(), {{250, 25, false}}));
+    TrimViewport viewport;
+    TrimStrip strip(item, &viewport);
+    strip.resize(static_cast<int>(kRow + 2 * strip::kHandleWidth + strip::kColumnSpacing + strip::kButtonColumnWidth),
+                 120);
+    strip.show();
+    auto* row = strip.findChild<TrimStripRow*>();
+    ASSERT_TRUE(row);
+    FilmstripCache& cache = item->filmstrip();
+    const auto tiles = [&] {
+        QApplication::processEvents();
+        return row->grab(row->rowRect().toAlignedRect()).toImage();
+    };
+    const QImage waiting = tiles();
+    ASSERT_TRUE(testing::waitFor([&] { return cache.count() > 0 && cache.pending().empty(); }));
+    const QImage whole = tiles();
+    EXPECT_NE(whole, waiting);
+
+    viewport.setSpan(2, 1, 10);
+    ASSERT_TRUE(testing::waitFor([&] { return cache.pending().empty(); }));
+    const QImage zoomed = tiles();
+    EXPECT_NE(zoomed, whole);
+    // Only the playhead moving leaves the tiles as they are.
+    strip.setPlayhead(1.5);
+    EXPECT_EQ(tiles().pixel(5, 5), zoomed.pixel(5, 5));
 }
 
 TEST(TrimStrip, DraggingTheInGripMovesTheInPointAndFreezesTheWindowUntilRelease) {
