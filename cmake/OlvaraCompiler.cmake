@@ -15,7 +15,20 @@ if(OLVARA_CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher} ${OLVARA_CCACHE})
 endif()
 
+# lld links the large test programs several times faster than the default linker, which is most of an
+# incremental build and of CI on two cores.
+find_program(OLVARA_LLD ld.lld)
+if(OLVARA_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 add_compile_options(-Wall -Wextra)
+
+# The checked builds keep line tables only: a report needs functions, files and lines, and full debug
+# information made each test program half a gigabyte, most of the build's disk and link time.
+if(OLVARA_SANITIZE OR OLVARA_TSAN OR OLVARA_FUZZ)
+  add_compile_options(-g1)
+endif()
 if(OLVARA_WERROR)
   add_compile_options(-Werror)
 endif()

@@ -1,7 +1,9 @@
 // The project file is read back on every open and written on every save: whatever a damaged or hand-edited
 // file holds must fail to decode, or decode into a document that encodes (no number of it may keep the
 // project from being saved) to bytes that decode and encode again to themselves, and whose timelines,
-// mirroring, look-ups and relocation run through.
+// mirroring, look-ups and relocation run through. Nesting past the parser's bound and texts past the
+// document's limits fail like any other damage (the seeds hold both, which the fuzzer's small inputs would
+// rarely reach on their own).
 
 #include "Platform/Foundation/Errors.h"
 #include "QuarrowKit/Project/ProjectDocument.h"
@@ -37,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const quarrow::base::DataError&) {
         return 0;
     }
+    sink = document.leftOutMessage().value_or("").size();
     const std::string once = document.encoded();  // throws, and so fails, for a number that is not finite
     if (ProjectDocument::decode(once).encoded() != once) __builtin_trap();
 

@@ -166,21 +166,4 @@ std::filesystem::path moveAside(const std::filesystem::path& file, std::string_v
     }
 }
 
-std::string readFile(const std::filesystem::path& path) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) throw FileError(path, "cannot open: " + errnoText());
-    std::string content;
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw FileError(path, "cannot read: " + errnoText());
-        }
-        content.append(buffer, static_cast<size_t>(n));
-    }
-    return content;
-}
-
 }  // namespace quarrow::base

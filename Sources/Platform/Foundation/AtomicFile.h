@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Foundation/FileReading.h"  // readFile, for those that read and write files through here
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -50,8 +52,5 @@ void writeFileAtomically(const std::filesystem::path& target, std::string_view b
 /// and so on, never replacing another file, so that a file about to be replaced by a fresh one is kept.
 /// Returns the new path. Throws `FileError`.
 std::filesystem::path moveAside(const std::filesystem::path& file, std::string_view label);
-
-/// The whole content of a file. Throws `FileError`.
-std::string readFile(const std::filesystem::path& path);
 
 }  // namespace quarrow::base

@@ -1,9 +1,8 @@
 #include "Platform/Foundation/InputFile.h"
 
 #include "Platform/Foundation/Errors.h"
+#include "Platform/Foundation/FileReading.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,23 +11,11 @@
 
 namespace quarrow::base {
 
-InputFile::InputFile(std::filesystem::path path) : path_(std::move(path)) {
-    fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) throw FileError(path_, std::string("cannot open: ") + std::strerror(errno));
-    struct stat status {};
-    if (::fstat(fd_, &status) != 0) {
-        const int error = errno;
-        ::close(fd_);
-        throw FileError(path_, std::string("cannot read its size: ") + std::strerror(error));
-    }
-    if (!S_ISREG(status.st_mode)) {
-        ::close(fd_);
-        throw FileError(path_, "not a regular file");
-    }
-    size_ = static_cast<std::uint64_t>(status.st_size);
+InputFile::InputFile(std::filesystem::path path) : path_(std::move(path)), fd_(-1) {
+    OpenedFile file = openRegularFile(path_);
+    fd_ = std::move(file.descriptor);
+    size_ = file.size;
 }
-
-InputFile::~InputFile() { ::close(fd_); }
 
 std::vector<std::uint8_t> InputFile::read(std::uint64_t offset, std::uint64_t count) const {
     if (offset >= size_) return {};
@@ -42,7 +29,8 @@ std::size_t InputFile::read(std::uint64_t offset, std::span<std::uint8_t> into) 
     if (offset >= size_) return 0;
     size_t done = 0;
     while (done < into.size()) {
-        const ssize_t got = ::pread(fd_, into.data() + done, into.size() - done, static_cast<off_t>(offset + done));
+        const ssize_t got =
+            ::pread(fd_.get(), into.data() + done, into.size() - done, static_cast<off_t>(offset + done));
         if (got < 0) {
             if (errno == EINTR) continue;
             throw FileError(path_, std::string("cannot read: ") + std::strerror(errno));

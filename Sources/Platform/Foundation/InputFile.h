@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Foundation/FileDescriptor.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -13,9 +15,9 @@ namespace quarrow::base {
 /// position, so one object may serve several threads. Closed when the object goes.
 class InputFile {
 public:
-    /// Throws `FileError` when the file cannot be opened.
+    /// Throws `FileError` when the file cannot be opened or is no regular file (checked before opening, see
+    /// `openRegularFile`).
     explicit InputFile(std::filesystem::path path);
-    ~InputFile();
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
@@ -34,7 +36,7 @@ public:
 
 private:
     std::filesystem::path path_;
-    int fd_ = -1;
+    FileDescriptor fd_;
     std::uint64_t size_ = 0;
 };
 

@@ -33,7 +33,14 @@ enum class Layout { pretty, compact };
 /// that is not finite or a text that is not valid UTF-8, which JSON cannot hold.
 std::string writeJson(const Json& value, Layout layout, Slashes slashes);
 
-/// Reads a JSON text; throws `DataError` naming where the text stops being JSON.
+/// How deep values may nest in a JSON text that `parseJson` reads. The files of this program nest about ten
+/// deep; copying, comparing and writing a value recurse once per level, so a bound far above any real file
+/// keeps them within the stack of any thread, whatever a damaged or hostile file holds.
+inline constexpr int kMaxJsonDepth = 512;
+
+/// Reads a JSON text. Throws `DataError` naming where the text stops being JSON ("not valid JSON at line 3,
+/// column 14: …", with a short excerpt of the fault), and for values nested deeper than `kMaxJsonDepth`,
+/// which are refused before any is built.
 Json parseJson(std::string_view text);
 
 /// Reading and writing of typed values, for the records of every file format, so that each record says
@@ -52,7 +59,11 @@ concept Record = requires(const Json& value, const T& record) {
     { record.toJson() } -> std::convertible_to<Json>;
 };
 
-std::string describe(const Json& value);  // a short form of a value for messages
+/// A short form of a value for messages, at most about 60 bytes whatever the value holds: a long text or a
+/// large or deep value is cut off ("…") without being written whole.
+std::string describe(const Json& value);
+/// A key of a stored map for messages, `key "…"`, cut off like `describe` when it is long.
+std::string keyText(std::string_view key);
 [[noreturn]] void fail(std::string_view expected, const Json& found);
 [[noreturn]] void rethrowWithin(std::string_view where, const DataError& error);
 
@@ -146,7 +157,7 @@ T as(const Json& value) {
             try {
                 map.emplace(key, as<typename T::mapped_type>(element));
             } catch (const DataError& error) {
-                rethrowWithin("key \"" + key + "\"", error);
+                rethrowWithin(keyText(key), error);
             }
         }
         return map;

@@ -142,8 +142,8 @@ std::optional<base::Date> recordingDate(const AVDictionary* metadata) {
 
 }  // namespace
 
-std::shared_ptr<const Asset> Asset::open(const std::filesystem::path& path) {
-    const detail::InputPtr input = detail::openInput(path, true);
+std::shared_ptr<const Asset> Asset::open(const std::filesystem::path& path, std::stop_token stop) {
+    const detail::InputPtr input = detail::openInput(path, true, std::move(stop));
     std::shared_ptr<Asset> asset(new Asset);
     asset->path_ = path;
     try {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -94,8 +95,9 @@ struct Track {
 /// made from it open the file again on their own, so any number can work at once.
 class Asset {
 public:
-    /// Throws `MediaError` naming the file when it is missing, unreadable or no media file.
-    static std::shared_ptr<const Asset> open(const std::filesystem::path& path);
+    /// Throws `MediaError` naming the file when it is missing, unreadable, no regular file or no media
+    /// file; `base::CancellationError` when `stop` ends a slow open.
+    static std::shared_ptr<const Asset> open(const std::filesystem::path& path, std::stop_token stop = {});
 
     const std::filesystem::path& path() const { return path_; }
     /// The longest track's end (container duration when no track states one).

@@ -1,6 +1,9 @@
 #include "Platform/Media/FfmpegSupport.h"
 
+#include "Platform/Foundation/Cancellation.h"
 #include "Platform/Media/MediaError.h"
+
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <mutex>
@@ -16,6 +19,8 @@ std::string openFailure(int code) {
     if (code == AVERROR_INVALIDDATA) return "not a media file that can be read here, or the file is damaged";
     return "cannot open: " + errorText(code);
 }
+
+int stopRequested(void* token) { return static_cast<const std::stop_token*>(token)->stop_requested() ? 1 : 0; }
 
 }  // namespace
 
@@ -44,18 +49,29 @@ PacketPtr makePacket() {
     return packet;
 }
 
-InputPtr openInput(const std::filesystem::path& path, bool probe) {
+InputPtr openInput(const std::filesystem::path& path, bool probe, std::stop_token stop) {
     useLibraryLogLevel();
-    AVFormatContext* raw = nullptr;
+    // A path that cannot be looked at is left to FFmpeg, whose error names the cause.
+    if (struct stat status{}; ::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        throw MediaError(path, S_ISDIR(status.st_mode) ? "is a folder, not a media file" : "isn't a regular file");
+    }
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw) throw std::bad_alloc();
+    // FFmpeg asks the callback between its reads; the token lives until this function returns.
+    if (stop.stop_possible()) raw->interrupt_callback = {&stopRequested, &stop};
     if (const int status = avformat_open_input(&raw, path.c_str(), nullptr, nullptr); status < 0) {
+        base::throwIfStopped(stop);
         throw MediaError(path, openFailure(status));
     }
     InputPtr input(raw);
     if (probe) {
         if (const int status = avformat_find_stream_info(input.get(), nullptr); status < 0) {
+            base::throwIfStopped(stop);
             throw MediaError(path, "cannot read the streams: " + errorText(status));
         }
     }
+    base::throwIfStopped(stop);
+    input->interrupt_callback = {};
     return input;
 }
 

@@ -15,6 +15,7 @@ extern "C" {
 
 #include <filesystem>
 #include <memory>
+#include <stop_token>
 #include <string>
 
 namespace quarrow::media::detail {
@@ -56,10 +57,12 @@ void useLibraryLogLevel();
 FramePtr makeFrame();
 PacketPtr makePacket();
 
-/// Opens a media file for demuxing; throws `MediaError` naming the file and what is wrong with it.
+/// Opens a media file for demuxing; throws `MediaError` naming the file and what is wrong with it, also for
+/// anything but a regular file (checked before opening: a FIFO would block the open, a device never ends).
 /// With `probe` the streams are also probed for the facts that the container does not state (pixel
-/// format, colour), reading only the start of the file.
-InputPtr openInput(const std::filesystem::path& path, bool probe);
+/// format, colour), reading only the start of the file. `stop` ends a slow open or probe with
+/// `base::CancellationError`; it is not kept for later reads.
+InputPtr openInput(const std::filesystem::path& path, bool probe, std::stop_token stop = {});
 
 /// The id of stream `index` as `Track::id` gives it: the container's own track id (MP4 track_ID) where
 /// the container numbers its tracks uniquely, else the stream's position counted from 1.

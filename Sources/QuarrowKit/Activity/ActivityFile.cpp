@@ -1,6 +1,6 @@
 #include "QuarrowKit/Activity/ActivityFile.h"
 
-#include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/FileReading.h"
 #include "Platform/Foundation/UnicodeText.h"
 #include "QuarrowKit/Activity/FIT.h"
 #include "QuarrowKit/Activity/TrackXML.h"
@@ -24,13 +24,17 @@ const std::set<std::string>& extensions() {
 
 bool isActivityFile(const std::filesystem::path& path) { return extensions().contains(lowerExtension(path)); }
 
-Activity load(const std::filesystem::path& path) {
+Activity load(const std::filesystem::path& path, std::stop_token stop) {
     std::string name = path.stem().string();
-    const std::string bytes = base::readFile(path);
     const std::string extension = lowerExtension(path);
+    const bool fit = extension == "fit";
+    const std::string bytes = base::readFile(
+        path,
+        fit ? base::SizeLimit{kMaxFITBytes, "a FIT activity"} : base::SizeLimit{kMaxXMLBytes, "a GPX or TCX activity"},
+        std::move(stop));
     if (!extensions().contains(extension)) throw QuarrowError::invalidFile(path, "not a FIT, GPX or TCX file");
     std::optional<Activity> activity =
-        extension == "fit" ? FIT::decode(bytes, std::move(name)) : TrackXML::decode(bytes, std::move(name));
+        fit ? FIT::decode(bytes, std::move(name)) : TrackXML::decode(bytes, std::move(name));
     if (!activity || activity->count() < 2) throw QuarrowError::invalidFile(path, "no recorded samples");
     return std::move(*activity);
 }

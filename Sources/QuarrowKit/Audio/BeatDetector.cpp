@@ -102,7 +102,7 @@ std::string reasonOf(const media::MediaError& error) {
 
 MusicAnalysis analyze(const std::filesystem::path& url, std::stop_token stop,
                       const std::function<void(double)>& progress) {
-    auto asset = media::Asset::open(url);
+    auto asset = media::Asset::open(url, stop);
     auto audio = media::AssetTrack::first(std::move(asset), media::TrackKind::audio);
     if (!audio) throw QuarrowError::invalidFile(url, "has no audio");
     return analyze(*audio, std::move(stop), progress);

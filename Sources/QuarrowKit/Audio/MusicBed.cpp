@@ -29,11 +29,15 @@ bool MusicBed::isAudioFile(const std::filesystem::path& url) {
     return std::find(fileExtensions.begin(), fileExtensions.end(), lowered) != fileExtensions.end();
 }
 
+QuarrowError MusicBed::notASong(const std::filesystem::path& url) {
+    return QuarrowError::invalidFile(url, std::string("can't be used as a song. Use an ") + std::string(kSongKinds));
+}
+
 MusicBed MusicBed::load(const std::filesystem::path& url, std::stop_token stop,
                         const std::function<void(double)>& progress) {
     MusicBed bed;
     bed.url = url;
-    bed.asset = media::Asset::open(url);
+    bed.asset = media::Asset::open(url, stop);
     const auto& tracks = bed.asset->tracks();
     const auto isAudio = [](const media::Track& track) { return track.kind == media::TrackKind::audio; };
     const auto decodable = std::find_if(tracks.begin(), tracks.end(),

@@ -16,6 +16,7 @@
 namespace quarrow {
 
 class ClipTransition;
+class QuarrowError;
 
 /// A loaded song under a timeline: the file, its opened asset and audio track, its length and its beat
 /// analysis, with the beat grid, the start offset and the cut grid derived from them. Made only by
@@ -35,8 +36,17 @@ struct MusicBed {
     /// Whether the path's extension, in any case, is one of `fileExtensions`.
     static bool isAudioFile(const std::filesystem::path& url);
 
+    /// The kinds of file a song may be, as the import panel's list and the music section name them.
+    static constexpr std::string_view kSongKinds = "MP3, M4A, WAV or AIFF (not copy-protected downloads).";
+    /// The refusal of a file of sound that is no song the program takes (an Ogg file, say, which import takes
+    /// for a video and `Ride::load` refuses with `QuarrowError::noVideo` and `holdsSound`):
+    /// `QuarrowError::invalidFile`, "song.ogg: can't be used as a song. Use an MP3, M4A, WAV or AIFF (not
+    /// copy-protected downloads)."
+    static QuarrowError notASong(const std::filesystem::path& url);
+
     /// Opens, checks, decodes and analyses a song, never holding its decoded sound whole; the long part
-    /// is the decoding, which `stop` ends (`base::CancellationError`) and `progress` follows (0 … 1).
+    /// is the decoding, which `stop` ends (`base::CancellationError`), as it ends a slow open, and `progress`
+    /// follows (0 … 1).
     /// Throws `QuarrowError::invalidFile` naming the file when its audio tracks cannot be decoded
     /// (copy-protected or of an unknown kind), it has no audio track, or it lasts 1 s or less; the media
     /// engine's `MediaError` when it cannot be opened; and the decoding failures of

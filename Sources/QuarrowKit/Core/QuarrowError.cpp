@@ -15,6 +15,9 @@ QuarrowError::QuarrowError(Kind kind, std::optional<std::filesystem::path> file,
     case Kind::invalidFile:
         message_ = fileName(file_) + ": " + reason_;
         break;
+    case Kind::damagedFile:
+        message_ = fileName(file_) + " is damaged: " + reason_;
+        break;
     case Kind::noVideo:
         message_ = fileName(file_) + " has no video track";
         break;
@@ -34,7 +37,15 @@ QuarrowError QuarrowError::invalidFile(std::optional<std::filesystem::path> file
     return {Kind::invalidFile, std::move(file), std::move(reason)};
 }
 
-QuarrowError QuarrowError::noVideo(std::filesystem::path file) { return {Kind::noVideo, std::move(file), {}}; }
+QuarrowError QuarrowError::damagedFile(std::filesystem::path file, std::string reason) {
+    return {Kind::damagedFile, std::move(file), std::move(reason)};
+}
+
+QuarrowError QuarrowError::noVideo(std::filesystem::path file, bool holdsSound) {
+    QuarrowError error(Kind::noVideo, std::move(file), {});
+    error.holdsSound_ = holdsSound;
+    return error;
+}
 
 QuarrowError QuarrowError::noTelemetry(std::string reason) { return {Kind::noTelemetry, {}, std::move(reason)}; }
 

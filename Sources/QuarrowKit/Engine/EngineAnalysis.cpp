@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/CheckedCast.h"
 #include "Platform/Foundation/Errors.h"
+#include "Platform/Foundation/FileReading.h"
 #include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/NumberText.h"
 #include "QuarrowKit/Core/RecordFields.h"
@@ -153,6 +154,10 @@ EngineAnalysis EngineAnalysis::decoded(std::string_view text) {
     auto reading = fromJson(value);
     requireConsistent(reading);
     return reading;
+}
+
+EngineAnalysis EngineAnalysis::read(const std::filesystem::path& file, std::stop_token stop) {
+    return decoded(base::readFile(file, {kMaxFileBytes, "an engine reading"}, std::move(stop)));
 }
 
 bool EngineAnalysis::matches(const std::vector<std::filesystem::path>& urls, double rideDuration) const {

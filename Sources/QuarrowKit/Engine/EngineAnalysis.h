@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -146,6 +147,14 @@ struct EngineAnalysis {
     /// per-frame lists differ in length, whose indexes point outside their lists or whose rate is not
     /// above 0; nothing partial is returned.
     static EngineAnalysis decoded(std::string_view text);
+    /// The largest reading file `read` takes. A reading holds some 13 bytes a video frame, under 3 MB an hour
+    /// at 60 frames a second; this leaves room for twelve such hours and keeps the parsed value (up to some
+    /// eight times the file, a number taking 16 bytes) to a few hundred MB whatever the file holds.
+    static constexpr std::uint64_t kMaxFileBytes = std::uint64_t{32} << 20;
+    /// `decoded` of the file at `file`. Before reading, a path that is no regular file or a file larger than
+    /// `kMaxFileBytes` is refused with `base::FileError`, as are files that cannot be read; `stop` ends the
+    /// read (`base::CancellationError`).
+    static EngineAnalysis read(const std::filesystem::path& file, std::stop_token stop = {});
 
     /// Whether this stored reading belongs to the ride with these chapter files and duration.
     bool matches(const std::vector<std::filesystem::path>& urls, double rideDuration) const;

@@ -1,10 +1,15 @@
 #include "QuarrowKit/Project/ProjectDocument.h"
 
 #include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/Cancellation.h"
+#include "Platform/Foundation/FileReading.h"
 #include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/UnicodeText.h"
+#include "QuarrowKit/Core/QuarrowError.h"
 #include "QuarrowKit/Core/RecordFields.h"
 #include "QuarrowKit/Render/ExportPreset.h"
+
+#include <fmt/format.h>
 
 #include <charconv>
 #include <limits>
@@ -104,10 +109,92 @@ std::string ProjectDocument::encoded() const {
     return base::writeJson(toJson(), base::Layout::pretty, base::Slashes::escaped);
 }
 
+namespace {
+
+constexpr std::string_view kTheBike = "the bike";
+
+// The longest text that may stand under `key`, and in the lists under it.
+std::size_t textLimitUnder(std::string_view key) {
+    if (key == "path" || key == "paths" || key == "gpx") return ProjectDocument::kMaxPathBytes;
+    if (key == "bookmark" || key == "bookmarks") return ProjectDocument::kMaxBookmarkBytes;
+    return ProjectDocument::kMaxTextBytes;
+}
+
+[[noreturn]] void failTooLong(std::string_view what, std::size_t size, std::size_t limit, std::string_view shown) {
+    throw base::DataError(
+        fmt::format("{} of {} bytes, longer than any a project holds (at most {}): {}", what, size, limit, shown));
+}
+
+// Refuses texts and keys of absurd length before any record takes them, naming where they are. The depth of
+// the walk is bounded by the parser's.
+void requireSensibleTexts(const Json& value, std::size_t limit) {
+    if (value.is_string()) {
+        const std::size_t size = value.get_ref<const std::string&>().size();
+        if (size > limit) failTooLong("a text", size, limit, json::describe(value));
+    } else if (value.is_array()) {
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            try {
+                requireSensibleTexts(value[i], limit);
+            } catch (const base::DataError& error) {
+                json::rethrowWithin("[" + std::to_string(i) + "]", error);
+            }
+        }
+    } else if (value.is_object()) {
+        for (const auto& [key, element] : value.items()) {
+            if (key.size() > ProjectDocument::kMaxTextBytes) {
+                failTooLong("a key", key.size(), ProjectDocument::kMaxTextBytes, json::keyText(key));
+            }
+            try {
+                requireSensibleTexts(element, textLimitUnder(key));
+            } catch (const base::DataError& error) {
+                json::rethrowWithin(json::keyText(key), error);
+            }
+        }
+    }
+}
+
+}  // namespace
+
 ProjectDocument ProjectDocument::decode(std::string_view bytes) {
     const Json object = base::parseJson(bytes);
     if (!object.is_object()) json::fail("a project object", object);
+    return fromParsed(object);
+}
+
+ProjectDocument ProjectDocument::fromParsed(const Json& object) {
+    requireSensibleTexts(object, kMaxTextBytes);
     return fromJson(object);
+}
+
+ProjectDocument ProjectDocument::read(const std::filesystem::path& path, std::stop_token stop) {
+    // The bytes go once parsed: the document is built from the parsed value alone.
+    const Json object = [&] {
+        const std::string bytes = base::readFile(path, {kMaxFileBytes, "a project file"}, stop);
+        try {
+            return base::parseJson(bytes);
+        } catch (const base::DataError& error) {
+            throw QuarrowError::damagedFile(path, error.what());
+        }
+    }();
+    base::throwIfStopped(stop);
+    if (!object.is_object()) {
+        throw QuarrowError::invalidFile(
+            path, object.is_array() ? "holds a JSON list, not a project" : "holds a single JSON value, not a project");
+    }
+    try {
+        return fromParsed(object);
+    } catch (const base::DataError& error) {
+        throw QuarrowError::damagedFile(path, error.what());
+    }
+}
+
+std::optional<std::string> ProjectDocument::leftOutMessage() const {
+    if (leftOut.empty()) return std::nullopt;
+    std::string names;
+    for (std::size_t i = 0; i < leftOut.size(); ++i) names += (i ? ", " : "") + leftOut[i];
+    // "The titles of a.jpg" are several things already; only the bike alone is one.
+    const bool one = leftOut.size() == 1 && leftOut.front() == kTheBike;
+    return "Couldn't read " + names + " in the project file, so " + (one ? "it was" : "they were") + " left out.";
 }
 
 void ProjectDocument::write(const std::filesystem::path& path) const {
@@ -143,7 +230,7 @@ ProjectDocument ProjectDocument::fromJson(const Json& object) {
             static_cast<void>(EngineProfile::fromJson(*bike));
         } catch (const base::DataError&) {
             edit().erase("bike");
-            leftOut.emplace_back("the bike");
+            leftOut.emplace_back(kTheBike);
         }
     }
     if (const Json* rides = json::member(object, "rides"); rides && rides->is_array()) {

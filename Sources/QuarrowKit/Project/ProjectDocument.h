@@ -10,10 +10,12 @@
 #include "QuarrowKit/Render/Transition.h"
 #include "QuarrowKit/Widgets/OverlayConfig.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +62,10 @@ struct ProjectDocument {
     /// so that opening can say so; never written.
     std::vector<std::string> leftOut;
 
+    /// The sentence that says what `leftOut` names, nothing when it is empty: "Couldn't read the bike in the
+    /// project file, so it was left out." (the titles of a file, or several parts: "so they were left out").
+    std::optional<std::string> leftOutMessage() const;
+
     /// The empty document: every field at its default.
     ProjectDocument();
 
@@ -70,9 +76,32 @@ struct ProjectDocument {
     /// The file's bytes: pretty-printed UTF-8 JSON, keys sorted at every depth, "/" written as "\/". Throws
     /// `base::DataError`, and gives nothing, when a number anywhere is not finite.
     std::string encoded() const;
+    /// The largest project file that `read` takes. A clip, a ride or a photo takes one to a few KB of the file
+    /// (more with its chapters' bookmarks), so a project of thousands of them is a few MB; this leaves room
+    /// for ten times more and keeps what the document costs to read (up to some five times the file's size while
+    /// it is parsed) to a few hundred MB whatever the file holds.
+    static constexpr std::uint64_t kMaxFileBytes = std::uint64_t{64} << 20;
+    /// The longest texts a document takes, in bytes: paths, which the system refuses beyond PATH_MAX;
+    /// bookmarks (Base64), a few KB each; and any other text (names, titles, ids), which a person types or
+    /// the program makes: many pages of text fit. Longer ones only come from damage or malice, and would
+    /// cost the views that show them dearly.
+    static constexpr std::size_t kMaxPathBytes = 4096;
+    static constexpr std::size_t kMaxBookmarkBytes = std::size_t{1} << 20;
+    static constexpr std::size_t kMaxTextBytes = std::size_t{16} << 10;
+
     /// A document from a file's bytes. Every top-level key is optional; a present value of the wrong form
-    /// throws `base::DataError` naming where it is, except the titles the entries read leniently.
+    /// throws `base::DataError` naming where it is, except the titles the entries read leniently. The text
+    /// must be JSON nested at most `base::kMaxJsonDepth` deep, and no text in it may be longer than the
+    /// limits above.
     static ProjectDocument decode(std::string_view bytes);
+    /// The document of the project file at `path`, read on the caller's thread; `stop` ends the read
+    /// (`base::CancellationError`). Before anything is read, a path that is no regular file (a FIFO, a device,
+    /// a folder) or a file larger than `kMaxFileBytes` is refused: `base::FileError`, whose reason follows the
+    /// file's name ("isn't a regular file", "is too large for a project file (2 GB; at most 64 MB)",
+    /// "cannot open: …"). A file that holds JSON but no object throws `QuarrowError::invalidFile` ("holds
+    /// a JSON list, not a project"); one that `decode` refuses throws `QuarrowError::damagedFile` with the place
+    /// of the damage. Nothing is written either way.
+    static ProjectDocument read(const std::filesystem::path& path, std::stop_token stop = {});
     /// Writes `encoded()` as the whole file at `path`, through a ".part" file moved into place, so that a
     /// failure (of the encoding or the write) leaves an earlier file as it was. Throws `base::DataError` or
     /// `base::FileError`.
@@ -94,6 +123,10 @@ struct ProjectDocument {
     ProjectDocument relocating(const std::map<std::string, std::string>& moves) const;
 
     bool operator==(const ProjectDocument&) const = default;
+
+private:
+    // A parsed project object whose texts are checked first.
+    static ProjectDocument fromParsed(const base::Json& object);
 };
 
 }  // namespace quarrow

@@ -53,8 +53,8 @@ bool isRegularFile(const std::filesystem::path& path) {
 }
 
 Telemetry gpxTelemetry(const std::filesystem::path& gpx, std::optional<base::Date> creationDate, double duration,
-                       double offset) {
-    const auto points = GPX::parse(gpx);
+                       double offset, std::stop_token stop) {
+    const auto points = GPX::parse(gpx, std::move(stop));
     std::optional<base::Date> zeroDate = creationDate;
     if (!zeroDate && !points.empty()) zeroDate = points.front().date;
     if (!zeroDate) throw QuarrowError::noTelemetry("cannot determine video start time to align GPX");
@@ -99,11 +99,14 @@ std::shared_ptr<const Ride> Ride::load(const std::vector<std::filesystem::path>&
     std::vector<FileWarning> warnings;
     for (const std::filesystem::path& url : urls) {
         base::throwIfStopped(stop);
-        auto asset = media::Asset::open(url);
+        auto asset = media::Asset::open(url, stop);
         auto video = media::AssetTrack::first(asset, media::TrackKind::video);
-        if (!video) throw QuarrowError::noVideo(url);
         auto audio = media::AssetTrack::first(asset, media::TrackKind::audio);
+        if (!video) throw QuarrowError::noVideo(url, audio.has_value());
         const media::Track& track = video->track();
+        // A still picture under a video's name (a JPEG renamed .mp4) opens as a video track of one frame and
+        // no length, as does a track without frames: the ride would last 0:00 and show black.
+        if (track.duration.value <= 0) throw QuarrowError::invalidFile(url, "has no video frames to play");
         const double duration = track.duration.seconds();
         if (chapters.empty()) {
             // Later chapters are taken to match the first.
@@ -125,7 +128,7 @@ std::shared_ptr<const Ride> Ride::load(const std::vector<std::filesystem::path>&
     }
     if (gpx) {
         base::throwIfStopped(stop);
-        telemetry = gpxTelemetry(*gpx, creationDate, runningStart, gpxOffset);
+        telemetry = gpxTelemetry(*gpx, creationDate, runningStart, gpxOffset, stop);
     }
     return std::make_shared<const Ride>(name.value_or(urls.front().stem().string()), std::move(chapters), naturalSize,
                                         transform, frameRate, creationDate, std::move(telemetry), gpx, gpxOffset,

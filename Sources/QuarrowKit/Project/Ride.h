@@ -54,11 +54,14 @@ public:
     /// Opens the chapter files in order (`urls` non-empty, in playing order) and reads each one's camera
     /// telemetry on the ride's clock, or places the GPX track `gpx` (with `gpxOffset` seconds) instead; the
     /// name is `name` or the first file's name without its extension. Files are read one after another;
-    /// `stop` is tested between them. Throws `QuarrowError` (invalidFile "no input files", noVideo for a file
-    /// without a video track, noTelemetry when a GPX track cannot be placed), the media layer's `MediaError`
-    /// and `base::FileError` unchanged, `base::CancellationError` when stopped. A chapter whose telemetry
-    /// cannot be read adds none and leaves its file and the reason in `warnings`, the ride still playing;
-    /// running out of memory while reading it throws std::bad_alloc. Any thread; loads share nothing.
+    /// `stop` is tested between them and ends a slow open. Throws `QuarrowError` (invalidFile "no input
+    /// files", noVideo for a file without a video track, invalidFile "has no video frames to play" for one
+    /// whose video track has no length, as a still picture under a video's name has, noTelemetry when a GPX
+    /// track cannot be placed), the media layer's `MediaError` (also for a path that is no regular file) and
+    /// `base::FileError` (a GPX track that cannot be read, is no regular file or is too large) unchanged,
+    /// `base::CancellationError` when stopped. A chapter whose telemetry cannot be read adds none and leaves
+    /// its file and the reason in `warnings`, the ride still playing; running out of memory while reading it
+    /// throws std::bad_alloc. Any thread; loads share nothing.
     static std::shared_ptr<const Ride> load(const std::vector<std::filesystem::path>& urls,
                                             const std::optional<std::filesystem::path>& gpx = std::nullopt,
                                             double gpxOffset = 0, const std::optional<std::string>& name = std::nullopt,

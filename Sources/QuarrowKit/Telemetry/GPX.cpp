@@ -1,7 +1,7 @@
 #include "QuarrowKit/Telemetry/GPX.h"
 
-#include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Errors.h"
+#include "Platform/Foundation/FileReading.h"
 #include "Platform/Foundation/NumberText.h"
 #include "Platform/Foundation/UnicodeText.h"
 #include "Platform/Foundation/Xml.h"
@@ -92,7 +92,9 @@ std::vector<GPXPoint> parse(std::string_view data) {
     return std::move(delegate.points);
 }
 
-std::vector<GPXPoint> parse(const std::filesystem::path& url) { return parse(std::string_view(base::readFile(url))); }
+std::vector<GPXPoint> parse(const std::filesystem::path& url, std::stop_token stop) {
+    return parse(std::string_view(base::readFile(url, {kMaxFileBytes, "a GPX track"}, std::move(stop))));
+}
 
 Telemetry telemetry(const std::vector<GPXPoint>& points, base::Date zeroDate, double duration, double offset,
                     bool autoTimezoneFix) {

@@ -3,8 +3,10 @@
 #include "Platform/Foundation/Date.h"
 #include "QuarrowKit/Telemetry/Telemetry.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <string_view>
 #include <vector>
 
@@ -25,9 +27,16 @@ struct GPXPoint {
 /// any number may run at once on any thread.
 namespace GPX {
 
-/// The track points of a GPX file, sorted by time. A file that cannot be read throws `base::FileError`;
-/// the document's own failures are those of the bytes' reader below.
-std::vector<GPXPoint> parse(const std::filesystem::path& url);
+/// The largest GPX file read for a ride. A day logged every second is some 9 to 30 MB of GPX (100 to 350
+/// bytes a point, with a device's extensions); this leaves room for several such days and refuses, before
+/// reading, the files that only damage or malice make so large.
+inline constexpr std::uint64_t kMaxFileBytes = std::uint64_t{128} << 20;
+
+/// The track points of a GPX file, sorted by time. A file that cannot be read throws `base::FileError`, and
+/// so, before reading, does a path that is no regular file (a FIFO, a device) or a file larger than
+/// `kMaxFileBytes`; `stop` ends the read (`base::CancellationError`). The document's own failures are those
+/// of the bytes' reader below.
+std::vector<GPXPoint> parse(const std::filesystem::path& url, std::stop_token stop = {});
 
 /// The track points ("trkpt" elements with numeric "lat" and "lon" attributes and a readable "time")
 /// sorted by time, points of equal time in document order. Throws `QuarrowError::invalidFile` with no file

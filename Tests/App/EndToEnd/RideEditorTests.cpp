@@ -111,7 +111,8 @@ TEST(EndToEnd, EditorOpensTheRideAtItsInPointZoomedAndInTrimMode) {
     const std::string before = bytesOf(file);
 
     const EditorExit exit = editor.run({"--open", file.string(), "--edit", "--zoom=4", "--trim", "--snapshot", "s.png",
-                                        "--snapshot-delay=3", "--quit"},
+                                        // Long enough for a sanitized build on two busy cores to show the frame.
+                                        "--snapshot-delay=8", "--quit"},
                                        kRunTimeout, scratch.path());
 
     expectCleanExit(exit);

@@ -5,12 +5,16 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <map>
 
 namespace quarrow::base {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::StrEq;
+using ::testing::ThrowsMessage;
 
 enum class Shape { round, square };
 constexpr std::array<EnumCase<Shape>, 2> enumCases(Shape) {
@@ -60,15 +64,93 @@ TEST(Json, RefusesToWriteWhatJsonCannotHold) {
     EXPECT_THROW(writeJson(Json("\xff\xfe"), Layout::compact, Slashes::plain), DataError);
 }
 
-TEST(Json, ParseErrorsAreDataErrorsThatSayWhere) {
-    try {
-        parseJson(R"({"a": 1,})");
-        FAIL();
-    } catch (const DataError& error) {
-        EXPECT_THAT(error.what(), HasSubstr("not valid JSON"));
+TEST(Json, ParseErrorsSayWhereAndQuoteLittle) {
+    const std::string longText(1'000'000, 'x');
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {R"({"a": 1,})",
+         "not valid JSON at line 1, column 9: syntax error while parsing object key - unexpected '}'; expected "
+         "string literal"},
+        {"{\n  \"a\": tru\n}",
+         "not valid JSON at line 2, column 11: syntax error while parsing value - invalid "
+         "literal; last read: '\"a\": tru<U+000A>'"},
+        {"",
+         "not valid JSON at line 1, column 1: syntax error while parsing value - unexpected end of input; "
+         "expected '[', '{', or a literal"},
+        {"[1e999]", "not valid JSON: number overflow parsing '1e999'"},
+        // The library quotes the whole token it stopped in; a message keeps only its start.
+        {"[\"" + longText,
+         "not valid JSON at line 1, column 1000003: syntax error while parsing value - invalid "
+         "string: missing closing quote; last read: '\"" +
+             std::string(33, 'x') + "…"},
+        {"[" + std::string(1'000'000, '1') + "e999]",
+         "not valid JSON: number overflow parsing '" + std::string(95, '1') + "…"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 20));
+        EXPECT_THAT([&] { parseJson(c.text); }, ThrowsMessage<DataError>(StrEq(c.message)));
     }
-    EXPECT_THROW(parseJson(""), DataError);
-    EXPECT_THROW(parseJson("[1e999]"), DataError);  // beyond the range of a double
+}
+
+// A value nested without bound would overflow the stack of whoever copies, compares, writes or describes
+// it: such nesting is refused before anything is built, where it starts, and brackets in texts do not count.
+TEST(Json, NestingDeeperThanTheBoundIsRefusedWhereItGoesTooDeep) {
+    const auto nested = [](int depth, const std::string& open, const std::string& close) {
+        std::string text;
+        for (int i = 0; i < depth; ++i) text += open;
+        text += "1";
+        for (int i = 0; i < depth; ++i) text += close;
+        return text;
+    };
+    struct Case {
+        std::string text;
+        std::string message;  // empty: read
+    };
+    const Case cases[] = {
+        {nested(100'000, "[", "]"), "values nested more than 512 deep at line 1, column 513"},
+        {nested(100'000, "{\"a\":", "}"), "values nested more than 512 deep at line 1, column 2561"},
+        {"\n\n" + nested(kMaxJsonDepth + 1, "[", "]"), "values nested more than 512 deep at line 3, column 513"},
+        {std::string(100'000, '['), "values nested more than 512 deep at line 1, column 513"},
+        {nested(kMaxJsonDepth, "[", "]"), ""},
+        {"[\"" + std::string(100'000, '[') + "\\\"\", 1]", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 20) + " … " + std::to_string(c.text.size()) + " bytes");
+        if (c.message.empty()) {
+            const Json value = parseJson(c.text);
+            EXPECT_LE(json::describe(value).size(), 64u);
+        } else {
+            EXPECT_THAT([&] { parseJson(c.text); }, ThrowsMessage<DataError>(StrEq(c.message)));
+        }
+    }
+}
+
+TEST(Json, MessagesQuoteOnlyTheStartOfLongTextsKeysAndValues) {
+    const std::string longText(1'000'000, 'x');
+    Json map = Json::object();
+    map[longText] = "not a number";
+    const std::string sixty(60, 'x');
+    struct Case {
+        std::function<void()> read;
+        std::string message;
+    };
+    const Case cases[] = {
+        {[&] { json::as<int>(Json(longText)); }, "expected an integer, found \"" + std::string(59, 'x') + "…"},
+        {[&] { json::as<int>(parseJson("[" + std::string(300, '[') + std::string(300, ']') + "]")); },
+         "expected an integer, found " + std::string(60, '[') + "…"},
+        {[&] { json::as<std::map<std::string, double>>(map); },
+         "key \"" + sixty + "…\": expected a number, found \"not a number\""},
+        // Characters are never cut in half.
+        {[&] { json::as<int>(Json(std::string(58, 'x') + "€€")); },
+         "expected an integer, found \"" + std::string(58, 'x') + "…"},
+    };
+    for (const auto& [read, message] : cases) {
+        SCOPED_TRACE(message.substr(0, 40));
+        EXPECT_THAT(read, ThrowsMessage<DataError>(StrEq(message)));
+    }
 }
 
 TEST(Json, MissingAndNullKeysTakeTheDefault) {

@@ -2,8 +2,10 @@
 
 #include "MediaFixtures.h"
 #include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/Cancellation.h"
 #include "Platform/Media/MediaError.h"
 #include "Support/Fixtures.h"
+#include "Support/HostileFiles.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -139,6 +141,9 @@ TEST(Asset, FailsWithTheFileNameAndAReason) {
         {dir / "notes.mp4", "not a media file that can be read here, or the file is damaged"},
         {fixture("head-only.mp4"), "not a media file that can be read here, or the file is damaged"},
         {dir.path(), "is a folder"},
+        // Either would hang the open: a FIFO that no one writes, a device without end.
+        {quarrow::testing::makeFifo(dir / "GX010001.MP4"), "isn't a regular file"},
+        {"/dev/zero", "isn't a regular file"},
     };
     for (const auto& [path, reason] : cases) {
         SCOPED_TRACE(path.string());
@@ -151,6 +156,14 @@ TEST(Asset, FailsWithTheFileNameAndAReason) {
             EXPECT_THAT(error.what(), HasSubstr(reason));
         }
     }
+}
+
+TEST(Asset, AStoppedOpenEndsWithoutAnError) {
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(Asset::open(fixture("faststart.mp4"), stop.get_token()), base::CancellationError);
+    EXPECT_NE(Asset::open(fixture("faststart.mp4"), std::stop_source().get_token())->firstTrack(TrackKind::video),
+              nullptr);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "PhotoFixtures.h"
 #include "Platform/Photos/ImageError.h"
 #include "Support/Fixtures.h"
+#include "Support/HostileFiles.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -122,6 +123,19 @@ TEST(ImageFile, TellsTheKindByContentsAndNamesWhatFails) {
     EXPECT_EQ(formatForExtension("svg"), ImageFormat::svg);
     EXPECT_EQ(formatForExtension("gif"), std::nullopt);
     EXPECT_EQ(formatForExtension(""), std::nullopt);
+}
+
+// A photo's path in a project may name a FIFO, which no one writes, or a device: each is refused before it is
+// opened for reading, by the metadata reader and the decoder alike.
+TEST(ImageFile, RefusesWhatIsNoRegularFileWithoutWaitingOnIt) {
+    ScratchDirectory folder;
+    const auto fifo = quarrow::testing::makeFifo(folder / "IMG_0001.jpg");
+    for (const std::filesystem::path& path : {fifo, std::filesystem::path("/dev/zero")}) {
+        SCOPED_TRACE(path.string());
+        const std::string message = path.string() + ": isn't a regular file";
+        EXPECT_THAT([&] { ImageFile::properties(path); }, ThrowsMessage<ImageError>(HasSubstr(message)));
+        EXPECT_THAT([&] { ImageFile::image(path, 100); }, ThrowsMessage<ImageError>(HasSubstr(message)));
+    }
 }
 
 TEST(ImageFile, TurnsThePictureAsItsOrientationSays) {

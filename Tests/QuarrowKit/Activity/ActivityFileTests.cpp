@@ -5,7 +5,9 @@
 #include "Platform/Foundation/Errors.h"
 #include "QuarrowKit/Core/QuarrowError.h"
 #include "Support/Fixtures.h"
+#include "Support/HostileFiles.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace quarrow {
@@ -81,6 +83,33 @@ TEST(ActivityFile, Failures) {
 
     EXPECT_THROW(ActivityFile::load(folder / "missing.gpx"), base::FileError);
     EXPECT_THROW(ActivityFile::load(folder / "missing.kml"), base::FileError);  // read before the extension is judged
+}
+
+// A path in a project or an import may name a device, a FIFO or a file of absurd size: each is refused before
+// it is read, so none can hang the load or fill the memory (the 2 GB files are holes and take no disk).
+TEST(ActivityFile, RefusesWhatIsNoRegularFileOrTooLargeBeforeReadingIt) {
+    ScratchDirectory folder;
+    std::filesystem::create_symlink("/dev/zero", folder / "zero.gpx");
+    struct Case {
+        std::filesystem::path path;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"/dev/zero", "isn't a regular file"},
+        {folder / "zero.gpx", "isn't a regular file"},
+        {testing::makeFifo(folder / "ride.fit"), "isn't a regular file"},
+        {testing::makeSparseFile(folder / "long.fit", testing::kSparseBytes),
+         "is too large for a FIT activity (2 GB; at most 32 MB)"},
+        {testing::makeSparseFile(folder / "long.gpx", testing::kSparseBytes),
+         "is too large for a GPX or TCX activity (2 GB; at most 128 MB)"},
+        {testing::makeSparseFile(folder / "long.tcx", ActivityFile::kMaxXMLBytes + 1),
+         "is too large for a GPX or TCX activity (134217729 bytes; at most 134217728)"},
+    };
+    for (const auto& [path, reason] : cases) {
+        SCOPED_TRACE(path.string());
+        EXPECT_THAT([&] { ActivityFile::load(path); },
+                    ::testing::Throws<base::FileError>(::testing::Property(&base::FileError::reason, reason)));
+    }
 }
 
 }  // namespace

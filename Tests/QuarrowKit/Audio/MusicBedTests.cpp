@@ -8,6 +8,7 @@
 #include "QuarrowKit/Core/QuarrowError.h"
 #include "QuarrowKit/Render/Transition.h"
 #include "Support/Fixtures.h"
+#include "Support/HostileFiles.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -81,6 +82,9 @@ TEST(MusicBed, TellsSongsByTheirExtension) {
         EXPECT_EQ(MusicBed::isAudioFile(name), audio);
     }
     EXPECT_EQ(MusicBed::fileExtensions.size(), 9u);
+    // What a file of sound of another kind is told: import takes it for a video, which it is not.
+    EXPECT_STREQ(MusicBed::notASong("/music/song.ogg").what(),
+                 "song.ogg: can't be used as a song. Use an MP3, M4A, WAV or AIFF (not copy-protected downloads).");
 }
 
 TEST(MusicBed, LoadsASongWithItsBeatFromTheMonoMix) {
@@ -145,6 +149,9 @@ TEST(MusicBed, RefusesSongsItCannotUse) {
     EXPECT_NO_THROW(MusicBed::load(toneSong("longer.wav", "1.01")));
     const std::filesystem::path missing = folder / "missing.mp3";
     EXPECT_THAT([&] { MusicBed::load(missing); }, ThrowsMessage<media::MediaError>(HasSubstr("missing.mp3")));
+    const auto fifo = testing::makeFifo(folder / "stream.mp3");  // no one writes it: opening it would wait for ever
+    EXPECT_THAT([&] { MusicBed::load(fifo); },
+                ThrowsMessage<media::MediaError>(HasSubstr("stream.mp3: isn't a regular file")));
 }
 
 TEST(MusicBed, ATrackThatCannotBeDecodedNamesItsFileAndTheReason) {

@@ -2,12 +2,14 @@
 
 #include "EngineReadingSupport.h"
 #include "Support/Fixtures.h"
+#include "Support/HostileFiles.h"
 #include "Support/StoredEnumTable.h"
 
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Json.h"
 #include "QuarrowKit/Engine/BikeCatalog.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace quarrow::testing {
@@ -25,7 +27,11 @@ namespace quarrow {
 namespace {
 
 using testing::gearLine;
+using testing::kSparseBytes;
+using testing::makeFifo;
+using testing::makeSparseFile;
 using testing::reading;
+using testing::ScratchDirectory;
 
 /// The smallest text the reader takes: every required key and nothing else.
 const char* const kMinimal =
@@ -125,6 +131,30 @@ TEST(EngineAnalysisJson, WritesTheseExactBytes) {
 TEST(EngineAnalysisJson, RoundTripsEveryField) {
     const auto analysis = fullReading();
     EXPECT_EQ(EngineAnalysis::decoded(analysis.encoded()), analysis);
+}
+
+// Reading files are found beside the project by name; whatever sits there under such a name is refused before
+// it is read when it could hang the read (a FIFO) or fill the memory (a device, a 2 GB hole).
+TEST(EngineAnalysisJson, ReadsAFileAndRefusesWhatIsNoRegularFileOrTooLargeBeforeReadingIt) {
+    const ScratchDirectory dir;
+    const auto analysis = fullReading();
+    base::writeFileAtomically(dir / "ride.engine.json", analysis.encoded());
+    EXPECT_EQ(EngineAnalysis::read(dir / "ride.engine.json"), analysis);
+    struct Case {
+        std::filesystem::path path;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {makeFifo(dir / "fifo.engine.json"), "isn't a regular file"},
+        {"/dev/zero", "isn't a regular file"},
+        {makeSparseFile(dir / "huge.engine.json", kSparseBytes),
+         "is too large for an engine reading (2 GB; at most 32 MB)"},
+    };
+    for (const auto& [path, reason] : cases) {
+        SCOPED_TRACE(path.string());
+        EXPECT_THAT([&path = path] { EngineAnalysis::read(path); },
+                    ::testing::Throws<base::FileError>(::testing::Property(&base::FileError::reason, reason)));
+    }
 }
 
 TEST(EngineAnalysisJson, DatesAreWholeSecondsOnly) {

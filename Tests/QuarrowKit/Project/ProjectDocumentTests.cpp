@@ -1,10 +1,13 @@
 #include "QuarrowKit/Project/ProjectDocument.h"
 
 #include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/Cancellation.h"
 #include "Platform/Foundation/Errors.h"
 #include "Platform/Foundation/Json.h"
 #include "ProjectSamples.h"
+#include "QuarrowKit/Core/QuarrowError.h"
 #include "Support/Fixtures.h"
+#include "Support/HostileFiles.h"
 #include "Support/StoredBytes.h"
 
 #include <gmock/gmock.h>
@@ -308,6 +311,120 @@ TEST(ProjectDocument, ReadingFailsForWrongFormsAndNamesWhere) {
         SCOPED_TRACE(testCase.json);
         EXPECT_THAT([&] { ProjectDocument::decode(testCase.json); },
                     ThrowsMessage<base::DataError>(HasSubstr(testCase.message)));
+    }
+}
+
+// A FIFO would hang the read, a device or a 2 GB file (a hole: it takes no disk) would fill the memory: each is
+// refused before it is read, the size by what the file states.
+TEST(ProjectDocument, ReadingRefusesWhatIsNoRegularFileOrTooLargeBeforeReadingIt) {
+    const testing::ScratchDirectory dir;
+    const auto fifo = testing::makeFifo(dir / "Trip.json");
+    const auto sparse = testing::makeSparseFile(dir / "Huge.json", testing::kSparseBytes);
+    struct Case {
+        std::filesystem::path path;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {fifo, "isn't a regular file"},
+        {"/dev/zero", "isn't a regular file"},
+        {dir.path(), "isn't a regular file"},
+        {sparse, "is too large for a project file (2 GB; at most 64 MB)"},
+        {dir / "Missing.json", "cannot open: No such file or directory"},
+    };
+    for (const auto& [path, reason] : cases) {
+        SCOPED_TRACE(path.string());
+        EXPECT_THAT([&path = path] { ProjectDocument::read(path); },
+                    ::testing::Throws<base::FileError>(::testing::Property(&base::FileError::reason, reason)));
+    }
+}
+
+// What the file holds decides the error: a damaged project says where; a file of JSON that is no project says
+// so; texts longer than any real name, title, path or bookmark count as damage, refused just past each limit.
+TEST(ProjectDocument, ReadingTellsADamagedProjectFromAFileThatIsNone) {
+    const auto text = [](std::size_t bytes) { return "\"" + std::string(bytes, 'x') + "\""; };
+    const auto path = [](std::size_t bytes) { return "\"/" + std::string(bytes - 1, 'p') + "\""; };
+    std::string deep = R"({"timelines": )";
+    for (int i = 0; i < 100'000; ++i) deep += '[';
+    struct Case {
+        std::string json;
+        std::string message;  // empty: read
+        QuarrowError::Kind kind = QuarrowError::Kind::damagedFile;
+    };
+    const Case cases[] = {
+        {"{\n  \"rides\": [\n",
+         "Trip.json is damaged: not valid JSON at line 3, column 1: syntax error while parsing value "
+         "- unexpected end of input; expected '[', '{', or a literal"},
+        {deep, "Trip.json is damaged: values nested more than 512 deep at line 1, column 526"},
+        {R"({"rides": [{"paths": "a.mp4"}]})",
+         R"(Trip.json is damaged: key "rides": [0]: key "paths": expected a list, found "a.mp4")"},
+        {"[1, 2]", "Trip.json: holds a JSON list, not a project", QuarrowError::Kind::invalidFile},
+        {"\"project\"", "Trip.json: holds a single JSON value, not a project", QuarrowError::Kind::invalidFile},
+        {R"({"timelines": [{"name": )" + text(ProjectDocument::kMaxTextBytes + 1) + "}]}",
+         R"(Trip.json is damaged: key "timelines": [0]: key "name": a text of 16385 bytes, longer than any a )"
+         R"(project holds (at most 16384): ")" +
+             std::string(59, 'x') + "…"},
+        {R"({"photos": [{"path": )" + path(ProjectDocument::kMaxPathBytes + 1) + "}]}",
+         R"(Trip.json is damaged: key "photos": [0]: key "path": a text of 4097 bytes, longer than any a project )"
+         R"(holds (at most 4096): "/)" +
+             std::string(58, 'p') + "…"},
+        {R"({"rides": [{"paths": ["/a.mp4", )" + path(ProjectDocument::kMaxPathBytes + 1) + "]}]}",
+         R"(Trip.json is damaged: key "rides": [0]: key "paths": [1]: a text of 4097 bytes)"},
+        {R"({"music": {"path": "/m.m4a", "bookmark": )" + text(ProjectDocument::kMaxBookmarkBytes + 1) + "}}",
+         R"(Trip.json is damaged: key "music": key "bookmark": a text of 1048577 bytes)"},
+        {"{" + text(ProjectDocument::kMaxTextBytes + 1) + ": 1}",
+         "Trip.json is damaged: a key of 16385 bytes, longer than any a project holds (at most 16384): key \"" +
+             std::string(60, 'x') + "…\""},
+        {R"({"timelines": [{"name": )" + text(ProjectDocument::kMaxTextBytes) + R"(}], "photos": [{"path": )" +
+             path(ProjectDocument::kMaxPathBytes) + "}]}",
+         ""},
+    };
+    const testing::ScratchDirectory dir;
+    for (const auto& [json, message, kind] : cases) {
+        SCOPED_TRACE(json.substr(0, 40));
+        base::writeFileAtomically(dir / "Trip.json", json);
+        if (message.empty()) {
+            EXPECT_NO_THROW(ProjectDocument::read(dir / "Trip.json"));
+            continue;
+        }
+        EXPECT_THAT([&] { ProjectDocument::read(dir / "Trip.json"); },
+                    ::testing::Throws<QuarrowError>(::testing::AllOf(
+                        ::testing::Property(&QuarrowError::kind, kind),
+                        ::testing::Property(&QuarrowError::errorDescription, ::testing::StartsWith(message)))));
+        // The bytes alone fail the same way, naming no file.
+        if (kind == QuarrowError::Kind::damagedFile) {
+            const std::string reason = message.substr(std::string_view("Trip.json is damaged: ").size());
+            EXPECT_THAT([&json = json] { ProjectDocument::decode(json); },
+                        ThrowsMessage<base::DataError>(::testing::StartsWith(reason)));
+        }
+    }
+}
+
+TEST(ProjectDocument, AProjectReadFromItsFileIsTheOneWritten) {
+    const testing::ScratchDirectory dir;
+    const ProjectDocument document = testing::fullDocument();
+    document.write(dir / "Trip.json");
+    EXPECT_EQ(ProjectDocument::read(dir / "Trip.json"), document);
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(ProjectDocument::read(dir / "Trip.json", stop.get_token()), base::CancellationError);
+}
+
+TEST(ProjectDocument, WhatWasLeftOutIsNamedInOneSentence) {
+    struct Case {
+        std::vector<std::string> leftOut;
+        std::optional<std::string> message;
+    };
+    const Case cases[] = {
+        {{}, std::nullopt},
+        {{"the bike"}, "Couldn't read the bike in the project file, so it was left out."},
+        {{"the titles of a.jpg"}, "Couldn't read the titles of a.jpg in the project file, so they were left out."},
+        {{"the bike", "the titles of a.mp4"},
+         "Couldn't read the bike, the titles of a.mp4 in the project file, so they were left out."},
+    };
+    for (const auto& [leftOut, message] : cases) {
+        ProjectDocument document;
+        document.leftOut = leftOut;
+        EXPECT_EQ(document.leftOutMessage(), message) << leftOut.size();
     }
 }
 

@@ -8,7 +8,9 @@
 #include "Platform/Media/VideoFrameReader.h"
 #include "QuarrowKit/Core/QuarrowError.h"
 #include "QuarrowKit/Telemetry/GoProTelemetry.h"
+#include "Support/FixtureCache.h"
 #include "Support/Fixtures.h"
+#include "Support/HostileFiles.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -333,6 +336,53 @@ TEST_F(Rides, LoadingFailsWholeWithoutFilesOrVideo) {
     std::stop_source stop;
     stop.request_stop();
     EXPECT_THROW(Ride::load(threeChapters(), std::nullopt, 0, std::nullopt, stop.get_token()), base::CancellationError);
+}
+
+// Files that damage, a wrong name or malice puts where a camera file should be: each is refused with a reason
+// before it can hang the load (a FIFO), feed it without end (/dev/zero, or a GPX track that is one) or turn
+// into a ride of no length (a photo renamed .mp4). A file of sound says so, for the caller to tell the user
+// what a song must be.
+TEST_F(Rides, FilesThatMakeNoRideAreRefusedWithAReason) {
+    const testing::ScratchDirectory scratch;
+    const auto fifo = testing::makeFifo(scratch / "GX010099.MP4");
+    const auto photo = scratch / "photo.mp4";
+    std::filesystem::copy_file(testing::sharedFixture("photos/Canon_40D.jpg"), photo);
+    const auto song = testing::copyCachedFile(
+        scratch / "song.ogg",
+        "ffmpeg -nostdin -v error -y -f lavfi -i \"sine=frequency=440:sample_rate=48000:duration=2\" "
+        "-c:a libvorbis \"$out\"");
+    const auto hugeTrack = testing::makeSparseFile(scratch / "track.gpx", testing::kSparseBytes);
+    const auto chapter = path("GX010042.MP4");
+    struct Case {
+        const char* what;
+        std::function<void()> load;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a FIFO",
+         [&] {
+             Ride::load({chapter, fifo});
+         },
+         fifo.string() + ": isn't a regular file"},
+        {"a device", [&] { Ride::load({"/dev/zero"}); }, "/dev/zero: isn't a regular file"},
+        {"a photo renamed .mp4", [&] { Ride::load({photo}); }, "photo.mp4: has no video frames to play"},
+        {"a song", [&] { Ride::load({song}); }, "song.ogg has no video track"},
+        {"a GPX track of 2 GB", [&] { Ride::load({chapter}, hugeTrack); },
+         hugeTrack.string() + ": is too large for a GPX track (2 GB; at most 128 MB)"},
+        {"a GPX track that is a device", [&] { Ride::load({chapter}, std::filesystem::path("/dev/zero")); },
+         "/dev/zero: isn't a regular file"},
+    };
+    for (const auto& [what, load, message] : cases) {
+        SCOPED_TRACE(what);
+        EXPECT_THAT(load, ThrowsMessage<std::exception>(::testing::StrEq(message)));
+    }
+    for (const auto& sound : {song, path("sound-only.m4a")}) {
+        SCOPED_TRACE(sound.filename().string());
+        EXPECT_THAT([&] { Ride::load({sound}); },
+                    ::testing::Throws<QuarrowError>(
+                        ::testing::AllOf(::testing::Property(&QuarrowError::kind, QuarrowError::Kind::noVideo),
+                                         ::testing::Property(&QuarrowError::holdsSound, true))));
+    }
 }
 
 TEST_F(Rides, WithExtrasIsANewRideOfTheSameFiles) {
