@@ -68,6 +68,10 @@ void ProjectSession::open(ProjectDocument document, std::optional<Path> url, Don
     // One work bracket for however many opens supersede each other: none of it becomes a step.
     if (!openWorking_) UndoTracker::of(model_).history().beginWork();
     openWorking_ = true;
+    // From here the model holds neither project whole: nothing may be saved over the file it came from.
+    openLeftOut_ = false;
+    model_.setProjectURL(std::nullopt);
+    model_.setSavedSignature(std::nullopt);
 
     model_.setRides({});
     model_.setPhotos({});

@@ -41,16 +41,20 @@ public:
     ProjectDocument makeDocument(bool bookmarks) const;
     /// Replaces the project by the document's: activities, then rides one at a time, then photos (all read
     /// on `longWork`), selection, comparison, look, timelines, bike and file, then marks it saved with the
-    /// file's date. What cannot be read is left out and named in one message. Calls `done` at the end; an
+    /// file's date. From its start until it ends the project has no file and no saved signature, counts as
+    /// not edited and refuses to be saved, so that nothing half read is written over either file.
+    /// What cannot be read is left out and named in one message. Calls `done` at the end; an
     /// open or New Project started meanwhile supersedes it, and it then applies nothing more and never
     /// calls `done`.
     void open(ProjectDocument document, std::optional<Path> url, Done done = {});
     /// Writes the project into the folder named after `url` (".part" then rename) and makes that file the
     /// project's; an older loose file of the open project goes to the Trash. After an open that left
-    /// anything out, the first save keeps the file as opened beside it ("before save") and says so.
-    /// False, with "Couldn't save: …" in `errorMessage`, when the write fails.
+    /// anything out, the first save keeps the file as opened beside it ("before save") and says so; the new
+    /// file is written whole before the old one moves aside. False, with "Couldn't save: …" in
+    /// `errorMessage`, when an open is in progress or the write fails (the file there is then left as it was).
     bool saveProject(const Path& url);
-    /// Save: the save sheet for a project without file, else `saveProject` over its file.
+    /// Save: the save sheet for a project without file, else `saveProject` over its file; while an open is
+    /// in progress, only its refusal.
     void saveCurrent();
     /// Takes the unsaved-changes signature now; `savedAt` = `date`, or now.
     void markSaved(std::optional<base::Date> date);

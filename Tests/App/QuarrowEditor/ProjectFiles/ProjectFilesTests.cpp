@@ -16,6 +16,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -431,6 +434,92 @@ TEST(ProjectFiles, TheFirstSaveAfterAnOpenThatLeftMediaOutKeepsTheFileAsOpened) 
 
     ASSERT_TRUE(ProjectSession::of(fixture.model).saveProject(file));  // only the first save
     EXPECT_FALSE(fs::exists(folder / "Trip" / "Trip (before save 2).json"));
+}
+
+/// Files written by this process may grow to `bytes` at most, as on a disk that is full; a write beyond
+/// fails with EFBIG instead of ending the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        previousSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousSignal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit previous_{};
+    void (*previousSignal_)(int) = SIG_DFL;
+};
+
+TEST(ProjectFiles, AFailedFirstSaveAfterAnOpenThatLeftMediaOutLeavesTheFileWhereItWas) {
+    const quarrow::testing::ScratchDirectory folder;
+    const fs::path file = folder / "Trip" / "Trip.json";
+    ProjectDocument document;
+    document.rides = {rideEntry({cameraFile().string()}), rideEntry({"/card/GX010001.MP4"})};
+    fs::create_directories(file.parent_path());
+    document.write(file);
+    const std::string original = base::readFile(file);
+
+    ModelFixture fixture;
+    openAndWait(fixture.model, readProject(file), file);
+    ASSERT_EQ(fixture.model.rides().size(), 1u);
+    {
+        const FileSizeLimit full(16);
+        EXPECT_FALSE(ProjectSession::of(fixture.model).saveProject(file));
+    }
+    EXPECT_EQ(base::readFile(file), original);
+    EXPECT_FALSE(fs::exists(folder / "Trip" / "Trip (before save).json"));
+    ASSERT_TRUE(fixture.model.errorMessage());
+    EXPECT_THAT(*fixture.model.errorMessage(), StartsWith("Couldn't save: "));
+    EXPECT_THAT(*fixture.model.errorMessage(), HasSubstr("Trip.json\u2069 was left as it was."));
+    for (const auto& entry : fs::directory_iterator(folder / "Trip"))
+        EXPECT_EQ(entry.path().filename(), "Trip.json") << "left behind: " << entry.path();
+
+    // The next save that succeeds still keeps the file as opened.
+    ASSERT_TRUE(ProjectSession::of(fixture.model).saveProject(file));
+    EXPECT_EQ(base::readFile(folder / "Trip" / "Trip (before save).json"), original);
+}
+
+// A save while another project opened once wrote the half-read project over the file it left.
+TEST(ProjectFiles, NothingIsSavedOverTheOldFileOnceAnOpenHasBegun) {
+    const quarrow::testing::ScratchDirectory folder;
+    FilledProject project;
+    auto& model = project.model;
+    auto& session = ProjectSession::of(model);
+    ASSERT_TRUE(session.saveProject(folder / "Trip.json"));
+    const fs::path file = folder / "Trip" / "Trip.json";
+    const std::string saved = base::readFile(file);
+
+    ProjectDocument next;
+    next.rides = {rideEntry({cameraFile().string()})};
+    const fs::path nextFile = folder / "Next" / "Next.json";
+    bool done = false;
+    session.open(next, nextFile, [&] { done = true; });
+    EXPECT_EQ(model.projectURL(), std::nullopt);
+    EXPECT_FALSE(session.isEdited());  // no question to save on quitting or opening another
+    EXPECT_EQ(session.projectStatus(), "Opening…");
+    EXPECT_FALSE(session.saveProject(file));  // the quit question's Save, "Save and Open"
+    ASSERT_TRUE(model.errorMessage());
+    EXPECT_THAT(*model.errorMessage(), HasSubstr("still opening"));
+    model.setErrorMessage(std::nullopt);
+    session.saveCurrent();  // the header's Save, Ctrl+S
+    EXPECT_EQ(model.saveSheet(), std::nullopt);
+    EXPECT_TRUE(model.errorMessage());
+    ASSERT_TRUE(waitFor([&] { return done; }));
+
+    EXPECT_EQ(base::readFile(file), saved);
+    EXPECT_EQ(model.projectURL(), nextFile);
+    EXPECT_FALSE(session.isEdited());
+    EXPECT_TRUE(session.saveProject(nextFile));
+    EXPECT_EQ(base::readFile(file), saved);
 }
 
 // A damaged bike and damaged titles once refused the whole file, or vanished without a word.
