@@ -59,7 +59,7 @@ ProjectSession& ProjectSession::of(const AppModel& model) { return model.part<Pr
 
 bool ProjectSession::saveProject(const Path& url) {
     if (openWorking_) {
-        model_.setErrorMessage("Couldn't save: a project is still opening. Save again once it has opened.");
+        model_.setError("Couldn't save", "Couldn't save: a project is still opening. Save again once it has opened.");
         return false;
     }
     // Saved elsewhere, the project leaves its posts behind: the pending ones are written where they belong.
@@ -89,14 +89,14 @@ bool ProjectSession::saveProject(const Path& url) {
             std::error_code back;
             if (keptAside) std::filesystem::rename(*keptAside, target, back);
             if (!keptAside || !back) throw;
-            model_.setErrorMessage(saveFailure(failure) + " The project as it was is now " +
-                                   isolatedName(keptAside->filename().string()) + ".");
+            model_.setError("Couldn't save", saveFailure(failure) + " The project as it was is now " +
+                                                 isolatedName(keptAside->filename().string()) + ".");
             return false;
         }
     } catch (const std::exception& failure) {
         std::string text = saveFailure(failure);
         if (existed) text += " " + isolatedName(target.filename().string()) + " was left as it was.";
-        model_.setErrorMessage(std::move(text));
+        model_.setError("Couldn't save", std::move(text));
         return false;
     }
     const bool looseOld = standardized(target) != standardized(url) && model_.projectURL() &&
@@ -248,6 +248,7 @@ void ProjectSession::newProject() {
     model_.setPendingImport(std::nullopt);
     model_.setMode(WorkspaceMode::edit);
     openLeftOut_ = false;
+    finishPendingRename();
     auto& history = UndoTracker::of(model_).history();
     if (openWorking_) history.endWork();
     openWorking_ = false;

@@ -26,8 +26,10 @@
 namespace quarrow::app {
 namespace {
 
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using testing::ModelFixture;
+using ::testing::Not;
 using ::testing::StartsWith;
 using testing::waitFor;
 namespace fs = std::filesystem;
@@ -292,6 +294,7 @@ ProjectDocument linkedRideDocument(bool activityGPS) {
 }
 
 TEST(ProjectFiles, OpenReadsEachKindOfDocument) {
+    const quarrow::testing::ScratchDirectory scratch;
     struct Row {
         const char* name;
         std::function<ProjectDocument()> document;
@@ -316,7 +319,36 @@ TEST(ProjectFiles, OpenReadsEachKindOfDocument) {
          [](const AppModel& model) {
              EXPECT_EQ(model.rides().size(), 1u);
              EXPECT_EQ(model.errorMessage(),
-                       "Couldn't open ride.gpx, GX010001.MP4, photo.jpg. Is the SD card or drive connected?");
+                       "Couldn't open \u2068ride.gpx\u2069, \u2068GX010001.MP4\u2069 and "
+                       "\u2068photo.jpg\u2069. Is the SD card or drive connected?");
+         }},
+        {"files that are there but cannot be read say why, and no drive is asked for",
+         [&scratch] {
+             ProjectDocument document;
+             ProjectDocument::ActivityEntry activity;
+             activity.path = (scratch / "untimed.gpx").string();
+             base::writeFileAtomically(activity.path, R"(<?xml version="1.0"?>
+<gpx version="1.1" creator="test"><trk><trkseg>
+<trkpt lat="46.0" lon="14.0"><ele>300</ele></trkpt><trkpt lat="46.001" lon="14.001"><ele>301</ele></trkpt>
+</trkseg></trk></gpx>)");
+             document.activities.push_back(activity);
+             base::writeFileAtomically(scratch / "broken.mp4", "not a video at all");
+             document.rides.push_back(rideEntry({(scratch / "broken.mp4").string()}));
+             ProjectDocument::PhotoEntry photo;
+             photo.path = "/gone/photo.jpg";
+             document.photos.push_back(photo);
+             return document;
+         },
+         {},
+         [](const AppModel& model) {
+             EXPECT_TRUE(model.rides().empty());
+             EXPECT_TRUE(model.activities().empty());
+             const std::string message = model.errorMessage().value_or("");
+             EXPECT_THAT(message, StartsWith("Couldn't open \u2068photo.jpg\u2069. Is the SD card or drive connected? "
+                                             "Couldn't read \u2068untimed.gpx\u2069: "));
+             EXPECT_THAT(message, HasSubstr(". Couldn't read \u2068broken.mp4\u2069: "));
+             EXPECT_THAT(message, Not(HasSubstr("untimed.gpx: "))) << "the library's own copy of the name";
+             EXPECT_THAT(message, EndsWith("."));
          }},
         {"a ride entry without paths is the ride by its place",
          [] {
@@ -327,7 +359,7 @@ TEST(ProjectFiles, OpenReadsEachKindOfDocument) {
          {},
          [](const AppModel& model) {
              EXPECT_EQ(model.rides().size(), 2u);
-             EXPECT_EQ(model.errorMessage(), "Couldn't open ride 3. Is the SD card or drive connected?");
+             EXPECT_EQ(model.errorMessage(), "Couldn't open \u2068ride 3\u2069. Is the SD card or drive connected?");
          }},
         {"three names, an unknown layout: both kept",
          [] {
@@ -552,6 +584,43 @@ TEST(ProjectFiles, ADamagedBikeOrTitlesReadAsAbsentAndTheOpenSaysSo) {
               "file, so they were left out.");
     ASSERT_TRUE(ProjectSession::of(fixture.model).saveProject(file));
     EXPECT_EQ(base::readFile(folder / "Trip" / "Trip (before save).json"), original);
+}
+
+// Numbers from a damaged file once opened as they stood: a ride clip of 1e9…10.5 s, a timeline of 1e12 s,
+// a photo clip of −5 s.
+TEST(ProjectFiles, ClipTimesOutsideTheirSourceAreHeldToItOrLeftOutAndTheOpenSaysSo) {
+    ProjectDocument document;
+    auto ride = rideEntry({cameraFile().string()});
+    ride.clipStart = 1e9;
+    ride.clipEnd = 10.5;
+    auto long_ = rideEntry({cameraFile().string()});
+    long_.clipStart = 0.5;
+    long_.clipEnd = 1e12;
+    document.rides = {ride, long_};
+    ProjectDocument::PhotoEntry photo;
+    photo.path = photoFile().string();
+    document.photos.push_back(photo);
+    document.timeline = {ClipEntry::forRide(0, 0.5, 1e12), ClipEntry::forRide(1, 1.0, 2.0),
+                         ClipEntry::forRide(1, 1e9, 10.5), ClipEntry::forPhoto(0, -5), ClipEntry::forPhoto(0, 3)};
+
+    ModelFixture fixture;
+    auto& model = fixture.model;
+    openAndWait(model, document);
+    ASSERT_EQ(model.rides().size(), 2u);
+    const double duration = model.rides()[0]->ride()->duration();
+    EXPECT_EQ(model.rides()[0]->clipStart(), 0) << "a reversed range keeps the whole ride";
+    EXPECT_EQ(model.rides()[0]->clipEnd(), duration);
+    EXPECT_EQ(model.rides()[1]->clipStart(), 0.5);
+    EXPECT_EQ(model.rides()[1]->clipEnd(), duration);
+    ASSERT_EQ(model.timeline().size(), 3u);
+    EXPECT_EQ(model.timeline()[0].start, 0.5);
+    EXPECT_EQ(model.timeline()[0].end, duration);
+    EXPECT_EQ(model.timeline()[1].start, 1.0);
+    EXPECT_EQ(model.timeline()[1].end, 2.0);
+    EXPECT_EQ(model.timeline()[2].end, 3);
+    EXPECT_EQ(model.errorMessage(),
+              "The project file had clip times outside their videos: 2 clips were shortened "
+              "to fit and 3 clips that ran backwards were left out.");
 }
 
 TEST(ProjectFiles, ASecondOpenSupersedesTheFirst) {
