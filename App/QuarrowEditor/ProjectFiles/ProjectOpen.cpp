@@ -143,6 +143,7 @@ void ProjectSession::open(ProjectDocument document, std::optional<Path> url, Don
     openWorking_ = true;
     // From here the model holds neither project whole: nothing may be saved over the file it came from.
     openLeftOut_ = false;
+    newerVersion_.reset();
     model_.setProjectURL(std::nullopt);
     model_.setSavedSignature(std::nullopt);
     finishPendingRename();
@@ -448,6 +449,7 @@ void ProjectSession::completeOpen(std::shared_ptr<OpenRun> run, std::optional<st
     model_.setSavedSignature(std::move(signature));
     model_.setSavedAt(modified.value_or(base::Date::now()));
     // The first save must not cut down a project opened with part of it missing.
+    if (run->url && document.version > ProjectDocument().version) newerVersion_ = document.version;
     openLeftOut_ = !run->missing.empty() || !run->unread.empty() || !document.leftOut.empty() ||
                    run->shortenedClips > 0 || run->droppedClips > 0;
     std::vector<std::string> sentences;

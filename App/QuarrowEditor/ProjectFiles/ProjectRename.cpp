@@ -79,6 +79,11 @@ void ProjectSession::renameProject(std::string_view requested, std::function<voi
         return finish(saveProject(folder / (newName + ".json")));
     }
     if (projectName() == newName) return finish(true);
+    if (newerVersion_) {
+        // Renaming rewrites the file, which would drop what the newer version keeps.
+        model_.setError("Couldn't rename", newerVersionMessage(*model_.projectURL(), *newerVersion_));
+        return finish(false);
+    }
     if (!RunningWork::of(model_).renderTasks().empty() || model_.copyStatus() || !model_.engineJobs().empty()) {
         model_.setError(
             "Couldn't rename",

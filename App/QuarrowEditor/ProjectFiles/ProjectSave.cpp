@@ -51,6 +51,12 @@ std::string saveFailure(const std::exception& failure) {
 
 }  // namespace
 
+std::string ProjectSession::newerVersionMessage(const Path& file, std::int64_t version) {
+    return isolatedName(file.filename().string()) + " was written by a newer version of Olvara (project format " +
+           std::to_string(version) + "; this version writes " + std::to_string(ProjectDocument().version) +
+           "). Saving over it would drop what this version doesn't know: use Save Project As… to save a copy.";
+}
+
 ProjectSession::ProjectSession(AppModel& model) : model_(model) {}
 
 ProjectSession::~ProjectSession() = default;
@@ -60,6 +66,11 @@ ProjectSession& ProjectSession::of(const AppModel& model) { return model.part<Pr
 bool ProjectSession::saveProject(const Path& url) {
     if (openWorking_) {
         model_.setError("Couldn't save", "Couldn't save: a project is still opening. Save again once it has opened.");
+        return false;
+    }
+    if (newerVersion_ && model_.projectURL() &&
+        standardized(model_.settings().projectFolder(url) / url.filename()) == standardized(*model_.projectURL())) {
+        model_.setError("Couldn't save", newerVersionMessage(*model_.projectURL(), *newerVersion_));
         return false;
     }
     // Saved elsewhere, the project leaves its posts behind: the pending ones are written where they belong.
@@ -112,6 +123,7 @@ bool ProjectSession::saveProject(const Path& url) {
         if (ride->engine()) saveEngine(model_, *ride);
     markSaved(std::nullopt);
     openLeftOut_ = false;
+    newerVersion_.reset();
     std::string text = "Saved " + target.stem().string();
     if (keptAside) text += "; the file as opened is kept as " + keptAside->filename().string();
     model_.showToast(std::move(text));
@@ -248,6 +260,7 @@ void ProjectSession::newProject() {
     model_.setPendingImport(std::nullopt);
     model_.setMode(WorkspaceMode::edit);
     openLeftOut_ = false;
+    newerVersion_.reset();
     finishPendingRename();
     auto& history = UndoTracker::of(model_).history();
     if (openWorking_) history.endWork();

@@ -62,7 +62,9 @@ public:
     /// project's; an older loose file of the open project goes to the Trash. After an open that left
     /// anything out, the first save keeps the file as opened beside it ("before save") and says so; the new
     /// file is written whole before the old one moves aside. False, with "Couldn't save: …" in
-    /// `errorMessage`, when an open is in progress or the write fails (the file there is then left as it was).
+    /// `errorMessage`, when an open is in progress or the write fails (the file there is then left as it was),
+    /// and over the open project's own file when a newer version of the program wrote it (saved elsewhere,
+    /// the project becomes that file).
     bool saveProject(const Path& url);
     /// Save: the save sheet for a project without file, else `saveProject` over its file; while an open is
     /// in progress, only its refusal.
@@ -101,6 +103,8 @@ public:
     static std::vector<Path> exportFiles(const Path& folder);
     /// The Open Recent title: the project's name, with " — " and its folder when another entry has it too.
     static std::string recentTitle(const Path& url, const std::vector<Path>& among);
+    /// The refusal to save over `file`, which a newer version of the program wrote in format `version`.
+    static std::string newerVersionMessage(const Path& file, std::int64_t version);
     /// Why a file could not be read, without its name: the library's reason, else the error's text.
     static std::string readFailure(const std::exception_ptr& error);
     /// The project file's name without its extension; none while never saved.
@@ -137,6 +141,9 @@ private:
     // calls it, as the rename is done on disk.
     std::function<void(bool)> renameDone_;
     bool openLeftOut_ = false;  // the open project left part of its file out
+    // The format version of the open project's file when a newer program wrote it: saved over by this one,
+    // it would lose whatever that program keeps that this one does not know.
+    std::optional<std::int64_t> newerVersion_;
     // `signature()` as of the last change the file holds, and the count of such changes it was taken at;
     // none taken yet, so the first read encodes.
     mutable std::optional<std::string> currentSignature_;

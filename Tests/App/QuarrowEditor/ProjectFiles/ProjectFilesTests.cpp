@@ -623,6 +623,36 @@ TEST(ProjectFiles, ClipTimesOutsideTheirSourceAreHeldToItOrLeftOutAndTheOpenSays
               "to fit and 3 clips that ran backwards were left out.");
 }
 
+// Saved over, a newer version's file once lost every key this version does not know.
+TEST(ProjectFiles, AFileANewerVersionWroteIsNotSavedOverButCanBeSavedAsACopy) {
+    const quarrow::testing::ScratchDirectory folder;
+    const fs::path file = folder / "Trip" / "Trip.json";
+    fs::create_directories(file.parent_path());
+    base::writeFileAtomically(file, R"({"version": 7, "rides": [{"paths": [")" + cameraFile().string() +
+                                        R"("], "lean": [1, 2]}], "weather": "rain"})");
+    const std::string original = base::readFile(file);
+
+    ModelFixture fixture;
+    auto& model = fixture.model;
+    auto& session = ProjectSession::of(model);
+    openAndWait(model, readProject(file), file);
+    ASSERT_EQ(model.rides().size(), 1u);
+    EXPECT_FALSE(session.saveProject(file));
+    EXPECT_EQ(model.errorMessage(),
+              "\u2068Trip.json\u2069 was written by a newer version of Olvara (project "
+              "format 7; this version writes 1). Saving over it would drop what this "
+              "version doesn't know: use Save Project As… to save a copy.");
+    std::optional<bool> renamed;
+    session.renameProject("Alps", [&](bool ok) { renamed = ok; });
+    EXPECT_EQ(renamed, false);
+    EXPECT_EQ(base::readFile(file), original);
+    EXPECT_EQ(model.projectURL(), file);
+
+    ASSERT_TRUE(session.saveProject(folder / "Copy.json"));
+    ASSERT_TRUE(session.saveProject(folder / "Copy.json")) << "the copy is this version's own";
+    EXPECT_EQ(base::readFile(file), original);
+}
+
 TEST(ProjectFiles, ASecondOpenSupersedesTheFirst) {
     ModelFixture fixture;
     ProjectDocument slow;
