@@ -116,8 +116,7 @@ double openFile(AppModel& model, const fs::path& file) {
     std::exception_ptr failure;
     const double start = nowMs();
     startTask(
-        WorkPool::interactiveWork, &model,
-        [file](std::stop_token) { return ProjectDocument::decode(base::readFile(file)); },
+        WorkPool::interactiveWork, &model, [file](std::stop_token stop) { return ProjectDocument::read(file, stop); },
         [&](TaskResult<ProjectDocument> result) {
             if (!result.ok()) {
                 failure = result.error() ? result.error() : std::make_exception_ptr(std::runtime_error("stopped"));

@@ -66,8 +66,9 @@ AppModel::AppModel(Scheduler& scheduler, SettingsStore& store, QObject* parent)
     visibleLanes_ = savedLanes(stored);
     settings_ = std::make_unique<AppSettings>(store_);
     // Preferences are written in the background; one that cannot be is said in the one error alert.
-    store_.setFailureReport(
-        this, [this](const std::string& failure) { setErrorMessage("Couldn't save your settings: " + failure); });
+    store_.setFailureReport(this, [this](const std::string& failure) {
+        setError("Couldn't save", "Couldn't save your settings: " + failure);
+    });
     // From the start: it counts the changes the project file would hold and keeps the items watched.
     part<EditWatch>();
 }

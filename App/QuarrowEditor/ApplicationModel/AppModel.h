@@ -204,7 +204,17 @@ public:
     const std::optional<double>& photosProgress() const { return photosProgress_; }
     void setPhotosProgress(std::optional<double> v) { set(Field::photosProgress, photosProgress_, v); }
     const std::optional<std::string>& errorMessage() const { return errorMessage_; }
-    void setErrorMessage(std::optional<std::string> v) { set(Field::errorMessage, errorMessage_, std::move(v)); }
+    void setErrorMessage(std::optional<std::string> v) {
+        errorTitle_.reset();
+        set(Field::errorMessage, errorMessage_, std::move(v));
+    }
+    /// The alert's title for `errorMessage`, what failed ("Couldn't save"); none from `setErrorMessage`.
+    const std::optional<std::string>& errorTitle() const { return errorTitle_; }
+    /// `errorMessage` with the title it is shown under; the title is in place when the change is told.
+    void setError(std::string title, std::string message) {
+        errorTitle_ = std::move(title);
+        set(Field::errorMessage, errorMessage_, std::optional<std::string>(std::move(message)));
+    }
     const OptionalId& compareAID() const { return compareAID_; }
     void setCompareAID(OptionalId v) { set(Field::compareAID, compareAID_, v); }
     const OptionalId& compareBID() const { return compareBID_; }
@@ -413,6 +423,7 @@ private:
     int photosCopying_ = 0;
     std::optional<double> photosProgress_;
     std::optional<std::string> errorMessage_;
+    std::optional<std::string> errorTitle_;
     OptionalId compareAID_;
     OptionalId compareBID_;
     CompareMode compareMode_ = CompareMode::race;

@@ -67,7 +67,7 @@ void saveEngine(AppModel& model, const RideItem& ride) {
     try {
         base::writeFileAtomically(*url, ride.engine()->encoded());
     } catch (const std::exception& error) {
-        model.setErrorMessage(std::string("Couldn't save the engine reading: ") + error.what());
+        model.setError("Couldn't save", std::string("Couldn't save the engine reading: ") + error.what());
     }
 }
 

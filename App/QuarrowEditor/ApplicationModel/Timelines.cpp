@@ -253,7 +253,7 @@ void TimelineSet::setMusic(const Path& url, bool keepSettings, Done done) {
          done = std::move(done)](TaskResult<MusicBed> result) {
             if (generation == model_.projectGeneration()) {
                 if (result.failed()) {
-                    model_.setErrorMessage(result.errorMessage());
+                    model_.setError("Couldn't use the song", result.errorMessage());
                 } else if (result.ok()) {
                     const MusicBed& song = result.value();
                     const bool beat = song.analysis.hasBeat();

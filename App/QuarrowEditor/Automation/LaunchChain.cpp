@@ -176,8 +176,9 @@ std::optional<fs::path> LaunchChain::newProjectFile(const Run& run) {
     // made is saved over again, as every run that starts when the window shows again does.
     std::error_code ignored;
     if (!madeProjects_.contains(file) && fs::exists(fs::symlink_status(file, ignored))) {
-        model_.setErrorMessage("There's already a project called \u201c" + isolatedName(safe) + "\u201d in " +
-                               homeAbbreviated(folder) + ". Pick another name.");
+        model_.setError("Couldn't make the project", "There's already a project called \u201c" + isolatedName(safe) +
+                                                         "\u201d in " + homeAbbreviated(folder) +
+                                                         ". Pick another name.");
         return std::nullopt;
     }
     return file;

@@ -73,9 +73,10 @@ void MediaLibrary::askToCopyMedia() {
     } else if (!summary.missing.empty()) {
         std::string names;
         for (const auto& file : summary.missing) names += (names.empty() ? "" : ", ") + file.filename().string();
-        model_.setErrorMessage("Couldn't find " + names + ". Connect the card or drive they're on, then try again.");
+        model_.setError("Couldn't copy",
+                        "Couldn't find " + names + ". Connect the card or drive they're on, then try again.");
     } else {
-        model_.setErrorMessage("Everything this project uses is already in its folder.");
+        model_.setError("Nothing to copy", "Everything this project uses is already in its folder.");
     }
 }
 

@@ -117,7 +117,7 @@ void MediaLibrary::importDrop(std::vector<DropItem> items, Done done) {
     if (run->media.empty()) {
         // Reported only when nothing of the drop could be used.
         if (run->urls.empty() && others)
-            model_.setErrorMessage("Olvara can import videos, photos, GPX tracks and songs.");
+            model_.setError("Couldn't import", "Olvara can import videos, photos, GPX tracks and songs.");
         return finish();
     }
     model_.setPhotosCopying(model_.photosCopying() + static_cast<int>(run->media.size()));
@@ -133,7 +133,7 @@ void MediaLibrary::importDrop(std::vector<DropItem> items, Done done) {
                 if (result.ok())
                     run->urls.push_back(result.value());
                 else if (result.failed())
-                    model_.setErrorMessage("Couldn't get what was dropped: " + result.errorMessage());
+                    model_.setError("Couldn't import", "Couldn't get what was dropped: " + result.errorMessage());
                 model_.setPhotosCopying(model_.photosCopying() - 1);
                 (*keepStep)();
             });

@@ -12,10 +12,13 @@
 #include "ApplicationModel/TimelineSet.h"
 #include "ApplicationModel/UndoTracker.h"
 #include "Platform/Foundation/Utf8.h"
+#include "ProjectFiles/ProjectSession.h"
 #include "QuarrowKit/Activity/ActivityFile.h"
 #include "QuarrowKit/Audio/MusicBed.h"
+#include "QuarrowKit/Core/QuarrowError.h"
 #include "QuarrowKit/Project/Photo.h"
 #include "QuarrowKit/Project/Ride.h"
+#include "Support/MessageText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,6 +61,24 @@ MediaLibrary::MediaLibrary(AppModel& model) : model_(model) {}
 
 MediaLibrary::~MediaLibrary() = default;
 
+namespace {
+
+/// "Couldn't import <name>: <why>." A file of sound alone says which kinds a song may be.
+std::string importFailure(const std::filesystem::path& url, const std::exception_ptr& error) {
+    std::string reason = ProjectSession::readFailure(error);
+    try {
+        std::rethrow_exception(error);
+    } catch (const QuarrowError& failure) {
+        if (failure.kind() == QuarrowError::Kind::noVideo && failure.holdsSound())
+            reason = "it has no video, and it " + MusicBed::notASong(url).reason();
+    } catch (...) {
+    }
+    const std::string name = url.filename().empty() ? std::string("a file") : isolatedName(url.filename().string());
+    return "Couldn't import " + name + ": " + reason + (reason.ends_with('.') ? "" : ".");
+}
+
+}  // namespace
+
 MediaLibrary& MediaLibrary::of(const AppModel& model) { return model.part<MediaLibrary>(); }
 
 struct MediaLibrary::ImportRun {
@@ -86,9 +107,10 @@ std::vector<MediaLibrary::Path> MediaLibrary::storableOnly(std::vector<Path> url
         }
     }
     if (!refused.empty()) {
-        model_.setErrorMessage("Couldn't import " + refused +
-                               ": a project can only hold files whose name and folders are UTF-8 text. Rename them and "
-                               "import them again.");
+        model_.setError("Couldn't import",
+                        "Couldn't import " + refused +
+                            ": a project can only hold files whose name and folders are UTF-8 text. Rename them and "
+                            "import them again.");
     }
     return kept;
 }
@@ -211,7 +233,7 @@ void MediaLibrary::importPhotos(std::shared_ptr<ImportRun> run, std::vector<Path
             if (!failed.empty()) {
                 std::string names;
                 for (const auto& name : failed) names += (names.empty() ? "" : ", ") + name;
-                model_.setErrorMessage("Couldn't read " + names + " as a photo.");
+                model_.setError("Couldn't import", "Couldn't read " + names + " as a photo.");
             }
             importStep(std::move(run), ImportRun::activityStep);
         });
@@ -231,8 +253,8 @@ void MediaLibrary::loadNextGroup(std::shared_ptr<ImportRun> run) {
         [this, run, group](TaskResult<std::pair<std::shared_ptr<const Ride>, double>> result) mutable {
             if (run->generation == model_.projectGeneration()) {
                 if (result.failed()) {
-                    const std::string name = group.empty() ? "file" : group.front().filename().string();
-                    model_.setErrorMessage(name + ": " + result.errorMessage());
+                    model_.setError("Couldn't import",
+                                    importFailure(group.empty() ? Path() : group.front(), result.error()));
                 } else if (result.ok()) {
                     auto item = std::make_shared<RideItem>(result.value().first, result.value().second);
                     run->added.push_back(item);
@@ -292,7 +314,7 @@ void MediaLibrary::importNextActivity(std::shared_ptr<ActivityRun> run) {
         model_.setImporting(model_.importing() + 1);
         startTask(
             WorkPool::longWork, &model_,
-            [url](std::stop_token) { return std::make_shared<const Activity>(ActivityFile::load(url)); },
+            [url](std::stop_token stop) { return std::make_shared<const Activity>(ActivityFile::load(url, stop)); },
             [this, run, url](TaskResult<std::shared_ptr<const Activity>> result) mutable {
                 if (run->generation == model_.projectGeneration()) {
                     if (result.ok()) {
@@ -301,7 +323,7 @@ void MediaLibrary::importNextActivity(std::shared_ptr<ActivityRun> run) {
                         model_.setActivities(std::move(list));
                         run->added = true;
                     } else if (result.failed()) {
-                        model_.setErrorMessage(url.filename().string() + ": " + result.errorMessage());
+                        model_.setError("Couldn't import", importFailure(url, result.error()));
                     }
                 }
                 model_.setImporting(std::max(0, model_.importing() - 1));

@@ -165,7 +165,7 @@ void MediaLibrary::copyIntoProject(std::vector<Path> urls, bool all,
                 return std::optional<std::vector<Path>>();
             } catch (const std::exception& error) {
                 const std::string message = "Couldn't copy " + name + " (" + error.what() + "); using it where it is.";
-                post([message](AppModel& m) { m.setErrorMessage(message); });
+                post([message](AppModel& m) { m.setError("Couldn't copy", message); });
                 result->push_back(urls[i]);
             }
             bytesDone += sizes[i];
@@ -179,7 +179,8 @@ void MediaLibrary::copyIntoProject(std::vector<Path> urls, bool all,
                             model_.setCopyStatus(std::nullopt);
                             std::optional<std::vector<Path>> result;
                             if (r.ok()) result = std::move(r.value());
-                            if (r.failed()) model_.setErrorMessage("Couldn't copy the media: " + r.errorMessage());
+                            if (r.failed())
+                                model_.setError("Couldn't copy", "Couldn't copy the media: " + r.errorMessage());
                             if (!result) model_.showToast("Import stopped");
                             if (done) done(std::move(result));
                         });

@@ -79,7 +79,7 @@ void MediaLibrary::importFromPhotos(std::vector<Path> picked, Done done) {
                 if (result.ok())
                     run->kept.push_back(result.value());
                 else if (result.failed())
-                    model_.setErrorMessage("Couldn't get that from Photos: " + result.errorMessage());
+                    model_.setError("Couldn't import", "Couldn't get that from Photos: " + result.errorMessage());
                 model_.setPhotosCopying(model_.photosCopying() - 1);
                 (*keepStep)();
             });

@@ -11,13 +11,16 @@
 #include "ApplicationModel/UndoTracker.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Cancellation.h"
+#include "Platform/Foundation/Errors.h"
 #include "Platform/Foundation/StoredEnum.h"
 #include "ProjectFiles/MediaLibrary.h"
 #include "QuarrowKit/Activity/ActivityFile.h"
+#include "QuarrowKit/Core/QuarrowError.h"
 #include "QuarrowKit/Engine/EngineAnalysis.h"
 #include "QuarrowKit/Project/Photo.h"
 #include "QuarrowKit/Project/Ride.h"
 #include "QuarrowKit/Rides/Analysis/ActivityAligner.h"
+#include "Support/MessageText.h"
 
 #include <QFileInfo>
 
@@ -35,26 +38,96 @@ struct ProjectSession::OpenRun {
     std::map<std::size_t, std::shared_ptr<ActivityItem>> activities;
     std::map<std::size_t, Id> rideIDs;
     std::map<std::size_t, Id> photoIDs;
-    std::vector<std::string> missing;
+    std::vector<std::string> missing;  // files that are not there
+    std::vector<UnreadFile> unread;    // files that are there but could not be read
+    std::size_t shortenedClips = 0;    // clip times held to their source's length
+    std::size_t droppedClips = 0;      // clips running backwards, left out
     std::size_t nextRide = 0;
     Done done;
 };
 
 namespace {
 
-std::string fileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+std::string fileName(const std::filesystem::path& path) { return path.filename().string(); }
 
-struct LoadedActivity {
-    std::size_t index;
-    std::shared_ptr<const Activity> activity;
+/// Why an item of the project did not load: a file of it that is not there, else the first file and why
+/// it could not be read. Looks at the disk, so it runs on the worker that loaded.
+struct LoadFailure {
+    bool missing = false;
+    UnreadFile file;
 };
 
-struct LoadedPhoto {
-    std::size_t index;
-    std::shared_ptr<const Photo> photo;
+LoadFailure failureOf(const std::vector<std::filesystem::path>& files, const std::exception_ptr& error) {
+    for (const auto& file : files) {
+        std::error_code code;
+        if (!std::filesystem::exists(file, code)) return {true, {fileName(file), {}}};
+    }
+    return {false, {files.empty() ? std::string() : fileName(files.front()), ProjectSession::readFailure(error)}};
+}
+
+/// Each file loaded, or why it did not.
+template <typename Item>
+struct Loads {
+    std::vector<std::shared_ptr<const Item>> items;
+    std::vector<LoadFailure> failures;
 };
+
+template <typename Item, typename Load>
+Loads<Item> loadEach(const std::vector<std::filesystem::path>& paths, std::stop_token stop, Load load) {
+    Loads<Item> loads;
+    for (const auto& path : paths) {
+        base::throwIfStopped(stop);
+        try {
+            loads.items.push_back(load(path));
+            loads.failures.emplace_back();
+        } catch (const base::CancellationError&) {
+            throw;
+        } catch (...) {
+            loads.items.push_back(nullptr);
+            loads.failures.push_back(failureOf({path}, std::current_exception()));
+        }
+    }
+    return loads;
+}
+
+std::string clips(std::size_t count) { return count == 1 ? "1 clip" : std::to_string(count) + " clips"; }
+
+/// One sentence on clip times a damaged file held: "The project file had clip times outside their videos:
+/// 2 clips were shortened to fit and 1 clip that ran backwards was left out."
+std::optional<std::string> mendedClipsMessage(std::size_t shortened, std::size_t dropped) {
+    if (shortened == 0 && dropped == 0) return std::nullopt;
+    std::vector<std::string> parts;
+    if (shortened) parts.push_back(clips(shortened) + (shortened == 1 ? " was" : " were") + " shortened to fit");
+    if (dropped)
+        parts.push_back(clips(dropped) + (dropped == 1 ? " that ran backwards was" : " that ran backwards were") +
+                        " left out");
+    return "The project file had clip times outside their videos: " + joinedNames(parts) + ".";
+}
+
+void note(const LoadFailure& failure, std::vector<std::string>& missing, std::vector<UnreadFile>& unread) {
+    if (failure.missing)
+        missing.push_back(failure.file.name);
+    else
+        unread.push_back(failure.file);
+}
 
 }  // namespace
+
+std::string ProjectSession::readFailure(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const QuarrowError& failure) {
+        // The library's message starts with the file's name, which the sentence around it already gives.
+        if (failure.kind() == QuarrowError::Kind::noVideo) return "it holds no video";
+        return failure.reason().empty() ? failure.what() : failure.reason();
+    } catch (const base::FileError& failure) {
+        return failure.reason();
+    } catch (const std::exception& failure) {
+        return failure.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
 
 void ProjectSession::open(ProjectDocument document, std::optional<Path> url, Done done) {
     // A post edited in the last moment is written into the project it belongs to, before that one goes.
@@ -68,6 +141,12 @@ void ProjectSession::open(ProjectDocument document, std::optional<Path> url, Don
     // One work bracket for however many opens supersede each other: none of it becomes a step.
     if (!openWorking_) UndoTracker::of(model_).history().beginWork();
     openWorking_ = true;
+    // From here the model holds neither project whole: nothing may be saved over the file it came from.
+    openLeftOut_ = false;
+    newerVersion_.reset();
+    model_.setProjectURL(std::nullopt);
+    model_.setSavedSignature(std::nullopt);
+    finishPendingRename();
 
     model_.setRides({});
     model_.setPhotos({});
@@ -85,27 +164,22 @@ void ProjectSession::open(ProjectDocument document, std::optional<Path> url, Don
     startTask(
         WorkPool::longWork, &model_,
         [paths](std::stop_token stop) {
-            std::vector<std::shared_ptr<const Activity>> loaded;
-            for (const auto& path : paths) {
-                base::throwIfStopped(stop);
-                try {
-                    loaded.push_back(std::make_shared<const Activity>(ActivityFile::load(path)));
-                } catch (const base::CancellationError&) {
-                    throw;
-                } catch (...) {
-                    loaded.push_back(nullptr);
-                }
-            }
-            return loaded;
+            return loadEach<Activity>(paths, stop, [&stop](const Path& path) {
+                return std::make_shared<const Activity>(ActivityFile::load(path, stop));
+            });
         },
-        [this, run](TaskResult<std::vector<std::shared_ptr<const Activity>>> result) {
+        [this, run](TaskResult<Loads<Activity>> result) {
             if (run->generation != model_.projectGeneration()) return;
-            std::vector<std::shared_ptr<const Activity>> loaded;
-            if (result.ok()) loaded = std::move(result.value());
+            Loads<Activity> loads;
+            if (result.ok()) loads = std::move(result.value());
+            const auto& loaded = loads.items;
             const auto& entries = run->document.activities;
             for (std::size_t i = 0; i < entries.size(); ++i) {
                 if (i >= loaded.size() || !loaded[i]) {
-                    run->missing.push_back(fileName(entries[i].path));
+                    if (i < loads.failures.size())
+                        note(loads.failures[i], run->missing, run->unread);
+                    else
+                        run->missing.push_back(fileName(entries[i].url()));
                     continue;
                 }
                 auto item =
@@ -143,13 +217,23 @@ void ProjectSession::openNextRide(std::shared_ptr<OpenRun> run) {
         std::shared_ptr<const Ride> ride;
         double share = 0;
         std::shared_ptr<const Ride> onActivityGPS;
+        std::optional<LoadFailure> failure;
     };
     startTask(
         WorkPool::longWork, &model_,
         [urls = entry.urls(), gpx, offset = entry.gpxOffset, linked, linkOffset,
          activityGPS = entry.activityGPS.value_or(false)](std::stop_token stop) {
             Loaded loaded;
-            loaded.ride = Ride::load(urls, gpx, offset, std::nullopt, stop);
+            try {
+                loaded.ride = Ride::load(urls, gpx, offset, std::nullopt, stop);
+            } catch (const base::CancellationError&) {
+                throw;
+            } catch (...) {
+                auto files = urls;
+                if (gpx) files.push_back(*gpx);
+                loaded.failure = failureOf(files, std::current_exception());
+                return loaded;
+            }
             loaded.share = RideItem::gpsShareOf(*loaded.ride);
             if (linked && (activityGPS || !loaded.ride->series()->isValid())) {
                 loaded.onActivityGPS = withGPS(*loaded.ride, *linked, linkOffset);
@@ -160,16 +244,33 @@ void ProjectSession::openNextRide(std::shared_ptr<OpenRun> run) {
             model_.setImporting(std::max(0, model_.importing() - 1));
             if (run->generation != model_.projectGeneration()) return;
             const auto& entry = run->document.rides[index];
-            if (!result.ok()) {
-                run->missing.push_back(entry.paths.empty() ? "ride " + std::to_string(index + 1)
-                                                           : fileName(entry.paths.front()));
+            if (!result.ok() || result.value().failure) {
+                if (entry.paths.empty())
+                    run->missing.push_back("ride " + std::to_string(index + 1));
+                else if (result.ok())
+                    note(*result.value().failure, run->missing, run->unread);
+                else
+                    run->unread.push_back({fileName(entry.urls().front()), result.errorMessage()});
                 openNextRide(run);
                 return;
             }
             Loaded loaded = std::move(result.value());
             auto item = std::make_shared<RideItem>(loaded.ride, loaded.share);
-            // An out point before the in point names no range: the whole ride stays the clip.
-            if (const auto range = entry.clipRange()) item->setClip(range->lower, range->upper);
+            // An out point before the in point names no range: the whole ride stays the clip. Times from a
+            // damaged file are held to the ride's length.
+            if (const auto range = entry.clipRange()) {
+                const double duration = loaded.ride->duration();
+                const double lower = std::clamp(range->lower, 0.0, duration);
+                const double upper = std::clamp(range->upper, 0.0, duration);
+                if (upper > lower) {
+                    if (lower != range->lower || upper != range->upper) ++run->shortenedClips;
+                    item->setClip(lower, upper);
+                } else {
+                    ++run->droppedClips;
+                }
+            } else if (entry.clipStart && entry.clipEnd) {
+                ++run->droppedClips;
+            }
             if (entry.framings) item->setFramings(*entry.framings);
             if (entry.adjust) item->setAdjust(*entry.adjust);
             item->setClockCorrection(entry.clockCorrection.value_or(0));
@@ -198,29 +299,22 @@ void ProjectSession::openPhotos(std::shared_ptr<OpenRun> run) {
     startTask(
         WorkPool::longWork, &model_,
         [paths](std::stop_token stop) {
-            std::vector<std::shared_ptr<const Photo>> loaded;
-            for (const auto& path : paths) {
-                base::throwIfStopped(stop);
-                try {
-                    loaded.push_back(Photo::load(path));
-                } catch (const base::CancellationError&) {
-                    throw;
-                } catch (...) {
-                    loaded.push_back(nullptr);
-                }
-            }
-            return loaded;
+            return loadEach<Photo>(paths, stop, [](const Path& path) { return Photo::load(path); });
         },
-        [this, run](TaskResult<std::vector<std::shared_ptr<const Photo>>> result) {
+        [this, run](TaskResult<Loads<Photo>> result) {
             if (run->generation != model_.projectGeneration()) return;
-            std::vector<std::shared_ptr<const Photo>> loaded;
-            if (result.ok()) loaded = std::move(result.value());
+            Loads<Photo> loads;
+            if (result.ok()) loads = std::move(result.value());
+            const auto& loaded = loads.items;
             const auto& entries = run->document.photos;
             // Added in one change: the views redraw their lists once, not once per photo.
             auto items = model_.photos();
             for (std::size_t i = 0; i < entries.size(); ++i) {
                 if (i >= loaded.size() || !loaded[i]) {
-                    run->missing.push_back(fileName(entries[i].path));
+                    if (i < loads.failures.size())
+                        note(loads.failures[i], run->missing, run->unread);
+                    else
+                        run->missing.push_back(fileName(entries[i].url()));
                     continue;
                 }
                 auto item = std::make_shared<PhotoItem>(loaded[i]);
@@ -267,6 +361,9 @@ void ProjectSession::finishOpen(std::shared_ptr<OpenRun> run) {
     openTimelines(run->document, run->rideIDs, run->photoIDs, [this, run](OpenedTimelines opened) {
         if (run->generation != model_.projectGeneration()) return;
         for (auto& name : opened.missingSongs) run->missing.push_back(std::move(name));
+        for (auto& song : opened.unreadSongs) run->unread.push_back(std::move(song));
+        run->shortenedClips += opened.shortenedClips;
+        run->droppedClips += opened.droppedClips;
         model_.setTimelines(std::move(opened.timelines));
         const auto& document = run->document;
         auto shown = std::find_if(model_.timelines().begin(), model_.timelines().end(),
@@ -305,7 +402,7 @@ void ProjectSession::openEngineReadings(std::shared_ptr<OpenRun> run) {
                     std::error_code error;
                     if (!std::filesystem::is_regular_file(file, error)) continue;
                     try {
-                        auto reading = EngineAnalysis::decoded(base::readFile(file));
+                        auto reading = EngineAnalysis::read(file, stop);
                         // A reading of another ride (cards repeat names) is passed over, as is a damaged file.
                         if (!reading.matches(entry.urls, entry.duration)) continue;
                         found.emplace_back(entry.ride, std::make_shared<const EngineAnalysis>(std::move(reading)));
@@ -352,19 +449,22 @@ void ProjectSession::completeOpen(std::shared_ptr<OpenRun> run, std::optional<st
     model_.setSavedSignature(std::move(signature));
     model_.setSavedAt(modified.value_or(base::Date::now()));
     // The first save must not cut down a project opened with part of it missing.
-    openLeftOut_ = !run->missing.empty() || !document.leftOut.empty();
-    const auto joined = [](const std::vector<std::string>& names) {
-        std::string text;
-        for (std::size_t i = 0; i < names.size(); ++i) text += (i ? ", " : "") + names[i];
-        return text;
-    };
+    if (run->url && document.version > ProjectDocument().version) newerVersion_ = document.version;
+    openLeftOut_ = !run->missing.empty() || !run->unread.empty() || !document.leftOut.empty() ||
+                   run->shortenedClips > 0 || run->droppedClips > 0;
+    std::vector<std::string> sentences;
+    std::vector<std::string> missing;
+    for (const auto& name : run->missing) missing.push_back(isolatedName(name));
+    if (const auto names = joinedNames(missing); !names.empty())
+        sentences.push_back("Couldn't open " + names + ". Is the SD card or drive connected?");
+    for (const auto& file : run->unread)
+        sentences.push_back("Couldn't read " + (file.name.empty() ? std::string("a file") : isolatedName(file.name)) +
+                            ": " + file.reason + (file.reason.ends_with('.') ? "" : "."));
+    if (const auto leftOut = document.leftOutMessage()) sentences.push_back(*leftOut);
+    if (const auto mended = mendedClipsMessage(run->shortenedClips, run->droppedClips)) sentences.push_back(*mended);
     std::string message;
-    if (!run->missing.empty())
-        message = "Couldn't open " + joined(run->missing) + ". Is the SD card or drive connected?";
-    if (!document.leftOut.empty())
-        message += (message.empty() ? "" : " ") + std::string("Couldn't read ") + joined(document.leftOut) +
-                   " in the project file, so they were left out.";
-    if (!message.empty()) model_.setErrorMessage(std::move(message));
+    for (const auto& sentence : sentences) message += (message.empty() ? "" : " ") + sentence;
+    if (!message.empty()) model_.setError(run->missing.empty() ? "Couldn't read" : "Couldn't open", std::move(message));
     openWorking_ = false;
     UndoTracker::of(model_).history().endWork();
     UndoTracker::of(model_).history().reset();

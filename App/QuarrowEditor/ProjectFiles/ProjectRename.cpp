@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace quarrow::app {
 
@@ -70,15 +71,22 @@ void ProjectSession::renameProject(std::string_view requested, std::function<voi
     if (!model_.projectURL()) {
         const Path folder = model_.settings().projectsFolder() / newName;
         if (somethingAt(folder)) {
-            model_.setErrorMessage("There's already a project or folder called “" + newName + "” in " +
-                                   homeAbbreviated(model_.settings().projectsFolder()) + ". Pick another name.");
+            model_.setError("Couldn't rename", "There's already a project or folder called “" + newName + "” in " +
+                                                   homeAbbreviated(model_.settings().projectsFolder()) +
+                                                   ". Pick another name.");
             return finish(false);
         }
         return finish(saveProject(folder / (newName + ".json")));
     }
     if (projectName() == newName) return finish(true);
+    if (newerVersion_) {
+        // Renaming rewrites the file, which would drop what the newer version keeps.
+        model_.setError("Couldn't rename", newerVersionMessage(*model_.projectURL(), *newerVersion_));
+        return finish(false);
+    }
     if (!RunningWork::of(model_).renderTasks().empty() || model_.copyStatus() || !model_.engineJobs().empty()) {
-        model_.setErrorMessage(
+        model_.setError(
+            "Couldn't rename",
             "Wait until the video has rendered, the media is copied and the engine sound is read, then rename the "
             "project.");
         return finish(false);
@@ -89,8 +97,8 @@ void ProjectSession::renameProject(std::string_view requested, std::function<voi
     const Path newFile = newFolder / (newName + ".json");
     const bool caseOnly = lowered(standardized(newFolder).string()) == lowered(standardized(oldFolder).string());
     if (!caseOnly && somethingAt(newFolder)) {
-        model_.setErrorMessage("There's already a folder called “" + newName + "” in " + homeAbbreviated(parent) +
-                               ". Pick another name.");
+        model_.setError("Couldn't rename", "There's already a folder called “" + newName + "” in " +
+                                               homeAbbreviated(parent) + ". Pick another name.");
         return finish(false);
     }
     // TODO(step 12, publish workspace): write the pending post saves now, into the folder about to move.
@@ -110,7 +118,9 @@ void ProjectSession::renameProject(std::string_view requested, std::function<voi
     const bool fileInFolder = standardized(projectFile.parent_path()) == standardized(oldFolder);
     const Path fileToRename = fileInFolder ? newFolder / projectFile.filename() : projectFile;
 
+    const ProjectDocument relocated = document.relocating(moves);
     bool folderMoved = false;
+    bool fileMoved = false;
     try {
         if (somethingAt(oldFolder)) {
             rename(oldFolder, newFolder);
@@ -118,20 +128,31 @@ void ProjectSession::renameProject(std::string_view requested, std::function<voi
         } else {
             std::filesystem::create_directories(newFolder);
         }
-        if (somethingAt(fileToRename) && standardized(fileToRename) != standardized(newFile))
+        if (somethingAt(fileToRename) && standardized(fileToRename) != standardized(newFile)) {
             rename(fileToRename, newFile);
+            fileMoved = true;
+        }
+        // The file names the media where they now are before anything else happens: a crash, or an open
+        // that overtakes the reopen below, leaves a project that opens whole.
+        if (!moves.empty()) relocated.write(newFile);
     } catch (const std::exception& failure) {
         // A folder that moved without its file would leave the project pointing at nothing: move it back.
+        if (fileMoved) {
+            try {
+                rename(newFile, fileToRename);
+            } catch (const std::exception&) {
+            }
+        }
         if (folderMoved) {
             try {
                 rename(newFolder, oldFolder);
             } catch (const std::exception&) {
-                model_.setErrorMessage("Couldn't rename the project: " + std::string(failure.what()) +
-                                       ". Its folder is now " + homeAbbreviated(newFolder) + ".");
+                model_.setError("Couldn't rename", "Couldn't rename the project: " + std::string(failure.what()) +
+                                                       ". Its folder is now " + homeAbbreviated(newFolder) + ".");
                 return finish(false);
             }
         }
-        model_.setErrorMessage("Couldn't rename the project: " + std::string(failure.what()));
+        model_.setError("Couldn't rename", "Couldn't rename the project: " + std::string(failure.what()));
         return finish(false);
     }
 
@@ -148,7 +169,17 @@ void ProjectSession::renameProject(std::string_view requested, std::function<voi
         save();
         return;
     }
-    reopen(document.relocating(moves), newFile, save);
+    // The file is written: the reopen only brings the model to it. An open or New Project that overtakes
+    // it ends the rename, which is done on disk.
+    reopen(relocated, newFile, [this, newName] {
+        model_.showToast("Renamed to " + newName);
+        finishPendingRename();
+    });
+    renameDone_ = std::move(done);
+}
+
+void ProjectSession::finishPendingRename() {
+    if (auto finish = std::exchange(renameDone_, {})) finish(true);
 }
 
 void ProjectSession::reopen(ProjectDocument document, const Path& url, Done done) {

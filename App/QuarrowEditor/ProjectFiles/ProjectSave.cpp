@@ -10,18 +10,52 @@
 #include "ApplicationModel/RunningWork.h"
 #include "ApplicationModel/UndoTracker.h"
 #include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/Errors.h"
 #include "Platform/Foundation/Json.h"
 #include "QuarrowKit/Project/Photo.h"
 #include "QuarrowKit/Project/Ride.h"
 #include "Support/BackgroundTask.h"
+#include "Support/MessageText.h"
 
 #include <QFile>
 #include <QFileInfo>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 
 namespace quarrow::app {
+
+namespace {
+
+void writeAll(base::PartFile& part, std::string_view bytes) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(part.descriptor(), bytes.data() + written, bytes.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw base::FileError(part.partPath(), std::string("cannot write: ") + std::strerror(errno));
+        }
+        written += static_cast<std::size_t>(n);
+    }
+}
+
+/// The cause, without the part file's made-up name.
+std::string saveFailure(const std::exception& failure) {
+    const auto* file = dynamic_cast<const base::FileError*>(&failure);
+    return "Couldn't save: " + (file ? file->reason() : std::string(failure.what())) + ".";
+}
+
+}  // namespace
+
+std::string ProjectSession::newerVersionMessage(const Path& file, std::int64_t version) {
+    return isolatedName(file.filename().string()) + " was written by a newer version of Olvara (project format " +
+           std::to_string(version) + "; this version writes " + std::to_string(ProjectDocument().version) +
+           "). Saving over it would drop what this version doesn't know: use Save Project As… to save a copy.";
+}
 
 ProjectSession::ProjectSession(AppModel& model) : model_(model) {}
 
@@ -30,6 +64,15 @@ ProjectSession::~ProjectSession() = default;
 ProjectSession& ProjectSession::of(const AppModel& model) { return model.part<ProjectSession>(); }
 
 bool ProjectSession::saveProject(const Path& url) {
+    if (openWorking_) {
+        model_.setError("Couldn't save", "Couldn't save: a project is still opening. Save again once it has opened.");
+        return false;
+    }
+    if (newerVersion_ && model_.projectURL() &&
+        standardized(model_.settings().projectFolder(url) / url.filename()) == standardized(*model_.projectURL())) {
+        model_.setError("Couldn't save", newerVersionMessage(*model_.projectURL(), *newerVersion_));
+        return false;
+    }
     // Saved elsewhere, the project leaves its posts behind: the pending ones are written where they belong.
     if (url != model_.projectURL()) RunningWork::of(model_).savePendingPosts();
     const Path folder = model_.settings().projectFolder(url);
@@ -40,16 +83,31 @@ bool ProjectSession::saveProject(const Path& url) {
         // The write below fails and says why.
     }
     std::optional<Path> keptAside;
+    std::error_code existsError;
+    const bool existed = std::filesystem::exists(target, existsError);
     try {
         const ProjectDocument document = makeDocument(true);
         const std::string bytes = document.encoded();
+        // The new file is whole on disk before the old one moves: a full disk leaves the old one in place.
+        base::PartFile part(target);
+        writeAll(part, bytes);
         // A project opened with part of its media or entries missing holds less than its file: the file as
         // it was is kept beside the new one instead of being cut down in silence.
-        std::error_code error;
-        if (openLeftOut_ && std::filesystem::exists(target, error)) keptAside = base::moveAside(target, "before save");
-        base::writeFileAtomically(target, bytes);
+        if (openLeftOut_ && existed) keptAside = base::moveAside(target, "before save");
+        try {
+            part.commit();
+        } catch (const std::exception& failure) {
+            std::error_code back;
+            if (keptAside) std::filesystem::rename(*keptAside, target, back);
+            if (!keptAside || !back) throw;
+            model_.setError("Couldn't save", saveFailure(failure) + " The project as it was is now " +
+                                                 isolatedName(keptAside->filename().string()) + ".");
+            return false;
+        }
     } catch (const std::exception& failure) {
-        model_.setErrorMessage("Couldn't save: " + std::string(failure.what()));
+        std::string text = saveFailure(failure);
+        if (existed) text += " " + isolatedName(target.filename().string()) + " was left as it was.";
+        model_.setError("Couldn't save", std::move(text));
         return false;
     }
     const bool looseOld = standardized(target) != standardized(url) && model_.projectURL() &&
@@ -65,6 +123,7 @@ bool ProjectSession::saveProject(const Path& url) {
         if (ride->engine()) saveEngine(model_, *ride);
     markSaved(std::nullopt);
     openLeftOut_ = false;
+    newerVersion_.reset();
     std::string text = "Saved " + target.stem().string();
     if (keptAside) text += "; the file as opened is kept as " + keptAside->filename().string();
     model_.showToast(std::move(text));
@@ -72,11 +131,12 @@ bool ProjectSession::saveProject(const Path& url) {
 }
 
 void ProjectSession::saveCurrent() {
-    if (!model_.projectURL()) {
+    if (!model_.projectURL() && !openWorking_) {
         model_.setSaveSheet(SaveSheetRequest::save());
         return;
     }
-    saveProject(*model_.projectURL());
+    // While a project opens the save only says why it waits.
+    saveProject(model_.projectURL().value_or(Path()));
 }
 
 std::optional<std::string> ProjectSession::signature() const { return signatureOf(signatureDocument()); }
@@ -105,6 +165,8 @@ void ProjectSession::markSaved(std::optional<base::Date> date) {
 }
 
 bool ProjectSession::isEdited() const {
+    // A project half read holds no edit of anyone's; the question to save it would write it cut down.
+    if (openWorking_) return false;
     if (!model_.savedSignature()) return hasContent();
     if (const auto changes = EditWatch::of(model_).documentChanges(); signatureAt_ != changes) {
         currentSignature_ = signature();
@@ -140,6 +202,7 @@ std::string ProjectSession::suggestedProjectName() const {
 }
 
 std::string ProjectSession::projectStatus() const {
+    if (openWorking_) return "Opening…";
     if (!model_.projectURL()) return hasContent() ? "Not saved" : "New project";
     if (isEdited()) return "Edited · not saved";
     if (!model_.savedAt()) return "Saved";
@@ -197,6 +260,8 @@ void ProjectSession::newProject() {
     model_.setPendingImport(std::nullopt);
     model_.setMode(WorkspaceMode::edit);
     openLeftOut_ = false;
+    newerVersion_.reset();
+    finishPendingRename();
     auto& history = UndoTracker::of(model_).history();
     if (openWorking_) history.endWork();
     openWorking_ = false;

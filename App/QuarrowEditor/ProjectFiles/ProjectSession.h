@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,10 +20,20 @@ namespace quarrow::app {
 
 class AppModel;
 
-/// The timelines read back from a project file, and the file names of the songs that could not be loaded.
+/// A file that is there but could not be read: its name and why, as a person reads it.
+struct UnreadFile {
+    std::string name;
+    std::string reason;
+};
+
+/// The timelines read back from a project file, the file names of the songs that are not there and the
+/// songs that are there but could not be read.
 struct OpenedTimelines {
     std::vector<ProjectTimeline> timelines;
     std::vector<std::string> missingSongs;
+    std::vector<UnreadFile> unreadSongs;
+    std::size_t shortenedClips = 0;  // clips whose times ran past their source, brought within it
+    std::size_t droppedClips = 0;    // clips of no length, or running backwards, left out
 };
 
 /// The project as a file: the document made from the model and read back into it, opening, saving,
@@ -41,16 +52,22 @@ public:
     ProjectDocument makeDocument(bool bookmarks) const;
     /// Replaces the project by the document's: activities, then rides one at a time, then photos (all read
     /// on `longWork`), selection, comparison, look, timelines, bike and file, then marks it saved with the
-    /// file's date. What cannot be read is left out and named in one message. Calls `done` at the end; an
+    /// file's date. From its start until it ends the project has no file and no saved signature, counts as
+    /// not edited and refuses to be saved, so that nothing half read is written over either file.
+    /// What cannot be read is left out and named in one message. Calls `done` at the end; an
     /// open or New Project started meanwhile supersedes it, and it then applies nothing more and never
     /// calls `done`.
     void open(ProjectDocument document, std::optional<Path> url, Done done = {});
     /// Writes the project into the folder named after `url` (".part" then rename) and makes that file the
     /// project's; an older loose file of the open project goes to the Trash. After an open that left
-    /// anything out, the first save keeps the file as opened beside it ("before save") and says so.
-    /// False, with "Couldn't save: …" in `errorMessage`, when the write fails.
+    /// anything out, the first save keeps the file as opened beside it ("before save") and says so; the new
+    /// file is written whole before the old one moves aside. False, with "Couldn't save: …" in
+    /// `errorMessage`, when an open is in progress or the write fails (the file there is then left as it was),
+    /// and over the open project's own file when a newer version of the program wrote it (saved elsewhere,
+    /// the project becomes that file).
     bool saveProject(const Path& url);
-    /// Save: the save sheet for a project without file, else `saveProject` over its file.
+    /// Save: the save sheet for a project without file, else `saveProject` over its file; while an open is
+    /// in progress, only its refusal.
     void saveCurrent();
     /// Takes the unsaved-changes signature now; `savedAt` = `date`, or now.
     void markSaved(std::optional<base::Date> date);
@@ -70,9 +87,10 @@ public:
     void newProject();
     /// Renames the project's folder and file to the cleaned name and rewrites the paths of the media inside
     /// it (reopening the project); a project without file is saved under the name in the projects folder.
-    /// `done` gets true when the project carries the name (also when it already did), false when it was
-    /// refused or failed (with a message, except for a blank name). A folder that moved without its file
-    /// is moved back.
+    /// The file names the moved media before the reopen starts. `done` gets true when the project carries
+    /// the name (also when it already did, and when an open or New Project overtakes the reopen), false when
+    /// it was refused or failed (with a message, except for a blank name). A folder that moved without its
+    /// file is moved back.
     void renameProject(std::string_view name, std::function<void(bool)> done = {});
     /// Moves a file or folder; a change of letter case alone goes through ".renaming-<UUID>". Throws the
     /// file system's error.
@@ -85,6 +103,10 @@ public:
     static std::vector<Path> exportFiles(const Path& folder);
     /// The Open Recent title: the project's name, with " — " and its folder when another entry has it too.
     static std::string recentTitle(const Path& url, const std::vector<Path>& among);
+    /// The refusal to save over `file`, which a newer version of the program wrote in format `version`.
+    static std::string newerVersionMessage(const Path& file, std::int64_t version);
+    /// Why a file could not be read, without its name: the library's reason, else the error's text.
+    static std::string readFailure(const std::exception_ptr& error);
     /// The project file's name without its extension; none while never saved.
     std::optional<std::string> projectName() const;
     /// Calls `done` once, at the next change of `saveSheet`, whatever its value.
@@ -111,10 +133,17 @@ private:
     void openEngineReadings(std::shared_ptr<OpenRun> run);
     void completeOpen(std::shared_ptr<OpenRun> run, std::optional<std::string> signature, std::uint64_t changes);
     void openNextTimeline(std::shared_ptr<OpenState> state);
+    void finishPendingRename();
 
     AppModel& model_;
     bool openWorking_ = false;  // an open holds the history's work bracket
+    // The callback of a rename whose reopen is under way; an open or New Project that overtakes the reopen
+    // calls it, as the rename is done on disk.
+    std::function<void(bool)> renameDone_;
     bool openLeftOut_ = false;  // the open project left part of its file out
+    // The format version of the open project's file when a newer program wrote it: saved over by this one,
+    // it would lose whatever that program keeps that this one does not know.
+    std::optional<std::int64_t> newerVersion_;
     // `signature()` as of the last change the file holds, and the count of such changes it was taken at;
     // none taken yet, so the first read encodes.
     mutable std::optional<std::string> currentSignature_;

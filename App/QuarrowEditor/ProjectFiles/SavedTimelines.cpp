@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <set>
 
 namespace quarrow::app {
@@ -124,7 +125,7 @@ void ProjectSession::openNextTimeline(std::shared_ptr<OpenState> state) {
                                 state->songs.emplace(path, std::move(song.value()));
                             } else {
                                 state->failed.insert(path);
-                                state->result.missingSongs.push_back(name);
+                                state->result.unreadSongs.push_back({name, readFailure(song.error())});
                             }
                             model_.setMusicLoading(false);
                             openNextTimeline(std::move(state));
@@ -142,16 +143,33 @@ void ProjectSession::openNextTimeline(std::shared_ptr<OpenState> state) {
             if (stored.photo) {
                 const auto source = lookUp(state->photoIDs, stored.photo);
                 if (!source) continue;
+                const double length = stored.end - stored.start;
+                // A damaged file's photo clip of no length, or of less, would break every sum of the timeline.
+                if (!(length > 0) || !std::isfinite(length)) {
+                    ++state->result.droppedClips;
+                    continue;
+                }
                 clip.sourceID = *source;
                 clip.start = 0;
-                clip.end = stored.end - stored.start;
+                clip.end = length;
                 clip.slowZoom = stored.slowZoom.value_or(true);
             } else if (stored.ride) {
                 const auto source = lookUp(state->rideIDs, stored.ride);
                 if (!source) continue;
+                const auto ride = model_.item(*source);
+                const double duration = ride ? ride->cameraRide()->duration() : 0;
+                // Times from a damaged file are held to the ride's length; what then runs backwards names
+                // no part of the ride and is left out.
+                const double start = std::clamp(std::isnan(stored.start) ? 0.0 : stored.start, 0.0, duration);
+                const double end = std::clamp(std::isnan(stored.end) ? 0.0 : stored.end, 0.0, duration);
+                if (!(end > start) || stored.end < stored.start) {
+                    ++state->result.droppedClips;
+                    continue;
+                }
+                if (start != stored.start || end != stored.end) ++state->result.shortenedClips;
                 clip.sourceID = *source;
-                clip.start = stored.start;
-                clip.end = stored.end;
+                clip.start = start;
+                clip.end = end;
                 clip.effects = stored.effects.value_or(ClipEffects());
             } else {
                 continue;

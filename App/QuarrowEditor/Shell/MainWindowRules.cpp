@@ -5,10 +5,13 @@
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/TimelineSet.h"
+#include "Platform/Foundation/Errors.h"
 #include "Platform/Foundation/StoredEnum.h"
 #include "ProjectFiles/MediaLibrary.h"
 #include "ProjectFiles/ProjectSession.h"
 #include "QuarrowKit/Audio/MusicBed.h"
+#include "QuarrowKit/Core/QuarrowError.h"
+#include "Support/MessageText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -169,8 +172,27 @@ Question newProjectQuestion(const AppModel& model) {
             {{"Discard Changes", Role::destructive, Answer::discard}, {"Cancel", Role::cancel, Answer::cancel}}};
 }
 
-std::string notAProjectMessage(const std::filesystem::path& url, std::string_view reason) {
-    return url.filename().string() + " isn't an Olvara project: " + std::string(reason);
+std::string projectReadFailure(const std::filesystem::path& url, const std::exception_ptr& error) {
+    const std::string name = isolatedName(url.filename().string());
+    const auto sentence = [](std::string text) { return text.ends_with('.') ? text : text + "."; };
+    try {
+        std::rethrow_exception(error);
+    } catch (const QuarrowError& failure) {
+        if (failure.kind() == QuarrowError::Kind::damagedFile)
+            return sentence(name + " is damaged: " + failure.reason()) + " The file was left as it was.";
+        return sentence(name + " isn't an Olvara project: " + failure.reason());
+    } catch (const base::FileError& failure) {
+        std::error_code code;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(url, code)))
+            return name + " isn't there: no file is at " + isolatedName(shownPath(url.string(), 80)) + ".";
+        // The library words a refusal to follow the name ("isn't a regular file", "is too large …").
+        if (failure.reason().starts_with("is")) return sentence(name + " " + failure.reason());
+        return sentence("Couldn't read " + name + ": " + failure.reason());
+    } catch (const std::exception& failure) {
+        return sentence(name + " isn't an Olvara project: " + failure.what());
+    } catch (...) {
+        return name + " isn't an Olvara project.";
+    }
 }
 
 WorkspaceMode modeAfterOpen(const AppModel& model) {

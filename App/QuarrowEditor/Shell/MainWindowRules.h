@@ -8,6 +8,7 @@
 #include "ApplicationModel/ModelRecords.h"
 #include "Platform/Foundation/Uuid.h"
 
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -99,8 +100,10 @@ bool newProjectAsks(const AppModel& model);
 /// "Start a new project?" with "Discard Changes" and "Cancel".
 Question newProjectQuestion(const AppModel& model);
 
-/// "<file name> isn't an Olvara project: <reason>".
-std::string notAProjectMessage(const std::filesystem::path& url, std::string_view reason);
+/// Why the project file at `url` did not open, worded by the kind of failure `ProjectDocument::read` threw:
+/// a file that is not there, a damaged one (where, and that it was left as it was), one that cannot be
+/// read (and why), one that holds no project.
+std::string projectReadFailure(const std::filesystem::path& url, const std::exception_ptr& error);
 
 /// The workspace after an open: the timeline workspace when the working timeline holds clips, else edit.
 WorkspaceMode modeAfterOpen(const AppModel& model);

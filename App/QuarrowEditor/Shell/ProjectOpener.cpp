@@ -1,7 +1,6 @@
 #include "Shell/ProjectOpener.h"
 
 #include "ApplicationModel/AppModel.h"
-#include "Platform/Foundation/AtomicFile.h"
 #include "ProjectFiles/ProjectSession.h"
 #include "Shell/MainWindowRules.h"
 #include "Support/BackgroundTask.h"
@@ -14,13 +13,12 @@ void ProjectOpener::open(std::filesystem::path url, std::function<void(bool)> do
     const std::uint64_t request = ++request_;
     const std::uint64_t generation = model_.projectGeneration();
     startTask(
-        WorkPool::interactiveWork, this,
-        [url](std::stop_token) { return ProjectDocument::decode(base::readFile(url)); },
+        WorkPool::interactiveWork, this, [url](std::stop_token stop) { return ProjectDocument::read(url, stop); },
         [this, url, request, generation, done = std::move(done)](TaskResult<ProjectDocument> result) mutable {
             // A later request, or a project that replaced this one's start, wins over this read.
             if (request != request_ || generation != model_.projectGeneration() || result.cancelled()) return;
             if (result.failed()) {
-                model_.setErrorMessage(notAProjectMessage(url, result.errorMessage()));
+                model_.setError("Couldn't open", projectReadFailure(url, result.error()));
                 if (done) done(false);
                 return;
             }

@@ -188,7 +188,7 @@ void LogoSection::choose(const std::filesystem::path& file) {
                 // Place, size and opacity as they are now: a slider moved during the test is kept.
                 model_.setLogo(chosenLogo(model_.overlay().logo, file));
             } else {
-                model_.setErrorMessage(unreadableImageMessage(file));
+                model_.setError("Couldn't use the picture", unreadableImageMessage(file));
             }
         });
 }

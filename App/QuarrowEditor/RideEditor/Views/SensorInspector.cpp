@@ -302,7 +302,7 @@ void SensorInspector::write(std::vector<CSVTarget> targets) {
             }
             if (!result.failed()) return;
             const std::string message = result.errorMessage();
-            if (!self) return model.setErrorMessage(message);
+            if (!self) return model.setError("Couldn't save the CSV files", message);
             auto* alert = new Alert(self->window(), QStringLiteral("Couldn't save the CSV files"), text(message),
                                     {{QStringLiteral("OK"), AlertButton::Role::normal}});
             alert->setObjectName(QStringLiteral("CSVFailedAlert"));

@@ -254,11 +254,13 @@ void ContentView::presentRequests() {
     // and ActivityTimeSheet for adjustTimeActivityID.
     // TODO(step 10, engine and bikes workspace): the Analyze Engine Sound sheet for engineSheet.
 
-    // Every error of the program ends in this one alert, whichever operation failed.
+    // Every error of the program ends in this one alert, titled by the operation that failed.
     errorPresenter_ = presentSheet(
         &model_, AppModel::Field::errorMessage, &AppModel::errorMessage, &AppModel::setErrorMessage,
         [this](const std::string& message) -> QDialog* {
-            auto* alert = new Alert(this, QStringLiteral("Couldn't open"), QString::fromStdString(message),
+            // Each failure names what failed; a message set without a title is the program's own word.
+            const std::string title = model_.errorTitle().value_or("Olvara");
+            auto* alert = new Alert(this, QString::fromStdString(title), QString::fromStdString(message),
                                     {{QStringLiteral("OK"), AlertButton::Role::normal}});
             alert->setObjectName(QStringLiteral("ErrorAlert"));
             return alert;

@@ -158,7 +158,8 @@ void DropTarget::drop(const QMimeData& data) {
         },
         [&model = model_, items = std::move(items), folder](TaskResult<void> result) mutable {
             if (!result.ok()) {
-                if (result.failed()) model.setErrorMessage("Couldn't get what was dropped: " + result.errorMessage());
+                if (result.failed())
+                    model.setError("Couldn't import", "Couldn't get what was dropped: " + result.errorMessage());
                 removeFolder(folder);
                 return;
             }

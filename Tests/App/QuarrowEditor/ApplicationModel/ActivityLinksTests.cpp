@@ -250,7 +250,7 @@ TEST(ActivityLinks, ImportAddsEachFileOnceAndNamesTheOneThatFails) {
     ASSERT_TRUE(testing::waitFor([&] { return done; }));
     ASSERT_EQ(f.model.activities().size(), 1u);
     ASSERT_TRUE(f.model.errorMessage());
-    EXPECT_THAT(*f.model.errorMessage(), ::testing::StartsWith("empty.gpx: "));
+    EXPECT_THAT(*f.model.errorMessage(), ::testing::StartsWith("Couldn't import \u2068empty.gpx\u2069: "));
     EXPECT_EQ(f.model.importing(), 0);
     EXPECT_EQ(f.model.aligning(), 0);
 

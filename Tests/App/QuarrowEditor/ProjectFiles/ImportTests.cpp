@@ -9,6 +9,8 @@
 #include "Platform/Foundation/Utf8.h"
 #include "ProjectFiles/MediaLibrary.h"
 #include "QuarrowKit/Project/CameraChapters.h"
+#include "Support/FixtureCache.h"
+#include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
 #include "Support/WaitFor.h"
 
@@ -118,6 +120,34 @@ TEST(Import, AGPXFileIsAnActivityNeverARidesTrack) {
     f.import({quarrow::testing::sharedFixture("activities/gpx/korita-zbevnica.gpx")});
     EXPECT_EQ(f.model.activities().size(), 1u);
     EXPECT_TRUE(f.model.rides().empty());
+}
+
+// The reason once repeated the name ("song.ogg: song.ogg has no video track"), and a song said nothing of
+// the kinds a song may be.
+TEST(Import, AFileThatIsNoVideoIsRefusedByNameOnceWithWhy) {
+    ImportFixture f;
+    const auto song = quarrow::testing::copyCachedFile(
+        f.scratch / "song.ogg",
+        "ffmpeg -nostdin -v error -y -f lavfi -i \"sine=frequency=440:sample_rate=48000:duration=2\" "
+        "-c:a libvorbis \"$out\"");
+    const auto photo = f.scratch / "photo.mp4";
+    fs::copy_file(quarrow::testing::sharedFixture("photos/Canon_40D.jpg"), photo);
+    const struct {
+        fs::path file;
+        std::string message;
+    } rows[] = {
+        {song,
+         "Couldn't import \u2068song.ogg\u2069: it has no video, and it can't be used as a song. Use an MP3, "
+         "M4A, WAV or AIFF (not copy-protected downloads)."},
+        {photo, "Couldn't import \u2068photo.mp4\u2069: has no video frames to play."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file.filename().string());
+        f.model.setErrorMessage(std::nullopt);
+        f.import({row.file});
+        EXPECT_TRUE(f.model.rides().empty());
+        EXPECT_EQ(f.model.errorMessage(), row.message);
+    }
 }
 
 TEST(Import, PhotosComeInByNameAndABadOneIsNamedWhileTheOthersImport) {

@@ -16,6 +16,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -23,8 +26,10 @@
 namespace quarrow::app {
 namespace {
 
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using testing::ModelFixture;
+using ::testing::Not;
 using ::testing::StartsWith;
 using testing::waitFor;
 namespace fs = std::filesystem;
@@ -289,6 +294,7 @@ ProjectDocument linkedRideDocument(bool activityGPS) {
 }
 
 TEST(ProjectFiles, OpenReadsEachKindOfDocument) {
+    const quarrow::testing::ScratchDirectory scratch;
     struct Row {
         const char* name;
         std::function<ProjectDocument()> document;
@@ -313,7 +319,36 @@ TEST(ProjectFiles, OpenReadsEachKindOfDocument) {
          [](const AppModel& model) {
              EXPECT_EQ(model.rides().size(), 1u);
              EXPECT_EQ(model.errorMessage(),
-                       "Couldn't open ride.gpx, GX010001.MP4, photo.jpg. Is the SD card or drive connected?");
+                       "Couldn't open \u2068ride.gpx\u2069, \u2068GX010001.MP4\u2069 and "
+                       "\u2068photo.jpg\u2069. Is the SD card or drive connected?");
+         }},
+        {"files that are there but cannot be read say why, and no drive is asked for",
+         [&scratch] {
+             ProjectDocument document;
+             ProjectDocument::ActivityEntry activity;
+             activity.path = (scratch / "untimed.gpx").string();
+             base::writeFileAtomically(activity.path, R"(<?xml version="1.0"?>
+<gpx version="1.1" creator="test"><trk><trkseg>
+<trkpt lat="46.0" lon="14.0"><ele>300</ele></trkpt><trkpt lat="46.001" lon="14.001"><ele>301</ele></trkpt>
+</trkseg></trk></gpx>)");
+             document.activities.push_back(activity);
+             base::writeFileAtomically(scratch / "broken.mp4", "not a video at all");
+             document.rides.push_back(rideEntry({(scratch / "broken.mp4").string()}));
+             ProjectDocument::PhotoEntry photo;
+             photo.path = "/gone/photo.jpg";
+             document.photos.push_back(photo);
+             return document;
+         },
+         {},
+         [](const AppModel& model) {
+             EXPECT_TRUE(model.rides().empty());
+             EXPECT_TRUE(model.activities().empty());
+             const std::string message = model.errorMessage().value_or("");
+             EXPECT_THAT(message, StartsWith("Couldn't open \u2068photo.jpg\u2069. Is the SD card or drive connected? "
+                                             "Couldn't read \u2068untimed.gpx\u2069: "));
+             EXPECT_THAT(message, HasSubstr(". Couldn't read \u2068broken.mp4\u2069: "));
+             EXPECT_THAT(message, Not(HasSubstr("untimed.gpx: "))) << "the library's own copy of the name";
+             EXPECT_THAT(message, EndsWith("."));
          }},
         {"a ride entry without paths is the ride by its place",
          [] {
@@ -324,7 +359,7 @@ TEST(ProjectFiles, OpenReadsEachKindOfDocument) {
          {},
          [](const AppModel& model) {
              EXPECT_EQ(model.rides().size(), 2u);
-             EXPECT_EQ(model.errorMessage(), "Couldn't open ride 3. Is the SD card or drive connected?");
+             EXPECT_EQ(model.errorMessage(), "Couldn't open \u2068ride 3\u2069. Is the SD card or drive connected?");
          }},
         {"three names, an unknown layout: both kept",
          [] {
@@ -433,6 +468,92 @@ TEST(ProjectFiles, TheFirstSaveAfterAnOpenThatLeftMediaOutKeepsTheFileAsOpened) 
     EXPECT_FALSE(fs::exists(folder / "Trip" / "Trip (before save 2).json"));
 }
 
+/// Files written by this process may grow to `bytes` at most, as on a disk that is full; a write beyond
+/// fails with EFBIG instead of ending the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        previousSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousSignal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit previous_{};
+    void (*previousSignal_)(int) = SIG_DFL;
+};
+
+TEST(ProjectFiles, AFailedFirstSaveAfterAnOpenThatLeftMediaOutLeavesTheFileWhereItWas) {
+    const quarrow::testing::ScratchDirectory folder;
+    const fs::path file = folder / "Trip" / "Trip.json";
+    ProjectDocument document;
+    document.rides = {rideEntry({cameraFile().string()}), rideEntry({"/card/GX010001.MP4"})};
+    fs::create_directories(file.parent_path());
+    document.write(file);
+    const std::string original = base::readFile(file);
+
+    ModelFixture fixture;
+    openAndWait(fixture.model, readProject(file), file);
+    ASSERT_EQ(fixture.model.rides().size(), 1u);
+    {
+        const FileSizeLimit full(16);
+        EXPECT_FALSE(ProjectSession::of(fixture.model).saveProject(file));
+    }
+    EXPECT_EQ(base::readFile(file), original);
+    EXPECT_FALSE(fs::exists(folder / "Trip" / "Trip (before save).json"));
+    ASSERT_TRUE(fixture.model.errorMessage());
+    EXPECT_THAT(*fixture.model.errorMessage(), StartsWith("Couldn't save: "));
+    EXPECT_THAT(*fixture.model.errorMessage(), HasSubstr("Trip.json\u2069 was left as it was."));
+    for (const auto& entry : fs::directory_iterator(folder / "Trip"))
+        EXPECT_EQ(entry.path().filename(), "Trip.json") << "left behind: " << entry.path();
+
+    // The next save that succeeds still keeps the file as opened.
+    ASSERT_TRUE(ProjectSession::of(fixture.model).saveProject(file));
+    EXPECT_EQ(base::readFile(folder / "Trip" / "Trip (before save).json"), original);
+}
+
+// A save while another project opened once wrote the half-read project over the file it left.
+TEST(ProjectFiles, NothingIsSavedOverTheOldFileOnceAnOpenHasBegun) {
+    const quarrow::testing::ScratchDirectory folder;
+    FilledProject project;
+    auto& model = project.model;
+    auto& session = ProjectSession::of(model);
+    ASSERT_TRUE(session.saveProject(folder / "Trip.json"));
+    const fs::path file = folder / "Trip" / "Trip.json";
+    const std::string saved = base::readFile(file);
+
+    ProjectDocument next;
+    next.rides = {rideEntry({cameraFile().string()})};
+    const fs::path nextFile = folder / "Next" / "Next.json";
+    bool done = false;
+    session.open(next, nextFile, [&] { done = true; });
+    EXPECT_EQ(model.projectURL(), std::nullopt);
+    EXPECT_FALSE(session.isEdited());  // no question to save on quitting or opening another
+    EXPECT_EQ(session.projectStatus(), "Opening…");
+    EXPECT_FALSE(session.saveProject(file));  // the quit question's Save, "Save and Open"
+    ASSERT_TRUE(model.errorMessage());
+    EXPECT_THAT(*model.errorMessage(), HasSubstr("still opening"));
+    model.setErrorMessage(std::nullopt);
+    session.saveCurrent();  // the header's Save, Ctrl+S
+    EXPECT_EQ(model.saveSheet(), std::nullopt);
+    EXPECT_TRUE(model.errorMessage());
+    ASSERT_TRUE(waitFor([&] { return done; }));
+
+    EXPECT_EQ(base::readFile(file), saved);
+    EXPECT_EQ(model.projectURL(), nextFile);
+    EXPECT_FALSE(session.isEdited());
+    EXPECT_TRUE(session.saveProject(nextFile));
+    EXPECT_EQ(base::readFile(file), saved);
+}
+
 // A damaged bike and damaged titles once refused the whole file, or vanished without a word.
 TEST(ProjectFiles, ADamagedBikeOrTitlesReadAsAbsentAndTheOpenSaysSo) {
     const quarrow::testing::ScratchDirectory folder;
@@ -463,6 +584,73 @@ TEST(ProjectFiles, ADamagedBikeOrTitlesReadAsAbsentAndTheOpenSaysSo) {
               "file, so they were left out.");
     ASSERT_TRUE(ProjectSession::of(fixture.model).saveProject(file));
     EXPECT_EQ(base::readFile(folder / "Trip" / "Trip (before save).json"), original);
+}
+
+// Numbers from a damaged file once opened as they stood: a ride clip of 1e9…10.5 s, a timeline of 1e12 s,
+// a photo clip of −5 s.
+TEST(ProjectFiles, ClipTimesOutsideTheirSourceAreHeldToItOrLeftOutAndTheOpenSaysSo) {
+    ProjectDocument document;
+    auto ride = rideEntry({cameraFile().string()});
+    ride.clipStart = 1e9;
+    ride.clipEnd = 10.5;
+    auto long_ = rideEntry({cameraFile().string()});
+    long_.clipStart = 0.5;
+    long_.clipEnd = 1e12;
+    document.rides = {ride, long_};
+    ProjectDocument::PhotoEntry photo;
+    photo.path = photoFile().string();
+    document.photos.push_back(photo);
+    document.timeline = {ClipEntry::forRide(0, 0.5, 1e12), ClipEntry::forRide(1, 1.0, 2.0),
+                         ClipEntry::forRide(1, 1e9, 10.5), ClipEntry::forPhoto(0, -5), ClipEntry::forPhoto(0, 3)};
+
+    ModelFixture fixture;
+    auto& model = fixture.model;
+    openAndWait(model, document);
+    ASSERT_EQ(model.rides().size(), 2u);
+    const double duration = model.rides()[0]->ride()->duration();
+    EXPECT_EQ(model.rides()[0]->clipStart(), 0) << "a reversed range keeps the whole ride";
+    EXPECT_EQ(model.rides()[0]->clipEnd(), duration);
+    EXPECT_EQ(model.rides()[1]->clipStart(), 0.5);
+    EXPECT_EQ(model.rides()[1]->clipEnd(), duration);
+    ASSERT_EQ(model.timeline().size(), 3u);
+    EXPECT_EQ(model.timeline()[0].start, 0.5);
+    EXPECT_EQ(model.timeline()[0].end, duration);
+    EXPECT_EQ(model.timeline()[1].start, 1.0);
+    EXPECT_EQ(model.timeline()[1].end, 2.0);
+    EXPECT_EQ(model.timeline()[2].end, 3);
+    EXPECT_EQ(model.errorMessage(),
+              "The project file had clip times outside their videos: 2 clips were shortened "
+              "to fit and 3 clips that ran backwards were left out.");
+}
+
+// Saved over, a newer version's file once lost every key this version does not know.
+TEST(ProjectFiles, AFileANewerVersionWroteIsNotSavedOverButCanBeSavedAsACopy) {
+    const quarrow::testing::ScratchDirectory folder;
+    const fs::path file = folder / "Trip" / "Trip.json";
+    fs::create_directories(file.parent_path());
+    base::writeFileAtomically(file, R"({"version": 7, "rides": [{"paths": [")" + cameraFile().string() +
+                                        R"("], "lean": [1, 2]}], "weather": "rain"})");
+    const std::string original = base::readFile(file);
+
+    ModelFixture fixture;
+    auto& model = fixture.model;
+    auto& session = ProjectSession::of(model);
+    openAndWait(model, readProject(file), file);
+    ASSERT_EQ(model.rides().size(), 1u);
+    EXPECT_FALSE(session.saveProject(file));
+    EXPECT_EQ(model.errorMessage(),
+              "\u2068Trip.json\u2069 was written by a newer version of Olvara (project "
+              "format 7; this version writes 1). Saving over it would drop what this "
+              "version doesn't know: use Save Project As… to save a copy.");
+    std::optional<bool> renamed;
+    session.renameProject("Alps", [&](bool ok) { renamed = ok; });
+    EXPECT_EQ(renamed, false);
+    EXPECT_EQ(base::readFile(file), original);
+    EXPECT_EQ(model.projectURL(), file);
+
+    ASSERT_TRUE(session.saveProject(folder / "Copy.json"));
+    ASSERT_TRUE(session.saveProject(folder / "Copy.json")) << "the copy is this version's own";
+    EXPECT_EQ(base::readFile(file), original);
 }
 
 TEST(ProjectFiles, ASecondOpenSupersedesTheFirst) {

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace quarrow::app {
 namespace {
@@ -69,6 +70,39 @@ TEST(ProjectRename, TheFolderMovesWithItsMediaAndTheProjectReopensWhereItWas) {
     EXPECT_EQ(model.toast(), "Renamed to Alps- day 1");
     EXPECT_FALSE(ProjectSession::of(model).isEdited());
     EXPECT_EQ(model.errorMessage(), std::nullopt);
+}
+
+// The file was once rewritten only after the reopen, which an open or New Project could overtake for good,
+// leaving a file that named media where they no longer were and a rename that never answered.
+TEST(ProjectRename, TheFileNamesTheMovedMediaBeforeTheReopenAndAnOvertakenReopenStillAnswers) {
+    struct Row {
+        const char* name;
+        std::function<void(AppModel&)> overtake;
+    };
+    const std::vector<Row> rows = {
+        {"the reopen runs its course", {}},
+        {"New Project overtakes it", [](AppModel& model) { ProjectSession::of(model).newProject(); }},
+        {"an open overtakes it",
+         [](AppModel& model) { ProjectSession::of(model).open(ProjectDocument(), std::nullopt); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SavedTrip trip;
+        auto& model = trip.model;
+        std::optional<bool> result;
+        ProjectSession::of(model).renameProject("Alps", [&](bool ok) { result = ok; });
+        const fs::path file = trip.folder / "Alps" / "Alps.json";
+        const auto written = ProjectDocument::read(file);
+        ASSERT_EQ(written.rides.size(), 2u);
+        EXPECT_EQ(written.rides[1].paths,
+                  std::vector<std::string>{(trip.folder / "Alps" / "media" / "GX010001.MP4").string()});
+        if (row.overtake) row.overtake(model);
+        EXPECT_TRUE(waitFor([&] { return result.has_value(); }));
+        EXPECT_EQ(result, true);
+        EXPECT_EQ(ProjectDocument::read(file), written) << "nothing rewrote it after the reopen";
+        for (const auto& entry : fs::directory_iterator(trip.folder / "Alps"))
+            EXPECT_FALSE(entry.path().extension() == ".part") << entry.path();
+    }
 }
 
 TEST(ProjectRename, AChangeOfLetterCaseAloneRenames) {

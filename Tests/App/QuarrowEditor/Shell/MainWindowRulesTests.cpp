@@ -245,10 +245,6 @@ TEST(MainWindowRules, NewProjectAsksOnlyWhenContentIsUnsaved) {
     EXPECT_TRUE(newProjectAsks(f.model)) << "edited after saving";
 }
 
-TEST(MainWindowRules, NotAProjectMessageNamesTheFileWithItsExtension) {
-    EXPECT_EQ(notAProjectMessage("/x/Trip/Trip.json", "bad"), "Trip.json isn't an Olvara project: bad");
-}
-
 TEST(MainWindowRules, TheTimelineMenuFollowsTheTimelinesAndEndsInTheTimelineWorkspace) {
     ModelFixture f;
     const auto first = f.model.activeTimelineID();

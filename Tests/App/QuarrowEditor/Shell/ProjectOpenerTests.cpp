@@ -14,12 +14,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 namespace quarrow::app {
 namespace {
 
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
 using testing::ModelFixture;
+using ::testing::Not;
 using ::testing::StartsWith;
 using testing::waitFor;
 namespace fs = std::filesystem;
@@ -42,25 +46,42 @@ struct Opening : ModelFixture {
     }
 };
 
-TEST(ProjectOpener, FilesThatAreNoProjectLeaveTheModelAsItWasWithAMessage) {
+TEST(ProjectOpener, FilesThatAreNoProjectLeaveTheModelAsItWasWithAMessageByKind) {
+    const std::string name = "\u2068Trip.json\u2069";
     struct Row {
         const char* name;
-        const char* bytes;  // none: the file does not exist
+        std::function<fs::path(Opening&)> make;
+        std::string start;
+        std::string end;  // the whole message ends so, with the reason between; empty: `start` is all of it
     };
-    const Row rows[] = {{"empty array", "[]"},
-                        {"not JSON", "GX010001.MP4"},
-                        {"a key of the wrong type", R"({"rides": 3})"},
-                        {"missing", nullptr}};
+    const auto writing = [](const char* bytes) { return [bytes](Opening& f) { return f.file("Trip.json", bytes); }; };
+    const std::vector<Row> rows = {
+        {"JSON but no object", writing("[]"), name + " isn't an Olvara project: ", "."},
+        {"not JSON", writing("GX010001.MP4"), name + " is damaged: ", ". The file was left as it was."},
+        {"a key of the wrong type", writing(R"({"rides": 3})"),
+         name + " is damaged: ", ". The file was left as it was."},
+        {"missing", [](Opening& f) { return f.folder / "Trip.json"; }, name + " isn't there: no file is at ", "."},
+        {"a folder",
+         [](Opening& f) {
+             fs::create_directory(f.folder / "Trip.json");
+             return f.folder / "Trip.json";
+         },
+         name + " isn't a regular file.", ""},
+    };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         Opening f;
         const auto ride = f.addRide();
         f.model.setMode(WorkspaceMode::compare);
-        const fs::path url = row.bytes ? f.file("Trip.json", row.bytes) : f.folder / "Trip.json";
+        const fs::path url = row.make(f);
         EXPECT_EQ(f.openAndWait(url), false);
-        EXPECT_THAT(f.model.errorMessage().value_or(""), StartsWith("Trip.json isn't an Olvara project: "));
-        EXPECT_GT(f.model.errorMessage()->size(), std::string("Trip.json isn't an Olvara project: ").size())
-            << "the reason follows";
+        const std::string message = f.model.errorMessage().value_or("");
+        EXPECT_THAT(message, StartsWith(row.start));
+        EXPECT_THAT(message, EndsWith(row.end));
+        if (!row.end.empty()) {
+            EXPECT_GT(message.size(), row.start.size() + row.end.size()) << "the reason follows";
+        }
+        EXPECT_THAT(message, Not(HasSubstr("SD card")));
         ASSERT_EQ(f.model.rides().size(), 1u);
         EXPECT_EQ(f.model.rides()[0], ride);
         EXPECT_FALSE(f.model.projectURL());

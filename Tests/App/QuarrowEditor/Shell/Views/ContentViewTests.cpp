@@ -184,6 +184,8 @@ TEST(ContentView, SaveAndOpenWithAFailingSaveOpensNothing) {
     w.window.question()->press(0);
     Window::settle();
     EXPECT_THAT(w.model.errorMessage().value_or(""), StartsWith("Couldn't save: "));
+    ASSERT_TRUE(w.window.errorAlert());
+    EXPECT_EQ(static_cast<Alert*>(w.window.errorAlert())->text(), QStringLiteral("Couldn't save"));
     EXPECT_EQ(w.model.projectURL(), w.folder / "Coast" / "Coast.json");
     EXPECT_EQ(w.model.rides().size(), 1u);
     EXPECT_EQ(w.model.timeline().size(), 1u);
@@ -197,7 +199,7 @@ TEST(ContentView, AFileThatIsNoProjectEndsInTheOneAlertAndAnEmptyObjectOpensInEd
     ASSERT_TRUE(w.window.errorAlert());
     auto* alert = static_cast<Alert*>(w.window.errorAlert());
     EXPECT_EQ(alert->text(), QStringLiteral("Couldn't open"));
-    EXPECT_THAT(alert->informativeText().toStdString(), StartsWith("List.json isn't an Olvara project: "));
+    EXPECT_THAT(alert->informativeText().toStdString(), StartsWith("\u2068List.json\u2069 isn't an Olvara project: "));
     EXPECT_EQ(alert->printedTitles(), QStringList{QStringLiteral("OK")});
     EXPECT_EQ(w.model.mode(), WorkspaceMode::compare);
     alert->press(0);
