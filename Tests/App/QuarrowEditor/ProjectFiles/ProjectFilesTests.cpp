@@ -9,6 +9,7 @@
 #include "ProjectFiles/ProjectSession.h"
 #include "QuarrowKit/Activity/ActivityFile.h"
 #include "QuarrowKit/Project/Ride.h"
+#include "Support/FileSizeLimit.h"
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
 #include "Support/WaitFor.h"
@@ -16,9 +17,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -446,13 +444,19 @@ TEST(ProjectFiles, OpenReadsEachKindOfDocument) {
     }
 }
 
-TEST(ProjectFiles, TheFirstSaveAfterAnOpenThatLeftMediaOutKeepsTheFileAsOpened) {
-    const quarrow::testing::ScratchDirectory folder;
+// "Trip/Trip.json" in `folder`, whose second ride is on a card that is not there: its open leaves it out.
+fs::path writeProjectMissingARide(const fs::path& folder) {
     const fs::path file = folder / "Trip" / "Trip.json";
     ProjectDocument document;
     document.rides = {rideEntry({cameraFile().string()}), rideEntry({"/card/GX010001.MP4"})};
     fs::create_directories(file.parent_path());
     document.write(file);
+    return file;
+}
+
+TEST(ProjectFiles, TheFirstSaveAfterAnOpenThatLeftMediaOutKeepsTheFileAsOpened) {
+    const quarrow::testing::ScratchDirectory folder;
+    const fs::path file = writeProjectMissingARide(folder.path());
     const std::string original = base::readFile(file);
 
     ModelFixture fixture;
@@ -468,43 +472,16 @@ TEST(ProjectFiles, TheFirstSaveAfterAnOpenThatLeftMediaOutKeepsTheFileAsOpened) 
     EXPECT_FALSE(fs::exists(folder / "Trip" / "Trip (before save 2).json"));
 }
 
-/// Files written by this process may grow to `bytes` at most, as on a disk that is full; a write beyond
-/// fails with EFBIG instead of ending the process.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        previousSignal_ = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limit = previous_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousSignal_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit previous_{};
-    void (*previousSignal_)(int) = SIG_DFL;
-};
-
 TEST(ProjectFiles, AFailedFirstSaveAfterAnOpenThatLeftMediaOutLeavesTheFileWhereItWas) {
     const quarrow::testing::ScratchDirectory folder;
-    const fs::path file = folder / "Trip" / "Trip.json";
-    ProjectDocument document;
-    document.rides = {rideEntry({cameraFile().string()}), rideEntry({"/card/GX010001.MP4"})};
-    fs::create_directories(file.parent_path());
-    document.write(file);
+    const fs::path file = writeProjectMissingARide(folder.path());
     const std::string original = base::readFile(file);
 
     ModelFixture fixture;
     openAndWait(fixture.model, readProject(file), file);
     ASSERT_EQ(fixture.model.rides().size(), 1u);
     {
-        const FileSizeLimit full(16);
+        const quarrow::testing::FileSizeLimit full(16);
         EXPECT_FALSE(ProjectSession::of(fixture.model).saveProject(file));
     }
     EXPECT_EQ(base::readFile(file), original);

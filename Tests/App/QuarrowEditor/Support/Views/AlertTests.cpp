@@ -136,6 +136,15 @@ TEST(Alert, ReturnPressesTheFirstButtonAndEscapeOrClosingTheCancelOne) {
 
 // The missing-media alert once came out 154 px wide, three words a line: the box took the least width its
 // words needed.
+// The label that holds an open alert's message: the informative one when there is one, else the title.
+// Set OLVARA_ALERT_SNAPSHOTS to a folder to look at the alerts.
+const QLabel* shownTextLabel(Alert& alert, const char* what, bool informative) {
+    if (const char* folder = std::getenv("OLVARA_ALERT_SNAPSHOTS"))
+        alert.grab().save(QString::fromUtf8(folder) + QLatin1Char('/') + QString::fromUtf8(what) + ".png");
+    return alert.findChild<QLabel*>(informative ? QStringLiteral("qt_msgbox_informativelabel")
+                                                : QStringLiteral("qt_msgbox_label"));
+}
+
 TEST(Alert, ItsTextTakesADesktopDialogsWidthBeforeItWraps) {
     const QString missing =
         QStringLiteral("Couldn't open GX010001.MP4, GX020001.MP4 and GX030001.MP4. Is the SD card or drive connected?");
@@ -155,12 +164,7 @@ TEST(Alert, ItsTextTakesADesktopDialogsWidthBeforeItWraps) {
             new Alert(&window.widget, row.text, row.informative, {{QStringLiteral("OK"), Role::normal}});
         alert->open();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(alert));
-        // Set OLVARA_ALERT_SNAPSHOTS to a folder to look at the alerts.
-        if (const char* folder = std::getenv("OLVARA_ALERT_SNAPSHOTS"))
-            alert->grab().save(QString::fromUtf8(folder) + QLatin1Char('/') + QString::fromUtf8(row.what) + ".png");
-        const auto* label =
-            alert->findChild<QLabel*>(row.informative.isEmpty() ? QStringLiteral("qt_msgbox_label")
-                                                                : QStringLiteral("qt_msgbox_informativelabel"));
+        const QLabel* label = shownTextLabel(*alert, row.what, !row.informative.isEmpty());
         ASSERT_NE(label, nullptr);
         EXPECT_GE(label->width(), 360);
         EXPECT_LE(alert->width(), 560);
@@ -205,11 +209,7 @@ TEST(Alert, ALongPathKeepsTheDialogsWidthAndAnIsolatedNameTheSentencesOrder) {
             new Alert(&window.widget, row.text, row.informative, {{QStringLiteral("OK"), Role::normal}});
         alert->open();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(alert));
-        if (const char* folder = std::getenv("OLVARA_ALERT_SNAPSHOTS"))
-            alert->grab().save(QString::fromUtf8(folder) + QLatin1Char('/') + QString::fromUtf8(row.what) + ".png");
-        const auto* label =
-            alert->findChild<QLabel*>(row.informative.isEmpty() ? QStringLiteral("qt_msgbox_label")
-                                                                : QStringLiteral("qt_msgbox_informativelabel"));
+        const QLabel* label = shownTextLabel(*alert, row.what, !row.informative.isEmpty());
         ASSERT_NE(label, nullptr);
         EXPECT_GE(label->width(), 360);
         EXPECT_LE(alert->width(), 560);
