@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quarrow::photos::detail::TiffDecoder {
@@ -78,7 +79,9 @@ int keepError(TIFF*, void* handle, const char*, const char* format, va_list argu
     if (source.error.empty()) {
         std::array<char, 512> text{};
         std::vsnprintf(text.data(), text.size(), format, arguments);
-        source.error = text.data();
+        // Some messages start with the file's name, which libtiff is not given: the error names the file.
+        const std::string_view message(text.data());
+        source.error = message.substr(std::min(message.find_first_not_of(": "), message.size()));
     }
     return 1;  // handled: nothing reaches libtiff's global handlers
 }

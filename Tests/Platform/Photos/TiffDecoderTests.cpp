@@ -416,6 +416,10 @@ TEST(TiffDecoder, RefusesWhatItCannotReadWithTheUsualError) {
         {"claiming 30 000 × 30 000", tooLarge, true, "is too large to decode"},
         {"a strip shorter than its rows", shortStrip, true, "cannot be decoded"},
     };
+    // libtiff's own words go into the error, and nothing to stderr.
+    ::testing::internal::CaptureStderr();
+    EXPECT_THAT([&] { ImageFile::image(folder / "header.tif", 64); },
+                ThrowsMessage<ImageError>(HasSubstr("header.tif: is not a readable TIFF image: Can not read")));
     for (const auto& [name, bytes, propertiesRead, reason] : cases) {
         SCOPED_TRACE(name);
         const std::span<const std::uint8_t> span(bytes);
@@ -426,6 +430,7 @@ TEST(TiffDecoder, RefusesWhatItCannotReadWithTheUsualError) {
         }
         EXPECT_THAT([&] { ImageFile::image(span, 64); }, ThrowsMessage<ImageError>(HasSubstr(reason)));
     }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace
