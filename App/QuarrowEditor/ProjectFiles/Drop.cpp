@@ -71,6 +71,7 @@ std::optional<std::string> droppedDataName(std::string_view mimeType, std::strin
         {"image/heic-sequence", ".heic"},
         {"image/heif", ".heif"},
         {"image/heif-sequence", ".heif"},
+        {"image/tiff", ".tiff"},
     };
     const std::string type = base::lowercased(mimeType.substr(0, mimeType.find(';')));
     const auto found = std::find_if(std::begin(kExtensions), std::end(kExtensions),

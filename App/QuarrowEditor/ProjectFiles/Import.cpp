@@ -340,7 +340,7 @@ void MediaLibrary::importNextActivity(std::shared_ptr<ActivityRun> run) {
 }
 
 std::vector<std::string> MediaLibrary::importTypes() {
-    std::vector<std::string> patterns = {"mp4", "mov", "m4v", "jpg", "jpeg", "png", "heic", "heif"};
+    std::vector<std::string> patterns = {"mp4", "mov", "m4v", "jpg", "jpeg", "png", "heic", "heif", "tif", "tiff"};
     for (const auto extension : MusicBed::fileExtensions) patterns.emplace_back(extension);
     for (const auto* extension : {"gpx", "tcx", "fit"}) patterns.emplace_back(extension);
     std::vector<std::string> filters;

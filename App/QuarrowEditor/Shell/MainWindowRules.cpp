@@ -70,7 +70,8 @@ FileChoice fileChoice(ImportKind kind, const AppSettings& settings) {
                 std::nullopt};
     case ImportKind::photos: {
         // What the import reads as a photo (`Photo::isPhotoFile`) and as a movie.
-        const std::vector<std::string_view> photos = {"jpg", "jpeg", "jpe", "png", "heic", "heif", "hif"};
+        const std::vector<std::string_view> photos = {"jpg",  "jpeg", "jpe", "png", "heic",
+                                                      "heif", "hif",  "tif", "tiff"};
         const std::vector<std::string_view> videos = {"mp4", "mov", "m4v"};
         std::vector<std::string_view> both = photos;
         both.insert(both.end(), videos.begin(), videos.end());

@@ -7,6 +7,7 @@
 #include "Platform/Photos/Orientation.h"
 #include "Platform/Photos/PngDecoder.h"
 #include "Platform/Photos/SvgDecoder.h"
+#include "Platform/Photos/TiffDecoder.h"
 
 namespace quarrow::photos {
 namespace {
@@ -18,7 +19,7 @@ constexpr std::size_t kHeadBytes = 4096;
 
 ImageFormat formatOf(const ImageInput& input) {
     const auto format = formatOfContents(input.head(kHeadBytes));
-    if (!format) input.fail("is not a JPEG, PNG, HEIF or SVG image");
+    if (!format) input.fail("is not a JPEG, PNG, HEIF, TIFF or SVG image");
     return *format;
 }
 
@@ -32,6 +33,9 @@ ImageProperties propertiesOf(const ImageInput& input) {
         break;
     case ImageFormat::png:
         size = PngDecoder::size(input);
+        break;
+    case ImageFormat::tiff:
+        size = TiffDecoder::size(input);
         break;
     default:
         size = SvgDecoder::size(input);
@@ -51,8 +55,9 @@ std::shared_ptr<const base::Bitmap> imageOf(const ImageInput& input, std::option
     if (format == ImageFormat::svg) return SvgDecoder::decode(input, maxPixel);
     ImageProperties metadata;
     ExifMetadata::read(input, metadata);
-    auto stored =
-        format == ImageFormat::jpeg ? JpegDecoder::decode(input, maxPixel) : PngDecoder::decode(input, maxPixel);
+    auto stored = format == ImageFormat::jpeg   ? JpegDecoder::decode(input, maxPixel)
+                  : format == ImageFormat::tiff ? TiffDecoder::decode(input, maxPixel)
+                                                : PngDecoder::decode(input, maxPixel);
     return oriented(std::move(stored), metadata.orientation);
 }
 

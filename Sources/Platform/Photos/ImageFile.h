@@ -20,9 +20,9 @@ struct ImageProperties {
     /// The size as stored, before `orientation` turns it.
     int width = 0;
     int height = 0;
-    /// The EXIF orientation (1 to 8) that turns the stored picture into the one a viewer shows; 5 to 8
-    /// turn it by a quarter. A HEIF's own transforms (rotation, mirroring) are already in its size and
-    /// pixels, so it reports 1, as does every file without a valid orientation.
+    /// The EXIF orientation (1 to 8; in a TIFF, its own Orientation tag, where EXIF keeps it too) that turns
+    /// the stored picture into the one a viewer shows; 5 to 8 turn it by a quarter. A HEIF's own transforms (rotation,
+    /// mirroring) are already in its size and pixels, so it reports 1, as does every file without a valid orientation.
     int orientation = 1;
     /// EXIF DateTimeOriginal and OffsetTimeOriginal, TIFF DateTime ("2023:07:14 09:30:00", "+02:00").
     std::optional<std::string> dateTimeOriginal;
@@ -37,7 +37,7 @@ struct ImageProperties {
     std::optional<std::string> model;
 };
 
-/// Reading JPEG, PNG, HEIF and SVG files: their properties, and their pixels scaled down to a wanted size
+/// Reading JPEG, PNG, HEIF, TIFF and SVG files: their properties, and their pixels scaled down to a wanted size
 /// with the orientation applied. The kind of file is told by its first bytes, never by its name.
 ///
 /// Safe to call from any thread on any file. Damaged input gives `ImageError` or, where the decoder can

@@ -12,7 +12,7 @@
 namespace quarrow::photos {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, ImageFormat>, 8> kExtensions{{
+constexpr std::array<std::pair<std::string_view, ImageFormat>, 10> kExtensions{{
     {"jpg", ImageFormat::jpeg},
     {"jpeg", ImageFormat::jpeg},
     {"jpe", ImageFormat::jpeg},
@@ -20,6 +20,8 @@ constexpr std::array<std::pair<std::string_view, ImageFormat>, 8> kExtensions{{
     {"heic", ImageFormat::heif},
     {"heif", ImageFormat::heif},
     {"hif", ImageFormat::heif},
+    {"tif", ImageFormat::tiff},
+    {"tiff", ImageFormat::tiff},
     {"svg", ImageFormat::svg},
 }};
 
@@ -52,6 +54,11 @@ std::optional<ImageFormat> formatForExtension(std::string_view extension) {
 std::optional<ImageFormat> formatOfContents(std::span<const std::uint8_t> head) {
     if (startsWith(head, "\xFF\xD8\xFF")) return ImageFormat::jpeg;
     if (startsWith(head, "\x89PNG\r\n\x1A\n")) return ImageFormat::png;
+    // Little- and big-endian, classic (42) and big (43).
+    for (const std::string_view tiff : {std::string_view("II*\0", 4), std::string_view("MM\0*", 4),
+                                        std::string_view("II+\0", 4), std::string_view("MM\0+", 4)}) {
+        if (startsWith(head, tiff)) return ImageFormat::tiff;
+    }
     if (head.size() >= 12 &&
         heif_check_filetype(head.data(), static_cast<int>(head.size())) == heif_filetype_yes_supported) {
         return ImageFormat::heif;

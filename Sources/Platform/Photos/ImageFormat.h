@@ -8,10 +8,10 @@
 namespace quarrow::photos {
 
 /// The kinds of image file this layer reads. HEIF covers its HEVC stills (".heic") and whatever else
-/// libheif decodes from the same container.
-enum class ImageFormat { jpeg, png, heif, svg };
+/// libheif decodes from the same container; TIFF its classic and big forms.
+enum class ImageFormat { jpeg, png, heif, svg, tiff };
 
-/// The format that a file-name extension names ("jpg", "JPEG", "heic", "svg"), without the dot, in any
+/// The format that a file-name extension names ("jpg", "JPEG", "heic", "tif", "svg"), without the dot, in any
 /// case; nothing for an extension this layer does not read. Decides by name only: the file is read by
 /// what its first bytes say.
 std::optional<ImageFormat> formatForExtension(std::string_view extension);

@@ -111,16 +111,18 @@ TEST(ImageFile, TellsTheKindByContentsAndNamesWhatFails) {
 
     std::ofstream(folder / "notes.jpg") << "not a picture at all";
     EXPECT_THAT([&] { ImageFile::properties(folder / "notes.jpg"); },
-                ThrowsMessage<ImageError>(HasSubstr("notes.jpg: is not a JPEG, PNG, HEIF or SVG image")));
+                ThrowsMessage<ImageError>(HasSubstr("notes.jpg: is not a JPEG, PNG, HEIF, TIFF or SVG image")));
     EXPECT_THAT([&] { ImageFile::image(folder / "missing.jpg", 100); },
                 ThrowsMessage<ImageError>(HasSubstr("missing.jpg: cannot open")));
     const std::vector<std::uint8_t> empty;
     EXPECT_THAT([&] { ImageFile::properties(std::span<const std::uint8_t>(empty)); },
-                ThrowsMessage<ImageError>(HasSubstr("is not a JPEG, PNG, HEIF or SVG image")));
+                ThrowsMessage<ImageError>(HasSubstr("is not a JPEG, PNG, HEIF, TIFF or SVG image")));
 
     EXPECT_EQ(formatForExtension("JPG"), ImageFormat::jpeg);
     EXPECT_EQ(formatForExtension("Heic"), ImageFormat::heif);
     EXPECT_EQ(formatForExtension("svg"), ImageFormat::svg);
+    EXPECT_EQ(formatForExtension("TIF"), ImageFormat::tiff);
+    EXPECT_EQ(formatForExtension("tiff"), ImageFormat::tiff);
     EXPECT_EQ(formatForExtension("gif"), std::nullopt);
     EXPECT_EQ(formatForExtension(""), std::nullopt);
 }
@@ -140,7 +142,6 @@ TEST(ImageFile, RefusesWhatIsNoRegularFileWithoutWaitingOnIt) {
 
 TEST(ImageFile, TurnsThePictureAsItsOrientationSays) {
     ScratchDirectory folder;
-    const auto source = quadrants(folder / "source.jpg", 64, 48);
     struct Case {
         int orientation;
         Colour topLeft, topRight, bottomLeft, bottomRight;
@@ -150,17 +151,22 @@ TEST(ImageFile, TurnsThePictureAsItsOrientationSays) {
         {4, kBlue, kWhite, kRed, kGreen}, {5, kRed, kBlue, kGreen, kWhite}, {6, kBlue, kRed, kWhite, kGreen},
         {7, kWhite, kGreen, kBlue, kRed}, {8, kGreen, kWhite, kRed, kBlue},
     };
-    for (const auto& [orientation, topLeft, topRight, bottomLeft, bottomRight] : cases) {
-        SCOPED_TRACE(orientation);
-        const auto file = folder / ("turned-" + std::to_string(orientation) + ".jpg");
-        std::filesystem::copy_file(source, file);
-        setMetadata(file, {"set Exif.Image.Orientation " + std::to_string(orientation)});
-        for (const std::optional<int> maxPixel : {std::optional<int>(), std::optional<int>(32)}) {
-            const auto image = ImageFile::image(file, maxPixel);
-            const int longest = maxPixel.value_or(64);
-            EXPECT_EQ(orientation >= 5 ? image->height() : image->width(), longest);
-            EXPECT_EQ(orientation >= 5 ? image->width() : image->height(), longest * 3 / 4);
-            expectQuarters(*image, topLeft, topRight, bottomLeft, bottomRight);
+    // A TIFF keeps its orientation in its own directory, where exiv2 writes it too.
+    for (const char* extension : {".jpg", ".tif"}) {
+        const auto source = quadrants(folder / (std::string("source") + extension), 64, 48);
+        for (const auto& [orientation, topLeft, topRight, bottomLeft, bottomRight] : cases) {
+            SCOPED_TRACE(std::string(extension) + " " + std::to_string(orientation));
+            const auto file = folder / ("turned-" + std::to_string(orientation) + extension);
+            std::filesystem::copy_file(source, file);
+            setMetadata(file, {"set Exif.Image.Orientation " + std::to_string(orientation)});
+            EXPECT_EQ(ImageFile::properties(file).orientation, orientation);
+            for (const std::optional<int> maxPixel : {std::optional<int>(), std::optional<int>(32)}) {
+                const auto image = ImageFile::image(file, maxPixel);
+                const int longest = maxPixel.value_or(64);
+                EXPECT_EQ(orientation >= 5 ? image->height() : image->width(), longest);
+                EXPECT_EQ(orientation >= 5 ? image->width() : image->height(), longest * 3 / 4);
+                expectQuarters(*image, topLeft, topRight, bottomLeft, bottomRight);
+            }
         }
     }
 }
@@ -273,7 +279,10 @@ TEST(ImageFile, SurvivesDamagedBytes) {
     ScratchDirectory folder;
     const auto jpeg = quadrants(folder / "tagged.jpg", 48, 32);
     setMetadata(jpeg, {"set Exif.Image.Orientation 6", "set Exif.Photo.DateTimeOriginal 2023:07:14 09:30:00"});
-    for (const auto& file : {jpeg, quadrants(folder / "plain.png", 48, 32), heic(folder / "plain.heic", jpeg)}) {
+    // exiv2 rewrites a TIFF with its directory first, so that cuts reach its pixels too.
+    const auto tiff = quadrants(folder / "tagged.tif", 48, 32);
+    setMetadata(tiff, {"set Exif.Image.Orientation 6", "set Exif.Photo.DateTimeOriginal 2023:07:14 09:30:00"});
+    for (const auto& file : {jpeg, quadrants(folder / "plain.png", 48, 32), heic(folder / "plain.heic", jpeg), tiff}) {
         const auto original = readAll(file);
         std::mt19937 random(7);
         for (int round = 0; round < 150; ++round) {

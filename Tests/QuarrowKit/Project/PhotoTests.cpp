@@ -211,9 +211,10 @@ TEST(Photo, TellsPhotoFilesByNameAndRefusesWhatIsNoPhoto) {
         const char* name;
         bool photo;
     };
-    const Case cases[] = {{"a.jpg", true},        {"B.JPEG", true}, {"c.HEIC", true},    {"d.png", true},
-                          {"e.heif", true},       {"f.svg", false}, {"g.SVG", false},    {"h.txt", false},
-                          {"noextension", false}, {".jpg", false},  {"i.jpg.mov", false}};
+    const Case cases[] = {{"a.jpg", true},        {"B.JPEG", true}, {"c.HEIC", true},     {"d.png", true},
+                          {"e.heif", true},       {"f.svg", false}, {"g.SVG", false},     {"h.txt", false},
+                          {"noextension", false}, {".jpg", false},  {"i.jpg.mov", false}, {"j.tif", true},
+                          {"k.TIFF", true}};
     for (const auto& [name, photo] : cases) EXPECT_EQ(Photo::isPhotoFile(name), photo) << name;
 
     ScratchDirectory folder;

@@ -75,6 +75,7 @@ TEST(Drop, DroppedDataIsNamedAfterItsAddressWithAnExtensionTheImportReads) {
         {"IMAGE/PNG", "chart.php", "chart.png"},
         {"image/heic", ".hidden", "Dropped photo.heic"},
         {"image/heif", "..", "Dropped photo.heif"},
+        {"image/tiff", "scan.tif", "scan.tiff"},
         {"video/quicktime", "GX010001.MP4", "GX010001.mov"},
         {"video/mp4", "", "Dropped video.mp4"},
         {"video/x-m4v", "\xff\xfe.m4v", "Dropped video.m4v"},
