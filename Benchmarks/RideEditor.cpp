@@ -1,4 +1,4 @@
-// bench-ride-editor [--source CAMERA_FILE...] [--sources-only] [--live-only]
+// bench-ride-editor [--source CAMERA_FILE...] [--sources-only] [--live-only] [--looks-only]
 //
 // The ride editor's live preview as the editor runs it: the preview composition of the whole ride built by
 // the editor's own preview (at most 1280 pixels on the long side, the motorcycling widgets), played by the
@@ -37,8 +37,11 @@
 //       one: shown_fps ≥ 59.5, seeks ≤ 150 ms median, the first thumbnail ≤ 150 ms, stalls < 16 ms; for the
 //       in-car one: seeks ≤ 50 / ≤ 100 ms, stalls < 16 ms; with long GOPs, 4K plays on near the decoding
 //       rate however far behind it falls.
-// Without --source the ride is a generated 60 s 1080p60 camera chapter with GPS, followed by the generated
-// sources; --sources-only prints those alone and --live-only the rebuild and texts lines alone.
+//   looks thumbs_ms=<n> looks=<n>
+//       the Looks section's thumbnails of 16 looks from a 1080p poster (RideEditorLooks.cpp). Goal: ≤ 250.
+// Without --source the ride is a generated 60 s 1080p60 camera chapter with GPS, followed by the looks line
+// and the generated sources; --sources-only prints those alone, --live-only the rebuild and texts lines alone and
+// --looks-only the looks line alone.
 
 #include "AppBench.h"
 
@@ -53,6 +56,7 @@
 #include "RideEditor/Views/EditorView.h"
 #include "RideEditorFilmstrip.h"
 #include "RideEditorLive.h"
+#include "RideEditorLooks.h"
 #include "Support/Command.h"
 #include "Support/FixtureCache.h"
 #include "Support/LaunchArguments.h"
@@ -379,6 +383,10 @@ int main(int argc, char** argv) {
                 bench::benchLiveEdits();
                 return 0;
             }
+            if (argument == "--looks-only") {
+                bench::benchLookThumbs();
+                return 0;
+            }
             if (argument == "--sources-only") {
                 runSources();
                 return 0;
@@ -399,6 +407,7 @@ int main(int argc, char** argv) {
         const fs::path file = folder.path() / "generated-1080p60.mp4";
         testing::writeCameraChapter(file, chapter);
         run({file});
+        bench::benchLookThumbs();
         runSources();
         return 0;
     } catch (const std::exception& error) {

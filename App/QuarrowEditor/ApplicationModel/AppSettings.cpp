@@ -61,7 +61,9 @@ bool encodable(const Json& value) {
     }
 }
 
-/// Writes `values` under `key`, followed by the stored entries that do not read as a `T`.
+/// Writes `values` under `key` in place of the stored entries that read as a `T`, one for one in order; the
+/// stored entries that do not read stay where they are, as stored, and values beyond the readable entries
+/// follow the last of them.
 template <class T>
 void storeList(SettingsStore& store, const char* key, const std::vector<T>& values) {
     Json encoded = Json::array();
@@ -70,14 +72,26 @@ void storeList(SettingsStore& store, const char* key, const std::vector<T>& valu
         if (encodable(element)) encoded.push_back(std::move(element));
     }
     store.change([encoded = std::move(encoded), key](Json& object) {
-        Json list = encoded;
+        Json list = Json::array();
+        auto next = encoded.begin();
         if (const Json* old = memberOf(object, key); old && old->is_array()) {
             for (const auto& element : *old) {
-                if (!decoded<T>(element)) list.push_back(element);
+                if (!decoded<T>(element)) {
+                    list.push_back(element);
+                } else if (next != encoded.end()) {
+                    list.push_back(*next++);
+                }
             }
         }
+        for (; next != encoded.end(); ++next) list.push_back(*next);
         object[key] = std::move(list);
     });
+}
+
+/// The stored list under `key` as it stands, entries that do not read included; empty when there is none.
+Json storedList(const Json& object, const char* key) {
+    const Json* stored = memberOf(object, key);
+    return stored && stored->is_array() ? *stored : Json::array();
 }
 
 std::optional<std::filesystem::path> loadFolder(const Json& stored, std::string_view stem) {
@@ -176,6 +190,32 @@ void AppSettings::setEditorPanelHeight(double height) {
 void AppSettings::setSavedLooks(std::vector<ImageLook> looks) {
     set(Field::savedLooks, savedLooks_, std::move(looks));
     storeList(store_, kLooks, savedLooks_);
+}
+
+void AppSettings::addSavedLook(const ImageLook& look) {
+    const Json element = look.toJson();
+    const bool storable = encodable(element);
+    const Json merged = store_.change([element, storable](Json& object) {
+        if (!storable) return;
+        Json list = storedList(object, kLooks);
+        list.push_back(element);
+        object[kLooks] = std::move(list);
+    });
+    savedLooks_ = decodedList<ImageLook>(memberOf(merged, kLooks));
+    notify(Field::savedLooks);
+}
+
+void AppSettings::removeSavedLooks(const std::string& id) {
+    const Json merged = store_.change([id](Json& object) {
+        Json list = Json::array();
+        for (const auto& entry : storedList(object, kLooks)) {
+            const auto look = decoded<ImageLook>(entry);
+            if (!look || look->id != id) list.push_back(entry);
+        }
+        object[kLooks] = std::move(list);
+    });
+    savedLooks_ = decodedList<ImageLook>(memberOf(merged, kLooks));
+    notify(Field::savedLooks);
 }
 
 void AppSettings::setBikes(std::vector<EngineProfile> bikes) {

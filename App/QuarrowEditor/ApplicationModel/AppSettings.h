@@ -66,8 +66,15 @@ public:
     ImportCopy importCopy() const { return importCopy_; }
     void setImportCopy(ImportCopy value);
     const std::vector<ImageLook>& savedLooks() const { return savedLooks_; }
+    /// Replaces the saved looks that read; the entries that do not stay in their places.
     void setSavedLooks(std::vector<ImageLook> looks);
+    /// Appends the look to the stored list as it is now, so that looks another process saved meanwhile are
+    /// kept (and taken in).
+    void addSavedLook(const ImageLook& look);
+    /// Removes every saved look with that id (from the freshly read list, as `addSavedLook`).
+    void removeSavedLooks(const std::string& id);
     const std::vector<EngineProfile>& bikes() const { return bikes_; }
+    /// Replaces the bikes that read; the entries that do not stay in their places.
     void setBikes(std::vector<EngineProfile> bikes);
     /// Project files, most recent first.
     const std::vector<std::filesystem::path>& recentProjects() const { return recentProjects_; }

@@ -344,6 +344,95 @@ TEST_F(AppSettingsTest, TwoProcessesAddingBikesToOneFileKeepBoth) {
     EXPECT_THAT(names(AppSettings(secondStore).bikes()), ElementsAre("Husky", "Beta"));
 }
 
+std::vector<std::string> lookNames(const std::vector<ImageLook>& looks) {
+    std::vector<std::string> result;
+    for (const auto& look : looks) result.push_back(look.name);
+    return result;
+}
+
+TEST_F(AppSettingsTest, UnreadableLooksAndBikesStayInTheirPlacesWhenTheListIsRewritten) {
+    // A look of a newer program whose name is no text, and a bike missing its id, between readable ones.
+    const Json brokenLook = {{"id", "later"}, {"name", {{"en", "Dusk"}}}, {"adjustments", {{"exposure", 0.5}}}};
+    Json brokenBike = bike("Nameless").toJson();
+    brokenBike.erase("id");
+    const ImageLook warm("a", "Warm", ImageAdjustments::fromKeys({{ImageAdjustments::Key::temperature, 30}}));
+    const ImageLook cool("b", "Cool", ImageAdjustments::fromKeys({{ImageAdjustments::Key::temperature, -30}}));
+    const ImageLook mono("c", "Mono", ImageAdjustments::fromKeys({{ImageAdjustments::Key::saturation, -100}}));
+    const EngineProfile husky = bike("Husky");
+    const EngineProfile beta = bike("Beta");
+    MemorySettingsStore store(Json{{"savedLooks", {warm.toJson(), brokenLook, cool.toJson()}},
+                                   {"bikes", {husky.toJson(), brokenBike, beta.toJson()}}});
+    AppSettings settings(store);
+    EXPECT_THAT(settings.savedLooks(), ElementsAre(warm, cool));
+    EXPECT_THAT(names(settings.bikes()), ElementsAre("Husky", "Beta"));
+
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        Json stored;
+        std::vector<std::string> shown;
+    } rows[] = {
+        {"the whole list set",
+         [&] {
+             settings.setSavedLooks({cool, warm});
+         },
+         Json{cool.toJson(), brokenLook, warm.toJson()},
+         {"Cool", "Warm"}},
+        {"a look added",
+         [&] { settings.addSavedLook(mono); },
+         Json{cool.toJson(), brokenLook, warm.toJson(), mono.toJson()},
+         {"Cool", "Warm", "Mono"}},
+        {"a look removed",
+         [&] { settings.removeSavedLooks("b"); },
+         Json{brokenLook, warm.toJson(), mono.toJson()},
+         {"Warm", "Mono"}},
+        {"the unreadable entry's id removes nothing",
+         [&] { settings.removeSavedLooks("later"); },
+         Json{brokenLook, warm.toJson(), mono.toJson()},
+         {"Warm", "Mono"}},
+        {"a shorter list set", [&] { settings.setSavedLooks({mono}); }, Json{brokenLook, mono.toJson()}, {"Mono"}},
+        {"an empty list set", [&] { settings.setSavedLooks({}); }, Json{brokenLook}, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.change();
+        EXPECT_EQ(store.stored()["savedLooks"], row.stored);
+        EXPECT_EQ(lookNames(settings.savedLooks()), row.shown);
+        EXPECT_EQ(lookNames(AppSettings(store).savedLooks()), row.shown);
+    }
+
+    settings.setBikes({beta, husky});
+    EXPECT_EQ(store.stored()["bikes"], (Json{beta.toJson(), brokenBike, husky.toJson()}));
+}
+
+TEST_F(AppSettingsTest, TwoProcessesSavingLooksToOneFileKeepBoth) {
+    const ScratchDirectory folder;
+    FileSettingsStore firstStore(folder / "settings.json");
+    FileSettingsStore secondStore(folder / "settings.json");
+    AppSettings first(firstStore);
+    AppSettings second(secondStore);
+    int notices = 0;
+    QObject context;
+    observe(&second, {AppSettings::Field::savedLooks}, &context, [&] { ++notices; });
+    first.addSavedLook(ImageLook("a", "Dusk", ImageAdjustments()));
+    firstStore.waitUntilWrittenForTesting();
+    second.addSavedLook(ImageLook("b", "Dusk", ImageAdjustments()));
+    secondStore.waitUntilWrittenForTesting();
+    // Each process learns of the other's looks when it next writes the file.
+    second.removeSavedLooks("nobody's");
+    EXPECT_THAT(lookNames(second.savedLooks()), ElementsAre("Dusk", "Dusk"));
+    second.removeSavedLooks("a");
+    secondStore.waitUntilWrittenForTesting();
+    EXPECT_EQ(notices, 3);
+    ASSERT_EQ(second.savedLooks().size(), 1u);
+    EXPECT_EQ(second.savedLooks()[0].id, "b");
+    first.removeSavedLooks("nobody's");
+    firstStore.waitUntilWrittenForTesting();
+    first.removeSavedLooks("nobody's");
+    ASSERT_EQ(first.savedLooks().size(), 1u);
+    EXPECT_EQ(first.savedLooks()[0].id, "b");
+}
+
 TEST_F(AppSettingsTest, AnUnreadableFileIsMovedAsideAndUnreadableLooksAndBikesAreKept) {
     const ScratchDirectory folder;
     base::writeFileAtomically(folder / "settings.json", "{\"bikes\": [");
