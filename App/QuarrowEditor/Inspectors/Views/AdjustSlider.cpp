@@ -64,8 +64,10 @@ void AdjustSlider::setValue(double value) {
 
 void AdjustSlider::showValue() {
     valueText_->setText(QString::fromStdString(format(key_, value_)));
+    // From the slider's own palette: the label's holds the shade it was given last.
     QPalette palette = valueText_->palette();
-    palette.setColor(QPalette::WindowText, value_ != 0 ? Colors::primary(palette) : Colors::secondary(palette));
+    palette.setColor(QPalette::WindowText,
+                     value_ != 0 ? Colors::primary(this->palette()) : Colors::secondary(this->palette()));
     valueText_->setPalette(palette);
 }
 
