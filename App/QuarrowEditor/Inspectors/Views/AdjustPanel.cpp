@@ -159,6 +159,10 @@ QWidget* AdjustPanel::makeSpeedBlurOptions() {
         tr("Blur"), {false, true},
         [](const bool& always) { return always ? QStringLiteral("Always") : QStringLiteral("With speed"); },
         blurOptions_);
+    // The title above the segments, so both fit the inspector's narrowest width.
+    blurMode_->titleLabel()->hide();
+    auto* blurTitle = new QLabel(tr("Blur"), blurOptions_);
+    column->addWidget(blurTitle);
     blurMode_->setToolTip(
         tr("With speed: more blur the faster you go, from the GPS speed (all of it from 25 mph). Always: the same "
            "blur all the time, also on videos without GPS."));
@@ -170,10 +174,9 @@ QWidget* AdjustPanel::makeSpeedBlurOptions() {
     column->addWidget(makeSlider(Key::speedBlurMiddle));
     column->addWidget(makeSlider(Key::speedBlurBottom));
 
-    auto* padRow = new QHBoxLayout;
+    // The title above the pad: beside it, the two would not fit the narrowest inspector.
     auto* title = new QLabel(tr("Streams out from"), blurOptions_);
-    padRow->addWidget(title, 0, Qt::AlignTop);
-    padRow->addStretch(1);
+    column->addWidget(title);
     pad_ = new SpotPad(blurOptions_);
     pad_->setColor(Colors::accent(palette()));
     const QString help =
@@ -185,8 +188,7 @@ QWidget* AdjustPanel::makeSpeedBlurOptions() {
         AdjustEditing::setPadPoint(model_, inputs_.own, x, y);
         refresh();
     });
-    padRow->addWidget(pad_);
-    column->addLayout(padRow);
+    column->addWidget(pad_, 0, Qt::AlignLeft);
     return blurOptions_;
 }
 
