@@ -30,10 +30,7 @@ void autoAdjust(const std::shared_ptr<RideItem>& item, std::function<void(std::o
             }
             item->loadSensors([item, range, proposal = *result.value(), done = std::move(done)]() mutable {
                 if (const auto& sensors = item->sensors()) {
-                    if (const auto straighten = straightenForTilt(AutoAdjust::mountTilt(*sensors, range))) {
-                        // Through the clamping setter: what shows is what a saved project reopens with.
-                        proposal.set(ImageAdjustments::Key::straighten, *straighten);
-                    }
+                    proposal = withMountTilt(std::move(proposal), AutoAdjust::mountTilt(*sensors, range));
                 }
                 if (done) done(proposal);
             });
@@ -43,6 +40,11 @@ void autoAdjust(const std::shared_ptr<RideItem>& item, std::function<void(std::o
 std::optional<double> straightenForTilt(std::optional<double> tilt) {
     if (!tilt || !(std::abs(*tilt) >= 0.5)) return std::nullopt;
     return std::round(*tilt * 10) / 10;
+}
+
+ImageAdjustments withMountTilt(ImageAdjustments proposal, std::optional<double> tilt) {
+    if (const auto straighten = straightenForTilt(tilt)) proposal.set(ImageAdjustments::Key::straighten, *straighten);
+    return proposal;
 }
 
 FootageData footageData(const RideItem& item) {

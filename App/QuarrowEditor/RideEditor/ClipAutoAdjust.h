@@ -23,6 +23,10 @@ void autoAdjust(const std::shared_ptr<RideItem>& item, std::function<void(std::o
 /// zero) once it is at least 0.5° either way; none for a smaller tilt or none measured.
 std::optional<double> straightenForTilt(std::optional<double> tilt);
 
+/// The proposal with the straightening a measured mount tilt calls for, held to the key's range, so that what
+/// shows is what a saved project reopens with; as it was when the tilt calls for none.
+ImageAdjustments withMountTilt(ImageAdjustments proposal, std::optional<double> tilt);
+
 /// What the Adjust panel's notes need to know of the item's footage: gravity is lacking only once the
 /// sensor streams were read without a horizon track; speed when the ride's GPS series is not valid; the
 /// tilt range over the clip when there is a horizon track with angles in it.

@@ -37,6 +37,26 @@ TEST(ClipAutoAdjust, MountTiltBecomesStraightenInTenthsFromHalfADegree) {
     }
 }
 
+// The straightening is stored through the key's range: a 25° mount tilt must not read "+25.0°" while the
+// picture turns 10°.
+TEST(ClipAutoAdjust, MountTiltIsHeldToTheStraightenRange) {
+    ImageAdjustments proposal;
+    proposal.exposure = 0.3;
+    proposal.straighten = 1;
+    struct Row {
+        std::optional<double> tilt;
+        double straighten;
+    };
+    const Row rows[] = {{25, 10}, {-31.7, -10}, {-2.34, -2.3}, {0.3, 1}, {std::nullopt, 1}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.tilt ? *row.tilt : -999);
+        const ImageAdjustments result = withMountTilt(proposal, row.tilt);
+        EXPECT_DOUBLE_EQ(result.straighten, row.straighten);
+        EXPECT_EQ(result.exposure, 0.3);
+        EXPECT_EQ(ImageAdjustments::fromJson(result.toJson()), result) << "reopens as shown";
+    }
+}
+
 TEST(ClipAutoAdjust, UnreadableFramesProposeNothingAndLeaveTheSensorsUnread) {
     testing::ModelFixture f;
     auto item = f.addRide();  // chapters without files
@@ -77,6 +97,7 @@ TEST(ClipAutoAdjust, CameraClipWaitsForTheRunningSensorReadAndTakesItsTilt) {
     if (expected) {
         EXPECT_DOUBLE_EQ(proposal->straighten, std::clamp(*expected, -10.0, 10.0));
     }
+    EXPECT_EQ(proposal->straighten, withMountTilt(*proposal, tilt).straighten);
     for (const ImageAdjustments::Key key : ImageAdjustments::kFootageKeys) {
         if (key != ImageAdjustments::Key::straighten) {
             EXPECT_EQ((*proposal)[key], 0) << base::storedText(key);
