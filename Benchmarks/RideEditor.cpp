@@ -1,4 +1,4 @@
-// bench-ride-editor [--source CAMERA_FILE...] [--sources-only] [--live-only] [--looks-only]
+// bench-ride-editor [--source CAMERA_FILE...] [--sources-only] [--live-only] [--adjust-only] [--looks-only]
 //
 // The ride editor's live preview as the editor runs it: the preview composition of the whole ride built by
 // the editor's own preview (at most 1280 pixels on the long side, the motorcycling widgets), played by the
@@ -29,6 +29,11 @@
 //       Goal: ≤ 150.
 //   texts update_ms=<median>
 //       ten titles on that ride, one retyped: the live re-render on the GUI thread. Goal: ≤ 8.
+//   adjust redraw_ms=<median> p95_ms=<n>
+//       a generated 10 s 1080p ride with every picture setting on (RideEditorAdjust.cpp): a slider's value
+//       until the paused 1280 × 720 preview frame is drawn with it. Goal: ≤ 50 / ≤ 80.
+//   auto ms=<n>
+//       the automatic settings of a generated 1-hour 1080p clip, the file read once before. Goal: ≤ 1000.
 //   source <name> <w>x<h> <codec> fps=<n> keyframe_every=<frames> seconds=<n>
 //       a generated camera file with GPS, made by the ffmpeg command once per fixture cache, as riders bring
 //       them: 4K60 HEVC with a keyframe a second and with one every 250 frames, 5.3K60 HEVC, and 640 × 360
@@ -40,8 +45,8 @@
 //   looks thumbs_ms=<n> looks=<n>
 //       the Looks section's thumbnails of 16 looks from a 1080p poster (RideEditorLooks.cpp). Goal: ≤ 250.
 // Without --source the ride is a generated 60 s 1080p60 camera chapter with GPS, followed by the looks line
-// and the generated sources; --sources-only prints those alone, --live-only the rebuild and texts lines alone and
-// --looks-only the looks line alone.
+// and the generated sources; --sources-only prints those alone, --live-only the rebuild and texts lines alone,
+// --adjust-only the adjust and auto lines alone and --looks-only the looks line alone.
 
 #include "AppBench.h"
 
@@ -54,6 +59,7 @@
 #include "RideEditor/EditorPreview.h"
 #include "RideEditor/EditorSession.h"
 #include "RideEditor/Views/EditorView.h"
+#include "RideEditorAdjust.h"
 #include "RideEditorFilmstrip.h"
 #include "RideEditorLive.h"
 #include "RideEditorLooks.h"
@@ -303,6 +309,7 @@ void run(const std::vector<fs::path>& files) {
     std::puts(base::formatted("gui playing longest_stall_ms=%.1f", playingStall(*opened.model, opened.item)).c_str());
     std::fflush(stdout);
     bench::benchLiveEdits();
+    bench::benchAdjust();
 }
 
 /// A generated source: how the ffmpeg command makes its picture and what the "source" line says of it.
@@ -379,6 +386,10 @@ int main(int argc, char** argv) {
         std::vector<fs::path> sources;
         for (int i = 1; i < argc; ++i) {
             const std::string argument = argv[i];
+            if (argument == "--adjust-only") {
+                bench::benchAdjust();
+                return 0;
+            }
             if (argument == "--live-only") {
                 bench::benchLiveEdits();
                 return 0;

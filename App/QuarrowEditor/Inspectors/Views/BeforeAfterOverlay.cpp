@@ -58,7 +58,7 @@ void BeforeAfterOverlay::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const double x = width() * split_;
-    painter.fillRect(QRectF(x - 2, 0, 4, height()), QColor(0, 0, 0, 50));  // the shadow
+    painter.fillRect(QRectF(x - 2, 0, 4, height()), QColor(0, 0, 0, 102));  // the shadow, 40 %
     painter.fillRect(QRectF(x - 1, 0, 2, height()), Qt::white);
     const QRectF handle(x - 13, height() / 2.0 - 13, 26, 26);
     painter.setPen(Qt::NoPen);

@@ -6,6 +6,7 @@
 #include "QuarrowKit/Render/ImageAdjustments.h"
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QPixmap>
 #include <QPointer>
 #include <QString>
@@ -15,7 +16,6 @@
 #include <optional>
 #include <vector>
 
-class QDialog;
 class QMenu;
 class QPushButton;
 

@@ -2,8 +2,11 @@
 
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/RideItem.h"
+#include "Inspectors/Views/AdjustPanel.h"
 #include "Inspectors/Views/OverlayInspector.h"
 #include "Inspectors/Views/TextPanel.h"
+#include "ProjectFiles/MediaLibrary.h"
+#include "RideEditor/ClipAutoAdjust.h"
 #include "RideEditor/EditorSession.h"
 #include "RideEditor/Views/SensorInspector.h"
 #include "Support/Views/Colors.h"
@@ -54,9 +57,7 @@ EditorInspector::EditorInspector(EditorSession& session, QWidget* parent)
     // In the order of the tabs.
     panels_->addWidget(new OverlayInspector(session_.model(), false, {session_.item()}, panels_));
     panels_->addWidget(makeTextPanel());
-    // TODO(step 7, picture, looks and the photo editor): AdjustPanel with the item's adjustments, the noun
-    // "clip", the item's id, the poster and automatic-adjustment actions and the footage facts.
-    panels_->addWidget(placeholder(QStringLiteral("Adjust")));
+    panels_->addWidget(makeAdjustPanel());
     // TODO(step 10, engine and bikes workspace): EnginePanel with the item, the playhead and the session's goTo.
     panels_->addWidget(placeholder(QStringLiteral("Engine")));
     panels_->addWidget(sensors_);
@@ -86,6 +87,29 @@ QWidget* EditorInspector::makeTextPanel() {
     observe(item.get(), {RideItem::Field::clipStart, RideItem::Field::clipEnd, RideItem::Field::ride}, panel,
             [panel, footage] { panel->setFootage(footage()); });
     observe(&session_, {EditorSession::Field::playhead}, panel, [panel, footage] { panel->setFootage(footage()); });
+    return panel;
+}
+
+QWidget* EditorInspector::makeAdjustPanel() {
+    const std::shared_ptr<RideItem>& item = session_.item();
+    AdjustPanel::Inputs inputs;
+    inputs.own = {[item] { return item->adjust(); },
+                  [item](ImageAdjustments adjust) { item->setAdjust(std::move(adjust)); }};
+    inputs.noun = QStringLiteral("clip");
+    inputs.sourceID = item->id();
+    // The clip's middle as it is when the inspector is made.
+    const double middle = (item->clipStart() + item->clipEnd()) / 2;
+    inputs.poster = [ride = item->ride(), middle](std::stop_token) { return MediaLibrary::rideFrame(*ride, middle); };
+    inputs.autoAdjust = [item](std::function<void(std::optional<ImageAdjustments>)> done) {
+        autoAdjust(item, std::move(done));
+    };
+    inputs.footage = footageData(*item);
+    auto* panel = new AdjustPanel(session_.model(), std::move(inputs), panels_);
+    observe(item.get(), {RideItem::Field::adjust}, panel, [panel] { panel->refresh(); });
+    observe(item.get(),
+            {RideItem::Field::sensors, RideItem::Field::horizon, RideItem::Field::ride, RideItem::Field::clipStart,
+             RideItem::Field::clipEnd},
+            panel, [panel, item] { panel->setFootage(footageData(*item)); });
     return panel;
 }
 

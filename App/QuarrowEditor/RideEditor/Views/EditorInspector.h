@@ -29,6 +29,7 @@ public:
 
 private:
     QWidget* makeTextPanel();
+    QWidget* makeAdjustPanel();
     void refresh();
 
     EditorSession& session_;

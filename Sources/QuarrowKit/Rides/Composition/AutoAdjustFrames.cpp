@@ -38,6 +38,7 @@ std::vector<std::shared_ptr<const media::VideoFrame>> frames(const Ride& ride, C
         const double at = lo + (i + 0.5) * span / n;
         const Ride::Chapter* chapter = chapterHolding(ride, at);
         if (!chapter) break;
+        if (!chapter->asset) continue;  // a chapter whose file was never opened has no picture to give
         try {
             media::Thumbnailer thumbnailer(chapter->asset, {kLargestSide, kLargestSide});
             result.push_back(thumbnailer.image(std::max(at - chapter->start, 0.0), kTolerance));
