@@ -1,4 +1,4 @@
-// bench-ride-editor [--source CAMERA_FILE...] [--sources-only] [--live-only]
+// bench-ride-editor [--source CAMERA_FILE...] [--sources-only] [--live-only] [--photo FILE]
 //
 // The ride editor's live preview as the editor runs it: the preview composition of the whole ride built by
 // the editor's own preview (at most 1280 pixels on the long side, the motorcycling widgets), played by the
@@ -37,6 +37,10 @@
 //       one: shown_fps ≥ 59.5, seeks ≤ 150 ms median, the first thumbnail ≤ 150 ms, stalls < 16 ms; for the
 //       in-car one: seeks ≤ 50 / ≤ 100 ms, stalls < 16 ms; with long GOPs, 4K plays on near the decoding
 //       rate however far behind it falls.
+//   photo first_frame_ms=<n>
+//       the photo editor on a photo (RideEditorPhoto.cpp): made and shown at 1280 × 700 until the first picture of
+//       its preview reaches the player view, the photo decoded afresh; the median of 5. With --photo FILE of
+//       FILE alone, else of a generated 12-MP HEIC after the other lines. Goal for 12 MP: ≤ 800.
 // Without --source the ride is a generated 60 s 1080p60 camera chapter with GPS, followed by the generated
 // sources; --sources-only prints those alone and --live-only the rebuild and texts lines alone.
 
@@ -53,6 +57,7 @@
 #include "RideEditor/Views/EditorView.h"
 #include "RideEditorFilmstrip.h"
 #include "RideEditorLive.h"
+#include "RideEditorPhoto.h"
 #include "Support/Command.h"
 #include "Support/FixtureCache.h"
 #include "Support/LaunchArguments.h"
@@ -379,6 +384,10 @@ int main(int argc, char** argv) {
                 bench::benchLiveEdits();
                 return 0;
             }
+            if (argument == "--photo" && i + 1 < argc) {
+                bench::benchPhotoEditor(argv[i + 1]);
+                return 0;
+            }
             if (argument == "--sources-only") {
                 runSources();
                 return 0;
@@ -400,6 +409,7 @@ int main(int argc, char** argv) {
         testing::writeCameraChapter(file, chapter);
         run({file});
         runSources();
+        bench::benchPhotoEditor(bench::generatedHeic(folder.path()));
         return 0;
     } catch (const std::exception& error) {
         std::cerr << "bench-ride-editor: " << error.what() << std::endl;

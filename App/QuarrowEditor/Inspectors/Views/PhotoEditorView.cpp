@@ -169,6 +169,8 @@ QWidget* PhotoEditorView::buildBottomPanel(QWidget* parent) {
     auto* name = new ElidedLabel(Qt::ElideRight, panel);
     name->setFont(styledFont(TextStyle::headline));
     name->setText(text(item_->photo()->name()));
+    // The name keeps its whole width up to a point; the summary beside it gives way first.
+    name->setMinimumWidth(std::min(name->sizeHint().width(), 280));
     first->addWidget(name, 0);
     auto* summary = new ElidedLabel(Qt::ElideRight, panel);
     summary->setObjectName(QStringLiteral("PhotoSummary"));

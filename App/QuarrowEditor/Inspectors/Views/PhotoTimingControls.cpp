@@ -33,7 +33,7 @@ PhotoTimingControls::PhotoTimingControls(QWidget* parent) : QWidget(parent) {
     slider_->setRange(static_cast<int>(photo::kShortest * kSliderScale),
                       static_cast<int>(photo::kLongest * kSliderScale));
     slider_->setMaximumWidth(260);
-    slider_->setMinimumWidth(120);
+    slider_->setMinimumWidth(60);
     row->addWidget(slider_, 1);
 
     stepper_ = new QDoubleSpinBox(this);
