@@ -5,6 +5,7 @@
 #include "Platform/Foundation/Cancellation.h"
 #include "Platform/Media/MediaTime.h"
 #include "QuarrowKit/Audio/MusicSettings.h"
+#include "QuarrowKit/Core/QuarrowError.h"
 #include "QuarrowKit/Render/MontageMetrics.h"
 #include "QuarrowKit/Render/Transition.h"
 #include "QuarrowKit/Rides/Montage/CompositionMontage.h"
@@ -59,8 +60,14 @@ BuiltComposition PhotoPreview::build(const PhotoBuildInputs& in) {
         MontageSegment::forPhoto(in.photo, in.duration, in.framing, in.slowZoom, in.adjust, ClipTransition::cut());
     segment.setTexts(in.texts);
     segment.setTextKey(in.textKey);
-    return CompositionFactory::montage({segment}, in.overlay, in.renderSize, in.preset.maxFPS, in.preset.safeInsets, 0,
-                                       0, MontageMetrics::perClip, std::nullopt, MusicSettings{});
+    BuiltComposition built =
+        CompositionFactory::montage({segment}, in.overlay, in.renderSize, in.preset.maxFPS, in.preset.safeInsets, 0, 0,
+                                    MontageMetrics::perClip, std::nullopt, MusicSettings{});
+    // The compositor draws nothing for a photo it cannot decode; the editor says why instead. Decoding at
+    // the size the compositor asks for (1.5 × the long side) leaves the picture in the shared cache for it.
+    const int maxPixel = static_cast<int>(std::ceil(std::max(in.renderSize.width, in.renderSize.height) * 1.5));
+    if (!in.photo->image(maxPixel)) throw QuarrowError::invalidFile(in.photo->url(), "the picture cannot be decoded");
+    return built;
 }
 
 void PhotoPreview::setBuilderForTesting(Builder builder) { builder_ = std::move(builder); }

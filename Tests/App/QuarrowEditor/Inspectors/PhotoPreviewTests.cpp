@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <stdexcept>
 
@@ -207,6 +209,26 @@ TEST(PhotoPreviewTest, TheFirstBuildFailingShowsTheErrorAndLeavesNothingToCrop) 
     EXPECT_TRUE(f.preview->cropLanes().empty());
     f.preview->setFraming({0.5, 0, 2});
     EXPECT_EQ(f.item->framings(), FramingSet{}) << "no lane, nothing stored";
+}
+
+TEST(PhotoPreviewTest, APhotoThatCannotBeDecodedShowsTheBuildersError) {
+    testing::ModelFixture fixture;
+    // Its metadata was read at import; its pixels went bad afterwards.
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("photo-preview-" + base::Uuid::random().text());
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path copy = dir / "broken.jpg";
+    std::filesystem::copy_file(quarrow::testing::sharedFixture("photos/DSCN0010.jpg"), copy);
+    auto item = std::make_shared<PhotoItem>(Photo::load(copy));
+    std::ofstream(copy, std::ios::trunc) << "not a picture";
+    fixture.model.setPhotos({item});
+
+    PhotoPreview preview(fixture.model, item, nullptr);
+    preview.start();
+    ASSERT_TRUE(waitFor([&] { return !preview.building(); }));
+    EXPECT_TRUE(preview.buildError()) << "nothing to show says why";
+    EXPECT_FALSE(preview.built());
+    std::filesystem::remove_all(dir);
 }
 
 TEST(PhotoPreviewTest, OneCropLaneWhoseCentredFramingRemovesTheStoredOne) {
