@@ -1,4 +1,5 @@
 // bench-ride-editor [--source CAMERA_FILE...] [--sources-only] [--live-only] [--adjust-only] [--looks-only]
+//                   [--photo FILE]
 //
 // The ride editor's live preview as the editor runs it: the preview composition of the whole ride built by
 // the editor's own preview (at most 1280 pixels on the long side, the motorcycling widgets), played by the
@@ -44,9 +45,13 @@
 //       rate however far behind it falls.
 //   looks thumbs_ms=<n> looks=<n>
 //       the Looks section's thumbnails of 16 looks from a 1080p poster (RideEditorLooks.cpp). Goal: ≤ 250.
-// Without --source the ride is a generated 60 s 1080p60 camera chapter with GPS, followed by the looks line
-// and the generated sources; --sources-only prints those alone, --live-only the rebuild and texts lines alone,
-// --adjust-only the adjust and auto lines alone and --looks-only the looks line alone.
+//   photo first_frame_ms=<n>
+//       the photo editor on a photo (RideEditorPhoto.cpp): made and shown at 1280 × 700 until the first picture of
+//       its preview reaches the player view, the photo decoded afresh; the median of 5. With --photo FILE of
+//       FILE alone, else of a generated 12-MP HEIC after the other lines. Goal for 12 MP: ≤ 800.
+// Without --source the ride is a generated 60 s 1080p60 camera chapter with GPS, followed by the looks line,
+// the generated sources and the photo line; --sources-only prints the sources alone, --live-only the rebuild
+// and texts lines alone, --adjust-only the adjust and auto lines alone and --looks-only the looks line alone.
 
 #include "AppBench.h"
 
@@ -63,6 +68,7 @@
 #include "RideEditorFilmstrip.h"
 #include "RideEditorLive.h"
 #include "RideEditorLooks.h"
+#include "RideEditorPhoto.h"
 #include "Support/Command.h"
 #include "Support/FixtureCache.h"
 #include "Support/LaunchArguments.h"
@@ -398,6 +404,10 @@ int main(int argc, char** argv) {
                 bench::benchLookThumbs();
                 return 0;
             }
+            if (argument == "--photo" && i + 1 < argc) {
+                bench::benchPhotoEditor(argv[i + 1]);
+                return 0;
+            }
             if (argument == "--sources-only") {
                 runSources();
                 return 0;
@@ -420,6 +430,7 @@ int main(int argc, char** argv) {
         run({file});
         bench::benchLookThumbs();
         runSources();
+        bench::benchPhotoEditor(bench::generatedHeic(folder.path()));
         return 0;
     } catch (const std::exception& error) {
         std::cerr << "bench-ride-editor: " << error.what() << std::endl;

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Inspectors/OverlayScale.h"
 #include "Platform/Foundation/Geometry.h"
 #include "Platform/Foundation/Uuid.h"
 #include "QuarrowKit/Widgets/TextPlacement.h"
+#include "Support/OverlayScale.h"
 
 #include <optional>
 #include <vector>

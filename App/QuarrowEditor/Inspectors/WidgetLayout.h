@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Inspectors/OverlayScale.h"
 #include "Platform/Foundation/Geometry.h"
 #include "QuarrowKit/Rides/Composition/PlacedWidgets.h"
 #include "QuarrowKit/Widgets/OverlayConfig.h"
 #include "QuarrowKit/Widgets/WidgetKind.h"
 #include "QuarrowKit/Widgets/WidgetSlot.h"
+#include "Support/OverlayScale.h"
 
 #include <cstdint>
 #include <optional>

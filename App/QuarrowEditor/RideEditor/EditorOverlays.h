@@ -7,7 +7,7 @@
 #include "QuarrowKit/Widgets/OverlayColor.h"
 #include "QuarrowKit/Widgets/TextOverlay.h"
 #include "QuarrowKit/Widgets/TextPlacement.h"
-#include "RideEditor/CropLane.h"
+#include "Support/CropLane.h"
 
 #include <functional>
 #include <optional>

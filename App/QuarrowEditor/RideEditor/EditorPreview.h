@@ -9,9 +9,9 @@
 #include "QuarrowKit/Widgets/OverlayConfig.h"
 #include "QuarrowKit/Widgets/TextOverlay.h"
 #include "RideEditor/EditorBuildKey.h"
-#include "RideEditor/RedrawThrottle.h"
 #include "Support/KeyedTask.h"
 #include "Support/Observable.h"
+#include "Support/RedrawThrottle.h"
 
 #include <QObject>
 

@@ -15,14 +15,15 @@
 #include "QuarrowKit/Project/Ride.h"
 #include "RideEditor/EditorPreview.h"
 #include "RideEditor/EditorSession.h"
-#include "RideEditor/Views/BeforeAfterToggle.h"
-#include "RideEditor/Views/CropBar.h"
-#include "RideEditor/Views/CropOverlay.h"
-#include "RideEditor/Views/PreviewArea.h"
+#include "RideEditor/Views/EditorView.h"
 #include "SnapshotFiles.h"
 #include "Support/Scheduler.h"
+#include "Support/Views/BeforeAfterToggle.h"
 #include "Support/Views/Colors.h"
+#include "Support/Views/CropBar.h"
+#include "Support/Views/CropOverlay.h"
 #include "Support/Views/PlayerView.h"
+#include "Support/Views/PreviewArea.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -64,7 +65,9 @@ void snapshot(const std::vector<std::filesystem::path>& files, const std::filesy
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto* toolbar = new QToolBar(&window);
-    toolbar->addWidget(new BeforeAfterToggle(model, &window));
+    auto* toggle = new BeforeAfterToggle(&window);
+    QObject::connect(toggle, &BeforeAfterToggle::switched, &model, [&model](bool on) { model.setBeforeAfter(on); });
+    toolbar->addWidget(toggle);
     column->addWidget(toolbar);
     auto* area = new PreviewArea(&window);
     column->addWidget(area, 1);
@@ -77,7 +80,7 @@ void snapshot(const std::vector<std::filesystem::path>& files, const std::filesy
     area->setPlayer(player);
     EditorSession session(model, item, player);
     EditorPreview preview(session);
-    area->follow(preview);
+    followPreview(*area, preview);
     window.show();
     preview.start();
     const auto shown = [&] { return preview.built() && !preview.building() && area->playerView()->currentFrame(); };

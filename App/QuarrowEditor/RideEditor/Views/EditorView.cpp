@@ -12,18 +12,18 @@
 #include "RideEditor/EditorPreview.h"
 #include "RideEditor/EditorSession.h"
 #include "RideEditor/EditorToolbarRules.h"
-#include "RideEditor/Views/BeforeAfterToggle.h"
-#include "RideEditor/Views/CropBar.h"
-#include "RideEditor/Views/CropOverlay.h"
 #include "RideEditor/Views/DataLanesView.h"
 #include "RideEditor/Views/EditorBottomPanel.h"
 #include "RideEditor/Views/EditorInspector.h"
 #include "RideEditor/Views/PanelResizeHandle.h"
-#include "RideEditor/Views/PreviewArea.h"
 #include "RideEditor/Views/TrimStrip.h"
 #include "Support/MenuEntry.h"
+#include "Support/Views/BeforeAfterToggle.h"
+#include "Support/Views/CropBar.h"
+#include "Support/Views/CropOverlay.h"
 #include "Support/Views/InspectorVisibility.h"
 #include "Support/Views/PlayerView.h"
+#include "Support/Views/PreviewArea.h"
 #include "Support/Views/QtAudioOutput.h"
 #include "Support/Views/ShortcutAction.h"
 #include "Support/Views/Symbols.h"
@@ -80,7 +80,7 @@ EditorView::EditorView(AppModel& model, std::shared_ptr<RideItem> item, LaunchAr
     preview_->setPlayer(player);
     session_ = new EditorSession(model_, item_, std::move(player), this);
     livePreview_ = new EditorPreview(*session_, this);
-    preview_->follow(*livePreview_);
+    followPreview(*preview_, *livePreview_);
     stack->addWidget(preview_, 1);
     buildOverlays(column);
     stack->addWidget(cropBar_);
@@ -149,7 +149,13 @@ void EditorView::buildToolbar() {
     connect(new ShortcutAction(QKeySequence(Qt::Key_C), this, this), &QAction::triggered, crop_, &QAction::trigger);
     connect(new ShortcutAction(QKeySequence(Qt::Key_W), this, this), &QAction::triggered, widgets_, &QAction::trigger);
 
-    auto* toggle = new BeforeAfterToggle(model_, this);
+    auto* toggle = new BeforeAfterToggle(this);
+    connect(toggle, &BeforeAfterToggle::switched, this, [this](bool on) {
+        if (model_.beforeAfter() != on) model_.setBeforeAfter(on);
+    });
+    const auto refreshBeforeAfter = [this, toggle] { toggle->setOn(model_.beforeAfter()); };
+    observe(&model_, {AppModel::Field::beforeAfter}, toggle, refreshBeforeAfter);
+    refreshBeforeAfter();
     auto* beforeAfter = new QWidgetAction(this);
     beforeAfter->setObjectName(QStringLiteral("BeforeAfterAction"));
     beforeAfter->setDefaultWidget(toggle);
@@ -453,6 +459,19 @@ void EditorView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     if (event->spontaneous()) return;
     session_->stopObserving();
+}
+
+void followPreview(PreviewArea& area, EditorPreview& preview) {
+    const auto refresh = [a = &area, p = &preview] {
+        const base::Size shape = p->aspect();
+        a->setAspect(QSizeF(shape.width, shape.height));
+        a->setBuilding(p->showsSpinner());
+        a->setError(p->buildError() ? QString::fromStdString(*p->buildError()) : QString());
+    };
+    // A new preset changes the key, so the shape is read again as its build is asked for.
+    observe(&preview, {EditorPreview::Field::built, EditorPreview::Field::building, EditorPreview::Field::buildError},
+            &area, refresh);
+    refresh();
 }
 
 }  // namespace quarrow::app

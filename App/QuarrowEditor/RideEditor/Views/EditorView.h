@@ -130,4 +130,8 @@ private:
     InspectorVisibility* inspectorShown_ = nullptr;
 };
 
+/// Shows the ride editor's preview in `area`: the export preset's shape, its spinner (only while a first
+/// composition is built) and its build error, kept up to date for as long as both live.
+void followPreview(PreviewArea& area, EditorPreview& preview);
+
 }  // namespace quarrow::app

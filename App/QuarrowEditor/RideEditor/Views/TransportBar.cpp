@@ -3,7 +3,7 @@
 #include "ApplicationModel/RideItem.h"
 #include "RideEditor/EditorSession.h"
 #include "RideEditor/TransportMath.h"
-#include "RideEditor/Views/BarButton.h"
+#include "Support/Views/BarButton.h"
 #include "Support/Views/Colors.h"
 #include "Support/Views/FittingRow.h"
 #include "Support/Views/Symbols.h"

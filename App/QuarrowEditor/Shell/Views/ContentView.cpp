@@ -5,6 +5,8 @@
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/UndoTracker.h"
+#include "Inspectors/Views/PhotoEditorView.h"
+#include "ProjectFiles/TimelineTexts.h"
 #include "ProjectFiles/Views/TimelinePrompts.h"
 #include "RideEditor/Views/EditorView.h"
 #include "Shell/MenuCommands.h"
@@ -202,8 +204,13 @@ QWidget* ContentView::makeWorkspace(const HostedWorkspace& hosted) {
         break;
     }
     case Kind::photoEditor:
-        // TODO(step 7, picture, looks and the photo editor): PhotoEditorView for model_.photo(identity).
-        made = placeholder(QStringLiteral("Photo editor"));
+        if (auto photo = model_.photo(hosted.identity)) {
+            made = new PhotoEditorView(model_, std::move(photo), [this](const std::function<void(base::Uuid)>& add) {
+                return addToOtherTimelines(model_, add);
+            });
+        } else {
+            made = placeholder(QStringLiteral("Photo editor"));
+        }
         break;
     case Kind::rideEditor:
         made = new EditorView(model_, model_.item(hosted.identity));

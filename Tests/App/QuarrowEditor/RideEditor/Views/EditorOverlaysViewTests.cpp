@@ -8,15 +8,15 @@
 #include "QuarrowKit/Rides/Composition/BuiltComposition.h"
 #include "RideEditor/EditorPreview.h"
 #include "RideEditor/EditorSession.h"
-#include "RideEditor/Views/CropBar.h"
-#include "RideEditor/Views/CropOverlay.h"
 #include "RideEditor/Views/EditorView.h"
-#include "RideEditor/Views/PreviewArea.h"
 #include "RideEditor/Views/TrimStrip.h"
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
 #include "Support/UndoManager.h"
 #include "Support/Views/Colors.h"
+#include "Support/Views/CropBar.h"
+#include "Support/Views/CropOverlay.h"
+#include "Support/Views/PreviewArea.h"
 #include "Support/WaitFor.h"
 
 #include <QApplication>

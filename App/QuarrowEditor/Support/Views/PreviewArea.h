@@ -13,7 +13,6 @@ class QLabel;
 
 namespace quarrow::app {
 
-class EditorPreview;
 class PlayerView;
 
 /// The video preview of a workspace with a player (the ride editor, the timeline, the photo editor, the
@@ -57,10 +56,6 @@ public:
     /// Takes `overlay` off the picture; it stays the caller's, hidden, until deleted or added again.
     void removeOverlay(QWidget* overlay);
     std::vector<QWidget*> overlays() const;
-
-    /// Shows the ride editor's preview: the export preset's shape, its spinner (only while a first
-    /// composition is built) and its build error, kept up to date for as long as both live.
-    void follow(EditorPreview& preview);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

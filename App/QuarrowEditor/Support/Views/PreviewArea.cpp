@@ -1,6 +1,5 @@
-#include "RideEditor/Views/PreviewArea.h"
+#include "Support/Views/PreviewArea.h"
 
-#include "RideEditor/EditorPreview.h"
 #include "Support/PlayerControls.h"
 #include "Support/Views/Colors.h"
 #include "Support/Views/PlayerView.h"
@@ -130,19 +129,6 @@ std::vector<QWidget*> PreviewArea::overlays() const {
         if (overlay) shown.push_back(overlay);
     }
     return shown;
-}
-
-void PreviewArea::follow(EditorPreview& preview) {
-    const auto refresh = [this, p = &preview] {
-        const base::Size shape = p->aspect();
-        setAspect(QSizeF(shape.width, shape.height));
-        setBuilding(p->showsSpinner());
-        setError(p->buildError() ? QString::fromStdString(*p->buildError()) : QString());
-    };
-    // A new preset changes the key, so the shape is read again as its build is asked for.
-    observe(&preview, {EditorPreview::Field::built, EditorPreview::Field::building, EditorPreview::Field::buildError},
-            this, refresh);
-    refresh();
 }
 
 bool PreviewArea::eventFilter(QObject* watched, QEvent* event) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "QuarrowKit/Render/Framing.h"
-#include "RideEditor/CropLane.h"
+#include "Support/CropLane.h"
 #include "Support/Views/PreviewBar.h"
 
 #include <QWidget>

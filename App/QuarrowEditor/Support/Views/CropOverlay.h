@@ -2,7 +2,7 @@
 
 #include "Platform/Foundation/Geometry.h"
 #include "QuarrowKit/Render/Framing.h"
-#include "RideEditor/CropLane.h"
+#include "Support/CropLane.h"
 
 #include <QPointF>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "RideEditor/RedrawThrottle.h"
+#include "Support/RedrawThrottle.h"
 
 #include <atomic>
 

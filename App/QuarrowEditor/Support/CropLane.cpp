@@ -1,4 +1,4 @@
-#include "RideEditor/CropLane.h"
+#include "Support/CropLane.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,8 @@
-#include "RideEditor/Views/BeforeAfterToggle.h"
-#include "RideEditor/Views/CropBar.h"
-#include "RideEditor/Views/CropOverlay.h"
-#include "RideEditor/Views/PreviewArea.h"
-#include "Support/ModelSamples.h"
+#include "Support/Views/BeforeAfterToggle.h"
+#include "Support/Views/CropBar.h"
+#include "Support/Views/CropOverlay.h"
 #include "Support/Views/PlayerView.h"
+#include "Support/Views/PreviewArea.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -71,20 +70,20 @@ TEST(PreviewAreaTest, TheErrorBoxShowsAboveTheSpinner) {
     EXPECT_FALSE(box->isVisible());
 }
 
-TEST(BeforeAfterToggleTest, BackslashTurnsTheViewOnAndOff) {
-    testing::ModelFixture fixture;
+TEST(BeforeAfterToggleTest, BackslashTurnsTheViewOnAndOffAndTheHostsValueIsShownSilently) {
     QWidget window;
-    auto* toggle = new BeforeAfterToggle(fixture.model, &window, &window);
-    (void)toggle;
+    auto* toggle = new BeforeAfterToggle(&window, &window);
+    std::vector<bool> switched;
+    QObject::connect(toggle, &BeforeAfterToggle::switched, [&](bool on) { switched.push_back(on); });
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QTest::keyClick(&window, Qt::Key_Backslash);
-    EXPECT_TRUE(fixture.model.beforeAfter());
     EXPECT_TRUE(toggle->isChecked());
     QTest::keyClick(&window, Qt::Key_Backslash);
-    EXPECT_FALSE(fixture.model.beforeAfter());
-    fixture.model.setBeforeAfter(true);
-    EXPECT_TRUE(toggle->isChecked()) << "the toggle follows the model";
+    EXPECT_EQ(switched, (std::vector<bool>{true, false}));
+    toggle->setOn(true);
+    EXPECT_TRUE(toggle->isChecked()) << "the toggle shows the host's value";
+    EXPECT_EQ(switched.size(), 2U) << "without announcing it as the user's switch";
 }
 
 CropLane laneOf(int id, base::Rect rect) {

@@ -1,4 +1,4 @@
-#include "RideEditor/Views/CropBar.h"
+#include "Support/Views/CropBar.h"
 
 #include "Support/Views/Colors.h"
 #include "Support/Views/Symbols.h"

@@ -1,6 +1,5 @@
-#include "RideEditor/Views/BeforeAfterToggle.h"
+#include "Support/Views/BeforeAfterToggle.h"
 
-#include "ApplicationModel/AppModel.h"
 #include "Support/Views/ShortcutAction.h"
 #include "Support/Views/Symbols.h"
 
@@ -8,8 +7,7 @@
 
 namespace quarrow::app {
 
-BeforeAfterToggle::BeforeAfterToggle(AppModel& model, QWidget* window, QWidget* parent)
-    : QToolButton(parent), model_(model) {
+BeforeAfterToggle::BeforeAfterToggle(QWidget* window, QWidget* parent) : QToolButton(parent) {
     setCheckable(true);
     setText(tr("Before/After"));
     setIcon(Symbols::icon("rectangle.split.2x1"));
@@ -17,16 +15,12 @@ BeforeAfterToggle::BeforeAfterToggle(AppModel& model, QWidget* window, QWidget* 
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setFocusPolicy(Qt::TabFocus);
     ShortcutAction::clicking(QKeySequence(Qt::Key_Backslash), this, window);
-    connect(this, &QToolButton::toggled, this, [this](bool on) {
-        if (model_.beforeAfter() != on) model_.setBeforeAfter(on);
-    });
-    observe(&model_, {AppModel::Field::beforeAfter}, this, [this] { refresh(); });
-    refresh();
+    connect(this, &QToolButton::toggled, this, &BeforeAfterToggle::switched);
 }
 
-void BeforeAfterToggle::refresh() {
+void BeforeAfterToggle::setOn(bool on) {
     const QSignalBlocker blocker(this);
-    setChecked(model_.beforeAfter());
+    setChecked(on);
 }
 
 }  // namespace quarrow::app

@@ -1,6 +1,6 @@
-#include "RideEditor/Views/CropOverlay.h"
+#include "Support/Views/CropOverlay.h"
 
-#include "RideEditor/Views/ThirdsGrid.h"
+#include "Support/Views/ThirdsGrid.h"
 
 #include <QMouseEvent>
 #include <QNativeGestureEvent>

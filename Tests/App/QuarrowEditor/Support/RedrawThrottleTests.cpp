@@ -1,5 +1,5 @@
-#include "RideEditor/RedrawThrottle.h"
 #include "Support/ManualScheduler.h"
+#include "Support/RedrawThrottle.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Inspectors/OverlayScale.h"
 #include "Platform/Foundation/Geometry.h"
 #include "Platform/Graphics/Color.h"
 #include "QuarrowKit/Render/Framing.h"
 #include "QuarrowKit/Rides/Composition/LaneGeometry.h"
+#include "Support/OverlayScale.h"
 
 #include <array>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "RideEditor/Views/BarButton.h"
+#include "Support/Views/BarButton.h"
 
 #include "Support/Views/ShortcutAction.h"
 #include "Support/Views/Symbols.h"

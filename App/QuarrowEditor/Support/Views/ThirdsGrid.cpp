@@ -1,6 +1,6 @@
-#include "RideEditor/Views/ThirdsGrid.h"
+#include "Support/Views/ThirdsGrid.h"
 
-#include "RideEditor/CropLane.h"
+#include "Support/CropLane.h"
 
 namespace quarrow::app::ThirdsGrid {
 

@@ -1,0 +1,261 @@
+#include "Inspectors/PhotoPreview.h"
+
+#include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/PhotoItem.h"
+#include "Platform/Foundation/Cancellation.h"
+#include "Platform/Media/MediaTime.h"
+#include "QuarrowKit/Audio/MusicSettings.h"
+#include "QuarrowKit/Core/QuarrowError.h"
+#include "QuarrowKit/Render/MontageMetrics.h"
+#include "QuarrowKit/Render/Transition.h"
+#include "QuarrowKit/Rides/Montage/CompositionMontage.h"
+#include "QuarrowKit/Rides/Montage/MontageSegment.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quarrow::app {
+
+base::Size photoRenderSize(base::Size preset) {
+    const double w = std::max(preset.width, 2.0);
+    const double h = std::max(preset.height, 2.0);
+    const double scale = std::min(1280 / std::max(w, h), 1.0);
+    const auto even = [scale](double side) { return std::max(2.0, 2 * std::round(side * scale / 2)); };
+    return {even(w), even(h)};
+}
+
+double keptPlayhead(bool wasShowing, double time, double newEnd) {
+    if (!wasShowing || !std::isfinite(time)) return 0;
+    return std::clamp(time, 0.0, std::max(newEnd, 0.0));
+}
+
+bool playRestarts(bool showing, double time, double duration) {
+    return showing && time >= duration - PhotoPreview::kRestartMargin;
+}
+
+double middleTime(double duration) { return std::round(duration / 2 * 600) / 600; }
+
+PhotoPreview::PhotoPreview(AppModel& model, std::shared_ptr<PhotoItem> item, std::shared_ptr<media::Player> player,
+                           QObject* parent)
+    : QObject(parent),
+      model_(model),
+      item_(std::move(item)),
+      player_(std::move(player)),
+      builder_(&PhotoPreview::build),
+      task_(model.scheduler(), this),
+      throttle_(model.scheduler()),
+      playerSerial_(RedrawThrottle::newSerial()) {}
+
+PhotoPreview::~PhotoPreview() {
+    *alive_ = false;
+    if (!player_) return;
+    player_->setRateObserver({});
+    player_->pause();
+}
+
+BuiltComposition PhotoPreview::build(const PhotoBuildInputs& in) {
+    MontageSegment segment =
+        MontageSegment::forPhoto(in.photo, in.duration, in.framing, in.slowZoom, in.adjust, ClipTransition::cut());
+    segment.setTexts(in.texts);
+    segment.setTextKey(in.textKey);
+    BuiltComposition built =
+        CompositionFactory::montage({segment}, in.overlay, in.renderSize, in.preset.maxFPS, in.preset.safeInsets, 0, 0,
+                                    MontageMetrics::perClip, std::nullopt, MusicSettings{});
+    // The compositor draws nothing for a photo it cannot decode; the editor says why instead. Decoding at
+    // the size the compositor asks for (1.5 × the long side) leaves the picture in the shared cache for it.
+    const int maxPixel = static_cast<int>(std::ceil(std::max(in.renderSize.width, in.renderSize.height) * 1.5));
+    if (!in.photo->image(maxPixel)) throw QuarrowError::invalidFile(in.photo->url(), "the picture cannot be decoded");
+    return built;
+}
+
+void PhotoPreview::setBuilderForTesting(Builder builder) { builder_ = std::move(builder); }
+
+void PhotoPreview::start() {
+    if (started_) return;
+    started_ = true;
+    using M = AppModel::Field;
+    using I = PhotoItem::Field;
+    observe(item_.get(), {I::duration, I::slowZoom}, this, [this] { refreshKey(); });
+    observe(&model_, {M::presetID}, this, [this] { refreshKey(); });
+    // Only a change of the combined value writes the box: a look and a photo change that cancel out do not.
+    lastAdjust_ = combinedAdjust();
+    const auto adjustChanged = [this] {
+        const ImageAdjustments now = combinedAdjust();
+        if (lastAdjust_ == now) return;
+        lastAdjust_ = now;
+        applyAdjust();
+    };
+    observe(item_.get(), {I::adjust}, this, adjustChanged);
+    observe(&model_, {M::look}, this, adjustChanged);
+    observe(&model_, {M::beforeAfter}, this, [this] { applyAdjust(); });
+
+    if (player_) {
+        set(Field::playing, playing_, player_->rate() != 0);
+        player_->setRateObserver([alive = alive_, self = QPointer<PhotoPreview>(this)](double rate) {
+            detail::post([alive, self, rate] {
+                if (*alive && self) self->set(Field::playing, self->playing_, rate != 0);
+            });
+        });
+    }
+    refreshKey();
+}
+
+void PhotoPreview::stop() {
+    if (player_) player_->pause();
+}
+
+PhotoBuildKey PhotoPreview::key() const { return {item_->duration(), item_->slowZoom(), model_.presetID()}; }
+
+ExportPreset PhotoPreview::preset() const {
+    return ExportPreset::named(model_.presetID()).value_or(ExportPreset::defaultPreset());
+}
+
+base::Size PhotoPreview::cropRenderSize() const { return built_ ? built_->renderSize : aspect(); }
+
+ImageAdjustments PhotoPreview::combinedAdjust() const { return model_.look().combined(item_->adjust()); }
+
+PhotoBuildInputs PhotoPreview::inputs() const {
+    PhotoBuildInputs in;
+    in.photo = item_->photo();
+    in.duration = item_->duration();
+    in.slowZoom = item_->slowZoom();
+    in.preset = preset();
+    in.renderSize = photoRenderSize(in.preset.size());
+    in.framing = item_->framings()[in.renderSize];
+    in.adjust = combinedAdjust();
+    in.texts = item_->texts();
+    in.textKey = item_->id();
+    in.overlay = model_.overlay();
+    return in;
+}
+
+void PhotoPreview::refreshKey() {
+    const PhotoBuildKey key = this->key();
+    if (wanted_ == key) return;
+    wanted_ = key;
+    const std::uint64_t generation = ++generation_;
+    // The build under way is for an older key: it stops, and its result would be dropped.
+    task_.reset();
+    set(Field::building, building_, false);
+    if (built_) {
+        model_.scheduler().after(kRebuildPause, this, [this, generation] { startBuild(generation); });
+    } else {
+        startBuild(generation);
+    }
+}
+
+void PhotoPreview::startBuild(std::uint64_t generation) {
+    if (generation != generation_ || !wanted_) return;
+    set(Field::building, building_, true);
+    task_.restart(
+        *wanted_, 0, WorkPool::interactiveWork,
+        [builder = builder_, in = inputs()](std::stop_token stop) -> Result {
+            auto composition = std::make_shared<const BuiltComposition>(builder(in));
+            base::throwIfStopped(stop);
+            return composition;
+        },
+        [this](TaskResult<Result> result) { finishBuild(std::move(result)); });
+}
+
+void PhotoPreview::finishBuild(TaskResult<Result> result) {
+    if (result.ok()) {
+        install(std::move(result.value()));
+        return;
+    }
+    if (result.failed()) set(Field::buildError, buildError_, std::optional<std::string>(result.errorMessage()));
+    set(Field::building, building_, false);
+}
+
+void PhotoPreview::install(Result composition) {
+    const std::uint64_t generation = generation_;
+    const auto finish = [this, composition] {
+        set(Field::built, built_, composition);
+        set(Field::buildError, buildError_, std::optional<std::string>());
+        lastAdjust_ = combinedAdjust();
+        applyAdjust();
+        set(Field::building, building_, false);
+    };
+    if (!player_) return finish();
+    const double noted = player_->currentTime().seconds();
+    const double target = keptPlayhead(built_ != nullptr, noted, composition->duration);
+    player_->replaceCurrentItem(composition->makePlayerItem());
+    // The composition becomes the shown one once the player is at the kept time, so the crop tools and
+    // live edits always act on what plays; a newer key by then has its own build coming.
+    player_->seek(media::MediaTime::fromSeconds(target, 600), media::MediaTime(), media::MediaTime(),
+                  [alive = alive_, self = QPointer<PhotoPreview>(this), generation, finish](bool) {
+                      detail::post([alive, self, generation, finish] {
+                          if (!*alive || !self || self->generation_ != generation) return;
+                          finish();
+                      });
+                  });
+}
+
+void PhotoPreview::setCropping(bool on) {
+    if (!set(Field::cropping, cropping_, on)) return;
+    if (on) showMiddle();
+    applyAdjust();
+}
+
+void PhotoPreview::setSplit(double value) {
+    if (set(Field::split, split_, std::clamp(value, 0.0, 1.0))) applyAdjust();
+}
+
+void PhotoPreview::writeAdjust() {
+    const LaneGeometry& lane = built_->lanes.front();
+    lane.adjust->setValue(combinedAdjust());
+    const bool split = model_.beforeAfter() && !cropping_;
+    lane.adjust->setSplit(split ? std::optional<double>(split_) : std::nullopt);
+}
+
+void PhotoPreview::applyAdjust() {
+    if (!built_ || built_->lanes.empty()) return;
+    writeAdjust();
+    redraw();
+}
+
+void PhotoPreview::setFraming(const Framing& framing) {
+    if (!built_ || built_->lanes.empty()) return;
+    const LaneGeometry& lane = built_->lanes.front();
+    FramingSet framings = item_->framings();
+    framings.set(lane.rect.size(), framing);
+    item_->setFramings(std::move(framings));
+    lane.framing->setValue(framing);
+    redraw();
+}
+
+std::vector<CropLane> PhotoPreview::cropLanes() const {
+    if (!built_ || built_->lanes.empty()) return {};
+    const LaneGeometry& lane = built_->lanes.front();
+    return {CropLane{.id = 0,
+                     .title = item_->photo()->name(),
+                     .color = model_.overlay().accent.cgColor(),
+                     .geometry = lane,
+                     .framing = item_->framings()[lane.rect.size()]}};
+}
+
+void PhotoPreview::togglePlay() {
+    if (!player_) return;
+    if (player_->rate() != 0) {
+        player_->pause();
+        return;
+    }
+    if (built_ && playRestarts(true, player_->currentTime().seconds(), built_->duration))
+        player_->seek(media::MediaTime::fromSeconds(0, 600));
+    player_->play();
+}
+
+void PhotoPreview::showMiddle() {
+    if (!player_) return;
+    player_->pause();
+    if (!built_) return;
+    player_->seek(media::MediaTime::fromSeconds(middleTime(built_->duration), 600), media::MediaTime(),
+                  media::MediaTime(), {});
+}
+
+void PhotoPreview::redraw() {
+    if (player_) throttle_.request(playerSerial_, player_);
+}
+
+}  // namespace quarrow::app
