@@ -150,14 +150,17 @@ endfunction()
 
 # Checked when the build is configured: the application's folders form layers, each including only its own
 # headers and those of the folders below it, and a model file (outside a `Views/` folder) no view's header:
-#   Support → ApplicationModel → the feature folders (peers that include none of each other) → RideEditor →
-#   Shell → Automation → Main.cpp
+#   Support → ApplicationModel → Export (the export sheet the workspaces share) → the feature folders (peers
+#   that include none of each other) → RideEditor → TimelineWorkspace (its clip trimmer is the ride editor's
+#   trim strip) → Shell → Automation → Main.cpp
 # A folder that this order does not name fails, so that a new one takes its place in it first.
 set(OLVARA_APP_LAYERS
   "Support"
   "ApplicationModel"
-  "ProjectFiles;Inspectors;TimelineWorkspace;ActivitiesWorkspace;EngineWorkspace;CompareWorkspace;PublishWorkspace"
+  "Export"
+  "ProjectFiles;Inspectors;ActivitiesWorkspace;EngineWorkspace;CompareWorkspace;PublishWorkspace"
   "RideEditor"
+  "TimelineWorkspace"
   "Shell"
   "Automation")
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Export/ExportJob.h"
 #include "QuarrowKit/Core/ClosedRange.h"
 #include "QuarrowKit/Project/Ride.h"
 #include "QuarrowKit/Render/ExportPreset.h"
@@ -8,7 +9,6 @@
 #include "QuarrowKit/Rides/Composition/BuiltComposition.h"
 #include "QuarrowKit/Widgets/OverlayConfig.h"
 #include "QuarrowKit/Widgets/TextOverlay.h"
-#include "TimelineWorkspace/ExportJob.h"
 
 #include <memory>
 #include <string>

@@ -15,12 +15,12 @@
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/AppSettings.h"
 #include "ApplicationModel/RideItem.h"
+#include "Export/Views/ExportSheet.h"
 #include "RideEditor/EditorExport.h"
 #include "SnapshotFiles.h"
 #include "Support/Desktop.h"
 #include "Support/Scheduler.h"
 #include "Support/Views/Colors.h"
-#include "TimelineWorkspace/Views/ExportSheet.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -3,6 +3,7 @@
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/TimelineSet.h"
+#include "Export/Views/ExportSheet.h"
 #include "Inspectors/Views/BeforeAfterOverlay.h"
 #include "Inspectors/Views/TextLayoutOverlay.h"
 #include "Inspectors/Views/WidgetLayoutBar.h"
@@ -27,7 +28,6 @@
 #include "Support/Views/QtAudioOutput.h"
 #include "Support/Views/ShortcutAction.h"
 #include "Support/Views/Symbols.h"
-#include "TimelineWorkspace/Views/ExportSheet.h"
 
 #include <QHideEvent>
 #include <QMenu>

@@ -2,6 +2,7 @@
 
 #include "ApplicationModel/RideItem.h"
 #include "Automation/Views/WindowAutomation.h"
+#include "Export/Views/ExportSheet.h"
 #include "RideEditor/EditorSession.h"
 #include "RideEditor/Views/EditorInspector.h"
 #include "RideEditor/Views/SensorInspector.h"
@@ -13,7 +14,6 @@
 #include "Support/Views/InspectorVisibility.h"
 #include "Support/Views/SegmentedPicker.h"
 #include "Support/WaitFor.h"
-#include "TimelineWorkspace/Views/ExportSheet.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "TimelineWorkspace/ExportTexts.h"
+#include "Export/ExportTexts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "TimelineWorkspace/ExportJob.h"
+#include "Export/ExportJob.h"
 
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/RunningWork.h"

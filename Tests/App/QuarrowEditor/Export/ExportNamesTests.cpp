@@ -1,4 +1,4 @@
-#include "TimelineWorkspace/ExportNames.h"
+#include "Export/ExportNames.h"
 
 #include "Platform/Foundation/Utf8.h"
 #include "Support/Fixtures.h"

@@ -1,4 +1,4 @@
-#include "TimelineWorkspace/ExportNames.h"
+#include "Export/ExportNames.h"
 
 #include <algorithm>
 #include <system_error>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Export/ExportJob.h"
 #include "QuarrowKit/Render/ExportPreset.h"
-#include "TimelineWorkspace/ExportJob.h"
 
 #include <QDialog>
 

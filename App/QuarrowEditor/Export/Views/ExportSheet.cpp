@@ -1,7 +1,9 @@
-#include "TimelineWorkspace/Views/ExportSheet.h"
+#include "Export/Views/ExportSheet.h"
 
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/AppSettings.h"
+#include "Export/ExportNames.h"
+#include "Export/ExportTexts.h"
 #include "Platform/Foundation/Geometry.h"
 #include "Support/Desktop.h"
 #include "Support/Scheduler.h"
@@ -11,8 +13,6 @@
 #include "Support/Views/QtDesktop.h"
 #include "Support/Views/Symbols.h"
 #include "Support/Views/Typography.h"
-#include "TimelineWorkspace/ExportNames.h"
-#include "TimelineWorkspace/ExportTexts.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>

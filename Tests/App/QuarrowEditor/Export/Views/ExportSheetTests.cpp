@@ -1,9 +1,10 @@
-#include "TimelineWorkspace/Views/ExportSheet.h"
+#include "Export/Views/ExportSheet.h"
 
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/AppSettings.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/RunningWork.h"
+#include "Export/ExportJob.h"
 #include "Platform/Foundation/Cancellation.h"
 #include "QuarrowKit/Render/ExportPreset.h"
 #include "QuarrowKit/Rides/Composition/BuiltComposition.h"
@@ -14,7 +15,6 @@
 #include "Support/RecordingDesktop.h"
 #include "Support/Views/ElidedLabel.h"
 #include "Support/WaitFor.h"
-#include "TimelineWorkspace/ExportJob.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "TimelineWorkspace/ExportTexts.h"
+#include "Export/ExportTexts.h"
 
 #include "Platform/Foundation/CheckedCast.h"
 #include "Platform/Foundation/NumberText.h"
