@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QLayout>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace quarrow::app {
@@ -58,6 +60,29 @@ TEST(PhotoTimingControlsTest, TheSliderWritesHalfSecondsAndTheStepperStepsWithin
     controls.setSlowZoom(true);
     controls.slowZoomSwitch()->click();
     EXPECT_FALSE(zoom);
+}
+
+TEST(PhotoTimingControlsTest, ANarrowColumnPutsSlowZoomOnALineOfItsOwnInsteadOfCuttingItOff) {
+    // Inside a column, as its hosts place it (a window of its own would hold its layout's minimum width).
+    QWidget column;
+    auto& controls = *new PhotoTimingControls(&column);
+    column.resize(800, 200);
+    column.show();
+    const auto laidOut = [&](int width) {
+        controls.resize(width, controls.minimumSizeHint().height());
+        controls.layout()->activate();
+    };
+    const QCheckBox* zoom = controls.slowZoomSwitch();
+    const QWidget* stepper = controls.stepper();
+
+    laidOut(controls.minimumSizeHint().width());
+    EXPECT_TRUE(controls.isWrapped());
+    EXPECT_GT(zoom->geometry().top(), stepper->geometry().bottom()) << "under the slider and stepper";
+    EXPECT_LE(zoom->geometry().left() + zoom->sizeHint().width(), controls.width()) << "whole";
+
+    laidOut(600);
+    EXPECT_FALSE(controls.isWrapped());
+    EXPECT_LT(std::abs(zoom->geometry().center().y() - stepper->geometry().center().y()), 4) << "on the one line";
 }
 
 // The editor on a photo in a window of its own, the keys going to that window.
