@@ -18,13 +18,13 @@ namespace {
 /// on a chapter boundary belongs to the later chapter; slots outside every chapter are never made. A
 /// chapter or frame that does not decode is passed over: its slots stay empty for a later request.
 template <class Deliver>
-void generate(const Ride& ride, const std::vector<int>& slots, double tolerance, std::stop_token stop,
+void generate(const Ride& ride, const std::vector<FilmstripCache::Slot>& slots, std::stop_token stop,
               Deliver&& deliver) {
     for (const auto& chapter : ride.chapters()) {
-        std::vector<int> mine;
-        for (const int k : slots) {
-            const double t = k * 0.5;
-            if (chapter.start <= t && t < chapter.start + chapter.duration) mine.push_back(k);
+        std::vector<FilmstripCache::Slot> mine;
+        for (const auto& slot : slots) {
+            const double t = slot.index * 0.5;
+            if (chapter.start <= t && t < chapter.start + chapter.duration) mine.push_back(slot);
         }
         if (mine.empty() || !chapter.asset) continue;
         base::throwIfStopped(stop);
@@ -36,7 +36,7 @@ void generate(const Ride& ride, const std::vector<int>& slots, double tolerance,
         } catch (const std::exception&) {
             continue;
         }
-        for (const int k : mine) {
+        for (const auto& [k, tolerance] : mine) {
             base::throwIfStopped(stop);
             // Chapter-local times on a 1/600 s grid, as the players seek.
             const double local = std::round((k * 0.5 - chapter.start) * 600) / 600;
@@ -74,33 +74,43 @@ Image FilmstripCache::image(double seconds) {
 
 void FilmstripCache::request(const std::vector<double>& times, double tolerance) {
     assertOwnThread(*this);
-    std::vector<int> slots;
+    const double within = std::isfinite(tolerance) ? std::max(tolerance, kMinimumTolerance) : kMinimumTolerance;
+    std::vector<Slot> slots;
     for (const double t : times) {
         if (!std::isfinite(t)) continue;
         const int k = slot(t);
-        if (!images_.contains(k) && !pending_.contains(k)) slots.push_back(k);
+        if (images_.contains(k) || pending_.contains(k)) continue;
+        if (std::any_of(slots.begin(), slots.end(), [k](const Slot& s) { return s.index == k; })) continue;
+        slots.push_back({k, slotTolerance(t, within)});
     }
-    std::sort(slots.begin(), slots.end());
-    slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
     if (slots.empty()) return;
-    for (const int k : slots) {
-        pending_.insert(k);
-        evicted_.erase(k);
+    std::sort(slots.begin(), slots.end(), [](const Slot& a, const Slot& b) { return a.index < b.index; });
+    std::vector<int> indexes;
+    for (const auto& s : slots) {
+        indexes.push_back(s.index);
+        pending_.insert(s.index);
+        evicted_.erase(s.index);
     }
     std::erase_if(batches_, [](const TaskHandle& batch) { return !batch.isRunning(); });
 
-    const double within = std::isfinite(tolerance) ? std::max(tolerance, kMinimumTolerance) : kMinimumTolerance;
     QPointer<FilmstripCache> guard(this);
     batches_.push_back(startTask(
         WorkPool::interactiveWork, this,
-        [ride = ride_, slots, within, guard](std::stop_token stop) {
-            generate(*ride, slots, within, stop, [&guard](int k, Image picture) {
+        [ride = ride_, slots, guard](std::stop_token stop) {
+            generate(*ride, slots, stop, [&guard](int k, Image picture) {
                 detail::post([guard, k, picture = std::move(picture)]() mutable {
                     if (guard) guard->store(k, std::move(picture));
                 });
             });
         },
-        [this, slots](TaskResult<void>) { finishBatch(slots); }));
+        [this, indexes](TaskResult<void>) { finishBatch(indexes); }));
+}
+
+double FilmstripCache::slotTolerance(double time, double tolerance) {
+    // A wide tolerance stands for a tile that spans time around `time`: measured from the slot's own time
+    // it reaches as far, so a keyframe the tile holds still counts and is decoded alone.
+    if (tolerance <= kMinimumTolerance) return tolerance;
+    return tolerance + std::abs(slot(time) * 0.5 - time);
 }
 
 void FilmstripCache::refill(const std::vector<double>& times, double tolerance) {

@@ -48,6 +48,15 @@ public:
 
     /// The slot of a ride time: round(t × 2), halves away from zero; clamped to the integers' range.
     static int slot(double seconds);
+    /// The tolerance a thumbnail of the slot of `time` is made with when `time` is asked with `tolerance`:
+    /// the same at most `kMinimumTolerance`, else grown by the distance from `time` to the slot's time.
+    static double slotTolerance(double time, double tolerance);
+
+    /// A slot to make and its tolerance.
+    struct Slot {
+        int index = 0;
+        double tolerance = kMinimumTolerance;
+    };
 
     /// The thumbnail of the slot of `seconds` (no neighbour stands in), or null. Counts as drawing it, so
     /// the budget keeps it longer; views call it for what they draw and observe `images`.

@@ -69,6 +69,36 @@ TEST(FilmstripCache, SlotsAreHalfSecondsRoundedAwayFromZero) {
     }
 }
 
+TEST(FilmstripCache, AWideToleranceReachesFromTheSlotAsFarAsFromTheTileTime) {
+    const struct {
+        double time;
+        double tolerance;
+        double made;
+    } rows[] = {
+        {0.444, 0.444, 0.5},  // a tile around 0.444 s, made at 0.5 s: its keyframe at 0 still counts
+        {1.0, 0.3, 0.3},      // on the slot's own time
+        {3.1, 0.05, 0.05},    // a tight tolerance stays as asked
+        {3.1, 0.01, 0.01},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.time);
+        EXPECT_NEAR(FilmstripCache::slotTolerance(row.time, row.tolerance), row.made, 1e-12);
+    }
+
+    // Keyframes a second apart: a tile that holds one shows it (decoded alone); one that holds none shows
+    // its own time, not a keyframe outside it.
+    const quarrow::testing::ScratchDirectory folder;
+    FilmstripBudget budget;
+    FilmstripCache cache(twoChapters(folder.path()), budget);
+    cache.request({0.444}, 0.444);
+    cache.request({1.44}, 0.2);
+    ASSERT_TRUE(waitFor([&] { return cache.pending().empty(); }));
+    ASSERT_TRUE(cache.image(0.5));
+    EXPECT_EQ(shownIndex(*cache.image(0.5)), 0);
+    ASSERT_TRUE(cache.image(1.5));
+    EXPECT_NEAR(shownIndex(*cache.image(1.5)), 37.5, 2);
+}
+
 TEST(FilmstripCache, MakesEachSlotOnceInRisingOrderFromTheChapterThatHoldsIt) {
     const quarrow::testing::ScratchDirectory folder;
     FilmstripBudget budget;
