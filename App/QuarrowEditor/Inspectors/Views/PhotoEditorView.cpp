@@ -6,10 +6,10 @@
 #include "Inspectors/PhotoEditing.h"
 #include "Inspectors/PhotoPreview.h"
 #include "Inspectors/Views/AdjustPanel.h"
+#include "Inspectors/Views/BeforeAfterAction.h"
 #include "Inspectors/Views/BeforeAfterOverlay.h"
 #include "Inspectors/Views/PhotoTimingControls.h"
 #include "Support/Views/BarButton.h"
-#include "Support/Views/BeforeAfterToggle.h"
 #include "Support/Views/Colors.h"
 #include "Support/Views/CropBar.h"
 #include "Support/Views/CropOverlay.h"
@@ -302,17 +302,7 @@ void PhotoEditorView::buildToolbar() {
     connect(crop_, &QAction::triggered, this, [this](bool on) { preview_->setCropping(on); });
     connect(new ShortcutAction(QKeySequence(Qt::Key_C), this, this), &QAction::triggered, crop_, &QAction::trigger);
 
-    auto* toggle = new BeforeAfterToggle(this);
-    connect(toggle, &BeforeAfterToggle::switched, this, [this](bool on) {
-        if (model_.beforeAfter() != on) model_.setBeforeAfter(on);
-    });
-    const auto refreshBeforeAfter = [this, toggle] { toggle->setOn(model_.beforeAfter()); };
-    observe(&model_, {AppModel::Field::beforeAfter}, toggle, refreshBeforeAfter);
-    refreshBeforeAfter();
-    auto* beforeAfter = new QWidgetAction(this);
-    beforeAfter->setObjectName(QStringLiteral("BeforeAfterAction"));
-    beforeAfter->setDefaultWidget(toggle);
-    beforeAfter_ = beforeAfter;
+    beforeAfter_ = makeBeforeAfterAction(model_, this);
 
     add_ = new QAction(Symbols::icon("plus.rectangle.on.rectangle"), QString(), this);
     add_->setObjectName(QStringLiteral("AddAction"));

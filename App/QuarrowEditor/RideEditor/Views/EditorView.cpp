@@ -4,6 +4,7 @@
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/TimelineSet.h"
 #include "Export/Views/ExportSheet.h"
+#include "Inspectors/Views/BeforeAfterAction.h"
 #include "Inspectors/Views/BeforeAfterOverlay.h"
 #include "Inspectors/Views/TextLayoutOverlay.h"
 #include "Inspectors/Views/WidgetLayoutBar.h"
@@ -19,7 +20,6 @@
 #include "RideEditor/Views/PanelResizeHandle.h"
 #include "RideEditor/Views/TrimStrip.h"
 #include "Support/MenuEntry.h"
-#include "Support/Views/BeforeAfterToggle.h"
 #include "Support/Views/CropBar.h"
 #include "Support/Views/CropOverlay.h"
 #include "Support/Views/InspectorVisibility.h"
@@ -149,17 +149,7 @@ void EditorView::buildToolbar() {
     connect(new ShortcutAction(QKeySequence(Qt::Key_C), this, this), &QAction::triggered, crop_, &QAction::trigger);
     connect(new ShortcutAction(QKeySequence(Qt::Key_W), this, this), &QAction::triggered, widgets_, &QAction::trigger);
 
-    auto* toggle = new BeforeAfterToggle(this);
-    connect(toggle, &BeforeAfterToggle::switched, this, [this](bool on) {
-        if (model_.beforeAfter() != on) model_.setBeforeAfter(on);
-    });
-    const auto refreshBeforeAfter = [this, toggle] { toggle->setOn(model_.beforeAfter()); };
-    observe(&model_, {AppModel::Field::beforeAfter}, toggle, refreshBeforeAfter);
-    refreshBeforeAfter();
-    auto* beforeAfter = new QWidgetAction(this);
-    beforeAfter->setObjectName(QStringLiteral("BeforeAfterAction"));
-    beforeAfter->setDefaultWidget(toggle);
-    beforeAfter_ = beforeAfter;
+    beforeAfter_ = makeBeforeAfterAction(model_, this);
 
     // The clip alone goes to the export sheet, with the values of the moment it opens; the sheet is modal
     // and deletes itself when closed.
