@@ -16,6 +16,7 @@
 #include "Support/Views/ElidedLabel.h"
 #include "Support/Views/EntryMenu.h"
 #include "Support/Views/FormSection.h"
+#include "Support/Views/InspectorColumn.h"
 #include "Support/Views/InspectorVisibility.h"
 #include "Support/Views/PlayerView.h"
 #include "Support/Views/PreviewArea.h"
@@ -45,10 +46,6 @@ namespace quarrow::app {
 
 namespace {
 
-constexpr int kInspectorMinimum = 260;
-constexpr int kInspectorIdeal = 300;
-constexpr int kInspectorMaximum = 380;
-
 QString text(const std::string& value) { return QString::fromStdString(value); }
 
 QString tabTitle(PhotoEditorView::Tab tab) {
@@ -69,11 +66,7 @@ PhotoEditorView::PhotoEditorView(AppModel& model, std::shared_ptr<PhotoItem> ite
 
     QWidget* column = buildColumn();
     inspector_ = buildInspector();
-    splitter_->addWidget(column);
-    splitter_->addWidget(inspector_);
-    splitter_->setStretchFactor(0, 1);
-    splitter_->setStretchFactor(1, 0);
-    splitter_->setSizes({1000, kInspectorIdeal});
+    placeWithInspector(*splitter_, column, inspector_);
 
     buildToolbar();
 
@@ -216,8 +209,6 @@ QWidget* PhotoEditorView::buildBottomPanel(QWidget* parent) {
 QWidget* PhotoEditorView::buildInspector() {
     auto* inspector = new QWidget(splitter_);
     inspector->setObjectName(QStringLiteral("PhotoInspector"));
-    inspector->setMinimumWidth(kInspectorMinimum);
-    inspector->setMaximumWidth(kInspectorMaximum);
     auto* layout = new QVBoxLayout(inspector);
     layout->setContentsMargins(0, 10, 0, 0);
     layout->setSpacing(8);

@@ -22,6 +22,7 @@
 #include "Support/MenuEntry.h"
 #include "Support/Views/CropBar.h"
 #include "Support/Views/CropOverlay.h"
+#include "Support/Views/InspectorColumn.h"
 #include "Support/Views/InspectorVisibility.h"
 #include "Support/Views/PlayerView.h"
 #include "Support/Views/PreviewArea.h"
@@ -43,10 +44,6 @@
 namespace quarrow::app {
 
 namespace {
-
-constexpr int kInspectorMinimum = 260;
-constexpr int kInspectorIdeal = 300;
-constexpr int kInspectorMaximum = 380;
 
 QString text(const std::string& s) { return QString::fromStdString(s); }
 
@@ -94,14 +91,7 @@ EditorView::EditorView(AppModel& model, std::shared_ptr<RideItem> item, LaunchAr
     column->installEventFilter(this);
 
     inspector_ = new EditorInspector(*session_, splitter_);
-    inspector_->setMinimumWidth(kInspectorMinimum);
-    inspector_->setMaximumWidth(kInspectorMaximum);
-
-    splitter_->addWidget(column);
-    splitter_->addWidget(inspector_);
-    splitter_->setStretchFactor(0, 1);
-    splitter_->setStretchFactor(1, 0);
-    splitter_->setSizes({1000, kInspectorIdeal});
+    placeWithInspector(*splitter_, column, inspector_);
 
     buildToolbar();
     keepModesApart();
