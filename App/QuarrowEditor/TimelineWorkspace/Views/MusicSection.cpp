@@ -50,14 +50,6 @@ QFont monospacedDigits(const QFont& font) {
     return font;
 }
 
-QLabel* caption(const QString& text, QWidget* near) {
-    auto* label = new QLabel(text);
-    label->setFont(styledFont(TextStyle::caption, near->font()));
-    label->setWordWrap(true);
-    Colors::dimText(label);
-    return label;
-}
-
 QLabel* symbolLabel(const QIcon& icon, int side, qreal ratio) {
     auto* label = new QLabel;
     label->setPixmap(icon.pixmap(QSize(side, side), ratio));
@@ -95,8 +87,6 @@ MusicSection::MusicSection(AppModel& model, QWidget* parent) : QWidget(parent), 
     addButton_->setObjectName(QStringLiteral("MusicAddButton"));
     connect(addButton_, &QPushButton::clicked, this, &MusicSection::chooseMusic);
     form_->addRow(addButton_);
-    kindsNote_ = caption(qs(musicKindsNote()), this);
-    form_->addRow(kindsNote_);
 
     // The song: its name and details, with the menu.
     songRow_ = new QWidget;
@@ -169,19 +159,16 @@ MusicSection::MusicSection(AppModel& model, QWidget* parent) : QWidget(parent), 
     });
     for (QSlider* level : {volume_, rideVolume_}) level->setPageStep(kLevelScale.steps() / 10);
 
-    runsOutRow_ = new QWidget;
-    runsOutRow_->setObjectName(QStringLiteral("MusicRunsOut"));
-    auto* runsOut = new QHBoxLayout(runsOutRow_);
-    runsOut->setContentsMargins(0, 0, 0, 0);
-    runsOut->setSpacing(4);
-    const QFont captionFont = styledFont(TextStyle::caption, font());
-    const int infoSide = QFontMetrics(captionFont).height();
-    runsOut->addWidget(
-        symbolLabel(Symbols::tinted("info.circle", Colors::secondary(palette())), infoSide, devicePixelRatioF()), 0,
-        Qt::AlignTop);
-    runsOut_ = caption({}, this);
-    runsOut->addWidget(runsOut_, 1);
-    form_->addRow(runsOutRow_);
+    // The captions under the box: what songs are taken while there is none, and that the song runs out
+    // before the montage ends. Under the box rather than in it, since a form row takes the height of its
+    // size hint and would cut a wrapped caption short.
+    note_ = form_->footer();
+    note_->setObjectName(QStringLiteral("MusicNote"));
+    const int infoSide = QFontMetrics(note_->font()).height();
+    noteIcon_ =
+        symbolLabel(Symbols::tinted("info.circle", Colors::secondary(palette())), infoSide, devicePixelRatioF());
+    form_->footerRow()->insertWidget(0, noteIcon_, 0, Qt::AlignTop);
+    form_->footerRow()->setSpacing(4);
 
     observe(&model_,
             {AppModel::Field::music, AppModel::Field::musicLoading, AppModel::Field::musicSettings,
@@ -214,12 +201,11 @@ void MusicSection::refresh() {
     const bool loading = !song && model_.musicLoading();
     form_->setRowVisible(loadingRow_, loading);
     form_->setRowVisible(addButton_, !song && !loading);
-    form_->setRowVisible(kindsNote_, !song && !loading);
     for (QWidget* row : {songRow_, static_cast<QWidget*>(waveform_), static_cast<QWidget*>(cuts_), volumeRow_,
                          rideVolumeRow_, fadeOutRow_})
         form_->setRowVisible(row, song.has_value());
     if (!song) {
-        form_->setRowVisible(runsOutRow_, false);
+        showNote(loading ? std::nullopt : std::optional<std::string>(musicKindsNote()), false);
         return;
     }
 
@@ -247,9 +233,13 @@ void MusicSection::refresh() {
         fadeOut_->setValue(fadeOutStep(settings.fadeOut));
     }
 
-    const auto note = runsOutNote(span);
-    form_->setRowVisible(runsOutRow_, note.has_value());
-    runsOut_->setText(note ? qs(*note) : QString());
+    showNote(runsOutNote(span), true);
+}
+
+void MusicSection::showNote(const std::optional<std::string>& text, bool icon) {
+    note_->setText(text ? qs(*text) : QString());
+    note_->setVisible(text.has_value());
+    noteIcon_->setVisible(text.has_value() && icon);
 }
 
 }  // namespace quarrow::app

@@ -2,6 +2,9 @@
 
 #include <QWidget>
 
+#include <optional>
+#include <string>
+
 class QComboBox;
 class QLabel;
 class QMenu;
@@ -46,9 +49,10 @@ public:
     QLabel* musicLevelText() const { return volumeLabel_; }
     QLabel* rideAudioText() const { return rideVolumeLabel_; }
     QLabel* fadeOutText() const { return fadeOutLabel_; }
-    /// The note that the song runs out before the montage ends; hidden otherwise.
-    QWidget* runsOutRow() const { return runsOutRow_; }
-    QLabel* runsOutLabel() const { return runsOut_; }
+    /// The caption under the box: the kinds of song taken while there is none, the note that the song runs
+    /// out before the montage ends (with an info icon) while there is one; hidden otherwise.
+    QLabel* note() const { return note_; }
+    QWidget* noteIcon() const { return noteIcon_; }
 
 Q_SIGNALS:
     /// "Add Music…" or "Replace…": the host opens the chooser for one song, which loads as the active
@@ -57,13 +61,13 @@ Q_SIGNALS:
 
 private:
     void refresh();
+    void showNote(const std::optional<std::string>& text, bool icon);
     QWidget* sliderRow(QLabel*& label, QSlider*& slider, const QString& name);
 
     AppModel& model_;
     FormSection* form_;
     QWidget* loadingRow_;
     QPushButton* addButton_;
-    QLabel* kindsNote_;
     QWidget* songRow_;
     ElidedLabel* name_;
     QLabel* details_;
@@ -80,8 +84,8 @@ private:
     QWidget* fadeOutRow_;
     QLabel* fadeOutLabel_ = nullptr;
     QSlider* fadeOut_ = nullptr;
-    QWidget* runsOutRow_;
-    QLabel* runsOut_;
+    QLabel* note_;
+    QWidget* noteIcon_;
 };
 
 }  // namespace quarrow::app

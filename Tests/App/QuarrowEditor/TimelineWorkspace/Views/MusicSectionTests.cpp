@@ -49,13 +49,17 @@ TimelineClip clipOf(const base::Uuid& source, double start, double end) {
     return clip;
 }
 
+/// The application's look, set before any widget is made, as the program does.
+struct DarkLook {
+    DarkLook() { Colors::useDarkLook(); }
+};
+
 /// The section in a 300 px wide inspector column, shown, over a 30 s montage of one ride.
-struct Section : testing::ModelFixture {
+struct Section : DarkLook, testing::ModelFixture {
     QWidget window;
     MusicSection* section;
 
     Section() {
-        Colors::useDarkLook();
         const auto ride = addRide(60);
         model.setTimeline({clipOf(ride->id(), 0, 30)});
         auto* column = new QVBoxLayout(&window);
@@ -80,11 +84,12 @@ TEST(MusicSection, ShowsLoadingAddOrTheSongAndKeepsTheSongWhileAnotherLoads) {
         bool loading;
         bool loadingShown;
         bool addShown;
+        bool kindsShown;
     } rows[] = {
-        {"empty", false, false, false, true},
-        {"the first song loading", false, true, true, false},
-        {"a song", true, false, false, false},
-        {"a replacement loading", true, true, false, false},
+        {"empty", false, false, false, true, true},
+        {"the first song loading", false, true, true, false, false},
+        {"a song", true, false, false, false, false},
+        {"a replacement loading", true, true, false, false, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -92,6 +97,8 @@ TEST(MusicSection, ShowsLoadingAddOrTheSongAndKeepsTheSongWhileAnotherLoads) {
         s.model.setMusicLoading(row.loading);
         EXPECT_EQ(s.shown(s.section->loadingRow()), row.loadingShown);
         EXPECT_EQ(s.shown(s.section->addButton()), row.addShown);
+        EXPECT_EQ(!s.section->note()->isHidden() && s.text(s.section->note()).starts_with("MP3, M4A, WAV or AIFF"),
+                  row.kindsShown);
         for (QWidget* songRow : {s.section->songRow(), static_cast<QWidget*>(s.section->waveform()),
                                  static_cast<QWidget*>(s.section->cutsPicker()),
                                  static_cast<QWidget*>(s.section->musicSlider()->parentWidget())})
@@ -155,19 +162,23 @@ TEST(MusicSection, ControlsShowAndWriteTheirOwnSetting) {
 
 TEST(MusicSection, TheNoteShowsWhileTheSongEndsBeforeTheMontage) {
     Section s;
+    const auto noted = [&] { return !s.section->note()->isHidden() && !s.section->noteIcon()->isHidden(); };
     s.model.setMusic(song(20));
-    EXPECT_TRUE(s.shown(s.section->runsOutRow()));
-    EXPECT_EQ(s.text(s.section->runsOutLabel()), "The song runs out at 0:20; ride audio comes back up after that.");
+    EXPECT_TRUE(noted());
+    EXPECT_EQ(s.text(s.section->note()), "The song runs out at 0:20; ride audio comes back up after that.");
     s.model.setMusic(song(40));
-    EXPECT_FALSE(s.shown(s.section->runsOutRow()));
+    EXPECT_FALSE(noted());
     // An offset leaves too little of the song.
     auto settings = s.model.musicSettings();
     settings.offset = 15;
     s.model.setMusicSettings(settings);
-    EXPECT_TRUE(s.shown(s.section->runsOutRow()));
-    EXPECT_EQ(s.text(s.section->runsOutLabel()), "The song runs out at 0:25; ride audio comes back up after that.");
+    EXPECT_TRUE(noted());
+    EXPECT_EQ(s.text(s.section->note()), "The song runs out at 0:25; ride audio comes back up after that.");
+    // The whole note fits its lines.
+    QApplication::processEvents();
+    EXPECT_GE(s.section->note()->height(), s.section->note()->heightForWidth(s.section->note()->width()));
     s.model.setTimeline({});
-    EXPECT_FALSE(s.shown(s.section->runsOutRow()));
+    EXPECT_TRUE(s.section->note()->isHidden());
 }
 
 // The raw start is stored as the pointer moves; with cuts on the beat, the window and its time jump from
