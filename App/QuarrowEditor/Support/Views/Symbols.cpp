@@ -56,6 +56,7 @@ constexpr std::array kSymbols{
     Symbol{"gobackward", "media-seek-backward"},
     Symbol{"goforward", "media-seek-forward"},
     Symbol{"gyroscope", ""},
+    Symbol{"info.circle", ""},
     Symbol{"location.fill", ""},
     Symbol{"location.slash", ""},
     Symbol{"minus.magnifyingglass", "zoom-out"},
