@@ -514,6 +514,7 @@ EffectSections::EffectSections(AppModel& model, EffectsBinding effects, EffectIn
     buildEditor();
     column->addWidget(list_);
     column->addWidget(editor_);
+    column->addStretch(1);
 
     observe(&model_, {AppModel::Field::selectedEffectID, AppModel::Field::presetID, AppModel::Field::timeline}, this,
             [this] { refresh(); });
@@ -644,6 +645,8 @@ void EffectSections::refreshEditor(const ClipEffects& effects) {
         drop();
         body_ = makeEditor(edits_, *effect, editor_);
         editorColumn_->addWidget(body_);
+        // A layout shows a new child only at the next turn of the event loop; the editor is wanted now.
+        body_->show();
     }
     editor_->titleLabel()->setText(qs(effect->title()));
     delete_->setText(qs(effectRules::deleteTitle(effect->kind())));
