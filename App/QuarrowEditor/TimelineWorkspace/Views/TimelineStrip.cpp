@@ -155,8 +155,14 @@ void TimelineStrip::refreshCards() {
     if (playing != playing_) {
         playing_ = playing;
         if (shown_ && playing && *playing < order_.size()) {
-            row_->layout()->activate();
-            ensureWidgetVisible(cardsByID_.at(order_[*playing]), 0, 0);
+            // After the row has taken the cards' new widths, which the scroll area learns from a posted event.
+            QMetaObject::invokeMethod(
+                this,
+                [this, id = order_[*playing]] {
+                    if (const auto card = cardsByID_.find(id); card != cardsByID_.end())
+                        ensureWidgetVisible(card->second, 0, 0);
+                },
+                Qt::QueuedConnection);
         }
     }
 }

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
@@ -116,6 +117,28 @@ TEST(TimelineStripView, AClickOnACardAsksToSelectItAndOnlyThePlayingCardShowsPro
         EXPECT_EQ(card->progress().has_value(), c);
     }
     EXPECT_DOUBLE_EQ(*s.card('C')->progress(), 0.5);
+}
+
+TEST(TimelineStripView, FollowsThePlayingClipOnlyWhenItChanges) {
+    Strip s;
+    // Five 50-second clips on 200-point cards in a strip with room for about two.
+    s.strip.setTiming(MontageTiming({50, 50, 50, 50, 50}, 0));
+    s.strip.resize(450, TimelineStrip::kHeight);
+    QCoreApplication::processEvents();
+    QScrollBar* bar = s.strip.horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), 0) << "showing the strip scrolls nowhere";
+    s.strip.setPlayhead(230);  // in the fifth clip
+    QCoreApplication::processEvents();
+    const QRect last = s.card('E')->geometry();
+    EXPECT_GE(bar->value() + s.strip.viewport()->width(), last.right()) << "the playing card is in view";
+    bar->setValue(0);
+    s.strip.setPlayhead(240);  // still the fifth clip: the user's scrolling stays
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), 0);
+    s.strip.setPlayhead(10);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), 0) << "the first card is in view already";
 }
 
 TEST(TimelineStripView, ThePopoverEditsTheCutAndFollowsTheModel) {
