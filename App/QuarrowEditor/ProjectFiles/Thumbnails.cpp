@@ -49,7 +49,9 @@ Image MediaLibrary::rideFrame(const Ride& ride, double at) {
     time = std::isfinite(time) ? std::max(time, 0.0) : 0.0;
     time = std::round(time * 600) / 600;
     try {
-        media::Thumbnailer thumbnailer(chapter.asset, {kThumbnailSide, kThumbnailSide});
+        // One decoder thread: frame threads each take a picture of their own before the first comes out,
+        // which makes a lone picture several times slower, and many of these run side by side.
+        media::Thumbnailer thumbnailer(chapter.asset, {kThumbnailSide, kThumbnailSide}, 1);
         return imageOf(*thumbnailer.image(time));
     } catch (const std::exception&) {
         return nullptr;  // a frame that cannot be made leaves the picture empty

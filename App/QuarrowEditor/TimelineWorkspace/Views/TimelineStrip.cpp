@@ -1,0 +1,170 @@
+#include "TimelineWorkspace/Views/TimelineStrip.h"
+
+#include "ApplicationModel/AppModel.h"
+#include "Support/Views/Colors.h"
+#include "Support/Views/Symbols.h"
+#include "TimelineWorkspace/TimelineStripRules.h"
+#include "TimelineWorkspace/Views/ClipCard.h"
+#include "TimelineWorkspace/Views/TimelineStripDrops.h"
+#include "TimelineWorkspace/Views/TransitionChip.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <set>
+
+namespace quarrow::app {
+
+namespace {
+
+/// The dashed tile after the last card: a click opens the edit workspace, where clips are added; a card
+/// dropped on it goes to the end.
+class AddTile final : public QWidget {
+public:
+    AddTile(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+        setFixedSize(60, ClipCard::kHeight);
+        setAcceptDrops(true);
+        setToolTip(clipstrip::kAddTileHelp);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor ink = Colors::secondary(palette());
+        ink.setAlphaF(ink.alphaF() * 0.5F);
+        QPen pen(ink, 1);
+        pen.setDashPattern({4, 4});
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        Symbols::tinted("plus", Colors::secondary(palette()))
+            .paint(&painter, QRect(width() / 2 - 8, height() / 2 - 8, 16, 16));
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
+            model_.mode() != WorkspaceMode::edit)
+            model_.setMode(WorkspaceMode::edit);
+    }
+    void dragEnterEvent(QDragEnterEvent* event) override { acceptStripDrag(*event); }
+    void dragMoveEvent(QDragMoveEvent* event) override { acceptStripDrag(*event); }
+    void dropEvent(QDropEvent* event) override { takeStripDrop(model_, *event, std::nullopt); }
+
+private:
+    AppModel& model_;
+};
+
+}  // namespace
+
+TimelineStrip::TimelineStrip(AppModel& model, ClipCardThumb::Loader loader, QWidget* parent)
+    : QScrollArea(parent), model_(model), loader_(std::move(loader)) {
+    setFixedHeight(kHeight);
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    row_ = new QWidget;
+    layout_ = new QHBoxLayout(row_);
+    layout_->setContentsMargins(16, 10, 16, 10);
+    layout_->setSpacing(6);
+    addTile_ = new AddTile(model_, row_);
+    setWidget(row_);
+    observe(&model_, {AppModel::Field::timeline, AppModel::Field::rides, AppModel::Field::photos}, this,
+            [this] { rebuild(); });
+    observe(&model_, {AppModel::Field::music, AppModel::Field::musicSettings}, this, [this] { refreshCards(); });
+    rebuild();
+    shown_ = true;
+}
+
+TimelineStrip::~TimelineStrip() = default;
+
+void TimelineStrip::setTiming(MontageTiming timing) {
+    timing_ = std::move(timing);
+    refreshCards();
+}
+
+void TimelineStrip::setPlayhead(double seconds) {
+    playhead_ = seconds;
+    refreshCards();
+}
+
+void TimelineStrip::setSelectedClipID(std::optional<base::Uuid> id) {
+    selected_ = id;
+    refreshCards();
+}
+
+std::vector<ClipCard*> TimelineStrip::cards() const {
+    std::vector<ClipCard*> result;
+    for (const auto& id : order_) result.push_back(cardsByID_.at(id));
+    return result;
+}
+
+void TimelineStrip::rebuild() {
+    const auto& clips = model_.timeline();
+    std::set<base::Uuid> present;
+    order_.clear();
+    for (const auto& clip : clips) {
+        present.insert(clip.id);
+        order_.push_back(clip.id);
+        if (!cardsByID_.contains(clip.id)) {
+            auto* card = new ClipCard(model_, loader_, row_);
+            connect(card, &ClipCard::clicked, this, &TimelineStrip::selectClip);
+            cardsByID_.emplace(clip.id, card);
+        }
+    }
+    for (auto it = cardsByID_.begin(); it != cardsByID_.end();) {
+        if (present.contains(it->first)) {
+            ++it;
+        } else {
+            // Deleted later: its own context menu may be what removed its clip.
+            it->second->hide();
+            it->second->deleteLater();
+            it = cardsByID_.erase(it);
+        }
+    }
+    const std::size_t cuts = clips.empty() ? 0 : clips.size() - 1;
+    while (chips_.size() > cuts) {
+        chips_.back()->hide();
+        chips_.back()->deleteLater();
+        chips_.pop_back();
+    }
+    while (chips_.size() < cuts) chips_.push_back(new TransitionChip(model_, chips_.size() + 1, row_));
+
+    while (layout_->count() > 0) delete layout_->takeAt(0);
+    for (std::size_t i = 0; i < order_.size(); ++i) {
+        if (i > 0) layout_->addWidget(chips_[i - 1], 0, Qt::AlignTop);
+        layout_->addWidget(cardsByID_.at(order_[i]), 0, Qt::AlignTop);
+    }
+    layout_->addWidget(addTile_, 0, Qt::AlignTop);
+    layout_->addStretch(1);
+    refreshCards();
+}
+
+void TimelineStrip::refreshCards() {
+    const auto& clips = model_.timeline();
+    if (clips.size() != order_.size()) return;  // the rebuild on its way refreshes them
+    const auto shown = clipstrip::cards(clips, timing_, playhead_, selected_);
+    for (const auto& card : shown)
+        cardsByID_.at(card.clipID)->setCard(card.index, clips[card.index], card.plays, card.selected, card.progress);
+    const auto playing = clipstrip::playingIndex(timing_, playhead_);
+    if (playing != playing_) {
+        playing_ = playing;
+        if (shown_ && playing && *playing < order_.size()) {
+            // After the row has taken the cards' new widths, which the scroll area learns from a posted event.
+            QMetaObject::invokeMethod(
+                this,
+                [this, id = order_[*playing]] {
+                    if (const auto card = cardsByID_.find(id); card != cardsByID_.end())
+                        ensureWidgetVisible(card->second, 0, 0);
+                },
+                Qt::QueuedConnection);
+        }
+    }
+}
+
+}  // namespace quarrow::app
