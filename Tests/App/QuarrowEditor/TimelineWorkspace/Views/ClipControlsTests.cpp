@@ -182,6 +182,20 @@ TEST(ClipHeader, DeleteAndBackspaceDeleteTheClipUnlessATextFieldHasTheKeys) {
     }
 }
 
+// Adjust opens the clip's ride or photo, not the clip, in the edit workspace, and says which it is.
+TEST(ClipHeader, AdjustOpensTheClipsSourceInEdit) {
+    HeaderWindow w;
+    const auto photo = w.addPhoto();
+    auto clips = w.model.timeline();
+    clips[1].sourceID = photo->id();
+    w.model.setTimeline(clips);
+    w.model.setMode(WorkspaceMode::timeline);
+    EXPECT_TRUE(w.header->adjustButton()->toolTip().contains(QStringLiteral("this photo")));
+    QTest::mouseClick(w.header->adjustButton(), Qt::LeftButton);
+    EXPECT_EQ(w.model.mode(), WorkspaceMode::edit);
+    EXPECT_EQ(w.model.listSelection(), photo->id());
+}
+
 TEST(ClipHeader, TheKeysAnswerOnlyWhileTheHeaderIsShown) {
     HeaderWindow w;
     w.header->hide();
