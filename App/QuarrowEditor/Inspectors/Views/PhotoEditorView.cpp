@@ -6,16 +6,17 @@
 #include "Inspectors/PhotoEditing.h"
 #include "Inspectors/PhotoPreview.h"
 #include "Inspectors/Views/AdjustPanel.h"
+#include "Inspectors/Views/BeforeAfterAction.h"
 #include "Inspectors/Views/BeforeAfterOverlay.h"
 #include "Inspectors/Views/PhotoTimingControls.h"
 #include "Support/Views/BarButton.h"
-#include "Support/Views/BeforeAfterToggle.h"
 #include "Support/Views/Colors.h"
 #include "Support/Views/CropBar.h"
 #include "Support/Views/CropOverlay.h"
 #include "Support/Views/ElidedLabel.h"
 #include "Support/Views/EntryMenu.h"
 #include "Support/Views/FormSection.h"
+#include "Support/Views/InspectorColumn.h"
 #include "Support/Views/InspectorVisibility.h"
 #include "Support/Views/PlayerView.h"
 #include "Support/Views/PreviewArea.h"
@@ -45,10 +46,6 @@ namespace quarrow::app {
 
 namespace {
 
-constexpr int kInspectorMinimum = 260;
-constexpr int kInspectorIdeal = 300;
-constexpr int kInspectorMaximum = 380;
-
 QString text(const std::string& value) { return QString::fromStdString(value); }
 
 QString tabTitle(PhotoEditorView::Tab tab) {
@@ -69,11 +66,7 @@ PhotoEditorView::PhotoEditorView(AppModel& model, std::shared_ptr<PhotoItem> ite
 
     QWidget* column = buildColumn();
     inspector_ = buildInspector();
-    splitter_->addWidget(column);
-    splitter_->addWidget(inspector_);
-    splitter_->setStretchFactor(0, 1);
-    splitter_->setStretchFactor(1, 0);
-    splitter_->setSizes({1000, kInspectorIdeal});
+    placeWithInspector(*splitter_, column, inspector_);
 
     buildToolbar();
 
@@ -216,8 +209,6 @@ QWidget* PhotoEditorView::buildBottomPanel(QWidget* parent) {
 QWidget* PhotoEditorView::buildInspector() {
     auto* inspector = new QWidget(splitter_);
     inspector->setObjectName(QStringLiteral("PhotoInspector"));
-    inspector->setMinimumWidth(kInspectorMinimum);
-    inspector->setMaximumWidth(kInspectorMaximum);
     auto* layout = new QVBoxLayout(inspector);
     layout->setContentsMargins(0, 10, 0, 0);
     layout->setSpacing(8);
@@ -302,17 +293,7 @@ void PhotoEditorView::buildToolbar() {
     connect(crop_, &QAction::triggered, this, [this](bool on) { preview_->setCropping(on); });
     connect(new ShortcutAction(QKeySequence(Qt::Key_C), this, this), &QAction::triggered, crop_, &QAction::trigger);
 
-    auto* toggle = new BeforeAfterToggle(this);
-    connect(toggle, &BeforeAfterToggle::switched, this, [this](bool on) {
-        if (model_.beforeAfter() != on) model_.setBeforeAfter(on);
-    });
-    const auto refreshBeforeAfter = [this, toggle] { toggle->setOn(model_.beforeAfter()); };
-    observe(&model_, {AppModel::Field::beforeAfter}, toggle, refreshBeforeAfter);
-    refreshBeforeAfter();
-    auto* beforeAfter = new QWidgetAction(this);
-    beforeAfter->setObjectName(QStringLiteral("BeforeAfterAction"));
-    beforeAfter->setDefaultWidget(toggle);
-    beforeAfter_ = beforeAfter;
+    beforeAfter_ = makeBeforeAfterAction(model_, this);
 
     add_ = new QAction(Symbols::icon("plus.rectangle.on.rectangle"), QString(), this);
     add_->setObjectName(QStringLiteral("AddAction"));

@@ -4,6 +4,7 @@
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/TimelineSet.h"
 #include "Export/Views/ExportSheet.h"
+#include "Inspectors/Views/BeforeAfterAction.h"
 #include "Inspectors/Views/BeforeAfterOverlay.h"
 #include "Inspectors/Views/TextLayoutOverlay.h"
 #include "Inspectors/Views/WidgetLayoutBar.h"
@@ -19,9 +20,9 @@
 #include "RideEditor/Views/PanelResizeHandle.h"
 #include "RideEditor/Views/TrimStrip.h"
 #include "Support/MenuEntry.h"
-#include "Support/Views/BeforeAfterToggle.h"
 #include "Support/Views/CropBar.h"
 #include "Support/Views/CropOverlay.h"
+#include "Support/Views/InspectorColumn.h"
 #include "Support/Views/InspectorVisibility.h"
 #include "Support/Views/PlayerView.h"
 #include "Support/Views/PreviewArea.h"
@@ -43,10 +44,6 @@
 namespace quarrow::app {
 
 namespace {
-
-constexpr int kInspectorMinimum = 260;
-constexpr int kInspectorIdeal = 300;
-constexpr int kInspectorMaximum = 380;
 
 QString text(const std::string& s) { return QString::fromStdString(s); }
 
@@ -94,14 +91,7 @@ EditorView::EditorView(AppModel& model, std::shared_ptr<RideItem> item, LaunchAr
     column->installEventFilter(this);
 
     inspector_ = new EditorInspector(*session_, splitter_);
-    inspector_->setMinimumWidth(kInspectorMinimum);
-    inspector_->setMaximumWidth(kInspectorMaximum);
-
-    splitter_->addWidget(column);
-    splitter_->addWidget(inspector_);
-    splitter_->setStretchFactor(0, 1);
-    splitter_->setStretchFactor(1, 0);
-    splitter_->setSizes({1000, kInspectorIdeal});
+    placeWithInspector(*splitter_, column, inspector_);
 
     buildToolbar();
     keepModesApart();
@@ -149,17 +139,7 @@ void EditorView::buildToolbar() {
     connect(new ShortcutAction(QKeySequence(Qt::Key_C), this, this), &QAction::triggered, crop_, &QAction::trigger);
     connect(new ShortcutAction(QKeySequence(Qt::Key_W), this, this), &QAction::triggered, widgets_, &QAction::trigger);
 
-    auto* toggle = new BeforeAfterToggle(this);
-    connect(toggle, &BeforeAfterToggle::switched, this, [this](bool on) {
-        if (model_.beforeAfter() != on) model_.setBeforeAfter(on);
-    });
-    const auto refreshBeforeAfter = [this, toggle] { toggle->setOn(model_.beforeAfter()); };
-    observe(&model_, {AppModel::Field::beforeAfter}, toggle, refreshBeforeAfter);
-    refreshBeforeAfter();
-    auto* beforeAfter = new QWidgetAction(this);
-    beforeAfter->setObjectName(QStringLiteral("BeforeAfterAction"));
-    beforeAfter->setDefaultWidget(toggle);
-    beforeAfter_ = beforeAfter;
+    beforeAfter_ = makeBeforeAfterAction(model_, this);
 
     // The clip alone goes to the export sheet, with the values of the moment it opens; the sheet is modal
     // and deletes itself when closed.

@@ -1,5 +1,6 @@
 #include "RideEditor/Views/TrimStrip.h"
 
+#include "RideEditor/Views/TrimStripEffectLanes.h"
 #include "RideEditor/Views/TrimStripRow.h"
 #include "RideEditor/Views/TrimStripRuler.h"
 #include "RideEditor/Views/YellowButtonStyle.h"
@@ -45,6 +46,10 @@ TrimStrip::TrimStrip(std::shared_ptr<RideItem> item, TrimViewport* viewport, QWi
       trimOnShow_(LaunchArguments::fromApplication().present("--trim")) {
     row_ = new TrimStripRow(*this);
     ruler_ = new TrimStripRuler(*this);
+    // Over the row's top, where the row draws only its length label and markers.
+    effectLanes_ = new TrimStripEffectLanes(*this);
+    effectLanes_->hide();
+    effectLanes_->installEventFilter(this);
     row_->installEventFilter(this);
     ruler_->installEventFilter(this);
 
@@ -102,7 +107,7 @@ ClosedRange TrimStrip::window() const { return dragWindow_ ? *dragWindow_ : view
 bool TrimStrip::lanesShown() const { return lanes_ && !lanes_->isHidden(); }
 
 double TrimStrip::rowHeight() const {
-    const std::optional<double> fill = fillsHeight_ ? std::optional<double>(height() - kOverflowTop) : std::nullopt;
+    const std::optional<double> fill = fillsHeight_ ? std::optional<double>(height() - rowTop()) : std::nullopt;
     return strip::rowHeight(fill, lanesShown());
 }
 
@@ -112,6 +117,7 @@ void TrimStrip::setPlayhead(std::optional<double> seconds) {
     // While an end or the playhead is dragged the window stays put under the pointer.
     if (playhead_ && !dragMode_ && !dragWindow_) viewport_->reveal(*playhead_, duration());
     row_->update();
+    effectLanes_->update();
 }
 
 void TrimStrip::setFillsHeight(bool on) {
@@ -153,6 +159,40 @@ void TrimStrip::setSelectedText(std::optional<base::Uuid> id) {
     if (id == selectedText_) return;
     selectedText_ = id;
     row_->update();
+}
+
+void TrimStrip::setEffects(std::vector<EffectMark> effects) {
+    const int block = effectsBlock();
+    effects_ = std::move(effects);
+    effectLanes_->setVisible(!effects_.empty());
+    if (effectsBlock() != block) {
+        layOut();
+        updateGeometry();
+    }
+    effectLanes_->update();
+}
+
+void TrimStrip::setSelectedEffect(std::optional<base::Uuid> id) {
+    if (id == selectedEffect_) return;
+    selectedEffect_ = id;
+    effectLanes_->update();
+}
+
+double TrimStrip::columnWidth() const { return std::max(0.0, width() - kColumnSpacing - kButtonColumnWidth); }
+
+strip::EffectRows TrimStrip::effectRows() const {
+    if (dragRows_) return *dragRows_;
+    return strip::effectRows(effects_, window(), std::max(columnWidth() - 2 * kHandleWidth, 0.0));
+}
+
+int TrimStrip::effectsBlock() const {
+    if (effects_.empty()) return 0;
+    return px(strip::effectLanesHeight(effectRows().count) + strip::kEffectLanesGap);
+}
+
+int TrimStrip::rowTop() const {
+    if (effects_.empty()) return kOverflowTop;
+    return TrimStripEffectLanes::kHeadroom + effectsBlock();
 }
 
 void TrimStrip::begin() {
@@ -255,6 +295,46 @@ void TrimStrip::textClicked(const base::Uuid& id) {
     if (onTextSelect_) onTextSelect_(id);
 }
 
+void TrimStrip::effectDragMoved(const base::Uuid& id, strip::TextDragPart part, double dx, double width) {
+    if (!effectDrag_ || effectDrag_->id != id) {
+        const auto mark = std::ranges::find(effects_, id, &EffectMark::id);
+        if (mark == effects_.end()) return;
+        dragRows_.reset();
+        dragRows_ = effectRows();
+        effectDrag_ = EffectDrag{id, part, mark->range, strip::effectSnaps(effects_, id, range(), playhead_)};
+        // The bar stays under the pointer while the preview follows the moving edge.
+        if (!dragWindow_) dragWindow_ = window();
+        if (onEffectSelect_) onEffectSelect_(id);
+    }
+    const auto mark = std::ranges::find(effects_, id, &EffectMark::id);
+    const bool resizable =
+        mark != effects_.end() ? mark->resizable : effectDrag_->original.upper > effectDrag_->original.lower;
+    const double perPoint = strip::secondsPerPoint(window(), width);
+    const auto step = strip::effectDragTo(effectDrag_->part, effectDrag_->original, resizable, dx * perPoint,
+                                          effectDrag_->snaps, range(), perPoint);
+    if (onEffectRange_) onEffectRange_(id, step.range);
+    if (onScrub_) onScrub_(step.time);
+    effectLanes_->update();
+}
+
+void TrimStrip::effectDragEnded() {
+    if (!effectDrag_) return;
+    effectDrag_.reset();
+    dragRows_.reset();
+    dragWindow_.reset();
+    noteWindow();
+    // Unfrozen, the bars may stack into another number of rows.
+    layOut();
+    updateGeometry();
+    effectLanes_->update();
+    ruler_->update();
+}
+
+void TrimStrip::effectClicked(const base::Uuid& id) {
+    if (onEffectSelect_) onEffectSelect_(id);
+    if (onEffectTap_) onEffectTap_(id);
+}
+
 void TrimStrip::openClipMenu(const QPoint& globalPos) {
     if (!clipActions_) return;
     const auto entries = strip::clipMenu(
@@ -279,7 +359,13 @@ void TrimStrip::openClipMenu(const QPoint& globalPos) {
 }
 
 void TrimStrip::refresh() {
+    // A zoom or a pan restacks the effect bars, which may take another number of rows.
+    if (effectsBlock() != laidBlock_) {
+        layOut();
+        updateGeometry();
+    }
     row_->update();
+    effectLanes_->update();
     ruler_->update();
     ruler_->followCursor();
     refreshButtons();
@@ -318,36 +404,45 @@ void TrimStrip::layOut() {
     const int columnWidth = std::max(0, width() - px(kColumnSpacing + kButtonColumnWidth));
     const int rowHeight = px(this->rowHeight());
     const int handle = px(kHandleWidth);
-    row_->setGeometry(0, 0, columnWidth, kOverflowTop + rowHeight + px(kSpacing));
-    const int rulerTop = kOverflowTop + rowHeight + px(kSpacing);
+    const int rowTop = this->rowTop();
+    laidBlock_ = effectsBlock();
+    row_->setGeometry(0, 0, columnWidth, rowTop + rowHeight + px(kSpacing));
+    if (!effects_.empty()) {
+        effectLanes_->setGeometry(0, 0, columnWidth, rowTop - px(strip::kEffectLanesGap));
+        effectLanes_->raise();
+    }
+    const int rulerTop = rowTop + rowHeight + px(kSpacing);
     ruler_->setGeometry(0, rulerTop, columnWidth, px(kRulerHeight));
     if (lanesShown()) {
         const int lanesTop = rulerTop + px(kRulerHeight + kSpacing);
         lanes_->setGeometry(handle, lanesTop, std::max(0, columnWidth - 2 * handle),
                             std::max(height() - lanesTop, lanes_->minimumSizeHint().height()));
     }
-    buttons_->setGeometry(columnWidth + px(kColumnSpacing), kOverflowTop, px(kButtonColumnWidth),
-                          std::max(buttons_->sizeHint().height(), height() - kOverflowTop));
+    buttons_->setGeometry(columnWidth + px(kColumnSpacing), rowTop, px(kButtonColumnWidth),
+                          std::max(buttons_->sizeHint().height(), height() - rowTop));
     row_->update();
+    effectLanes_->update();
 }
 
 QSize TrimStrip::minimumSizeHint() const {
-    int height = kOverflowTop + px(strip::kRowHeight + kSpacing + kRulerHeight);
+    int height = rowTop() + px(strip::kRowHeight + kSpacing + kRulerHeight);
     if (lanesShown()) height += px(kSpacing) + lanes_->minimumSizeHint().height();
-    height = std::max(height, kOverflowTop + buttons_->minimumSizeHint().height());
+    height = std::max(height, rowTop() + buttons_->minimumSizeHint().height());
     return {240 + px(kColumnSpacing + kButtonColumnWidth), height};
 }
 
 QSize TrimStrip::sizeHint() const {
-    int height = kOverflowTop + px(strip::kRowHeight + kSpacing + kRulerHeight);
+    int height = rowTop() + px(strip::kRowHeight + kSpacing + kRulerHeight);
     if (lanesShown()) height += px(kSpacing) + lanes_->sizeHint().height();
-    height = std::max(height, kOverflowTop + buttons_->sizeHint().height());
+    height = std::max(height, rowTop() + buttons_->sizeHint().height());
     return {800 + px(kColumnSpacing + kButtonColumnWidth), height};
 }
 
 void TrimStrip::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    const int block = laidBlock_;
     layOut();
+    if (laidBlock_ != block) updateGeometry();
 }
 
 void TrimStrip::showEvent(QShowEvent* event) {
@@ -417,7 +512,7 @@ bool TrimStrip::event(QEvent* event) {
 
 bool TrimStrip::eventFilter(QObject* watched, QEvent* event) {
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget && (watched == row_ || watched == ruler_ || watched == lanes_)) {
+    if (widget && (watched == row_ || watched == ruler_ || watched == lanes_ || watched == effectLanes_)) {
         if (event->type() == QEvent::NativeGesture || event->type() == QEvent::Wheel) {
             if (zoomGesture(event, widget)) {
                 event->accept();

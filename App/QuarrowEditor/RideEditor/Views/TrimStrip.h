@@ -1,8 +1,10 @@
 #pragma once
 
 #include "ApplicationModel/RideItem.h"
+#include "Inspectors/ClipEffect.h"
 #include "QuarrowKit/Core/ClosedRange.h"
 #include "RideEditor/TrimClipActions.h"
+#include "RideEditor/TrimStripEffects.h"
 #include "RideEditor/TrimStripMath.h"
 #include "RideEditor/TrimStripTextBars.h"
 #include "RideEditor/TrimViewport.h"
@@ -18,13 +20,15 @@ class QPushButton;
 
 namespace quarrow::app {
 
+class TrimStripEffectLanes;
 class TrimStripRow;
 class TrimStripRuler;
 
 /// The filmstrip of one ride with the clip's In and Out on it: thumbnails with the ride's speed over them,
 /// the clip as a yellow frame with a grip at each end, the rest dimmed, the playhead, the timeline's uses
 /// of the ride, an add button while the pointer is over the clip, a time ruler that pans a zoomed window,
-/// and under it the data lanes the host gives. Beside it a narrow column holds the Trim and zoom buttons,
+/// and under it the data lanes the host gives. Given effect marks, it shows them above the row in lanes of
+/// bars that can be clicked, moved and resized. Beside it a narrow column holds the Trim and zoom buttons,
 /// or, in trim mode, Trim (keep, Return) and Cancel (Escape).
 ///
 /// Dragging on the row scrubs; starting near an end of the frame moves that end, and turns trim mode on.
@@ -33,7 +37,8 @@ class TrimStripRuler;
 ///
 /// The strip writes only the item's In–Out (through its clip setter) and its viewport; everything else
 /// goes out through the callbacks, and one that is not set disables that reaction. The row reserves
-/// `kOverflowTop` points above the thumbnails for the markers and the length label.
+/// `kOverflowTop` points above the thumbnails for the markers and the length label; with effects, the effect
+/// lanes and the room for their readouts come on top of that (`rowTop()`).
 ///
 /// GUI thread only. The item and a given viewport must outlive the strip.
 class TrimStrip final : public QWidget {
@@ -82,8 +87,31 @@ public:
         onTextRange_ = std::move(action);
     }
 
-    /// Told the ride time to show while the user scrubs, drags an end of the clip or a title (the edge that
-    /// moves), and the In point when a trim is kept.
+    /// The effect bars above the row; none hides the lanes. The host builds them from the clip's effects
+    /// and gives them again after each change it writes.
+    void setEffects(std::vector<EffectMark> effects);
+    const std::vector<EffectMark>& effects() const { return effects_; }
+    /// The effect whose bar shows selected.
+    void setSelectedEffect(std::optional<base::Uuid> id);
+    const std::optional<base::Uuid>& selectedEffect() const { return selectedEffect_; }
+    /// An effect's bar was clicked, or a drag began on it.
+    void setOnEffectSelect(std::function<void(const base::Uuid&)> action) { onEffectSelect_ = std::move(action); }
+    /// An effect's bar was clicked, after `onEffectSelect`.
+    void setOnEffectTap(std::function<void(const base::Uuid&)> action) { onEffectTap_ = std::move(action); }
+    /// An effect's bar was moved or resized: its new range, on every step of the drag, kept in the clip's
+    /// In–Out. The bar moves once the host gives the strip the new marks.
+    void setOnEffectRange(std::function<void(const base::Uuid&, ClosedRange)> action) {
+        onEffectRange_ = std::move(action);
+    }
+    /// The row of each effect bar and how many rows there are: frozen while a bar is dragged.
+    strip::EffectRows effectRows() const;
+    /// How far below the strip's top the thumbnails begin.
+    int rowTop() const;
+    /// The effect lanes' height and the gap under them; 0 without effects.
+    int effectsBlock() const;
+
+    /// Told the ride time to show while the user scrubs, drags an end of the clip, a title or an effect (the
+    /// edge that moves), and the In point when a trim is kept.
     void setOnScrub(std::function<void(double)> action) { onScrub_ = std::move(action); }
     /// Told true when a drag of an end begins and false when it ends.
     void setOnHandleDrag(std::function<void(bool)> action) { onHandleDrag_ = std::move(action); }
@@ -124,6 +152,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend class TrimStripEffectLanes;
     friend class TrimStripRow;
     friend class TrimStripRuler;
 
@@ -142,6 +171,11 @@ private:
     void textDragMoved(const base::Uuid& id, double local, double barWidth, double dx, double width);
     void textDragEnded();
     void textClicked(const base::Uuid& id);
+    // A drag of an effect's `part` that has travelled `dx` points in lanes `width` wide.
+    void effectDragMoved(const base::Uuid& id, strip::TextDragPart part, double dx, double width);
+    void effectDragEnded();
+    void effectClicked(const base::Uuid& id);
+    double columnWidth() const;
     // A zoom gesture `fraction` of the way across the main column.
     bool zoomGesture(QEvent* event, QWidget* receiver);
     void openClipMenu(const QPoint& globalPos);
@@ -188,7 +222,22 @@ private:
         ClosedRange original;  // the title's times when the drag began
     };
     std::optional<TextDrag> textDrag_;
-    // TODO(step 8): the effect lanes above the row (effects, selectedEffect and their callbacks).
+
+    TrimStripEffectLanes* effectLanes_;
+    std::vector<EffectMark> effects_;
+    std::optional<base::Uuid> selectedEffect_;
+    std::function<void(const base::Uuid&)> onEffectSelect_;
+    std::function<void(const base::Uuid&)> onEffectTap_;
+    std::function<void(const base::Uuid&, ClosedRange)> onEffectRange_;
+    struct EffectDrag {
+        base::Uuid id;
+        strip::TextDragPart part;
+        ClosedRange original;       // the effect's range when the drag began
+        std::vector<double> snaps;  // the times it snaps to, collected then
+    };
+    std::optional<EffectDrag> effectDrag_;
+    std::optional<strip::EffectRows> dragRows_;  // the rows, frozen while a bar is dragged
+    int laidBlock_ = 0;                          // `effectsBlock()` at the last layout
 };
 
 }  // namespace quarrow::app

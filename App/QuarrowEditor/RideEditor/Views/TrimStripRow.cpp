@@ -48,7 +48,7 @@ TrimStripRow::TrimStripRow(TrimStrip& strip) : QWidget(&strip), strip_(strip) {
 }
 
 QRectF TrimStripRow::rowRect() const {
-    return {kHandleWidth, static_cast<double>(TrimStrip::kOverflowTop), std::max(width() - 2 * kHandleWidth, 0.0),
+    return {kHandleWidth, static_cast<double>(strip_.rowTop()), std::max(width() - 2 * kHandleWidth, 0.0),
             strip_.rowHeight()};
 }
 
@@ -312,8 +312,9 @@ void TrimStripRow::paintEvent(QPaintEvent*) {
         painter.setFont(font);
         const QString text = QString::fromStdString(TimeFormat::clock(clip.upper - clip.lower, true));
         const QFontMetricsF metrics(font);
-        const QRectF label(strip::lengthLabelX(xIn, xOut, w), -18, metrics.horizontalAdvance(text) + 12,
-                           metrics.height() + 2);
+        // Above the effect lanes when there are any.
+        const QRectF label(strip::lengthLabelX(xIn, xOut, w), -18 - strip_.effectsBlock(),
+                           metrics.horizontalAdvance(text) + 12, metrics.height() + 2);
         painter.setPen(Qt::NoPen);
         painter.setBrush(trimYellow());
         painter.drawRoundedRect(label, label.height() / 2, label.height() / 2);

@@ -16,7 +16,7 @@ class TrimStrip;
 
 /// The trim strip's thumbnail row with what lies over it (speed, shades, frame, grips, text bars, markers,
 /// add button, playhead, length label), and the room around it that the grips, markers and label reach into: the
-/// strip's `kOverflowTop` above and `kHandleWidth` on each side. Its drags, hovering, clicks and clip menu
+/// strip's `rowTop()` above and `kHandleWidth` on each side. Its drags, hovering, clicks and clip menu
 /// go to the strip. GUI thread only.
 class TrimStripRow final : public QWidget {
     Q_OBJECT

@@ -85,8 +85,8 @@ TEST(FilmstripCache, AWideToleranceReachesFromTheSlotAsFarAsFromTheTileTime) {
         EXPECT_NEAR(FilmstripCache::slotTolerance(row.time, row.tolerance), row.made, 1e-12);
     }
 
-    // Keyframes a second apart: a tile that holds one shows it (decoded alone); one that holds none shows
-    // its own time, not a keyframe outside it.
+    // Keyframes a second apart: a tile that holds one shows it (decoded alone); one that holds none shows a
+    // picture of its own span, not a keyframe outside it.
     const quarrow::testing::ScratchDirectory folder;
     FilmstripBudget budget;
     FilmstripCache cache(twoChapters(folder.path()), budget);
@@ -96,7 +96,9 @@ TEST(FilmstripCache, AWideToleranceReachesFromTheSlotAsFarAsFromTheTileTime) {
     ASSERT_TRUE(cache.image(0.5));
     EXPECT_EQ(shownIndex(*cache.image(0.5)), 0);
     ASSERT_TRUE(cache.image(1.5));
-    EXPECT_NEAR(shownIndex(*cache.image(1.5)), 37.5, 2);
+    const int shown = shownIndex(*cache.image(1.5));
+    EXPECT_GE(shown, 31);  // 1.24 … 1.76 s: neither keyframe at 1 s nor at 2 s
+    EXPECT_LE(shown, 44);
 }
 
 TEST(FilmstripCache, MakesEachSlotOnceInRisingOrderFromTheChapterThatHoldsIt) {
