@@ -78,6 +78,16 @@ void setSlowZoom(AppModel& model, const base::Uuid& clipID, bool on) {
     editClip(model, clipID, [&](TimelineClip& clip) { clip.slowZoom = on; });
 }
 
+std::vector<EffectMark> effectMarks(const TimelineClip& clip) {
+    std::vector<EffectMark> marks;
+    for (const ClipEffect& effect : clipEffects::all(clip.effects)) marks.push_back(effect.mark());
+    return marks;
+}
+
+void moveEffect(AppModel& model, const base::Uuid& clipID, const base::Uuid& effectID, ClosedRange range) {
+    editClip(model, clipID, [&](TimelineClip& clip) { clipEffects::move(clip.effects, effectID, range); });
+}
+
 void setTextRange(RideItem& ride, const base::Uuid& textID, ClosedRange range) {
     auto texts = ride.texts();
     const auto found = std::ranges::find(texts, textID, &TextOverlay::id);

@@ -5,11 +5,13 @@
 // make through the clip in the active timeline. GUI thread only, like the model.
 
 #include "ApplicationModel/ModelRecords.h"
+#include "Inspectors/ClipEffect.h"
 #include "QuarrowKit/Core/ClosedRange.h"
 
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quarrow::app {
 
@@ -50,6 +52,12 @@ void setClipRange(AppModel& model, const base::Uuid& clipID, ClosedRange range);
 /// The photo clip editor's show time: the clip then starts at 0 and ends at `seconds`.
 void setPhotoClipDuration(AppModel& model, const base::Uuid& clipID, double seconds);
 void setSlowZoom(AppModel& model, const base::Uuid& clipID, bool on);
+
+/// The bars of a clip's effects on the trimmer's strip, in the effects list's order.
+std::vector<EffectMark> effectMarks(const TimelineClip& clip);
+/// An effect's bar dragged on the trimmer's strip: the clip's effect with that id gets the range (an instant
+/// its lower bound); an id none of its effects has changes nothing.
+void moveEffect(AppModel& model, const base::Uuid& clipID, const base::Uuid& effectID, ClosedRange range);
 
 /// A text bar dragged on the trimmer's strip: the ride's text with that id gets the range's start and end;
 /// an id none of its texts has changes nothing.

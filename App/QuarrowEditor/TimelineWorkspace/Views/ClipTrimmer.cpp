@@ -31,10 +31,12 @@ ClipTrimmer::ClipTrimmer(AppModel& model, std::shared_ptr<RideItem> ride, base::
     strip_->setOnTextSelect([this](const base::Uuid& id) { model_.setSelectedTextID(id); });
     strip_->setOnTextRange(
         [this](const base::Uuid& id, ClosedRange range) { clipcontrols::setTextRange(*ride_, id, range); });
-    // Wired when the trim strip's effect lanes land: the marks of every effect of the clip in the effects
-    // list's order, the model's selected effect, selecting an effect, a dragged mark moving its effect on a
-    // copy of the clip (`ClipEffects::move`) written back through `clipcontrols::writeClip`, and a tap on
-    // a mark emitting `openInspectorRequested` whichever effect it was.
+    strip_->setSelectedEffect(model_.selectedEffectID());
+    strip_->setOnEffectSelect([this](const base::Uuid& id) { model_.setSelectedEffectID(id); });
+    strip_->setOnEffectRange(
+        [this](const base::Uuid& id, ClosedRange range) { clipcontrols::moveEffect(model_, clipID_, id, range); });
+    // Whichever effect was tapped: the inspector shows the selected one, which the tap has just set.
+    strip_->setOnEffectTap([this](const base::Uuid&) { Q_EMIT openInspectorRequested(); });
 
     auto* column = new QVBoxLayout(this);
     const int margin = style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
@@ -50,6 +52,8 @@ ClipTrimmer::ClipTrimmer(AppModel& model, std::shared_ptr<RideItem> ride, base::
     });
     observe(&model_, {AppModel::Field::selectedTextID}, this,
             [this] { strip_->setSelectedText(model_.selectedTextID()); });
+    observe(&model_, {AppModel::Field::selectedEffectID}, this,
+            [this] { strip_->setSelectedEffect(model_.selectedEffectID()); });
     observe(ride_.get(), {RideItem::Field::texts}, this, [this] { strip_->setTexts(ride_->texts()); });
     observe(ride_.get(), {RideItem::Field::ride}, this, [this] { refresh(); });
     refresh();
@@ -60,7 +64,9 @@ void ClipTrimmer::setPlayhead(std::optional<double> rideTime) { strip_->setPlayh
 void ClipTrimmer::refresh() {
     const auto index = timeline::clipIndex(model_, clipID_);
     if (!index) return;
-    header_->setDetail(QString::fromStdString(clipcontrols::rideDetail(model_, model_.timeline()[*index])));
+    const TimelineClip& clip = model_.timeline()[*index];
+    header_->setDetail(QString::fromStdString(clipcontrols::rideDetail(model_, clip)));
+    strip_->setEffects(clipcontrols::effectMarks(clip));
 }
 
 }  // namespace quarrow::app

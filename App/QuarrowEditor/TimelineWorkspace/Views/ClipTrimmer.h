@@ -16,8 +16,8 @@ class TrimStrip;
 
 /// The controls of a selected timeline clip of a ride: the clip header, and under it the ride's trim strip
 /// set to the clip's range on the ride, zoomed around it in a window of its own. Dragging the strip's ends
-/// trims the timeline clip (not the ride's own In–Out); the ride's titles show as bars that select and move
-/// them.
+/// trims the timeline clip (not the ride's own In–Out); the clip's effects show as bars above it that select,
+/// move and resize them, and the ride's titles as bars along its bottom that select and move them.
 ///
 /// Host: `new ClipTrimmer(model, ride, clipID)`; `setPlayhead` with the ride time under the preview's
 /// playhead while it lies in this clip (none elsewhere); `openInspectorRequested` asks the host to show its

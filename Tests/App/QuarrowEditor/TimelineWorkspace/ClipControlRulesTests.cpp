@@ -4,8 +4,10 @@
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/TimelineSet.h"
+#include "ApplicationModel/UndoTracker.h"
 #include "QuarrowKit/Core/TimeFormat.h"
 #include "Support/ModelSamples.h"
+#include "Support/UndoManager.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -156,6 +158,42 @@ TEST(ClipControlRules, EditsGoToTheClipWithTheirIdWhereverItStandsNow) {
     clipcontrols::setClipRange(f.model, base::Uuid::random(), {1, 2});  // a clip deleted meanwhile
     clipcontrols::setPhotoClipDuration(f.model, base::Uuid::random(), 3);
     EXPECT_EQ(f.model.timeline(), before);
+}
+
+// A bar dragged on the trimmer moves the effect of that clip, as one named step of the history.
+TEST(ClipControlRules, DraggingAnEffectBarMovesThatEffectOfThatClip) {
+    ModelFixture f;
+    const auto ride = f.addRide(60);
+    ClipEffects effects = halfSpeed(12, 14);
+    FreezeFrame freeze(base::Uuid::random(), 16, 1.5, false);
+    effects.freezes.push_back(freeze);
+    f.model.setTimeline({clipOf(ride->id(), 10, 20, effects), clipOf(ride->id(), 10, 20, effects)});
+    UndoManager manager;
+    UndoTracker::of(f.model).history().attach(&manager);
+    const auto before = f.model.timeline();
+    const auto speedID = effects.speeds[0].id();
+    const auto marks = clipcontrols::effectMarks(before[1]);
+    ASSERT_EQ(marks.size(), 2u);
+    EXPECT_EQ(marks[0].id, speedID);
+    EXPECT_EQ(marks[1].range, (ClosedRange{16, 16}));
+
+    clipcontrols::moveEffect(f.model, before[1].id, speedID, {13, 15.5});
+    const auto after = f.model.timeline();
+    EXPECT_EQ(after[0], before[0]);
+    EXPECT_EQ(after[1].effects.speeds[0].start(), 13);
+    EXPECT_EQ(after[1].effects.speeds[0].end(), 15.5);
+    EXPECT_EQ(after[1].effects.freezes, before[1].effects.freezes);
+    f.scheduler.advance(0.3);
+    ASSERT_EQ(manager.undoCount(), 1u);
+    EXPECT_EQ(manager.undoActionName(), "Change Slow Motion");
+    UndoTracker::of(f.model).history().undo();
+    EXPECT_EQ(f.model.timeline(), before);
+    UndoTracker::of(f.model).history().redo();
+    EXPECT_EQ(f.model.timeline(), after);
+
+    clipcontrols::moveEffect(f.model, before[1].id, base::Uuid::random(), {1, 2});
+    EXPECT_EQ(f.model.timeline(), after);
+    UndoTracker::of(f.model).history().attach(nullptr);
 }
 
 TEST(ClipControlRules, DraggingATextBarSetsThatTextsTimesOnTheRide) {

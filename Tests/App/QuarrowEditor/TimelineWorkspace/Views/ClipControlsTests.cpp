@@ -5,8 +5,10 @@
 #include "ApplicationModel/TimelineSet.h"
 #include "ApplicationModel/UndoTracker.h"
 #include "Inspectors/Views/PhotoTimingControls.h"
+#include "RideEditor/TrimStripEffects.h"
 #include "RideEditor/TrimStripMath.h"
 #include "RideEditor/Views/TrimStrip.h"
+#include "RideEditor/Views/TrimStripEffectLanes.h"
 #include "Support/ModelSamples.h"
 #include "Support/UndoManager.h"
 #include "TimelineWorkspace/Views/ClipTrimmer.h"
@@ -18,6 +20,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -262,6 +265,50 @@ TEST(ClipTrimmer, DraggingAnEndTrimsTheTimelineClipAndLeavesTheRidesInAndOut) {
     clips[0].start = 12;
     f.model.setTimeline(clips);
     EXPECT_EQ(strip.range().lower, 12);
+}
+
+// The clip's effects show as bars: a click selects the effect and asks for the inspector, a drag moves the
+// effect in the timeline clip.
+TEST(ClipTrimmer, AnEffectBarSelectsOpensTheInspectorAndMovesItsEffect) {
+    ModelFixture f;
+    const auto ride = f.addRide(600);
+    TimelineClip clip = clipOf(ride->id(), 10, 20);
+    const SpeedChange slow(base::Uuid::random(), 12, 16, 0.5, 0);
+    clip.effects.speeds.push_back(slow);
+    f.model.setTimeline({clip});
+    ClipTrimmer trimmer(f.model, ride, clip.id);
+    QSignalSpy opened(&trimmer, &ClipTrimmer::openInspectorRequested);
+    trimmer.resize(900, 260);
+    trimmer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&trimmer));
+    TrimStrip& strip = *trimmer.strip();
+    auto* lanes = strip.findChild<TrimStripEffectLanes*>();
+    ASSERT_TRUE(lanes);
+    ASSERT_TRUE(lanes->isVisible());
+    const ClosedRange window = strip.window();
+    const double rowWidth = strip.width() - 2 * strip::kHandleWidth - strip::kColumnSpacing - strip::kButtonColumnWidth;
+    const auto at = [&](double t) {
+        const double x = strip::kHandleWidth + strip::xOf(t, window, rowWidth);
+        const double y = TrimStripEffectLanes::kHeadroom + strip::effectRowTop(0) + strip::kEffectRowHeight / 2;
+        return lanes->mapFrom(&strip, QPoint(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y))));
+    };
+
+    QTest::mouseClick(lanes, Qt::LeftButton, {}, at(14));
+    EXPECT_EQ(f.model.selectedEffectID(), slow.id());
+    EXPECT_EQ(opened.count(), 1);
+    EXPECT_EQ(f.model.timeline()[0].effects, clip.effects);  // a click moves nothing
+
+    QTest::mousePress(lanes, Qt::LeftButton, {}, at(14));
+    for (const double t : {14.2, 14.6, 15.0}) {
+        QMouseEvent move(QEvent::MouseMove, at(t), lanes->mapToGlobal(at(t)), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(lanes, &move);
+    }
+    QTest::mouseRelease(lanes, Qt::LeftButton, {}, at(15));
+    const double perPoint = (window.upper - window.lower) / rowWidth;
+    const auto& moved = f.model.timeline()[0].effects.speeds;
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_NEAR(moved[0].start(), 13, 2 * perPoint);
+    EXPECT_NEAR(moved[0].end(), 17, 2 * perPoint);
 }
 
 TEST(ClipTrimmer, ItsTextBarsFollowTheRidesTitlesAndTheSelectedTitle) {
