@@ -11,6 +11,7 @@
 #include "QuarrowKit/Render/ClipWarp.h"
 #include "QuarrowKit/Render/MontageTiming.h"
 #include "QuarrowKit/Rides/Montage/CompositionMontage.h"
+#include "QuarrowKit/Rides/Montage/MontageLayout.h"
 
 #include <QPointer>
 
@@ -29,20 +30,17 @@ struct AwaitedHorizon {
 };
 
 std::vector<AwaitedHorizon> awaitedHorizons(const std::vector<MontageSegment>& segments,
+                                            const std::vector<std::size_t>& made,
                                             const std::vector<TimelineClip>& clips,
                                             const std::function<std::shared_ptr<RideItem>(const base::Uuid&)>& itemOf) {
     std::vector<AwaitedHorizon> awaited;
-    std::size_t index = 0;
-    for (const auto& clip : clips) {
-        if (index == segments.size()) break;
+    for (std::size_t index = 0; index < segments.size(); ++index) {
         const MontageSegment& segment = segments[index];
-        // A clip whose source has left the project makes no segment; every segment bears its source's id.
-        if (segment.textKey() != clip.sourceID) continue;
+        const TimelineClip& clip = clips[made[index]];
         const auto ride = segment.ride();
         if (ride && segment.adjust().horizon > 0 && !ride->extras().horizon) {
             if (auto item = itemOf(clip.sourceID)) awaited.push_back({index, clip, std::move(item)});
         }
-        ++index;
     }
     return awaited;
 }
@@ -120,11 +118,13 @@ std::vector<MontageSegment> TimelineSet::segments(const std::vector<TimelineClip
                                                   const std::vector<double>& lengths,
                                                   const std::vector<ClipTransition>& transitions,
                                                   const std::function<std::vector<TextOverlay>(const Id&)>& texts,
-                                                  base::Size frame) const {
+                                                  base::Size frame, std::vector<std::size_t>* made) const {
     std::vector<MontageSegment> segments;
     segments.reserve(clips.size());
     for (std::size_t i = 0; i < clips.size(); ++i) {
         const auto& clip = clips[i];
+        if (!makesSegment(clip, lengths[i])) continue;
+        if (made) made->push_back(i);
         if (const auto picture = model_.photo(clip.sourceID)) {
             auto segment = MontageSegment::forPhoto(picture->photo(), lengths[i], clip.framings[frame], clip.slowZoom,
                                                     model_.look().combined(picture->adjust()), transitions[i]);
@@ -144,11 +144,20 @@ std::vector<MontageSegment> TimelineSet::segments(const std::vector<TimelineClip
     return segments;
 }
 
+bool TimelineSet::makesSegment(const TimelineClip& clip, double length) const {
+    return (model_.photo(clip.sourceID) || model_.item(clip.sourceID)) && length > MontageLayout::kShortestClip;
+}
+
 std::vector<MontageSegment> TimelineSet::segments(const ProjectTimeline& timeline, base::Size size) const {
+    return segments(timeline, size, nullptr);
+}
+
+std::vector<MontageSegment> TimelineSet::segments(const ProjectTimeline& timeline, base::Size size,
+                                                  std::vector<std::size_t>* made) const {
     if (timeline.id == model_.activeTimelineID()) {
         return segments(
             model_.timeline(), timelineDurations(), workingTransitions(),
-            [this](const Id& id) { return model_.texts(id); }, size);
+            [this](const Id& id) { return model_.texts(id); }, size, made);
     }
     const auto transitions = timeline.transitions();
     const auto lengths = durations(timeline.clips, transitions, timeline.music, timeline.musicSettings);
@@ -158,7 +167,7 @@ std::vector<MontageSegment> TimelineSet::segments(const ProjectTimeline& timelin
             const auto found = timeline.texts.find(id);
             return found != timeline.texts.end() ? found->second : std::vector<TextOverlay>{};
         },
-        size);
+        size, made);
 }
 
 void TimelineSet::montage(const Id& timelineID, const ExportPreset& preset,
@@ -174,8 +183,9 @@ void TimelineSet::montage(const Id& timelineID, const ExportPreset& preset,
     // The clips and what they show are read together, now: an edit made while the horizons load belongs to
     // the next export. The loads only add the horizon tracks that the rides read now lack.
     const base::Size size{static_cast<double>(preset.width), static_cast<double>(preset.height)};
-    auto captured = segments(*state, size);
-    auto awaited = awaitedHorizons(captured, state->clips, [this](const Id& id) { return model_.item(id); });
+    std::vector<std::size_t> made;
+    auto captured = segments(*state, size, &made);
+    auto awaited = awaitedHorizons(captured, made, state->clips, [this](const Id& id) { return model_.item(id); });
     loadHorizons(sources, [this, state = std::move(*state), preset, done = std::move(done), size,
                            captured = std::move(captured), awaited = std::move(awaited)]() mutable {
         auto built = withHorizons(std::move(captured), awaited);

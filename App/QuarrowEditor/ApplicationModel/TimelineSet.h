@@ -53,8 +53,13 @@ public:
     double playLength(const TimelineClip& clip) const;
     /// The transition into each clip of the active timeline.
     std::vector<ClipTransition> workingTransitions() const;
-    /// The montage segments of a timeline for an output size; clips of removed sources give none.
+    /// The montage segments of a timeline for an output size, one for each clip that `makesSegment`.
     std::vector<MontageSegment> segments(const ProjectTimeline& timeline, base::Size size) const;
+    /// Whether a clip playing `length` seconds (its entry of `durations`) makes a montage segment, and so a
+    /// picture lane of the built montage: its ride or photo is in the project and it plays longer than the
+    /// montage builder's shortest clip. The builder drops the others without a word, so the lane lookup
+    /// counts clips by this same rule.
+    bool makesSegment(const TimelineClip& clip, double length) const;
     /// The project look laid over the ride's own settings.
     ImageAdjustments adjustments(const RideItem& ride) const;
     /// Builds the montage of a timeline at the preset's size and hands it to `done`: first waits for the
@@ -148,10 +153,13 @@ public:
 private:
     struct HorizonLoad;
 
+    // `made`, when given, receives the index of the clip each segment comes from.
     std::vector<MontageSegment> segments(const std::vector<TimelineClip>& clips, const std::vector<double>& lengths,
                                          const std::vector<ClipTransition>& transitions,
                                          const std::function<std::vector<TextOverlay>(const Id&)>& texts,
-                                         base::Size frame) const;
+                                         base::Size frame, std::vector<std::size_t>* made = nullptr) const;
+    std::vector<MontageSegment> segments(const ProjectTimeline& timeline, base::Size size,
+                                         std::vector<std::size_t>* made) const;
     void add(TimelineClip clip, bool afterSelected);
     void append(TimelineClip clip, const Id& timelineID);
     void removeFromTimelines(Id sourceID);

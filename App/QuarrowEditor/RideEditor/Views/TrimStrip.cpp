@@ -217,7 +217,19 @@ void TrimStrip::cancel() {
     row_->update();
 }
 
-void TrimStrip::setRange(ClosedRange clip) { item_->setClip(clip.lower, clip.upper); }
+void TrimStrip::setRangeBinding(std::function<ClosedRange()> read, std::function<void(ClosedRange)> write) {
+    readRange_ = std::move(read);
+    writeRange_ = std::move(write);
+    refresh();
+}
+
+void TrimStrip::setRange(ClosedRange clip) {
+    if (writeRange_) {
+        writeRange_(clip);
+    } else {
+        item_->setClip(clip.lower, clip.upper);
+    }
+}
 
 void TrimStrip::dragBegan(double x, double width) {
     const ClosedRange current = window();

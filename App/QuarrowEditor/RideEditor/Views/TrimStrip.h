@@ -68,6 +68,10 @@ public:
     void setUses(std::vector<TimelineUse> uses);
     /// The add button's and the clip menu's actions; none shows neither.
     void setClipActions(std::optional<TrimClipActions> actions);
+    /// Where the In–Out is read and written instead of the item's clip (a timeline clip's range, say).
+    /// The host calls `rangeChanged` whenever what `read` gives changes.
+    void setRangeBinding(std::function<ClosedRange()> read, std::function<void(ClosedRange)> write);
+    void rangeChanged() { refresh(); }
 
     /// The ride's titles, drawn as bars along the bottom of the row from their start to their end.
     void setTexts(std::vector<TextOverlay> texts);
@@ -129,7 +133,7 @@ public:
     ClosedRange window() const;
     TrimViewport& viewport() const { return *viewport_; }
     double duration() const;
-    ClosedRange range() const { return item_->clip(); }
+    ClosedRange range() const { return readRange_ ? readRange_() : item_->clip(); }
     const std::shared_ptr<RideItem>& item() const { return item_; }
 
     QSize sizeHint() const override;
@@ -194,6 +198,8 @@ private:
     bool trimOnShow_ = false;
     std::vector<TimelineUse> uses_;
     std::optional<TrimClipActions> clipActions_;
+    std::function<ClosedRange()> readRange_;
+    std::function<void(ClosedRange)> writeRange_;
     std::function<void(double)> onScrub_;
     std::function<void(bool)> onHandleDrag_;
     std::function<void(const base::Uuid&)> onUsedTap_;

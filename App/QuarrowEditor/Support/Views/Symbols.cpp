@@ -29,8 +29,10 @@ struct Symbol {
 // rows and badges keep one look.
 constexpr std::array kSymbols{
     Symbol{"arrow.down.right.and.arrow.up.left", "view-restore"},
+    Symbol{"arrow.left", ""},
     Symbol{"arrow.left.and.line.vertical.and.arrow.right", ""},
     Symbol{"arrow.left.to.line", ""},
+    Symbol{"arrow.right", ""},
     Symbol{"arrow.right.circle", ""},
     Symbol{"arrow.right.to.line", ""},
     Symbol{"arrow.up.left.and.arrow.down.right", "view-fullscreen"},
@@ -74,6 +76,7 @@ constexpr std::array kSymbols{
     Symbol{"play.rectangle.fill", ""},
     Symbol{"plus", "list-add"},
     Symbol{"plus.magnifyingglass", "zoom-in"},
+    Symbol{"plus.square.on.square", ""},
     Symbol{"point.topleft.down.to.point.bottomright.curvepath", ""},
     Symbol{"rectangle.bottomthird.inset.filled", ""},
     Symbol{"rectangle.inset.bottomleft.filled", ""},
