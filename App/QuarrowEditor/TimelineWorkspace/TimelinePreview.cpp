@@ -197,23 +197,14 @@ void TimelinePreview::finishBuild(TaskResult<Result> result) {
 
 void TimelinePreview::install(Result composition) {
     const bool showing = built_ != nullptr;
-    const std::uint64_t swap = ++swaps_;
     if (player_) {
         double target = keptPlayhead(showing, player_->currentTime().seconds(), composition->duration);
         // TODO(timeline mapping): wired when TimelineMapping lands: with `pendingShow_` naming a clip whose
         // warp holds its ride time, the target becomes that moment's montage time + 0.001 s, held to the end.
         pendingShow_.reset();
-        const double rate = player_->rate();
+        // The player keeps its rate across the new item and the seek; a play or pause pressed meanwhile stands.
         player_->replaceCurrentItem(composition->makePlayerItem());
-        // The rate comes back once the picture at the kept time is there, unless a newer composition came.
-        player_->seek(media::MediaTime::fromSeconds(target, 600), media::MediaTime(), media::MediaTime(),
-                      [self = QPointer<TimelinePreview>(this), swap, rate](bool reached) {
-                          if (!reached) return;
-                          detail::post([self, swap, rate] {
-                              if (!self || self->swaps_ != swap) return;
-                              if (self->player_->rate() != rate) self->player_->setRate(rate);
-                          });
-                      });
+        player_->seek(media::MediaTime::fromSeconds(target, 600), media::MediaTime(), media::MediaTime());
         set(Field::playhead, playhead_, target);
     } else {
         pendingShow_.reset();
@@ -226,7 +217,6 @@ void TimelinePreview::install(Result composition) {
 
 void TimelinePreview::empty() {
     if (player_) player_->replaceCurrentItem(std::nullopt);
-    ++swaps_;
     set(Field::built, built_, std::shared_ptr<const BuiltComposition>());
     set(Field::playhead, playhead_, 0.0);
 }

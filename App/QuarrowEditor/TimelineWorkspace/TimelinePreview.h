@@ -156,7 +156,6 @@ private:
     bool started_ = false;
     std::optional<TimelineBuildKey> asked_;  // the key of the last build asked for
     std::uint64_t generation_ = 0;           // counts asks, so that a stale pause or read goes quiet
-    std::uint64_t swaps_ = 0;                // counts installed compositions, so that a late seek is told apart
 
     std::shared_ptr<const BuiltComposition> built_;
     bool building_ = false;

@@ -199,6 +199,17 @@ TEST(TimelinePreviewTest, ARebuildKeepsPlayingAndHoldsThePlayheadToTheNewEnd) {
     EXPECT_EQ(f.player->rate(), 0) << "paused stays paused";
 }
 
+TEST(TimelinePreviewTest, PlayPressedAsANewMontageArrivesKeepsPlaying) {
+    PreviewFixture f;
+    f.startShown();
+    const auto first = f.preview->built();
+    observe(f.preview.get(), {TimelinePreview::Field::built}, f.preview.get(), [&] { f.player->play(); });
+    f.fixture.model.setStartFade(0.5);
+    f.rebuild(first);
+    ASSERT_TRUE(waitFor([&] { return f.player->currentTime().seconds() > 0.2; })) << "the new montage plays";
+    EXPECT_EQ(f.player->rate(), 1) << "the seek to the kept time does not undo the press";
+}
+
 TEST(TimelinePreviewTest, AFailedBuildKeepsTheLastPictureAndShowsItsError) {
     PreviewFixture f;
     f.startShown();
