@@ -2,7 +2,9 @@
 
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/UndoTracker.h"
 #include "Support/ModelSamples.h"
+#include "Support/UndoManager.h"
 #include "Support/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -176,6 +178,29 @@ TEST(TimelinePreviewTest, ACropIsStoredOnTheTimelineClipAndInTheLane) {
     EXPECT_EQ(f.fixture.model.timeline()[1].framings[lane.rect.size()], framing);
     EXPECT_EQ(f.fixture.model.timeline()[0].framings[lane.rect.size()], Framing{}) << "the other clip keeps its own";
     EXPECT_EQ(lane.framing->value(), framing);
+}
+
+TEST(TimelinePreviewTest, ACropIsOneUndoStepOfItsClip) {
+    PreviewFixture f;
+    f.startShown();
+    UndoManager manager;
+    UndoTracker& tracker = UndoTracker::of(f.fixture.model);
+    tracker.history().attach(&manager);
+    f.fixture.scheduler.advance(1);
+    const auto steps = manager.undoCount();
+    const auto before = f.fixture.model.timeline();
+    const LaneGeometry& lane = f.preview->built()->lanes.front();
+    const Framing framing{0.5, -0.25, 1.5};
+    f.preview->setFraming(0, lane, framing);
+    f.fixture.scheduler.advance(1);
+    ASSERT_EQ(manager.undoCount(), steps + 1);
+    EXPECT_EQ(manager.undoActionName(), "Crop Clip");
+    tracker.history().undo();
+    EXPECT_EQ(f.fixture.model.timeline(), before);
+    tracker.history().redo();
+    EXPECT_EQ(f.fixture.model.timeline()[0].framings[lane.rect.size()], framing);
+    tracker.history().attach(nullptr);
+    EXPECT_EQ(f.builds, 1) << "neither the crop nor its undo rebuilds";
 }
 
 TEST(TimelinePreviewTest, ARebuildKeepsPlayingAndHoldsThePlayheadToTheNewEnd) {
