@@ -59,9 +59,8 @@ TEST(EndToEnd, TheTimelineWorkspaceShowsTheMontageAtTheLaunchPlayhead) {
     double bestTime = -1;
     std::string scores;
     for (const double seconds : {2.0, 7.0}) {
-        const double score =
-            correlation(shown, ffmpegGrey(camera, "-ss " + std::to_string(seconds), "",
-                                          scratch / ("frame-" + std::to_string(seconds) + ".gray")));
+        const double score = correlation(shown, ffmpegGrey(camera, "-ss " + std::to_string(seconds), "",
+                                                           scratch / ("frame-" + std::to_string(seconds) + ".gray")));
         scores += " " + std::to_string(seconds) + " s: " + std::to_string(score);
         if (score > best) {
             best = score;
