@@ -26,6 +26,7 @@
 #include "Support/Views/SheetPresenter.h"
 #include "Support/Views/Typography.h"
 #include "Support/Views/WorkspaceToolbar.h"
+#include "TimelineWorkspace/Views/TimelineView.h"
 
 #include <QCloseEvent>
 #include <QDialog>
@@ -216,8 +217,7 @@ QWidget* ContentView::makeWorkspace(const HostedWorkspace& hosted) {
         made = new EditorView(model_, model_.item(hosted.identity));
         break;
     case Kind::timeline:
-        // TODO(step 8, timeline workspace): TimelineView.
-        made = placeholder(QStringLiteral("Timeline"));
+        made = new TimelineView(model_);
         break;
     case Kind::compare:
         // TODO(step 11, compare workspace): CompareView.

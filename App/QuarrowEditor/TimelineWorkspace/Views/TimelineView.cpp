@@ -1,0 +1,607 @@
+#include "TimelineWorkspace/Views/TimelineView.h"
+
+#include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/NewPostRequest.h"
+#include "ApplicationModel/PhotoItem.h"
+#include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/TimelineSet.h"
+#include "Export/Views/ExportSheet.h"
+#include "Inspectors/Views/OverlaySections.h"
+#include "Inspectors/Views/TextLayoutOverlay.h"
+#include "Inspectors/Views/TextSections.h"
+#include "Inspectors/Views/WidgetLayoutBar.h"
+#include "Inspectors/Views/WidgetLayoutOverlay.h"
+#include "ProjectFiles/Views/TimelineNameField.h"
+#include "ProjectFiles/Views/TimelineSwitcher.h"
+#include "RideEditor/EditorOverlays.h"
+#include "Support/CropLane.h"
+#include "Support/MenuEntry.h"
+#include "Support/Views/Colors.h"
+#include "Support/Views/CropBar.h"
+#include "Support/Views/CropOverlay.h"
+#include "Support/Views/FormSection.h"
+#include "Support/Views/InspectorVisibility.h"
+#include "Support/Views/PlayerView.h"
+#include "Support/Views/PreviewArea.h"
+#include "Support/Views/QtAudioOutput.h"
+#include "Support/Views/ShortcutAction.h"
+#include "Support/Views/Symbols.h"
+#include "Support/Views/Typography.h"
+#include "TimelineWorkspace/TimelinePreview.h"
+#include "TimelineWorkspace/TimelineViewRules.h"
+
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace quarrow::app {
+
+namespace {
+
+constexpr int kInspectorMinimum = 260;
+constexpr int kInspectorIdeal = 300;
+constexpr int kInspectorMaximum = 380;
+constexpr double kEffectEditorWait = 0.35;
+constexpr double kSelectClipWait = 2.0;
+constexpr double kPlayheadWait = 4.0;
+
+QString text(const std::string& s) { return QString::fromStdString(s); }
+
+// A place another part of the workspace fills; empty until it is wired.
+QWidget* slot(const QString& name, QWidget* parent) {
+    auto* holder = new QWidget(parent);
+    holder->setObjectName(name);
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    holder->hide();
+    return holder;
+}
+
+}  // namespace
+
+TimelineView::TimelineView(AppModel& model, LaunchArguments arguments, QWidget* parent)
+    : QWidget(parent), model_(model), arguments_(std::move(arguments)) {
+    setObjectName(QStringLiteral("TimelineView"));
+    setWindowTitle(QStringLiteral("Timeline"));
+
+    splitter_ = new QSplitter(Qt::Horizontal, this);
+    splitter_->setChildrenCollapsible(false);
+    splitter_->setHandleWidth(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(splitter_);
+
+    content_ = new QStackedWidget(splitter_);
+    content_->setObjectName(QStringLiteral("TimelineContent"));
+    content_->addWidget(makeEmptyState());
+    content_->addWidget(makeEditingColumn());
+
+    buildInspector();
+    splitter_->addWidget(content_);
+    splitter_->addWidget(inspector_);
+    splitter_->setStretchFactor(0, 1);
+    splitter_->setStretchFactor(1, 0);
+    splitter_->setSizes({1000, kInspectorIdeal});
+
+    buildToolbar();
+
+    using M = AppModel::Field;
+    observe(&model_, {M::timeline, M::timelines, M::activeTimelineID, M::rides, M::photos}, this,
+            [this] { refreshContent(); });
+    observe(&model_,
+            {M::timeline, M::defaultTransition, M::music, M::musicSettings, M::presetID, M::montageMetrics,
+             M::timelines, M::activeTimelineID, M::rides, M::photos},
+            this, [this] { refreshTimelineSection(); });
+    observe(&model_, {M::timeline, M::selectedClipID, M::rides, M::photos}, this, [this] { refreshTextSections(); });
+    observe(&model_, {M::selectedClipID}, this, [this] {
+        if (cropping_) showSelectedClip();
+        refreshCrop();
+    });
+    refreshContent();
+    refreshTimelineSection();
+    refreshTextSections();
+}
+
+TimelineView::~TimelineView() { preview_->stopObserving(); }
+
+QWidget* TimelineView::makeEmptyState() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("TimelineEmptyState"));
+    auto* column = new QVBoxLayout(page);
+    column->addStretch(1);
+    auto* symbol = new QLabel(page);
+    symbol->setPixmap(Symbols::icon("film.stack").pixmap(48, 48));
+    symbol->setAlignment(Qt::AlignCenter);
+    column->addWidget(symbol);
+    emptyTitle_ = new QLabel(page);
+    emptyTitle_->setFont(styledFont(TextStyle::title2));
+    emptyTitle_->setAlignment(Qt::AlignCenter);
+    emptyTitle_->setWordWrap(true);
+    column->addWidget(emptyTitle_);
+    emptyText_ = new QLabel(page);
+    emptyText_->setAlignment(Qt::AlignCenter);
+    emptyText_->setWordWrap(true);
+    emptyText_->setMaximumWidth(420);
+    column->addWidget(emptyText_, 0, Qt::AlignHCenter);
+    auto* goToEdit = new QPushButton(QStringLiteral("Go to Edit"), page);
+    goToEdit->setObjectName(QStringLiteral("GoToEdit"));
+    goToEdit->setDefault(true);
+    connect(goToEdit, &QPushButton::clicked, this, [this] { model_.setMode(WorkspaceMode::edit); });
+    column->addWidget(goToEdit, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return page;
+}
+
+QWidget* TimelineView::makeEditingColumn() {
+    auto* column = new QWidget;
+    column->setObjectName(QStringLiteral("TimelineColumn"));
+    auto* stack = new QVBoxLayout(column);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+
+    previewArea_ = new PreviewArea(column);
+    previewArea_->setObjectName(QStringLiteral("TimelinePreview"));
+    media::Player::Options options;
+    options.frameSink = previewArea_->playerView()->frameSink();
+    options.clock = media::PlaybackClock::steady();
+    options.audioOutput = makeAudioOutput(options.clock);
+    auto player = std::make_shared<media::Player>(std::move(options));
+    previewArea_->setPlayer(player);
+    preview_ = new TimelinePreview(model_, std::move(player), this);
+    stack->addWidget(previewArea_, 1);
+
+    cropOverlay_ = new CropOverlay(previewArea_);
+    widgetOverlay_ = new WidgetLayoutOverlay(previewArea_);
+    textOverlay_ = new TextLayoutOverlay(previewArea_);
+    for (QWidget* overlay : std::initializer_list<QWidget*>{cropOverlay_, widgetOverlay_, textOverlay_})
+        overlay->hide();
+    cropBar_ = new CropBar(this, column);
+    cropBar_->hide();
+    widgetBar_ = new WidgetLayoutBar(this, column);
+    widgetBar_->hide();
+    stack->addWidget(cropBar_);
+    stack->addWidget(widgetBar_);
+
+    auto* divider = new QFrame(column);
+    divider->setFrameShape(QFrame::HLine);
+    stack->addWidget(divider);
+
+    // The clip strip over the selected clip's trimmer or photo length: scrolls when the column is short.
+    auto* controls = new QScrollArea(column);
+    controls->setObjectName(QStringLiteral("ClipControls"));
+    controls->setWidgetResizable(true);
+    controls->setFrameShape(QFrame::NoFrame);
+    controls->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* controlsColumn = new QWidget(controls);
+    auto* controlsStack = new QVBoxLayout(controlsColumn);
+    controlsStack->setContentsMargins(0, 0, 0, 0);
+    controlsStack->setSpacing(0);
+    // TODO(clip strip): wired when TimelineStrip lands: the strip with the montage timing, the playhead and
+    // the select action (select the clip, seek to its start without pausing).
+    controlsStack->addWidget(slot(QStringLiteral("ClipStripPlace"), controlsColumn));
+    // TODO(clip controls): wired when ClipHeader, ClipTrimmer and PhotoClipEditor land; the trimmer's
+    // open-inspector action calls requestEffectEditor().
+    controlsStack->addWidget(slot(QStringLiteral("ClipEditorPlace"), controlsColumn));
+    controlsStack->addStretch(1);
+    controls->setWidget(controlsColumn);
+    stack->addWidget(controls);
+
+    // The preview area shows the spinner only for a first build, the failure over the last picture.
+    const auto refreshArea = [this] {
+        const base::Size shape = preview_->preset().size();
+        previewArea_->setAspect(QSizeF(shape.width, shape.height));
+        previewArea_->setBuilding(preview_->showsSpinner());
+        previewArea_->setError(preview_->buildError() ? text(*preview_->buildError()) : QString());
+    };
+    using P = TimelinePreview::Field;
+    observe(preview_, {P::built, P::building, P::buildError}, previewArea_, refreshArea);
+    observe(&model_, {AppModel::Field::presetID}, previewArea_, refreshArea);
+    refreshArea();
+
+    // Crops go live into the selected clip's lane; only that lane is offered.
+    const auto frame = [this](int laneID, const Framing& framing) {
+        const auto lane = selectedLane();
+        if (!lane || static_cast<int>(lane->first) != laneID) return;
+        preview_->setFraming(lane->first, lane->second, framing);
+    };
+    connect(cropOverlay_, &CropOverlay::framingChanged, this, frame);
+    connect(cropBar_, &CropBar::framingChanged, this, frame);
+    connect(cropBar_, &CropBar::done, this, [this] { setCropping(false); });
+
+    const auto writeOverlay = [this](const OverlayConfig& config) { model_.setOverlay(config); };
+    connect(widgetOverlay_, &WidgetLayoutOverlay::configChanged, this, writeOverlay);
+    connect(widgetBar_, &WidgetLayoutBar::configChanged, this, writeOverlay);
+    connect(widgetBar_, &WidgetLayoutBar::done, this, [this] { setMovingWidgets(false); });
+
+    connect(textOverlay_, &TextLayoutOverlay::selectRequested, this, [this](const base::Uuid& id) {
+        // TODO(timeline mapping): wired when TimelineMapping lands: selectText also selects the clip under
+        // the playhead that holds the title.
+        model_.setSelectedTextID(id);
+        inspectorShown_->setChecked(true);
+    });
+    connect(textOverlay_, &TextLayoutOverlay::moveRequested, this,
+            [this](const base::Uuid& id, const TextPlacement& placement) {
+                TimelineSet::of(model_).updateText(id, [&](TextOverlay& title) { title.placement = placement; });
+            });
+
+    using M = AppModel::Field;
+    observe(preview_, {P::built}, this, [this] {
+        refreshCrop();
+        refreshWidgetOverlay();
+        textOverlay_->setLayer(preview_->built() ? preview_->built()->texts : nullptr);
+        refreshOverlays();
+    });
+    observe(preview_, {P::texts}, this, [this] { textOverlay_->refresh(); });
+    observe(preview_, {P::playhead}, this, [this] {
+        textOverlay_->setTime(preview_->playhead());
+        if (movingWidgets_) refreshWidgetOverlay();
+    });
+    observe(&model_, {M::selectedTextID}, this, [this] { textOverlay_->setSelected(model_.selectedTextID()); });
+    observe(&model_, {M::overlay}, this, [this] {
+        refreshCrop();
+        widgetOverlay_->setConfig(model_.overlay());
+        widgetBar_->setConfig(model_.overlay());
+    });
+    observe(&model_, {M::timeline, M::presetID}, this, [this] {
+        refreshCrop();
+        refreshOverlays();
+    });
+    widgetOverlay_->setConfig(model_.overlay());
+    widgetBar_->setConfig(model_.overlay());
+    textOverlay_->setSelected(model_.selectedTextID());
+    return column;
+}
+
+void TimelineView::buildInspector() {
+    inspector_ = new GroupedForm(splitter_);
+    inspector_->setObjectName(QStringLiteral("TimelineInspector"));
+    inspector_->setMinimumWidth(kInspectorMinimum);
+    inspector_->setMaximumWidth(kInspectorMaximum);
+
+    auto* timeline = new FormSection(QStringLiteral("Timeline"));
+    timeline->addRow(new TimelineNameField(model_, timeline));
+    length_ = new QLabel(timeline);
+    length_->setObjectName(QStringLiteral("TimelineLength"));
+    // Digits of one width, so that the row keeps still while the length changes.
+    QFont digits = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    digits.setPointSizeF(length_->font().pointSizeF());
+    length_->setFont(digits);
+    timeline->addRow(QStringLiteral("Length"), length_);
+    metrics_ = new QComboBox(timeline);
+    metrics_->setObjectName(QStringLiteral("TimelineMetrics"));
+    for (const auto& choice : enumCases(MontageMetrics{}))
+        metrics_->addItem(text(std::string(choice.title)), static_cast<int>(choice.value));
+    connect(metrics_, &QComboBox::activated, this, [this](int index) {
+        const auto value = static_cast<MontageMetrics>(metrics_->itemData(index).toInt());
+        if (model_.montageMetrics() != value) model_.setMontageMetrics(value);
+    });
+    timeline->addRow(QStringLiteral("Timer & distance"), metrics_);
+    warning_ = new QLabel(timeline);
+    warning_->setObjectName(QStringLiteral("TimelineLengthWarning"));
+    warning_->setWordWrap(true);
+    warning_->setStyleSheet(QStringLiteral("color: %1").arg(Colors::yellow().name()));
+    timeline->addRow(warning_);
+    inspector_->addSection(timeline);
+
+    auto* transitions = new FormSection(QStringLiteral("Transitions"));
+    // TODO(transition controls): wired when TransitionControls lands, bound to the default transition.
+    transitions->addRow(slot(QStringLiteral("TransitionControlsPlace"), transitions));
+    ownTransitionsRow_ = new QWidget(transitions);
+    auto* row = new QHBoxLayout(ownTransitionsRow_);
+    row->setContentsMargins(0, 0, 0, 0);
+    ownTransitions_ = new QLabel(ownTransitionsRow_);
+    ownTransitions_->setObjectName(QStringLiteral("OwnTransitions"));
+    ownTransitions_->setFont(styledFont(TextStyle::caption));
+    ownTransitions_->setWordWrap(true);
+    row->addWidget(ownTransitions_, 1);
+    auto* useForAll = new QPushButton(QStringLiteral("Use for All"), ownTransitionsRow_);
+    useForAll->setObjectName(QStringLiteral("UseForAll"));
+    useForAll->setToolTip(QStringLiteral("Give every cut this transition"));
+    connect(useForAll, &QPushButton::clicked, this, [this] { TimelineSet::of(model_).resetTransitions(); });
+    row->addWidget(useForAll);
+    transitions->addRow(ownTransitionsRow_);
+    transitions->footer()->setText(
+        QStringLiteral("For every cut. Click the button between two clips to give that cut its own."));
+    inspector_->addSection(transitions);
+
+    // TODO(clip effects): wired when EffectSections lands: the selected ride clip's effect editor, named
+    // "effect-editor"; its show action records the moment (preview's lastShown) before it seeks.
+    inspector_->addSection(slot(QStringLiteral("effect-editor"), inspector_));
+
+    textHolder_ = new QWidget(inspector_);
+    textHolder_->setObjectName(QStringLiteral("ClipTexts"));
+    auto* textColumn = new QVBoxLayout(textHolder_);
+    textColumn->setContentsMargins(0, 0, 0, 0);
+    inspector_->addSection(textHolder_);
+
+    auto* ends = new FormSection(QStringLiteral("Start and End"));
+    // TODO(fade control): wired when FadeControl lands: "Fade up from black" (start fade, 1.0 s) and
+    // "Fade out to black" (end fade, 1.5 s).
+    ends->addRow(slot(QStringLiteral("FadeControlsPlace"), ends));
+    inspector_->addSection(ends);
+
+    // TODO(music section): wired when MusicSection lands.
+    inspector_->addSection(slot(QStringLiteral("MusicSectionPlace"), inspector_));
+
+    overlaySections_ = new OverlaySections(model_, false, timelineRides(model_), inspector_);
+    inspector_->addSection(overlaySections_);
+    observe(&model_, {AppModel::Field::timeline, AppModel::Field::rides}, overlaySections_,
+            [this] { overlaySections_->setRides(timelineRides(model_)); });
+}
+
+void TimelineView::buildToolbar() {
+    auto* switcher = new QWidgetAction(this);
+    switcher->setObjectName(QStringLiteral("TimelineSwitcherAction"));
+    switcher->setDefaultWidget(new TimelineSwitcher(model_));
+    switcher_ = switcher;
+
+    crop_ = new QAction(Symbols::icon("crop"), QStringLiteral("Crop"), this);
+    crop_->setObjectName(QStringLiteral("CropAction"));
+    crop_->setCheckable(true);
+    connect(crop_, &QAction::triggered, this, [this](bool on) { setCropping(on); });
+    const auto refreshCropHelp = [this] {
+        crop_->setToolTip(QStringLiteral("Choose which part of the selected clip fills the %1 frame (C)")
+                              .arg(text(preview_->preset().name)));
+    };
+    observe(&model_, {AppModel::Field::presetID}, this, refreshCropHelp);
+    refreshCropHelp();
+
+    widgets_ = new QAction(Symbols::icon("square.on.square.dashed"), QStringLiteral("Widgets"), this);
+    widgets_->setObjectName(QStringLiteral("WidgetsAction"));
+    widgets_->setCheckable(true);
+    widgets_->setToolTip(QStringLiteral("Move widgets around the frame (W)"));
+    connect(widgets_, &QAction::triggered, this, [this](bool on) { setMovingWidgets(on); });
+    connect(new ShortcutAction(QKeySequence(Qt::Key_C), this, this), &QAction::triggered, crop_, &QAction::trigger);
+    connect(new ShortcutAction(QKeySequence(Qt::Key_W), this, this), &QAction::triggered, widgets_, &QAction::trigger);
+
+    export_ = new QAction(Symbols::icon("square.and.arrow.up"), QStringLiteral("Export"), this);
+    export_->setObjectName(QStringLiteral("ExportAction"));
+    connect(export_, &QAction::triggered, this, [this] { openExportSheet(this, model_, timelineExport(model_)); });
+
+    publish_ = new QAction(Symbols::icon("paperplane"), QStringLiteral("Publish"), this);
+    publish_->setObjectName(QStringLiteral("PublishAction"));
+    connect(publish_, &QAction::triggered, this, [this] {
+        NewPostRequest request;
+        request.source = PublishPost::Source::timeline();
+        request.timelineID = model_.activeTimelineID();
+        model_.setNewPostRequest(std::move(request));
+    });
+
+    inspectorShown_ = new InspectorVisibility(this, QStringLiteral("Settings"));
+    inspectorShown_->setObjectName(QStringLiteral("InspectorAction"));
+    connect(inspectorShown_, &QAction::toggled, inspector_, &QWidget::setVisible);
+    inspector_->setVisible(inspectorShown_->shown());
+}
+
+QList<QAction*> TimelineView::toolbarActions() const {
+    return {switcher_, crop_, widgets_, export_, publish_, inspectorShown_};
+}
+
+void TimelineView::refreshContent() {
+    const bool clips = !model_.timeline().empty();
+    content_->setCurrentIndex(clips ? 1 : 0);
+    emptyTitle_->setText(text(emptyStateTitle(model_)));
+    emptyText_->setText(text(emptyStateDescription(model_)));
+    crop_->setEnabled(clips);
+    widgets_->setEnabled(clips);
+    export_->setEnabled(clips);
+    // TODO(step 12, publish workspace): enabled with the clips once the New Post sheet is shown.
+    publish_->setEnabled(false);
+    publish_->setToolTip(QString::fromUtf8(kNotAvailableYet));
+    if (!clips) {
+        setCropping(false);
+        setMovingWidgets(false);
+    }
+}
+
+void TimelineView::refreshTimelineSection() {
+    const double length = timelineTiming(model_).duration;
+    length_->setText(text(lengthText(length, model_.timeline().size())));
+    const int metric = metrics_->findData(static_cast<int>(model_.montageMetrics()));
+    if (metrics_->currentIndex() != metric) metrics_->setCurrentIndex(metric);
+    const auto warning = lengthWarning(preview_->preset(), length);
+    warning_->setText(warning ? QStringLiteral("⚠ ") + text(*warning) : QString());
+    warning_->setVisible(warning.has_value());
+    const auto own = ownTransitionsText(TimelineSet::of(model_).customTransitionCount(), model_.timeline().size());
+    ownTransitions_->setText(own ? text(*own) : QString());
+    ownTransitionsRow_->setVisible(own.has_value());
+}
+
+std::optional<std::size_t> TimelineView::selectedIndex() const {
+    const auto& clips = model_.timeline();
+    for (std::size_t i = 0; i < clips.size(); ++i)
+        if (clips[i].id == model_.selectedClipID()) return i;
+    return std::nullopt;
+}
+
+void TimelineView::refreshTextSections() {
+    // The sections belong to one clip's source; another clip or source makes them anew.
+    const auto index = selectedIndex();
+    std::optional<base::Uuid> clipID;
+    std::optional<base::Uuid> source;
+    if (index) {
+        clipID = model_.timeline()[*index].id;
+        source = model_.timeline()[*index].sourceID;
+    }
+    const MontageTiming timing = timelineTiming(model_);
+    const auto footage = [this, index, timing]() -> std::optional<TextFootage> {
+        if (!index || *index >= timing.starts.size()) return std::nullopt;
+        const TimelineClip& clip = model_.timeline()[*index];
+        const double s = timing.starts[*index];
+        const double d = timing.durations[*index];
+        if (const auto ride = model_.item(clip.sourceID)) {
+            // TODO(timeline mapping): wired when TimelineMapping lands: the playhead's ride time in the clip.
+            return TextFootage{ClosedRange{clip.start, clip.end}, std::nullopt, ride->ride()->duration()};
+        }
+        if (model_.photo(clip.sourceID)) {
+            const double t = preview_->playhead();
+            const bool inside = s <= t && t <= s + d;
+            return TextFootage{ClosedRange{0, d}, inside ? std::optional<double>(t - s) : std::nullopt, d};
+        }
+        return std::nullopt;
+    }();
+    if (!footage) {
+        delete texts_;
+        texts_ = nullptr;
+        textsClip_.reset();
+        return;
+    }
+    if (texts_ && textsClip_ == clipID) {
+        texts_->setFootage(*footage);
+        texts_->refresh();
+        return;
+    }
+    delete texts_;
+    textsClip_ = clipID;
+    const bool ride = model_.item(source) != nullptr;
+    TextsBinding binding{[this, source] { return model_.texts(source); },
+                         [this, source](std::vector<TextOverlay> texts) {
+                             if (auto item = model_.item(source)) return item->setTexts(std::move(texts));
+                             if (auto photo = model_.photo(source)) photo->setTexts(std::move(texts));
+                         }};
+    // TODO(timeline mapping): wired when TimelineMapping lands: the ride and photo show actions.
+    texts_ = new TextSections(model_, std::move(binding), *footage,
+                              ride ? QStringLiteral("clip") : QStringLiteral("photo"), {}, textHolder_);
+    textHolder_->layout()->addWidget(texts_);
+}
+
+void TimelineView::setCropping(bool on) {
+    if (cropping_ == on) return;
+    cropping_ = on;
+    crop_->setChecked(on);
+    if (on) {
+        showSelectedClip();
+        setMovingWidgets(false);
+    }
+    refreshCrop();
+    refreshOverlays();
+}
+
+void TimelineView::setMovingWidgets(bool on) {
+    if (movingWidgets_ == on) return;
+    movingWidgets_ = on;
+    widgets_->setChecked(on);
+    if (on) {
+        if (preview_->player()) preview_->player()->pause();
+        setCropping(false);
+    }
+    refreshWidgetOverlay();
+    refreshOverlays();
+}
+
+std::optional<std::pair<std::size_t, LaneGeometry>> TimelineView::selectedLane() const {
+    // TODO(timeline mapping): wired when TimelineMapping lands: the selected clip's lane among those the
+    // montage builder keeps.
+    return std::nullopt;
+}
+
+void TimelineView::showSelectedClip() {
+    if (preview_->player()) preview_->player()->pause();
+    const auto lane = selectedLane();
+    if (!lane || !lane->second.timeRange) return;
+    const double lo = lane->second.timeRange->lower;
+    const double hi = lane->second.timeRange->upper;
+    preview_->seek(std::min(lo + std::min((hi - lo) * 0.5, 1.5), hi - 0.05));
+}
+
+void TimelineView::refreshCrop() {
+    std::vector<CropLane> lanes;
+    if (const auto lane = selectedLane()) {
+        const TimelineClip& clip = model_.timeline()[lane->first];
+        lanes.push_back(CropLane{.id = static_cast<int>(lane->first),
+                                 .title = "Clip " + std::to_string(lane->first + 1),
+                                 .color = model_.overlay().accent.cgColor(),
+                                 .geometry = lane->second,
+                                 .framing = clip.framings[lane->second.rect.size()]});
+    }
+    cropOverlay_->setRenderSize(editoroverlays::cropRenderSize(preview_->built().get(), preview_->preset().size()));
+    cropOverlay_->setLanes(lanes);
+    cropBar_->setLanes(std::move(lanes));
+}
+
+void TimelineView::refreshWidgetOverlay() {
+    const BuiltComposition* built = preview_->built().get();
+    if (!built || !built->widgetArea) return;
+    widgetOverlay_->setRenderSize(built->renderSize);
+    widgetOverlay_->setArea(*built->widgetArea);
+    // With the playhead in a gap or a transition the first group still shows, so the layout can be edited.
+    auto widgets = built->widgetsAt(preview_->playhead());
+    if (widgets.empty() && !built->widgets.empty()) widgets = built->widgets.front().items;
+    widgetOverlay_->setWidgets(std::move(widgets));
+}
+
+void TimelineView::refreshOverlays() {
+    const BuiltComposition* built = preview_->built().get();
+    const bool texts = built && built->texts && !timelineTexts(model_).empty();
+    const std::pair<QWidget*, bool> stack[] = {{cropOverlay_, cropping_},
+                                               {widgetOverlay_, movingWidgets_ && built && built->widgetArea},
+                                               {textOverlay_, !cropping_ && !movingWidgets_ && texts}};
+    for (const auto& [overlay, on] : stack) previewArea_->removeOverlay(overlay);
+    for (const auto& [overlay, on] : stack)
+        if (on) previewArea_->addOverlay(overlay);
+    cropBar_->setVisible(cropping_);
+    widgetBar_->setVisible(movingWidgets_);
+}
+
+void TimelineView::requestEffectEditor() {
+    inspectorShown_->setChecked(true);
+    model_.scheduler().after(kEffectEditorWait, this, [this] {
+        if (auto* section = inspector_->findChild<QWidget*>(QStringLiteral("effect-editor"));
+            section && section->isVisible())
+            inspector_->verticalScrollBar()->setValue(section->mapTo(inspector_->widget(), QPoint(0, 0)).y());
+    });
+}
+
+void TimelineView::applyLaunchOptions() {
+    const TimelineLaunchOptions options = timelineLaunchOptions(arguments_);
+    if (options.moveWidgets) setMovingWidgets(true);
+    if (const auto index = numberedIndex(options.selectClip, model_.timeline().size())) {
+        const base::Uuid clipID = model_.timeline()[*index].id;
+        model_.setSelectedClipID(clipID);
+        model_.scheduler().after(kSelectClipWait, this, [this, clipID] {
+            const auto& clips = model_.timeline();
+            const auto found = std::ranges::find(clips, clipID, &TimelineClip::id);
+            if (found == clips.end()) return;
+            const auto i = static_cast<std::size_t>(found - clips.begin());
+            const MontageTiming timing = timelineTiming(model_);
+            if (i >= timing.starts.size()) return;
+            preview_->seek(selectedClipShowTime(timing.starts[i], timing.durations[i]), false);
+        });
+        // TODO(clip effects): wired when ClipEffect lands: "--select-effect=" selects effect N of this clip in
+        // the order of ClipEffects::all (options.selectEffect).
+    }
+    if (options.playhead) {
+        model_.scheduler().after(kPlayheadWait, this, [this, seconds = *options.playhead] { preview_->seek(seconds); });
+    }
+}
+
+void TimelineView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous()) return;
+    preview_->start();
+    preview_->observe();
+    applyLaunchOptions();
+}
+
+void TimelineView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (event->spontaneous()) return;
+    preview_->stopObserving();
+}
+
+}  // namespace quarrow::app

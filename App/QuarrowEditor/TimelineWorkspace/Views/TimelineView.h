@@ -1,0 +1,139 @@
+#pragma once
+
+#include "Platform/Foundation/Uuid.h"
+#include "QuarrowKit/Rides/Composition/LaneGeometry.h"
+#include "Support/LaunchArguments.h"
+#include "Support/Views/WorkspaceToolbar.h"
+
+#include <QWidget>
+
+#include <cstddef>
+#include <optional>
+#include <utility>
+
+class QLabel;
+class QComboBox;
+class QPushButton;
+class QScrollArea;
+class QSplitter;
+class QStackedWidget;
+
+namespace quarrow::app {
+
+class AppModel;
+class CropBar;
+class CropOverlay;
+class FormSection;
+class GroupedForm;
+class InspectorVisibility;
+class OverlaySections;
+class PreviewArea;
+class TextLayoutOverlay;
+class TextSections;
+class TimelinePreview;
+class WidgetLayoutBar;
+class WidgetLayoutOverlay;
+
+/// The Timeline workspace: the montage of the active timeline in a preview of its own, the clip controls
+/// under it, and an inspector column with the settings of the whole timeline and of the selected clip. Its
+/// toolbar switches timelines, toggles the crop and widget-moving modes (C, W), exports and asks for posts.
+/// With no clip on the timeline it shows how to add some instead of the editing column.
+///
+/// The window makes one while the timeline workspace shows and deletes it when it leaves, so its state
+/// (player, modes, scroll requests) starts fresh each time. On screen it follows the playhead and reads the
+/// launch options "--move-widgets", "--select-clip=", "--select-effect=" and "--playhead="; their delayed
+/// seeks end with the view. GUI thread only.
+class TimelineView final : public QWidget, public WorkspaceToolbar {
+    Q_OBJECT
+public:
+    explicit TimelineView(AppModel& model, LaunchArguments arguments = LaunchArguments::fromApplication(),
+                          QWidget* parent = nullptr);
+    ~TimelineView() override;
+
+    TimelinePreview& preview() const { return *preview_; }
+    PreviewArea* previewArea() const { return previewArea_; }
+
+    /// The switcher, Crop, Widgets, Export, Publish and Settings, in toolbar order.
+    QList<QAction*> toolbarActions() const override;
+    QAction* cropAction() const { return crop_; }
+    QAction* widgetsAction() const { return widgets_; }
+    QAction* exportAction() const { return export_; }
+    QAction* publishAction() const { return publish_; }
+    InspectorVisibility* inspectorAction() const { return inspectorShown_; }
+
+    bool cropping() const { return cropping_; }
+    bool movingWidgets() const { return movingWidgets_; }
+    /// Crop mode: shows the selected clip and ends widget mode.
+    void setCropping(bool on);
+    /// Widget mode: pauses and ends crop mode.
+    void setMovingWidgets(bool on);
+
+    /// Asks for the effect editor at the top of the inspector: the inspector shows, and 0.35 s later the
+    /// section named "effect-editor" is scrolled to, each request after its own wait.
+    void requestEffectEditor();
+
+    QStackedWidget* content() const { return content_; }
+    QLabel* emptyTitle() const { return emptyTitle_; }
+    QLabel* lengthLabel() const { return length_; }
+    QLabel* lengthWarningLabel() const { return warning_; }
+    QLabel* ownTransitionsLabel() const { return ownTransitions_; }
+    GroupedForm* inspector() const { return inspector_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QWidget* makeEmptyState();
+    QWidget* makeEditingColumn();
+    void buildInspector();
+    void buildToolbar();
+    void refreshContent();
+    void refreshTimelineSection();
+    void refreshTextSections();
+    void refreshOverlays();
+    void refreshCrop();
+    void refreshWidgetOverlay();
+    void applyLaunchOptions();
+    /// The selected clip's index and its lane in the built montage.
+    std::optional<std::pair<std::size_t, LaneGeometry>> selectedLane() const;
+    void showSelectedClip();
+    std::optional<std::size_t> selectedIndex() const;
+
+    AppModel& model_;
+    LaunchArguments arguments_;
+    TimelinePreview* preview_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    QStackedWidget* content_ = nullptr;
+    QLabel* emptyTitle_ = nullptr;
+    QLabel* emptyText_ = nullptr;
+    PreviewArea* previewArea_ = nullptr;
+    CropOverlay* cropOverlay_ = nullptr;
+    CropBar* cropBar_ = nullptr;
+    WidgetLayoutOverlay* widgetOverlay_ = nullptr;
+    WidgetLayoutBar* widgetBar_ = nullptr;
+    TextLayoutOverlay* textOverlay_ = nullptr;
+
+    GroupedForm* inspector_ = nullptr;
+    QLabel* length_ = nullptr;
+    QComboBox* metrics_ = nullptr;
+    QLabel* warning_ = nullptr;
+    QWidget* ownTransitionsRow_ = nullptr;
+    QLabel* ownTransitions_ = nullptr;
+    QWidget* textHolder_ = nullptr;
+    TextSections* texts_ = nullptr;
+    std::optional<base::Uuid> textsClip_;  // the clip the text sections were made for
+    OverlaySections* overlaySections_ = nullptr;
+
+    QAction* switcher_ = nullptr;
+    QAction* crop_ = nullptr;
+    QAction* widgets_ = nullptr;
+    QAction* export_ = nullptr;
+    QAction* publish_ = nullptr;
+    InspectorVisibility* inspectorShown_ = nullptr;
+
+    bool cropping_ = false;
+    bool movingWidgets_ = false;
+};
+
+}  // namespace quarrow::app

@@ -1,0 +1,219 @@
+// bench-timeline [--ride CAMERA_FILE]... [--song FILE]: the timeline workspace's montage preview. Prints
+//   montage clips=<n> rebuild_ms=<median> p95_ms=<n>
+//       from an edit of the widgets' size to the rebuilt montage in the player, the 0.25 s quiet pause left
+//       out, over 9 edits. Goal: ≤ 300.
+//   preview <w>x<h> fps=<n> due_fps=<n>
+//       pictures shown per second while the montage plays 10 s through its dissolves, and the montage's own
+//       rate. Goal: fps ≥ due_fps − 0.5 at 1280×720.
+//   gui longest_stall_ms=<n>
+//       the longest wait of the GUI thread while the workspace is scrubbed every 16 ms for 5 s. Goal: < 16.
+// Without --ride the timeline is 30 clips: 25 of three generated 1080p30 camera rides with GPS and 5 of
+// generated photos, a 0.5 s dissolve into each, under a generated 3-minute song; the files are made once per
+// fixture cache.
+
+#include "AppBench.h"
+
+#include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/PhotoItem.h"
+#include "ApplicationModel/RideItem.h"
+#include "Measure.h"
+#include "Platform/Foundation/NumberText.h"
+#include "QuarrowKit/Audio/MusicBed.h"
+#include "QuarrowKit/Project/CameraChapters.h"
+#include "QuarrowKit/Project/Photo.h"
+#include "QuarrowKit/Project/Ride.h"
+#include "Support/FixtureCache.h"
+#include "Support/LaunchArguments.h"
+#include "Support/Scheduler.h"
+#include "Support/Views/Colors.h"
+#include "TimelineWorkspace/TimelinePreview.h"
+#include "TimelineWorkspace/Views/TimelineView.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <atomic>
+#include <cstdio>
+#include <iostream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace quarrow;
+namespace fs = std::filesystem;
+
+constexpr int kEdits = 9;
+constexpr double kPlaySeconds = 10;
+constexpr double kScrubSeconds = 5;
+
+/// A generated camera ride of `seconds` with GPS, made once per fixture cache.
+fs::path generatedRide(int index, int seconds, const fs::path& scratch) {
+    testing::CameraChapter chapter;
+    chapter.seconds = seconds;
+    const fs::path telemetry = scratch / ("ride-" + std::to_string(index) + ".gpmd.mp4");
+    testing::mp4::ChapterFile track;
+    track.payloadCount = static_cast<std::size_t>(seconds);
+    track.payload = [&chapter](std::size_t i) {
+        return testing::detail::telemetryPayload(chapter, static_cast<int>(i));
+    };
+    testing::mp4::writeChapter(telemetry, track);
+    const std::string command = base::formatted(
+        "ffmpeg -nostdin -v error -y -f lavfi -i \"testsrc2=size=1920x1080:rate=30:duration=%d,hue=h=%d\" "
+        "-f lavfi -i \"sine=frequency=%d:sample_rate=48000:duration=%d\" -i \"$in1\" -map 0:v -map 1:a -map 2:d "
+        "-c:v libx264 -preset veryfast -crf 30 -g 30 -pix_fmt yuv420p -c:a aac -c:d copy -copy_unknown \"$out\"",
+        seconds, index * 120, 330 + index * 110, seconds);
+    return testing::cachedFile("timeline-ride-" + std::to_string(index) + ".mp4", command, {telemetry});
+}
+
+fs::path generatedPhoto(int index) {
+    return testing::cachedFile("timeline-photo-" + std::to_string(index) + ".jpg",
+                               base::formatted("ffmpeg -nostdin -v error -y -f lavfi -i "
+                                               "\"testsrc2=size=4000x3000,hue=h=%d\" -frames:v 1 -q:v 4 \"$out\"",
+                                               index * 70));
+}
+
+fs::path generatedSong() {
+    return testing::cachedFile("timeline-song-3min.m4a",
+                               "ffmpeg -nostdin -v error -y -f lavfi -i "
+                               "\"sine=frequency=220:beep_factor=4:sample_rate=44100:duration=180\" -c:a aac \"$out\"");
+}
+
+void setUp(app::AppModel& model, const std::vector<fs::path>& rides, const std::vector<fs::path>& photos,
+           const std::optional<fs::path>& song) {
+    std::vector<std::shared_ptr<app::RideItem>> rideItems;
+    for (const auto& file : rides) rideItems.push_back(std::make_shared<app::RideItem>(Ride::load({file})));
+    std::vector<std::shared_ptr<app::PhotoItem>> photoItems;
+    for (const auto& file : photos) photoItems.push_back(std::make_shared<app::PhotoItem>(Photo::load(file)));
+    model.setRides(rideItems);
+    model.setPhotos(photoItems);
+    std::vector<app::TimelineClip> clips;
+    const int rideClips = photos.empty() ? 30 : 25;
+    for (int i = 0; i < 30; ++i) {
+        app::TimelineClip clip;
+        const bool photo = !photos.empty() && i % 6 == 5;
+        if (photo) {
+            clip.sourceID = photoItems[static_cast<std::size_t>(i / 6) % photoItems.size()]->id();
+            clip.end = 3;
+        } else {
+            const auto& ride = rideItems[static_cast<std::size_t>(i) % rideItems.size()];
+            const double length = ride->ride()->duration();
+            clip.sourceID = ride->id();
+            clip.start = std::fmod(i * 1.7, std::max(length - 3, 0.0));
+            clip.end = std::min(clip.start + 3, length);
+        }
+        clips.push_back(clip);
+    }
+    (void)rideClips;
+    model.setTimeline(std::move(clips));
+    model.setDefaultTransition(ClipTransition(TransitionKind::dissolve, 0.5));
+    if (song) model.setMusic(MusicBed::load(*song));
+}
+
+void benchRebuilds(app::AppModel& model) {
+    app::TimelinePreview preview(model, nullptr);
+    preview.start();
+    bench::runUntil([&] { return preview.built() && !preview.building(); }, "the first montage");
+    std::vector<double> times;
+    for (int i = 0; i < kEdits; ++i) {
+        const auto old = preview.built();
+        OverlayConfig overlay = model.overlay();
+        overlay.scale = 1.0 + 0.05 * (i + 1);
+        const double start = bench::nowMs();
+        model.setOverlay(overlay);
+        bench::runUntil([&] { return preview.built() != old && !preview.building(); }, "a rebuilt montage");
+        if (preview.buildError()) throw std::runtime_error(*preview.buildError());
+        times.push_back(bench::nowMs() - start - app::TimelinePreview::kRebuildPause * 1000);
+    }
+    std::puts(base::formatted("montage clips=%zu rebuild_ms=%.0f p95_ms=%.0f", model.timeline().size(),
+                              bench::percentile(times, 0.5), bench::percentile(times, 0.95))
+                  .c_str());
+    std::fflush(stdout);
+}
+
+void benchPlayback(app::AppModel& model) {
+    std::atomic<bool> counting{false};
+    std::atomic<int> frames{0};
+    media::Player::Options options;
+    options.frameSink = [&](std::shared_ptr<const media::VideoFrame>) {
+        if (counting) ++frames;
+    };
+    auto player = std::make_shared<media::Player>(std::move(options));
+    {
+        app::TimelinePreview preview(model, player);
+        preview.start();
+        bench::runUntil([&] { return preview.built() && !preview.building(); }, "the montage");
+        const auto built = preview.built();
+        const double seconds = std::min(kPlaySeconds, built->duration - 1);
+        counting = true;
+        const double start = bench::nowMs();
+        player->play();
+        bench::runUntil([&] { return bench::nowMs() - start >= seconds * 1000; }, "playback");
+        counting = false;
+        const double elapsed = (bench::nowMs() - start) / 1000;
+        player->pause();
+        std::puts(base::formatted("preview %.0fx%.0f fps=%.1f due_fps=%.1f", built->renderSize.width,
+                                  built->renderSize.height, frames / elapsed, built->frameRate)
+                      .c_str());
+        std::fflush(stdout);
+    }
+}
+
+void benchScrubbing(app::AppModel& model) {
+    app::TimelineView view(model, app::LaunchArguments(std::vector<std::string>{}));
+    view.resize(1280, 700);
+    view.show();
+    bench::runUntil([&] { return view.preview().built() && !view.preview().building(); }, "the workspace's montage");
+    std::mt19937 random(5);
+    const double duration = view.preview().built()->duration;
+    std::uniform_real_distribution<double> anywhere(0, duration);
+    QTimer driver;
+    driver.setInterval(16);
+    QObject::connect(&driver, &QTimer::timeout, [&] { view.preview().seek(anywhere(random)); });
+    bench::GuiGaps gaps;
+    gaps.start();
+    driver.start();
+    const double end = bench::nowMs() + kScrubSeconds * 1000;
+    bench::runUntil([&] { return bench::nowMs() > end; }, "scrubbing");
+    driver.stop();
+    std::puts(base::formatted("gui longest_stall_ms=%.1f", gaps.finish()).c_str());
+    std::fflush(stdout);
+    view.hide();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bench::TemporaryFolder screens("olvara-bench-timeline-screen");
+    bench::useOffscreenScreen(screens.path());
+    QApplication application(argc, argv);
+    app::Colors::useDarkLook();
+    try {
+        std::vector<fs::path> rides;
+        std::optional<fs::path> song;
+        for (int i = 1; i + 1 < argc; ++i) {
+            const std::string argument = argv[i];
+            if (argument == "--ride") rides.emplace_back(argv[++i]);
+            if (argument == "--song") song = argv[++i];
+        }
+        const bench::TemporaryFolder scratch("olvara-bench-timeline");
+        std::vector<fs::path> photos;
+        if (rides.empty()) {
+            for (int i = 0; i < 3; ++i) rides.push_back(generatedRide(i, 40, scratch.path()));
+            for (int i = 0; i < 5; ++i) photos.push_back(generatedPhoto(i));
+            if (!song) song = generatedSong();
+        }
+        app::TimerScheduler scheduler;
+        bench::MemoryStore store;
+        app::AppModel model(scheduler, store);
+        setUp(model, rides, photos, song);
+        benchRebuilds(model);
+        benchPlayback(model);
+        benchScrubbing(model);
+        return 0;
+    } catch (const std::exception& error) {
+        std::cerr << "bench-timeline: " << error.what() << std::endl;
+        return 1;
+    }
+}

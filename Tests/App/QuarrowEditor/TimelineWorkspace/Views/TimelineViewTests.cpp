@@ -1,0 +1,130 @@
+#include "TimelineWorkspace/Views/TimelineView.h"
+
+#include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/TimelineSet.h"
+#include "Support/ModelSamples.h"
+#include "Support/Views/Colors.h"
+#include "Support/Views/FormSection.h"
+#include "Support/Views/InspectorVisibility.h"
+#include "Support/WaitFor.h"
+#include "TimelineWorkspace/TimelinePreview.h"
+
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace quarrow::app {
+namespace {
+
+using testing::ModelFixture;
+
+TimelineClip clipOf(const base::Uuid& source, double start, double end) {
+    TimelineClip clip;
+    clip.sourceID = source;
+    clip.start = start;
+    clip.end = end;
+    return clip;
+}
+
+// The workspace on screen over a model with one generated ride and no clip yet.
+struct Workspace : ModelFixture {
+    std::shared_ptr<RideItem> ride = addRide(600);
+    std::unique_ptr<TimelineView> view;
+
+    explicit Workspace(std::vector<std::string> arguments = {"olvara"}, std::size_t clips = 0) {
+        std::vector<TimelineClip> list;
+        for (std::size_t i = 0; i < clips; ++i) list.push_back(clipOf(ride->id(), i * 20.0, i * 20.0 + 10));
+        model.setTimeline(std::move(list));
+        Colors::useDarkLook();
+        view = std::make_unique<TimelineView>(model, LaunchArguments(std::move(arguments)));
+        view->resize(1100, 700);
+        view->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    }
+};
+
+TEST(TimelineView, TheEmptyStateGivesWayToTheEditingColumnWithTheFirstClip) {
+    Workspace w;
+    EXPECT_EQ(w.view->windowTitle(), "Timeline");
+    EXPECT_EQ(w.view->content()->currentIndex(), 0);
+    EXPECT_EQ(w.view->emptyTitle()->text(), "No clips yet");
+    for (QAction* action : {w.view->cropAction(), w.view->widgetsAction(), w.view->exportAction()}) {
+        SCOPED_TRACE(action->text().toStdString());
+        EXPECT_FALSE(action->isEnabled());
+    }
+    TimelineSet::of(w.model).addToTimeline(w.ride, false);
+    EXPECT_EQ(w.view->content()->currentIndex(), 1);
+    for (QAction* action : {w.view->cropAction(), w.view->widgetsAction(), w.view->exportAction()}) {
+        SCOPED_TRACE(action->text().toStdString());
+        EXPECT_TRUE(action->isEnabled());
+    }
+    TimelineSet::of(w.model).newTimeline();
+    EXPECT_EQ(w.view->content()->currentIndex(), 0);
+    EXPECT_EQ(w.view->emptyTitle()->text(), "No clips on Timeline 2 yet");
+}
+
+TEST(TimelineView, CropAndWidgetModesExcludeEachOther) {
+    Workspace w({"olvara"}, 2);
+    w.view->widgetsAction()->trigger();
+    ASSERT_TRUE(w.view->movingWidgets());
+    QTest::keyClick(w.view.get(), Qt::Key_C);
+    EXPECT_TRUE(w.view->cropping());
+    EXPECT_FALSE(w.view->movingWidgets());
+    EXPECT_FALSE(w.view->widgetsAction()->isChecked());
+    QTest::keyClick(w.view.get(), Qt::Key_W);
+    EXPECT_FALSE(w.view->cropping());
+    EXPECT_TRUE(w.view->movingWidgets());
+    EXPECT_EQ(w.view->preview().player()->rate(), 0);
+    // Losing the last clip ends both.
+    w.model.setTimeline({});
+    EXPECT_FALSE(w.view->movingWidgets());
+}
+
+TEST(TimelineView, TheFirstPressOfSettingsHidesTheInspector) {
+    Workspace w({"olvara"}, 1);
+    ASSERT_TRUE(w.view->inspector()->isVisible());
+    w.view->inspectorAction()->trigger();
+    EXPECT_FALSE(w.view->inspector()->isVisible());
+    w.view->inspectorAction()->trigger();
+    EXPECT_TRUE(w.view->inspector()->isVisible());
+}
+
+TEST(TimelineView, TheInspectorRowsFollowTheTimeline) {
+    Workspace w({"olvara"}, 1);
+    EXPECT_FALSE(w.view->ownTransitionsLabel()->isVisibleTo(w.view.get())) << "one clip has no cut";
+    EXPECT_EQ(w.view->lengthLabel()->text(), "0:10.0 · 1 clips");
+    EXPECT_FALSE(w.view->lengthWarningLabel()->isVisibleTo(w.view.get()));
+
+    auto clips = w.model.timeline();
+    for (int i = 1; i < 4; ++i) clips.push_back(clipOf(w.ride->id(), i * 100.0, i * 100.0 + 60));
+    clips[1].transition = ClipTransition(TransitionKind::dissolve, 1.0);
+    clips[3].transition = ClipTransition(TransitionKind::dipToBlack, 0.5);
+    w.model.setTimeline(std::move(clips));
+    EXPECT_TRUE(w.view->ownTransitionsLabel()->isVisibleTo(w.view.get()));
+    EXPECT_EQ(w.view->ownTransitionsLabel()->text(), "2 of 3 cuts have their own.");
+
+    w.model.setPresetID("youtube-shorts");  // 3:00 at most; the clips play 3:10 less 1.5 s of overlaps
+    EXPECT_TRUE(w.view->lengthWarningLabel()->isVisibleTo(w.view.get()));
+    EXPECT_TRUE(w.view->lengthWarningLabel()->text().endsWith("allows up to 3:00."));
+}
+
+TEST(TimelineView, LaunchOptionsSelectAClipAndMoveThePlayheadLater) {
+    Workspace w({"olvara", "--move-widgets", "--select-clip=2", "--playhead=3.5"}, 3);
+    EXPECT_TRUE(w.view->movingWidgets());
+    EXPECT_EQ(w.model.selectedClipID(), w.model.timeline()[1].id);
+    w.scheduler.advance(2);
+    EXPECT_NEAR(w.view->preview().playhead(), 10 + 1.5, 1e-9) << "the second clip's start, 1.5 s in";
+    w.scheduler.advance(2);
+    EXPECT_DOUBLE_EQ(w.view->preview().playhead(), 3.5);
+
+    Workspace none({"olvara", "--select-clip=0"}, 1);
+    EXPECT_FALSE(none.model.selectedClipID());
+    Workspace beyond({"olvara", "--select-clip=2"}, 1);
+    EXPECT_FALSE(beyond.model.selectedClipID());
+}
+
+}  // namespace
+}  // namespace quarrow::app
