@@ -7,11 +7,14 @@
 //       rate. Goal: fps ≥ due_fps − 0.5 at 1280×720.
 //   gui longest_stall_ms=<n>
 //       the longest wait of the GUI thread while the workspace is scrubbed every 16 ms for 5 s. Goal: < 16.
+//   strip cards=<n> thumbs_ms=<n>
+//       the clip strip's card pictures of the whole timeline (TimelineStrip.cpp). Goal: ≤ 500.
 // Without --ride the timeline is 30 clips: 25 of three generated 1080p30 camera rides with GPS and 5 of
 // generated photos, a 0.5 s dissolve into each, under a generated 3-minute song; the files are made once per
 // fixture cache.
 
 #include "AppBench.h"
+#include "TimelineStrip.h"
 
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/PhotoItem.h"
@@ -211,6 +214,7 @@ int main(int argc, char** argv) {
         benchRebuilds(model);
         benchPlayback(model);
         benchScrubbing(model);
+        bench::benchStripThumbs(model);
         return 0;
     } catch (const std::exception& error) {
         std::cerr << "bench-timeline: " << error.what() << std::endl;

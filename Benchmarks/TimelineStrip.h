@@ -2,8 +2,7 @@
 
 // The clip strip's thumbnails: how long the cards of a timeline take to get all their pictures, from the
 // moment the strip asks until the last one is on the GUI thread. Part of bench-timeline; needs a
-// QCoreApplication. Wired when Timeline.cpp lands: its main calls `benchStripThumbs` on its generated
-// project (30 clips of 3 rides and 5 photos), and the program links QuarrowAppModel.
+// QCoreApplication. bench-timeline calls it on its generated project (30 clips of 3 rides and 5 photos).
 
 namespace quarrow::app {
 class AppModel;

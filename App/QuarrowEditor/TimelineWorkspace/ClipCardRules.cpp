@@ -4,6 +4,7 @@
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/TimelineSet.h"
+#include "Inspectors/ClipEffect.h"
 #include "Platform/Foundation/CheckedCast.h"
 #include "QuarrowKit/Core/TimeFormat.h"
 
@@ -26,10 +27,11 @@ std::optional<Badge> adjustedBadge(const AppModel& model, const TimelineClip& cl
 }
 
 std::optional<Badge> effectsBadge(const TimelineClip& clip) {
-    if (clip.effects.isEmpty()) return std::nullopt;
-    // Wired when ClipEffect lands: the symbol of the first effect of `ClipEffects::all` and the titles of
-    // all of them joined with ", ".
-    return Badge{Badge::Kind::effects, {}, {}};
+    const auto all = clipEffects::all(clip.effects);
+    if (all.empty()) return std::nullopt;
+    std::string titles;
+    for (const ClipEffect& effect : all) titles += (titles.empty() ? "" : ", ") + effect.title();
+    return Badge{Badge::Kind::effects, std::string(lookOf(all.front().kind()).symbol), titles};
 }
 
 std::optional<Badge> beatBadge(const AppModel& model, const TimelineClip& clip, double plays) {

@@ -1,5 +1,7 @@
 #include "TimelineWorkspace/TimelinePreview.h"
 
+#include "TimelineWorkspace/TimelineMapping.h"
+
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
@@ -199,8 +201,13 @@ void TimelinePreview::install(Result composition) {
     const bool showing = built_ != nullptr;
     if (player_) {
         double target = keptPlayhead(showing, player_->currentTime().seconds(), composition->duration);
-        // TODO(timeline mapping): wired when TimelineMapping lands: with `pendingShow_` naming a clip whose
-        // warp holds its ride time, the target becomes that moment's montage time + 0.001 s, held to the end.
+        if (pendingShow_) {
+            // The ride moment an effect editor last showed, where the new timing puts it.
+            if (const auto shown = timeline::pendingShowTime(
+                    model_, timeline::ShownMoment{pendingShow_->clip, pendingShow_->ride}, composition->duration)) {
+                target = *shown;
+            }
+        }
         pendingShow_.reset();
         // The player keeps its rate across the new item and the seek; a play or pause pressed meanwhile stands.
         player_->replaceCurrentItem(composition->makePlayerItem());

@@ -254,7 +254,7 @@ TEST(TiffDecoder, ReadsEveryKindOfSampleAsPremultipliedBGRA) {
     for (const auto& [name, layout, pixel, bgra] : cases) {
         SCOPED_TRACE(name);
         const auto file = writeTiff(folder / ("kind-" + std::to_string(index++) + ".tif"), layout, 8, 8,
-                                    [&](int, int) { return pixel; });
+                                    [&pixel = pixel](int, int) { return pixel; });
         const auto image = ImageFile::image(file, std::nullopt);
         ASSERT_EQ(image->width(), 8);
         for (int c = 0; c < 4; ++c) EXPECT_EQ(image->row(4)[16 + c], bgra[c]) << c;

@@ -216,9 +216,12 @@ QWidget* ContentView::makeWorkspace(const HostedWorkspace& hosted) {
     case Kind::rideEditor:
         made = new EditorView(model_, model_.item(hosted.identity));
         break;
-    case Kind::timeline:
-        made = new TimelineView(model_);
+    case Kind::timeline: {
+        auto* timeline = new TimelineView(model_);
+        connect(timeline, &TimelineView::chooseMusic, this, [this] { showImporter(ImportKind::music); });
+        made = timeline;
         break;
+    }
     case Kind::compare:
         // TODO(step 11, compare workspace): CompareView.
         made = placeholder(QStringLiteral("Compare"));

@@ -6,6 +6,9 @@
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/TimelineSet.h"
 #include "Export/Views/ExportSheet.h"
+#include "Inspectors/ClipEffect.h"
+#include "Inspectors/EffectEdits.h"
+#include "Inspectors/Views/EffectSections.h"
 #include "Inspectors/Views/OverlaySections.h"
 #include "Inspectors/Views/TextLayoutOverlay.h"
 #include "Inspectors/Views/TextSections.h"
@@ -20,6 +23,7 @@
 #include "Support/Views/CropBar.h"
 #include "Support/Views/CropOverlay.h"
 #include "Support/Views/FormSection.h"
+#include "Support/Views/InspectorColumn.h"
 #include "Support/Views/InspectorVisibility.h"
 #include "Support/Views/PlayerView.h"
 #include "Support/Views/PreviewArea.h"
@@ -27,10 +31,19 @@
 #include "Support/Views/ShortcutAction.h"
 #include "Support/Views/Symbols.h"
 #include "Support/Views/Typography.h"
+#include "TimelineWorkspace/ClipCardThumb.h"
+#include "TimelineWorkspace/TimelineMapping.h"
 #include "TimelineWorkspace/TimelinePreview.h"
 #include "TimelineWorkspace/TimelineViewRules.h"
+#include "TimelineWorkspace/Views/ClipTrimmer.h"
+#include "TimelineWorkspace/Views/FadeControl.h"
+#include "TimelineWorkspace/Views/MusicSection.h"
+#include "TimelineWorkspace/Views/PhotoClipEditor.h"
+#include "TimelineWorkspace/Views/TimelineStrip.h"
+#include "TimelineWorkspace/Views/TransitionControls.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -53,9 +66,6 @@ namespace quarrow::app {
 
 namespace {
 
-constexpr int kInspectorMinimum = 260;
-constexpr int kInspectorIdeal = 300;
-constexpr int kInspectorMaximum = 380;
 constexpr double kEffectEditorWait = 0.35;
 constexpr double kSelectClipWait = 2.0;
 constexpr double kPlayheadWait = 4.0;
@@ -92,11 +102,7 @@ TimelineView::TimelineView(AppModel& model, LaunchArguments arguments, QWidget* 
     content_->addWidget(makeEditingColumn());
 
     buildInspector();
-    splitter_->addWidget(content_);
-    splitter_->addWidget(inspector_);
-    splitter_->setStretchFactor(0, 1);
-    splitter_->setStretchFactor(1, 0);
-    splitter_->setSizes({1000, kInspectorIdeal});
+    placeWithInspector(*splitter_, content_, inspector_);
 
     buildToolbar();
 
@@ -112,6 +118,22 @@ TimelineView::TimelineView(AppModel& model, LaunchArguments arguments, QWidget* 
         if (cropping_) showSelectedClip();
         refreshCrop();
     });
+    observe(&model_, {M::timeline, M::selectedClipID, M::rides, M::photos, M::look}, this,
+            [this] { refreshClipControls(); });
+    observe(&model_, {M::timeline, M::defaultTransition, M::music, M::musicSettings}, this,
+            [this] { strip_->setTiming(timeline::schedule(model_)); });
+    observe(&model_, {M::selectedClipID}, this, [this] { strip_->setSelectedClipID(model_.selectedClipID()); });
+    // An effect edit rebuilds the montage: the preview comes back to the ride moment its editor last showed.
+    observe(&model_, {M::timeline}, this, [this] {
+        auto effects = timeline::clipEffects(model_.timeline());
+        if (effects == clipEffects_) return;
+        clipEffects_ = std::move(effects);
+        preview_->setPendingShow(preview_->lastShown());
+    });
+    clipEffects_ = timeline::clipEffects(model_.timeline());
+    strip_->setTiming(timeline::schedule(model_));
+    strip_->setSelectedClipID(model_.selectedClipID());
+    refreshClipControls();
     refreshContent();
     refreshTimelineSection();
     refreshTextSections();
@@ -191,15 +213,23 @@ QWidget* TimelineView::makeEditingColumn() {
     auto* controlsStack = new QVBoxLayout(controlsColumn);
     controlsStack->setContentsMargins(0, 0, 0, 0);
     controlsStack->setSpacing(0);
-    // TODO(clip strip): wired when TimelineStrip lands: the strip with the montage timing, the playhead and
-    // the select action (select the clip, seek to its start without pausing).
-    controlsStack->addWidget(slot(QStringLiteral("ClipStripPlace"), controlsColumn));
-    // TODO(clip controls): wired when ClipHeader, ClipTrimmer and PhotoClipEditor land; the trimmer's
-    // open-inspector action calls requestEffectEditor().
-    controlsStack->addWidget(slot(QStringLiteral("ClipEditorPlace"), controlsColumn));
+    strip_ = new TimelineStrip(model_, ClipCardThumb::backgroundLoader(), controlsColumn);
+    controlsStack->addWidget(strip_);
+    connect(strip_, &TimelineStrip::selectClip, this, [this](const base::Uuid& clipID) {
+        // The strip selects without pausing: a playing montage plays on from the clip's start.
+        if (const auto start = timeline::selectFromStrip(model_, timeline::schedule(model_), clipID))
+            preview_->seek(*start, false);
+    });
+    clipEditorHolder_ = slot(QStringLiteral("ClipEditor"), controlsColumn);
+    clipEditorHolder_->show();
+    controlsStack->addWidget(clipEditorHolder_);
     controlsStack->addStretch(1);
     controls->setWidget(controlsColumn);
     stack->addWidget(controls);
+    controls_ = controls;
+    // The controls take their own height while the preview keeps a useful share; below that they scroll.
+    column->installEventFilter(this);
+    controlsColumn->installEventFilter(this);
 
     // The preview area shows the spinner only for a first build, the failure over the last picture.
     const auto refreshArea = [this] {
@@ -229,9 +259,7 @@ QWidget* TimelineView::makeEditingColumn() {
     connect(widgetBar_, &WidgetLayoutBar::done, this, [this] { setMovingWidgets(false); });
 
     connect(textOverlay_, &TextLayoutOverlay::selectRequested, this, [this](const base::Uuid& id) {
-        // TODO(timeline mapping): wired when TimelineMapping lands: selectText also selects the clip under
-        // the playhead that holds the title.
-        model_.setSelectedTextID(id);
+        timeline::selectText(model_, timeline::schedule(model_), preview_->playhead(), id);
         inspectorShown_->setChecked(true);
     });
     connect(textOverlay_, &TextLayoutOverlay::moveRequested, this,
@@ -250,6 +278,8 @@ QWidget* TimelineView::makeEditingColumn() {
     observe(preview_, {P::playhead}, this, [this] {
         textOverlay_->setTime(preview_->playhead());
         if (movingWidgets_) refreshWidgetOverlay();
+        strip_->setPlayhead(preview_->playhead());
+        refreshClipPlayhead();
     });
     observe(&model_, {M::selectedTextID}, this, [this] { textOverlay_->setSelected(model_.selectedTextID()); });
     observe(&model_, {M::overlay}, this, [this] {
@@ -270,8 +300,6 @@ QWidget* TimelineView::makeEditingColumn() {
 void TimelineView::buildInspector() {
     inspector_ = new GroupedForm(splitter_);
     inspector_->setObjectName(QStringLiteral("TimelineInspector"));
-    inspector_->setMinimumWidth(kInspectorMinimum);
-    inspector_->setMaximumWidth(kInspectorMaximum);
 
     auto* timeline = new FormSection(QStringLiteral("Timeline"));
     timeline->addRow(new TimelineNameField(model_, timeline));
@@ -299,8 +327,14 @@ void TimelineView::buildInspector() {
     inspector_->addSection(timeline);
 
     auto* transitions = new FormSection(QStringLiteral("Transitions"));
-    // TODO(transition controls): wired when TransitionControls lands, bound to the default transition.
-    transitions->addRow(slot(QStringLiteral("TransitionControlsPlace"), transitions));
+    auto* transition = new TransitionControls(transitions);
+    transition->setTransition(model_.defaultTransition());
+    connect(transition, &TransitionControls::transitionChanged, this, [this](const ClipTransition& value) {
+        if (model_.defaultTransition() != value) model_.setDefaultTransition(value);
+    });
+    observe(&model_, {AppModel::Field::defaultTransition}, transition,
+            [this, transition] { transition->setTransition(model_.defaultTransition()); });
+    transitions->addRow(transition);
     ownTransitionsRow_ = new QWidget(transitions);
     auto* row = new QHBoxLayout(ownTransitionsRow_);
     row->setContentsMargins(0, 0, 0, 0);
@@ -319,9 +353,11 @@ void TimelineView::buildInspector() {
         QStringLiteral("For every cut. Click the button between two clips to give that cut its own."));
     inspector_->addSection(transitions);
 
-    // TODO(clip effects): wired when EffectSections lands: the selected ride clip's effect editor, named
-    // "effect-editor"; its show action records the moment (preview's lastShown) before it seeks.
-    inspector_->addSection(slot(QStringLiteral("effect-editor"), inspector_));
+    effectsHolder_ = new QWidget(inspector_);
+    effectsHolder_->setObjectName(QStringLiteral("ClipEffects"));
+    auto* effectsColumn = new QVBoxLayout(effectsHolder_);
+    effectsColumn->setContentsMargins(0, 0, 0, 0);
+    inspector_->addSection(effectsHolder_);
 
     textHolder_ = new QWidget(inspector_);
     textHolder_->setObjectName(QStringLiteral("ClipTexts"));
@@ -330,13 +366,27 @@ void TimelineView::buildInspector() {
     inspector_->addSection(textHolder_);
 
     auto* ends = new FormSection(QStringLiteral("Start and End"));
-    // TODO(fade control): wired when FadeControl lands: "Fade up from black" (start fade, 1.0 s) and
-    // "Fade out to black" (end fade, 1.5 s).
-    ends->addRow(slot(QStringLiteral("FadeControlsPlace"), ends));
+    auto* fadeUp = new FadeControl(QStringLiteral("Fade up from black"), 1.0, ends);
+    auto* fadeOut = new FadeControl(QStringLiteral("Fade out to black"), 1.5, ends);
+    connect(fadeUp, &FadeControl::secondsChanged, this, [this](double seconds) {
+        if (model_.startFade() != seconds) model_.setStartFade(seconds);
+    });
+    connect(fadeOut, &FadeControl::secondsChanged, this, [this](double seconds) {
+        if (model_.endFade() != seconds) model_.setEndFade(seconds);
+    });
+    const auto refreshFades = [this, fadeUp, fadeOut] {
+        fadeUp->setSeconds(model_.startFade());
+        fadeOut->setSeconds(model_.endFade());
+    };
+    observe(&model_, {AppModel::Field::startFade, AppModel::Field::endFade}, ends, refreshFades);
+    refreshFades();
+    ends->addRow(fadeUp);
+    ends->addRow(fadeOut);
     inspector_->addSection(ends);
 
-    // TODO(music section): wired when MusicSection lands.
-    inspector_->addSection(slot(QStringLiteral("MusicSectionPlace"), inspector_));
+    auto* music = new MusicSection(model_, inspector_);
+    connect(music, &MusicSection::chooseMusic, this, &TimelineView::chooseMusic);
+    inspector_->addSection(music);
 
     overlaySections_ = new OverlaySections(model_, false, timelineRides(model_), inspector_);
     inspector_->addSection(overlaySections_);
@@ -445,8 +495,9 @@ void TimelineView::refreshTextSections() {
         const double s = timing.starts[*index];
         const double d = timing.durations[*index];
         if (const auto ride = model_.item(clip.sourceID)) {
-            // TODO(timeline mapping): wired when TimelineMapping lands: the playhead's ride time in the clip.
-            return TextFootage{ClosedRange{clip.start, clip.end}, std::nullopt, ride->ride()->duration()};
+            return TextFootage{ClosedRange{clip.start, clip.end},
+                               timeline::playheadRideTime(model_, timing, *index, preview_->playhead()),
+                               ride->ride()->duration()};
         }
         if (model_.photo(clip.sourceID)) {
             const double t = preview_->playhead();
@@ -474,9 +525,14 @@ void TimelineView::refreshTextSections() {
                              if (auto item = model_.item(source)) return item->setTexts(std::move(texts));
                              if (auto photo = model_.photo(source)) photo->setTexts(std::move(texts));
                          }};
-    // TODO(timeline mapping): wired when TimelineMapping lands: the ride and photo show actions.
+    const auto show = [this, clipID](const TextOverlay& title) {
+        const auto at = clipIndex(clipID);
+        if (!at) return;
+        if (const auto time = timeline::textShowTime(model_, timeline::schedule(model_), *at, title))
+            preview_->seek(*time);
+    };
     texts_ = new TextSections(model_, std::move(binding), *footage,
-                              ride ? QStringLiteral("clip") : QStringLiteral("photo"), {}, textHolder_);
+                              ride ? QStringLiteral("clip") : QStringLiteral("photo"), show, textHolder_);
     textHolder_->layout()->addWidget(texts_);
 }
 
@@ -505,9 +561,103 @@ void TimelineView::setMovingWidgets(bool on) {
 }
 
 std::optional<std::pair<std::size_t, LaneGeometry>> TimelineView::selectedLane() const {
-    // TODO(timeline mapping): wired when TimelineMapping lands: the selected clip's lane among those the
-    // montage builder keeps.
-    return std::nullopt;
+    const auto lane = timeline::selectedLane(model_, preview_->built().get());
+    if (!lane) return std::nullopt;
+    return std::pair{lane->index, lane->lane};
+}
+
+std::optional<std::size_t> TimelineView::clipIndex(const std::optional<base::Uuid>& clipID) const {
+    if (!clipID) return std::nullopt;
+    const auto& clips = model_.timeline();
+    const auto found = std::ranges::find(clips, *clipID, &TimelineClip::id);
+    if (found == clips.end()) return std::nullopt;
+    return static_cast<std::size_t>(found - clips.begin());
+}
+
+void TimelineView::refreshClipControls() {
+    const auto index = selectedIndex();
+    std::optional<base::Uuid> clipID;
+    std::optional<base::Uuid> source;
+    if (index) {
+        clipID = model_.timeline()[*index].id;
+        source = model_.timeline()[*index].sourceID;
+    }
+    const bool sameClip = controlsClip_ == clipID && controlsSource_ == source;
+    if (!sameClip) {
+        // Another clip or source: its trimmer or show-time editor and its effect list are made anew.
+        delete clipEditor_;
+        clipEditor_ = nullptr;
+        delete effects_;
+        effects_ = nullptr;
+        controlsClip_ = clipID;
+        controlsSource_ = source;
+        if (clipID && source) {
+            if (auto ride = model_.item(*source)) {
+                auto* trimmer = new ClipTrimmer(model_, ride, *clipID, clipEditorHolder_);
+                connect(trimmer, &ClipTrimmer::openInspectorRequested, this, [this] { requestEffectEditor(); });
+                clipEditor_ = trimmer;
+                const base::Uuid id = *clipID;
+                EffectsBinding binding{[this, id]() -> ClipEffects {
+                                           const auto at = clipIndex(id);
+                                           return at ? model_.timeline()[*at].effects : ClipEffects{};
+                                       },
+                                       [this, id](ClipEffects effects) {
+                                           auto clips = model_.timeline();
+                                           const auto found = std::ranges::find(clips, id, &TimelineClip::id);
+                                           if (found == clips.end()) return;
+                                           found->effects = std::move(effects);
+                                           model_.setTimeline(std::move(clips));
+                                       }};
+                // The effect editor shows a ride moment: it is noted so a rebuild its edit causes comes back to it.
+                const auto showMoment = [this, id](double rideTime) {
+                    preview_->setLastShown(ClipMoment{id, rideTime});
+                    const auto at = clipIndex(id);
+                    if (!at) return;
+                    if (const auto time = timeline::showRideTime(model_, timeline::schedule(model_), *at, rideTime))
+                        preview_->seek(*time);
+                };
+                effects_ = new EffectSections(model_, std::move(binding), effectInputs(), showMoment, effectsHolder_);
+                effectsHolder_->layout()->addWidget(effects_);
+            } else if (auto photo = model_.photo(*source)) {
+                clipEditor_ = new PhotoClipEditor(model_, photo, *clipID, clipEditorHolder_);
+            }
+            if (clipEditor_) clipEditorHolder_->layout()->addWidget(clipEditor_);
+        }
+    } else if (effects_) {
+        effects_->setInputs(effectInputs());
+        effects_->refresh();
+    }
+    effectsHolder_->setVisible(effects_ != nullptr);
+    refreshClipPlayhead();
+}
+
+EffectInputs TimelineView::effectInputs() const {
+    EffectInputs inputs;
+    const auto index = clipIndex(controlsClip_);
+    if (!index) return inputs;
+    const TimelineClip& clip = model_.timeline()[*index];
+    inputs.clip = ClosedRange{clip.start, std::max(clip.start, clip.end)};
+    inputs.playhead = timeline::playheadRideTime(model_, timeline::schedule(model_), *index, preview_->playhead());
+    if (const auto ride = model_.item(clip.sourceID)) {
+        const ImageAdjustments look = model_.look().combined(ride->adjust());
+        inputs.blurStart = EdgeBlur(0, look.speedBlurX / 100, look.speedBlurY / 100, 0, look.speedBlurBottom / 100, 0);
+    }
+    return inputs;
+}
+
+void TimelineView::refreshClipPlayhead() {
+    const auto index = clipIndex(controlsClip_);
+    const auto rideTime =
+        index ? timeline::playheadRideTime(model_, timeline::schedule(model_), *index, preview_->playhead())
+              : std::nullopt;
+    if (auto* trimmer = qobject_cast<ClipTrimmer*>(clipEditor_)) trimmer->setPlayhead(rideTime);
+    if (effects_) {
+        const EffectInputs inputs = effectInputs();
+        if (inputs != lastEffectInputs_) {
+            lastEffectInputs_ = inputs;
+            effects_->setInputs(inputs);
+        }
+    }
 }
 
 void TimelineView::showSelectedClip() {
@@ -582,12 +732,24 @@ void TimelineView::applyLaunchOptions() {
             if (i >= timing.starts.size()) return;
             preview_->seek(selectedClipShowTime(timing.starts[i], timing.durations[i]), false);
         });
-        // TODO(clip effects): wired when ClipEffect lands: "--select-effect=" selects effect N of this clip in
-        // the order of ClipEffects::all (options.selectEffect).
+        const auto all = clipEffects::all(model_.timeline()[*index].effects);
+        if (const auto effect = numberedIndex(options.selectEffect, all.size()))
+            model_.setSelectedEffectID(all[*effect].id());
     }
     if (options.playhead) {
         model_.scheduler().after(kPlayheadWait, this, [this, seconds = *options.playhead] { preview_->seek(seconds); });
     }
+}
+
+bool TimelineView::eventFilter(QObject* watched, QEvent* event) {
+    if (controls_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
+        const QWidget* column = controls_->parentWidget();
+        const int natural = controls_->widget()->sizeHint().height();
+        const int room = column ? column->height() * 11 / 20 : natural;
+        const int height = std::max(0, std::min(natural, room));
+        if (controls_->minimumHeight() != height) controls_->setMinimumHeight(height);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TimelineView::showEvent(QShowEvent* event) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Inspectors/EffectEdits.h"
 #include "Platform/Foundation/Uuid.h"
+#include "QuarrowKit/Render/ClipEffects.h"
 #include "QuarrowKit/Rides/Composition/LaneGeometry.h"
 #include "Support/LaunchArguments.h"
 #include "Support/Views/WorkspaceToolbar.h"
@@ -10,6 +12,7 @@
 #include <cstddef>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class QLabel;
 class QComboBox;
@@ -21,6 +24,8 @@ class QStackedWidget;
 namespace quarrow::app {
 
 class AppModel;
+class EffectSections;
+class TimelineStrip;
 class CropBar;
 class CropOverlay;
 class FormSection;
@@ -78,8 +83,18 @@ public:
     QLabel* lengthWarningLabel() const { return warning_; }
     QLabel* ownTransitionsLabel() const { return ownTransitions_; }
     GroupedForm* inspector() const { return inspector_; }
+    TimelineStrip* strip() const { return strip_; }
+    /// The selected clip's trimmer (a ride clip) or show-time editor (a photo clip); null without one.
+    QWidget* clipEditor() const { return clipEditor_; }
+    /// The selected ride clip's effects list and editor; null for a photo clip or none.
+    EffectSections* effectSections() const { return effects_; }
+
+Q_SIGNALS:
+    /// The music section asks for a song; the window opens its chooser.
+    void chooseMusic();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
@@ -99,6 +114,12 @@ private:
     std::optional<std::pair<std::size_t, LaneGeometry>> selectedLane() const;
     void showSelectedClip();
     std::optional<std::size_t> selectedIndex() const;
+    std::optional<std::size_t> clipIndex(const std::optional<base::Uuid>& clipID) const;
+    /// The selected clip's trimmer or show-time editor and its effect list, made anew for another clip.
+    void refreshClipControls();
+    /// The playhead's ride time to the trimmer and the effect list.
+    void refreshClipPlayhead();
+    EffectInputs effectInputs() const;
 
     AppModel& model_;
     LaunchArguments arguments_;
@@ -124,6 +145,16 @@ private:
     TextSections* texts_ = nullptr;
     std::optional<base::Uuid> textsClip_;  // the clip the text sections were made for
     OverlaySections* overlaySections_ = nullptr;
+    TimelineStrip* strip_ = nullptr;
+    QScrollArea* controls_ = nullptr;
+    QWidget* clipEditorHolder_ = nullptr;
+    QWidget* clipEditor_ = nullptr;
+    QWidget* effectsHolder_ = nullptr;
+    EffectSections* effects_ = nullptr;
+    std::optional<base::Uuid> controlsClip_;  // the clip the trimmer and the effect list were made for
+    std::optional<base::Uuid> controlsSource_;
+    EffectInputs lastEffectInputs_;
+    std::vector<ClipEffects> clipEffects_;  // every clip's effects, to notice an effect edit
 
     QAction* switcher_ = nullptr;
     QAction* crop_ = nullptr;

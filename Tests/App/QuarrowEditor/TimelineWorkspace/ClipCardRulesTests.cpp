@@ -115,6 +115,8 @@ TEST(ClipCard, BadgesComeInTheirOrderWithTheLengthWithoutTenths) {
     clip.effects.freezes.push_back(FreezeFrame(base::Uuid::random(), 5, 2, false));
     const auto content = clipcard::content(f.model, clip, 0, 75.4);
     EXPECT_EQ(kindsOf(content), (std::vector<Kind>{Kind::adjusted, Kind::effects, Kind::beat}));
+    EXPECT_EQ(content.badges[1].symbol, "snowflake");
+    EXPECT_FALSE(content.badges[1].help.empty());
     EXPECT_EQ(content.length, "1:15");
     EXPECT_EQ(content.number, "1");
 }

@@ -247,8 +247,8 @@ TEST(EditorView, TheWindowShowsTheSelectedRidesEditorWithItsToolbarAndTitle) {
     // Another workspace takes the editor, its toolbar and its title away.
     w.model.setMode(WorkspaceMode::timeline);
     EXPECT_FALSE(editor);
-    EXPECT_TRUE(w.toolbarTexts().isEmpty());
-    EXPECT_EQ(w.window.windowTitle(), QStringLiteral("Untitled Project[*]"));
+    EXPECT_FALSE(w.toolbarTexts().contains(QStringLiteral("Lanes")));
+    EXPECT_EQ(w.window.windowTitle(), QStringLiteral("Timeline — Untitled Project[*]"));
 
     // Back in Edit, a fresh editor for the same ride.
     w.model.setMode(WorkspaceMode::edit);
