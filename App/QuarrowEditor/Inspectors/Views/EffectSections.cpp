@@ -32,19 +32,6 @@ namespace {
 
 QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-// Clock texts that line up: `font` when its digits share one width, else the fixed-pitch face at its size.
-QFont evenDigits(const QFont& font) {
-    const QFontMetricsF metrics(font);
-    const qreal zero = metrics.horizontalAdvance(QLatin1Char('0'));
-    for (const char digit : {'1', '4', '7'})
-        if (std::abs(metrics.horizontalAdvance(QLatin1Char(digit)) - zero) > 0.01) {
-            QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-            fixed.setPointSizeF(font.pointSizeF());
-            return fixed;
-        }
-    return font;
-}
-
 QPushButton* smallButton(const QString& title, const QString& help, QWidget* parent) {
     auto* button = new QPushButton(title, parent);
     button->setFont(styledFont(TextStyle::footnote, button->font()));
@@ -108,7 +95,7 @@ public:
         connect(button_, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
         time_ = caption({}, TextStyle::caption, this);
         time_->setWordWrap(false);
-        time_->setFont(evenDigits(time_->font()));
+        time_->setFont(monospacedDigits(time_->font()));
         row->addWidget(button_);
         row->addStretch(1);
         row->addWidget(time_);
@@ -135,7 +122,7 @@ public:
         top->addStretch(1);
         times_ = new QLabel(this);
         times_->setObjectName(QStringLiteral("RangeTimes"));
-        times_->setFont(evenDigits(times_->font()));
+        times_->setFont(monospacedDigits(times_->font()));
         top->addWidget(times_);
         column->addLayout(top);
         setToolTip(QStringLiteral("Drag its bar above the clip's filmstrip to move it, or drag either end"));
@@ -481,7 +468,7 @@ protected:
         const int iconSide = 14;
         effectIcon(kind_).paint(
             &painter, QRect(margin + (iconBox - iconSide) / 2, (height() - iconSide) / 2, iconSide, iconSide));
-        const QFont whenFont = evenDigits(styledFont(TextStyle::caption, font()));
+        const QFont whenFont = monospacedDigits(styledFont(TextStyle::caption, font()));
         const int whenWidth = QFontMetrics(whenFont).horizontalAdvance(when_);
         const QRect whenRect(width() - margin - whenWidth, 0, whenWidth, height());
         painter.setFont(whenFont);

@@ -38,20 +38,6 @@ QString titleOf(E value) {
     return qs(base::title(value));
 }
 
-// Clocks that line up from row to row: `font` when its digits share one width, else the fixed-pitch face
-// at its size.
-QFont monospacedDigits(const QFont& font) {
-    const QFontMetricsF metrics(font);
-    const qreal zero = metrics.horizontalAdvance(QLatin1Char('0'));
-    for (const char digit : {'1', '4', '7'})
-        if (std::abs(metrics.horizontalAdvance(QLatin1Char(digit)) - zero) > 0.01) {
-            QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-            fixed.setPointSizeF(font.pointSizeF());
-            return fixed;
-        }
-    return font;
-}
-
 void shade(QWidget* widget, const QColor& color) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, color);

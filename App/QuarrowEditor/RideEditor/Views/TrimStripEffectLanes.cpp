@@ -29,19 +29,6 @@ constexpr double kDragDistance = 2;
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
-QFont evenDigits(const QFont& font) {
-    const QFontMetricsF metrics(font);
-    const qreal zero = metrics.horizontalAdvance(QLatin1Char('0'));
-    for (const char digit : {'1', '4', '7'})
-        if (std::abs(metrics.horizontalAdvance(QLatin1Char(digit)) - zero) > 0.01) {
-            QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-            fixed.setPointSizeF(font.pointSizeF());
-            fixed.setBold(font.bold());
-            return fixed;
-        }
-    return font;
-}
-
 void paintBar(QPainter& painter, const EffectMark& mark, const QRectF& bar, bool selected, const QFont& base) {
     QPainterPath shape;
     shape.addRoundedRect(bar, 5, 5);
@@ -140,7 +127,7 @@ void TrimStripEffectLanes::paintEvent(QPaintEvent*) {
     if (!dragged) return;
     draw(*dragged);
 
-    QFont font = evenDigits(styledFont(TextStyle::caption, this->font()));
+    QFont font = monospacedDigits(styledFont(TextStyle::caption, this->font()));
     font.setBold(true);
     const QFontMetricsF metrics(font);
     const QString text = qs(strip::effectReadout(*dragged, drag->part));

@@ -1,6 +1,10 @@
 #include "Support/Views/Typography.h"
 
+#include <QFontDatabase>
+#include <QFontMetricsF>
+
 #include <algorithm>
+#include <cmath>
 
 namespace quarrow::app {
 namespace {
@@ -43,6 +47,20 @@ QFont styledFont(TextStyle style, const QFont& base) {
         font.setPixelSize(std::max(9, static_cast<int>(base.pixelSize() * factor + 0.5)));
     }
     if (style == TextStyle::headline) font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+QFont monospacedDigits(const QFont& font) {
+    const QFontMetricsF metrics(font);
+    const qreal zero = metrics.horizontalAdvance(QLatin1Char('0'));
+    for (const char digit : {'1', '4', '7'}) {
+        if (std::abs(metrics.horizontalAdvance(QLatin1Char(digit)) - zero) > 0.01) {
+            QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+            fixed.setPointSizeF(font.pointSizeF());
+            fixed.setWeight(font.weight());
+            return fixed;
+        }
+    }
     return font;
 }
 

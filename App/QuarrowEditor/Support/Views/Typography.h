@@ -24,4 +24,8 @@ enum class TextStyle {
 /// makes every style larger; the headline is body in semibold. Never below 7 points.
 QFont styledFont(TextStyle style, const QFont& base = QApplication::font());
 
+/// Times and numbers that line up as they change: `font` when its digits share one width, else the
+/// fixed-pitch face at its size and weight.
+QFont monospacedDigits(const QFont& font);
+
 }  // namespace quarrow::app

@@ -38,18 +38,6 @@ QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static
 // The levels' sliders move in thousandths, smooth to the hand, and land on 0.9 and 0.25 exactly.
 constexpr SliderScale kLevelScale{0, 1};
 
-QFont monospacedDigits(const QFont& font) {
-    const QFontMetricsF metrics(font);
-    const qreal zero = metrics.horizontalAdvance(QLatin1Char('0'));
-    for (const char digit : {'1', '4', '7'})
-        if (std::abs(metrics.horizontalAdvance(QLatin1Char(digit)) - zero) > 0.01) {
-            QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-            fixed.setPointSizeF(font.pointSizeF());
-            return fixed;
-        }
-    return font;
-}
-
 QLabel* symbolLabel(const QIcon& icon, int side, qreal ratio) {
     auto* label = new QLabel;
     label->setPixmap(icon.pixmap(QSize(side, side), ratio));

@@ -24,19 +24,6 @@ namespace {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
-// Times that line up as they change: `font` when its digits share one width, else the fixed-pitch face.
-QFont monospacedDigits(const QFont& font) {
-    const QFontMetricsF metrics(font);
-    const qreal zero = metrics.horizontalAdvance(QLatin1Char('0'));
-    for (const char digit : {'1', '4', '7'})
-        if (std::abs(metrics.horizontalAdvance(QLatin1Char(digit)) - zero) > 0.01) {
-            QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-            fixed.setPointSizeF(font.pointSizeF());
-            return fixed;
-        }
-    return font;
-}
-
 }  // namespace
 
 /// The strip itself: the bars, the window and the drag.
