@@ -3,14 +3,20 @@
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/UndoTracker.h"
+#include "QuarrowKit/Rides/Composition/CountingRide.h"
+#include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
 #include "Support/UndoManager.h"
 #include "Support/WaitFor.h"
+#include "TimelineWorkspace/TimelineMapping.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -233,6 +239,128 @@ TEST(TimelinePreviewTest, PlayPressedAsANewMontageArrivesKeepsPlaying) {
     f.rebuild(first);
     ASSERT_TRUE(waitFor([&] { return f.player->currentTime().seconds() > 0.2; })) << "the new montage plays";
     EXPECT_EQ(f.player->rate(), 1) << "the seek to the kept time does not undo the press";
+}
+
+// The source index a montage picture of a counting ride shows, its 2:1 frames filling the picture and
+// cropped at the sides; -1 for any other picture.
+int montageShownIndex(const media::VideoFrame& frame) {
+    const double scale = std::max(frame.width() / 128.0, frame.height() / 64.0);
+    const double left = (frame.width() - 128 * scale) / 2;
+    const double top = (frame.height() - 64 * scale) / 2;
+    const auto green = [&](double x, double y) {
+        const int px = std::clamp(static_cast<int>(left + x * scale), 0, frame.width() - 1);
+        const int py = std::clamp(static_cast<int>(top + y * scale), 0, frame.height() - 1);
+        return frame.row(py)[4 * px + 1];
+    };
+    if (green(64, 48) > 60) return -1;
+    int index = 0;
+    for (int bit = 0; bit < 8; ++bit) {
+        const int value = green(16 * bit + 8, 16);
+        if (value > 60 && value < 190) return -1;
+        if (value >= 190) index |= 1 << bit;
+    }
+    return index;
+}
+
+// The timeline preview of one clip, ride seconds 1 to 7 of an 8 s ride at 25 frames a second whose frames
+// show their index, with no widgets over the picture, keeping the newest frame the player shows.
+struct CountingPreview {
+    CountingPreview() {
+        static const quarrow::testing::ScratchDirectory folder;
+        static const std::shared_ptr<const Ride> ride = quarrow::testing::countingRide(folder.path(), {{200, 25}});
+        item = fixture.addRide(ride);
+        OverlayConfig overlay = fixture.model.overlay();
+        overlay.widgets.clear();
+        fixture.model.setOverlay(overlay);
+        fixture.model.setTimeline({clipOf(item->id(), 1, 7)});
+        clip = fixture.model.timeline().front().id;
+        media::Player::Options options;
+        options.frameSink = [this](std::shared_ptr<const media::VideoFrame> frame) {
+            const std::lock_guard lock(mutex);
+            shown = std::move(frame);
+        };
+        player = std::make_shared<media::Player>(std::move(options));
+        preview = std::make_unique<TimelinePreview>(fixture.model, player);
+        // The view's effect observer: an effect edit makes the moment last shown the one to show next.
+        observe(&fixture.model, {AppModel::Field::timeline}, preview.get(), [this] {
+            auto now = timeline::clipEffects(fixture.model.timeline());
+            if (now == effects) return;
+            effects = std::move(now);
+            preview->setPendingShow(preview->lastShown());
+        });
+        effects = timeline::clipEffects(fixture.model.timeline());
+    }
+    ~CountingPreview() {
+        waitFor([&] { return !preview->building(); });
+        player->pause();
+    }
+    // What the effect editor does to show a ride moment: note it, then seek to where the montage shows it.
+    void showRideMoment(double rideTime) {
+        preview->setLastShown(ClipMoment{clip, rideTime});
+        const auto time = timeline::showRideTime(fixture.model, timeline::schedule(fixture.model), 0, rideTime);
+        ASSERT_TRUE(time);
+        preview->seek(*time);
+    }
+    // The index the picture at the player's time shows, once that picture has been drawn.
+    int indexAtPlayhead() {
+        std::shared_ptr<const media::VideoFrame> frame;
+        const bool drawn = waitFor([&] {
+            const std::lock_guard lock(mutex);
+            frame = shown;
+            return frame && std::abs(frame->time().seconds() - player->currentTime().seconds()) < 0.04;
+        });
+        if (!drawn) return -2;
+        return montageShownIndex(*frame);
+    }
+
+    testing::ModelFixture fixture;
+    std::shared_ptr<RideItem> item;
+    base::Uuid clip;
+    std::vector<ClipEffects> effects;
+    std::mutex mutex;
+    std::shared_ptr<const media::VideoFrame> shown;
+    std::shared_ptr<media::Player> player;
+    std::unique_ptr<TimelinePreview> preview;
+};
+
+TEST(TimelinePreviewTest, AnEffectEditKeepsShowingTheRideFrameItsEditorShowed) {
+    // Ride second 5.01 is frame 125, 4.01 s into the clip before any effect. Slowed stretches start on a
+    // frame's edge so that the picture holding the moment shows that frame whole, not mixed with the next.
+    constexpr double kMoment = 5.01;
+    constexpr int kFrame = 125;
+    const struct {
+        const char* name;
+        SpeedChange change;
+        double montageTime;  // where the moment lies once the effect plays
+    } rows[] = {
+        // Half speed over ride 2–3 s: the moment comes a second later.
+        {"slow motion before it", SpeedChange(base::Uuid::random(), 2, 3, 0.5, 0), 5.01},
+        // Half speed over ride 4.48–5.48 s: 3.48 s of real time, then 0.53 s of ride at half speed.
+        {"slow motion around it", SpeedChange(base::Uuid::random(), 4.48, 5.48, 0.5, 0), 4.54},
+        // Double speed over ride 2–4 s: the moment comes a second earlier.
+        {"fast-forward before it", SpeedChange(base::Uuid::random(), 2, 4, 2, 0), 3.01},
+        {"slow motion after it", SpeedChange(base::Uuid::random(), 6, 6.5, 0.5, 0), 4.01},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CountingPreview f;
+        f.preview->start();
+        ASSERT_TRUE(waitFor([&] { return f.preview->built() && !f.preview->building(); }));
+        f.showRideMoment(kMoment);
+        ASSERT_NEAR(f.indexAtPlayhead(), kFrame, 1);
+
+        const auto before = f.preview->built();
+        auto clips = f.fixture.model.timeline();
+        clips.front().effects.speeds.push_back(row.change);
+        f.fixture.model.setTimeline(std::move(clips));
+        f.fixture.scheduler.advance(TimelinePreview::kRebuildPause);
+        ASSERT_TRUE(waitFor([&] { return f.preview->built() != before && !f.preview->building(); }));
+
+        EXPECT_NEAR(f.preview->playhead(), row.montageTime, 0.01);
+        EXPECT_NEAR(f.indexAtPlayhead(), kFrame, 1) << "the same ride frame shows";
+        EXPECT_EQ(f.player->rate(), 0) << "paused stays paused";
+        EXPECT_FALSE(f.preview->pendingShow()) << "the moment is shown once";
+    }
 }
 
 TEST(TimelinePreviewTest, AFailedBuildKeepsTheLastPictureAndShowsItsError) {
