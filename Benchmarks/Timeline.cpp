@@ -25,6 +25,7 @@
 #include "QuarrowKit/Project/CameraChapters.h"
 #include "QuarrowKit/Project/Photo.h"
 #include "QuarrowKit/Project/Ride.h"
+#include "Support/BackgroundTask.h"
 #include "Support/FixtureCache.h"
 #include "Support/LaunchArguments.h"
 #include "Support/Scheduler.h"
@@ -146,7 +147,14 @@ void benchPlayback(app::AppModel& model) {
     {
         app::TimelinePreview preview(model, player);
         preview.start();
-        bench::runUntil([&] { return preview.built() && !preview.building(); }, "the montage");
+        // The first build, then whatever the sensor reads bring (a ride with motion is a new ride).
+        const auto settled = [&] {
+            return preview.built() && !preview.building() && app::WorkPools::runningCount() == 0;
+        };
+        bench::runUntil(settled, "the montage");
+        const double quiet = bench::nowMs() + 1000;
+        bench::runUntil([&] { return bench::nowMs() > quiet; }, "a quiet second");
+        bench::runUntil(settled, "the montage's rebuild");
         const auto built = preview.built();
         const double seconds = std::min(kPlaySeconds, built->duration - 1);
         counting = true;
