@@ -18,9 +18,7 @@
 #include "Support/Views/FormSection.h"
 #include "Support/Views/InspectorColumn.h"
 #include "Support/Views/InspectorVisibility.h"
-#include "Support/Views/PlayerView.h"
 #include "Support/Views/PreviewArea.h"
-#include "Support/Views/QtAudioOutput.h"
 #include "Support/Views/SegmentedPicker.h"
 #include "Support/Views/ShortcutAction.h"
 #include "Support/Views/Symbols.h"
@@ -113,12 +111,7 @@ QWidget* PhotoEditorView::buildColumn() {
 
     area_ = new PreviewArea(column);
     area_->setObjectName(QStringLiteral("PhotoPreview"));
-    media::Player::Options options;
-    options.frameSink = area_->playerView()->frameSink();
-    options.clock = media::PlaybackClock::steady();
-    options.audioOutput = makeAudioOutput(options.clock);
-    auto player = std::make_shared<media::Player>(std::move(options));
-    area_->setPlayer(player);
+    auto player = area_->makePlayer();
     preview_ = new PhotoPreview(model_, item_, std::move(player), this);
     stack->addWidget(area_, 1);
 

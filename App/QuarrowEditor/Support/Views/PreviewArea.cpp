@@ -3,6 +3,7 @@
 #include "Support/PlayerControls.h"
 #include "Support/Views/Colors.h"
 #include "Support/Views/PlayerView.h"
+#include "Support/Views/QtAudioOutput.h"
 #include "Support/Views/Typography.h"
 
 #include <QLabel>
@@ -73,6 +74,16 @@ PreviewArea::PreviewArea(QWidget* parent)
 PreviewArea::~PreviewArea() = default;
 
 void PreviewArea::setPlayer(std::shared_ptr<media::Player> player) { playerView_->setPlayer(std::move(player)); }
+
+std::shared_ptr<media::Player> PreviewArea::makePlayer() {
+    media::Player::Options options;
+    options.frameSink = playerView_->frameSink();
+    options.clock = media::PlaybackClock::steady();
+    options.audioOutput = makeAudioOutput(options.clock);
+    auto player = std::make_shared<media::Player>(std::move(options));
+    setPlayer(player);
+    return player;
+}
 
 void PreviewArea::setAspect(QSizeF aspect) {
     if (!(aspect.width() > 0 && aspect.height() > 0)) aspect = QSizeF(16, 9);

@@ -37,6 +37,8 @@ public:
     PlayerView* playerView() const { return playerView_; }
     /// The player shown; made with `playerView()->frameSink()`.
     void setPlayer(std::shared_ptr<media::Player> player);
+    /// A new player on the steady clock that draws into `playerView()` and plays its sound, shown here.
+    std::shared_ptr<media::Player> makePlayer();
 
     /// The shape kept: the composition's render size, or any size of that shape. An empty size shows the
     /// picture at 16:9.

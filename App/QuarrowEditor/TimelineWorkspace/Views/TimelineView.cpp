@@ -25,9 +25,7 @@
 #include "Support/Views/FormSection.h"
 #include "Support/Views/InspectorColumn.h"
 #include "Support/Views/InspectorVisibility.h"
-#include "Support/Views/PlayerView.h"
 #include "Support/Views/PreviewArea.h"
-#include "Support/Views/QtAudioOutput.h"
 #include "Support/Views/ShortcutAction.h"
 #include "Support/Views/Symbols.h"
 #include "Support/Views/Typography.h"
@@ -178,12 +176,7 @@ QWidget* TimelineView::makeEditingColumn() {
 
     previewArea_ = new PreviewArea(column);
     previewArea_->setObjectName(QStringLiteral("TimelinePreview"));
-    media::Player::Options options;
-    options.frameSink = previewArea_->playerView()->frameSink();
-    options.clock = media::PlaybackClock::steady();
-    options.audioOutput = makeAudioOutput(options.clock);
-    auto player = std::make_shared<media::Player>(std::move(options));
-    previewArea_->setPlayer(player);
+    auto player = previewArea_->makePlayer();
     preview_ = new TimelinePreview(model_, std::move(player), this);
     stack->addWidget(previewArea_, 1);
 
