@@ -3,6 +3,7 @@
 #include "ApplicationModel/AppModel.h"
 #include "Inspectors/EffectRules.h"
 #include "Inspectors/Views/EffectStyle.h"
+#include "Inspectors/Views/ListRowButton.h"
 #include "Inspectors/Views/SpotPad.h"
 #include "QuarrowKit/Core/TimeFormat.h"
 #include "QuarrowKit/Render/EdgeBlur.h"
@@ -412,82 +413,29 @@ private:
 }  // namespace
 
 /// One effect in the list: its symbol, title and times; faded when it lies wholly outside the clip.
-class EffectRowButton final : public QAbstractButton {
+class EffectRowButton final : public ListRowButton {
 public:
-    explicit EffectRowButton(QWidget* parent) : QAbstractButton(parent) {
-        setObjectName(QStringLiteral("EffectRow"));
-        setFocusPolicy(Qt::TabFocus);
-        setAttribute(Qt::WA_Hover);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
+    explicit EffectRowButton(QWidget* parent) : ListRowButton(QStringLiteral("EffectRow"), parent) {}
 
     void display(const ClipEffect& effect, bool selected, ClosedRange clip) {
         id_ = effect.id();
         kind_ = effect.kind();
-        setText(qs(effect.title()));
-        setAccessibleName(text());
-        when_ = qs(effect.when());
-        selected_ = selected;
-        opacity_ = effectRules::rowOpacity(effect, clip);
         setToolTip(qs(effectRules::rowHelp(effect, clip)));
-        update();
+        showRow({.title = qs(effect.title()),
+                 .caption = qs(effect.when()),
+                 .selected = selected,
+                 .opacity = effectRules::rowOpacity(effect, clip)});
     }
     const base::Uuid& id() const { return id_; }
-    bool isSelectedRow() const { return selected_; }
-    double opacity() const { return opacity_; }
-    QString when() const { return when_; }
-
-    QSize sizeHint() const override { return {120, std::max(fontMetrics().height(), 16) + 10}; }
-    QSize minimumSizeHint() const override { return {60, sizeHint().height()}; }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        QColor fill = Qt::transparent;
-        if (selected_) {
-            fill = Colors::accent(palette());
-            fill.setAlphaF(0.15f);
-        } else if (isDown() || underMouse()) {
-            fill = Colors::primary(palette());
-            fill.setAlphaF(isDown() ? 0.10f : 0.05f);
-        }
-        if (fill.alpha() > 0) {
-            QPainterPath path;
-            path.addRoundedRect(box, 5, 5);
-            painter.fillPath(path, fill);
-        }
-        if (hasFocus()) {
-            painter.setPen(QPen(Colors::accent(palette()), 1.5));
-            painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
-        }
-        painter.setOpacity(opacity_);
-        const int margin = 6;
-        const int iconBox = 18;
-        const int iconSide = 14;
-        effectIcon(kind_).paint(
-            &painter, QRect(margin + (iconBox - iconSide) / 2, (height() - iconSide) / 2, iconSide, iconSide));
-        const QFont whenFont = monospacedDigits(styledFont(TextStyle::caption, font()));
-        const int whenWidth = QFontMetrics(whenFont).horizontalAdvance(when_);
-        const QRect whenRect(width() - margin - whenWidth, 0, whenWidth, height());
-        painter.setFont(whenFont);
-        painter.setPen(Colors::secondary(palette()));
-        painter.drawText(whenRect, Qt::AlignVCenter | Qt::AlignRight, when_);
-        const int titleLeft = margin + iconBox + 6;
-        const QRect titleRect(titleLeft, 0, std::max(0, whenRect.left() - 8 - titleLeft), height());
-        painter.setFont(font());
-        painter.setPen(Colors::primary(palette()));
-        painter.drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft,
-                         fontMetrics().elidedText(text(), Qt::ElideRight, titleRect.width()));
+    void paintSymbol(QPainter& painter, const QRect& square) const override {
+        effectIcon(kind_).paint(&painter, square);
     }
 
 private:
     base::Uuid id_;
     EffectKind kind_ = EffectKind::slowMotion;
-    QString when_;
-    bool selected_ = false;
-    double opacity_ = 1;
 };
 
 EffectSections::EffectSections(AppModel& model, EffectsBinding effects, EffectInputs inputs, EffectEdits::Show show,

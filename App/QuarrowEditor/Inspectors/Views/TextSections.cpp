@@ -1,6 +1,7 @@
 #include "Inspectors/Views/TextSections.h"
 
 #include "ApplicationModel/AppModel.h"
+#include "Inspectors/Views/ListRowButton.h"
 #include "Platform/Foundation/StoredEnum.h"
 #include "QuarrowKit/Core/TimeFormat.h"
 #include "Support/Views/Colors.h"
@@ -60,92 +61,29 @@ QPushButton* smallButton(const QString& title, const QString& help, QWidget* par
 
 }  // namespace
 
-/// One title in the list: a flat, full-width button showing the title's symbol, its name and its span.
-class TextRowButton final : public QAbstractButton {
+/// One title in the list: its symbol, its name and its span.
+class TextRowButton final : public ListRowButton {
 public:
-    explicit TextRowButton(QWidget* parent) : QAbstractButton(parent) {
-        setObjectName(QStringLiteral("TextRow"));
-        setFocusPolicy(Qt::TabFocus);
-        setAttribute(Qt::WA_Hover);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
+    explicit TextRowButton(QWidget* parent) : ListRowButton(QStringLiteral("TextRow"), parent) {}
 
     void display(const TextOverlay& title, bool selected) {
-        const TextRowTitle name = textRowTitle(title);
-        const QString span = qs(textRowSpan(title));
-        if (id_ == title.id && text() == qs(name.text) && span_ == span && empty_ == name.empty &&
-            selected_ == selected)
-            return;
         id_ = title.id;
-        setText(qs(name.text));
-        setAccessibleName(text());
-        span_ = span;
-        empty_ = name.empty;
-        selected_ = selected;
-        update();
+        const TextRowTitle name = textRowTitle(title);
+        showRow({.title = qs(name.text),
+                 .caption = qs(textRowSpan(title)),
+                 .selected = selected,
+                 .placeholder = name.empty});
     }
     const base::Uuid& id() const { return id_; }
-    bool isSelectedRow() const { return selected_; }
-    QString span() const { return span_; }
-
-    QSize sizeHint() const override {
-        const int line = std::max(fontMetrics().height(), 16);
-        return {120, line + 10};
-    }
-    QSize minimumSizeHint() const override { return {60, sizeHint().height()}; }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        QColor fill = Qt::transparent;
-        if (selected_) {
-            fill = Colors::accent(palette());
-            fill.setAlphaF(0.15f);
-        } else if (isDown() || underMouse()) {
-            fill = Colors::primary(palette());
-            fill.setAlphaF(isDown() ? 0.10f : 0.05f);
-        }
-        if (fill.alpha() > 0) {
-            QPainterPath path;
-            path.addRoundedRect(box, 5, 5);
-            painter.fillPath(path, fill);
-        }
-        if (hasFocus()) {
-            painter.setPen(QPen(Colors::accent(palette()), 1.5));
-            painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
-        }
-
-        const int margin = 6;
-        const int iconSide = 14;
-        const QColor secondary = Colors::secondary(palette());
-        const QRect iconRect(margin, (height() - iconSide) / 2, iconSide, iconSide);
-        Symbols::tinted("textformat", selected_ ? Colors::accent(palette()) : secondary).paint(&painter, iconRect);
-
-        const QFont spanFont = monospacedDigits(styledFont(TextStyle::caption, font()));
-        const int spanWidth = QFontMetrics(spanFont).horizontalAdvance(span_);
-        const QRect spanRect(width() - margin - spanWidth, 0, spanWidth, height());
-        painter.setFont(spanFont);
-        painter.setPen(secondary);
-        painter.drawText(spanRect, Qt::AlignVCenter | Qt::AlignRight, span_);
-
-        const int titleLeft = iconRect.right() + 1 + 6;
-        const QRect titleRect(titleLeft, 0, std::max(0, spanRect.left() - 8 - titleLeft), height());
-        painter.setFont(font());
-        painter.setPen(empty_ ? secondary : Colors::primary(palette()));
-        // One line: a line break in a title read from a file shows as a space.
-        QString line = measurableText(text());
-        line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        painter.drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft,
-                         elidedText(fontMetrics(), line, Qt::ElideRight, titleRect.width()));
+    void paintSymbol(QPainter& painter, const QRect& square) const override {
+        Symbols::tinted("textformat", isSelectedRow() ? Colors::accent(palette()) : Colors::secondary(palette()))
+            .paint(&painter, square);
     }
 
 private:
     base::Uuid id_;
-    QString span_;
-    bool empty_ = false;
-    bool selected_ = false;
 };
 
 /// A time value with a pair of buttons that step it down and up by half a second; the value shows as a
