@@ -6,7 +6,9 @@
 //       pictures shown per second while the montage plays 10 s through its dissolves, and the montage's own
 //       rate. Goal: fps ≥ due_fps − 0.5 at 1280×720.
 //   gui longest_stall_ms=<n>
-//       the longest wait of the GUI thread while the workspace is scrubbed every 16 ms for 5 s. Goal: < 16.
+//       the longest wait of the GUI thread while the workspace is scrubbed every 16 ms for 5 s, then the first
+//       clip's slow-motion bar and the song's window are each dragged to and fro for 3 s, a pointer move every
+//       16 ms. Goal: < 16.
 //   strip cards=<n> thumbs_ms=<n>
 //       the clip strip's card pictures of the whole timeline (TimelineStrip.cpp). Goal: ≤ 500.
 // Without --ride the timeline is 30 clips: 25 of three generated 1080p30 camera rides with GPS and 5 of
@@ -25,6 +27,9 @@
 #include "QuarrowKit/Project/CameraChapters.h"
 #include "QuarrowKit/Project/Photo.h"
 #include "QuarrowKit/Project/Ride.h"
+#include "QuarrowKit/Render/SpeedChange.h"
+#include "RideEditor/TrimStripEffects.h"
+#include "RideEditor/Views/TrimStripEffectLanes.h"
 #include "Support/BackgroundTask.h"
 #include "Support/FixtureCache.h"
 #include "Support/LaunchArguments.h"
@@ -34,6 +39,7 @@
 #include "TimelineWorkspace/Views/TimelineView.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QTimer>
 
 #include <atomic>
@@ -51,6 +57,7 @@ namespace fs = std::filesystem;
 constexpr int kEdits = 9;
 constexpr double kPlaySeconds = 10;
 constexpr double kScrubSeconds = 5;
+constexpr double kDragSeconds = 3;
 
 /// A generated camera ride of `seconds` with GPS, made once per fixture cache.
 fs::path generatedRide(int index, int seconds, const fs::path& scratch) {
@@ -110,6 +117,9 @@ void setUp(app::AppModel& model, const std::vector<fs::path>& rides, const std::
         clips.push_back(clip);
     }
     (void)rideClips;
+    // A slow-motion stretch on the first clip, whose bar the scrubbing bench drags.
+    clips.front().effects.speeds.push_back(
+        SpeedChange(base::Uuid::random(), clips.front().start + 0.5, clips.front().start + 1.5, 0.5, 0));
     model.setTimeline(std::move(clips));
     model.setDefaultTransition(ClipTransition(TransitionKind::dissolve, 0.5));
     if (song) model.setMusic(MusicBed::load(*song));
@@ -171,11 +181,56 @@ void benchPlayback(app::AppModel& model) {
     }
 }
 
+void sendMouse(QWidget& widget, QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, at, widget.mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(&widget, &event);
+}
+
+/// Presses at `at`, or without it on the first spot along the widget's row at `y` that takes the press, then
+/// moves the pointer to and fro around it every 16 ms until `seconds` have passed, and lets go.
+void dragToAndFro(QWidget& widget, std::optional<QPointF> at, double y, double seconds, const char* what) {
+    std::optional<QPointF> grip = at;
+    if (grip) sendMouse(widget, QEvent::MouseButtonPress, *grip, Qt::LeftButton);
+    for (double x = 2; x < widget.width() - 2 && !grip; x += 3) {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(x, y), widget.mapToGlobal(QPointF(x, y)), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        press.setAccepted(false);
+        QCoreApplication::sendEvent(&widget, &press);
+        if (press.isAccepted()) grip = QPointF(x, y);
+    }
+    if (!grip) throw std::runtime_error(std::string("nothing to drag in ") + what);
+    int step = 0;
+    QTimer driver;
+    driver.setInterval(16);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        // A triangle wave of ±60 px, so the drag covers snaps and both directions.
+        const int phase = step++ % 40;
+        const double offset = (phase < 20 ? phase : 40 - phase) * 6.0 - 60;
+        sendMouse(widget, QEvent::MouseMove, *grip + QPointF(offset, 0), Qt::LeftButton);
+    });
+    driver.start();
+    const double end = bench::nowMs() + seconds * 1000;
+    bench::runUntil([&] { return bench::nowMs() > end; }, what);
+    driver.stop();
+    sendMouse(widget, QEvent::MouseButtonRelease, *grip, Qt::NoButton);
+}
+
 void benchScrubbing(app::AppModel& model) {
     app::TimelineView view(model, app::LaunchArguments(std::vector<std::string>{}));
     view.resize(1280, 700);
     view.show();
     bench::runUntil([&] { return view.preview().built() && !view.preview().building(); }, "the workspace's montage");
+    model.setSelectedClipID(model.timeline().front().id);
+    QWidget* lanes = nullptr;
+    QWidget* song = nullptr;
+    bench::runUntil(
+        [&] {
+            lanes = view.findChild<QWidget*>(QStringLiteral("EffectLanes"));
+            song = view.findChild<QWidget*>(QStringLiteral("MusicWaveformStrip"));
+            return lanes && lanes->isVisible() && lanes->height() > 0 &&
+                   (!model.music() || (song && song->width() > 0));
+        },
+        "the first clip's effect lanes and the song's waveform");
     std::mt19937 random(5);
     const double duration = view.preview().built()->duration;
     std::uniform_real_distribution<double> anywhere(0, duration);
@@ -188,6 +243,11 @@ void benchScrubbing(app::AppModel& model) {
     const double end = bench::nowMs() + kScrubSeconds * 1000;
     bench::runUntil([&] { return bench::nowMs() > end; }, "scrubbing");
     driver.stop();
+    dragToAndFro(*lanes, std::nullopt, app::TrimStripEffectLanes::kHeadroom + app::strip::effectRowTop(0) + 4,
+                 kDragSeconds, "dragging the slow-motion bar");
+    if (model.music() && song)
+        dragToAndFro(*song, QPointF(song->width() / 2.0, song->height() / 2.0), 0, kDragSeconds,
+                     "dragging the song's window");
     std::puts(base::formatted("gui longest_stall_ms=%.1f", gaps.finish()).c_str());
     std::fflush(stdout);
     view.hide();
