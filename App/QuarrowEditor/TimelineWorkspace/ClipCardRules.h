@@ -38,6 +38,8 @@ struct Content {
     std::vector<Badge> badges;
     /// The play length as a clock without tenths.
     std::string length;
+
+    friend bool operator==(const Content&, const Content&) = default;
 };
 
 /// The card of the clip at `index` that plays `plays` seconds on the timeline.

@@ -44,21 +44,38 @@ ClipCard::ClipCard(AppModel& model, ClipCardThumb::Loader loader, QWidget* paren
     setFixedHeight(kHeight);
     connect(&thumb_, &ClipCardThumb::imageChanged, this, [this] {
         picture_ = pictureOf(thumb_.image());
+        filled_ = {};
         update();
     });
 }
 
 void ClipCard::setCard(std::size_t index, const TimelineClip& clip, double plays, bool selected,
                        std::optional<double> progress) {
+    auto content = clipcard::content(model_, clip, index, plays);
+    const int width = static_cast<int>(std::lround(clipstrip::cardWidth(plays)));
+    // The strip shows every card again whenever the playhead moves; only a card whose pixels change repaints.
+    const auto barWidth = [width](std::optional<double> share) {
+        return share ? std::optional(std::lround(width * *share)) : std::nullopt;
+    };
+    const bool changed = content != content_ || selected != selected_ || width != this->width() ||
+                         barWidth(progress) != barWidth(progress_);
     index_ = index;
     clip_ = clip;
     plays_ = plays;
     selected_ = selected;
     progress_ = progress;
-    content_ = clipcard::content(model_, clip, index, plays);
-    setFixedWidth(static_cast<int>(std::lround(clipstrip::cardWidth(plays))));
+    content_ = std::move(content);
+    setFixedWidth(width);
     thumb_.update(model_, clip);
-    update();
+    if (changed) update();
+}
+
+const QImage& ClipCard::filledPicture(QSize area) {
+    // Scaling the source picture costs milliseconds; a card repaints far more often than it changes size.
+    if (filled_.isNull() || filledFor_ != area)
+        filled_ = picture_.scaled(area, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    filledFor_ = area;
+    return filled_;
 }
 
 bool ClipCard::event(QEvent* event) {
@@ -94,8 +111,7 @@ void ClipCard::paintEvent(QPaintEvent*) {
 
     const QRect thumbArea(0, 0, w, kThumbHeight);
     if (!picture_.isNull()) {
-        const QImage filled =
-            picture_.scaled(thumbArea.size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        const QImage& filled = filledPicture(thumbArea.size());
         painter.drawImage(thumbArea, filled,
                           QRect((filled.width() - w) / 2, (filled.height() - kThumbHeight) / 2, w, kThumbHeight));
     } else {

@@ -59,10 +59,14 @@ protected:
 
 private:
     void startDrag();
+    /// The picture scaled to fill `area`, kept until the picture or the area changes.
+    const QImage& filledPicture(QSize area);
 
     AppModel& model_;
     ClipCardThumb thumb_;
     QImage picture_;
+    QImage filled_;
+    QSize filledFor_;
     std::size_t index_ = 0;
     TimelineClip clip_;
     double plays_ = 0;

@@ -135,13 +135,17 @@ void TimelineStrip::rebuild() {
     }
     while (chips_.size() < cuts) chips_.push_back(new TransitionChip(model_, chips_.size() + 1, row_));
 
-    while (layout_->count() > 0) delete layout_->takeAt(0);
-    for (std::size_t i = 0; i < order_.size(); ++i) {
-        if (i > 0) layout_->addWidget(chips_[i - 1], 0, Qt::AlignTop);
-        layout_->addWidget(cardsByID_.at(order_[i]), 0, Qt::AlignTop);
+    // Most edits (a trim, an effect dragged) keep the order: laying the row out again would repaint it all.
+    if (order_ != laidOut_) {
+        while (layout_->count() > 0) delete layout_->takeAt(0);
+        for (std::size_t i = 0; i < order_.size(); ++i) {
+            if (i > 0) layout_->addWidget(chips_[i - 1], 0, Qt::AlignTop);
+            layout_->addWidget(cardsByID_.at(order_[i]), 0, Qt::AlignTop);
+        }
+        layout_->addWidget(addTile_, 0, Qt::AlignTop);
+        layout_->addStretch(1);
+        laidOut_ = order_;
     }
-    layout_->addWidget(addTile_, 0, Qt::AlignTop);
-    layout_->addStretch(1);
     refreshCards();
 }
 

@@ -66,6 +66,7 @@ private:
     QHBoxLayout* layout_ = nullptr;
     std::map<base::Uuid, ClipCard*> cardsByID_;
     std::vector<base::Uuid> order_;
+    std::vector<base::Uuid> laidOut_;     // the order the row's layout holds
     std::vector<TransitionChip*> chips_;  // chips_[k] is the cut into clip k + 1
     QWidget* addTile_ = nullptr;
     bool shown_ = false;  // the strip follows the playhead only after its first layout
