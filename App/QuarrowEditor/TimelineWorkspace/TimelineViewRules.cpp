@@ -137,6 +137,12 @@ std::optional<std::size_t> numberedIndex(std::optional<std::int64_t> number, std
 
 double selectedClipShowTime(double start, double playLength) { return start + std::min(playLength * 0.5, 1.5); }
 
+std::vector<PlacedWidget> layoutWidgets(const BuiltComposition& built, double playhead) {
+    auto widgets = built.widgetsAt(playhead);
+    if (widgets.empty() && !built.widgets.empty()) widgets = built.widgets.front().items;
+    return widgets;
+}
+
 std::vector<TextOverlay> timelineTexts(const AppModel& model) {
     std::vector<TextOverlay> texts;
     std::set<base::Uuid> seen;

@@ -3,6 +3,7 @@
 #include "Export/ExportJob.h"
 #include "QuarrowKit/Render/ExportPreset.h"
 #include "QuarrowKit/Render/MontageTiming.h"
+#include "QuarrowKit/Rides/Composition/BuiltComposition.h"
 #include "QuarrowKit/Widgets/TextOverlay.h"
 #include "Support/LaunchArguments.h"
 
@@ -67,6 +68,10 @@ std::optional<std::size_t> numberedIndex(std::optional<std::int64_t> number, std
 /// Where "--select-clip=" seeks once its wait is over: the clip's start plus half its play length, at most
 /// 1.5 s in.
 double selectedClipShowTime(double start, double playLength);
+
+/// The widgets the layout overlay shows over the montage: those placed at the playhead; in a gap or a
+/// transition, where none are, those of the first group, so that the layout can still be edited.
+std::vector<PlacedWidget> layoutWidgets(const BuiltComposition& built, double playhead);
 
 /// The titles of each distinct source of the timeline, in order of first appearance, one list after another.
 std::vector<TextOverlay> timelineTexts(const AppModel& model);

@@ -682,10 +682,7 @@ void TimelineView::refreshWidgetOverlay() {
     if (!built || !built->widgetArea) return;
     widgetOverlay_->setRenderSize(built->renderSize);
     widgetOverlay_->setArea(*built->widgetArea);
-    // With the playhead in a gap or a transition the first group still shows, so the layout can be edited.
-    auto widgets = built->widgetsAt(preview_->playhead());
-    if (widgets.empty() && !built->widgets.empty()) widgets = built->widgets.front().items;
-    widgetOverlay_->setWidgets(std::move(widgets));
+    widgetOverlay_->setWidgets(layoutWidgets(*built, preview_->playhead()));
 }
 
 void TimelineView::refreshOverlays() {

@@ -153,5 +153,25 @@ TEST(TimelineViewRulesTest, TextsAndRidesListEachSourceOnceInOrderOfFirstUse) {
     EXPECT_EQ(rides[1], a);
 }
 
+TEST(TimelineViewRulesTest, TheLayoutShowsTheWidgetsAtThePlayheadElseTheFirstGroup) {
+    BuiltComposition built;
+    EXPECT_TRUE(layoutWidgets(built, 1).empty()) << "a montage without widgets";
+    const PlacedWidget speedometer{WidgetKind::speedometer, base::Rect{0, 0, 10, 10}};
+    const PlacedWidget heart{WidgetKind::heartRate, base::Rect{20, 0, 10, 10}};
+    built.widgets = {{ClosedRange(0, 4), {speedometer}}, {ClosedRange(6, 9), {heart}}};
+    struct Row {
+        double playhead;
+        WidgetKind shown;
+    };
+    for (const Row& row :
+         {Row{2, WidgetKind::speedometer}, Row{4, WidgetKind::speedometer}, Row{6, WidgetKind::heartRate},
+          Row{5, WidgetKind::speedometer}, Row{12, WidgetKind::speedometer}}) {
+        SCOPED_TRACE(row.playhead);
+        const auto widgets = layoutWidgets(built, row.playhead);
+        ASSERT_EQ(widgets.size(), 1u);
+        EXPECT_EQ(widgets.front().first, row.shown);
+    }
+}
+
 }  // namespace
 }  // namespace quarrow::app
