@@ -3,6 +3,7 @@
 #include "Support/Views/Colors.h"
 #include "Support/Views/Typography.h"
 
+#include <QEvent>
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -38,9 +39,31 @@ FormSection::FormSection(const QString& title, QWidget* parent)
     column_->addWidget(box);
 }
 
+namespace {
+
+/// Gives a row's label its control's help, also when the control's help changes later.
+class ToolTipMirror final : public QObject {
+public:
+    ToolTipMirror(QWidget* control, QLabel* label) : QObject(label), label_(label) {
+        label->setToolTip(control->toolTip());
+        control->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ToolTipChange) label_->setToolTip(static_cast<QWidget*>(watched)->toolTip());
+        return false;
+    }
+
+private:
+    QLabel* label_;
+};
+
+}  // namespace
+
 void FormSection::addRow(const QString& label, QWidget* control) {
     auto* name = new QLabel(label);
-    name->setToolTip(control->toolTip());
+    new ToolTipMirror(control, name);
     rows_->addRow(name, control);
 }
 

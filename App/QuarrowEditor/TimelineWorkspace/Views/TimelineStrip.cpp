@@ -1,6 +1,8 @@
 #include "TimelineWorkspace/Views/TimelineStrip.h"
 
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/PhotoItem.h"
+#include "ApplicationModel/RideItem.h"
 #include "Support/Views/Colors.h"
 #include "Support/Views/Symbols.h"
 #include "TimelineWorkspace/TimelineStripRules.h"
@@ -74,14 +76,28 @@ TimelineStrip::TimelineStrip(AppModel& model, ClipCardThumb::Loader loader, QWid
     layout_->setSpacing(6);
     addTile_ = new AddTile(model_, row_);
     setWidget(row_);
-    observe(&model_, {AppModel::Field::timeline, AppModel::Field::rides, AppModel::Field::photos}, this,
-            [this] { rebuild(); });
+    observe(&model_, {AppModel::Field::timeline}, this, [this] { rebuild(); });
+    observe(&model_, {AppModel::Field::rides, AppModel::Field::photos}, this, [this] {
+        watchSources();
+        rebuild();
+    });
+    watchSources();
     observe(&model_, {AppModel::Field::music, AppModel::Field::musicSettings}, this, [this] { refreshCards(); });
     rebuild();
     shown_ = true;
 }
 
 TimelineStrip::~TimelineStrip() = default;
+
+void TimelineStrip::watchSources() {
+    // A source's own picture settings show as a card's adjusted badge.
+    for (const auto& watch : sourceWatches_) disconnect(watch);
+    sourceWatches_.clear();
+    for (const auto& ride : model_.rides())
+        sourceWatches_.push_back(observe(ride.get(), {RideItem::Field::adjust}, this, [this] { refreshCards(); }));
+    for (const auto& photo : model_.photos())
+        sourceWatches_.push_back(observe(photo.get(), {PhotoItem::Field::adjust}, this, [this] { refreshCards(); }));
+}
 
 void TimelineStrip::setTiming(MontageTiming timing) {
     timing_ = std::move(timing);

@@ -56,6 +56,7 @@ Q_SIGNALS:
 private:
     void rebuild();
     void refreshCards();
+    void watchSources();
 
     AppModel& model_;
     ClipCardThumb::Loader loader_;
@@ -71,6 +72,7 @@ private:
     QWidget* addTile_ = nullptr;
     bool shown_ = false;  // the strip follows the playhead only after its first layout
     std::optional<std::size_t> playing_;
+    std::vector<QMetaObject::Connection> sourceWatches_;
 };
 
 }  // namespace quarrow::app

@@ -119,6 +119,21 @@ TEST(TimelineStripView, AClickOnACardAsksToSelectItAndOnlyThePlayingCardShowsPro
     EXPECT_DOUBLE_EQ(*s.card('C')->progress(), 0.5);
 }
 
+TEST(TimelineStripView, TheAdjustedBadgeFollowsTheSourcesOwnPictureSettings) {
+    Strip s;
+    const auto adjusted = [&s] {
+        const auto& badges = s.card('A')->content().badges;
+        return std::ranges::any_of(badges, [](const auto& b) { return b.kind == clipcard::Badge::Kind::adjusted; });
+    };
+    ASSERT_FALSE(adjusted());
+    ImageAdjustments brighter;
+    brighter.exposure = 0.5;
+    s.model.rides().front()->setAdjust(brighter);
+    EXPECT_TRUE(adjusted());
+    s.model.rides().front()->setAdjust(ImageAdjustments());
+    EXPECT_FALSE(adjusted());
+}
+
 TEST(TimelineStripView, FollowsThePlayingClipOnlyWhenItChanges) {
     Strip s;
     // Five 50-second clips on 200-point cards in a strip with room for about two.
