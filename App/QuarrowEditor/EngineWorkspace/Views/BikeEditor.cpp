@@ -104,7 +104,14 @@ QWidget* BikeEditor::makeStockSection() {
         }
         edited();
     });
-    stock_->addRow(reset_);
+    // The button keeps its own width, at the leading edge.
+    auto* resetRow = new QWidget(stock_);
+    auto* resetLayout = new QHBoxLayout(resetRow);
+    resetLayout->setContentsMargins(0, 0, 0, 0);
+    reset_->setParent(resetRow);
+    resetLayout->addWidget(reset_);
+    resetLayout->addStretch(1);
+    stock_->addRow(resetRow);
     stock_->footer();
     return stock_;
 }
@@ -307,7 +314,7 @@ void BikeEditor::refresh() {
     stock_->setVisible(stock != nullptr);
     if (stock) {
         stockTitle_->setText(text(stock->title()));
-        reset_->setVisible(!stock->changes(bike).empty());
+        reset_->parentWidget()->setVisible(!stock->changes(bike).empty());
         stock_->footer()->setText(text(bikes::stockFooter(bike, *stock)));
     }
     for (const auto& [part, note] : notes_) {

@@ -96,6 +96,8 @@ void BikesSection::edit(std::size_t index) {
         },
         window());
     editing_->setAttribute(Qt::WA_DeleteOnClose);
+    // Closed is done with, though it is deleted later: another sheet may open at once.
+    connect(editing_, &QDialog::finished, this, [this] { editing_ = nullptr; });
     editing_->open();
 }
 
@@ -112,6 +114,7 @@ void BikesSection::addBike() {
         model_.overlay().units, [this](EngineProfile added) { model_.settings().saveBike(added); },
         LaunchArguments::fromApplication(), window());
     adding_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(adding_, &QDialog::finished, this, [this] { adding_ = nullptr; });
     adding_->open();
 }
 

@@ -206,6 +206,8 @@ void EngineSheet::editBike(const EngineProfile& bike) {
         },
         this);
     editing_->setAttribute(Qt::WA_DeleteOnClose);
+    // Closed is done with, though it is deleted later: another sheet may open at once.
+    connect(editing_, &QDialog::finished, this, [this] { editing_ = nullptr; });
     editing_->open();
 }
 
@@ -219,6 +221,7 @@ void EngineSheet::addBike() {
         },
         LaunchArguments::fromApplication(), this);
     adding_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(adding_, &QDialog::finished, this, [this] { adding_ = nullptr; });
     adding_->open();
 }
 
