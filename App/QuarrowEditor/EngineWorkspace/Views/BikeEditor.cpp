@@ -314,7 +314,7 @@ void BikeEditor::refresh() {
     stock_->setVisible(stock != nullptr);
     if (stock) {
         stockTitle_->setText(text(stock->title()));
-        reset_->parentWidget()->setVisible(!stock->changes(bike).empty());
+        stock_->setRowVisible(reset_->parentWidget(), !stock->changes(bike).empty());
         stock_->footer()->setText(text(bikes::stockFooter(bike, *stock)));
     }
     for (const auto& [part, note] : notes_) {
