@@ -412,7 +412,7 @@ void LaunchChain::alignData(Run& run, Next next) {
 
 void LaunchChain::openEngineSheet(Run& run, Next next) {
     if (run.arguments.present("--engine-sheet")) {
-        // Wired when the engine queue lands: askToAnalyzeEngine({ride}), which sets this same request.
+        // Wired when the engine queue lands: askToAnalyzeEngine(model_, {ride}), which sets this same request.
         if (const auto ride = model_.selectedRide()) model_.setEngineSheet(EngineSheetRequest{.rides = {ride->id()}});
     }
     next();

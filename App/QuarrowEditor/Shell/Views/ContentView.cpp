@@ -274,10 +274,10 @@ void ContentView::presentRequests() {
         },
         [](AppModel& model, const std::optional<base::Uuid>&) { model.setEngineSheet(std::nullopt); },
         [this](const base::Uuid&) -> QDialog* {
-            // Wired when the engine queue lands: its bikeChoices(model), which also offers the project's bike.
+            // Wired when the engine queue lands: bikeChoices(model_), which also offers the project's bike.
             EngineSheet::Choices choices = [this] { return model_.settings().bikes(); };
             EngineSheet::Start start = [](const std::vector<base::Uuid>& rides, const EngineProfile& bike) {
-                // Wired when the engine queue lands: analyzeEngine(model, rides, bike).
+                // Wired when the engine queue lands: EngineQueue::of(model_).analyzeEngine(rides, bike).
                 static_cast<void>(rides);
                 static_cast<void>(bike);
             };

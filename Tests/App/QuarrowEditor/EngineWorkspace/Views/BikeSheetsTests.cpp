@@ -62,6 +62,13 @@ TEST(BikeEditorSheet, ReturnSavesTheTrimmedBikeOnceANameIsTypedAndEscapeHandsBac
     sheet.editor()->idleField()->selectAll();
     QTest::keyClicks(sheet.editor()->idleField(), "200");
     EXPECT_TRUE(sheet.confirmButton()->isEnabled());
+    // Numbers that are not finite are not taken: the top stays as it was.
+    for (const char* typed : {"inf", "nan", "-inf"}) {
+        SCOPED_TRACE(typed);
+        sheet.editor()->maxField()->selectAll();
+        QTest::keyClicks(sheet.editor()->maxField(), typed);
+        EXPECT_EQ(sheet.editor()->bike().maxRPM, 9000);
+    }
     QTest::keyClick(sheet.editor()->nameField(), Qt::Key_Return);
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0].name, "Husky 300");
