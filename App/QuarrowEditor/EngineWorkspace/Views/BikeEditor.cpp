@@ -353,7 +353,10 @@ void BikeEditor::refreshLearned() {
     }
     auto* rows = static_cast<QVBoxLayout*>(learnedRows_->layout());
     while (QLayoutItem* item = rows->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
+        if (QWidget* row = item->widget()) {
+            row->hide();  // gone at once, though deleted later
+            row->deleteLater();
+        }
         delete item;
     }
     const auto gears = bike.learnedGears();

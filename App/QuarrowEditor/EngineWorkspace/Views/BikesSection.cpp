@@ -48,7 +48,10 @@ BikesSection::BikesSection(AppModel& model, QWidget* parent)
 
 void BikesSection::refresh() {
     while (QLayoutItem* item = rows_->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
+        if (QWidget* row = item->widget()) {
+            row->hide();  // gone at once, though deleted later
+            row->deleteLater();
+        }
         delete item;
     }
     const auto& bikes = model_.settings().bikes();
