@@ -144,7 +144,8 @@ void LaunchChain::runStep(std::shared_ptr<Run> run, std::size_t index) {
         byNumber[28] = &LaunchChain::selectText;
         // TODO(Diagnostic dumps): steps 29 to 31, the 6 s sleep of "--dump-rides" included.
         byNumber[32] = &LaunchChain::alignData;
-        // TODO(Engine and bikes workspace): steps 33 ("--analyze-engine") and 34 ("--engine-sheet").
+        // TODO(Engine and bikes workspace): step 33 ("--analyze-engine").
+        byNumber[34] = &LaunchChain::openEngineSheet;
         byNumber[35] = &LaunchChain::openSettings;
         byNumber[36] = &LaunchChain::chooseWorkspace;
         byNumber[37] = &LaunchChain::saveAs;
@@ -407,6 +408,14 @@ void LaunchChain::alignData(Run& run, Next next) {
         if (self) self->model_.setAlignRideID(self->model_.selectedRideID());
         next();
     });
+}
+
+void LaunchChain::openEngineSheet(Run& run, Next next) {
+    if (run.arguments.present("--engine-sheet")) {
+        // Wired when the engine queue lands: askToAnalyzeEngine(model_, {ride}), which sets this same request.
+        if (const auto ride = model_.selectedRide()) model_.setEngineSheet(EngineSheetRequest{.rides = {ride->id()}});
+    }
+    next();
 }
 
 void LaunchChain::openSettings(Run& run, Next next) {

@@ -2,9 +2,11 @@
 
 #include "ApplicationModel/ActivityLinks.h"
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/AppSettings.h"
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/UndoTracker.h"
+#include "EngineWorkspace/Views/EngineSheet.h"
 #include "Inspectors/Views/PhotoEditorView.h"
 #include "ProjectFiles/TimelineTexts.h"
 #include "ProjectFiles/Views/TimelinePrompts.h"
@@ -20,6 +22,7 @@
 #include "Shell/Views/SettingsWindow.h"
 #include "Shell/Views/ToastOverlay.h"
 #include "Shell/Views/UndoInput.h"
+#include "Support/LaunchArguments.h"
 #include "Support/Views/Alert.h"
 #include "Support/Views/Colors.h"
 #include "Support/Views/QtDesktop.h"
@@ -262,7 +265,26 @@ void ContentView::presentRequests() {
     timelinePrompts_ = new TimelinePrompts(model_, this);
     // TODO(step 9, activities workspace): AlignSheet for alignRideID (an empty sheet when no ride has the id)
     // and ActivityTimeSheet for adjustTimeActivityID.
-    // TODO(step 10, engine and bikes workspace): the Analyze Engine Sound sheet for engineSheet.
+    // The Analyze Engine Sound sheet, keyed by the request's id: asking again shows a fresh sheet.
+    presenters_.push_back(presentSheet(
+        &model_, AppModel::Field::engineSheet,
+        [](const AppModel& model) -> std::optional<base::Uuid> {
+            if (!model.engineSheet()) return std::nullopt;
+            return model.engineSheet()->id;
+        },
+        [](AppModel& model, const std::optional<base::Uuid>&) { model.setEngineSheet(std::nullopt); },
+        [this](const base::Uuid&) -> QDialog* {
+            // Wired when the engine queue lands: bikeChoices(model_), which also offers the project's bike.
+            EngineSheet::Choices choices = [this] { return model_.settings().bikes(); };
+            EngineSheet::Start start = [](const std::vector<base::Uuid>& rides, const EngineProfile& bike) {
+                // Wired when the engine queue lands: EngineQueue::of(model_).analyzeEngine(rides, bike).
+                static_cast<void>(rides);
+                static_cast<void>(bike);
+            };
+            return new EngineSheet(model_, *model_.engineSheet(), std::move(choices), std::move(start),
+                                   LaunchArguments::fromApplication(), this);
+        },
+        this));
 
     // Every error of the program ends in this one alert, titled by the operation that failed.
     errorPresenter_ = presentSheet(

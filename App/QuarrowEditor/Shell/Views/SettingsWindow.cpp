@@ -2,6 +2,7 @@
 
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/AppSettings.h"
+#include "EngineWorkspace/Views/BikesSection.h"
 #include "Shell/SettingsRows.h"
 #include "Shell/Views/PathLines.h"
 #include "Support/Desktop.h"
@@ -136,7 +137,7 @@ SettingsWindow::SettingsWindow(AppModel& model, Desktop& desktop, QWidget* paren
     restoreRow->addWidget(restoreDefaults_);
     layout->addWidget(restore);
 
-    // TODO(step 10, engine and bikes workspace): the bikes section.
+    layout->addWidget(new BikesSection(model_, this));
 
     using S = AppSettings::Field;
     observe(&model_.settings(), {S::projectsFolder, S::exportsPerProject, S::exportsFolder, S::importCopy}, this,

@@ -405,6 +405,27 @@ TEST_F(AppSettingsTest, UnreadableLooksAndBikesStayInTheirPlacesWhenTheListIsRew
     EXPECT_EQ(store.stored()["bikes"], (Json{beta.toJson(), brokenBike, husky.toJson()}));
 }
 
+TEST_F(AppSettingsTest, SavingAndRemovingABikeKeepsAnUnreadableBikeAsStored) {
+    // A bike whose RPM is text: the others read, and every write keeps it where it was.
+    Json broken = bike("Broken").toJson();
+    broken["idleRPM"] = "fast";
+    auto husky = bike("Husky");
+    const EngineProfile beta = bike("Beta");
+    MemorySettingsStore store(Json{{"bikes", {husky.toJson(), broken, beta.toJson()}}});
+    AppSettings settings(store);
+    EXPECT_THAT(names(settings.bikes()), ElementsAre("Husky", "Beta"));
+
+    husky.name = "Husky 300";
+    settings.saveBike(husky);
+    const EngineProfile gasgas = bike("GasGas");
+    settings.saveBike(gasgas);
+    EXPECT_EQ(store.stored()["bikes"], (Json{husky.toJson(), broken, beta.toJson(), gasgas.toJson()}));
+    settings.removeBike(beta.id);
+    EXPECT_EQ(store.stored()["bikes"], (Json{husky.toJson(), broken, gasgas.toJson()}));
+    EXPECT_THAT(names(settings.bikes()), ElementsAre("Husky 300", "GasGas"));
+    EXPECT_THAT(names(AppSettings(store).bikes()), ElementsAre("Husky 300", "GasGas"));
+}
+
 TEST_F(AppSettingsTest, TwoProcessesSavingLooksToOneFileKeepBoth) {
     const ScratchDirectory folder;
     FileSettingsStore firstStore(folder / "settings.json");

@@ -263,5 +263,31 @@ TEST(LaunchChain, SaveAsExportsTheDocumentWithoutChangingTheProjectsFile) {
     EXPECT_TRUE(d.finished);
 }
 
+TEST(LaunchChain, EngineSheetAsksForTheSelectedRideOnlyWithTheExactFlag) {
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        bool select;
+        bool asked;
+    } rows[] = {
+        {"the flag and a selected ride", {"--engine-sheet"}, true, true},
+        {"no ride selected", {"--engine-sheet"}, false, false},
+        {"a joined value is not the flag", {"--engine-sheet=1"}, true, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Chain c;
+        const auto ride = c.addRide();
+        c.addRide();
+        if (row.select) c.model.setSelectedRideID(ride->id());
+        c.start(row.arguments);
+        EXPECT_TRUE(c.finished);
+        ASSERT_EQ(c.model.engineSheet().has_value(), row.asked);
+        if (row.asked) {
+            EXPECT_THAT(c.model.engineSheet()->rides, ElementsAre(ride->id()));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quarrow::app

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "QuarrowKit/Engine/BikeCatalog.h"
+#include "QuarrowKit/Engine/EngineProfile.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quarrow::app::bikes {
+
+/// The one line under a saved bike in the settings: engine, RPM range, gears, learned rides and how it
+/// stands against stock, the parts that apply joined with " · ".
+std::string details(const EngineProfile& bike);
+
+/// One make of the catalog list with the bikes of the search shown under it.
+struct CatalogSection {
+    std::string make;
+    std::vector<BikeCatalog::Bike> bikes;  // in the search's order
+};
+/// The search's results grouped by make; the makes come in catalog order, those without a result left out.
+std::vector<CatalogSection> catalogSections(std::string_view search, const std::vector<BikeCatalog::Bike>& catalog);
+/// The second line of a catalog row: type, engine, gears (or "gearing not listed") and other names.
+std::string catalogCaption(const BikeCatalog::Bike& bike);
+/// What the empty list says: no match for the search as typed, or an empty catalog.
+std::string noMatchText(std::string_view search, bool catalogEmpty);
+
+/// A new bike named after the catalog bike, with its stock engine and gearing; none for an unknown id.
+std::optional<EngineProfile> draftFromCatalog(std::string_view catalogID);
+/// A bike set up by hand: nameless, a two-stroke single idling at 1500 with a top of 10000 rpm.
+EngineProfile handMadeBike();
+
+}  // namespace quarrow::app::bikes

@@ -1,0 +1,128 @@
+#include "EngineWorkspace/Views/BikesSection.h"
+
+#include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/AppSettings.h"
+#include "EngineWorkspace/BikeListing.h"
+#include "EngineWorkspace/Views/AddBikeSheet.h"
+#include "EngineWorkspace/Views/BikeEditor.h"
+#include "EngineWorkspace/Views/BikeWidgets.h"
+#include "Support/LaunchArguments.h"
+#include "Support/Views/Colors.h"
+#include "Support/Views/Symbols.h"
+#include "Support/Views/Typography.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace quarrow::app {
+
+using bikeWidgets::text;
+
+BikesSection::BikesSection(AppModel& model, QWidget* parent)
+    : QGroupBox(QStringLiteral("Bikes"), parent), model_(model) {
+    setObjectName(QStringLiteral("BikesSection"));
+    auto* column = new QVBoxLayout(this);
+    column->setSpacing(10);
+    auto* list = new QWidget(this);
+    rows_ = new QVBoxLayout(list);
+    rows_->setContentsMargins(0, 0, 0, 0);
+    rows_->setSpacing(10);
+    column->addWidget(list);
+    auto* add = bikeWidgets::plainButton(QStringLiteral("Add Bike\u2026"), this);
+    add->setObjectName(QStringLiteral("AddBikeButton"));
+    connect(add, &QPushButton::clicked, this, &BikesSection::addBike);
+    auto* addRow = new QHBoxLayout;
+    addRow->addWidget(add);
+    addRow->addStretch(1);
+    column->addLayout(addRow);
+    column->addWidget(bikeWidgets::caption(
+        QStringLiteral("For reading engine RPM and the gear from a ride's sound: right-click a ride \u25B8 Analyze "
+                       "Engine Sound\u2026"),
+        this));
+    observe(&model_.settings(), {AppSettings::Field::bikes}, this, [this] { refresh(); });
+    refresh();
+}
+
+void BikesSection::refresh() {
+    while (QLayoutItem* item = rows_->takeAt(0)) {
+        if (QWidget* row = item->widget()) {
+            row->hide();  // gone at once, though deleted later
+            row->deleteLater();
+        }
+        delete item;
+    }
+    const auto& bikes = model_.settings().bikes();
+    for (std::size_t index = 0; index < bikes.size(); ++index) {
+        const auto& bike = bikes[index];
+        auto* row = new QWidget(rows_->parentWidget());
+        row->setObjectName(QStringLiteral("BikeRow"));
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(8);
+        auto* lines = new QVBoxLayout;
+        lines->setSpacing(2);
+        auto* name = new QLabel(text(bike.name), row);
+        name->setObjectName(QStringLiteral("BikeName"));
+        auto* details = bikeWidgets::caption(text(bikes::details(bike)), row);
+        details->setObjectName(QStringLiteral("BikeDetails"));
+        lines->addWidget(name);
+        lines->addWidget(details);
+        layout->addLayout(lines, 1);
+        auto* edit = bikeWidgets::plainButton(QStringLiteral("Edit\u2026"), row);
+        connect(edit, &QPushButton::clicked, this, [this, index] { this->edit(index); });
+        auto* trash = new QToolButton(row);
+        trash->setAutoRaise(true);
+        trash->setIcon(Symbols::tinted("trash", Colors::red()));
+        trash->setToolTip(QStringLiteral("Remove this bike (readings made with it keep their settings)"));
+        trash->setAccessibleName(QStringLiteral("Remove this bike"));
+        connect(trash, &QToolButton::clicked, this, [this, index] { remove(index); });
+        layout->addWidget(edit, 0, Qt::AlignVCenter);
+        layout->addWidget(trash, 0, Qt::AlignVCenter);
+        rows_->addWidget(row);
+    }
+    rows_->parentWidget()->setVisible(!bikes.empty());
+}
+
+void BikesSection::edit(std::size_t index) {
+    const auto& bikes = model_.settings().bikes();
+    if (index >= bikes.size() || editing_ || adding_) return;
+    editing_ = new BikeEditorSheet(
+        bikes[index], model_.overlay().units, false,
+        [this](EngineProfile saved) {
+            model_.settings().saveBike(saved);
+            if (const auto& project = model_.projectBike(); project && project->id == saved.id) {
+                model_.setProjectBike(std::move(saved));
+            }
+        },
+        window());
+    editing_->setAttribute(Qt::WA_DeleteOnClose);
+    // Closed is done with, though it is deleted later: another sheet may open at once.
+    connect(editing_, &QDialog::finished, this, [this] { editing_ = nullptr; });
+    editing_->open();
+}
+
+void BikesSection::remove(std::size_t index) {
+    const auto& bikes = model_.settings().bikes();
+    if (index >= bikes.size()) return;
+    // The project's bike and the bike inside earlier readings stay as they are.
+    model_.settings().removeBike(bikes[index].id);
+}
+
+void BikesSection::addBike() {
+    if (editing_ || adding_) return;
+    adding_ = new AddBikeSheet(
+        model_.overlay().units, [this](EngineProfile added) { model_.settings().saveBike(added); },
+        LaunchArguments::fromApplication(), window());
+    adding_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(adding_, &QDialog::finished, this, [this] { adding_ = nullptr; });
+    adding_->open();
+}
+
+BikeEditorSheet* BikesSection::editorSheet() const { return editing_; }
+
+AddBikeSheet* BikesSection::addSheet() const { return adding_; }
+
+}  // namespace quarrow::app

@@ -1,0 +1,300 @@
+#include "ApplicationModel/AppSettings.h"
+#include "ApplicationModel/EngineJob.h"
+#include "EngineWorkspace/Views/AddBikeSheet.h"
+#include "EngineWorkspace/Views/BikeEditor.h"
+#include "EngineWorkspace/Views/BikesSection.h"
+#include "EngineWorkspace/Views/EngineSheet.h"
+#include "Support/LaunchArguments.h"
+#include "Support/ModelSamples.h"
+#include "Support/Views/Colors.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace quarrow::app {
+namespace {
+
+using ::testing::ElementsAre;
+
+EngineProfile bike(const std::string& name, double idle = 1500, double top = 9000) {
+    EngineProfile profile;
+    profile.id = base::Uuid::random();
+    profile.name = name;
+    profile.idleRPM = idle;
+    profile.maxRPM = top;
+    return profile;
+}
+
+std::vector<std::string> names(const std::vector<EngineProfile>& bikes) {
+    std::vector<std::string> result;
+    for (const auto& profile : bikes) result.push_back(profile.name);
+    return result;
+}
+
+const LaunchArguments kNoArguments({"olvara"});
+
+TEST(BikeEditorSheet, ReturnSavesTheTrimmedBikeOnceANameIsTypedAndEscapeHandsBackNothing) {
+    std::vector<EngineProfile> saved;
+    BikeEditorSheet sheet(
+        bike(""), UnitSystem::metric, true, [&](EngineProfile b) { saved.push_back(std::move(b)); }, nullptr);
+    sheet.show();
+    EXPECT_EQ(sheet.confirmButton()->text(), "Add Bike");
+    EXPECT_FALSE(sheet.confirmButton()->isEnabled());
+    QTest::keyClick(&sheet, Qt::Key_Return);
+    EXPECT_TRUE(saved.empty());
+
+    sheet.editor()->nameField()->setFocus();
+    QTest::keyClicks(sheet.editor()->nameField(), "  Husky 300 ");
+    EXPECT_TRUE(sheet.confirmButton()->isEnabled());
+    // An idle of 199 holds Save back whatever the name.
+    sheet.editor()->idleField()->selectAll();
+    QTest::keyClicks(sheet.editor()->idleField(), "199");
+    EXPECT_FALSE(sheet.confirmButton()->isEnabled());
+    sheet.editor()->idleField()->selectAll();
+    QTest::keyClicks(sheet.editor()->idleField(), "200");
+    EXPECT_TRUE(sheet.confirmButton()->isEnabled());
+    // Numbers that are not finite are not taken: the top stays as it was.
+    for (const char* typed : {"inf", "nan", "-inf"}) {
+        SCOPED_TRACE(typed);
+        sheet.editor()->maxField()->selectAll();
+        QTest::keyClicks(sheet.editor()->maxField(), typed);
+        EXPECT_EQ(sheet.editor()->bike().maxRPM, 9000);
+    }
+    QTest::keyClick(sheet.editor()->nameField(), Qt::Key_Return);
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].name, "Husky 300");
+    EXPECT_EQ(saved[0].idleRPM, 200);
+
+    std::vector<EngineProfile> cancelled;
+    BikeEditorSheet other(
+        bike("Beta"), UnitSystem::metric, false, [&](EngineProfile b) { cancelled.push_back(std::move(b)); }, nullptr);
+    other.show();
+    EXPECT_EQ(other.confirmButton()->text(), "Save");
+    QTest::keyClicks(other.editor()->nameField(), " 2");
+    QTest::keyClick(&other, Qt::Key_Escape);
+    EXPECT_TRUE(cancelled.empty());
+    EXPECT_FALSE(other.isVisible());
+}
+
+TEST(BikeEditor, TypedGearingReachesTheBikeAndAFieldThatDoesNotReadTurnsThePreviewOrange) {
+    BikeEditor editor(bike("Husky"), UnitSystem::imperial);
+    editor.show();
+    EXPECT_FALSE(editor.gearsField()->isVisible());
+    QTest::mouseClick(editor.knowsGearingSwitch(), Qt::LeftButton, {},
+                      QPoint(4, editor.knowsGearingSwitch()->height() / 2));
+    ASSERT_TRUE(editor.knowsGearingSwitch()->isChecked());
+    EXPECT_TRUE(editor.gearsField()->isVisible());
+    QTest::keyClicks(editor.gearsField(), "13:33, 16:30, 18:26, 22:26, 23:23, 26:22");
+    QTest::keyClicks(editor.primaryField(), "26:72");
+    QTest::keyClicks(editor.finalField(), "13:45");
+    QTest::keyClicks(editor.tireField(), "140/80-18");
+    ASSERT_TRUE(editor.bike().gearing);
+    EXPECT_EQ(editor.preview()->text().toStdString(),
+              "RPM per mph: 1st 305 \u00B7 2nd 225 \u00B7 3rd 174 \u00B7 4th 142 \u00B7 5th 120 \u00B7 6th 102");
+    editor.tireField()->selectAll();
+    QTest::keyClicks(editor.tireField(), "4");  // four metres around is no tire
+    EXPECT_FALSE(editor.bike().gearing);
+    EXPECT_TRUE(editor.preview()->text().startsWith("Fill in every field"));
+    EXPECT_EQ(editor.preview()->palette().color(QPalette::WindowText), Colors::orange());
+}
+
+TEST(AddBikeSheet, LaunchOptionsOpenTheEditorAndBackShowsTheListAsTheSearchLeftIt) {
+    std::vector<EngineProfile> added;
+    AddBikeSheet sheet(
+        UnitSystem::metric, [&](EngineProfile b) { added.push_back(std::move(b)); },
+        LaunchArguments({"olvara", "--bike-search=beta", "--add-bike=beta-300-rr-2024"}), nullptr);
+    sheet.show();
+    ASSERT_NE(sheet.editor(), nullptr);
+    EXPECT_EQ(sheet.editor()->bike().name, "Beta 300 RR");
+    sheet.back();
+    EXPECT_EQ(sheet.editor(), nullptr);
+    EXPECT_EQ(sheet.searchField()->text(), "beta");
+    const auto* rows = sheet.list()->model();
+    ASSERT_EQ(rows->rowCount(), 1);
+    EXPECT_EQ(rows->index(0, 0).data().toString(), "Beta");
+    EXPECT_FALSE(sheet.nextButton()->isEnabled());
+
+    // The selection outlives a search that hides its row; Next still takes it.
+    sheet.select("beta-430-rr-2024");
+    EXPECT_TRUE(sheet.nextButton()->isEnabled());
+    sheet.searchField()->setText("no such bike");
+    EXPECT_TRUE(sheet.emptyText()->isVisibleTo(&sheet));
+    EXPECT_EQ(sheet.emptyText()->text(), "No listed bike matches \u201Cno such bike\u201D.");
+    EXPECT_EQ(sheet.selection(), "beta-430-rr-2024");
+    QTest::keyClick(&sheet, Qt::Key_Return);
+    ASSERT_NE(sheet.editor(), nullptr);
+    EXPECT_EQ(sheet.editor()->bike().catalogID, "beta-430-rr-2024");
+    QTest::keyClicks(sheet.editor()->nameField(), " (mine) ");
+    QTest::keyClick(&sheet, Qt::Key_Return);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0].name, "Beta 430 RR (mine)");
+}
+
+TEST(AddBikeSheet, DoubleClickTakesARowAndByHandWaitsForAName) {
+    std::vector<EngineProfile> added;
+    AddBikeSheet sheet(
+        UnitSystem::metric, [&](EngineProfile b) { added.push_back(std::move(b)); }, kNoArguments, nullptr);
+    sheet.show();
+    EXPECT_FALSE(sheet.emptyText()->isVisibleTo(&sheet));
+    QTreeView* list = sheet.list();
+    const QModelIndex first = list->model()->index(0, 0, list->model()->index(0, 0));
+    ASSERT_TRUE(first.isValid());
+    const QRect row = list->visualRect(first);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
+    ASSERT_NE(sheet.editor(), nullptr);
+    EXPECT_TRUE(sheet.editor()->bike().catalogID);
+    sheet.back();
+    sheet.setUpByHand();
+    ASSERT_NE(sheet.editor(), nullptr);
+    EXPECT_FALSE(sheet.addButton()->isEnabled());
+    QTest::keyClick(&sheet, Qt::Key_Return);
+    EXPECT_TRUE(added.empty());
+    QTest::keyClicks(sheet.editor()->nameField(), "Old Husky");
+    EXPECT_TRUE(sheet.addButton()->isEnabled());
+    QTest::keyClick(&sheet, Qt::Key_Escape);
+    EXPECT_TRUE(added.empty());
+}
+
+struct Fixture : testing::ModelFixture {
+    std::vector<std::pair<std::vector<base::Uuid>, EngineProfile>> started;
+
+    std::unique_ptr<EngineSheet> sheet(EngineSheetRequest request, const LaunchArguments& arguments = kNoArguments) {
+        auto made = std::make_unique<EngineSheet>(
+            model, std::move(request), [this] { return model.settings().bikes(); },
+            [this](const std::vector<base::Uuid>& rides, const EngineProfile& chosen) {
+                started.emplace_back(rides, chosen);
+            },
+            arguments, nullptr);
+        made->show();
+        return made;
+    }
+};
+
+TEST(EngineSheet, WithoutBikesOffersAddBikeAndTheAddedBikeIsSavedAndChosen) {
+    Fixture f;
+    const auto ride = f.addRide(600);
+    EngineSheetRequest request;
+    request.rides = {ride->id()};
+    auto sheet = f.sheet(request);
+    EXPECT_FALSE(sheet->bikePicker()->isVisibleTo(sheet.get()));
+    EXPECT_FALSE(sheet->analyzeButton()->isEnabled());
+    EXPECT_THAT(sheet->estimateLabel()->text().toStdString(), ::testing::StartsWith("Takes about 4 seconds."));
+    sheet->addBike();
+    ASSERT_NE(sheet->addSheet(), nullptr);
+    sheet->addSheet()->setUpByHand();
+    QTest::keyClicks(sheet->addSheet()->editor()->nameField(), "Husky");
+    sheet->addSheet()->add();
+    EXPECT_THAT(names(f.model.settings().bikes()), ElementsAre("Husky"));
+    EXPECT_EQ(sheet->bikeID(), f.model.settings().bikes()[0].id);
+    EXPECT_TRUE(sheet->bikePicker()->isVisibleTo(sheet.get()));
+    EXPECT_TRUE(sheet->bikeGrid()->isVisibleTo(sheet.get()));
+    EXPECT_TRUE(sheet->analyzeButton()->isEnabled());
+}
+
+TEST(EngineSheet, AnalyzeHandsOnEveryRequestedRideAndEditingTheProjectsBikeUpdatesIt) {
+    Fixture f;
+    const auto a = bike("A");
+    const auto b = bike("B");
+    f.model.settings().saveBike(a);
+    f.model.settings().saveBike(b);
+    f.model.setProjectBike(b);
+    const auto ride = f.addRide(120);
+    EngineSheetRequest request;
+    const auto gone = base::Uuid::random();
+    request.rides = {gone, ride->id()};
+    auto sheet = f.sheet(request, LaunchArguments({"olvara", "--edit-bike=B"}));
+    EXPECT_EQ(sheet->bikeID(), b.id);
+    EXPECT_EQ(sheet->ridesLabel()->text().toStdString(), "ride \u00B7 2:00");
+
+    // The launch option opens the editor once the sheet is up.
+    EXPECT_EQ(sheet->editorSheet(), nullptr);
+    QCoreApplication::processEvents();
+    ASSERT_NE(sheet->editorSheet(), nullptr);
+    sheet->editorSheet()->editor()->idleField()->selectAll();
+    QTest::keyClicks(sheet->editorSheet()->editor()->idleField(), "1400");
+    sheet->editorSheet()->confirm();
+    ASSERT_TRUE(f.model.projectBike());
+    EXPECT_EQ(f.model.projectBike()->idleRPM, 1400);
+    EXPECT_EQ(f.model.settings().bikes()[1].idleRPM, 1400);
+
+    sheet->editBike(a);
+    sheet->editorSheet()->confirm();
+    EXPECT_EQ(f.model.projectBike()->idleRPM, 1400);  // another bike leaves the project's alone
+    EXPECT_EQ(sheet->bikeID(), a.id);
+
+    QTest::keyClick(sheet.get(), Qt::Key_Return);
+    ASSERT_EQ(f.started.size(), 1u);
+    EXPECT_THAT(f.started[0].first, ElementsAre(gone, ride->id()));
+    EXPECT_EQ(f.started[0].second.id, a.id);
+    EXPECT_FALSE(sheet->isVisible());
+}
+
+TEST(EngineSheet, ABikeNoLongerOfferedLeavesNothingChosen) {
+    Fixture f;
+    const auto kept = bike("Kept");
+    f.model.settings().saveBike(kept);
+    const auto ride = f.addRide(60);
+    EngineAnalysis reading;
+    reading.profile = bike("Sold");
+    ride->setEngine(std::make_shared<const EngineAnalysis>(reading));
+    EngineSheetRequest request;
+    request.rides = {ride->id()};
+    auto sheet = f.sheet(request);
+    EXPECT_EQ(sheet->bikeID(), reading.profile.id);
+    EXPECT_EQ(sheet->bikePicker()->currentIndex(), -1);
+    EXPECT_FALSE(sheet->bikeGrid()->isVisibleTo(sheet.get()));
+    EXPECT_FALSE(sheet->editButton()->isEnabled());
+    EXPECT_FALSE(sheet->analyzeButton()->isEnabled());
+    sheet->choose(kept.id);
+    EXPECT_TRUE(sheet->analyzeButton()->isEnabled());
+}
+
+TEST(BikesSection, SavesInPlaceRemovesAtOnceAndAddsLast) {
+    testing::ModelFixture f;
+    const auto a = bike("A");
+    const auto b = bike("B");
+    f.model.settings().saveBike(a);
+    f.model.settings().saveBike(b);
+    f.model.setProjectBike(a);
+    BikesSection section(f.model, nullptr);
+    section.show();
+    EXPECT_EQ(section.findChildren<QLabel*>(QStringLiteral("BikeName")).size(), 2);
+
+    section.edit(0);
+    ASSERT_NE(section.editorSheet(), nullptr);
+    QTest::keyClicks(section.editorSheet()->editor()->nameField(), " 300");
+    section.editorSheet()->confirm();
+    EXPECT_THAT(names(f.model.settings().bikes()), ElementsAre("A 300", "B"));
+    EXPECT_EQ(f.model.projectBike()->name, "A 300");
+
+    section.edit(1);
+    QTest::keyClicks(section.editorSheet()->editor()->nameField(), "eta");
+    QTest::keyClick(section.editorSheet(), Qt::Key_Escape);
+    EXPECT_THAT(names(f.model.settings().bikes()), ElementsAre("A 300", "B"));
+
+    section.addBike();
+    ASSERT_NE(section.addSheet(), nullptr);
+    section.addSheet()->select("beta-300-rr-2024");
+    section.addSheet()->takeSelected();
+    section.addSheet()->add();
+    EXPECT_THAT(names(f.model.settings().bikes()), ElementsAre("A 300", "B", "Beta 300 RR"));
+
+    section.remove(0);
+    EXPECT_THAT(names(f.model.settings().bikes()), ElementsAre("B", "Beta 300 RR"));
+    EXPECT_EQ(f.model.projectBike()->name, "A 300");  // the project keeps its bike
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(section.findChildren<QLabel*>(QStringLiteral("BikeName")).size(), 2);
+}
+
+}  // namespace
+}  // namespace quarrow::app
