@@ -69,7 +69,7 @@ std::vector<double> resampledReference(const std::vector<double>& reference, dou
 struct DetailScale {
     double lo = 0;
     double hi = 1;
-    bool flip = false;  // turns: the camera turns the other way round
+    bool flip = false;     // turns: the camera turns the other way round
     bool stretch = false;  // shake: the camera's vibration stretched over the activity's range
     double cameraLow = 0;
     double cameraHigh = 1;

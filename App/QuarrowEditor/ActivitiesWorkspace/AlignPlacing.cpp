@@ -39,8 +39,8 @@ AlignSignals signalsOf(const AlignerCalls& calls, std::shared_ptr<const Activity
 }  // namespace
 
 AlignSignals computeSignals(const AlignerCalls& calls, const AlignInputs& inputs) {
-    auto signal = std::make_shared<const ActivityAligner::CameraSignal>(
-        calls.signal(*inputs.ride, inputs.clockCorrection));
+    auto signal =
+        std::make_shared<const ActivityAligner::CameraSignal>(calls.signal(*inputs.ride, inputs.clockCorrection));
     return signalsOf(calls, std::move(signal), *inputs.activity);
 }
 
@@ -48,8 +48,8 @@ AlignOutcome computeOutcome(const AlignerCalls& calls, const AlignInputs& inputs
                             std::stop_token stop) {
     AlignOutcome outcome;
     // One signal serves the placing and the curves the sheet shows after it.
-    auto signal = std::make_shared<const ActivityAligner::CameraSignal>(
-        calls.signal(*inputs.ride, inputs.clockCorrection));
+    auto signal =
+        std::make_shared<const ActivityAligner::CameraSignal>(calls.signal(*inputs.ride, inputs.clockCorrection));
     base::throwIfStopped(stop);
     if (mode) {
         PlaceResult placed;

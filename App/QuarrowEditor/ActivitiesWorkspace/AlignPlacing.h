@@ -64,10 +64,12 @@ struct AlignOutcome {
 /// How a placing is asked for: the clocks first with the search as the fallback, or the search alone.
 enum class PlaceMode { automatic, search };
 
-inline constexpr std::string_view kNoteCheck = "No clear match: it could be elsewhere. Check it, or drag it into place.";
+inline constexpr std::string_view kNoteCheck =
+    "No clear match: it could be elsewhere. Check it, or drag it into place.";
 inline constexpr std::string_view kNoteOutsideActivity =
     "The clip's time isn't inside this activity and nothing matched. Drag it into place on the overview.";
-inline constexpr std::string_view kNoteNotFound = "Couldn't find the clip by matching. Drag it into place on the overview.";
+inline constexpr std::string_view kNoteNotFound =
+    "Couldn't find the clip by matching. Drag it into place on the overview.";
 
 /// The signals of the clip against the activity. Off the GUI thread.
 AlignSignals computeSignals(const AlignerCalls& calls, const AlignInputs& inputs);

@@ -135,11 +135,9 @@ void AlignSheetController::done(const std::function<void()>& close) {
     auto ride = ride_;
     const bool useGPS = arguments->useActivityGPS;
     close();
-    ActivityLinks::of(*model).commitAlignment(ride, arguments->activityID, arguments->alignment,
-                                              arguments->correctCamera, arguments->correctActivity,
-                                              std::move(alsoShift), [model, ride, useGPS] {
-                                                  ActivityLinks::of(*model).useActivityGPS(ride, useGPS);
-                                              });
+    ActivityLinks::of(*model).commitAlignment(
+        ride, arguments->activityID, arguments->alignment, arguments->correctCamera, arguments->correctActivity,
+        std::move(alsoShift), [model, ride, useGPS] { ActivityLinks::of(*model).useActivityGPS(ride, useGPS); });
 }
 
 void AlignSheetController::unlink(const std::function<void()>& close) {

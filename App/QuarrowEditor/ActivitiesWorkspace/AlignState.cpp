@@ -106,14 +106,16 @@ std::string activityLegend(const std::optional<MatchKind>& kind, const std::opti
 std::optional<Explanation> explanation(const AlignState& state) {
     if (state.note) return Explanation{*state.note, true};
     if (state.signal && !state.kind) {
-        return Explanation{"Nothing to match: the clip has no GPS speed or gyro data, or the activity has no speed or "
-                           "GPS track. Place it by hand.",
-                           false};
+        return Explanation{
+            "Nothing to match: the clip has no GPS speed or gyro data, or the activity has no speed or "
+            "GPS track. Place it by hand.",
+            false};
     }
     if (state.kind == MatchKind::turns) {
-        return Explanation{"No GPS fix in the clip, so it's matched on turns: the camera's gyro against the bends in "
-                           "the activity's GPS track.",
-                           false};
+        return Explanation{
+            "No GPS fix in the clip, so it's matched on turns: the camera's gyro against the bends in "
+            "the activity's GPS track.",
+            false};
     }
     return std::nullopt;
 }
@@ -208,7 +210,7 @@ SliderTenths slider(const AlignState& state) {
     return {tenths(state.anchor - 60), tenths(state.anchor + 60), tenths(state.offset)};
 }
 
-void sliderMoved(AlignState& state, int tenths) { set(state, roundedToTenth(tenths / 10.0)); }
+void sliderMoved(AlignState& state, double seconds) { set(state, roundedToTenth(seconds)); }
 
 std::string stepLabel(double step) {
     if (std::abs(step) >= 60) return step > 0 ? "+1 m" : std::string(kMinus) + "1 m";

@@ -144,7 +144,8 @@ struct SliderTenths {
     int value = 0;
 };
 SliderTenths slider(const AlignState& state);
-void sliderMoved(AlignState& state, int tenths);
+/// The slider moved to `seconds`: the offset to the nearest tenth.
+void sliderMoved(AlignState& state, double seconds);
 
 /// The step buttons, left and right of the slider.
 inline constexpr std::array<double, 4> kStepsBefore = {-60, -10, -1, -0.1};
