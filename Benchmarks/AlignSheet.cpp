@@ -36,6 +36,11 @@ double elapsedMs(std::chrono::steady_clock::time_point start) {
 template <class Chart, class Place>
 double paintP95(Chart& chart, QSize size, const std::vector<double>& offsets, Place place) {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    {
+        // Once before the clock runs: the first paint loads the grid labels' font.
+        QPainter painter(&image);
+        chart.paintOn(painter, QSizeF(size));
+    }
     std::vector<double> times;
     for (const double offset : offsets) {
         place(offset);

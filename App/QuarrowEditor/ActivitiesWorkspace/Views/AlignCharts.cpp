@@ -63,14 +63,19 @@ void OverviewChart::paintOn(QPainter& painter, const QSizeF& size) const {
     fillBackground(painter, size, palette());
     if (!activity_) return;
     const double w = size.width(), h = size.height();
-    const auto profile = overviewProfile(overviewSamples(*activity_, w), w, h);
-    if (!profile.empty()) {
-        QPainterPath shape;
-        shape.moveTo(profile.front().x, profile.front().y);
-        for (std::size_t i = 1; i < profile.size(); ++i) shape.lineTo(profile[i].x, profile[i].y);
-        shape.closeSubpath();
-        painter.fillPath(shape, faded(Colors::primary(palette()), 0.18));
+    // The profile depends on the activity and the size alone: a drag, which moves only the clips, reuses it.
+    if (profileActivity_ != activity_ || profileSize_ != size) {
+        profileActivity_ = activity_;
+        profileSize_ = size;
+        profile_ = QPainterPath();
+        const auto profile = overviewProfile(overviewSamples(*activity_, w), w, h);
+        if (!profile.empty()) {
+            profile_.moveTo(profile.front().x, profile.front().y);
+            for (std::size_t i = 1; i < profile.size(); ++i) profile_.lineTo(profile[i].x, profile[i].y);
+            profile_.closeSubpath();
+        }
     }
+    if (!profile_.isEmpty()) painter.fillPath(profile_, faded(Colors::primary(palette()), 0.18));
     painter.save();
     painter.setClipRect(QRectF(QPointF(0, 0), size));
     for (const auto& block : overviewBlocks(clips_, overviewSpan(*activity_), w, h)) {

@@ -2,6 +2,7 @@
 
 #include "ActivitiesWorkspace/AlignCharts.h"
 
+#include <QPainterPath>
 #include <QWidget>
 
 #include <memory>
@@ -39,6 +40,9 @@ private:
     std::shared_ptr<const Activity> activity_;
     std::vector<ChartClip> clips_;
     std::optional<double> pressX_;
+    mutable std::shared_ptr<const Activity> profileActivity_;  // the one `profile_` was drawn from
+    mutable QSizeF profileSize_;
+    mutable QPainterPath profile_;
 };
 
 /// The camera's signal (blue) against the activity's (green) over the clip at the current offset, on a time

@@ -270,10 +270,10 @@ void AlignSheet::build() {
     body->addWidget(clockFix_);
 
     // Footer: the place buttons, the also-move toggle, and the close buttons.
-    auto* footer = row(10);
-    autoAlign_ = new QPushButton(Symbols::icon("wand.and.stars"), QStringLiteral("Auto-Align"), this);
+    footer_ = new QWidget(this);
+    autoAlign_ = new QPushButton(Symbols::icon("wand.and.stars"), QStringLiteral("Auto-Align"), footer_);
     autoAlign_->setToolTip(QStringLiteral("Use the clocks, then match the camera's data to the activity's"));
-    search_ = new QPushButton(Symbols::icon("magnifyingglass"), QStringLiteral("Search Whole Activity"), this);
+    search_ = new QPushButton(Symbols::icon("magnifyingglass"), QStringLiteral("Search Whole Activity"), footer_);
     search_->setToolTip(
         QStringLiteral("Ignore both clocks and find the clip anywhere in the activity by its speed "
                        "or turns (for a camera or device with the wrong date)"));
@@ -283,16 +283,16 @@ void AlignSheet::build() {
     connect(search_, &QPushButton::clicked, this, [this] {
         if (controller_) controller_->place(PlaceMode::search);
     });
-    spinner_ = new QProgressBar(this);
+    spinner_ = new QProgressBar(footer_);
     spinner_->setRange(0, 0);
     spinner_->setTextVisible(false);
     spinner_->setFixedSize(40, 8);
-    alsoMove_ = new QCheckBox(this);
+    alsoMove_ = new QCheckBox(footer_);
     alsoMove_->setToolTip(text(kAlsoMoveTooltip));
     connect(alsoMove_, &QCheckBox::toggled, this, [this](bool on) {
         if (controller_) controller_->edit([on](AlignState& s) { s.shiftOthers = on; });
     });
-    unlink_ = new QPushButton(QStringLiteral("Unlink"), this);
+    unlink_ = new QPushButton(QStringLiteral("Unlink"), footer_);
     tint(unlink_, Colors::red());
     QPalette unlinkText = unlink_->palette();
     unlinkText.setColor(QPalette::ButtonText, Colors::red());
@@ -300,9 +300,9 @@ void AlignSheet::build() {
     connect(unlink_, &QPushButton::clicked, this, [this] {
         if (controller_) controller_->unlink([this] { accept(); });
     });
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    done_ = new QPushButton(QStringLiteral("Done"), this);
+    cancel_ = new QPushButton(QStringLiteral("Cancel"), footer_);
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    done_ = new QPushButton(QStringLiteral("Done"), footer_);
     done_->setDefault(true);
     connect(done_, &QPushButton::clicked, this, [this] {
         if (controller_) {
@@ -311,16 +311,54 @@ void AlignSheet::build() {
             accept();
         }
     });
-    for (auto* button : {autoAlign_, search_, unlink_, cancel}) button->setAutoDefault(false);
-    footer->addWidget(autoAlign_);
-    footer->addWidget(search_);
-    footer->addWidget(spinner_, 0, Qt::AlignVCenter);
-    footer->addWidget(alsoMove_);
-    footer->addStretch(1);
-    footer->addWidget(unlink_);
-    footer->addWidget(cancel);
-    footer->addWidget(done_);
-    layout->addLayout(footer);
+    for (auto* button : {autoAlign_, search_, unlink_, cancel_}) button->setAutoDefault(false);
+    layout->addWidget(footer_);
+    arrangeFooter();
+}
+
+void AlignSheet::arrangeFooter() {
+    // One row when everything shown fits the sheet's width; else the place buttons, the toggle and the close
+    // buttons on rows of their own.
+    const QWidget* parts[] = {autoAlign_, search_, spinner_, alsoMove_, unlink_, cancel_, done_};
+    int wanted = 0, shown = 0;
+    for (const QWidget* part : parts) {
+        if (part->isHidden()) continue;
+        wanted += part->sizeHint().width();
+        ++shown;
+    }
+    wanted += 10 * std::max(shown - 1, 0);
+    const bool oneRow = wanted <= width() - 40;
+    if (footer_->layout() && oneRow == footerInOneRow_) return;
+    footerInOneRow_ = oneRow;
+    delete footer_->layout();
+    if (oneRow) {
+        auto* line = row(10);
+        line->addWidget(autoAlign_);
+        line->addWidget(search_);
+        line->addWidget(spinner_, 0, Qt::AlignVCenter);
+        line->addWidget(alsoMove_);
+        line->addStretch(1);
+        line->addWidget(unlink_);
+        line->addWidget(cancel_);
+        line->addWidget(done_);
+        footer_->setLayout(line);
+        return;
+    }
+    auto* rows = column(12);
+    auto* place = row(16);
+    place->addWidget(autoAlign_);
+    place->addWidget(search_);
+    place->addWidget(spinner_, 0, Qt::AlignVCenter);
+    place->addStretch(1);
+    rows->addLayout(place);
+    rows->addWidget(alsoMove_);
+    auto* close = row(16);
+    close->addStretch(1);
+    close->addWidget(unlink_);
+    close->addWidget(cancel_);
+    close->addWidget(done_);
+    rows->addLayout(close);
+    footer_->setLayout(rows);
 }
 
 void AlignSheet::refreshSeries() {
@@ -435,6 +473,7 @@ void AlignSheet::refresh() {
     }
     unlink_->setVisible(ride_->link().has_value());
     done_->setEnabled(s.activityID.has_value());
+    arrangeFooter();
     // Parts come and go with the state (the clock fix, the notes): the height follows, the width stays.
     if (const int height = sizeHint().height(); height != this->height()) resize(width(), height);
 }

@@ -43,6 +43,7 @@ private:
     void build();
     void refresh();
     void refreshSeries();
+    void arrangeFooter();
 
     AppModel& model_;
     std::shared_ptr<RideItem> ride_;
@@ -75,7 +76,10 @@ private:
     QPushButton* search_ = nullptr;
     QProgressBar* spinner_ = nullptr;
     QCheckBox* alsoMove_ = nullptr;
+    QWidget* footer_ = nullptr;
+    bool footerInOneRow_ = true;
     QPushButton* unlink_ = nullptr;
+    QPushButton* cancel_ = nullptr;
     QPushButton* done_ = nullptr;
 };
 

@@ -9,6 +9,7 @@
 #include "Support/WaitFor.h"
 
 #include <gtest/gtest.h>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPointer>
@@ -108,6 +109,33 @@ TEST(AlignSheet, OverviewDragCentresTheClipOnThePressAndMovesItInWholeSeconds) {
     send(chart, QEvent::MouseMove, {2160.0 * 700 / 3600 - 1.1, 20}, Qt::LeftButton);
     EXPECT_EQ(state.offset, 2139);
     send(chart, QEvent::MouseButtonRelease, {0, 0}, Qt::NoButton);
+}
+
+TEST(AlignSheet, FooterKeepsEveryButtonInsideTheSheet) {
+    SheetFixture f;
+    for (int i = 0; i < 3; ++i) {  // other clips of this camera set by hand: the also-move toggle shows
+        ActivityAlignment alignment;
+        alignment.offset = 100.0 * i;
+        f.addRide(30)->apply(DataLink{f.activity->id(), alignment}, f.activity->activity(), f.model.overlay().units);
+    }
+    AlignSheet sheet(f.model, f.ride);
+    sheet.show();
+    const auto buttons = sheet.findChildren<QAbstractButton*>();
+    const auto visible = [&](const QString& text) {
+        for (auto* button : buttons)
+            if (button->text() == text && button->isVisible()) return button;
+        return static_cast<QAbstractButton*>(nullptr);
+    };
+    for (const char* text :
+         {"Auto-Align", "Search Whole Activity", "Also move 3 other clips", "Unlink", "Cancel", "Done"}) {
+        SCOPED_TRACE(text);
+        auto* button = visible(QString::fromUtf8(text));
+        ASSERT_NE(button, nullptr);
+        const QRect place(button->mapTo(&sheet, QPoint(0, 0)), button->size());
+        EXPECT_GE(place.left(), 20);
+        EXPECT_LE(place.right(), sheet.width() - 20);
+        EXPECT_GE(button->width(), button->minimumSizeHint().width());
+    }
 }
 
 }  // namespace
