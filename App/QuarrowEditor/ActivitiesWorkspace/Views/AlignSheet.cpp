@@ -69,18 +69,16 @@ QHBoxLayout* row(int spacing) {
     return layout;
 }
 
-/// A capsule of the curve's colour before its title.
-QWidget* legendEntry(const QColor& color, QLabel* title, QWidget* parent) {
-    auto* entry = new QWidget(parent);
-    auto* layout = row(4);
-    entry->setLayout(layout);
-    auto* swatch = new QFrame(entry);
+/// A capsule of the curve's colour before its title, laid straight into the legend's row so that a new title
+/// resizes the row at once.
+void addLegendEntry(QHBoxLayout* legend, const QColor& color, QLabel* title, QWidget* parent) {
+    auto* entry = row(4);
+    auto* swatch = new QFrame(parent);
     swatch->setFixedSize(14, 3);
     swatch->setStyleSheet(QStringLiteral("background: %1; border-radius: 1px;").arg(color.name()));
-    layout->addWidget(swatch, 0, Qt::AlignVCenter);
-    title->setParent(entry);
-    layout->addWidget(title);
-    return entry;
+    entry->addWidget(swatch, 0, Qt::AlignVCenter);
+    entry->addWidget(title);
+    legend->addLayout(entry);
 }
 
 }  // namespace
@@ -182,8 +180,8 @@ void AlignSheet::build() {
     auto* legend = row(14);
     cameraLegend_ = caption(body_);
     activityLegend_ = caption(body_);
-    legend->addWidget(legendEntry(cameraCurveColor(), cameraLegend_, body_));
-    legend->addWidget(legendEntry(activityCurveColor(), activityLegend_, body_));
+    addLegendEntry(legend, cameraCurveColor(), cameraLegend_, body_);
+    addLegendEntry(legend, activityCurveColor(), activityLegend_, body_);
     legend->addStretch(1);
     auto* hint = new QLabel(QStringLiteral("Drag the green line to fine-tune"), body_);
     hint->setFont(styledFont(TextStyle::caption));
@@ -475,6 +473,8 @@ void AlignSheet::refresh() {
     done_->setEnabled(s.activityID.has_value());
     arrangeFooter();
     // Parts come and go with the state (the clock fix, the notes): the height follows, the width stays.
+    // Laid out now, so that a changed text is never drawn in the width of the one before.
+    layout()->activate();
     if (const int height = sizeHint().height(); height != this->height()) resize(width(), height);
 }
 
