@@ -53,10 +53,7 @@ std::vector<MenuEntry> rideMenu(AppModel& model, const std::shared_ptr<RideItem>
     engine.available = false;
     entries.push_back(std::move(engine));
     if (!model.activities().empty()) {
-        auto align = MenuEntry::command("Align Data…", [m, id = ride->id()] { m->setAlignRideID(id); });
-        // TODO(step 9, activities workspace): available once the Align Data sheet is shown.
-        align.available = false;
-        entries.push_back(std::move(align));
+        entries.push_back(MenuEntry::command("Align Data…", [m, id = ride->id()] { m->setAlignRideID(id); }));
     }
     entries.push_back(MenuEntry::command("Compare as A", [m, id = ride->id()] {
         m->setCompareAID(id);

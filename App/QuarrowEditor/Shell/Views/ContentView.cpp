@@ -1,5 +1,6 @@
 #include "Shell/Views/ContentView.h"
 
+#include "ActivitiesWorkspace/Views/AlignSheet.h"
 #include "ApplicationModel/ActivityLinks.h"
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/AppSettings.h"
@@ -263,8 +264,16 @@ void ContentView::presentRequests() {
         this));
     // TODO(step 12, publish workspace): NewPostSheet for newPostRequest.
     timelinePrompts_ = new TimelinePrompts(model_, this);
-    // TODO(step 9, activities workspace): AlignSheet for alignRideID (an empty sheet when no ride has the id)
-    // and ActivityTimeSheet for adjustTimeActivityID.
+    // The Align Data sheet for the clip alignRideID names; an empty sheet when no ride has the id.
+    presenters_.push_back(presentSheet(
+        &model_, AppModel::Field::alignRideID, &AppModel::alignRideID, &AppModel::setAlignRideID,
+        [this](const base::Uuid& id) -> QDialog* {
+            auto* sheet = new AlignSheet(model_, model_.item(id), this);
+            sheet->setObjectName(QStringLiteral("AlignSheet"));
+            return sheet;
+        },
+        this));
+    // TODO(step 9, activities workspace): ActivityTimeSheet for adjustTimeActivityID.
     // The Analyze Engine Sound sheet, keyed by the request's id: asking again shows a fresh sheet.
     presenters_.push_back(presentSheet(
         &model_, AppModel::Field::engineSheet,

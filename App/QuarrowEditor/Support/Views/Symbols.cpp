@@ -64,6 +64,7 @@ constexpr std::array kSymbols{
     Symbol{"info.circle", ""},
     Symbol{"location.fill", ""},
     Symbol{"location.slash", ""},
+    Symbol{"magnifyingglass", "edit-find"},
     Symbol{"minus.magnifyingglass", "zoom-out"},
     Symbol{"moon.fill", ""},
     Symbol{"move.3d", ""},
