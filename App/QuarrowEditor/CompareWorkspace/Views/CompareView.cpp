@@ -137,6 +137,7 @@ QWidget* CompareView::makeEmptyState() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("CompareEmptyState"));
     auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(40, 0, 40, 0);
     column->addStretch(1);
     auto* symbol = new QLabel(page);
     symbol->setPixmap(Symbols::icon("rectangle.split.2x1").pixmap(48, 48));
@@ -150,9 +151,9 @@ QWidget* CompareView::makeEmptyState() {
     auto* description = new QLabel(QString::fromUtf8(compare::kEmptyText), page);
     description->setAlignment(Qt::AlignCenter);
     description->setWordWrap(true);
-    description->setMaximumWidth(420);
     Colors::dimText(description);
-    column->addWidget(description, 0, Qt::AlignHCenter);
+    // Across the column's width (a wrapped label held at its hint's width is given too little height).
+    column->addWidget(description);
     column->addStretch(1);
     return page;
 }
