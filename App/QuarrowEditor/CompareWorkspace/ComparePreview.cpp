@@ -48,6 +48,8 @@ void ComparePreview::start() {
         {M::compareMode, M::compareLayout, M::compareAudio, M::nameA, M::nameB, M::overlay, M::presetID, M::look}, this,
         [this] { refreshBuildKey(); });
     app::observe(&model_, {M::compareAID, M::compareBID}, this, [this] { checkGPS(); });
+    // An undo of a crop, or another pair's framings, shows without a build.
+    app::observe(&model_, {M::framingsByPair}, this, [this] { applyFramings(); });
     checkGPS();
     refreshAlignKey();
     refreshBuildKey();
@@ -238,6 +240,20 @@ void ComparePreview::setFraming(int index, const Framing& framing) {
     model_.setCompareFramings(std::move(framings));
     if (lane.framing) lane.framing->setValue(framing);
     if (player_) throttle_.request(playerSerial_, player_);
+}
+
+void ComparePreview::applyFramings() {
+    if (!built_) return;
+    const auto framings = model_.compareFramings();
+    bool changed = false;
+    for (std::size_t i = 0; i < built_->lanes.size() && i < framings.size(); ++i) {
+        const LaneGeometry& lane = built_->lanes[i];
+        const Framing framing = framings[i][lane.rect.size()];
+        if (!lane.framing || lane.framing->value() == framing) continue;
+        lane.framing->setValue(framing);
+        changed = true;
+    }
+    if (changed && player_) throttle_.request(playerSerial_, player_);
 }
 
 std::optional<ExportSubject> ComparePreview::exportSubject() const {

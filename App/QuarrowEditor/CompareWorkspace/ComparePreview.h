@@ -103,6 +103,7 @@ private:
     void install(Result composition);
     void empty();
     void checkGPS();
+    void applyFramings();
 
     AppModel& model_;
     std::shared_ptr<media::Player> player_;

@@ -2,9 +2,11 @@
 
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/UndoTracker.h"
 #include "QuarrowKit/Render/FramingRef.h"
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
+#include "Support/UndoManager.h"
 #include "Support/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -260,6 +262,29 @@ TEST(ComparePreviewTest, ACropIsStoredForItsHalfsShapeAndNeverRebuilds) {
     f.rebuild(before);
     EXPECT_EQ(f.preview->cropLanes()[1].framing, Framing::centered());
     EXPECT_EQ(f.preview->cropLanes()[1].geometry.rect, (base::Rect{0, 360, 1280, 360}));
+}
+
+TEST(ComparePreviewTest, ACropIsOneUndoStepAndItsUndoNeverRebuilds) {
+    PreviewFixture f;
+    f.startShown();
+    UndoManager manager;
+    UndoTracker& tracker = UndoTracker::of(f.fixture.model);
+    tracker.history().attach(&manager);
+    f.fixture.scheduler.advance(1);
+    const auto steps = manager.undoCount();
+    const auto before = f.fixture.model.compareFramings();
+    f.preview->setFraming(0, Framing{-1, 0.5, 2});
+    f.fixture.scheduler.advance(1);
+    ASSERT_EQ(manager.undoCount(), steps + 1);
+    tracker.history().undo();
+    EXPECT_EQ(f.fixture.model.compareFramings(), before);
+    EXPECT_EQ(f.preview->built()->lanes[0].framing->value(), Framing::centered()) << "the picture follows";
+    tracker.history().redo();
+    EXPECT_EQ(f.preview->built()->lanes[0].framing->value(), (Framing{-1, 0.5, 2}));
+    EXPECT_EQ(f.fixture.model.compareFramings()[0][(base::Size{640, 720})], (Framing{-1, 0.5, 2}));
+    tracker.history().attach(nullptr);
+    f.fixture.scheduler.advance(1);
+    EXPECT_EQ(f.builds, 1) << "neither the crop nor its undo rebuilds";
 }
 
 TEST(ComparePreviewTest, CropsBeforeAnyBuildAreIgnored) {
