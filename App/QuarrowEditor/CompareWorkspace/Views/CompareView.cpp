@@ -226,8 +226,11 @@ void CompareView::buildInspector() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* form = new GroupedForm(inspector_);
-    form->setMaximumHeight(kInspectorFormHeight);
+    // The section is short enough never to scroll: it sits in a plain column with the grouped form's margins.
+    auto* form = new QWidget(inspector_);
+    form->setObjectName(QStringLiteral("ComparisonForm"));
+    auto* formColumn = new QVBoxLayout(form);
+    formColumn->setContentsMargins(12, 10, 12, 0);
     auto* comparison = new FormSection(QStringLiteral("Comparison"));
     comparison->setObjectName(QStringLiteral("ComparisonSection"));
 
@@ -284,7 +287,8 @@ void CompareView::buildInspector() {
         if (model_.nameB() != value) model_.setNameB(value);
     });
     comparison->addRow(QStringLiteral("Name B"), nameB);
-    form->addSection(comparison);
+    formColumn->addWidget(comparison);
+    form->setMaximumHeight(kInspectorFormHeight);
     column->addWidget(form);
 
     const auto refresh = [this, mode, caption, layout, audio, nameA, nameB] {
