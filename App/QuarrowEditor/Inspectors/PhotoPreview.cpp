@@ -26,11 +26,6 @@ base::Size photoRenderSize(base::Size preset) {
     return {even(w), even(h)};
 }
 
-double keptPlayhead(bool wasShowing, double time, double newEnd) {
-    if (!wasShowing || !std::isfinite(time)) return 0;
-    return std::clamp(time, 0.0, std::max(newEnd, 0.0));
-}
-
 bool playRestarts(bool showing, double time, double duration) {
     return showing && time >= duration - PhotoPreview::kRestartMargin;
 }

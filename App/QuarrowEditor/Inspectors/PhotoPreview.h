@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Export/PreviewSize.h"
 #include "Platform/Foundation/Geometry.h"
 #include "Platform/Foundation/Uuid.h"
 #include "Platform/Media/Player.h"
@@ -55,9 +56,6 @@ struct PhotoBuildInputs {
 /// The size a preview of `preset` renders at: at most 1280 on the long side, both sides even (halves
 /// rounding up), never below 2.
 base::Size photoRenderSize(base::Size preset);
-/// Where the playhead goes when a new composition replaces one: the time it was at, held to the new end,
-/// when one was showing and the time is a number; otherwise the start.
-double keptPlayhead(bool wasShowing, double time, double newEnd);
 /// Play from the start rather than on: a composition shows and the playhead is within 0.05 s of its end.
 bool playRestarts(bool showing, double time, double duration);
 /// The middle of a composition, on the 1/600 s grid seeks use.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Export/PreviewSize.h"
 #include "Platform/Foundation/Geometry.h"
 #include "QuarrowKit/Core/ClosedRange.h"
 #include "QuarrowKit/Project/Ride.h"
@@ -37,14 +38,6 @@ struct EditorBuildKey {
 EditorBuildKey editorBuildKey(std::shared_ptr<const Ride> ride, ClosedRange clip, bool handleDragging,
                               const std::optional<ClosedRange>& stableClip, const OverlayConfig& overlay,
                               const std::string& presetID);
-
-/// The preset of `id`, or the default one when no preset has that id.
-ExportPreset presetOrDefault(const std::string& id);
-
-/// The preview's render size for a preset of `width` × `height`: at most 1280 pixels on the long side,
-/// never enlarged, both sides even (halves rounded away from zero) and at least 2 pixels, so that the
-/// builder always gets a frame, also for a side that is not positive.
-base::Size previewRenderSize(int width, int height);
 
 /// The camera's sensor streams are needed: a shown lane comes from the camera (outside the "Activity"
 /// group), a widget shows motion, or the horizon lock is on in `combinedAdjust` (the clip's settings

@@ -7,6 +7,7 @@
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/UndoTracker.h"
+#include "CompareWorkspace/Views/CompareView.h"
 #include "EngineWorkspace/Views/EngineSheet.h"
 #include "Inspectors/Views/PhotoEditorView.h"
 #include "ProjectFiles/TimelineTexts.h"
@@ -227,8 +228,7 @@ QWidget* ContentView::makeWorkspace(const HostedWorkspace& hosted) {
         break;
     }
     case Kind::compare:
-        // TODO(step 11, compare workspace): CompareView.
-        made = placeholder(QStringLiteral("Compare"));
+        made = new CompareView(model_);
         break;
     case Kind::publish:
         // TODO(step 12, publish workspace): PublishView.

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "ApplicationModel/ModelRecords.h"
+#include "Platform/Foundation/Geometry.h"
+#include "Platform/Foundation/Uuid.h"
+#include "QuarrowKit/Align/RideAlignment.h"
+#include "QuarrowKit/Align/SyncMark.h"
+#include "QuarrowKit/Project/Ride.h"
+#include "QuarrowKit/Render/CompareMode.h"
+#include "QuarrowKit/Render/ExportPreset.h"
+#include "QuarrowKit/Render/ImageAdjustments.h"
+#include "QuarrowKit/Widgets/OverlayConfig.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quarrow::app {
+
+class AppModel;
+
+/// Everything the comparison's alignment depends on: a change lines the pair up again.
+///
+/// The effective rides are held by pointer and compared by identity (an item makes a new `Ride` when what
+/// the ride is changes, such as the GPS of a linked activity); a missing side adds nothing. Only ride A's
+/// In and Out count, and the marks only in manual sync, where a mark's new id counts as a change.
+struct AlignKey {
+    std::optional<base::Uuid> a;
+    std::optional<base::Uuid> b;
+    std::vector<std::shared_ptr<const Ride>> rides;
+    double aStart = 0;
+    double aEnd = 0;
+    RideAlignment::Method sync = RideAlignment::Method::gps;
+    std::vector<SyncMark> marks;
+
+    friend bool operator==(const AlignKey&, const AlignKey&) = default;
+};
+
+AlignKey alignKey(const AppModel& model);
+
+/// Everything the comparison preview is built from, the alignment's key and B's aligned start included;
+/// crop framings are read when a build runs but never rebuild.
+struct BuildKey {
+    AlignKey align;
+    std::optional<double> bStart;
+    CompareMode mode = CompareMode::race;
+    LayoutChoice layout = LayoutChoice::automatic;
+    CompareAudio audio = CompareAudio::a;
+    std::vector<std::string> names;  // A's, then B's
+    OverlayConfig overlay;
+    std::string presetID;
+    std::vector<ImageAdjustments> adjust;  // A's, then B's: the clip's own with the project look over them
+
+    friend bool operator==(const BuildKey&, const BuildKey&) = default;
+};
+
+BuildKey buildKey(const AppModel& model, const std::optional<RideAlignment>& alignment);
+
+/// The preview's render size for a preset: at most 1280 on the longer side, even sides, never enlarged.
+base::Size compareRenderSize(const ExportPreset& preset);
+
+/// The lanes' layout for a frame: as chosen, or automatic (stacked for a portrait frame, side by side
+/// otherwise, a square one included).
+CompareLayout resolvedLayout(LayoutChoice choice, base::Size frame);
+
+/// The length of the exported comparison: A's section when position-locked; in a race the shorter of A's
+/// section and what B has from its start, never negative.
+double exportDuration(const RideAlignment& alignment, CompareMode mode);
+
+/// The export sheet's caption: "A vs B · Race (real time)".
+std::string exportTitle(const std::string& nameA, const std::string& nameB, CompareMode mode);
+
+}  // namespace quarrow::app

@@ -1,0 +1,159 @@
+#include "CompareWorkspace/Views/SyncBar.h"
+
+#include "ApplicationModel/AppModel.h"
+#include "CompareWorkspace/CompareViewRules.h"
+#include "QuarrowKit/Render/ExportPreset.h"
+#include "Support/Observable.h"
+#include "Support/Views/Colors.h"
+#include "Support/Views/FittingRow.h"
+#include "Support/Views/SegmentedPicker.h"
+#include "Support/Views/Typography.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace quarrow::app {
+
+namespace {
+
+QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
+
+QHBoxLayout* rowOf(QWidget* holder, int spacing) {
+    auto* row = new QHBoxLayout(holder);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(spacing);
+    return row;
+}
+
+}  // namespace
+
+SyncBar::SyncBar(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    setObjectName(QStringLiteral("SyncBar"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    row_ = new FittingRow(this);
+    layout->addWidget(row_);
+
+    // Wide: format, a divider, sync, all in one row.
+    auto* wide = new QWidget;
+    wide->setObjectName(QStringLiteral("SyncBarWide"));
+    auto* wideRow = rowOf(wide, 12);
+    wideRow->addWidget(formatControls(wide));
+    auto* divider = new QFrame(wide);
+    divider->setFrameShape(QFrame::VLine);
+    divider->setFixedHeight(18);
+    wideRow->addWidget(divider);
+    wideRow->addWidget(syncControls(wide));
+    wideRow->addStretch(1);
+    row_->addVariant(wide);
+
+    // Narrow: the format controls over the sync controls.
+    auto* narrow = new QWidget;
+    narrow->setObjectName(QStringLiteral("SyncBarNarrow"));
+    auto* column = new QVBoxLayout(narrow);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    auto* top = new QWidget(narrow);
+    auto* topRow = rowOf(top, 12);
+    topRow->addWidget(formatControls(top));
+    topRow->addStretch(1);
+    auto* bottom = new QWidget(narrow);
+    auto* bottomRow = rowOf(bottom, 12);
+    bottomRow->addWidget(syncControls(bottom));
+    bottomRow->addStretch(1);
+    column->addWidget(top);
+    column->addWidget(bottom);
+    row_->addVariant(narrow);
+}
+
+QWidget* SyncBar::formatControls(QWidget* parent) {
+    auto* holder = new QWidget(parent);
+    auto* row = rowOf(holder, 12);
+    row->addWidget(new QLabel(QStringLiteral("Format"), holder));
+    auto* format = new QComboBox(holder);
+    format->setObjectName(QStringLiteral("CompareFormat"));
+    format->setToolTip(QStringLiteral("Export format — the preview and cropping follow it"));
+    format->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    for (const ExportPreset& preset : ExportPreset::all())
+        format->addItem(QString::fromStdString(preset.title()), QString::fromStdString(preset.id));
+    connect(format, &QComboBox::activated, this, [this, format](int index) {
+        const std::string id = format->itemData(index).toString().toStdString();
+        if (model_.presetID() != id) model_.setPresetID(id);
+    });
+    row->addWidget(format);
+
+    row->addWidget(new QLabel(QStringLiteral("Layout"), holder));
+    auto* layout = new QComboBox(holder);
+    layout->setObjectName(QStringLiteral("CompareBarLayout"));
+    layout->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    for (const auto& choice : enumCases(LayoutChoice{}))
+        layout->addItem(text(choice.title), static_cast<int>(choice.value));
+    connect(layout, &QComboBox::activated, this, [this, layout](int index) {
+        const auto value = static_cast<LayoutChoice>(layout->itemData(index).toInt());
+        if (model_.compareLayout() != value) model_.setCompareLayout(value);
+    });
+    row->addWidget(layout);
+
+    const auto refresh = [this, format, layout] {
+        const QSignalBlocker blockFormat(format);
+        format->setCurrentIndex(format->findData(QString::fromStdString(model_.presetID())));
+        const QSignalBlocker blockLayout(layout);
+        layout->setCurrentIndex(layout->findData(static_cast<int>(model_.compareLayout())));
+    };
+    observe(&model_, {AppModel::Field::presetID, AppModel::Field::compareLayout}, holder, refresh);
+    refresh();
+    return holder;
+}
+
+QWidget* SyncBar::syncControls(QWidget* parent) {
+    auto* holder = new QWidget(parent);
+    auto* row = rowOf(holder, 10);
+    using Method = RideAlignment::Method;
+    auto* sync = new SegmentedPicker<Method>(QStringLiteral("Sync"), {Method::gps, Method::manual}, [](Method m) {
+        return m == Method::gps ? QStringLiteral("GPS") : QStringLiteral("Manual marks");
+    });
+    sync->setParent(holder);
+    sync->setObjectName(QStringLiteral("CompareSync"));
+    Colors::dimText(sync->titleLabel());
+    sync->onChoose([this](Method m) {
+        if (model_.compareSync() != m) model_.setCompareSync(m);
+    });
+    row->addWidget(sync);
+
+    auto* view = new SegmentedPicker<bool>(QStringLiteral("View"), {true, false}, [](bool marking) {
+        return marking ? QStringLiteral("Mark") : QStringLiteral("Preview");
+    });
+    view->setParent(holder);
+    view->setObjectName(QStringLiteral("CompareViewMode"));
+    view->titleLabel()->hide();
+    view->onChoose([this](bool marking) {
+        if (model_.compareMarking() != marking) model_.setCompareMarking(marking);
+    });
+    row->addWidget(view);
+
+    auto* count = new QLabel(holder);
+    count->setObjectName(QStringLiteral("CompareMarkCount"));
+    count->setFont(monospacedDigits(count->font()));
+    Colors::dimText(count);
+    row->addWidget(count);
+
+    const auto refresh = [this, sync, view, count] {
+        sync->setValue(model_.compareSync());
+        view->setValue(model_.compareMarking());
+        const bool manual = model_.compareSync() == Method::manual;
+        view->setVisible(manual);
+        count->setVisible(manual);
+        count->setText(QString::fromStdString(compare::markCountText(model_.compareMarks().size())));
+    };
+    using M = AppModel::Field;
+    observe(&model_, {M::compareSync, M::compareMarking, M::syncMarksByPair, M::compareAID, M::compareBID}, holder,
+            refresh);
+    refresh();
+    return holder;
+}
+
+}  // namespace quarrow::app
