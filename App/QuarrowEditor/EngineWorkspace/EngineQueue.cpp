@@ -113,7 +113,8 @@ void EngineQueue::run(const EngineJob& job, const Runner& runner, Done done) {
         std::stop_callback byTask(own, [&stop] { stop.request_stop(); });
         Reading reading;
         reading.evidence = reader.readEvidence(
-            *ride, bike, true, speedFrom, [&report](double share) { report(kReadingShare * share); }, stop.get_token());
+            *ride, bike, true, speedFrom,
+            [&report](double share) { report(kReadingShare * std::clamp(share, 0.0, 1.0)); }, stop.get_token());
         base::throwIfStopped(stop.get_token());
         EngineAnalysis analysis = reader.track(*reading.evidence, bike, tuning);
         analysis.clip = reader.clip(*ride);
