@@ -7,7 +7,9 @@
 #include "ApplicationModel/TimelineSet.h"
 #include "Automation/AutomationHost.h"
 #include "Automation/GPSLine.h"
+#include "Automation/LaunchEngineSteps.h"
 #include "Automation/UndoSelfTest.h"
+#include "EngineWorkspace/EngineQueue.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/StoredEnum.h"
 #include "Platform/Foundation/UnicodeText.h"
@@ -144,7 +146,7 @@ void LaunchChain::runStep(std::shared_ptr<Run> run, std::size_t index) {
         byNumber[28] = &LaunchChain::selectText;
         // TODO(Diagnostic dumps): steps 29 to 31, the 6 s sleep of "--dump-rides" included.
         byNumber[32] = &LaunchChain::alignData;
-        // TODO(Engine and bikes workspace): step 33 ("--analyze-engine").
+        byNumber[33] = &LaunchChain::analyzeEngine;
         byNumber[34] = &LaunchChain::openEngineSheet;
         byNumber[35] = &LaunchChain::openSettings;
         byNumber[36] = &LaunchChain::chooseWorkspace;
@@ -410,10 +412,14 @@ void LaunchChain::alignData(Run& run, Next next) {
     });
 }
 
+void LaunchChain::analyzeEngine(Run& run, Next next) {
+    analyzeEngineStep(model_, run.arguments);
+    next();
+}
+
 void LaunchChain::openEngineSheet(Run& run, Next next) {
     if (run.arguments.present("--engine-sheet")) {
-        // Wired when the engine queue lands: askToAnalyzeEngine(model_, {ride}), which sets this same request.
-        if (const auto ride = model_.selectedRide()) model_.setEngineSheet(EngineSheetRequest{.rides = {ride->id()}});
+        if (const auto ride = model_.selectedRide()) askToAnalyzeEngine(model_, {ride});
     }
     next();
 }

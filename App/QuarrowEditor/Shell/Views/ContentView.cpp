@@ -8,6 +8,7 @@
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/UndoTracker.h"
 #include "CompareWorkspace/Views/CompareView.h"
+#include "EngineWorkspace/EngineQueue.h"
 #include "EngineWorkspace/Views/EngineSheet.h"
 #include "Inspectors/Views/PhotoEditorView.h"
 #include "ProjectFiles/TimelineTexts.h"
@@ -283,12 +284,9 @@ void ContentView::presentRequests() {
         },
         [](AppModel& model, const std::optional<base::Uuid>&) { model.setEngineSheet(std::nullopt); },
         [this](const base::Uuid&) -> QDialog* {
-            // Wired when the engine queue lands: bikeChoices(model_), which also offers the project's bike.
-            EngineSheet::Choices choices = [this] { return model_.settings().bikes(); };
-            EngineSheet::Start start = [](const std::vector<base::Uuid>& rides, const EngineProfile& bike) {
-                // Wired when the engine queue lands: EngineQueue::of(model_).analyzeEngine(rides, bike).
-                static_cast<void>(rides);
-                static_cast<void>(bike);
+            EngineSheet::Choices choices = [this] { return bikeChoices(model_); };
+            EngineSheet::Start start = [this](const std::vector<base::Uuid>& rides, const EngineProfile& bike) {
+                EngineQueue::of(model_).analyzeEngine(rides, bike);
             };
             return new EngineSheet(model_, *model_.engineSheet(), std::move(choices), std::move(start),
                                    LaunchArguments::fromApplication(), this);
