@@ -4,6 +4,7 @@
 #include "ApplicationModel/ComparePair.h"
 #include "ApplicationModel/UndoTracker.h"
 #include "CompareWorkspace/MarkPlayback.h"
+#include "Platform/Media/FrameStepper.h"
 #include "Support/ModelSamples.h"
 #include "Support/UndoManager.h"
 
@@ -207,6 +208,12 @@ TEST(MarkPlayback, PlaysTheWholeRideOnItsOwnFrameGrid) {
     const base::Size render = markPlayerRenderSize(ride->displaySize());
     EXPECT_EQ(item.videoComposition->renderSize.width, render.width);
     EXPECT_EQ(item.videoComposition->renderSize.height, render.height);
+
+    // A step lands on the next picture of the 29.97 fps source, exactly.
+    media::FrameStepper stepper(item.composition, item.videoComposition);
+    const media::MediaTime frame(1001, 30000);
+    EXPECT_EQ(stepper.step(media::MediaTime(), 1), frame);
+    EXPECT_EQ(stepper.step(frame * 100, -1), frame * 99);
 }
 
 }  // namespace
