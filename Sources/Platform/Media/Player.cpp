@@ -1,7 +1,9 @@
 #include "Platform/Media/Player.h"
 
+#include "Platform/Foundation/Cancellation.h"
 #include "Platform/Media/AudioMixer.h"
 #include "Platform/Media/FramePipeline.h"
+#include "Platform/Media/FrameStepper.h"
 #include "Platform/Media/PictureSchedule.h"
 
 #include <sys/resource.h>
@@ -10,6 +12,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -122,8 +126,18 @@ struct Player::Impl {
 
     WakeSignal pictureWake;
     WakeSignal soundWake;
+
+    struct StepRequest {
+        int count = 0;
+        std::function<void(bool)> completion;
+    };
+    std::mutex stepMutex;
+    std::condition_variable_any stepsChanged;
+    std::deque<StepRequest> steps;  // guarded by stepMutex
+
     std::jthread pictureThread;  // the last members: joined before the rest goes
     std::jthread soundThread;
+    std::jthread stepThread;  // guarded by stepMutex while it starts; made by the first step
 
     explicit Impl(Options options)
         : frameSink(std::move(options.frameSink)),
@@ -266,7 +280,65 @@ struct Player::Impl {
 
     void showPictures();
     void playSound();
+    void runSteps(Player& player, std::stop_token stop);
 };
+
+// The step thread: finds where each step asked for lands, in order, and seeks there.
+void Player::Impl::runSteps(Player& player, std::stop_token stop) {
+    runKindly(kindness);
+    std::unique_ptr<FrameStepper> stepper;
+    std::uint64_t stepperItem = UINT64_MAX;
+    for (;;) {
+        StepRequest request;
+        {
+            std::unique_lock lock(stepMutex);
+            if (!stepsChanged.wait(lock, stop, [this] { return !steps.empty(); })) return;
+            request = std::move(steps.front());
+            steps.pop_front();
+        }
+        const auto fail = [&] {
+            if (request.completion) guarded([&] { request.completion(false); });
+        };
+        std::shared_ptr<const PlayerItem> current;
+        std::uint64_t version = 0;
+        MediaTime from;
+        {
+            const std::lock_guard lock(mutex);
+            current = item;
+            version = itemVersion;
+            from = timeAt(clock->now());
+        }
+        if (!current) {
+            fail();
+            continue;
+        }
+        if (version != stepperItem) {
+            stepper = std::make_unique<FrameStepper>(current->composition, current->videoComposition);
+            stepperItem = version;
+        }
+        MediaTime to = from;
+        try {
+            to = stepper->step(from, request.count, stop);
+        } catch (const base::CancellationError&) {
+            fail();
+            return;
+        } catch (...) {
+            report(std::current_exception());
+            stepper.reset();
+            stepperItem = UINT64_MAX;
+        }
+        bool sameItem = false;
+        {
+            const std::lock_guard lock(mutex);
+            sameItem = itemVersion == version;
+        }
+        if (!sameItem || to == from || to >= current->end()) {
+            fail();
+            continue;
+        }
+        player.seek(to, MediaTime(), MediaTime(), std::move(request.completion));
+    }
+}
 
 // The picture thread: follows the picture schedule, handing frames to the sink and ending seeks and
 // redraws as it says, and tells the time observers while playing.
@@ -404,6 +476,7 @@ Player::Player(Options options) : impl_(std::make_unique<Impl>(std::move(options
 }
 
 Player::~Player() {
+    impl_->stepThread = {};
     {
         const std::lock_guard lock(impl_->mutex);
         impl_->stopping = true;
@@ -487,6 +560,18 @@ void Player::seek(MediaTime time, MediaTime toleranceBefore, MediaTime tolerance
     }
     impl_->wakeAll();
     if (interrupted && interrupted->completion) interrupted->completion(false);
+}
+
+void Player::step(int count, std::function<void(bool)> completion) {
+    pause();
+    {
+        const std::lock_guard lock(impl_->stepMutex);
+        impl_->steps.push_back({count, std::move(completion)});
+        if (!impl_->stepThread.joinable()) {
+            impl_->stepThread = std::jthread([this](std::stop_token stop) { impl_->runSteps(*this, std::move(stop)); });
+        }
+    }
+    impl_->stepsChanged.notify_all();
 }
 
 void Player::redrawCurrentFrame() {

@@ -97,6 +97,14 @@ public:
     void seek(MediaTime time, MediaTime toleranceBefore, MediaTime toleranceAfter,
               std::function<void(bool)> completion = {});
 
+    /// Pauses, then moves by `count` pictures (back for a negative count) of the source that plays at the
+    /// current time, onto where that picture starts as the source times it (`FrameStepper`), and shows it;
+    /// `completion` as for `seek` (false when another seek or step came first), also false when there is
+    /// no item or no picture to go to. The pictures'
+    /// times are found on a thread of the player's own; steps asked for in a row each start where the one
+    /// before lands. What a source that cannot be read throws goes to the error sink.
+    void step(int count, std::function<void(bool)> completion = {});
+
     /// Draws the current frame again (after a live edit of what the compositor reads); while playing, the
     /// frames rendered ahead are drawn again.
     void redrawCurrentFrame();
