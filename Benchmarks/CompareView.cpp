@@ -11,6 +11,7 @@
 // step_ms: the median of 50 one-frame steps in a plain composition of ride A. Goal: ≤ 50 on a warm file.
 
 #include "AppBench.h"
+#include "FrameSteps.h"
 #include "Measure.h"
 
 #include "ApplicationModel/AppModel.h"
@@ -19,6 +20,7 @@
 #include "ApplicationModel/TimelineSet.h"
 #include "CompareWorkspace/CompareBuild.h"
 #include "CompareWorkspace/CompareKeys.h"
+#include "CompareWorkspace/MarkPlayback.h"
 #include "Export/PreviewSize.h"
 #include "Platform/Foundation/NumberText.h"
 #include "Platform/Media/Player.h"
@@ -147,8 +149,9 @@ int main(int argc, char** argv) {
         double buildMs = 0;
         const BuiltComposition built = build(model, alignment, buildMs);
         const double fps = play(built);
-        // The frame step of a plain composition comes with the mark editor's players; wired when it lands.
-        const double stepMs = 0;
+        const double stepMs = bench::percentile(bench::frameStepMilliseconds(app::markPlayerItem(items[0]->ride()),
+                                                                             media::MediaTime::fromSeconds(1, 600), 50),
+                                                0.5);
         std::puts(base::formatted("compare-view align_ms=%.0f build_ms=%.0f fps=%.1f source_fps=%.2f step_ms=%.0f",
                                   alignMs, buildMs, fps, items[0]->ride()->frameRate(), stepMs)
                       .c_str());

@@ -1,11 +1,15 @@
 #include "CompareWorkspace/Views/CompareView.h"
 
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/CompareAlignment.h"
 #include "ApplicationModel/NewPostRequest.h"
 #include "ApplicationModel/RideItem.h"
 #include "CompareWorkspace/ComparePreview.h"
 #include "CompareWorkspace/CompareViewRules.h"
+#include "CompareWorkspace/Views/MarkingPanel.h"
 #include "CompareWorkspace/Views/RidePickers.h"
+#include "CompareWorkspace/Views/RiderColor.h"
+#include "CompareWorkspace/Views/SpeedChartView.h"
 #include "CompareWorkspace/Views/StatusLine.h"
 #include "CompareWorkspace/Views/SyncBar.h"
 #include "Export/Views/ExportSheet.h"
@@ -111,6 +115,7 @@ CompareView::CompareView(AppModel& model, LaunchArguments arguments, QWidget* pa
             [this] { refreshBody(); });
     observe(&model_, {M::compareSync, M::compareMarking}, this, [this] { refreshStatus(); });
     observe(&model_, {M::compareAID, M::compareSync, M::rides}, this, [this] { refreshSection(); });
+    observe(&model_, {M::overlay, M::syncMarksByPair, M::compareBID}, this, [this] { refreshSpeedChart(); });
     observe(&model_, {M::presetID}, this, [this] { refreshPreviewArea(); });
     observe(&model_, {M::framingsByPair, M::nameA, M::nameB, M::overlay, M::compareAID, M::compareBID}, this,
             [this] { refreshCrop(); });
@@ -184,8 +189,7 @@ QWidget* CompareView::makeWorkspace() {
     cropBar_->hide();
     previewColumn->addWidget(cropBar_);
     body_->addWidget(previewPage);
-    // Wired when the mark editor lands: `MarkingPanel(model, rideA, rideB)` made here while the slot shows,
-    // made anew when a side's ride changes.
+    // The mark editor is made while it shows (its players hold decoders) and given each new pair of rides.
     markEditorSlot_ = slot(QStringLiteral("MarkEditorSlot"), body_);
     body_->addWidget(markEditorSlot_);
     stack->addWidget(body_, 1);
@@ -204,11 +208,14 @@ QWidget* CompareView::makeWorkspace() {
     sectionCaption_->setWordWrap(true);
     Colors::dimText(sectionCaption_);
     section->addWidget(sectionCaption_);
-    // Wired when the speed chart lands: `SpeedChartView` over ride A's speed samples and duration, the
-    // overlay's units, rider colour 0, a two-way binding to ride A's `clip`, and, with manual sync, the marks'
-    // times in A as markers.
+    // Ride A's speed, where its In–Out is picked: the chart writes a committed selection to the ride's clip.
     speedChartSlot_ = slot(QStringLiteral("SpeedChartSlot"), sectionChooser_);
     speedChartSlot_->setFixedHeight(kSpeedChartHeight);
+    speedChart_ = new SpeedChartView(speedChartSlot_);
+    speedChartSlot_->layout()->addWidget(speedChart_);
+    speedChart_->setOnClipChange([this](ClosedRange range) {
+        if (const auto a = model_.item(model_.compareAID())) a->setClip(range.lower, range.upper);
+    });
     section->addWidget(speedChartSlot_);
     stack->addWidget(sectionChooser_);
 
@@ -348,6 +355,17 @@ void CompareView::refreshContent() { content_->setCurrentIndex(compare::showsEmp
 void CompareView::refreshBody() {
     const bool marking = compare::showsMarkEditor(model_, cropping_);
     const bool was = body_->currentWidget() == markEditorSlot_;
+    const auto pair = marking ? comparePairItems(model_) : std::nullopt;
+    if (pair && !markingPanel_) {
+        markingPanel_ = new MarkingPanel(model_, pair->a, pair->b, markEditorSlot_);
+        markEditorSlot_->layout()->addWidget(markingPanel_);
+    } else if (pair) {
+        markingPanel_->setRides(pair->a, pair->b);
+    } else if (markingPanel_) {
+        markingPanel_->hide();
+        markingPanel_->deleteLater();
+        markingPanel_ = nullptr;
+    }
     body_->setCurrentWidget(marking ? markEditorSlot_ : body_->widget(0));
     if (marking && !was && preview_->player()) preview_->player()->pause();
 }
@@ -367,9 +385,31 @@ void CompareView::refreshStatus() {
 }
 
 void CompareView::refreshSection() {
-    const bool hasA = model_.item(model_.compareAID()) != nullptr;
-    sectionChooser_->setVisible(hasA);
+    const auto a = model_.item(model_.compareAID());
+    sectionChooser_->setVisible(a != nullptr);
     sectionCaption_->setText(QString::fromStdString(compare::sectionCaption(model_.compareSync())));
+    for (const auto& watch : rideAWatches_) disconnect(watch);
+    rideAWatches_.clear();
+    if (a) {
+        rideAWatches_.push_back(
+            observe(a.get(), {RideItem::Field::clipStart, RideItem::Field::clipEnd, RideItem::Field::speedSamples},
+                    this, [this] { refreshSpeedChart(); }));
+    }
+    refreshSpeedChart();
+}
+
+void CompareView::refreshSpeedChart() {
+    const auto a = model_.item(model_.compareAID());
+    if (!a) return;
+    speedChart_->setSamples(a->speedSamples());
+    speedChart_->setDuration(a->ride() ? a->ride()->duration() : 0);
+    speedChart_->setUnits(model_.overlay().units);
+    speedChart_->setAccent(riderColor(model_, 0));
+    speedChart_->setClip(a->clip());
+    std::vector<double> markers;
+    if (model_.compareSync() == RideAlignment::Method::manual)
+        for (const SyncMark& mark : model_.compareMarks()) markers.push_back(mark.a);
+    speedChart_->setMarkers(std::move(markers));
 }
 
 void CompareView::refreshToolbar() {

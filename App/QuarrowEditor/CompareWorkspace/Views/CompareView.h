@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <vector>
+
 class QLabel;
 class QLineEdit;
 class QComboBox;
@@ -18,8 +20,10 @@ class ComparePreview;
 class CropBar;
 class CropOverlay;
 class InspectorVisibility;
+class MarkingPanel;
 class PreviewArea;
 class RidePickers;
+class SpeedChartView;
 class StatusLine;
 class SyncBar;
 
@@ -91,6 +95,7 @@ private:
     void refreshCrop();
     void refreshToolbar();
     void refreshSection();
+    void refreshSpeedChart();
     void applyLaunchOptions(int waited);
 
     AppModel& model_;
@@ -109,6 +114,9 @@ private:
     QWidget* sectionChooser_ = nullptr;
     QLabel* sectionCaption_ = nullptr;
     QWidget* speedChartSlot_ = nullptr;
+    SpeedChartView* speedChart_ = nullptr;
+    MarkingPanel* markingPanel_ = nullptr;
+    std::vector<QMetaObject::Connection> rideAWatches_;  // ride A's In–Out and speed, for the chart
     QWidget* inspector_ = nullptr;
 
     QAction* crop_ = nullptr;

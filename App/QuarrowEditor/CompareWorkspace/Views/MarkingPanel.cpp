@@ -4,6 +4,7 @@
 #include "ApplicationModel/RideItem.h"
 #include "CompareWorkspace/MarkEditing.h"
 #include "CompareWorkspace/MarkPlayback.h"
+#include "CompareWorkspace/Views/RiderColor.h"
 #include "Platform/Media/Player.h"
 #include "QuarrowKit/Core/TimeFormat.h"
 #include "Support/Observable.h"
@@ -37,15 +38,6 @@ constexpr int kB = 1;
 // Every seek of the editor lands on the exact frame: a time scale of 600, no tolerance either way.
 void seekExactly(media::Player& player, double seconds) {
     player.seek(media::MediaTime::fromSeconds(std::max(0.0, seconds), 600), media::MediaTime(), media::MediaTime());
-}
-
-QColor riderColor(const AppModel& model, int side) {
-    const auto& colors = model.overlay().riderColors;
-    const OverlayColor color = static_cast<std::size_t>(side) < colors.size() ? colors[static_cast<std::size_t>(side)]
-                                                                              : OverlayConfig{}.riderColors[side];
-    const auto unit = [](double v) { return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0); };
-    return QColor::fromRgbF(static_cast<float>(unit(color.r)), static_cast<float>(unit(color.g)),
-                            static_cast<float>(unit(color.b)));
 }
 
 QToolButton* iconButton(const char* symbol, const QString& help, QWidget* parent) {
