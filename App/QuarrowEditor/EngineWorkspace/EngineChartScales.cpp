@@ -70,7 +70,7 @@ std::vector<GearChartLine> gearChartLines(const EngineAnalysis& engine, const st
         drawn.from = scale.map(0, 0);
         drawn.to = scale.map(end, slope * end);
         drawn.width = line.predicted ? 1 : 1.8;
-        drawn.dash = line.guessed ? LineDash::dotted
+        drawn.dash = line.guessed                       ? LineDash::dotted
                      : (line.predicted || drawn.hidden) ? LineDash::dashed
                                                         : LineDash::solid;
         out.push_back(drawn);
@@ -124,8 +124,8 @@ double SpectrumGeometry::plotWidth() const { return std::max(width - 16, 1.0); }
 double SpectrumGeometry::plotHeight() const { return std::max(height - 44, 1.0); }
 
 double SpectrumGeometry::x(double ratio) const {
-    return 8 + plotWidth() * (std::log(ratio) - std::log(domain.lower)) /
-                   (std::log(domain.upper) - std::log(domain.lower));
+    return 8 +
+           plotWidth() * (std::log(ratio) - std::log(domain.lower)) / (std::log(domain.upper) - std::log(domain.lower));
 }
 
 std::optional<double> SpectrumGeometry::ratioAtX(double x) const {
@@ -196,15 +196,15 @@ std::string currentLineName(const EngineAnalysis& engine, int line) {
     if (l.pinned && l.gear) return "Pinned as " + ordinal(*l.gear) + ". Pick another gear to change it.";
     if (!l.gear) {
         if (engine.gearsNamed()) return "It has no gear now: it doesn't fit between the others.";
-        const auto found = std::count_if(engine.lines.begin(), engine.lines.end(),
-                                         [](const GearLine& g) { return !g.predicted; });
+        const auto found =
+            std::count_if(engine.lines.begin(), engine.lines.end(), [](const GearLine& g) { return !g.predicted; });
         return "Not named yet: line " + std::to_string(line + 1) + " of " + std::to_string(found) +
                ". Pick its gear; the others are numbered from it.";
     }
     const auto expected = engine.profile.expectedGears();
     const char* basis = expected && expected->basis == ExpectedGears::Basis::learned ? "the learned gears"
                         : l.offset                                                   ? "this gearing"
-                                                                                     : "the spacing of the pinned gears";
+                                   : "the spacing of the pinned gears";
     return "Called " + ordinal(*l.gear) + " now (from " + basis + "). Pick its real gear to pin it.";
 }
 

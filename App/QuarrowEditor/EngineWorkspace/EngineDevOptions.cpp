@@ -109,11 +109,13 @@ std::string printEngineLine(std::string_view rideName, const EngineAnalysis& eng
     std::stable_sort(bins.begin(), bins.end(), [](const auto& a, const auto& b) { return a.seconds > b.seconds; });
     if (bins.size() > 4) bins.resize(4);
     std::vector<std::string> peaks;
-    for (const auto& bin : bins) peaks.push_back(base::formatted("%.0f (%.0f s)", bin.rpmPerMps * 0.44704, bin.seconds));
+    for (const auto& bin : bins)
+        peaks.push_back(base::formatted("%.0f (%.0f s)", bin.rpmPerMps * 0.44704, bin.seconds));
     const auto fit = engine.gearFit();
     return "ENGINE " + std::string(rideName) + " speed=" + (engine.speedFrom ? engine.speedFrom->activity : "camera") +
-           " lines: " + joined(found, ", ") + " | fit: " + (fit ? fit->text() : "none") + " | pins: " + joined(pins, " ") +
-           " | peaks: " + joined(peaks, ", ") + " | note: " + speedNote.value_or("none");
+           " lines: " + joined(found, ", ") + " | fit: " + (fit ? fit->text() : "none") +
+           " | pins: " + joined(pins, " ") + " | peaks: " + joined(peaks, ", ") +
+           " | note: " + speedNote.value_or("none");
 }
 
 }  // namespace quarrow::app

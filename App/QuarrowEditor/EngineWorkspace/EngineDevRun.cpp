@@ -20,7 +20,8 @@ EngineDevRun::EngineDevRun(EngineTabState& state, Output& output, LaunchArgument
 
 void EngineDevRun::run() {
     const auto generation = ++generation_;
-    gearPins(generation, [this, generation] { spectrumPin(generation, [this, generation] { printEngine(generation); }); });
+    gearPins(generation,
+             [this, generation] { spectrumPin(generation, [this, generation] { printEngine(generation); }); });
 }
 
 void EngineDevRun::cancel() { ++generation_; }
@@ -58,31 +59,33 @@ void EngineDevRun::gearPins(std::uint64_t generation, Next next) {
                 output_.line("ENGINE no gear line for " + text);
                 continue;
             }
-            tuning.gearPins.push_back(EngineTuning::GearPin::make(item->time, item->gear,
-                                                                  reading->lines[static_cast<size_t>(*line)].rpmPerMps));
+            tuning.gearPins.push_back(EngineTuning::GearPin::make(
+                item->time, item->gear, reading->lines[static_cast<size_t>(*line)].rpmPerMps));
         }
     });
-    waitUntil(generation, [this] { return pinsStored(); }, [this, next] {
-        const auto stored = state_.item()->engine();
-        if (!stored) {
+    waitUntil(
+        generation, [this] { return pinsStored(); },
+        [this, next] {
+            const auto stored = state_.item()->engine();
+            if (!stored) {
+                output_.flush();
+                return next();
+            }
+            if (hooks_.showFixes) hooks_.showFixes();
+            output_.line(gearSummaryLine(*stored, state_.tuning().gearPins));
+            if (arguments_.present("--save-gears")) {
+                std::optional<EngineProfile> profile = state_.profile();
+                const auto choices = hooks_.bikeChoices ? hooks_.bikeChoices() : std::vector<EngineProfile>{};
+                saveGearsToBike(state_.model(), *stored, choices, profile);
+                state_.setProfile(std::move(profile));
+                const auto& bikes = state_.model().settings().bikes();
+                const auto bike = std::find_if(bikes.begin(), bikes.end(),
+                                               [&](const EngineProfile& b) { return b.id == stored->profile.id; });
+                if (bike != bikes.end()) output_.line(bikeLine(*bike));
+            }
             output_.flush();
-            return next();
-        }
-        if (hooks_.showFixes) hooks_.showFixes();
-        output_.line(gearSummaryLine(*stored, state_.tuning().gearPins));
-        if (arguments_.present("--save-gears")) {
-            std::optional<EngineProfile> profile = state_.profile();
-            const auto choices = hooks_.bikeChoices ? hooks_.bikeChoices() : std::vector<EngineProfile>{};
-            saveGearsToBike(state_.model(), *stored, choices, profile);
-            state_.setProfile(std::move(profile));
-            const auto& bikes = state_.model().settings().bikes();
-            const auto bike = std::find_if(bikes.begin(), bikes.end(),
-                                           [&](const EngineProfile& b) { return b.id == stored->profile.id; });
-            if (bike != bikes.end()) output_.line(bikeLine(*bike));
-        }
-        output_.flush();
-        next();
-    });
+            next();
+        });
 }
 
 void EngineDevRun::spectrumPin(std::uint64_t generation, Next next) {
@@ -97,7 +100,8 @@ void EngineDevRun::spectrumPin(std::uint64_t generation, Next next) {
         return next();
     }
     state_.editTuning([&](EngineTuning& tuning) { addSpectrumPin(tuning, *reading, *line, pin->gear); });
-    waitUntil(generation, [this] { return pinsStored(); }, std::move(next));
+    waitUntil(
+        generation, [this] { return pinsStored(); }, std::move(next));
 }
 
 void EngineDevRun::printEngine(std::uint64_t generation) {

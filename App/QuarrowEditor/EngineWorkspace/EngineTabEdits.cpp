@@ -1,7 +1,7 @@
 #include "EngineWorkspace/EngineTabEdits.h"
 
-#include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/ActivityItem.h"
+#include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/AppSettings.h"
 #include "ApplicationModel/RideItem.h"
 #include "EngineWorkspace/EngineChartScales.h"
@@ -27,19 +27,19 @@ void eraseID(std::vector<T>& list, const base::Uuid& id) {
 std::vector<FixRow> fixRows(const EngineTuning& tuning, const EngineAnalysis& engine) {
     std::vector<FixRow> rows;
     for (const auto& pin : tuning.pins) {
-        rows.push_back({pin.id, pin.time, "pin",
-                        TimeFormat::clock(pin.time, true) + " · " +
-                            std::to_string(base::clampedCast<long long>(pin.rpm)) + " rpm",
-                        false});
+        rows.push_back(
+            {pin.id, pin.time, "pin",
+             TimeFormat::clock(pin.time, true) + " · " + std::to_string(base::clampedCast<long long>(pin.rpm)) + " rpm",
+             false});
     }
     for (const auto& pin : tuning.gearPins) {
         const auto check = std::find_if(engine.gearPins.begin(), engine.gearPins.end(),
                                         [&](const GearPinCheck& c) { return c.id == pin.id; });
         const bool leftOut = check != engine.gearPins.end() && !check->used;
-        rows.push_back({pin.id, pin.time, leftOut ? "exclamationmark.triangle" : "pin",
-                        TimeFormat::clock(pin.time, true) + " · " + ordinal(pin.gear) + " gear" +
-                            (leftOut ? " (left out)" : ""),
-                        leftOut});
+        rows.push_back(
+            {pin.id, pin.time, leftOut ? "exclamationmark.triangle" : "pin",
+             TimeFormat::clock(pin.time, true) + " · " + ordinal(pin.gear) + " gear" + (leftOut ? " (left out)" : ""),
+             leftOut});
     }
     for (const auto& span : tuning.spans) {
         std::string detail;
@@ -70,9 +70,7 @@ bool gearPinNoteShown(const EngineTuning& working, const EngineAnalysis& engine)
     return engine.gearPinNote().has_value() && engine.tuning.gearPins == working.gearPins;
 }
 
-bool hasInOut(double clipStart, double clipEnd, double rideDuration) {
-    return clipEnd - clipStart < rideDuration - 1;
-}
+bool hasInOut(double clipStart, double clipEnd, double rideDuration) { return clipEnd - clipStart < rideDuration - 1; }
 
 void addInOutSpan(EngineTuning& tuning, double clipStart, double clipEnd, std::optional<int> gear,
                   std::optional<double> rpmPerMps) {
@@ -107,7 +105,8 @@ int gearChoices(const EngineAnalysis& engine) {
 }
 
 void addGearPin(EngineTuning& tuning, double playhead, int gear, const GearLine& line) {
-    std::erase_if(tuning.gearPins, [&](const EngineTuning::GearPin& pin) { return std::abs(pin.time - playhead) < 0.5; });
+    std::erase_if(tuning.gearPins,
+                  [&](const EngineTuning::GearPin& pin) { return std::abs(pin.time - playhead) < 0.5; });
     tuning.gearPins.push_back(EngineTuning::GearPin::make(playhead, gear, line.rpmPerMps));
 }
 

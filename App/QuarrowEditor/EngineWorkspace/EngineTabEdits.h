@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/Foundation/Uuid.h"
 #include "EngineWorkspace/EngineTabTexts.h"
+#include "Platform/Foundation/Uuid.h"
 #include "QuarrowKit/Engine/EngineAnalysis.h"
 
 #include <optional>

@@ -121,12 +121,11 @@ void EngineTabState::apply() {
     if (!services_.retune || !profile_) return;
     ++retunesRunning_;
     set(Field::working, working_, true);
-    services_.retune(*item_, *profile_, tuning_, applyStop_.get_token(),
-                     [this, alive = std::weak_ptr<bool>(alive_)] {
-                         if (alive.expired()) return;
-                         retunesRunning_ = std::max(0, retunesRunning_ - 1);
-                         set(Field::working, working_, retunesRunning_ > 0);
-                     });
+    services_.retune(*item_, *profile_, tuning_, applyStop_.get_token(), [this, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.expired()) return;
+        retunesRunning_ = std::max(0, retunesRunning_ - 1);
+        set(Field::working, working_, retunesRunning_ > 0);
+    });
 }
 
 void EngineTabState::storedReadingChanged() {

@@ -10,9 +10,7 @@
 
 namespace quarrow::app {
 
-std::string percentText(double fraction) {
-    return std::to_string(base::clampedRound<long long>(fraction * 100)) + "%";
-}
+std::string percentText(double fraction) { return std::to_string(base::clampedRound<long long>(fraction * 100)) + "%"; }
 
 std::string sharesText(const EngineAnalysis::Summary& summary) {
     return "Heard " + percentText(summary.heard) + " · from gear " + percentText(summary.filled) + " · no reading " +
@@ -58,7 +56,8 @@ std::string gearsExplanation(const EngineAnalysis& engine) {
         return "Each gear is a line: RPM rises with speed at a fixed ratio. % = how far it sits from the gears "
                "learned from rides.";
     }
-    std::string text = "Each gear is a line: RPM rises with speed at a fixed ratio. % = how far it sits from the gearing.";
+    std::string text =
+        "Each gear is a line: RPM rises with speed at a fixed ratio. % = how far it sits from the gearing.";
     if (std::any_of(engine.lines.begin(), engine.lines.end(), [](const GearLine& l) { return l.pinned; })) {
         text += " A pinned gear wins over the gearing.";
     }
@@ -100,8 +99,8 @@ std::string savedGearsToast(const LearnedGears::Ride& ride, const EngineProfile&
         gears += ordinal(gear);
     }
     const size_t rides = bike.learned ? bike.learned->rides.size() : 1;
-    std::string text = "Saved " + gears + " to " + bike.name + " (" + std::to_string(rides) + " ride" +
-                       (rides == 1 ? "" : "s") + ")";
+    std::string text =
+        "Saved " + gears + " to " + bike.name + " (" + std::to_string(rides) + " ride" + (rides == 1 ? "" : "s") + ")";
     if (!bike.gearing && !bike.gearCount) text += ". Set its number of gears in Settings ▸ Bikes to guess the rest.";
     return text;
 }

@@ -26,8 +26,8 @@ EnginePanel::EnginePanel(AppModel& model, std::shared_ptr<RideItem> item, Contex
             askToAnalyzeEngine(model, rides);
         };
     }
-    state_ = new EngineTabState(model_, item_, context_.services ? *context_.services : EngineTabState::modelServices(model_),
-                                this);
+    state_ = new EngineTabState(model_, item_,
+                                context_.services ? *context_.services : EngineTabState::modelServices(model_), this);
     Output* output = context_.output;
     if (!output) {
         ownOutput_ = std::make_unique<StandardOutput>();
@@ -38,15 +38,16 @@ EnginePanel::EnginePanel(AppModel& model, std::shared_ptr<RideItem> item, Contex
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(16);
-    EngineSectionContext sections{state_, context_.playhead, context_.seek, context_.bikeChoices, context_.askToAnalyze};
+    EngineSectionContext sections{state_, context_.playhead, context_.seek, context_.bikeChoices,
+                                  context_.askToAnalyze};
     notRead_ = new EngineNotReadSection(sections, content);
     header_ = new EngineHeaderSection(sections, content);
     gears_ = new EngineGearsSection(sections, content);
     settings_ = new EngineSettingsSection(sections, content);
     fixes_ = new EngineFixesSection(sections, content);
-    for (QWidget* section : {static_cast<QWidget*>(notRead_), static_cast<QWidget*>(header_),
-                             static_cast<QWidget*>(gears_), static_cast<QWidget*>(settings_),
-                             static_cast<QWidget*>(fixes_)}) {
+    for (QWidget* section :
+         {static_cast<QWidget*>(notRead_), static_cast<QWidget*>(header_), static_cast<QWidget*>(gears_),
+          static_cast<QWidget*>(settings_), static_cast<QWidget*>(fixes_)}) {
         column->addWidget(section);
     }
     column->addStretch(1);
@@ -80,8 +81,9 @@ EnginePanel::EnginePanel(AppModel& model, std::shared_ptr<RideItem> item, Contex
             {RideItem::Field::engine, RideItem::Field::link, RideItem::Field::activityGPS, RideItem::Field::clipStart,
              RideItem::Field::clipEnd},
             this, later);
-    observe(&model_, {AppModel::Field::engineJobs, AppModel::Field::evidenceLoading, AppModel::Field::overlay,
-                      AppModel::Field::activities},
+    observe(&model_,
+            {AppModel::Field::engineJobs, AppModel::Field::evidenceLoading, AppModel::Field::overlay,
+             AppModel::Field::activities},
             this, later);
     refresh();
 }

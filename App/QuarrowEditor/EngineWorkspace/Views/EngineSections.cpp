@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -88,10 +89,6 @@ std::optional<double> readPlainNumber(const QString& text) {
     const double value = plainLocale().toDouble(text.trimmed(), &ok);
     if (!ok || !std::isfinite(value)) return std::nullopt;
     return value;
-}
-
-const EngineAnalysis* storedReading(const EngineSectionContext& context) {
-    return context.state->item()->engine().get();
 }
 
 }  // namespace
@@ -278,7 +275,7 @@ void EngineGearsSection::refresh(const std::shared_ptr<const EngineAnalysis>& en
         box->setEnabled(context_.state->ready());
         const double ratio = line.rpmPerMps;
         connect(box, &QCheckBox::toggled, this, [this, ratio](bool on) {
-            context_.state->editTuning([&](EngineTuning& tuning) { setHidden(tuning, ratio, !on); });
+            context_.state->editTuning([&](EngineTuning& tuning) { app::setHidden(tuning, ratio, !on); });
         });
         boxes_.push_back(box);
         h->addWidget(box);
@@ -377,8 +374,7 @@ EngineSettingsSection::EngineSettingsSection(EngineSectionContext context, QWidg
     connect(restore_, &QPushButton::clicked, this, [this] {
         EngineTuning tuning = context_.state->tuning();
         auto profile = context_.state->profile();
-        restoreDefaults(tuning, profile,
-                        context_.bikeChoices ? context_.bikeChoices() : std::vector<EngineProfile>{});
+        restoreDefaults(tuning, profile, context_.bikeChoices ? context_.bikeChoices() : std::vector<EngineProfile>{});
         context_.state->setProfile(std::move(profile));
         context_.state->setTuning(std::move(tuning));
     });
@@ -432,7 +428,8 @@ void EngineSettingsSection::refresh(const EngineAnalysis& engine) {
     for (int i = 0; i < 3; ++i) {
         const QSignalBlocker blocker(sliders_[i]);
         // While dragged the slider keeps its own position; the value it wrote is the tuning's.
-        if (!sliders_[i]->isSliderDown()) sliders_[i]->setValue(static_cast<int>(std::lround(std::clamp(values[i], 0.0, 1.0) * 1000)));
+        if (!sliders_[i]->isSliderDown())
+            sliders_[i]->setValue(static_cast<int>(std::lround(std::clamp(values[i], 0.0, 1.0) * 1000)));
     }
     const bool hadSpeed = engine.hadSpeed();
     sliders_[1]->parentWidget()->setEnabled(hadSpeed);
@@ -502,10 +499,11 @@ EngineFixesSection::EngineFixesSection(EngineSectionContext context, QWidget* pa
     fitting->addVariant(narrow);
     buttons_ = fitting;
     layout->addWidget(fitting);
-    hint_ = label(QStringLiteral("Pin the RPM at the playhead where it's wrong (it follows through), say which gear you "
-                                 "were in (the other gears are numbered from it), or mark a stretch between In and "
-                                 "Out as no engine or a known gear."),
-                  TextStyle::caption, this, true);
+    hint_ =
+        label(QStringLiteral("Pin the RPM at the playhead where it's wrong (it follows through), say which gear you "
+                             "were in (the other gears are numbered from it), or mark a stretch between In and "
+                             "Out as no engine or a known gear."),
+              TextStyle::caption, this, true);
     layout->addWidget(hint_);
     rows_ = new QVBoxLayout;
     rows_->setSpacing(2);
@@ -574,7 +572,8 @@ void EngineFixesSection::openPinEditor() {
     panel->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = column(panel, 10);
     layout->setContentsMargins(14, 14, 14, 14);
-    layout->addWidget(label(q("RPM at " + TimeFormat::clock(playhead, true)), TextStyle::headline, panel, false, false));
+    layout->addWidget(
+        label(q("RPM at " + TimeFormat::clock(playhead, true)), TextStyle::headline, panel, false, false));
     auto* field = new QLineEdit(plainNumber(context_.state->pinRPM()), panel);
     field->setObjectName(QStringLiteral("RPM"));
     field->setPlaceholderText(QStringLiteral("RPM"));

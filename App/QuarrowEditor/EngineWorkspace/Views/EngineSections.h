@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QuarrowKit/Engine/EngineAnalysis.h"
+#include "Support/Views/Popover.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -23,7 +24,7 @@ namespace quarrow::app {
 class EngineTabState;
 class GearChart;
 class GearSpectrumChart;
-class Popover;
+
 class RideItem;
 
 /// What the Engine tab's sections share: the tab's state (the model, the ride, the working copy) and the

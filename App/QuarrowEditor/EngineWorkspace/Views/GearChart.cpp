@@ -32,13 +32,14 @@ QPen linePen(const QColor& color, double width, LineDash dash) {
 GearChart::GearChart(QWidget* parent) : QWidget(parent) {
     setFixedHeight(150);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setToolTip(QStringLiteral("Each dot is a reading (orange: heard clearly); each line a gear (dashed: not seen in "
-                              "this ride; dotted: a guess)."));
+    setToolTip(
+        QStringLiteral("Each dot is a reading (orange: heard clearly); each line a gear (dashed: not seen in "
+                       "this ride; dotted: a guess)."));
 }
 
 QColor GearChart::color(int gear) {
-    static const std::array<QColor, 6> colors = {Colors::mint(),        QColor(0x40, 0xc8, 0xe0), Colors::cyan(),
-                                                 QColor(0x3a, 0x86, 0xff), Colors::indigo(),       Colors::purple()};
+    static const std::array<QColor, 6> colors = {Colors::mint(),           QColor(0x40, 0xc8, 0xe0), Colors::cyan(),
+                                                 QColor(0x3a, 0x86, 0xff), Colors::indigo(),         Colors::purple()};
     return colors[static_cast<size_t>((std::max(gear, 1) - 1) % 6)];
 }
 

@@ -117,9 +117,9 @@ void GearSpectrumChart::paint(QPainter& painter, const QSizeF& size, const Input
         if (hovered && *hovered == static_cast<int>(i)) {
             painter.fillRect(QRectF(x - 7, 18, 14, base - 18), withOpacity(colour, 0.18));
         }
-        const LineDash dash = line.guessed                       ? LineDash::dotted
+        const LineDash dash = line.guessed                 ? LineDash::dotted
                               : (line.predicted || hidden) ? LineDash::dashed
-                                                                 : LineDash::solid;
+                                                           : LineDash::solid;
         painter.setPen(strokePen(colour, line.predicted ? 1 : 1.6, dash));
         painter.drawLine(QPointF(x, 18), QPointF(x, base));
         font.setPixelSize(9);
@@ -170,8 +170,8 @@ void GearSpectrumChart::paint(QPainter& painter, const QSizeF& size, const Input
         font.setWeight(QFont::Medium);
         painter.setFont(font);
         painter.setPen(Colors::primary());
-        const QString text = QString::fromStdString(spectrumReadout(
-            *hoverRatio, secondsAtRatio(drawn.bins, *hoverRatio), hovered.has_value(), inputs.units));
+        const QString text = QString::fromStdString(
+            spectrumReadout(*hoverRatio, secondsAtRatio(drawn.bins, *hoverRatio), hovered.has_value(), inputs.units));
         const double cx = g.readoutX(*hoverX);
         painter.drawText(QRectF(cx - 150, 24 - 8, 300, 16), Qt::AlignCenter, text);
     }
@@ -226,9 +226,10 @@ void GearSpectrumChart::showMenu(QPointF point, std::optional<int> line) {
     };
     if (!line) {
         headline("No gear line here");
-        column->addWidget(caption(QStringLiteral("Click on a peak with a gear line. A peak without a line is too small or "
-                                                 "spread out for the finder to call it a gear."),
-                                  panel, Colors::secondary()));
+        column->addWidget(
+            caption(QStringLiteral("Click on a peak with a gear line. A peak without a line is too small or "
+                                   "spread out for the finder to call it a gear."),
+                    panel, Colors::secondary()));
     } else {
         const int c = *line;
         const GearLine& gearLine = engine.lines[static_cast<size_t>(c)];
@@ -257,7 +258,8 @@ void GearSpectrumChart::showMenu(QPointF point, std::optional<int> line) {
             }
             column->addLayout(grid);
             if (!inputs_.onPin) {
-                column->addWidget(caption(QStringLiteral("Reading the sound… one moment."), panel, Colors::secondary()));
+                column->addWidget(
+                    caption(QStringLiteral("Reading the sound… one moment."), panel, Colors::secondary()));
             }
         } else {
             column->addWidget(caption(QStringLiteral("This line is turned off. Tick it again in the list to name it."),

@@ -2,6 +2,7 @@
 
 #include "QuarrowKit/Engine/EngineAnalysis.h"
 #include "QuarrowKit/Telemetry/UnitSystem.h"
+#include "Support/Views/Popover.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -14,8 +15,6 @@
 class QPainter;
 
 namespace quarrow::app {
-
-class Popover;
 
 /// The Engine tab's gear spectrum: on a log axis of RPM per road speed, the time spent at each ratio while
 /// moving with the engine heard clearly (each gear ridden is a peak), with the found gear lines over it, the

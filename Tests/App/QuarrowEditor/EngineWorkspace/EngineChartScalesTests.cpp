@@ -76,8 +76,8 @@ TEST(GearChartScale, LinesFadeAndDashByTheirKindAndStopAtAnEdge) {
     predicted.predicted = true;
     GearLine guessed = predicted;
     guessed.guessed = true;
-    auto reading = sampleReading({{12000, 1, -1, 100}}, {foundLine(1000, 1), foundLine(500, 2), predicted, guessed});
-    const std::vector<double> hidden = {500 * 1.019, 1000 * 1.021};
+    auto reading = sampleReading({{12000, 1, -1, 100}}, {foundLine(2000, 1), foundLine(500, 2), predicted, guessed});
+    const std::vector<double> hidden = {500 * 1.019, 2000 * 1.021};
     const auto scale = GearChartScale::make(reading, UnitSystem::metric, 300, 150);
     const auto lines = gearChartLines(reading, hidden, UnitSystem::metric, scale);
     ASSERT_EQ(lines.size(), 4u);
@@ -168,7 +168,8 @@ TEST(SpectrumPinMenu, TheCaptionSaysHowTheLineIsNamedNow) {
               "Called 4th now (from the spacing of the pinned gears). Pick its real gear to pin it.");
     EXPECT_EQ(currentLineName(reading, 3), "It has no gear now: it doesn't fit between the others.");
     const auto unnamed = sampleReading({}, {foundLine(500), foundLine(300), predicted});
-    EXPECT_EQ(currentLineName(unnamed, 1), "Not named yet: line 2 of 2. Pick its gear; the others are numbered from it.");
+    EXPECT_EQ(currentLineName(unnamed, 1),
+              "Not named yet: line 2 of 2. Pick its gear; the others are numbered from it.");
 }
 
 }  // namespace

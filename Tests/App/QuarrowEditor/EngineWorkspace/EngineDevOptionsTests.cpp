@@ -68,7 +68,8 @@ TEST(EngineDevOptions, TheReadingLineListsFoundLinesPinsAndPeaks) {
     auto reading = sampleReading(frames, {foundLine(60.4, 2), foundLine(30), predicted});
     reading.tuning.gearPins = {EngineTuning::GearPin::make(12, 2, 60.4)};
     const auto line = printEngineLine("GX010001", reading, std::nullopt);
-    EXPECT_EQ(line.rfind("ENGINE GX010001 speed=camera lines: 2nd 27, - 13 | fit: none | pins: 0:12.0=2 | peaks: ", 0), 0u)
+    EXPECT_EQ(line.rfind("ENGINE GX010001 speed=camera lines: 2nd 27, - 13 | fit: none | pins: 0:12.0=2 | peaks: ", 0),
+              0u)
         << line;
     EXPECT_NE(line.find("(10 s), "), std::string::npos) << line;
     EXPECT_NE(line.find("(5 s) | note: none"), std::string::npos) << line;

@@ -213,7 +213,9 @@ TEST(EngineSettings, TheRangeKeepsTheTopAboveTwiceTheIdle) {
         SCOPED_TRACE(row.value);
         const auto result = withRange(bike, row.end, row.value);
         EXPECT_EQ(result.has_value(), row.taken);
-        if (result) EXPECT_EQ(row.end == RangeEnd::idle ? result->idleRPM : result->maxRPM, row.value);
+        if (result) {
+            EXPECT_EQ(row.end == RangeEnd::idle ? result->idleRPM : result->maxRPM, row.value);
+        }
     }
 }
 

@@ -187,9 +187,7 @@ TEST(EngineTabState, EditsReachTheStoredReadingAndUndoAndRedoCarryTheCopy) {
     const std::vector<Row> rows = {
         {"gear pin",
          [](TabFixture& t) {
-             t.state->editTuning([&](EngineTuning& tuning) {
-                 addGearPin(tuning, 2, 4, t.item->engine()->lines[0]);
-             });
+             t.state->editTuning([&](EngineTuning& tuning) { addGearPin(tuning, 2, 4, t.item->engine()->lines[0]); });
          },
          [](const EngineAnalysis& e) { return e.tuning.gearPins.size() == 1 && e.tuning.gearPins[0].gear == 4; }},
         {"hidden line",

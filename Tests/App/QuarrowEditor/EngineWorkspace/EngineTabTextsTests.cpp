@@ -69,8 +69,10 @@ TEST(EngineTabTexts, LineNotesSayWhereALineComesFrom) {
         const char* note;
     };
     const Row rows[] = {
-        {"offset", offset, "+3%"},           {"below", below, "-12%"},
-        {"pinned", pinned, "pinned"},        {"pinned with offset", pinnedOffset, "+1%"},
+        {"offset", offset, "+3%"},
+        {"below", below, "-12%"},
+        {"pinned", pinned, "pinned"},
+        {"pinned with offset", pinnedOffset, "+1%"},
         {"spacing", foundLine(400, 3), "spacing"},
         {"predicted from gearing", predicted, "from gearing"},
         {"guessed", guessed, "guessed"},
@@ -117,7 +119,8 @@ TEST(EngineTabTexts, TheSpeedNoteNamesTheSourceOrAWeakCameraGPS) {
     }
     EXPECT_EQ(speedText(sampleReading({{3000, 1, -1, -1}}), {"ride.gpx", true, 0.2}), std::nullopt);
     moving.speedFrom = EngineAnalysis::SpeedSource{"old.gpx", 3};
-    EXPECT_EQ(speedText(moving, {"ride.gpx", true, 1}), "Speed from ride.gpx's GPS. The clip's GPS badge in the sidebar switches it.");
+    EXPECT_EQ(speedText(moving, {"ride.gpx", true, 1}),
+              "Speed from ride.gpx's GPS. The clip's GPS badge in the sidebar switches it.");
     EXPECT_EQ(speedText(moving, {std::nullopt, false, 1}),
               "Speed from old.gpx's GPS. The clip's GPS badge in the sidebar switches it.");
 }
