@@ -1,4 +1,5 @@
 #include "Automation/LaunchChain.h"
+#include "Automation/LaunchEngineSteps.h"
 
 #include "ApplicationModel/ActivityLinks.h"
 #include "ApplicationModel/AppModel.h"
@@ -144,6 +145,7 @@ void LaunchChain::runStep(std::shared_ptr<Run> run, std::size_t index) {
         byNumber[28] = &LaunchChain::selectText;
         // TODO(Diagnostic dumps): steps 29 to 31, the 6 s sleep of "--dump-rides" included.
         byNumber[32] = &LaunchChain::alignData;
+        byNumber[33] = &LaunchChain::analyzeEngine;
         // TODO(Engine and bikes workspace): steps 33 ("--analyze-engine") and 34 ("--engine-sheet").
         byNumber[35] = &LaunchChain::openSettings;
         byNumber[36] = &LaunchChain::chooseWorkspace;
@@ -407,6 +409,11 @@ void LaunchChain::alignData(Run& run, Next next) {
         if (self) self->model_.setAlignRideID(self->model_.selectedRideID());
         next();
     });
+}
+
+void LaunchChain::analyzeEngine(Run& run, Next next) {
+    analyzeEngineStep(model_, run.arguments);
+    next();
 }
 
 void LaunchChain::openSettings(Run& run, Next next) {

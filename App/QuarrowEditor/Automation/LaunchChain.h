@@ -83,6 +83,8 @@ private:
     /// The first ride whose effective ride bears exactly that name (canonically equivalent forms equal).
     std::shared_ptr<RideItem> rideNamed(const std::string& name) const;
     void alignData(Run& run, Next next);
+    /// "--analyze-engine[=FILE]": the selected ride read with the file's bike, else the first bike choice.
+    void analyzeEngine(Run& run, Next next);
     void openSettings(Run& run, Next next);
     void chooseWorkspace(Run& run, Next next);
     void saveAs(Run& run, Next next);

@@ -22,9 +22,7 @@ std::vector<ProjectMenuItem> projectMenuItems(const AppModel& model) {
             items.push_back({A::none, "All Media Is in the Project", false});
         }
         if (!model.rides().empty()) {
-            // TODO(step 10, engine and bikes workspace): available once the Analyze Engine Sound sheet is shown.
-            items.push_back(
-                {A::analyzeEngine, "Analyze Engine Sound of All Rides…", model.engineJobs().empty(), false});
+            items.push_back({A::analyzeEngine, "Analyze Engine Sound of All Rides…", model.engineJobs().empty()});
         }
         separator();
     }

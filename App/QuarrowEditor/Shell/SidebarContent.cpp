@@ -1,5 +1,7 @@
 #include "Shell/SidebarContent.h"
 
+#include "EngineWorkspace/EngineBadge.h"
+
 #include "ApplicationModel/ActivityItem.h"
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/AppSettings.h"
@@ -127,6 +129,10 @@ SidebarRow ridesSection(const AppModel& model, const fs::path& projectFolder, co
         row.showsChevron = true;
         row.noun = "files";
         row.dots = timelineDots(model, item->id());
+        if (const auto& reading = item->engine()) {
+            row.engineBadge = EngineBadge::text(*reading);
+            row.engineHelp = EngineBadge::help(*reading);
+        }
         for (const auto& url : item->cameraRide()->urls()) {
             row.children.push_back(fileRow(url, "film", projectFolder, inputs));
         }

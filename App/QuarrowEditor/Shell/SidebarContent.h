@@ -114,6 +114,8 @@ struct SidebarRow {
     std::vector<std::pair<std::string, std::string>> badges;  // a photo's: text and symbol
     std::optional<double> progress;                           // a determinate progress row's fraction
     bool canStop = false;                                     // the progress row has a stop button
+    std::optional<std::string> engineBadge;                   // a ride's engine reading summed up
+    std::string engineHelp;                                   // and the engine badge's help
     std::vector<SidebarRow> children;
 
     /// The same rows in the same places: what the list needs to keep its rows (and their open state,

@@ -49,8 +49,6 @@ std::vector<MenuEntry> rideMenu(AppModel& model, const std::shared_ptr<RideItem>
                                      });
     const auto& jobs = model.engineJobs();
     engine.enabled = std::none_of(jobs.begin(), jobs.end(), [&](const EngineJob& job) { return job.id == ride->id(); });
-    // TODO(step 10, engine and bikes workspace): available once the Analyze Engine Sound sheet is shown.
-    engine.available = false;
     entries.push_back(std::move(engine));
     if (!model.activities().empty()) {
         auto align = MenuEntry::command("Align Data…", [m, id = ride->id()] { m->setAlignRideID(id); });

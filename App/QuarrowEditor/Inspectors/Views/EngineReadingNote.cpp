@@ -54,10 +54,7 @@ EngineReadingNote::EngineReadingNote(AppModel& model, std::vector<std::shared_pt
     missing->setContentsMargins(0, 0, 0, 0);
     missing->setSpacing(6);
     missing->addWidget(missingText_);
-    // TODO(step 10, engine and bikes workspace): enabled, with the help "Work out RPM and gear from the
-    // engine's sound", once the Analyze Engine Sound sheet is shown.
-    analyze_->setEnabled(false);
-    analyze_->setToolTip(QString::fromUtf8(kNotAvailableYet));
+    analyze_->setToolTip(QStringLiteral("Work out RPM and gear from the engine's sound"));
     missing->addWidget(analyze_, 0, Qt::AlignLeft);
     column->addWidget(missingColumn_);
     column->addWidget(gearsText_);
@@ -65,7 +62,12 @@ EngineReadingNote::EngineReadingNote(AppModel& model, std::vector<std::shared_pt
     connect(analyze_, &QPushButton::clicked, this, [this] {
         // Only the rides without a reading; a queued one is already on its way.
         const auto missingRides = content_.missing;
-        // TODO(step 10, engine and bikes workspace): model.askToAnalyzeEngine(missing)
+        // The engine workspace is out of this folder's reach; its request is the model's field.
+        if (!missingRides.empty()) {
+            EngineSheetRequest request;
+            for (const auto& ride : missingRides) request.rides.push_back(ride->id());
+            model_.setEngineSheet(std::move(request));
+        }
         Q_EMIT analyzeRequested(missingRides);
     });
     observe(&model_, {AppModel::Field::engineJobs}, this, [this] { refresh(); });

@@ -3,6 +3,7 @@
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/TimelineSet.h"
+#include "EngineWorkspace/EngineQueue.h"
 #include "Export/Views/ExportSheet.h"
 #include "Inspectors/Views/BeforeAfterAction.h"
 #include "Inspectors/Views/BeforeAfterOverlay.h"
@@ -319,7 +320,7 @@ void EditorView::buildLanesMenu() {
                           [this] { showInspector(EditorInspectorTab::data); });
     engineItem_ = lanesMenu_->addAction(QString(), this, [this] {
         if (item_->engine()) return showInspector(EditorInspectorTab::engine);
-        // TODO(step 10, engine and bikes workspace): model_.askToAnalyzeEngine({item_}).
+        askToAnalyzeEngine(model_, {item_});
     });
     engineItem_->setObjectName(QStringLiteral("EngineItem"));
 
@@ -340,9 +341,6 @@ void EditorView::refreshLanes() {
 void EditorView::refreshEngineItem() {
     const bool read = item_->engine() != nullptr;
     engineItem_->setText(text(engineMenuTitle(read)));
-    // TODO(step 10, engine and bikes workspace): analysing is available once its sheet is shown.
-    engineItem_->setEnabled(read);
-    engineItem_->setToolTip(read ? QString() : QString::fromUtf8(kNotAvailableYet));
 }
 
 void EditorView::refreshTitle() { setWindowTitle(text(item_->ride()->name())); }

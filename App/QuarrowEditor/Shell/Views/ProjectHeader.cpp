@@ -6,6 +6,7 @@
 #include "ApplicationModel/DocumentFields.h"
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
+#include "EngineWorkspace/EngineQueue.h"
 #include "ProjectFiles/MediaLibrary.h"
 #include "ProjectFiles/ProjectSession.h"
 #include "Shell/CopyMediaQuestion.h"
@@ -269,7 +270,7 @@ void ProjectHeader::act(ProjectMenuItem::Action action) {
         MediaLibrary::of(model_).askToCopyMedia();
         break;
     case A::analyzeEngine:
-        // TODO(step 10, engine and bikes workspace): model_.askToAnalyzeEngine(model_.rides()).
+        askToAnalyzeEngine(model_, model_.rides());
         break;
     case A::showInFolder:
         if (model_.projectURL()) Q_EMIT revealRequested(*model_.projectURL());

@@ -7,6 +7,8 @@
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/RunningWork.h"
 #include "ApplicationModel/TimelineSet.h"
+#include "EngineWorkspace/EngineBadge.h"
+#include "EngineWorkspace/EngineQueue.h"
 #include "ProjectFiles/MediaLibrary.h"
 #include "ProjectFiles/ProjectSession.h"
 #include "Shell/MenuCommands.h"
@@ -358,8 +360,7 @@ void RideList::showMenu(const QPoint& position) {
 
 void RideList::stopProgress(const SidebarRow& row) {
     if (row.kind == Kind::copyProgress && model_.copyTask()) model_.copyTask().cancel();
-    if (row.kind == Kind::engineProgress && RunningWork::of(model_).engineTask())
-        RunningWork::of(model_).engineTask().cancel();
+    if (row.kind == Kind::engineProgress) EngineQueue::of(model_).stop();
 }
 
 QString RideList::helpAt(const QPoint& point) const {
@@ -375,6 +376,8 @@ QString RideList::helpAt(const QPoint& point) const {
     case SidebarDelegate::Part::colorDot:
     case SidebarDelegate::Part::dots:
         return QString::fromStdString(row->dots.help);
+    case SidebarDelegate::Part::engineBadge:
+        return QString::fromStdString(row->engineHelp);
     case SidebarDelegate::Part::none:
         break;
     }
@@ -391,10 +394,16 @@ bool RideList::eventFilter(QObject* watched, QEvent* event) {
         const QPoint point = mouse->position().toPoint();
         const QModelIndex index = list_->indexAt(point);
         const auto part = delegate_->partAt(index, list_->visualRect(index), point);
-        // The chevron and the stop button are buttons of their own: they neither select nor activate.
-        if (part != SidebarDelegate::Part::chevron && part != SidebarDelegate::Part::stop) return false;
+        // The chevron, the stop button and the engine badge are buttons of their own: they neither select nor
+        // activate.
+        if (part != SidebarDelegate::Part::chevron && part != SidebarDelegate::Part::stop &&
+            part != SidebarDelegate::Part::engineBadge)
+            return false;
         if (type == QEvent::MouseButtonRelease) {
             if (part == SidebarDelegate::Part::chevron) toggle(index);
+            if (part == SidebarDelegate::Part::engineBadge) {
+                if (const SidebarRow* row = items_.row(index); row && row->id) EngineBadge::open(model_, *row->id);
+            }
             if (part == SidebarDelegate::Part::stop) {
                 if (const SidebarRow* row = items_.row(index)) stopProgress(*row);
             }

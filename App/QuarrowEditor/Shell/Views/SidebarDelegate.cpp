@@ -3,6 +3,7 @@
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
+#include "EngineWorkspace/EngineBadge.h"
 #include "RideEditor/Views/SensorBadges.h"
 #include "Shell/Views/SidebarItemModel.h"
 #include "Support/Views/Colors.h"
@@ -161,6 +162,18 @@ int badgeHeight() {
     return QFontMetrics(font).height() + 2;
 }
 
+// The width `drawBadge` gives a label.
+int badgeWidth(const std::string& label) {
+    QFont font = styledFont(TextStyle::body);
+    font.setPointSizeF(std::max(7.0, font.pointSizeF() * 9.0 / 13.0));
+    font.setWeight(QFont::Medium);
+    const QFontMetrics metrics(font);
+    return 5 + (metrics.height() - 3) + 3 + metrics.horizontalAdvance(text(label)) + 5;
+}
+
+// The height a ride row's engine badge line adds under the sensor badges.
+int engineLine(const SidebarRow& row) { return row.engineBadge ? 2 + badgeHeight() : 0; }
+
 }  // namespace
 
 QColor timelineColor(TimelineColor color) {
@@ -214,6 +227,7 @@ SidebarDelegate::Part SidebarDelegate::partAt(const QModelIndex& index, const QR
     if (row->showsChevron && g.chevron.contains(point)) return Part::chevron;
     if (row->canStop && g.stop.adjusted(-3, -3, 3, 3).contains(point)) return Part::stop;
     if (!g.colorDot.isNull() && g.colorDot.adjusted(-3, -3, 3, 3).contains(point)) return Part::colorDot;
+    if (engineBadgeRect(*row, g, rect).contains(point)) return Part::engineBadge;
     if (!row->dots.colors.empty()) {
         // The dots stand right after the name on the first line.
         const int textX =
@@ -257,15 +271,24 @@ std::vector<SensorBadge> SidebarDelegate::rideBadges(const SidebarRow& row) cons
     return item ? sensorBadges(*item->ride(), false) : std::vector<SensorBadge>{};
 }
 
+QRect SidebarDelegate::engineBadgeRect(const SidebarRow& row, const Geometry& g, const QRect& rect) const {
+    if (row.kind != Kind::ride || !row.engineBadge) return {};
+    const int total = lineHeight(TextStyle::headline) + 2 + lineHeight(TextStyle::caption) + 2 +
+                      lineHeight(TextStyle::caption2) + 2 + SensorBadges::badgeHeight() + engineLine(row);
+    const int top = rect.center().y() - total / 2 + total - badgeHeight();
+    return QRect(g.label.left() + kThumbWidth + 10, top, badgeWidth(*row.engineBadge), badgeHeight());
+}
+
 QString SidebarDelegate::badgeHelpAt(const QModelIndex& index, const QRect& rect, const QPoint& point) const {
     const SidebarRow* row = rows_.row(index);
     if (!row || row->kind != Kind::ride) return {};
-    // The badges' line is the last of the text column, which is centred in the row.
+    // The badges' line is the last of the text column but the engine badge's; the column is centred.
     const auto g = geometry(*row, rows_.depth(index), rect);
+    if (engineBadgeRect(*row, g, rect).contains(point)) return QString::fromStdString(row->engineHelp);
     const int badge = SensorBadges::badgeHeight();
     const int total = lineHeight(TextStyle::headline) + 2 + lineHeight(TextStyle::caption) + 2 +
-                      lineHeight(TextStyle::caption2) + 2 + badge;
-    const int top = rect.center().y() - total / 2 + total - badge;
+                      lineHeight(TextStyle::caption2) + 2 + badge + engineLine(*row);
+    const int top = rect.center().y() - total / 2 + total - badge - engineLine(*row);
     if (point.y() < top || point.y() >= top + badge) return {};
     const auto badges = rideBadges(*row);
     const int at = SensorBadges::badgeAt(badges, true, g.label.left() + kThumbWidth + 10, point.x());
@@ -285,7 +308,7 @@ QSize SidebarDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
         break;
     case Kind::ride:
         height = std::max(kThumbHeight, lineHeight(TextStyle::headline) + 2 + caption + 2 + caption2 + 2 +
-                                            SensorBadges::badgeHeight()) +
+                                            SensorBadges::badgeHeight() + engineLine(*row)) +
                  8;
         break;
     case Kind::photo: {
@@ -375,6 +398,7 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         const bool dateLine = row->kind == Kind::ride || row->lines.size() > 1;
         if (dateLine) total += caption + 2;
         total += 2 + (row->kind == Kind::photo ? badgeHeight() : SensorBadges::badgeHeight());
+        total += engineLine(*row);
         int y = rect.center().y() - total / 2;
         const int dotsW = dotsWidth(row->dots.colors.size(), 6, 3);
         const int nameRoom = right - x - (dotsW > 0 ? dotsW + 6 : 0);
@@ -400,6 +424,11 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
                 bx += SensorBadges::paint(*painter, bx, y + SensorBadges::badgeHeight() / 2, badge, true, palette,
                                           ink.secondary) +
                       SensorBadges::kSpacing;
+        }
+        if (const QRect engine = engineBadgeRect(*row, g, rect); !engine.isNull()) {
+            int w = 0;
+            drawBadge(*painter, engine.left(), engine.center().y(), *row->engineBadge, EngineBadge::kSymbol, ink,
+                      palette, &w);
         }
         if (row->kind == Kind::photo) {
             int bx = x;

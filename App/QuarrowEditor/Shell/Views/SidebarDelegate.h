@@ -29,7 +29,7 @@ public:
     SidebarDelegate(const AppModel& model, const SidebarItemModel& rows, QTreeView& view);
 
     /// What lies under a point of a row.
-    enum class Part { none, chevron, stop, colorDot, dots };
+    enum class Part { none, chevron, stop, colorDot, dots, engineBadge };
     Part partAt(const QModelIndex& index, const QRect& rect, const QPoint& point) const;
 
     /// Turns the busy indicators of the indeterminate progress rows by one step.
@@ -37,7 +37,7 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    /// The help of the ride's sensor badge under a point of its row; empty elsewhere.
+    /// The help of the ride's sensor or engine badge under a point of its row; empty elsewhere.
     QString badgeHelpAt(const QModelIndex& index, const QRect& rect, const QPoint& point) const;
 
 private:
@@ -52,6 +52,8 @@ private:
     QPixmap thumbnail(const SidebarRow& row) const;
     /// The compact sensor badges of a ride row's effective ride.
     std::vector<SensorBadge> rideBadges(const SidebarRow& row) const;
+    /// Where a ride row's engine badge stands, on its own line under the sensor badges; empty without one.
+    QRect engineBadgeRect(const SidebarRow& row, const Geometry& g, const QRect& rect) const;
 
     const AppModel& model_;
     const SidebarItemModel& rows_;

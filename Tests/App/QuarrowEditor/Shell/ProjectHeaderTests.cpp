@@ -148,14 +148,14 @@ TEST(ProjectMenuItems, RunningWorkDisablesItsEntry) {
     EXPECT_FALSE(find(projectMenuItems(f.model), A::analyzeEngine)->enabled);
 }
 
-// The engine workspace, which reads engine sound, is not in yet: its entry is there, unavailable.
-TEST(ProjectMenuItems, OnlyAnalyzingIsUnavailable) {
+// Every workspace the project menu sends to is in, the engine's included.
+TEST(ProjectMenuItems, EveryItemIsAvailable) {
     ModelFixture f;
     f.addRide(rideOfChapters(2));
     f.model.setProjectURL(home() / "P" / "Trip" / "Trip.json");
     for (const ProjectMenuItem& item : projectMenuItems(f.model)) {
         SCOPED_TRACE(item.title);
-        EXPECT_EQ(item.available, item.action != A::analyzeEngine);
+        EXPECT_TRUE(item.available);
     }
 }
 

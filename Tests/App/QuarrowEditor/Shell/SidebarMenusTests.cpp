@@ -75,13 +75,12 @@ TEST(SidebarMenus, RideMenuEntriesFollowTimelinesActivitiesAndTheReading) {
     }
 }
 
-// Their sheets come with the activities and engine workspaces; until then the menus show them disabled.
+// Their sheets come with the activities workspace; until then the menus show them disabled.
 TEST(SidebarMenus, CommandsOfWorkspacesNotYetInAreUnavailable) {
     MenuFixture f;
     const auto ride = f.addRide();
     const auto activity = f.addActivity();
     const std::vector<std::pair<std::vector<MenuEntry>, std::string>> rows = {
-        {rideMenu(f.model, ride), "Analyze Engine Sound…"},
         {rideMenu(f.model, ride), "Align Data…"},
         {activityMenu(f.model, activity), "Adjust Time…"},
     };
@@ -89,7 +88,8 @@ TEST(SidebarMenus, CommandsOfWorkspacesNotYetInAreUnavailable) {
         SCOPED_TRACE(title);
         EXPECT_FALSE(entry(menu, title).available);
     }
-    for (const auto& title : {"Add Clip to Timeline", "Compare as A", "Compare as B", "Remove"})
+    for (const auto& title :
+         {"Add Clip to Timeline", "Analyze Engine Sound…", "Compare as A", "Compare as B", "Remove"})
         EXPECT_TRUE(entry(rideMenu(f.model, ride), title).available) << title;
     EXPECT_TRUE(entry(activityMenu(f.model, activity), "Line Up Clips Again").available);
 }

@@ -210,10 +210,12 @@ TEST(OverlaySections, TheEngineNoteFollowsTheRideAndNamesOnlyRidesWithoutAReadin
     p.sections->setRides({p.ride, read, unread});
     EXPECT_EQ(note->content().text, "2 of 3 rides have no engine reading yet.");
     EXPECT_EQ(note->content().missing, (std::vector<std::shared_ptr<RideItem>>{p.ride, unread}));
-    // The engine workspace, which reads the sound, is not in yet.
     EXPECT_TRUE(p.shown(note->analyzeButton()));
-    EXPECT_FALSE(note->analyzeButton()->isEnabled());
-    EXPECT_EQ(note->analyzeButton()->toolTip(), QStringLiteral("Not available yet"));
+    EXPECT_TRUE(note->analyzeButton()->isEnabled());
+    EXPECT_EQ(note->analyzeButton()->toolTip(), QStringLiteral("Work out RPM and gear from the engine's sound"));
+    note->analyzeButton()->click();
+    ASSERT_TRUE(p.model.engineSheet()) << "the button asks for the engine sheet for the rides without a reading";
+    EXPECT_EQ(p.model.engineSheet()->rides, (std::vector{p.ride->id(), unread->id()}));
     p.sections->setRides({p.ride});
 
     EngineJob job;

@@ -131,11 +131,11 @@ TEST(EditorView, TheLastLaneItemTunesAReadingOnceTheRideHasOne) {
     Editor e;
     QAction* engine = e.view.lanesMenu()->actions().back();
     EXPECT_EQ(engine->text(), QStringLiteral("Analyze Engine Sound…"));
-    // The engine workspace, which reads the sound, is not in yet.
-    EXPECT_FALSE(engine->isEnabled());
-    EXPECT_EQ(engine->toolTip(), QStringLiteral("Not available yet"));
+    EXPECT_TRUE(engine->isEnabled());
     EXPECT_TRUE(e.view.lanesMenu()->toolTipsVisible());
     engine->trigger();
+    ASSERT_TRUE(e.model.engineSheet()) << "analysing asks for the engine sheet for this ride";
+    EXPECT_EQ(e.model.engineSheet()->rides, std::vector{e.item->id()});
     EXPECT_EQ(e.model.editorInspectorTab(), EditorInspectorTab::widgets) << "analysing leaves the inspector alone";
 
     e.item->setEngine(std::make_shared<const EngineAnalysis>());

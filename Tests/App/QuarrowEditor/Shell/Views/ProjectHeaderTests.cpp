@@ -157,18 +157,22 @@ TEST(ProjectHeader, FollowsAnEditOfAnItemOnceEditsRest) {
     EXPECT_FALSE(ProjectSession::of(f.model).isEdited());
 }
 
-TEST(ProjectHeader, AnalyzingAllRidesIsShownDisabledWithWhy) {
+TEST(ProjectHeader, AnalyzingAllRidesAsksForTheEngineSheetWithEveryRide) {
     HeaderFixture f;
-    f.addRide();
+    const auto first = f.addRide();
+    const auto second = f.addRide();
     QMenu* menu = f.header->projectMenu();
     Q_EMIT menu->aboutToShow();
     EXPECT_TRUE(menu->toolTipsVisible());
-    const QAction* analyze = nullptr;
-    for (const QAction* action : menu->actions())
+    QAction* analyze = nullptr;
+    for (QAction* action : menu->actions())
         if (action->text() == QStringLiteral("Analyze Engine Sound of All Rides…")) analyze = action;
     ASSERT_NE(analyze, nullptr);
-    EXPECT_FALSE(analyze->isEnabled());
-    EXPECT_EQ(analyze->toolTip(), QStringLiteral("Not available yet"));
+    EXPECT_TRUE(analyze->isEnabled());
+    EXPECT_TRUE(analyze->toolTip().isEmpty() || analyze->toolTip() != QStringLiteral("Not available yet"));
+    analyze->trigger();
+    ASSERT_TRUE(f.model.engineSheet());
+    EXPECT_EQ(f.model.engineSheet()->rides, (std::vector{first->id(), second->id()}));
 }
 
 TEST(ProjectHeader, ItsLinesStayReadableOnTheBox) {

@@ -1,0 +1,113 @@
+// The "engine reading" scenario: the camera file with its sound replaced by a synthetic engine on a known
+// RPM curve, read through the launch options; the reading file it leaves is checked against the curve.
+
+#include "App/EndToEnd/EditorRun.h"
+#include "App/EndToEnd/EndToEnd.h"
+#include "Platform/Foundation/Json.h"
+#include "Platform/Sound/SyntheticSound.h"
+#include "QuarrowKit/Engine/EngineAnalysis.h"
+#include "Support/FixtureCache.h"
+#include "Support/Fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace quarrow::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kSeconds = 10.5;  // the camera file's length
+
+/// The engine's true speed: a two-stroke single pulling from 4000 to 8000 RPM with a slow swell.
+double trueRPM(double t) { return 4000 + 4000 * t / kSeconds + 300 * std::sin(t); }
+
+EngineProfile engineBike() {
+    EngineProfile bike;
+    bike.id = *base::Uuid::parse("6F1C0E8A-4B0D-4E55-9C3A-2D7B1E4F9A10");
+    bike.name = "Test two-stroke";
+    bike.cycle = EngineProfile::Cycle::twoStroke;
+    bike.cylinders = 1;
+    bike.idleRPM = 1500;
+    bike.maxRPM = 12000;
+    return bike;
+}
+
+/// The camera fixture with its video and GPS tracks copied (stream 3 is its "GoPro MET" track) and its sound
+/// replaced by the synthetic engine, under `target` (the ride is named after the file).
+fs::path engineClip(const fs::path& target) {
+    const auto sound = sound::testing::syntheticEngine(kSeconds, 1, trueRPM, 11);
+    const fs::path raw = target.parent_path() / "engine.f32";
+    std::ofstream(raw, std::ios::binary)
+        .write(reinterpret_cast<const char*>(sound.data()), static_cast<std::streamsize>(sound.size() * 4));
+    return copyCachedFile(target,
+                          "ffmpeg -nostdin -v error -y -i \"$in1\" -f f32le -ar 16000 -ac 1 -i \"$in2\" -map 0:v "
+                          "-map 0:3 -map 1:a -c:v copy -c:d copy -c:a aac -ar 48000 "
+                          "-map_metadata 0 -copy_unknown \"$out\"",
+                          {sharedFixture("camera/max-heromode.mp4"), raw});
+}
+
+std::vector<fs::path> readingFiles(const fs::path& folder) {
+    std::vector<fs::path> found;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        if (entry.path().string().ends_with(".engine.json")) found.push_back(entry.path());
+    return found;
+}
+
+std::string textOf(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Run 1: a new project reads the clip's engine sound with the bike of a profile file; the reading lands in
+// the project's analysis folder, names the clip, follows the curve, and the RPM and gear lanes are shown.
+TEST(EndToEnd, AnalyzingTheEngineOfANewProjectWritesAReadingThatFollowsTheEngine) {
+    const ScratchDirectory scratch;
+    fs::create_directories(scratch / "media");
+    const fs::path clip = engineClip(scratch / "media" / "engine-heromode.mp4");
+    const fs::path bikeFile = scratch / "bike.json";
+    std::ofstream(bikeFile) << engineBike().toJson().dump();
+    EditorRun editor(scratch / "home");
+    const fs::path analysis = editor.projectsFolder() / "E" / "analysis";
+
+    editor.start({"--new-project", "E", "--import", clip.string(), "--analyze-engine=" + bikeFile.string(), "--save-as",
+                  (editor.projectsFolder() / "E" / "E.json").string(), "--quit"});
+    ASSERT_TRUE(
+        editor.waitUntil([&] { return !readingFiles(analysis).empty(); }, kRunTimeout, std::chrono::milliseconds(100)))
+        << ::testing::PrintToString(editor.lines());
+    editor.signal(SIGTERM);
+    expectCleanExit(editor.finish(kRunTimeout));
+
+    const auto files = readingFiles(analysis);
+    ASSERT_EQ(files.size(), 1u);
+    const EngineAnalysis reading = EngineAnalysis::read(files.front());
+    EXPECT_EQ(reading.profile.id, engineBike().id);
+    ASSERT_TRUE(reading.clip);
+    EXPECT_EQ(reading.clip->names, std::vector<std::string>{"engine-heromode.mp4"});
+    std::size_t heard = 0;
+    std::size_t close = 0;
+    for (std::size_t i = 0; i < reading.rpm.size(); ++i) {
+        if (reading.source[i] != static_cast<int>(EngineAnalysis::Source::heard)) continue;
+        ++heard;
+        const double truth = trueRPM(static_cast<double>(i) / reading.rate);
+        if (std::abs(reading.rpm[i] - truth) <= 0.03 * truth) ++close;
+    }
+    EXPECT_GT(heard, reading.rpm.size() / 2) << "the engine is heard through most of the clip";
+    EXPECT_GE(static_cast<double>(close), 0.9 * static_cast<double>(heard)) << close << " of " << heard;
+
+    const base::Json settings = base::parseJson(textOf(editor.settingsFolder() / "settings.json"));
+    const auto lanes = settings.at("visibleLanes");
+    EXPECT_NE(std::find(lanes.begin(), lanes.end(), "rpm"), lanes.end()) << settings.dump();
+    EXPECT_NE(std::find(lanes.begin(), lanes.end(), "gear"), lanes.end()) << settings.dump();
+}
+
+}  // namespace
+}  // namespace quarrow::testing
