@@ -136,8 +136,8 @@ EngineHeaderSection::EngineHeaderSection(EngineSectionContext context, QWidget* 
     top->setSpacing(8);
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
-    name_ = label({}, TextStyle::headline, this, false, false);
-    description_ = label({}, TextStyle::caption, this, true, false);
+    name_ = label({}, TextStyle::headline, this);
+    description_ = label({}, TextStyle::caption, this, true);
     names->addWidget(name_);
     names->addWidget(description_);
     top->addLayout(names, 1);
@@ -360,10 +360,8 @@ EngineSettingsSection::EngineSettingsSection(EngineSectionContext context, QWidg
                                   QStringLiteral("How clearly the engine must be heard to count. More readings fills "
                                                  "more of the ride but trusts weaker sound."),
                                   2));
-    fill_ = new QCheckBox(QStringLiteral("Fill in from gear and speed where it's hard to hear"), this);
-    talking_ = new QCheckBox(QStringLiteral("Leave out people talking"), this);
-    layout->addWidget(fill_);
-    layout->addWidget(talking_);
+    fill_ = checkRow(QStringLiteral("Fill in from gear and speed where it's hard to hear"), layout);
+    talking_ = checkRow(QStringLiteral("Leave out people talking"), layout);
     connect(fill_, &QCheckBox::toggled, this,
             [this](bool on) { context_.state->editTuning([on](EngineTuning& t) { t.fillFromGears = on; }); });
     connect(talking_, &QCheckBox::toggled, this,
@@ -378,6 +376,35 @@ EngineSettingsSection::EngineSettingsSection(EngineSectionContext context, QWidg
         context_.state->setProfile(std::move(profile));
         context_.state->setTuning(std::move(tuning));
     });
+}
+
+QCheckBox* EngineSettingsSection::checkRow(const QString& text, QVBoxLayout* layout) {
+    // A check box's own text never wraps; the inspector is narrow, so the text is a wrapping label beside it
+    // that toggles the box when clicked.
+    auto* row = new QWidget(this);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(6);
+    auto* box = new QCheckBox(row);
+    box->setAccessibleName(text);
+    auto* caption = new QLabel(text, row);
+    caption->setWordWrap(true);
+    caption->installEventFilter(this);
+    caption->setProperty("toggles", QVariant::fromValue(static_cast<QObject*>(box)));
+    h->addWidget(box, 0, Qt::AlignTop);
+    h->addWidget(caption, 1);
+    layout->addWidget(row);
+    return box;
+}
+
+bool EngineSettingsSection::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease) {
+        if (auto* box = qobject_cast<QCheckBox*>(watched->property("toggles").value<QObject*>())) {
+            if (box->isEnabled()) box->toggle();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget* EngineSettingsSection::sliderBlock(const QString& low, const QString& high, const QString& help, int index) {
@@ -433,7 +460,7 @@ void EngineSettingsSection::refresh(const EngineAnalysis& engine) {
     }
     const bool hadSpeed = engine.hadSpeed();
     sliders_[1]->parentWidget()->setEnabled(hadSpeed);
-    fill_->setEnabled(hadSpeed);
+    fill_->parentWidget()->setEnabled(hadSpeed);
     {
         const QSignalBlocker a(fill_);
         const QSignalBlocker b(talking_);

@@ -116,6 +116,8 @@ public:
 
 private:
     QWidget* sliderBlock(const QString& low, const QString& high, const QString& help, int index);
+    QCheckBox* checkRow(const QString& text, QVBoxLayout* layout);
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void rangeTyped(QLineEdit* field, bool idle);
 
     EngineSectionContext context_;
