@@ -132,7 +132,8 @@ TEST(EndToEnd, TheEngineTabOfAnOpenedProjectReportsThePinAndTheReading) {
     }
 
     EditorRun editor(home);
-    editor.start({"--open", project.string(), "--inspector", "engine", "--pin-gear=0:05=2", "--print-engine", "--quit"});
+    editor.start(
+        {"--open", project.string(), "--inspector", "engine", "--pin-gear=0:05=2", "--print-engine", "--quit"});
     const auto reading = [&] {
         for (const auto& line : editor.lines())
             if (line.starts_with("ENGINE engine-heromode speed=")) return true;

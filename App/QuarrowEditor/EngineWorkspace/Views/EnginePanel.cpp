@@ -98,9 +98,10 @@ void EnginePanel::playheadMoved() {
 
 void EnginePanel::showEvent(QShowEvent* event) {
     QScrollArea::showEvent(event);
-    state_->start();
-    // A tab shown again runs its developer options again even when `ready` did not change.
+    // The options run when the tab is shown and again at every change of `ready`, which the load may make
+    // at once: they run first, while the tab is not ready yet.
     devRun_->run();
+    state_->start();
     refresh();
 }
 
