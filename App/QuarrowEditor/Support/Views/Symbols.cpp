@@ -57,6 +57,7 @@ constexpr std::array kSymbols{
     Symbol{"folder", ""},
     Symbol{"forward.end.fill", "media-skip-forward"},
     Symbol{"forward.frame.fill", ""},
+    Symbol{"gauge.with.dots.needle.67percent", ""},
     Symbol{"gobackward", "media-seek-backward"},
     Symbol{"goforward", "media-seek-forward"},
     Symbol{"gyroscope", ""},
