@@ -61,6 +61,24 @@ void setColor(QLabel* l, const QColor& color) {
     l->setPalette(palette);
 }
 
+// A label beside its symbol, in one row that shows and hides with the label.
+QWidget* symbolRow(QLabel* text, QLabel* symbol, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(4);
+    symbol->setParent(row);
+    symbol->setFixedWidth(14);
+    text->setParent(row);
+    h->addWidget(symbol, 0, Qt::AlignTop);
+    h->addWidget(text, 1);
+    return row;
+}
+
+void setSymbol(QLabel* symbol, std::string_view name, const QColor& color) {
+    symbol->setPixmap(Symbols::tinted(name, color).pixmap(12, 12));
+}
+
 QVBoxLayout* column(QWidget* widget, int spacing) {
     auto* layout = new QVBoxLayout(widget);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -187,7 +205,9 @@ EngineGearsSection::EngineGearsSection(EngineSectionContext context, QWidget* pa
     auto* layout = column(this, 6);
     layout->addWidget(title(QStringLiteral("Gears"), this));
     speedNote_ = label({}, TextStyle::caption2, this, true);
-    layout->addWidget(speedNote_);
+    auto* speedSymbol = new QLabel(this);
+    setSymbol(speedSymbol, "location", Colors::secondary());
+    layout->addWidget(symbolRow(speedNote_, speedSymbol, this));
     noLines_ = label({}, TextStyle::caption, this, true);
     layout->addWidget(noLines_);
     linesPart_ = new QWidget(this);
@@ -200,7 +220,8 @@ EngineGearsSection::EngineGearsSection(EngineSectionContext context, QWidget* pa
     rows_->setSpacing(2);
     part->addLayout(rows_);
     fit_ = label({}, TextStyle::caption, linesPart_);
-    part->addWidget(fit_);
+    fitSymbol_ = new QLabel(linesPart_);
+    part->addWidget(symbolRow(fit_, fitSymbol_, linesPart_));
     explanation_ = label({}, TextStyle::caption2, linesPart_, true);
     part->addWidget(explanation_);
     save_ = new QPushButton(QStringLiteral("Save Gears to Bike"), linesPart_);
@@ -243,7 +264,7 @@ void EngineGearsSection::refresh(const std::shared_ptr<const EngineAnalysis>& en
     AppModel& model = context_.state->model();
     const UnitSystem units = model.overlay().units;
     const auto note = speedText(*engine, speedNoteInputs(model, *context_.state->item()));
-    speedNote_->setVisible(note.has_value());
+    speedNote_->parentWidget()->setVisible(note.has_value());
     if (note) speedNote_->setText(q(*note));
 
     const bool hadSpeed = engine->hadSpeed();
@@ -306,11 +327,12 @@ void EngineGearsSection::refresh(const std::shared_ptr<const EngineAnalysis>& en
     }
 
     const auto fit = engine->gearFit();
-    fit_->setVisible(fit.has_value());
+    fit_->parentWidget()->setVisible(fit.has_value());
     if (fit) {
         const bool warn = fit->kind == GearFit::Kind::shifted || fit->kind == GearFit::Kind::noFit;
-        fit_->setText((warn ? QStringLiteral("⚠ ") : QStringLiteral("✓ ")) + q(fit->text()));
-        setColor(fit_, warn ? Colors::orange() : Colors::primary());
+        fit_->setText(q(fit->text()));
+        setSymbol(fitSymbol_, warn ? "exclamationmark.triangle" : "checkmark.circle",
+                  warn ? Colors::orange() : Colors::secondary());
     }
     explanation_->setText(q(gearsExplanation(*engine)));
     save_->setEnabled(context_.state->ready() && engine->learnedRide().has_value());
@@ -537,7 +559,9 @@ EngineFixesSection::EngineFixesSection(EngineSectionContext context, QWidget* pa
     layout->addLayout(rows_);
     note_ = label({}, TextStyle::caption, this);
     setColor(note_, Colors::orange());
-    layout->addWidget(note_);
+    auto* noteSymbol = new QLabel(this);
+    setSymbol(noteSymbol, "exclamationmark.triangle", Colors::orange());
+    layout->addWidget(symbolRow(note_, noteSymbol, this));
     connect(rpmButton_, &QPushButton::clicked, this, [this] { openPinEditor(); });
     connect(gearButton_->menu(), &QMenu::aboutToShow, this, [this] { buildMenus(); });
     connect(inOutButton_->menu(), &QMenu::aboutToShow, this, [this] { buildMenus(); });
@@ -691,8 +715,8 @@ void EngineFixesSection::refresh(const std::shared_ptr<const EngineAnalysis>& en
         rows_->addWidget(widget);
     }
     const bool showNote = gearPinNoteShown(tuning, *engine);
-    note_->setVisible(showNote);
-    if (showNote) note_->setText(QStringLiteral("⚠ ") + q(*engine->gearPinNote()));
+    note_->parentWidget()->setVisible(showNote);
+    if (showNote) note_->setText(q(*engine->gearPinNote()));
 }
 
 }  // namespace quarrow::app

@@ -98,6 +98,7 @@ private:
     QVBoxLayout* rows_;
     std::vector<QCheckBox*> boxes_;
     QLabel* fit_;
+    QLabel* fitSymbol_;
     QLabel* explanation_;
     QPushButton* save_;
 };
