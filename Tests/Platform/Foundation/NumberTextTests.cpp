@@ -107,9 +107,6 @@ TEST(NumberText, ParsesWholeTextsOnly) {
     }
 }
 
-}  // namespace
-}  // namespace quarrow::base
-
 TEST(NumberText, WritesTheShortestDecimalThatReadsBack) {
     struct Row {
         double value;
@@ -128,3 +125,6 @@ TEST(NumberText, WritesTheShortestDecimalThatReadsBack) {
         EXPECT_EQ(std::strtod(shortestDecimal(row.value).c_str(), nullptr), row.value);
     }
 }
+
+}  // namespace
+}  // namespace quarrow::base
