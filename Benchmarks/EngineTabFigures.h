@@ -87,6 +87,8 @@ inline double chartsP95Ms(const std::shared_ptr<const EngineAnalysis>& engine, i
     app::GearSpectrumChart::Inputs inputs;
     inputs.engine = engine;
     inputs.playhead = engine->duration / 2;
+    // The chart works out its bins and axis when its reading is set; each drawing then uses them.
+    const auto prepared = app::GearSpectrumChart::Prepared::of(*engine);
     std::vector<double> times;
     for (int i = 0; i < count; ++i) {
         image.fill(Qt::transparent);
@@ -94,7 +96,7 @@ inline double chartsP95Ms(const std::shared_ptr<const EngineAnalysis>& engine, i
         QPainter painter(&image);
         app::GearChart::paint(painter, QSizeF(280, 150), *engine, {}, UnitSystem::metric);
         painter.translate(0, 150);
-        app::GearSpectrumChart::paint(painter, QSizeF(280, 124), inputs, 140.0);
+        app::GearSpectrumChart::paint(painter, QSizeF(280, 124), inputs, prepared, 140.0);
         painter.end();
         times.push_back(nowMs() - start);
     }

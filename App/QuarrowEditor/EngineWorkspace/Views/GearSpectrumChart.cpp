@@ -43,21 +43,15 @@ QLabel* caption(const QString& text, QWidget* parent, const QColor& color) {
     return label;
 }
 
-struct Drawn {
-    std::vector<EngineAnalysis::SpectrumBin> bins;
-    std::optional<ExpectedGears> expected;
-    RatioDomain domain;
-};
-
-Drawn drawnOf(const EngineAnalysis& engine) {
-    Drawn drawn;
-    drawn.bins = engine.gearSpectrum(0.03, 50);
-    drawn.expected = engine.profile.expectedGears();
-    drawn.domain = spectrumDomain(drawn.bins, engine.lines, drawn.expected);
-    return drawn;
-}
-
 }  // namespace
+
+GearSpectrumChart::Prepared GearSpectrumChart::Prepared::of(const EngineAnalysis& engine) {
+    Prepared prepared;
+    prepared.bins = engine.gearSpectrum(0.03, 50);
+    prepared.expected = engine.profile.expectedGears();
+    prepared.domain = spectrumDomain(prepared.bins, engine.lines, prepared.expected);
+    return prepared;
+}
 
 GearSpectrumChart::GearSpectrumChart(QWidget* parent) : QWidget(parent) {
     setFixedHeight(124);
@@ -70,12 +64,13 @@ GearSpectrumChart::~GearSpectrumChart() {
 }
 
 void GearSpectrumChart::setInputs(Inputs inputs) {
+    if (inputs.engine != inputs_.engine) prepared_ = inputs.engine ? Prepared::of(*inputs.engine) : Prepared{};
     inputs_ = std::move(inputs);
     setToolTip(QString::fromStdString(spectrumHelp(inputs_.units)));
     update();
 }
 
-void GearSpectrumChart::paint(QPainter& painter, const QSizeF& size, const Inputs& inputs,
+void GearSpectrumChart::paint(QPainter& painter, const QSizeF& size, const Inputs& inputs, const Prepared& drawn,
                               std::optional<double> hoverX) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
@@ -83,7 +78,6 @@ void GearSpectrumChart::paint(QPainter& painter, const QSizeF& size, const Input
     painter.drawRoundedRect(QRectF(QPointF(0, 0), size), 6, 6);
     if (!inputs.engine) return;
     const EngineAnalysis& engine = *inputs.engine;
-    const Drawn drawn = drawnOf(engine);
     const SpectrumGeometry g{size.width(), size.height(), drawn.domain};
     const double w = g.plotWidth();
     const double base = g.baseline();
@@ -179,7 +173,7 @@ void GearSpectrumChart::paint(QPainter& painter, const QSizeF& size, const Input
 
 void GearSpectrumChart::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paint(painter, size(), inputs_, hoverX_);
+    paint(painter, size(), inputs_, prepared_, hoverX_);
 }
 
 void GearSpectrumChart::mouseMoveEvent(QMouseEvent* event) {
@@ -198,8 +192,7 @@ void GearSpectrumChart::mouseReleaseEvent(QMouseEvent* event) {
 
 void GearSpectrumChart::clickAt(QPointF point) {
     if (!inputs_.engine) return;
-    const Drawn drawn = drawnOf(*inputs_.engine);
-    const SpectrumGeometry g{static_cast<double>(width()), static_cast<double>(height()), drawn.domain};
+    const SpectrumGeometry g{static_cast<double>(width()), static_cast<double>(height()), prepared_.domain};
     const auto ratio = g.ratioAtX(point.x());
     if (!ratio) return;
     showMenu(point, inputs_.engine->foundLineNear(*ratio, kGearPeakTolerance));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EngineWorkspace/EngineChartScales.h"
 #include "QuarrowKit/Engine/EngineAnalysis.h"
 #include "QuarrowKit/Telemetry/UnitSystem.h"
 #include "Support/Views/Popover.h"
@@ -35,12 +36,22 @@ public:
         std::function<void(double seconds)> onJump;
     };
 
+    /// What each drawing of one reading shares, worked out once when the inputs are set: the clear frames'
+    /// bins, the bike's expected gears and the axis.
+    struct Prepared {
+        std::vector<EngineAnalysis::SpectrumBin> bins;
+        std::optional<ExpectedGears> expected;
+        RatioDomain domain;
+        static Prepared of(const EngineAnalysis& engine);
+    };
+
     explicit GearSpectrumChart(QWidget* parent = nullptr);
     ~GearSpectrumChart() override;
 
     void setInputs(Inputs inputs);
     /// Draws the chart into any painter; `hoverX` is the pointer's x, when over the chart.
-    static void paint(QPainter& painter, const QSizeF& size, const Inputs& inputs, std::optional<double> hoverX);
+    static void paint(QPainter& painter, const QSizeF& size, const Inputs& inputs, const Prepared& prepared,
+                      std::optional<double> hoverX);
 
     /// The pin menu shown now, if any (tests drive it).
     Popover* pinMenu() const { return menu_; }
@@ -60,6 +71,7 @@ private:
     void closeMenu();
 
     Inputs inputs_;
+    Prepared prepared_;
     std::optional<double> hoverX_;
     QPointer<Popover> menu_;
 };
