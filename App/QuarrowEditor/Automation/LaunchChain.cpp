@@ -1,5 +1,4 @@
 #include "Automation/LaunchChain.h"
-#include "Automation/LaunchEngineSteps.h"
 
 #include "ApplicationModel/ActivityLinks.h"
 #include "ApplicationModel/AppModel.h"
@@ -8,6 +7,7 @@
 #include "ApplicationModel/TimelineSet.h"
 #include "Automation/AutomationHost.h"
 #include "Automation/GPSLine.h"
+#include "Automation/LaunchEngineSteps.h"
 #include "Automation/UndoSelfTest.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/StoredEnum.h"

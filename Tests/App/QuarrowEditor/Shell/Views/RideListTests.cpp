@@ -2,6 +2,7 @@
 
 #include "ApplicationModel/AppSettings.h"
 #include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/RunningWork.h"
 #include "ApplicationModel/TimelineSet.h"
 #include "RideEditor/SensorBadgeList.h"
 #include "Shell/MenuCommands.h"
@@ -302,6 +303,59 @@ TEST(RideList, PostAndNewTimelineRowsOpenTheirWorkspaces) {
     EXPECT_EQ(f.model.timelines().size(), 2u);
     EXPECT_EQ(f.model.mode(), WorkspaceMode::timeline);
     EXPECT_TRUE(f.model.showingDetail());
+}
+
+TEST(RideList, TheEngineJobsStopButtonEmptiesTheQueueAndTheRowGoes) {
+    ListFixture f;
+    const auto ride = f.addRide();
+    auto runner = std::make_shared<TaskHandle::State>();
+    RunningWork::of(f.model).engineTask() = TaskHandle(runner);
+    f.model.setEngineJobs({EngineJob{ride->id(), "ride", {}, 0.47}, EngineJob{base::Uuid::random(), "B", {}, 0}});
+    auto& list = f.show();
+    const QModelIndex row = f.find(Kind::engineProgress);
+    ASSERT_TRUE(row.isValid());
+    const QRect rect = list.list().visualRect(row);
+    f.click({rect.right() - 6 - 8, rect.center().y()});
+    EXPECT_TRUE(runner->stop.stop_requested());
+    EXPECT_FALSE(RunningWork::of(f.model).engineTask());
+    EXPECT_TRUE(f.model.engineJobs().empty()) << "the queue is emptied at once";
+    EXPECT_FALSE(f.model.selectedRideID()) << "the button selects nothing";
+    EXPECT_TRUE(testing::waitFor([&] { return !f.find(Kind::engineProgress).isValid(); }));
+}
+
+TEST(RideList, TheEngineBadgeOfARideWithAReadingOpensItOnTheEngineTab) {
+    ListFixture f;
+    const auto ride = f.addRide(Ride::load({quarrow::testing::sharedFixture("camera/max-heromode.mp4")}));
+    const auto other = f.addRide();
+    f.model.setSelectedRideID(other->id());
+    f.model.setMode(WorkspaceMode::timeline);
+    auto& list = f.show();
+    const int before = list.list().visualRect(f.find(Kind::ride, ride->id())).height();
+    EngineAnalysis reading;
+    reading.profile.name = "KTM 350";
+    ride->setEngine(std::make_shared<const EngineAnalysis>(reading));
+    ASSERT_TRUE(testing::waitFor([&] {
+        return list.list().visualRect(f.find(Kind::ride, ride->id())).height() > before;
+    })) << "the badge takes a line of its own";
+
+    // The badge is where the row tells its help; the sensor badges above it keep theirs.
+    const QRect rect = list.list().visualRect(f.find(Kind::ride, ride->id()));
+    const std::string help = "Engine sound read for KTM 350. Click to tune it.";
+    std::optional<QPoint> badge;
+    std::set<std::string> helps;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const std::string text = list.helpAt({x, y}).toStdString();
+            helps.insert(text);
+            if (!badge && text == help) badge = QPoint(x + 2, y + 2);
+        }
+    }
+    ASSERT_TRUE(badge);
+    for (const auto& sensor : sensorBadges(*ride->ride(), false)) EXPECT_TRUE(helps.contains(sensor.help));
+    f.click(*badge);
+    EXPECT_EQ(f.model.selectedRideID(), ride->id());
+    EXPECT_EQ(f.model.mode(), WorkspaceMode::edit);
+    EXPECT_EQ(f.model.editorInspectorTab(), EditorInspectorTab::engine);
 }
 
 }  // namespace
