@@ -8,12 +8,18 @@
 //       read_s: from queueing to the landed reading; realtime: ride seconds per second of that (compare
 //       bench-engine on the same files); gui_block_ms: the longest the GUI thread went without turning its
 //       event loop while reading. retune_ms and charts_ms belong to the Engine tab (see below).
-//       Without --bike the ride is read for the preset four-stroke single.
+//       Without --bike the ride is read for the preset four-stroke single. retune_ms: the median of 20
+//       re-tunes from the cached evidence; charts_ms: the 95th percentile of painting the gear chart and the
+//       gear spectrum chart into a picture.
+//   --generated SECONDS (repeatable): after that line, one more per length, the same two figures on the
+//       scored evidence of a synthetic engine pulling through five gears for that long:
+//         engine-tab generated_s=<n> lines=<n> retune_ms=<median> charts_ms=<p95>
 #include "ApplicationModel/AppModel.h"
 
 #include "AppBench.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/RunningWork.h"
+#include "EngineTabFigures.h"
 #include "EngineWorkspace/EngineQueue.h"
 #include "Platform/Foundation/FileReading.h"
 #include "Platform/Foundation/Json.h"
@@ -48,16 +54,19 @@ struct Figures {
 int run(int argc, char** argv) {
     std::vector<std::filesystem::path> files;
     std::optional<std::string> bikeFile;
+    std::vector<double> generated;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--bike" && i + 1 < argc) {
             bikeFile = argv[++i];
+        } else if (argument == "--generated" && i + 1 < argc) {
+            generated.push_back(std::stod(argv[++i]));
         } else {
             files.emplace_back(argument);
         }
     }
     if (files.empty()) {
-        std::fprintf(stderr, "usage: bench-engine-tab CAMERA_FILE... [--bike PROFILE.json]\n");
+        std::fprintf(stderr, "usage: bench-engine-tab CAMERA_FILE... [--bike PROFILE.json] [--generated SECONDS]...\n");
         return 2;
     }
     const EngineProfile bike = bikeFile ? EngineProfile::fromJson(base::parseJson(base::readFile(*bikeFile)))
@@ -80,10 +89,19 @@ int run(int argc, char** argv) {
     if (!item->engine()) throw std::runtime_error(model.errorMessage().value_or("the reading did not land"));
     figures.realtime = item->ride()->duration() / figures.readSeconds;
 
-    // Wired when the Engine tab lands: retune_ms and charts_ms.
+    // The Engine tab's figures: re-tunes from the evidence the reading cached, and both charts painted.
+    figures.retuneMs = retuneMedianMs(model, item, bike);
+    figures.chartsMs = chartsP95Ms(item->engine());
 
     std::printf("engine-tab read_s=%.2f realtime=%.1f retune_ms=%.1f charts_ms=%.1f gui_block_ms=%.1f\n",
                 figures.readSeconds, figures.realtime, figures.retuneMs, figures.chartsMs, figures.guiBlockMs);
+    // Generated rides of the lengths asked for: the same two figures on a synthetic engine's evidence.
+    for (const double seconds : generated) {
+        const auto evidence = generatedEvidence(seconds, bike);
+        const double retune = retuneMedianMs(model, item, bike, evidence);
+        std::printf("engine-tab generated_s=%.0f lines=%zu retune_ms=%.1f charts_ms=%.1f\n", seconds,
+                    item->engine()->lines.size(), retune, chartsP95Ms(item->engine()));
+    }
     return 0;
 }
 

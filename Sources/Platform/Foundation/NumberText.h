@@ -15,6 +15,10 @@ std::string formatted(std::string_view format, const Args&... args) {
     return fmt::sprintf(format, args...);
 }
 
+/// The shortest text that reads back as the same double, with a point as decimal mark: "0.0", "90.0", "83.25"
+/// (".0" kept on whole numbers), in exponent form ("1e-05", "1e+16") only for magnitudes below 1e-4 or above
+/// 2^53. Not-a-number and infinities read "nan", "inf" and "-inf".
+std::string shortestDecimal(double value);
 /// The value rounded half to even to a whole number, grouped as the locale groups thousands
 /// ("12,345" in English, "12.345" in German). `locale` is an ICU locale name; empty means the
 /// process's current locale, taken from the environment.

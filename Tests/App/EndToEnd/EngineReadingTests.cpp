@@ -109,5 +109,51 @@ TEST(EndToEnd, AnalyzingTheEngineOfANewProjectWritesAReadingThatFollowsTheEngine
     EXPECT_NE(std::find(lanes.begin(), lanes.end(), "gear"), lanes.end()) << settings.dump();
 }
 
+// Run 2: the saved project opened again on the Engine tab, with a gear pin asked for at 0:05 and the reading
+// printed once the tab's evidence is ready. The clip moves at walking pace, so it has no gear line at 0:05:
+// the pin is reported as such, and the reading line follows with the clip's name and speed source.
+TEST(EndToEnd, TheEngineTabOfAnOpenedProjectReportsThePinAndTheReading) {
+    const ScratchDirectory scratch;
+    fs::create_directories(scratch / "media");
+    const fs::path clip = engineClip(scratch / "media" / "engine-heromode.mp4");
+    const fs::path bikeFile = scratch / "bike.json";
+    std::ofstream(bikeFile) << engineBike().toJson().dump();
+    const fs::path home = scratch / "home";
+    fs::path project;
+    {
+        EditorRun first(home);
+        project = first.projectsFolder() / "E" / "E.json";
+        first.start({"--new-project", "E", "--import", clip.string(), "--analyze-engine=" + bikeFile.string(),
+                     "--save-as", project.string(), "--quit"});
+        ASSERT_TRUE(first.waitUntil([&] { return !readingFiles(project.parent_path() / "analysis").empty(); },
+                                    kRunTimeout, std::chrono::milliseconds(100)));
+        first.signal(SIGTERM);
+        expectCleanExit(first.finish(kRunTimeout));
+    }
+
+    EditorRun editor(home);
+    editor.start(
+        {"--open", project.string(), "--inspector", "engine", "--pin-gear=0:05=2", "--print-engine", "--quit"});
+    const auto reading = [&] {
+        for (const auto& line : editor.lines())
+            if (line.starts_with("ENGINE engine-heromode speed=")) return true;
+        return false;
+    };
+    ASSERT_TRUE(editor.waitUntil(reading, kRunTimeout, std::chrono::milliseconds(100)))
+        << ::testing::PrintToString(editor.lines());
+    editor.signal(SIGTERM);
+    expectCleanExit(editor.finish(kRunTimeout));
+
+    std::vector<std::string> engineLines;
+    for (const auto& line : editor.lines())
+        if (line.starts_with("ENGINE ")) engineLines.push_back(line);
+    ASSERT_EQ(engineLines.size(), 3u) << ::testing::PrintToString(engineLines);
+    EXPECT_EQ(engineLines[0], "ENGINE no gear line for 0:05=2");
+    // The summary after the (absent) pin: no gear lines, no note, and no pins to look the lane up at.
+    EXPECT_EQ(engineLines[1], "ENGINE  | note: none | lane at pins: ");
+    EXPECT_TRUE(engineLines[2].starts_with("ENGINE engine-heromode speed=camera lines:")) << engineLines[2];
+    EXPECT_NE(engineLines[2].find(" | pins:  | peaks: "), std::string::npos) << engineLines[2];
+}
+
 }  // namespace
 }  // namespace quarrow::testing

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <string>
 
 namespace quarrow::base {
@@ -103,6 +104,25 @@ TEST(NumberText, ParsesWholeTextsOnly) {
     };
     for (const auto& [text, value] : cases) {
         EXPECT_EQ(parseNumber(text), value) << '"' << text << '"';
+    }
+}
+
+TEST(NumberText, WritesTheShortestDecimalThatReadsBack) {
+    struct Row {
+        double value;
+        const char* text;
+    };
+    const Row rows[] = {
+        {0.0, "0.0"},     {12.0, "12.0"},
+        {83.25, "83.25"}, {0.1, "0.1"},
+        {-3.5, "-3.5"},   {1e-4, "0.0001"},
+        {1e-5, "1e-05"},  {9007199254740992.0, "9007199254740992.0"},
+        {1e16, "1e+16"},  {1.0 / 3, "0.3333333333333333"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(shortestDecimal(row.value), row.text);
+        EXPECT_EQ(std::strtod(shortestDecimal(row.value).c_str(), nullptr), row.value);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/RideItem.h"
+#include "EngineWorkspace/Views/EnginePanel.h"
 #include "Inspectors/Views/AdjustPanel.h"
 #include "Inspectors/Views/OverlayInspector.h"
 #include "Inspectors/Views/TextPanel.h"
@@ -17,19 +18,6 @@
 #include <QVBoxLayout>
 
 namespace quarrow::app {
-
-namespace {
-
-// A panel that a later step builds.
-QWidget* placeholder(const QString& name) {
-    auto* label = new QLabel(name);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    Colors::dimText(label);
-    return label;
-}
-
-}  // namespace
 
 EditorInspector::EditorInspector(EditorSession& session, QWidget* parent)
     : QWidget(parent),
@@ -58,8 +46,7 @@ EditorInspector::EditorInspector(EditorSession& session, QWidget* parent)
     panels_->addWidget(new OverlayInspector(session_.model(), false, {session_.item()}, panels_));
     panels_->addWidget(makeTextPanel());
     panels_->addWidget(makeAdjustPanel());
-    // TODO(step 10, engine and bikes workspace): EnginePanel with the item, the playhead and the session's goTo.
-    panels_->addWidget(placeholder(QStringLiteral("Engine")));
+    panels_->addWidget(makeEnginePanel());
     panels_->addWidget(sensors_);
 
     tabs_->onChoose([this](const EditorInspectorTab& tab) { session_.model().setEditorInspectorTab(tab); });
@@ -87,6 +74,15 @@ QWidget* EditorInspector::makeTextPanel() {
     observe(item.get(), {RideItem::Field::clipStart, RideItem::Field::clipEnd, RideItem::Field::ride}, panel,
             [panel, footage] { panel->setFootage(footage()); });
     observe(&session_, {EditorSession::Field::playhead}, panel, [panel, footage] { panel->setFootage(footage()); });
+    return panel;
+}
+
+QWidget* EditorInspector::makeEnginePanel() {
+    EnginePanel::Context context;
+    context.playhead = [this] { return session_.playhead(); };
+    context.seek = [this](double seconds) { session_.goTo(seconds); };
+    auto* panel = new EnginePanel(session_.model(), session_.item(), std::move(context), panels_);
+    observe(&session_, {EditorSession::Field::playhead}, panel, [panel] { panel->playheadMoved(); });
     return panel;
 }
 

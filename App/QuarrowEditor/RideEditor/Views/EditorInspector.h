@@ -30,6 +30,7 @@ public:
 private:
     QWidget* makeTextPanel();
     QWidget* makeAdjustPanel();
+    QWidget* makeEnginePanel();
     void refresh();
 
     EditorSession& session_;
