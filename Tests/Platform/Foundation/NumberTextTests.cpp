@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <string>
 
 namespace quarrow::base {
@@ -103,6 +104,36 @@ TEST(NumberText, ParsesWholeTextsOnly) {
     };
     for (const auto& [text, value] : cases) {
         EXPECT_EQ(parseNumber(text), value) << '"' << text << '"';
+    }
+}
+
+TEST(NumberText, WritesTheShortestDecimalThatReadsBack) {
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0.0, "0.0"},
+        {-0.0, "-0.0"},
+        {90, "90.0"},
+        {-2, "-2.0"},
+        {0.1, "0.1"},
+        {12.34, "12.34"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {1e-4, "0.0001"},  // the smallest magnitude written without an exponent
+        {1e-5, "1e-05"},
+        {-2.5e-7, "-2.5e-07"},
+        {9007199254740992.0, "9007199254740992.0"},  // 2^53 itself
+        {1e16, "1e+16"},
+        {NAN, "nan"},
+        {-INFINITY, "-inf"},
+    };
+    for (const auto& [value, text] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(shortestDecimal(value), text);
+        if (std::isfinite(value)) {
+            EXPECT_EQ(parseNumber(text), value);
+        }
     }
 }
 
