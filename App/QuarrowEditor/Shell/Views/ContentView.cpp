@@ -1,5 +1,6 @@
 #include "Shell/Views/ContentView.h"
 
+#include "ActivitiesWorkspace/Views/ActivityTimeSheet.h"
 #include "ApplicationModel/ActivityLinks.h"
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/PhotoItem.h"
@@ -260,8 +261,19 @@ void ContentView::presentRequests() {
         this));
     // TODO(step 12, publish workspace): NewPostSheet for newPostRequest.
     timelinePrompts_ = new TimelinePrompts(model_, this);
-    // TODO(step 9, activities workspace): AlignSheet for alignRideID (an empty sheet when no ride has the id)
-    // and ActivityTimeSheet for adjustTimeActivityID.
+    // TODO(step 9, activities workspace): AlignSheet for alignRideID (an empty sheet when no ride has the id).
+    // The activity time sheet, for an activity the project still has.
+    presenters_.push_back(presentSheet(
+        &model_, AppModel::Field::adjustTimeActivityID, &AppModel::adjustTimeActivityID,
+        &AppModel::setAdjustTimeActivityID,
+        [this](const base::Uuid& id) -> QDialog* {
+            const auto item = model_.activity(id);
+            if (!item) return nullptr;
+            auto* sheet = new ActivityTimeSheet(model_, item, this);
+            sheet->setObjectName(QStringLiteral("ActivityTimeSheet"));
+            return sheet;
+        },
+        this));
     // TODO(step 10, engine and bikes workspace): the Analyze Engine Sound sheet for engineSheet.
 
     // Every error of the program ends in this one alert, titled by the operation that failed.

@@ -83,7 +83,6 @@ TEST(SidebarMenus, CommandsOfWorkspacesNotYetInAreUnavailable) {
     const std::vector<std::pair<std::vector<MenuEntry>, std::string>> rows = {
         {rideMenu(f.model, ride), "Analyze Engine Sound…"},
         {rideMenu(f.model, ride), "Align Data…"},
-        {activityMenu(f.model, activity), "Adjust Time…"},
     };
     for (const auto& [menu, title] : rows) {
         SCOPED_TRACE(title);
@@ -92,6 +91,7 @@ TEST(SidebarMenus, CommandsOfWorkspacesNotYetInAreUnavailable) {
     for (const auto& title : {"Add Clip to Timeline", "Compare as A", "Compare as B", "Remove"})
         EXPECT_TRUE(entry(rideMenu(f.model, ride), title).available) << title;
     EXPECT_TRUE(entry(activityMenu(f.model, activity), "Line Up Clips Again").available);
+    EXPECT_TRUE(entry(activityMenu(f.model, activity), "Adjust Time…").available);
 }
 
 TEST(SidebarMenus, AnalyzingIsDisabledOnlyForTheRideWhoseReadingIsQueued) {
