@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -81,11 +82,13 @@ ActivityTimeSheet::ActivityTimeSheet(AppModel& model, std::shared_ptr<ActivityIt
     shiftRow->addWidget(shiftTitle);
     for (std::size_t i = 0; i < kTimeShiftSteps.size(); ++i) {
         const double step = kTimeShiftSteps[i];
-        auto* button = new QPushButton(text(timeShiftLabel(step)), this);
+        // Tool buttons: eight push buttons of the style's least width would not fit the sheet.
+        auto* button = new QToolButton(this);
+        button->setText(text(timeShiftLabel(step)));
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
         button->setFont(monospacedDigits(button->font()));
-        button->setAutoDefault(false);
         // Steps are seconds between instants, so a day is 86,400 s even across a change of the clocks.
-        connect(button, &QPushButton::clicked, this, [this, step] { setShift(shift_ + step); });
+        connect(button, &QToolButton::clicked, this, [this, step] { setShift(shift_ + step); });
         shiftButtons_[i] = button;
         shiftRow->addWidget(button);
     }

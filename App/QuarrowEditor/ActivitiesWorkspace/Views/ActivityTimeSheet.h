@@ -10,6 +10,7 @@
 class QDateTimeEdit;
 class QLabel;
 class QPushButton;
+class QToolButton;
 
 namespace quarrow::app {
 
@@ -33,7 +34,7 @@ public:
 
     QDateTimeEdit& picker() const { return *picker_; }
     /// The shift buttons in the order of `kTimeShiftSteps`.
-    QPushButton& shiftButton(std::size_t index) const { return *shiftButtons_.at(index); }
+    QToolButton& shiftButton(std::size_t index) const { return *shiftButtons_.at(index); }
     QPushButton& resetButton() const { return *reset_; }
     QPushButton& applyButton() const { return *apply_; }
     QPushButton& cancelButton() const { return *cancel_; }
@@ -50,7 +51,7 @@ private:
     // value in force, which a difference of two dates some 1.7e9 s from 1970 would not give back exactly.
     double shift_ = 0;
     QDateTimeEdit* picker_ = nullptr;
-    std::array<QPushButton*, 8> shiftButtons_{};
+    std::array<QToolButton*, 8> shiftButtons_{};
     QLabel* shiftText_ = nullptr;
     QPushButton* reset_ = nullptr;
     QPushButton* cancel_ = nullptr;

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,17 @@ TEST(ActivityTimeSheet, ShiftButtonsAndResetFollowTheHalfSecondRule) {
     QTest::keyClick(small.sheet.get(), Qt::Key_Return);
     ASSERT_TRUE(testing::waitFor([&] { return small.sheet->result() == QDialog::Accepted; }));
     EXPECT_EQ(small.activity->timeShift(), 0.4);
+}
+
+TEST(ActivityTimeSheet, EveryControlFitsTheSheet) {
+    SheetFixture f(kBeforeTheChange, -86400 - 3600);
+    const QRect inside = f.sheet->rect();
+    for (const QWidget* control : f.sheet->findChildren<QWidget*>()) {
+        if (!control->isVisibleTo(f.sheet.get())) continue;
+        const QRect at(control->mapTo(f.sheet.get(), QPoint(0, 0)), control->size());
+        EXPECT_TRUE(inside.contains(at)) << control->metaObject()->className();
+        EXPECT_GE(control->width(), control->minimumSizeHint().width()) << control->metaObject()->className();
+    }
 }
 
 TEST(ActivityTimeSheet, PickingAMinuteKeepsTheSecondsAndCancelChangesNothing) {
