@@ -203,6 +203,22 @@ TEST(DumpSteps, TestPlaceWithoutANumberCommitsNothingButStillDumps) {
     }
 }
 
+TEST(DumpSteps, TestAutoPrintsTheSelectedClipsSettingsEvenWhenNoFrameCouldBeRead) {
+    // The clip's chapters have no files: no frame can be read, so the clip keeps its settings.
+    testing::Chain c;
+    const auto ride = c.addRide(testing::rideWithGPS(30));
+    c.model.setListSelection(ride->id());
+    c.start({"--test-auto"});
+    ASSERT_TRUE(testing::waitFor([&] { return c.finished; }));
+    EXPECT_THAT(c.output.entries, ElementsAre("AUTO ride: none | plays with: none", RecordingOutput::kFlush));
+
+    testing::Chain unselected;
+    unselected.addRide(testing::rideWithGPS(30));
+    unselected.start({"--test-auto"});
+    ASSERT_TRUE(testing::waitFor([&] { return unselected.finished; }));
+    EXPECT_TRUE(unselected.output.entries.empty());
+}
+
 TEST(DumpSteps, DumpRidesWaitsSixSecondsThenPrintsRidesAndWidgets) {
     testing::Chain c;
     c.addRide(testing::rideWithGPS(30));
