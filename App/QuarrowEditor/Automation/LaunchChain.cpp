@@ -1,13 +1,16 @@
 #include "Automation/LaunchChain.h"
 
+#include "ApplicationModel/ActivityItem.h"
 #include "ApplicationModel/ActivityLinks.h"
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/AppSettings.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/TimelineSet.h"
 #include "Automation/AutomationHost.h"
+#include "Automation/DumpLines.h"
 #include "Automation/GPSLine.h"
 #include "Automation/LaunchEngineSteps.h"
+#include "Automation/TestPlacement.h"
 #include "Automation/UndoSelfTest.h"
 #include "EngineWorkspace/EngineQueue.h"
 #include "Platform/Foundation/AtomicFile.h"
@@ -17,7 +20,9 @@
 #include "ProjectFiles/PhotosCopies.h"
 #include "ProjectFiles/ProjectSession.h"
 #include "QuarrowKit/Render/ImageLook.h"
+#include "QuarrowKit/Rides/Analysis/ActivityAligner.h"
 #include "QuarrowKit/Widgets/WidgetKind.h"
+#include "RideEditor/ClipAutoAdjust.h"
 #include "Support/BackgroundTask.h"
 #include "Support/MessageText.h"
 #include "Support/Output.h"
@@ -37,7 +42,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kTimelineSteps = "Timeline and post steps";
-constexpr std::string_view kDumps = "Diagnostic dumps";
 constexpr std::string_view kEngine = "Engine and bikes workspace";
 constexpr double kDefaultSnapshotDelay = 6.0;
 
@@ -77,9 +81,9 @@ const std::vector<ChainStep>& chainTable() {
         {26, "--print-gps", {}},
         {27, "--inspector", {}},
         {28, "--select-text", {}},
-        {29, "--test-auto", kDumps},
-        {30, "--test-place", kDumps},
-        {31, "--dump-rides", kDumps},
+        {29, "--test-auto", {}},
+        {30, "--test-place", {}},
+        {31, "--dump-rides", {}},
         {32, "--align-data", {}},
         {33, "--analyze-engine", kEngine},
         {34, "--engine-sheet", kEngine},
@@ -144,7 +148,9 @@ void LaunchChain::runStep(std::shared_ptr<Run> run, std::size_t index) {
         byNumber[26] = &LaunchChain::printGPS;
         byNumber[27] = &LaunchChain::textInspector;
         byNumber[28] = &LaunchChain::selectText;
-        // TODO(Diagnostic dumps): steps 29 to 31, the 6 s sleep of "--dump-rides" included.
+        byNumber[29] = &LaunchChain::testAuto;
+        byNumber[30] = &LaunchChain::testPlace;
+        byNumber[31] = &LaunchChain::dumpRides;
         byNumber[32] = &LaunchChain::alignData;
         byNumber[33] = &LaunchChain::analyzeEngine;
         byNumber[34] = &LaunchChain::openEngineSheet;
@@ -400,6 +406,71 @@ void LaunchChain::selectText(Run& run, Next next) {
         model_.setSelectedTextID(text);
     }
     next();
+}
+
+void LaunchChain::testAuto(Run& run, Next next) {
+    const auto ride = run.arguments.present("--test-auto") ? model_.selectedRide() : nullptr;
+    if (!ride) return next();
+    QPointer<LaunchChain> self(this);
+    autoAdjust(ride, [self, ride, next = std::move(next)](std::optional<ImageAdjustments> proposal) {
+        if (!self) return;
+        if (proposal) ride->setAdjust(std::move(*proposal));
+        const std::string plays = TimelineSet::of(self->model_).adjustments(*ride).summary();
+        self->output_.line(autoLine(ride->ride()->name(), ride->adjust().summary(), plays));
+        self->output_.flush();
+        next();
+    });
+}
+
+void LaunchChain::testPlace(Run& run, Next next) {
+    const auto value = run.arguments.value("--test-place");
+    const auto ride = value ? model_.selectedRide() : nullptr;
+    if (!ride || model_.activities().empty()) return next();
+    const auto activity = model_.activities().front();
+    QPointer<LaunchChain> self(this);
+    // The signal and the searches read copies taken now; the commit finds the clip and the activity again.
+    startTask(
+        WorkPool::longWork, this,
+        [camera = ride->cameraRide(), correction = ride->clockCorrection(), recording = activity->activity(),
+         text = *value](std::stop_token stop) {
+            const auto signal = ActivityAligner::signal(*camera, correction);
+            return testPlacement(text, signal, *recording, stop);
+        },
+        [self, ride = std::weak_ptr<RideItem>(ride), activityID = activity->id(),
+         next = std::move(next)](TaskResult<std::optional<ActivityAlignment>> result) mutable {
+            if (!self) return;
+            const auto clip = ride.lock();
+            const auto dump = [self, next = std::move(next)] {
+                if (self) self->printPlacements();
+                next();
+            };
+            if (!clip || !result.ok() || !result.value()) return dump();
+            const bool gpsClock = clip->hasGPSClock();
+            ActivityLinks::of(self->model_)
+                .commitAlignment(clip, activityID, *result.value(), !gpsClock, gpsClock, {}, dump);
+        });
+}
+
+void LaunchChain::printPlacements() {
+    const auto rides = model_.rides();
+    for (const auto& item : rides) output_.line(placedRideLine(placedRideRow(*item)));
+    const auto activities = model_.activities();
+    for (const auto& item : activities) output_.line(activityLine(*item));
+    output_.flush();
+}
+
+void LaunchChain::dumpRides(Run& run, Next next) {
+    if (!run.arguments.present("--dump-rides")) return next();
+    QPointer<LaunchChain> self(this);
+    run.sleeps.sleep(6.0, [self, next = std::move(next)] {
+        if (self) {
+            const auto rides = self->model_.rides();
+            for (const auto& item : rides) self->output_.line(rideDumpLine(rideDumpRow(*item)));
+            self->output_.line(widgetsLine(self->model_.overlay()));
+            self->output_.flush();
+        }
+        next();
+    });
 }
 
 void LaunchChain::alignData(Run& run, Next next) {

@@ -82,6 +82,11 @@ private:
     void selectText(Run& run, Next next);
     /// The first ride whose effective ride bears exactly that name (canonically equivalent forms equal).
     std::shared_ptr<RideItem> rideNamed(const std::string& name) const;
+    void testAuto(Run& run, Next next);
+    void testPlace(Run& run, Next next);
+    /// The placing dump: a line per clip with its link and clock, then one per activity.
+    void printPlacements();
+    void dumpRides(Run& run, Next next);
     void alignData(Run& run, Next next);
     /// "--analyze-engine[=FILE]": the selected ride read with the file's bike, else the first bike choice.
     void analyzeEngine(Run& run, Next next);

@@ -1,13 +1,13 @@
 #include "Shell/SidebarContent.h"
 
-#include "EngineWorkspace/EngineBadge.h"
-
+#include "ActivitiesWorkspace/ActivityRowRules.h"
 #include "ApplicationModel/ActivityItem.h"
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/AppSettings.h"
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/TimelineSet.h"
+#include "EngineWorkspace/EngineBadge.h"
 #include "QuarrowKit/Publish/PublishPlatform.h"
 #include "Support/Volumes.h"
 
@@ -328,10 +328,10 @@ std::vector<SidebarRow> sidebarRows(const AppModel& model, const SidebarInputs& 
                 activity.kind = SidebarRow::Kind::activity;
                 activity.id = item->id();
                 activity.title = item->url().filename().string();
-                // TODO(step 9, activities workspace): the activity's label with the clips lined up with it.
-                for (auto line : {item->summary(), item->metricsText()}) {
-                    if (!line.empty()) activity.lines.push_back(std::move(line));
-                }
+                // The lines as the row paints them (`ActivityRow`); the status tells how many clips are lined up.
+                std::vector<ActivityAlignment> placements;
+                for (const auto& clip : coverageClips(model, *item)) placements.push_back(clip.alignment);
+                activity.lines = {item->summary(), item->metricsText(), activityStatus(placements).text};
                 activity.showsChevron = true;
                 activity.noun = "files";
                 activity.children.push_back(fileRow(item->url(), "waveform.path.ecg", projectFolder, inputs));

@@ -84,10 +84,7 @@ std::vector<MenuEntry> photoMenu(AppModel& model, const std::shared_ptr<PhotoIte
 std::vector<MenuEntry> activityMenu(AppModel& model, const std::shared_ptr<ActivityItem>& activity) {
     AppModel* m = &model;
     std::vector<MenuEntry> entries;
-    auto adjust = MenuEntry::command("Adjust Time…", [m, id = activity->id()] { m->setAdjustTimeActivityID(id); });
-    // TODO(step 9, activities workspace): available once the activity time sheet is shown.
-    adjust.available = false;
-    entries.push_back(std::move(adjust));
+    entries.push_back(MenuEntry::command("Adjust Time…", [m, id = activity->id()] { m->setAdjustTimeActivityID(id); }));
     entries.push_back(MenuEntry::command("Line Up Clips Again", [m, activity] { lineUpClipsAgain(*m, activity); }));
     entries.push_back(MenuEntry::divider());
     entries.push_back(removeEntry([m, activity] { ActivityLinks::of(*m).remove(activity); }));

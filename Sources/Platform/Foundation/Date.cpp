@@ -1,4 +1,5 @@
 #include "Platform/Foundation/Date.h"
+#include "Platform/Foundation/DateWithSeconds.h"
 
 #include "Platform/Foundation/Errors.h"
 #include "Platform/Foundation/IcuText.h"
@@ -129,6 +130,17 @@ std::string localizedDate(Date date, DateStyle dateStyle, TimeStyle timeStyle, s
     const icu::Locale named = localeNamed(locale);
     auto& format = formats[{dateFormat, timeFormat, named.getName()}];
     if (!format) format.reset(icu::DateFormat::createDateTimeInstance(dateFormat, timeFormat, named));
+    return written(format.get(), format ? U_ZERO_ERROR : U_MEMORY_ALLOCATION_ERROR, date, timeZone);
+}
+
+std::string localizedDateWithSeconds(Date date, std::string_view locale, std::string_view timeZone) {
+    requireFinite(date);
+    thread_local std::map<std::string, std::unique_ptr<icu::DateFormat>> formats;
+    const icu::Locale named = localeNamed(locale);
+    auto& format = formats[named.getName()];
+    if (!format)
+        format.reset(
+            icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kMedium, named));
     return written(format.get(), format ? U_ZERO_ERROR : U_MEMORY_ALLOCATION_ERROR, date, timeZone);
 }
 

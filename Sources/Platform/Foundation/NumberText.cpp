@@ -55,12 +55,12 @@ std::string shortestDecimal(double value) {
     if (std::isnan(value)) return "nan";
     if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
     const double magnitude = std::abs(value);
-    const bool plain = magnitude == 0 || (magnitude >= 1e-4 && magnitude <= 9007199254740992.0);
+    const bool exponent = magnitude != 0 && (magnitude < 1e-4 || magnitude > 9007199254740992.0);
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                      plain ? std::chars_format::fixed : std::chars_format::scientific);
-    std::string text(buffer, result.ptr);
-    if (plain && text.find('.') == std::string::npos) text += ".0";
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                            exponent ? std::chars_format::scientific : std::chars_format::fixed);
+    std::string text(buffer, error == std::errc() ? end : buffer);
+    if (!exponent && text.find('.') == std::string::npos) text += ".0";
     return text;
 }
 

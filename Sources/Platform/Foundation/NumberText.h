@@ -33,4 +33,9 @@ std::string groupedNumber(double value, int fractionDigits, std::string_view loc
 /// number, for hexadecimal ("0x1A"), "inf" and "nan", and for a number beyond a double's range.
 std::optional<double> parseNumber(std::string_view text);
 
+/// The shortest decimal text that reads back as the same double, with a point whatever the locale: a whole
+/// number keeps ".0" ("0.0", "90.0", "-2.0"); exponent form ("1e-05", "1e+16") only below 1e-4 or above 2^53
+/// in magnitude. "nan", "inf" and "-inf" for the values that have no digits.
+std::string shortestDecimal(double value);
+
 }  // namespace quarrow::base

@@ -19,6 +19,7 @@
 
 #include <locale.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -105,13 +106,25 @@ TEST(EndToEnd, ANewMotorcycleRideReportsItsGPSAndSavesTheMotorcyclingWidgets) {
     EditorRun editor(scratch / "home");
     const fs::path saved = editor.projectsFolder() / "Ride" / "Ride.json";
 
-    const EditorExit exit =
-        editor.run({"--new-project", "Ride", "--import", camera.string(), "--sport", "motorcycling", "--print-gps",
-                    "--save-as", saved.string(), "--snapshot", "s1.png", "--snapshot-delay=0", "--quit"},
-                   kRunTimeout);
+    const EditorExit exit = editor.run(
+        {"--new-project", "Ride", "--import", camera.string(), "--sport", "motorcycling", "--print-gps", "--dump-rides",
+         "--save-as", saved.string(), "--snapshot", "s1.png", "--snapshot-delay=0", "--quit"},
+        kRunTimeout);
 
     expectCleanExit(exit);
     EXPECT_THAT(linesWith(exit, "GPS "), ElementsAre(expectedGPSLine(camera)));
+    // The ride dump: the clip without activity, and the motorcycling widgets by their stored names, sorted.
+    const auto rides = linesWith(exit, "RIDE ");
+    ASSERT_EQ(rides.size(), 1u) << ::testing::PrintToString(exit.lines);
+    EXPECT_THAT(rides[0],
+                ::testing::StartsWith("RIDE " + Ride::load({camera})->name() + " activity=none offset=0.0 motion=["));
+    EXPECT_THAT(rides[0], ::testing::EndsWith("] metrics=[]"));
+    std::vector<std::string> names;
+    for (const auto kind : widgets(WidgetPreset::motorcycling)) names.emplace_back(base::storedText(kind));
+    std::sort(names.begin(), names.end());
+    std::string list;
+    for (const auto& name : names) list += (list.empty() ? "\"" : ", \"") + name + "\"";
+    EXPECT_THAT(linesWith(exit, "WIDGETS "), ElementsAre("WIDGETS [" + list + "] ftp=0.0"));
     ASSERT_TRUE(fs::exists(saved)) << ::testing::PrintToString(exit.lines);
     const ProjectDocument document = ProjectDocument::fromJson(base::parseJson(textOf(saved)));
     ASSERT_EQ(document.rides.size(), 1u);

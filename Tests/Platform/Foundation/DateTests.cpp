@@ -1,4 +1,5 @@
 #include "Platform/Foundation/Date.h"
+#include "Platform/Foundation/DateWithSeconds.h"
 
 #include "Platform/Foundation/Errors.h"
 #include "Platform/Foundation/LocaleSettings.h"
@@ -187,6 +188,13 @@ TEST(Date, WritesLocalizedTextsInTheGivenZone) {
     EXPECT_EQ(formatDate(date, "yyyy-MM-dd HH:mm", "en_US_POSIX"), "2024-06-01 08:30");
     EXPECT_EQ(formatDate(date, "yyyy-MM-dd", "en_US_POSIX", "Asia/Tokyo"), "2024-06-01");
     EXPECT_THROW(localizedDate(Date{NAN}, DateStyle::abbreviated, TimeStyle::omitted), DataError);
+}
+
+TEST(Date, WritesTheTimeToTheSecondWhereSecondsMatter) {
+    const Date date = *parseISO8601("2024-06-01T14:30:15.75Z", Fraction::allowed);
+    EXPECT_EQ(localizedDateWithSeconds(date, "en_US", "Europe/Berlin"), "Jun 1, 2024, 4:30:15\u202fPM");
+    EXPECT_EQ(localizedDateWithSeconds(date, "de_DE", "UTC"), "01.06.2024, 14:30:15");
+    EXPECT_THROW(localizedDateWithSeconds(Date{NAN}), DataError);
 }
 
 TEST(Date, LocalizedTextsFollowTheCurrentLocaleAndZoneFromCallToCall) {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
-#include <cstdlib>
+#include <cmath>
 #include <string>
 
 namespace quarrow::base {
@@ -108,21 +108,32 @@ TEST(NumberText, ParsesWholeTextsOnly) {
 }
 
 TEST(NumberText, WritesTheShortestDecimalThatReadsBack) {
-    struct Row {
+    struct Case {
         double value;
         const char* text;
     };
-    const Row rows[] = {
-        {0.0, "0.0"},     {12.0, "12.0"},
-        {83.25, "83.25"}, {0.1, "0.1"},
-        {-3.5, "-3.5"},   {1e-4, "0.0001"},
-        {1e-5, "1e-05"},  {9007199254740992.0, "9007199254740992.0"},
-        {1e16, "1e+16"},  {1.0 / 3, "0.3333333333333333"},
+    const Case cases[] = {
+        {0.0, "0.0"},
+        {-0.0, "-0.0"},
+        {90, "90.0"},
+        {-2, "-2.0"},
+        {0.1, "0.1"},
+        {12.34, "12.34"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {1e-4, "0.0001"},  // the smallest magnitude written without an exponent
+        {1e-5, "1e-05"},
+        {-2.5e-7, "-2.5e-07"},
+        {9007199254740992.0, "9007199254740992.0"},  // 2^53 itself
+        {1e16, "1e+16"},
+        {NAN, "nan"},
+        {-INFINITY, "-inf"},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.text);
-        EXPECT_EQ(shortestDecimal(row.value), row.text);
-        EXPECT_EQ(std::strtod(shortestDecimal(row.value).c_str(), nullptr), row.value);
+    for (const auto& [value, text] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(shortestDecimal(value), text);
+        if (std::isfinite(value)) {
+            EXPECT_EQ(parseNumber(text), value);
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "Shell/Views/ContentView.h"
 
+#include "ActivitiesWorkspace/Views/ActivityTimeSheet.h"
 #include "ActivitiesWorkspace/Views/AlignSheet.h"
 #include "ApplicationModel/ActivityLinks.h"
 #include "ApplicationModel/AppModel.h"
@@ -274,7 +275,18 @@ void ContentView::presentRequests() {
             return sheet;
         },
         this));
-    // TODO(step 9, activities workspace): ActivityTimeSheet for adjustTimeActivityID.
+    // The activity time sheet, for an activity the project still has.
+    presenters_.push_back(presentSheet(
+        &model_, AppModel::Field::adjustTimeActivityID, &AppModel::adjustTimeActivityID,
+        &AppModel::setAdjustTimeActivityID,
+        [this](const base::Uuid& id) -> QDialog* {
+            const auto item = model_.activity(id);
+            if (!item) return nullptr;
+            auto* sheet = new ActivityTimeSheet(model_, item, this);
+            sheet->setObjectName(QStringLiteral("ActivityTimeSheet"));
+            return sheet;
+        },
+        this));
     // The Analyze Engine Sound sheet, keyed by the request's id: asking again shows a fresh sheet.
     presenters_.push_back(presentSheet(
         &model_, AppModel::Field::engineSheet,

@@ -1,5 +1,8 @@
 #include "Shell/Views/RideList.h"
 
+#include "ActivitiesWorkspace/GPSBadgeRules.h"
+#include "ActivitiesWorkspace/GPSPopoverLaunch.h"
+#include "ActivitiesWorkspace/Views/GPSChooser.h"
 #include "ApplicationModel/ActivityItem.h"
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/AppSettings.h"
@@ -192,6 +195,10 @@ RideList::RideList(AppModel& model, MenuCommands& commands, Desktop& desktop, QW
         rebuildSoon();
     });
 
+    gpsLaunch_ = new GPSPopoverLaunch(
+        model_.scheduler(), GPSPopoverLaunch::nameIn(processArguments()),
+        [this](const base::Uuid& ride) { openGPSChooser(ride); }, this);
+
     watchItems();
     rebuild();
     listExports();
@@ -203,6 +210,52 @@ void RideList::setExpandAll(bool value) {
     flush();
     expandAll_ = value;
     applyExpansion();
+}
+
+void RideList::setGPSPopoverName(std::optional<std::string> name) {
+    delete gpsLaunch_;
+    gpsLaunch_ = new GPSPopoverLaunch(
+        model_.scheduler(), std::move(name), [this](const base::Uuid& ride) { openGPSChooser(ride); }, this);
+    reportGPSBadges();
+}
+
+GPSChooser* RideList::gpsChooser() const { return gpsChooser_; }
+
+void RideList::openGPSChooser(const base::Uuid& ride) {
+    flush();
+    const auto item = model_.item(ride);
+    const QModelIndex index =
+        items_.find([&](const SidebarRow& row) { return row.kind == Kind::ride && row.id == ride; });
+    if (!item || !index.isValid() || !gpsBadgeOpensChooser(gpsFacts(model_, *item))) return;
+    if (gpsChooser_) gpsChooser_->close();
+    list_->scrollTo(index);
+    gpsChooser_ = new GPSChooser(model_, item, this);
+    gpsChooser_->setAttribute(Qt::WA_DeleteOnClose);
+    gpsChooser_->popup(list_->viewport(), delegate_->gpsBadgeRect(index, list_->visualRect(index)));
+}
+
+void RideList::reportGPSBadges() {
+    std::vector<GPSPopoverLaunch::Badge> shown;
+    if (isVisible()) {
+        for (const auto& ride : model_.rides()) {
+            const QModelIndex index =
+                items_.find([&](const SidebarRow& row) { return row.kind == Kind::ride && row.id == ride->id(); });
+            if (index.isValid() && gpsBadgeOpensChooser(gpsFacts(model_, *ride)))
+                shown.push_back({ride->id(), ride->ride()->name()});
+        }
+    }
+    gpsLaunch_->setShown(shown);
+}
+
+void RideList::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    flush();
+    reportGPSBadges();
+}
+
+void RideList::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    reportGPSBadges();
 }
 
 void RideList::watchItems() {
@@ -235,6 +288,7 @@ void RideList::rebuild() {
     }
     if (spinning && !spinner_.isActive()) spinner_.start();
     if (!spinning) spinner_.stop();
+    if (gpsLaunch_) reportGPSBadges();
 }
 
 void RideList::applyExpansion() {
@@ -378,6 +432,8 @@ QString RideList::helpAt(const QPoint& point) const {
         return QString::fromStdString(row->dots.help);
     case SidebarDelegate::Part::engineBadge:
         return QString::fromStdString(row->engineHelp);
+    case SidebarDelegate::Part::gpsBadge:
+    case SidebarDelegate::Part::dataBadge:
     case SidebarDelegate::Part::none:
         break;
     }
@@ -394,19 +450,18 @@ bool RideList::eventFilter(QObject* watched, QEvent* event) {
         const QPoint point = mouse->position().toPoint();
         const QModelIndex index = list_->indexAt(point);
         const auto part = delegate_->partAt(index, list_->visualRect(index), point);
-        // The chevron, the stop button and the engine badge are buttons of their own: they neither select nor
-        // activate.
-        if (part != SidebarDelegate::Part::chevron && part != SidebarDelegate::Part::stop &&
-            part != SidebarDelegate::Part::engineBadge)
+        using Part = SidebarDelegate::Part;
+        // The chevron, the stop button and the badges are buttons of their own: they neither select nor activate.
+        if (part != Part::chevron && part != Part::stop && part != Part::gpsBadge && part != Part::dataBadge &&
+            part != Part::engineBadge)
             return false;
         if (type == QEvent::MouseButtonRelease) {
-            if (part == SidebarDelegate::Part::chevron) toggle(index);
-            if (part == SidebarDelegate::Part::engineBadge) {
-                if (const SidebarRow* row = items_.row(index); row && row->id) EngineBadge::open(model_, *row->id);
-            }
-            if (part == SidebarDelegate::Part::stop) {
-                if (const SidebarRow* row = items_.row(index)) stopProgress(*row);
-            }
+            const SidebarRow* row = items_.row(index);
+            if (part == Part::chevron) toggle(index);
+            if (part == Part::stop && row) stopProgress(*row);
+            if (part == Part::gpsBadge && row && row->id) openGPSChooser(*row->id);
+            if (part == Part::dataBadge && row) model_.setAlignRideID(row->id);
+            if (part == Part::engineBadge && row && row->id) EngineBadge::open(model_, *row->id);
         }
         return true;
     }

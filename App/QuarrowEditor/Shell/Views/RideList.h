@@ -5,6 +5,7 @@
 #include "Shell/Views/SidebarItemModel.h"
 #include "Support/BackgroundTask.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 class QToolButton;
@@ -22,6 +24,8 @@ namespace quarrow::app {
 class AppModel;
 class Desktop;
 class DropTarget;
+class GPSChooser;
+class GPSPopoverLaunch;
 class MenuCommands;
 class SidebarDelegate;
 
@@ -58,6 +62,13 @@ public:
     /// Whether every file list is forced open ("--expand-files", read from the process's arguments when
     /// made); tests may switch it.
     void setExpandAll(bool value);
+    /// The clip whose GPS chooser "--gps-popover=" opens (read from the process's arguments when made);
+    /// tests may set it before the list is shown.
+    void setGPSPopoverName(std::optional<std::string> name);
+    /// Opens the GPS chooser of a ride under its badge, as a click on the badge does.
+    void openGPSChooser(const base::Uuid& ride);
+    /// The GPS chooser on screen, if any.
+    GPSChooser* gpsChooser() const;
 
     /// Opens or closes an item's file list, or folds a timeline's posts, as its chevron does.
     void toggle(const QModelIndex& index);
@@ -77,6 +88,8 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void rebuild();
@@ -91,6 +104,8 @@ private:
     void listExports();
     void stopProgress(const SidebarRow& row);
     void showMenu(const QPoint& position);
+    /// Tells the "--gps-popover" option which chooser badges are on screen.
+    void reportGPSBadges();
 
     AppModel& model_;
     MenuCommands& commands_;
@@ -115,6 +130,8 @@ private:
     TaskHandle exportsTask_;
     std::uint64_t exportsGeneration_ = 0;
     std::vector<QMetaObject::Connection> itemWatches_;
+    GPSPopoverLaunch* gpsLaunch_ = nullptr;
+    QPointer<GPSChooser> gpsChooser_;
 };
 
 }  // namespace quarrow::app

@@ -1,5 +1,9 @@
 #include "Shell/Views/SidebarDelegate.h"
 
+#include "ActivitiesWorkspace/DataBadgeRules.h"
+#include "ActivitiesWorkspace/GPSBadgeRules.h"
+#include "ActivitiesWorkspace/Views/SidebarRowPainting.h"
+#include "ApplicationModel/ActivityItem.h"
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
@@ -171,9 +175,6 @@ int badgeWidth(const std::string& label) {
     return 5 + (metrics.height() - 3) + 3 + metrics.horizontalAdvance(text(label)) + 5;
 }
 
-// The height a ride row's engine badge line adds under the sensor badges.
-int engineLine(const SidebarRow& row) { return row.engineBadge ? 2 + badgeHeight() : 0; }
-
 }  // namespace
 
 QColor timelineColor(TimelineColor color) {
@@ -227,7 +228,12 @@ SidebarDelegate::Part SidebarDelegate::partAt(const QModelIndex& index, const QR
     if (row->showsChevron && g.chevron.contains(point)) return Part::chevron;
     if (row->canStop && g.stop.adjusted(-3, -3, 3, 3).contains(point)) return Part::stop;
     if (!g.colorDot.isNull() && g.colorDot.adjusted(-3, -3, 3, 3).contains(point)) return Part::colorDot;
-    if (engineBadgeRect(*row, g, rect).contains(point)) return Part::engineBadge;
+    if (row->kind == Kind::ride) {
+        const auto layout = rideLayout(*row, rows_.depth(index), rect);
+        if (layout.gps.contains(point)) return Part::gpsBadge;
+        if (layout.data.contains(point)) return Part::dataBadge;
+        if (layout.engine.contains(point)) return Part::engineBadge;
+    }
     if (!row->dots.colors.empty()) {
         // The dots stand right after the name on the first line.
         const int textX =
@@ -271,28 +277,58 @@ std::vector<SensorBadge> SidebarDelegate::rideBadges(const SidebarRow& row) cons
     return item ? sensorBadges(*item->ride(), false) : std::vector<SensorBadge>{};
 }
 
-QRect SidebarDelegate::engineBadgeRect(const SidebarRow& row, const Geometry& g, const QRect& rect) const {
-    if (row.kind != Kind::ride || !row.engineBadge) return {};
-    const int total = lineHeight(TextStyle::headline) + 2 + lineHeight(TextStyle::caption) + 2 +
-                      lineHeight(TextStyle::caption2) + 2 + SensorBadges::badgeHeight() + engineLine(row);
-    const int top = rect.center().y() - total / 2 + total - badgeHeight();
-    return QRect(g.label.left() + kThumbWidth + 10, top, badgeWidth(*row.engineBadge), badgeHeight());
-}
-
 QString SidebarDelegate::badgeHelpAt(const QModelIndex& index, const QRect& rect, const QPoint& point) const {
     const SidebarRow* row = rows_.row(index);
     if (!row || row->kind != Kind::ride) return {};
-    // The badges' line is the last of the text column but the engine badge's; the column is centred.
-    const auto g = geometry(*row, rows_.depth(index), rect);
-    if (engineBadgeRect(*row, g, rect).contains(point)) return QString::fromStdString(row->engineHelp);
+    const auto item = model_.item(row->id);
+    if (!item) return {};
+    const auto layout = rideLayout(*row, rows_.depth(index), rect);
+    if (layout.gps.contains(point)) return QString::fromStdString(gpsBadgeHelp(gpsFacts(model_, *item)));
+    if (layout.data.contains(point)) {
+        const auto badge = dataBadge(model_, *item);
+        return badge ? QString::fromStdString(badge->help) : QString();
+    }
+    if (layout.engine.contains(point)) return QString::fromStdString(row->engineHelp);
     const int badge = SensorBadges::badgeHeight();
-    const int total = lineHeight(TextStyle::headline) + 2 + lineHeight(TextStyle::caption) + 2 +
-                      lineHeight(TextStyle::caption2) + 2 + badge + engineLine(*row);
-    const int top = rect.center().y() - total / 2 + total - badge - engineLine(*row);
-    if (point.y() < top || point.y() >= top + badge) return {};
+    if (point.y() < layout.badgesTop || point.y() >= layout.badgesTop + badge) return {};
     const auto badges = rideBadges(*row);
-    const int at = SensorBadges::badgeAt(badges, true, g.label.left() + kThumbWidth + 10, point.x());
+    const int at = SensorBadges::badgeAt(badges, true, layout.sensorsX, point.x());
     return at < 0 ? QString() : QString::fromStdString(badges[static_cast<std::size_t>(at)].help);
+}
+
+QRect SidebarDelegate::gpsBadgeRect(const QModelIndex& index, const QRect& rect) const {
+    const SidebarRow* row = rows_.row(index);
+    if (!row || row->kind != Kind::ride) return {};
+    return rideLayout(*row, rows_.depth(index), rect).gps;
+}
+
+SidebarDelegate::RideLayout SidebarDelegate::rideLayout(const SidebarRow& row, int depth, const QRect& rect) const {
+    RideLayout layout;
+    const auto item = model_.item(row.id);
+    const auto g = geometry(row, depth, rect);
+    layout.x = g.label.left() + kThumbWidth + 10;
+    const int badge = std::max(SensorBadges::badgeHeight(), ActivityBadge::height());
+    const auto data = item ? dataBadge(model_, *item) : std::nullopt;
+    int total = lineHeight(TextStyle::headline) + 2 + lineHeight(TextStyle::caption) + 2 +
+                lineHeight(TextStyle::caption2) + 2 + badge;
+    if (data || row.engineBadge) total += 2 + badge;
+    layout.top = rect.center().y() - total / 2;
+    layout.badgesTop = layout.top + lineHeight(TextStyle::headline) + 2 + lineHeight(TextStyle::caption) + 2 +
+                       lineHeight(TextStyle::caption2) + 2;
+    layout.sensorsX = layout.x;
+    if (item) {
+        const auto gps = gpsBadgeLook(gpsFacts(model_, *item));
+        layout.gps = QRect(layout.x, layout.badgesTop, ActivityBadge::width(gps.title), badge);
+        layout.sensorsX = layout.gps.right() + 1 + SensorBadges::kSpacing;
+    }
+    // The line under them: the data badge, then the engine badge.
+    const int second = layout.badgesTop + badge + 2;
+    if (data) layout.data = QRect(layout.x, second, ActivityBadge::width(data->title), badge);
+    if (row.engineBadge) {
+        const int x = data ? layout.data.right() + 1 + SensorBadges::kSpacing : layout.x;
+        layout.engine = QRect(x, second + (badge - badgeHeight()) / 2, badgeWidth(*row.engineBadge), badgeHeight());
+    }
+    return layout;
 }
 
 QSize SidebarDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -306,11 +342,15 @@ QSize SidebarDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
     case Kind::section:
         height = caption + 14;
         break;
-    case Kind::ride:
-        height = std::max(kThumbHeight, lineHeight(TextStyle::headline) + 2 + caption + 2 + caption2 + 2 +
-                                            SensorBadges::badgeHeight() + engineLine(*row)) +
+    case Kind::ride: {
+        const int badge = std::max(SensorBadges::badgeHeight(), ActivityBadge::height());
+        const auto item = model_.item(row->id);
+        const bool secondLine = row->engineBadge || (item && dataBadge(model_, *item));
+        height = std::max(kThumbHeight, lineHeight(TextStyle::headline) + 2 + caption + 2 + caption2 + 2 + badge +
+                                            (secondLine ? 2 + badge : 0)) +
                  8;
         break;
+    }
     case Kind::photo: {
         const int lines = lineHeight(TextStyle::headline) + 2 + (row->lines.size() > 1 ? caption + 2 : 0) + caption2 +
                           2 + badgeHeight();
@@ -318,7 +358,7 @@ QSize SidebarDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
         break;
     }
     case Kind::activity:
-        height = lineHeight(TextStyle::body) + static_cast<int>(row->lines.size()) * (caption + 1) + 8;
+        height = ActivityRow::height() + 8;
         break;
     case Kind::timeline:
         height = std::max(lineHeight(TextStyle::body) + 1 + caption + 8, 36);
@@ -398,8 +438,8 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         const bool dateLine = row->kind == Kind::ride || row->lines.size() > 1;
         if (dateLine) total += caption + 2;
         total += 2 + (row->kind == Kind::photo ? badgeHeight() : SensorBadges::badgeHeight());
-        total += engineLine(*row);
-        int y = rect.center().y() - total / 2;
+        const RideLayout layout = row->kind == Kind::ride ? rideLayout(*row, rows_.depth(index), rect) : RideLayout{};
+        int y = row->kind == Kind::ride ? layout.top : rect.center().y() - total / 2;
         const int dotsW = dotsWidth(row->dots.colors.size(), 6, 3);
         const int nameRoom = right - x - (dotsW > 0 ? dotsW + 6 : 0);
         const int drawn =
@@ -417,18 +457,27 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
                      ink.secondary);
         }
         y += caption2 + 2;
-        // TODO(steps 9 and 10): the GPS badge before the sensor badges; the data and engine badges under them.
         if (row->kind == Kind::ride) {
-            int bx = x;
+            const RowInk rowInk{ink.primary, ink.secondary, ink.tertiary, ink.accent};
+            const int badgeMiddle = layout.badgesTop + SensorBadges::badgeHeight() / 2;
+            if (const auto item = model_.item(row->id)) {
+                const auto gps = gpsBadgeLook(gpsFacts(model_, *item));
+                ActivityBadge::paint(*painter, layout.gps.left(), badgeMiddle, gps.title, gps.symbol,
+                                     toneColor(gps.tone, rowInk), palette);
+                if (const auto data = dataBadge(model_, *item)) {
+                    ActivityBadge::paint(*painter, layout.data.left(), layout.data.center().y(), data->title,
+                                         "waveform.path.ecg", toneColor(data->tone, rowInk), palette);
+                }
+            }
+            int bx = layout.sensorsX;
             for (const auto& badge : rideBadges(*row))
-                bx += SensorBadges::paint(*painter, bx, y + SensorBadges::badgeHeight() / 2, badge, true, palette,
-                                          ink.secondary) +
+                bx += SensorBadges::paint(*painter, bx, badgeMiddle, badge, true, palette, ink.secondary) +
                       SensorBadges::kSpacing;
         }
-        if (const QRect engine = engineBadgeRect(*row, g, rect); !engine.isNull()) {
+        if (row->kind == Kind::ride && row->engineBadge) {
             int w = 0;
-            drawBadge(*painter, engine.left(), engine.center().y(), *row->engineBadge, EngineBadge::kSymbol, ink,
-                      palette, &w);
+            drawBadge(*painter, layout.engine.left(), layout.engine.center().y(), *row->engineBadge,
+                      EngineBadge::kSymbol, ink, palette, &w);
         }
         if (row->kind == Kind::photo) {
             int bx = x;
@@ -441,15 +490,11 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         break;
     }
     case Kind::activity: {
-        const int body = lineHeight(TextStyle::body);
-        int y = rect.top() + 4;
-        drawLine(*painter, QRect(label.left(), y, label.width(), body), text(row->title), TextStyle::body, ink.primary,
-                 Qt::ElideMiddle);
-        y += body + 1;
-        for (const auto& line : row->lines) {
-            drawLine(*painter, QRect(label.left(), y, label.width(), caption), text(line), TextStyle::caption,
-                     ink.secondary);
-            y += caption + 1;
+        if (const auto item = model_.activity(row->id)) {
+            const QRect area(label.left(), rect.center().y() - ActivityRow::height() / 2, label.width(),
+                             ActivityRow::height());
+            ActivityRow::paint(*painter, area, model_, *item, {ink.primary, ink.secondary, ink.tertiary, ink.accent},
+                               palette);
         }
         break;
     }

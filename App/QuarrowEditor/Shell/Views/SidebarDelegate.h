@@ -29,7 +29,7 @@ public:
     SidebarDelegate(const AppModel& model, const SidebarItemModel& rows, QTreeView& view);
 
     /// What lies under a point of a row.
-    enum class Part { none, chevron, stop, colorDot, dots, engineBadge };
+    enum class Part { none, chevron, stop, colorDot, dots, gpsBadge, dataBadge, engineBadge };
     Part partAt(const QModelIndex& index, const QRect& rect, const QPoint& point) const;
 
     /// Turns the busy indicators of the indeterminate progress rows by one step.
@@ -37,8 +37,10 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    /// The help of the ride's sensor or engine badge under a point of its row; empty elsewhere.
+    /// The help of the ride's sensor, GPS, data or engine badge under a point of its row; empty elsewhere.
     QString badgeHelpAt(const QModelIndex& index, const QRect& rect, const QPoint& point) const;
+    /// Where a ride row's GPS badge lies (empty for a row without one) and whether it opens the GPS chooser.
+    QRect gpsBadgeRect(const QModelIndex& index, const QRect& rect) const;
 
 private:
     struct Geometry {
@@ -52,8 +54,18 @@ private:
     QPixmap thumbnail(const SidebarRow& row) const;
     /// The compact sensor badges of a ride row's effective ride.
     std::vector<SensorBadge> rideBadges(const SidebarRow& row) const;
-    /// Where a ride row's engine badge stands, on its own line under the sensor badges; empty without one.
-    QRect engineBadgeRect(const SidebarRow& row, const Geometry& g, const QRect& rect) const;
+    /// Where a ride row's lines lie: the text column's left, the badge line's top with the GPS badge first
+    /// and the sensor badges after it, and the line under them with the data badge, then the engine badge.
+    struct RideLayout {
+        int x = 0;
+        int top = 0;        // of the name
+        int badgesTop = 0;  // of the GPS and sensor badges
+        QRect gps;
+        int sensorsX = 0;
+        QRect data;    // empty without a data badge
+        QRect engine;  // empty without an engine badge
+    };
+    RideLayout rideLayout(const SidebarRow& row, int depth, const QRect& rect) const;
 
     const AppModel& model_;
     const SidebarItemModel& rows_;

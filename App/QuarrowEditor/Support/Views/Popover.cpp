@@ -12,15 +12,17 @@ Popover::Popover(QWidget* parent) : QFrame(parent, Qt::Popup) {
     setAttribute(Qt::WA_WindowPropagation);
 }
 
-void Popover::popup(QWidget* anchor) {
+void Popover::popup(QWidget* anchor) { popup(anchor, anchor->rect()); }
+
+void Popover::popup(QWidget* owner, const QRect& anchorRect) {
     adjustSize();
-    const QPoint below = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height()));
+    const QPoint below = owner->mapToGlobal(QPoint(anchorRect.center().x(), anchorRect.bottom() + 1));
     QPoint at(below.x() - width() / 2, below.y() + 4);
-    if (const QScreen* screen = anchor->screen()) {
+    if (const QScreen* screen = owner->screen()) {
         const QRect area = screen->availableGeometry();
         at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - width() + 1)));
         // No room below: above the anchor instead.
-        if (at.y() + height() > area.bottom() + 1) at.setY(anchor->mapToGlobal(QPoint(0, 0)).y() - height() - 4);
+        if (at.y() + height() > area.bottom() + 1) at.setY(owner->mapToGlobal(anchorRect.topLeft()).y() - height() - 4);
         at.setY(std::max(at.y(), area.top()));
     }
     move(at);

@@ -14,6 +14,9 @@ public:
 
     /// Shows the panel under `anchor`, centred on it, moved inside the screen's available area.
     void popup(QWidget* anchor);
+    /// The same under a part of `owner` that is no widget of its own (a badge painted in a list row), given
+    /// in `owner`'s coordinates.
+    void popup(QWidget* owner, const QRect& anchor);
 
 Q_SIGNALS:
     /// The panel closed, however it closed.

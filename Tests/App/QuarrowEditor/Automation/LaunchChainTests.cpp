@@ -35,7 +35,7 @@ TEST(LaunchChain, TheTableHoldsFortyStepsInOrderWithTheirLaterBuildSteps) {
     std::set<std::string_view> later;
     for (const auto& step : table)
         if (!step.laterStep.empty()) later.insert(step.laterStep);
-    EXPECT_EQ(later.size(), 3u);
+    EXPECT_EQ(later.size(), 2u);
     EXPECT_TRUE(table[5].laterStep == "Timeline and post steps" && table[32].laterStep == "Engine and bikes workspace");
 }
 

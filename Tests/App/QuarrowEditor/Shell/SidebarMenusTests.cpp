@@ -75,22 +75,15 @@ TEST(SidebarMenus, RideMenuEntriesFollowTimelinesActivitiesAndTheReading) {
     }
 }
 
-// Their sheets come with the activities workspace; until then the menus show them disabled.
-TEST(SidebarMenus, CommandsOfWorkspacesNotYetInAreUnavailable) {
+TEST(SidebarMenus, EveryWorkspaceCommandIsAvailable) {
     MenuFixture f;
     const auto ride = f.addRide();
     const auto activity = f.addActivity();
-    const std::vector<std::pair<std::vector<MenuEntry>, std::string>> rows = {
-        {activityMenu(f.model, activity), "Adjust Time…"},
-    };
-    for (const auto& [menu, title] : rows) {
-        SCOPED_TRACE(title);
-        EXPECT_FALSE(entry(menu, title).available);
-    }
-    for (const auto& title : {"Add Clip to Timeline", "Align Data…", "Analyze Engine Sound…", "Compare as A",
-                              "Compare as B", "Remove"})
+    for (const auto& title :
+         {"Add Clip to Timeline", "Align Data…", "Analyze Engine Sound…", "Compare as A", "Compare as B", "Remove"})
         EXPECT_TRUE(entry(rideMenu(f.model, ride), title).available) << title;
     EXPECT_TRUE(entry(activityMenu(f.model, activity), "Line Up Clips Again").available);
+    EXPECT_TRUE(entry(activityMenu(f.model, activity), "Adjust Time…").available);
 }
 
 TEST(SidebarMenus, AnalyzingIsDisabledOnlyForTheRideWhoseReadingIsQueued) {
