@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/Geometry.h"
 #include "QuarrowKit/Activity/Activity.h"
 #include "QuarrowKit/Rides/Analysis/ActivityAligner.h"
 
@@ -11,11 +12,7 @@ namespace quarrow::app {
 
 /// The geometry of the Align Data sheet's two charts, in the chart's own points (x from the left, y from the
 /// top). The widgets only paint what these return; nothing is kept between draws.
-struct ChartPoint {
-    double x = 0;
-    double y = 0;
-    bool operator==(const ChartPoint&) const = default;
-};
+using ChartPoint = base::Point;
 struct ChartRect {
     double x = 0;
     double y = 0;

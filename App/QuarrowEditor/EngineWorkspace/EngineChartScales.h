@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/Geometry.h"
 #include "QuarrowKit/Engine/EngineAnalysis.h"
 #include "QuarrowKit/Telemetry/UnitSystem.h"
 
@@ -13,11 +14,7 @@ namespace quarrow::app {
 inline constexpr double kGearPeakTolerance = 0.0769610411361284;
 
 /// A point in a chart's own coordinates, points from the top left.
-struct ChartPoint {
-    double x = 0;
-    double y = 0;
-    bool operator==(const ChartPoint&) const = default;
-};
+using ChartPoint = base::Point;
 
 /// How a gear line is stroked in both engine charts.
 enum class LineDash { solid, dashed, dotted };

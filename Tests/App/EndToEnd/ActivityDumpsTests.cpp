@@ -11,6 +11,9 @@
 #include "QuarrowKit/Rides/Analysis/ActivityAligner.h"
 #include "Support/Fixtures.h"
 
+#include <QColor>
+#include <QImage>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -86,8 +89,22 @@ TEST(EndToEnd, AClipPlacedByHandThirtySecondsFromItsClockIsLinkedAndDumped) {
         EXPECT_NEAR(document.rides[0].clockCorrection.value_or(0), 30, 1e-6);
         EXPECT_NEAR(document.activities[0].timeShift.value_or(0), 0, 1e-6);
     }
-    // TODO(lead): the snapshot is the Align Data sheet (about 740 wide, blue and green curve pixels), which
-    // another branch builds; its checks join this test when both are merged.
+
+    // The snapshot is the Align Data sheet, drawing the camera's curve in blue and the track's in green.
+    const QImage sheet(QString::fromStdString((editor.home() / "s.png").string()));
+    ASSERT_FALSE(sheet.isNull()) << ::testing::PrintToString(linesWith(exit, "snapshot: "));
+    EXPECT_NEAR(sheet.width(), 740, 40);
+    int blue = 0;
+    int green = 0;
+    for (int y = 0; y < sheet.height(); ++y) {
+        for (int x = 0; x < sheet.width(); ++x) {
+            const QColor c = sheet.pixelColor(x, y);
+            if (c.blue() > 200 && c.red() < 60 && c.green() > 100 && c.green() < 170) ++blue;
+            if (c.green() > 170 && c.red() < 100 && c.blue() < 130) ++green;
+        }
+    }
+    EXPECT_GT(blue, 20);
+    EXPECT_GT(green, 20);
 }
 
 }  // namespace

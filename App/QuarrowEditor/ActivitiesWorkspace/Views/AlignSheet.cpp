@@ -5,6 +5,7 @@
 #include "ApplicationModel/ActivityItem.h"
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/RideItem.h"
+#include "Platform/Foundation/DateWithSeconds.h"
 #include "QuarrowKit/Project/Ride.h"
 #include "QuarrowKit/Telemetry/TelemetrySeries.h"
 #include "Support/Observable.h"
@@ -406,8 +407,7 @@ void AlignSheet::refresh() {
             picker_->setCurrentIndex(picker_->findData(text(activity->id().text())));
         }
         overviewCaption_->setText(text(overviewCaption(recording.duration())));
-        overviewDate_->setText(text(
-            base::localizedDate(recording.start + s.offset, base::DateStyle::abbreviated, base::TimeStyle::shortened)));
+        overviewDate_->setText(text(base::localizedDateWithSeconds(recording.start + s.offset)));
         overview_->setActivity(activity->activity());
         overview_->setClips(controller_->overviewClips());
 
