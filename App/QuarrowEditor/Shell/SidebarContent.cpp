@@ -8,7 +8,6 @@
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/TimelineSet.h"
 #include "EngineWorkspace/EngineBadge.h"
-#include "EngineWorkspace/EngineBadge.h"
 #include "QuarrowKit/Publish/PublishPlatform.h"
 #include "Support/Volumes.h"
 
