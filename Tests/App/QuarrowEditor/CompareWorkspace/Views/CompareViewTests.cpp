@@ -3,6 +3,7 @@
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/RideItem.h"
 #include "CompareWorkspace/ComparePreview.h"
+#include "CompareWorkspace/Views/MarkingPanel.h"
 #include "CompareWorkspace/Views/RidePickers.h"
 #include "CompareWorkspace/Views/StatusLine.h"
 #include "Support/Fixtures.h"
@@ -142,6 +143,9 @@ TEST(CompareView, TheMarkEditorTakesThePreviewsPlaceOnlyForTwoRidesMarkedByHand)
         Workspace w;
         row.set(w);
         EXPECT_EQ(w.view->body()->currentWidget() == w.view->markEditorSlot(), row.marking);
+        // The panel, with its two players, lives only while it shows.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(w.view->markEditorSlot()->findChild<MarkingPanel*>() != nullptr, row.marking);
     }
     // Leaving crop mode goes back to the mark editor.
     Workspace w;
@@ -149,6 +153,12 @@ TEST(CompareView, TheMarkEditorTakesThePreviewsPlaceOnlyForTwoRidesMarkedByHand)
     w.view->setCropping(true);
     w.view->setCropping(false);
     EXPECT_EQ(w.view->body()->currentWidget(), w.view->markEditorSlot());
+    // A third ride picked as B reaches the same panel.
+    auto* panel = w.view->markEditorSlot()->findChild<MarkingPanel*>();
+    ASSERT_NE(panel, nullptr);
+    const auto third = w.addRide(60);
+    w.model.setCompareBID(third->id());
+    EXPECT_EQ(w.view->markEditorSlot()->findChild<MarkingPanel*>(), panel);
 }
 
 TEST(CompareView, ThePreviewCarriesTheAlignmentsErrorUnlessTheMarkEditorShows) {
