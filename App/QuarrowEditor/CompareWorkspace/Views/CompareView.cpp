@@ -82,12 +82,7 @@ CompareView::CompareView(AppModel& model, LaunchArguments arguments, QWidget* pa
     setObjectName(QStringLiteral("CompareView"));
     setWindowTitle(QStringLiteral("Compare"));
 
-    splitter_ = new QSplitter(Qt::Horizontal, this);
-    splitter_->setChildrenCollapsible(false);
-    splitter_->setHandleWidth(1);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(splitter_);
+    splitter_ = workspaceSplitter(this);
 
     auto* column = new QWidget(splitter_);
     column->setObjectName(QStringLiteral("CompareColumn"));

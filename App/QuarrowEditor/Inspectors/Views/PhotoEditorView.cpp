@@ -55,12 +55,7 @@ QString tabTitle(PhotoEditorView::Tab tab) {
 PhotoEditorView::PhotoEditorView(AppModel& model, std::shared_ptr<PhotoItem> item, OtherTimelines otherTimelines,
                                  QWidget* parent)
     : QWidget(parent), model_(model), item_(std::move(item)), otherTimelines_(std::move(otherTimelines)) {
-    splitter_ = new QSplitter(Qt::Horizontal, this);
-    splitter_->setChildrenCollapsible(false);
-    splitter_->setHandleWidth(1);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(splitter_);
+    splitter_ = workspaceSplitter(this);
 
     QWidget* column = buildColumn();
     inspector_ = buildInspector();

@@ -54,12 +54,7 @@ EditorView::EditorView(AppModel& model, std::shared_ptr<RideItem> item, LaunchAr
     : QWidget(parent), model_(model), item_(std::move(item)), arguments_(std::move(arguments)) {
     setObjectName(QStringLiteral("EditorView"));
 
-    splitter_ = new QSplitter(Qt::Horizontal, this);
-    splitter_->setChildrenCollapsible(false);
-    splitter_->setHandleWidth(1);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(splitter_);
+    splitter_ = workspaceSplitter(this);
 
     auto* column = new QWidget(splitter_);
     column->setObjectName(QStringLiteral("EditorColumn"));

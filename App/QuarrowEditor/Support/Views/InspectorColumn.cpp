@@ -1,6 +1,7 @@
 #include "Support/Views/InspectorColumn.h"
 
 #include <QSplitter>
+#include <QVBoxLayout>
 
 namespace quarrow::app {
 
@@ -9,6 +10,16 @@ constexpr int kInspectorMinimum = 260;
 constexpr int kInspectorIdeal = 300;
 constexpr int kInspectorMaximum = 380;
 }  // namespace
+
+QSplitter* workspaceSplitter(QWidget* view) {
+    auto* splitter = new QSplitter(Qt::Horizontal, view);
+    splitter->setChildrenCollapsible(false);
+    splitter->setHandleWidth(1);
+    auto* layout = new QVBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(splitter);
+    return splitter;
+}
 
 void placeWithInspector(QSplitter& splitter, QWidget* content, QWidget* inspector) {
     inspector->setMinimumWidth(kInspectorMinimum);

@@ -87,12 +87,7 @@ TimelineView::TimelineView(AppModel& model, LaunchArguments arguments, QWidget* 
     setObjectName(QStringLiteral("TimelineView"));
     setWindowTitle(QStringLiteral("Timeline"));
 
-    splitter_ = new QSplitter(Qt::Horizontal, this);
-    splitter_->setChildrenCollapsible(false);
-    splitter_->setHandleWidth(1);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(splitter_);
+    splitter_ = workspaceSplitter(this);
 
     content_ = new QStackedWidget(splitter_);
     content_->setObjectName(QStringLiteral("TimelineContent"));
