@@ -1,6 +1,7 @@
 #include "ActivitiesWorkspace/Views/SidebarRowPainting.h"
 
 #include "ApplicationModel/ActivityItem.h"
+#include "Support/Views/BadgeCapsule.h"
 #include "Support/Views/Colors.h"
 #include "Support/Views/MeasuredText.h"
 #include "Support/Views/Symbols.h"
@@ -16,23 +17,11 @@ namespace quarrow::app {
 
 namespace {
 
-constexpr int kPadding = 5;
-constexpr int kIconGap = 3;
-constexpr double kFill = 0.07;
 constexpr int kIconWidth = 64;
 constexpr int kIconHeight = 36;
 constexpr int kSpacing = 10;  // between the icon and the texts
 constexpr int kLineGap = 2;
 constexpr int kBarHeight = 8;
-
-QFont badgeFont() {
-    QFont font = styledFont(TextStyle::body);
-    font.setPointSizeF(std::max(7.0, font.pointSizeF() * 9.0 / 13.0));
-    font.setWeight(QFont::Medium);
-    return font;
-}
-
-int iconSize() { return QFontMetrics(badgeFont()).height() - 3; }
 
 int lineHeight(TextStyle style) { return QFontMetrics(styledFont(style)).height(); }
 
@@ -61,34 +50,13 @@ QColor toneColor(SidebarTone tone, const RowInk& ink) {
     return ink.secondary;
 }
 
-int ActivityBadge::height() { return QFontMetrics(badgeFont()).height() + 2; }
+int ActivityBadge::height() { return BadgeCapsule::height(); }
 
-int ActivityBadge::width(const std::string& title) {
-    return kPadding + iconSize() + kIconGap +
-           QFontMetrics(badgeFont()).horizontalAdvance(QString::fromStdString(title)) + kPadding;
-}
+int ActivityBadge::width(const std::string& title) { return BadgeCapsule::width(title); }
 
 int ActivityBadge::paint(QPainter& painter, int x, int centerY, const std::string& title, const std::string& symbol,
                          const QColor& color, const QPalette& palette) {
-    const int w = width(title);
-    const int h = height();
-    const QRect capsule(x, centerY - h / 2, w, h);
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = Colors::primary(palette);
-    fill.setAlphaF(kFill);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    painter.drawRoundedRect(QRectF(capsule), h / 2.0, h / 2.0);
-    const int icon = iconSize();
-    const QIcon tinted = Symbols::tinted(symbol, color);
-    if (!tinted.isNull()) tinted.paint(&painter, QRect(x + kPadding, centerY - icon / 2, icon, icon), Qt::AlignCenter);
-    painter.setFont(badgeFont());
-    painter.setPen(color);
-    painter.drawText(QRect(x + kPadding + icon + kIconGap, capsule.top(), w, h), Qt::AlignLeft | Qt::AlignVCenter,
-                     QString::fromStdString(title));
-    painter.restore();
-    return w;
+    return BadgeCapsule::paint(painter, x, centerY, symbol, title, color, palette);
 }
 
 void CoverageBar::paint(QPainter& painter, const QRectF& rect, double activityDuration,
@@ -122,7 +90,7 @@ void ActivityRow::paint(QPainter& painter, const QRect& rect, const AppModel& mo
     const int top = rect.top() + 2;
     const QRect icon(rect.left(), top, kIconWidth, kIconHeight);
     QColor fill = ink.primary;
-    fill.setAlphaF(kFill);
+    fill.setAlphaF(BadgeCapsule::kFill);
     QPainterPath box;
     box.addRoundedRect(QRectF(icon), 5, 5);
     painter.fillPath(box, fill);

@@ -1,5 +1,6 @@
 #include "RideEditor/Views/SensorBadges.h"
 
+#include "Support/Views/BadgeCapsule.h"
 #include "Support/Views/Colors.h"
 #include "Support/Views/Symbols.h"
 #include "Support/Views/Typography.h"
@@ -13,20 +14,6 @@
 namespace quarrow::app {
 
 namespace {
-
-constexpr int kPadding = 5;     // left and right of a capsule
-constexpr int kIconGap = 3;     // between the icon and the title
-constexpr double kFill = 0.07;  // the capsule's opacity of the primary colour
-
-// The badges' type: 9 points medium beside a body text of 13, scaled with the application's font.
-QFont badgeFont() {
-    QFont font = styledFont(TextStyle::body);
-    font.setPointSizeF(std::max(7.0, font.pointSizeF() * 9.0 / 13.0));
-    font.setWeight(QFont::Medium);
-    return font;
-}
-
-int iconSize() { return QFontMetrics(badgeFont()).height() - 3; }
 
 QColor tintColor(SensorBadge::Tint tint, const QPalette& palette, const QColor& textColor) {
     switch (tint) {
@@ -54,39 +41,16 @@ void SensorBadges::setRide(std::shared_ptr<const Ride> ride) {
     update();
 }
 
-int SensorBadges::badgeHeight() { return QFontMetrics(badgeFont()).height() + 2; }
+int SensorBadges::badgeHeight() { return BadgeCapsule::height(); }
 
 int SensorBadges::badgeWidth(const SensorBadge& badge, bool compact) {
-    const int icon = iconSize();
-    if (compact) return kPadding + icon + kPadding;
-    return kPadding + icon + kIconGap +
-           QFontMetrics(badgeFont()).horizontalAdvance(QString::fromStdString(badge.title)) + kPadding;
+    return BadgeCapsule::width(compact ? std::string() : badge.title);
 }
 
 int SensorBadges::paint(QPainter& painter, int x, int centerY, const SensorBadge& badge, bool compact,
                         const QPalette& palette, const QColor& textColor) {
-    const int w = badgeWidth(badge, compact);
-    const int h = badgeHeight();
-    const QRect capsule(x, centerY - h / 2, w, h);
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = Colors::primary(palette);
-    fill.setAlphaF(kFill);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    painter.drawRoundedRect(QRectF(capsule), h / 2.0, h / 2.0);
-    const QColor ink = tintColor(badge.tint, palette, textColor);
-    const int icon = iconSize();
-    const QIcon symbol = Symbols::tinted(badge.symbol, ink);
-    if (!symbol.isNull()) symbol.paint(&painter, QRect(x + kPadding, centerY - icon / 2, icon, icon), Qt::AlignCenter);
-    if (!compact) {
-        painter.setFont(badgeFont());
-        painter.setPen(ink);
-        painter.drawText(QRect(x + kPadding + icon + kIconGap, capsule.top(), w, h), Qt::AlignLeft | Qt::AlignVCenter,
-                         QString::fromStdString(badge.title));
-    }
-    painter.restore();
-    return w;
+    return BadgeCapsule::paint(painter, x, centerY, badge.symbol, compact ? std::string() : badge.title,
+                               tintColor(badge.tint, palette, textColor), palette);
 }
 
 int SensorBadges::badgeAt(const std::vector<SensorBadge>& badges, bool compact, int left, int x) {
