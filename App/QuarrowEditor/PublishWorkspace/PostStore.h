@@ -1,0 +1,69 @@
+#pragma once
+
+#include "ApplicationModel/ModelPart.h"
+#include "QuarrowKit/Publish/PublishLibrary.h"
+#include "QuarrowKit/Publish/PublishPost.h"
+#include "QuarrowKit/Publish/VideoChapter.h"
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quarrow::app {
+
+class AppModel;
+
+/// A post's templates filled in: the text of every placeholder by name, the one-line title (empty for a
+/// platform without titles), the description, and the chapter list the values used (a YouTube post of a
+/// timeline only).
+struct ResolvedPost {
+    std::map<std::string, std::string> values;
+    std::string title;
+    std::string text;
+    std::optional<std::vector<VideoChapter>> chapters;
+
+    friend bool operator==(const ResolvedPost&, const ResolvedPost&) = default;
+};
+
+/// The project's posts on disk: one folder each under the project folder's "Publish" folder, holding
+/// "post.json", "post.txt" and the rendered video, and the publish library shared by every project. It
+/// keeps its state in the model (`posts`, `selectedPostID`, `postFolders`, `postFacts`, `publishLibrary`)
+/// and its pending saves in `RunningWork::postSaveTasks`. GUI thread only.
+class PostStore final : public ModelPart {
+public:
+    explicit PostStore(AppModel& model);
+    ~PostStore() override;
+    static PostStore& of(const AppModel& model);
+
+    /// The post's folder: the one recorded for its id, else a free name under "Publish" (the folder name,
+    /// then " 2", " 3", … while anything stands there), recorded from now on. Creates nothing.
+    Path folder(const PublishPost& post);
+    /// The post's finished texts with the current facts, chapters and locale.
+    ResolvedPost resolved(const PublishPost& post) const;
+    /// Writes "post.json" and "post.txt" whole into the post's folder now; a failure ends in the alert
+    /// ("Couldn't save the post: …").
+    void writePost(const PublishPost& post);
+    /// Replaces the posts with those found on disk, first writing any pending save to its folder.
+    void loadPosts();
+    /// Writes the post with this id 0.5 s from now, unless another call for it comes first.
+    void scheduleSave(const Id& postID);
+    /// Removes the post: stops its render and pending save, moves its folder to the Trash, and moves the
+    /// selection to the post that followed it.
+    void deletePost(const Id& postID);
+
+    /// Reads "Publish Library.json" into `publishLibrary`, once per run; later calls do nothing.
+    void loadPublishLibrary();
+    /// Applies one change to the library file as it stands now on disk (another process may have changed
+    /// it since it was read), writes it whole and takes the merged library into the model; a failure ends
+    /// in the alert ("Couldn't save the hashtag sets and links: …") and keeps the change in the model.
+    void changePublishLibrary(const std::function<void(PublishLibrary&)>& change);
+    /// Writes `publishLibrary` as it stands through `changePublishLibrary`.
+    void savePublishLibrary();
+
+private:
+    AppModel& model_;
+};
+
+}  // namespace quarrow::app
