@@ -3,6 +3,7 @@
 #include "ApplicationModel/ActivityItem.h"
 #include "PublishWorkspace/PlaceNames.h"
 #include "PublishWorkspace/PostBinding.h"
+#include "PublishWorkspace/PostStore.h"
 #include "QuarrowEditor/PublishWorkspace/PublishSamples.h"
 #include "QuarrowEditor/PublishWorkspace/ScriptedGeocoder.h"
 #include "Support/Fixtures.h"
@@ -440,6 +441,21 @@ TEST(PostFacts, AMissingOrDeletedPostEndsTheRunWithoutFacts) {
     EXPECT_TRUE(f.model.postFacts().empty()) << "a deleted post's facts are not brought back";
     EXPECT_TRUE(f.model.postFactsLoading().empty());
     EXPECT_TRUE(f.model.posts().empty());
+}
+
+// Disabled until the post store writes posts on this branch; then every run ends with the post's files.
+TEST(PostFacts, DISABLED_EveryRunEndsByWritingThePost) {
+    FactsFixture f;
+    const quarrow::testing::ScratchDirectory scratch;
+    f.model.setProjectURL(scratch / "Trip.olvara");
+    const auto a = f.add(pathRide("alpha", 60));
+    auto post = postOf(Source::clip(firstPath(*a), 0, 30));
+    post.startPlace = PlaceName{"Kept", {}, {}, {}};
+    const auto id = f.addPost(post).id;
+    ASSERT_TRUE(f.refresh(id));
+    const auto folder = PostStore::of(f.model).folder(f.post(id));
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / "post.json"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / "post.txt"));
 }
 
 // The real recording's accelerometer and orientation streams give lean and g once its sensors are read.
