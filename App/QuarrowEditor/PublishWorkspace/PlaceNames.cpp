@@ -1,6 +1,7 @@
 #include "PublishWorkspace/PlaceNames.h"
 
 #include "ApplicationModel/AppModel.h"
+#include "Platform/Foundation/Cancellation.h"
 #include "PublishWorkspace/PostBinding.h"
 #include "QuarrowKit/Core/Geo.h"
 #include "Support/BackgroundTask.h"
@@ -49,6 +50,8 @@ void find(const AppModel& model, RideFacts::Coordinate at, std::function<void(Fo
             std::vector<maps::GeocodedPlace> found;
             try {
                 found = geocoder->reverseGeocode(at.lat, at.lon, stop);
+            } catch (const base::CancellationError&) {
+                throw;
             } catch (const std::exception&) {
                 return std::nullopt;  // the service failed: no answer, as when it finds nothing
             }

@@ -187,18 +187,22 @@ struct FactsRun : std::enable_shared_from_this<FactsRun> {
     void stretchesDone() {
         if (!model) return;
         AppModel& m = *model;
-        // The post as it is now: an edit of its source while the statistics ran is a later run's.
-        if (const auto post = postWithID(m, postID)) {
-            if (!pairs.empty()) {
-                const FactRange& first = pairs.front();
-                if (const auto date = first.item->startDate()) facts.date = *date + first.start;
-                facts.camera = RideFacts::cameraName(first.item->cameraRide()->telemetry().deviceName);
-                facts.rideName = first.item->ride()->name();
-            }
-            if (m.projectURL()) facts.project = m.projectURL()->stem().string();
-            addVideoFacts(m, *post, facts);
-            publish();
+        // The post as it is now: an edit of its source while the statistics ran is a later run's. A post
+        // deleted meanwhile has nothing left to show or write.
+        const auto post = postWithID(m, postID);
+        if (!post) {
+            finish();
+            return;
         }
+        if (!pairs.empty()) {
+            const FactRange& first = pairs.front();
+            if (const auto date = first.item->startDate()) facts.date = *date + first.start;
+            facts.camera = RideFacts::cameraName(first.item->cameraRide()->telemetry().deviceName);
+            facts.rideName = first.item->ride()->name();
+        }
+        if (m.projectURL()) facts.project = m.projectURL()->stem().string();
+        addVideoFacts(m, *post, facts);
+        publish();
         loadNextSensors();
     }
 
@@ -236,12 +240,15 @@ struct FactsRun : std::enable_shared_from_this<FactsRun> {
             finish();
             return;
         }
-        for (const auto& other : m.posts()) {
-            if (other.id == postID || !other.startPlace || !sameSource(m, *post, other)) continue;
-            editPost(m, postID, [&](PublishPost& p) {
-                p.startPlace = other.startPlace;
-                p.endPlace = other.endPlace;
-                p.timeZone = other.timeZone;
+        const auto& posts = m.posts();
+        const auto lender = std::find_if(posts.begin(), posts.end(), [&](const PublishPost& other) {
+            return other.id != postID && other.startPlace && sameSource(m, *post, other);
+        });
+        if (lender != posts.end()) {
+            editPost(m, postID, [lent = *lender](PublishPost& p) {
+                p.startPlace = lent.startPlace;
+                p.endPlace = lent.endPlace;
+                p.timeZone = lent.timeZone;
             });
             finish();
             return;
