@@ -296,7 +296,7 @@ TEST(PostSteps, NewPostsAreMadeForTheNamedPlatformsOnTheActiveTimeline) {
         for (const auto& post : c.model.posts()) {
             platforms.push_back(post.platform);
             EXPECT_EQ(post.name, "Trip");
-            EXPECT_EQ(post.timelineID, c.model.timelines()[1].id);
+            EXPECT_EQ(post.timelineID, findTimeline(c.model.timelines(), "Copy", TimelineLookup::name));
         }
         EXPECT_EQ(platforms, row.made);
         EXPECT_EQ(c.model.mode(), WorkspaceMode::publish) << "even when no post is made";
