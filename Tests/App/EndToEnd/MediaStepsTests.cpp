@@ -103,7 +103,7 @@ void expectOptionsKept(const char* numeric) {
 // The "ride with overlay" scenario. First a new project with the camera file as a motorcycle ride, its GPS
 // reported as the library reads it and saved in the projects folder; then a YouTube post of it rendered; then
 // the check of renders finds that video up to date.
-TEST(EndToEnd, ANewMotorcycleRideReportsItsGPSAndSavesTheMotorcyclingWidgets) {
+TEST(EndToEnd, ANewMotorcycleRideIsReportedSavedAndRenderedForAPostThatChecksUpToDate) {
     const fs::path camera = sharedFixture("camera/max-heromode.mp4");
     const ScratchDirectory scratch;
     EditorRun editor(scratch / "home");

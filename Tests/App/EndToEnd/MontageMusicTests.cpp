@@ -35,7 +35,7 @@ bool flat(const QImage& image) {
     return true;
 }
 
-TEST(EndToEnd, ASongGivenWithBeatCutsIsSavedWithTheTimeline) {
+TEST(EndToEnd, ASongGivenWithBeatCutsIsSavedWithTheTimelineAndPlaysUnderItsRenderedPost) {
     const ScratchDirectory scratch;
     EditorRun editor(scratch / "home");
     const fs::path project = scratch / "project";
