@@ -10,6 +10,7 @@
 #include "Automation/DumpLines.h"
 #include "Automation/GPSLine.h"
 #include "Automation/LaunchEngineSteps.h"
+#include "Automation/PostSteps.h"
 #include "Automation/TestPlacement.h"
 #include "Automation/UndoSelfTest.h"
 #include "EngineWorkspace/EngineQueue.h"
@@ -19,6 +20,9 @@
 #include "ProjectFiles/MediaLibrary.h"
 #include "ProjectFiles/PhotosCopies.h"
 #include "ProjectFiles/ProjectSession.h"
+#include "PublishWorkspace/PostCreation.h"
+#include "PublishWorkspace/PostRenderer.h"
+#include "PublishWorkspace/PostStore.h"
 #include "QuarrowKit/Render/ImageLook.h"
 #include "QuarrowKit/Rides/Analysis/ActivityAligner.h"
 #include "QuarrowKit/Widgets/WidgetKind.h"
@@ -131,7 +135,13 @@ void LaunchChain::runStep(std::shared_ptr<Run> run, std::size_t index) {
         byNumber[3] = &LaunchChain::startProjectRename;
         byNumber[4] = &LaunchChain::openProject;
         byNumber[5] = &LaunchChain::renameProject;
-        // TODO(Timeline and post steps): steps 6 to 12.
+        byNumber[6] = &LaunchChain::activeTimeline;
+        byNumber[7] = &LaunchChain::duplicateTimeline;
+        byNumber[8] = &LaunchChain::copyMedia;
+        byNumber[9] = &LaunchChain::newPosts;
+        byNumber[10] = &LaunchChain::switchBack;
+        byNumber[11] = &LaunchChain::renderPost;
+        byNumber[12] = &LaunchChain::checkRenders;
         byNumber[13] = &LaunchChain::importAsPhotos;
         byNumber[14] = &LaunchChain::music;
         byNumber[15] = &LaunchChain::logo;
@@ -234,6 +244,75 @@ void LaunchChain::renameProject(Run& run, Next next) {
     const auto name = run.arguments.value("--rename-project");
     if (!name) return next();
     ProjectSession::of(model_).renameProject(*name, [next = std::move(next)](bool) { next(); });
+}
+
+void LaunchChain::activeTimeline(Run& run, Next next) {
+    if (const auto text = run.arguments.value("--active-timeline"))
+        if (const auto id = findTimeline(model_.timelines(), *text, TimelineLookup::nameThenPosition))
+            TimelineSet::of(model_).switchTimeline(*id);
+    next();
+}
+
+void LaunchChain::duplicateTimeline(Run& run, Next next) {
+    if (const auto name = run.arguments.value("--duplicate-timeline")) {
+        auto& timelines = TimelineSet::of(model_);
+        timelines.duplicateTimeline(model_.activeTimelineID());
+        // The copy is active now; a blank name leaves it the one the copy was given.
+        timelines.renameTimeline(model_.activeTimelineID(), *name);
+    }
+    next();
+}
+
+void LaunchChain::copyMedia(Run& run, Next next) {
+    if (!run.arguments.present("--copy-media")) return next();
+    MediaLibrary::of(model_).copyMediaIntoProject(std::move(next));
+}
+
+void LaunchChain::newPosts(Run& run, Next next) {
+    if (const auto pieces = run.arguments.list("--new-posts")) {
+        auto& store = PostStore::of(model_);
+        store.loadPosts();
+        // Without a project file nothing is made: creation itself refuses, as the New Post sheet's would.
+        const std::string name = ProjectSession::of(model_).projectName().value_or("");
+        createPosts(model_, platformsNamed(*pieces), defaultPostSource(model_), name, model_.activeTimelineID());
+    }
+    next();
+}
+
+void LaunchChain::switchBack(Run& run, Next next) {
+    if (const auto text = run.arguments.value("--switch-back"))
+        if (const auto id = findTimeline(model_.timelines(), *text, TimelineLookup::name))
+            TimelineSet::of(model_).switchTimeline(*id);
+    next();
+}
+
+void LaunchChain::renderPost(Run& run, Next next) {
+    // The list as it stands, not reloaded; the render goes on in a task of the renderer's own.
+    if (run.arguments.prefixPresent("--render-post"))
+        if (const auto id = postToRender(model_.posts(), run.arguments.value("--render-post")))
+            PostRenderer::of(model_).renderVideo(*id);
+    next();
+}
+
+void LaunchChain::checkRenders(Run& run, Next next) {
+    if (run.arguments.present("--check-renders")) {
+        PostStore::of(model_).loadPosts();
+        const auto& timelines = TimelineSet::of(model_);
+        const auto& renderer = PostRenderer::of(model_);
+        // Copied: the lines read the posts as loaded now. Left in the buffer, as the step flushes nothing.
+        const auto posts = model_.posts();
+        for (const auto& post : posts) {
+            const auto id = timelines.timelineID(post);
+            std::string name = "?";
+            for (const auto& timeline : model_.timelines())
+                if (timeline.id == id) {
+                    name = timeline.name;
+                    break;
+                }
+            output_.line(postCheckLine(post, name, renderer.sourceFingerprint(post)));
+        }
+    }
+    next();
 }
 
 void LaunchChain::importAsPhotos(Run& run, Next next) {

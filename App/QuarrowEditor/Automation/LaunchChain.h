@@ -64,6 +64,13 @@ private:
     void startProjectRename(Run& run, Next next);
     void openProject(Run& run, Next next);
     void renameProject(Run& run, Next next);
+    void activeTimeline(Run& run, Next next);
+    void duplicateTimeline(Run& run, Next next);
+    void copyMedia(Run& run, Next next);
+    void newPosts(Run& run, Next next);
+    void switchBack(Run& run, Next next);
+    void renderPost(Run& run, Next next);
+    void checkRenders(Run& run, Next next);
     void importAsPhotos(Run& run, Next next);
     void music(Run& run, Next next);
     void logo(Run& run, Next next);

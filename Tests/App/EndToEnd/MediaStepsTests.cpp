@@ -4,11 +4,13 @@
 
 #include "App/EndToEnd/EditorRun.h"
 #include "App/EndToEnd/EndToEnd.h"
+#include "App/EndToEnd/PostRuns.h"
 #include "Platform/Foundation/CheckedCast.h"
 #include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/StoredEnum.h"
 #include "QuarrowKit/Project/ProjectDocument.h"
 #include "QuarrowKit/Project/Ride.h"
+#include "QuarrowKit/Render/ExportPreset.h"
 #include "QuarrowKit/Render/ImageLook.h"
 #include "QuarrowKit/Rides/Analysis/EngineSound.h"
 #include "QuarrowKit/Widgets/WidgetKind.h"
@@ -98,9 +100,10 @@ void expectOptionsKept(const char* numeric) {
     EXPECT_FALSE(settings.contains("logo")) << settings.dump();
 }
 
-// The first run of the "ride with overlay" scenario: a new project with the camera file as a motorcycle
-// ride, its GPS reported as the library reads it and saved in the projects folder.
-TEST(EndToEnd, ANewMotorcycleRideReportsItsGPSAndSavesTheMotorcyclingWidgets) {
+// The "ride with overlay" scenario. First a new project with the camera file as a motorcycle ride, its GPS
+// reported as the library reads it and saved in the projects folder; then a YouTube post of it rendered; then
+// the check of renders finds that video up to date.
+TEST(EndToEnd, ANewMotorcycleRideIsReportedSavedAndRenderedForAPostThatChecksUpToDate) {
     const fs::path camera = sharedFixture("camera/max-heromode.mp4");
     const ScratchDirectory scratch;
     EditorRun editor(scratch / "home");
@@ -130,6 +133,43 @@ TEST(EndToEnd, ANewMotorcycleRideReportsItsGPSAndSavesTheMotorcyclingWidgets) {
     ASSERT_EQ(document.rides.size(), 1u);
     EXPECT_THAT(document.rides[0].paths, ElementsAre(camera.string()));
     EXPECT_EQ(document.overlay.widgets, widgets(WidgetPreset::motorcycling));
+
+    // Run 2: the post made and rendered; the run is ended once the post records its video.
+    const fs::path folder = saved.parent_path();
+    const RenderRun render = renderPostRun(
+        editor, {"--open", saved.string(), "--new-posts", "youtube", "--render-post", "--quit"}, folder, {});
+    // TODO(posts land): remove this skip once the post store writes posts.
+    if (render == RenderRun::noPost) GTEST_SKIP() << "this build writes no post folders yet";
+    ASSERT_EQ(render, RenderRun::rendered);
+    const fs::path post = postFolders(folder).front();
+    const base::Json record = *postRecord(post);
+    EXPECT_EQ(record.at("platform"), "youtube");
+    const auto preset = ExportPreset::named(record.at("presetID").get<std::string>());
+    ASSERT_TRUE(preset);
+    const fs::path video = post / "video.mp4";
+    const auto picture = probeStream(video, "v:0");
+    EXPECT_EQ(picture.at("codec_name"), "h264");
+    EXPECT_EQ(picture.at("width"), std::to_string(preset->width));
+    EXPECT_EQ(picture.at("height"), std::to_string(preset->height));
+    EXPECT_EQ(probeStream(video, "a:0").at("codec_name"), "aac");
+    const double clip =
+        document.rides[0].clipEnd.value_or(Ride::load({camera})->duration()) - document.rides[0].clipStart.value_or(0);
+    EXPECT_NEAR(std::stod(picture.at("duration")), clip, 1 / frameRate(picture.at("avg_frame_rate")));
+    EXPECT_THAT(partFilesIn(post), ::testing::IsEmpty());
+
+    // Run 3: the check of renders reads the post back; nothing changed since the render.
+    const EditorExit check =
+        editor.run({"--open", saved.string(), "--check-renders", "--snapshot", "s.png", "--snapshot-delay=3", "--quit"},
+                   kRunTimeout);
+    expectCleanExit(check);
+    const auto lines = linesWith(check, "POST ");
+    ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(check.lines);
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(lines[0], parts,
+                                 std::regex("POST youtube \u201cRide\u201d timeline=Main rendered=([0-9a-f]{24}) "
+                                            "now=([0-9a-f]{24})")))
+        << lines[0];
+    EXPECT_EQ(parts[1], parts[2]) << "the video is out of date";
 }
 
 TEST(EndToEnd, OverlayLanesAndLookOptionsReachTheSavedProjectAndThePreferences) { expectOptionsKept(nullptr); }

@@ -1,9 +1,12 @@
 // A montage given a song from the command line: the song and its beat-snapped cuts are saved with the
-// timeline, and the window is drawn whole.
+// timeline, and the window is drawn whole; a post of it then renders the montage as snapped, with the song.
 
 #include "App/EndToEnd/EditorRun.h"
 #include "App/EndToEnd/EndToEnd.h"
+#include "App/EndToEnd/PostRuns.h"
+#include "QuarrowKit/Audio/MusicBed.h"
 #include "QuarrowKit/Project/ProjectDocument.h"
+#include "QuarrowKit/Project/Ride.h"
 #include "Support/Fixtures.h"
 
 #include <QImage>
@@ -13,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -30,7 +35,7 @@ bool flat(const QImage& image) {
     return true;
 }
 
-TEST(EndToEnd, ASongGivenWithBeatCutsIsSavedWithTheTimeline) {
+TEST(EndToEnd, ASongGivenWithBeatCutsIsSavedWithTheTimelineAndPlaysUnderItsRenderedPost) {
     const ScratchDirectory scratch;
     EditorRun editor(scratch / "home");
     const fs::path project = scratch / "project";
@@ -71,6 +76,37 @@ TEST(EndToEnd, ASongGivenWithBeatCutsIsSavedWithTheTimeline) {
     ASSERT_FALSE(snapshot.isNull());
     EXPECT_EQ(snapshot.size(), QSize(1280, 760));
     EXPECT_FALSE(flat(snapshot));
+
+    // Run B: a YouTube post of the timeline, rendered; the run is ended once the post records its video.
+    const RenderRun render =
+        renderPostRun(editor, {"--open", file.string(), "--new-posts", "youtube", "--render-post", "--quit"}, project,
+                      scratch.path());
+    // TODO(posts land): remove this skip once the post store writes posts.
+    if (render == RenderRun::noPost) GTEST_SKIP() << "this build writes no post folders yet";
+    ASSERT_EQ(render, RenderRun::rendered);
+    const fs::path video = postFolders(project).front() / "video.mp4";
+
+    // The montage's length as the beat snapper makes it: the ride clip may play on to the video's end, the
+    // photos as long as needed; every cut is a plain cut, so the lengths add up.
+    const auto rideLength = Ride::load({sharedFixture("camera/max-heromode.mp4")})->duration();
+    std::vector<double> lengths;
+    std::vector<double> available;
+    std::vector<ClipTransition> transitions;
+    for (std::size_t i = 0; i < timeline.clips.size(); ++i) {
+        const ClipEntry& clip = timeline.clips[i];
+        lengths.push_back(clip.duration());
+        available.push_back(i == 0 ? rideLength - clip.start : std::numeric_limits<double>::infinity());
+        transitions.push_back(clip.transition.value_or(timeline.transition));
+        ASSERT_TRUE(transitions.back().isCut());
+    }
+    const auto snapped = MusicBed::load(song).snap(lengths, available, transitions, timeline.music->settings);
+    const double expected = std::accumulate(snapped.begin(), snapped.end(), 0.0);
+    const auto picture = probeStream(video, "v:0");
+    EXPECT_NEAR(std::stod(picture.at("duration")), expected, 1 / frameRate(picture.at("avg_frame_rate")));
+    // The song plays from the start: the first second is not silent.
+    const auto peak = peakVolume(video, 1.0);
+    ASSERT_TRUE(peak) << "no sound in " << video;
+    EXPECT_GT(*peak, -40.0);
 }
 
 }  // namespace
