@@ -86,6 +86,15 @@ void setNote(QWidget* note, const std::optional<std::string>& value) {
 
 }  // namespace
 
+void makeProminent(QPushButton* button) {
+    QPalette prominent = button->palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        prominent.setColor(group, QPalette::Button, Colors::accent(button->palette()));
+        prominent.setColor(group, QPalette::ButtonText, Qt::white);
+    }
+    button->setPalette(prominent);
+}
+
 HashtagSetPrompt::HashtagSetPrompt(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("HashtagSetPrompt"));
     setWindowTitle(QStringLiteral("Save Hashtag Set"));
@@ -267,14 +276,15 @@ QWidget* PostEditor::buildRenderRow() {
     videoRow_ = new QWidget(idle);
     auto* video = new QHBoxLayout(videoRow_);
     video->setContentsMargins(0, 0, 0, 0);
-    auto* film = new QLabel(videoRow_);
+    film_ = new QLabel(videoRow_);
+    auto* film = film_;
     film->setObjectName(QStringLiteral("FilmSymbol"));
     const int side = fontMetrics().height();
     film->setPixmap(Symbols::icon("film").pixmap(side, side));
     video->addWidget(film);
-    videoText_ = new QLabel(videoRow_);
+    // Shortened in its middle when the column is narrow, so the file name and the date both stay.
+    videoText_ = new ElidedLabel(Qt::ElideMiddle, videoRow_);
     videoText_->setObjectName(QStringLiteral("VideoText"));
-    videoText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     video->addWidget(videoText_, 1);
     notRendered_ = new QLabel(text(publish::kNotRendered), videoRow_);
     notRendered_->setObjectName(QStringLiteral("NotRendered"));
@@ -356,6 +366,7 @@ void PostEditor::refresh() {
     if (name_->text().toStdString() != post_.name) {
         const QSignalBlocker blocker(name_);
         name_->setText(QString::fromStdString(post_.name));
+        if (!name_->hasFocus()) name_->setCursorPosition(0);  // a long name shows its start
     }
     caption_->setText(QString::fromStdString(publish::headerCaption(post_)));
     badge_->setStatus(post_.status());
@@ -431,18 +442,28 @@ void PostEditor::refreshRenderRow() {
         publish::renderRowState(post_, p == progress.end() ? std::nullopt : std::optional<double>(p->second),
                                 e == errors.end() ? std::nullopt : std::optional<std::string>(e->second),
                                 [this] { return PostRenderer::of(model_).sourceFingerprint(post_); });
+    // The row is as tall as the form it shows, not as its taller other form.
+    const int shown = state.progress ? 0 : 1;
+    for (int i = 0; i < renderRow_->count(); ++i) {
+        renderRow_->widget(i)->setSizePolicy(QSizePolicy::Preferred,
+                                             i == shown ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    }
+    renderRow_->setCurrentIndex(shown);
     if (state.progress) {
-        renderRow_->setCurrentIndex(0);
         progress_->setValue(static_cast<int>(std::clamp(*state.progress, 0.0, 1.0) * progress_->maximum()));
         percent_->setText(QString::number(state.percent) + QStringLiteral("%"));
         return;
     }
-    renderRow_->setCurrentIndex(1);
+    film_->setVisible(state.hasVideo);
     videoText_->setVisible(state.hasVideo);
     notRendered_->setVisible(!state.hasVideo);
     showInFolder_->setVisible(state.hasVideo);
     render_->setText(state.hasVideo ? QStringLiteral("Render Again") : QStringLiteral("Render Video"));
-    render_->setDefault(!state.hasVideo);
+    if (state.hasVideo) {
+        render_->setPalette(palette());
+    } else {
+        makeProminent(render_);
+    }
     if (state.hasVideo) {
         const auto file = PostStore::of(model_).folder(post_) / *post_.videoFile;
         videoText_->setText(

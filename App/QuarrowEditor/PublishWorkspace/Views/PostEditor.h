@@ -35,6 +35,9 @@ class PostTextSection;
 class PostTitleSection;
 class StatusBadge;
 
+/// Fills the button with the accent colour: the action the user is expected to take next.
+void makeProminent(QPushButton* button);
+
 /// The name asked for when the post's hashtags are kept as a set: a small window-modal prompt with a
 /// "Name" field, "Save" and "Cancel".
 class HashtagSetPrompt final : public QDialog {
@@ -80,7 +83,7 @@ public:
     QProgressBar* progressBar() const { return progress_; }
     QLabel* percentLabel() const { return percent_; }
     QPushButton* cancelButton() const { return cancel_; }
-    QLabel* videoLabel() const { return videoText_; }
+    ElidedLabel* videoLabel() const { return videoText_; }
     QPushButton* showInFolderButton() const { return showInFolder_; }
     QPushButton* renderButton() const { return render_; }
     QWidget* renderError() const { return renderError_; }
@@ -147,7 +150,8 @@ private:
     QLabel* percent_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QWidget* videoRow_ = nullptr;
-    QLabel* videoText_ = nullptr;
+    QLabel* film_ = nullptr;
+    ElidedLabel* videoText_ = nullptr;
     QLabel* notRendered_ = nullptr;
     QPushButton* showInFolder_ = nullptr;
     QPushButton* render_ = nullptr;

@@ -180,10 +180,17 @@ void PostList::refresh() {
     for (const auto& section : sections) {
         QTreeWidgetItem* parent = nullptr;
         if (section.header) {
-            parent = new QTreeWidgetItem(tree_, {QString::fromStdString(*section.header)});
+            parent = new QTreeWidgetItem(tree_);
             parent->setFlags(Qt::ItemIsEnabled);
-            parent->setFont(0, styledFont(TextStyle::subheadline));
-            parent->setForeground(0, Colors::secondary(palette()));
+            auto* header = new QLabel(QString::fromStdString(*section.header));
+            header->setObjectName(QStringLiteral("PostSectionHeader"));
+            QFont font = styledFont(TextStyle::subheadline);
+            font.setWeight(QFont::DemiBold);
+            header->setFont(font);
+            header->setContentsMargins(8, 10, 8, 2);
+            Colors::dimText(header);
+            parent->setSizeHint(0, header->sizeHint());
+            tree_->setItemWidget(parent, 0, header);
         }
         for (const auto& post : section.posts) {
             auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree_);

@@ -50,7 +50,11 @@ PublishView::PublishView(AppModel& model, Desktop& desktop, QWidget* parent)
     row->addWidget(list_);
     auto* divider = new QFrame(content);
     divider->setFrameShape(QFrame::VLine);
+    divider->setFrameShadow(QFrame::Plain);
     divider->setFixedWidth(1);
+    QPalette hairline = divider->palette();
+    hairline.setColor(QPalette::WindowText, Colors::tertiary(palette()));
+    divider->setPalette(hairline);
     row->addWidget(divider);
     main_ = new QStackedWidget(content);
     main_->setObjectName(QStringLiteral("PublishMain"));
@@ -122,6 +126,7 @@ QWidget* PublishView::makeEmptyState() {
     emptyButton_ = new QPushButton(QStringLiteral("New Post…"), page);
     emptyButton_->setObjectName(QStringLiteral("EmptyNewPost"));
     emptyButton_->setDefault(true);
+    makeProminent(emptyButton_);
     connect(emptyButton_, &QPushButton::clicked, this,
             [this] { model_.setNewPostRequest(publish::newPostRequest(model_)); });
     column->addWidget(emptyButton_, 0, Qt::AlignHCenter);
