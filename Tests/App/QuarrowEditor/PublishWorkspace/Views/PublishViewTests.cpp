@@ -311,6 +311,31 @@ TEST(PostEditor, PickersAndFieldsEditThePostAtOnce) {
     EXPECT_EQ(workspace.post(0).notes, "pin the link");
 }
 
+TEST(PostEditor, UseCurrentInOutFollowsTheRidesInOutAndTakesIt) {
+    testing::ModelFixture fixture;
+    testing::RecordingDesktop desktop;
+    const auto ride = fixture.addRide(120);
+    ride->setClipStart(10);
+    ride->setClipEnd(65);
+    const auto post =
+        makePost("clip", PublishPlatform::youtube, Source::clip(ride->ride()->urls().front().string(), 10, 65));
+    fixture.model.setPosts({post});
+    PostEditor editor(fixture.model, desktop, post.id);
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    EXPECT_FALSE(editor.useCurrentInOut()->isVisible());
+
+    ride->setClipStart(10.04);  // within a twentieth of a second: still the same
+    EXPECT_FALSE(editor.useCurrentInOut()->isVisible());
+    ride->setClipStart(10.2);
+    ASSERT_TRUE(editor.useCurrentInOut()->isVisible());
+    EXPECT_EQ(editor.useCurrentInOut()->toolTip(), "The ride's In–Out in Edit is now 0:10–1:05");
+
+    QTest::mouseClick(editor.useCurrentInOut(), Qt::LeftButton);
+    EXPECT_EQ(fixture.model.posts()[0].source, Source::clip(post.source.path, 10.2, 65));
+    EXPECT_FALSE(editor.useCurrentInOut()->isVisible());
+}
+
 TEST(PostEditor, AnEditorWhosePostIsGoneKeepsItsLastCopyAndDropsEdits) {
     testing::ModelFixture fixture;
     testing::RecordingDesktop desktop;
