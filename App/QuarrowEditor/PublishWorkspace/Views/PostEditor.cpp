@@ -143,10 +143,10 @@ PostEditor::PostEditor(AppModel& model, Desktop& desktop, const base::Uuid& post
     // What the editor shows depends on the post, its timeline, its rides and the render's progress; the
     // checks are cheap (the fingerprint is cached), so any change of the model refreshes.
     connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
-        if (field == AppModel::Field::rides) watchRide();
+        if (field == AppModel::Field::rides) watchRides();
         refresh();
     });
-    watchRide();
+    watchRides();
     refresh();
 }
 
@@ -344,24 +344,20 @@ void PostEditor::buildNotes() {
     form_->addSection(section);
 }
 
-void PostEditor::watchRide() {
-    disconnect(rideWatch_);
-    rideWatch_ = {};
-    if (post_.source.kind != PublishPost::Source::Kind::clip) return;
+void PostEditor::watchRides() {
+    for (const auto& watch : rideWatches_) disconnect(watch);
+    rideWatches_.clear();
+    // A ride's In–Out is the stretch of a clip post and part of what every kind of video is made of, so it
+    // moves the "Use Current In–Out" button and the out-of-date note.
     for (const auto& item : model_.rides()) {
-        const auto urls = item->ride() ? item->ride()->urls() : std::vector<std::filesystem::path>{};
-        if (urls.empty() || urls.front().string() != post_.source.path) continue;
-        rideWatch_ = observe(item.get(), {RideItem::Field::clipStart, RideItem::Field::clipEnd}, this,
-                             [this] { refreshVideo(); });
-        return;
+        rideWatches_.push_back(observe(item.get(), {RideItem::Field::clipStart, RideItem::Field::clipEnd}, this,
+                                       [this] { refreshVideo(); }));
     }
 }
 
 void PostEditor::refresh() {
     const auto now = postWithID(model_, postID_);
-    const bool sourceChanged = now && now->source != post_.source;
     if (now) post_ = *now;
-    if (sourceChanged) watchRide();
 
     if (name_->text().toStdString() != post_.name) {
         const QSignalBlocker blocker(name_);

@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <tuple>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -119,7 +120,7 @@ private:
     void refreshVideo();
     void refreshRenderRow();
     void refreshFacts();
-    void watchRide();
+    void watchRides();
     void edit(const std::function<void(PublishPost&)>& change);
 
     AppModel& model_;
@@ -129,7 +130,7 @@ private:
     std::optional<ResolvedPost> shownResolved_;
     std::optional<PublishPost> shownPost_;
     std::optional<FactsKey> factsKey_;
-    QMetaObject::Connection rideWatch_;
+    std::vector<QMetaObject::Connection> rideWatches_;
 
     GroupedForm* form_ = nullptr;
     QLineEdit* name_ = nullptr;
