@@ -62,8 +62,19 @@ StatusBadge::StatusBadge(QWidget* parent) : QLabel(parent) {
 }
 
 void StatusBadge::setStatus(PublishPost::Status status) {
-    const auto look = publish::statusBadge(status);
-    const QColor ink = badgeColor(look.tone, palette());
+    status_ = status;
+    restyle();
+}
+
+void StatusBadge::setOnSelection(bool on) {
+    if (on == onSelection_) return;
+    onSelection_ = on;
+    restyle();
+}
+
+void StatusBadge::restyle() {
+    const auto look = publish::statusBadge(status_);
+    const QColor ink = onSelection_ ? palette().color(QPalette::HighlightedText) : badgeColor(look.tone, palette());
     QColor fill = ink;
     fill.setAlphaF(kBadgeFill);
     setText(qtext(look.word));
@@ -209,6 +220,9 @@ void PostList::refreshSelection() {
     const QSignalBlocker blocker(tree_);
     QTreeWidgetItem* item = model_.selectedPostID() ? itemOf(*model_.selectedPostID()) : nullptr;
     tree_->clearSelection();
+    for (QTreeWidgetItemIterator it(tree_); *it; ++it) {
+        if (auto* row = qobject_cast<PostRow*>(tree_->itemWidget(*it, 0))) row->badge()->setOnSelection(*it == item);
+    }
     if (item) {
         item->setSelected(true);
         tree_->setCurrentItem(item);

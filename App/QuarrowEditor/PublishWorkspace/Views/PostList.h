@@ -28,6 +28,14 @@ class StatusBadge final : public QLabel {
 public:
     explicit StatusBadge(QWidget* parent = nullptr);
     void setStatus(PublishPost::Status status);
+    /// On a selected row the badge takes the selection's text colour, which its own colour may match.
+    void setOnSelection(bool on);
+
+private:
+    void restyle();
+
+    PublishPost::Status status_ = PublishPost::Status::draft;
+    bool onSelection_ = false;
 };
 
 /// One post of the list: the platform's symbol, its title over the post's name, and the status badge.
