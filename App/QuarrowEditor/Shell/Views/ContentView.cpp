@@ -14,6 +14,7 @@
 #include "Inspectors/Views/PhotoEditorView.h"
 #include "ProjectFiles/TimelineTexts.h"
 #include "ProjectFiles/Views/TimelinePrompts.h"
+#include "PublishWorkspace/Views/PublishView.h"
 #include "RideEditor/Views/EditorView.h"
 #include "Shell/MenuCommands.h"
 #include "Shell/ProjectOpener.h"
@@ -233,8 +234,7 @@ QWidget* ContentView::makeWorkspace(const HostedWorkspace& hosted) {
         made = new CompareView(model_);
         break;
     case Kind::publish:
-        // TODO(step 12, publish workspace): PublishView.
-        made = placeholder(QStringLiteral("Publish"));
+        made = new PublishView(model_, *desktop_);
         break;
     }
     made->setObjectName(QStringLiteral("Workspace"));

@@ -4,6 +4,8 @@
 #include "ApplicationModel/TimelineSet.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "ProjectFiles/ProjectSession.h"
+#include "PublishWorkspace/Views/PostEditor.h"
+#include "PublishWorkspace/Views/PublishView.h"
 #include "Shell/MenuCommands.h"
 #include "Shell/Views/ModePicker.h"
 #include "Support/BackgroundTask.h"
@@ -269,6 +271,27 @@ TEST(ContentView, TheWorkspaceIsRebuiltForANewIdentityOnly) {
     EXPECT_EQ(w.window.workspace(), timeline.data());
     TimelineSet::of(w.model).newTimeline();
     EXPECT_FALSE(timeline) << "another active timeline, a fresh workspace";
+}
+
+TEST(ContentView, APostChosenInTheSidebarOpensInPublishAndAnotherKeepsTheWorkspace) {
+    Window w;
+    const PublishPost first("First", PublishPlatform::youtube, PublishPost::Source::timeline());
+    const PublishPost second("Second", PublishPlatform::strava, PublishPost::Source::timeline());
+    w.model.setPosts({first, second});
+    // What the sidebar's post row does when chosen.
+    const auto choose = [&w](const PublishPost& post) {
+        w.model.setSelectedPostID(post.id);
+        w.model.setMode(WorkspaceMode::publish);
+        w.model.setShowingDetail(true);
+    };
+    choose(first);
+    QPointer<PublishView> publish = qobject_cast<PublishView*>(w.window.workspace());
+    ASSERT_TRUE(publish);
+    ASSERT_NE(publish->editor(), nullptr);
+    EXPECT_EQ(publish->editor()->postID(), first.id);
+    choose(second);
+    EXPECT_EQ(w.window.workspace(), publish.data()) << "the selection is the workspace's own";
+    EXPECT_EQ(publish->editor()->postID(), second.id);
 }
 
 TEST(ContentView, TheTitleAndTheModePickerFollowTheModel) {

@@ -1,0 +1,177 @@
+#include "PublishWorkspace/Views/PublishView.h"
+
+#include "ApplicationModel/AppModel.h"
+#include "PublishWorkspace/PostBinding.h"
+#include "PublishWorkspace/PostStore.h"
+#include "PublishWorkspace/PublishViewRules.h"
+#include "PublishWorkspace/Views/PostEditor.h"
+#include "PublishWorkspace/Views/PostList.h"
+#include "Support/Views/Colors.h"
+#include "Support/Views/InspectorColumn.h"
+#include "Support/Views/InspectorVisibility.h"
+#include "Support/Views/Symbols.h"
+#include "Support/Views/Typography.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace quarrow::app {
+
+namespace {
+
+constexpr int kEmptySymbolSize = 48;
+constexpr int kEmptyTextWidth = 440;
+
+QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
+
+}  // namespace
+
+PublishView::PublishView(AppModel& model, Desktop& desktop, QWidget* parent)
+    : QWidget(parent), model_(model), desktop_(desktop) {
+    setObjectName(QStringLiteral("PublishView"));
+    setWindowTitle(QStringLiteral("Publish"));
+
+    splitter_ = workspaceSplitter(this);
+
+    auto* content = new QWidget(splitter_);
+    content->setObjectName(QStringLiteral("PublishContent"));
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    list_ = new PostList(model_, desktop_, content);
+    list_->setFixedWidth(kListWidth);
+    row->addWidget(list_);
+    auto* divider = new QFrame(content);
+    divider->setFrameShape(QFrame::VLine);
+    divider->setFrameShadow(QFrame::Plain);
+    divider->setFixedWidth(1);
+    QPalette hairline = divider->palette();
+    hairline.setColor(QPalette::WindowText, Colors::tertiary(palette()));
+    divider->setPalette(hairline);
+    row->addWidget(divider);
+    main_ = new QStackedWidget(content);
+    main_->setObjectName(QStringLiteral("PublishMain"));
+    emptyState_ = makeEmptyState();
+    main_->addWidget(emptyState_);
+    row->addWidget(main_, 1);
+
+    inspector_ = new QWidget(splitter_);
+    inspector_->setObjectName(QStringLiteral("PublishInspector"));
+    auto* column = new QVBoxLayout(inspector_);
+    column->setContentsMargins(0, 0, 0, 0);
+    inspectorStack_ = new QStackedWidget(inspector_);
+    noSelection_ = new QLabel(text(publish::kNoSelection), inspectorStack_);
+    noSelection_->setObjectName(QStringLiteral("NoPostSelected"));
+    noSelection_->setAlignment(Qt::AlignCenter);
+    Colors::dimText(noSelection_);
+    inspectorStack_->addWidget(noSelection_);
+    column->addWidget(inspectorStack_);
+    placeWithInspector(*splitter_, content, inspector_);
+    // This column is wider than the other workspaces' inspectors: the panel shows the post's texts.
+    inspector_->setMinimumWidth(kInspectorMinimum);
+    inspector_->setMaximumWidth(kInspectorMaximum);
+    splitter_->setSizes({1000, kInspectorIdeal});
+
+    newPost_ = new QAction(Symbols::icon("plus"), QStringLiteral("New Post"), this);
+    newPost_->setObjectName(QStringLiteral("NewPostAction"));
+    newPost_->setToolTip(QStringLiteral("Make posts for YouTube, Instagram, Facebook or Strava"));
+    connect(newPost_, &QAction::triggered, this, [this] { model_.setNewPostRequest(publish::newPostRequest(model_)); });
+    inspectorShown_ = new InspectorVisibility(this, QStringLiteral("Preview"));
+    inspectorShown_->setObjectName(QStringLiteral("InspectorAction"));
+    inspectorShown_->setToolTip(QStringLiteral("Preview and the settings to pick on the platform"));
+    connect(inspectorShown_, &QAction::toggled, inspector_, &QWidget::setVisible);
+    inspector_->setVisible(inspectorShown_->shown());
+
+    using F = AppModel::Field;
+    observe(&model_, {F::selectedPostID, F::posts}, this, [this] { refreshSelection(); });
+    refreshSelection();
+}
+
+PublishView::~PublishView() = default;
+
+QList<QAction*> PublishView::toolbarActions() const { return {newPost_, inspectorShown_}; }
+
+QWidget* PublishView::makeEmptyState() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("PublishEmptyState"));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(40, 0, 40, 0);
+    column->setSpacing(10);
+    column->addStretch(1);
+    auto* symbol = new QLabel(page);
+    symbol->setPixmap(Symbols::icon("paperplane").pixmap(kEmptySymbolSize, kEmptySymbolSize));
+    symbol->setAlignment(Qt::AlignCenter);
+    Colors::dimText(symbol);
+    column->addWidget(symbol);
+    auto* title = new QLabel(text(publish::kEmptyTitle), page);
+    title->setObjectName(QStringLiteral("PublishEmptyTitle"));
+    title->setFont(styledFont(TextStyle::title2));
+    title->setAlignment(Qt::AlignCenter);
+    title->setWordWrap(true);
+    column->addWidget(title);
+    auto* description = new QLabel(text(publish::kEmptyText), page);
+    description->setObjectName(QStringLiteral("PublishEmptyText"));
+    description->setAlignment(Qt::AlignCenter);
+    description->setWordWrap(true);
+    description->setMaximumWidth(kEmptyTextWidth);
+    Colors::dimText(description);
+    column->addWidget(description, 0, Qt::AlignHCenter);
+    emptyButton_ = new QPushButton(QStringLiteral("New Post…"), page);
+    emptyButton_->setObjectName(QStringLiteral("EmptyNewPost"));
+    emptyButton_->setDefault(true);
+    makeProminent(emptyButton_);
+    connect(emptyButton_, &QPushButton::clicked, this,
+            [this] { model_.setNewPostRequest(publish::newPostRequest(model_)); });
+    column->addWidget(emptyButton_, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return page;
+}
+
+void PublishView::refreshSelection() {
+    const auto& selected = model_.selectedPostID();
+    const std::optional<base::Uuid> showing =
+        selected && postWithID(model_, *selected) ? selected : std::optional<base::Uuid>();
+    if (showing == shown_ && (editor_ != nullptr) == showing.has_value()) return;
+    shown_ = showing;
+
+    // Another post starts a new editor and panel: none of their own state carries over.
+    if (editor_) {
+        main_->removeWidget(editor_);
+        editor_->deleteLater();
+        editor_ = nullptr;
+    }
+    if (panel_) {
+        inspectorStack_->removeWidget(panel_);
+        panel_->deleteLater();
+        panel_ = nullptr;
+    }
+    if (!showing) {
+        main_->setCurrentWidget(emptyState_);
+        inspectorStack_->setCurrentWidget(noSelection_);
+        return;
+    }
+    editor_ = new PostEditor(model_, desktop_, *showing, main_);
+    main_->addWidget(editor_);
+    main_->setCurrentWidget(editor_);
+
+    // Wired when PostPanel lands: `new PostPanel(model_, desktop_, *showing, inspectorStack_)` takes this
+    // empty page's place, with the same widths.
+    panel_ = new QWidget(inspectorStack_);
+    panel_->setObjectName(QStringLiteral("PostPanelSlot"));
+    inspectorStack_->addWidget(panel_);
+    inspectorStack_->setCurrentWidget(panel_);
+}
+
+void PublishView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    PostStore::of(model_).loadPublishLibrary();
+}
+
+}  // namespace quarrow::app
