@@ -225,24 +225,32 @@ void PostPanel::build() {
         QStringLiteral("There's no direct upload: pick these on the platform. They're kept with the post."));
     for (const PublishSetting& setting : quarrow::settings(platform)) {
         const std::string id = setting.id;
+        // The label wraps and the control shrinks, so that long titles fit the narrowest column.
+        auto* row = new QWidget(settings_);
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(8);
+        auto* label = new QLabel(text(setting.title), row);
+        label->setWordWrap(true);
+        line->addWidget(label, 1);
         if (!setting.options.empty()) {
-            auto* picker = new QComboBox(settings_);
+            auto* picker = new QComboBox(row);
             picker->setObjectName(text("Setting-" + id));
+            picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            picker->setMinimumContentsLength(6);
             for (const auto& option : setting.options) picker->addItem(text(option), text(option));
             connect(picker, &QComboBox::activated, this, [this, picker, id](int index) {
                 const std::string value = picker->itemData(index).toString().toStdString();
                 editPost(model_, postID_, [&](PublishPost& p) { postPanel::setSetting(p, id, value); });
             });
-            settings_->addRow(text(setting.title), picker);
+            label->setBuddy(picker);
+            line->addWidget(picker, 1);
         } else {
-            auto* row = new QWidget(settings_);
-            auto* line = new QHBoxLayout(row);
-            line->setContentsMargins(0, 0, 0, 0);
-            line->setSpacing(4);
             auto* field = new QLineEdit(row);
             field->setObjectName(text("Setting-" + id));
             field->setPlaceholderText(text(setting.help.value_or(std::string())));
             field->setAlignment(Qt::AlignRight);
+            field->setMinimumWidth(60);
             connect(field, &QLineEdit::textEdited, this, [this, id](const QString& typed) {
                 const std::string value = typed.toStdString();
                 editPost(model_, postID_, [&](PublishPost& p) { postPanel::setSetting(p, id, value); });
@@ -254,10 +262,14 @@ void PostPanel::build() {
             copy->setAutoRaise(true);
             connect(copy, &QToolButton::clicked, this,
                     [this, field] { desktop_.copyText(field->text().toStdString()); });
-            line->addWidget(field, 1);
-            line->addWidget(copy);
-            settings_->addRow(text(setting.title), row);
+            label->setBuddy(field);
+            auto* value = new QHBoxLayout;
+            value->setSpacing(4);
+            value->addWidget(field, 1);
+            value->addWidget(copy);
+            line->addLayout(value, 1);
         }
+        settings_->addRow(row);
         settingIDs_.push_back(id);
     }
     form_->addSection(settings_);
