@@ -58,7 +58,7 @@ public:
         setSizePolicy(policy);
     }
 
-    void show(double aspect, QImage frame, postPanel::Placeholder placeholder, QString symbol) {
+    void setContent(double aspect, QImage frame, postPanel::Placeholder placeholder, QString symbol) {
         aspect_ = aspect > 0 && std::isfinite(aspect) ? aspect : 16.0 / 9.0;
         frame_ = std::move(frame);
         placeholder_ = placeholder;
@@ -372,8 +372,8 @@ void PostPanel::refresh() {
     const auto video = postPanel::videoPath(store.folder(*post), post->videoFile);
     grabFrame(video);
     static_cast<ThumbnailBox*>(thumbnail_)
-        ->show(postPanel::thumbnailAspect(post->presetID), frame_, postPanel::placeholder(post->presetID),
-               text(postPanel::symbolName(post->platform)));
+        ->setContent(postPanel::thumbnailAspect(post->presetID), frame_, postPanel::placeholder(post->presetID),
+                     text(postPanel::symbolName(post->platform)));
 
     const auto hashtags = postPanel::hashtagLine(*post);
     hashtags_->setText(text(hashtags.value_or(std::string())));
