@@ -106,8 +106,6 @@ std::vector<MenuEntry> timelineMenu(AppModel& model, base::Uuid timelineID) {
         m->setNewPostRequest(NewPostRequest{base::Uuid::random(), PublishPost::Source::timeline(), timelineID});
     });
     newPost.enabled = TimelineSet::of(model).summary(timelineID).clips > 0;
-    // TODO(step 12, publish workspace): available once the New Post sheet is shown.
-    newPost.available = false;
     entries.push_back(std::move(newPost));
     entries.push_back(MenuEntry::divider());
     auto remove = MenuEntry::command("Delete…", [m, timelineID] { m->setTimelineToDelete(timelineID); });

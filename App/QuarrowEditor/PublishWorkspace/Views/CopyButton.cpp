@@ -1,20 +1,26 @@
 #include "PublishWorkspace/Views/CopyButton.h"
 
 #include "Support/Desktop.h"
+#include "Support/Scheduler.h"
 #include "Support/Views/Symbols.h"
-
-#include <QPointer>
-#include <QTimer>
 
 namespace quarrow::app {
 
 namespace {
 
-constexpr int kCopiedMs = 1500;
+constexpr double kCopiedSeconds = 1.5;
+
+Scheduler& timers() {
+    static TimerScheduler scheduler;
+    return scheduler;
+}
 
 }  // namespace
 
-CopyButton::CopyButton(Desktop& desktop, QWidget* parent) : QToolButton(parent), desktop_(desktop) {
+CopyButton::CopyButton(Desktop& desktop, QWidget* parent) : CopyButton(desktop, timers(), parent) {}
+
+CopyButton::CopyButton(Desktop& desktop, Scheduler& scheduler, QWidget* parent)
+    : QToolButton(parent), desktop_(desktop), scheduler_(scheduler) {
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setIconSize(QSize(12, 12));
     QFont small = font();
@@ -35,11 +41,8 @@ void CopyButton::copy() {
     if (text_.empty()) return;
     desktop_.copyText(text_);
     showCopied(true);
-    // A second press restarts the 1.5 s; only the latest one clears the mark.
-    const int generation = ++generation_;
-    QTimer::singleShot(kCopiedMs, this, [this, generation] {
-        if (generation == generation_) showCopied(false);
-    });
+    // Every press times its own 1.5 s and cancels none, so the first of them to end clears the mark.
+    scheduler_.after(kCopiedSeconds, this, [this] { showCopied(false); });
 }
 
 void CopyButton::showCopied(bool copied) {

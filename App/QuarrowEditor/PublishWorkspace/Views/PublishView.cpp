@@ -6,6 +6,7 @@
 #include "PublishWorkspace/PublishViewRules.h"
 #include "PublishWorkspace/Views/PostEditor.h"
 #include "PublishWorkspace/Views/PostList.h"
+#include "PublishWorkspace/Views/PostPanel.h"
 #include "Support/Views/Colors.h"
 #include "Support/Views/InspectorColumn.h"
 #include "Support/Views/InspectorVisibility.h"
@@ -161,10 +162,7 @@ void PublishView::refreshSelection() {
     main_->addWidget(editor_);
     main_->setCurrentWidget(editor_);
 
-    // Wired when PostPanel lands: `new PostPanel(model_, desktop_, *showing, inspectorStack_)` takes this
-    // empty page's place, with the same widths.
-    panel_ = new QWidget(inspectorStack_);
-    panel_->setObjectName(QStringLiteral("PostPanelSlot"));
+    panel_ = new PostPanel(model_, desktop_, *showing, inspectorStack_);
     inspectorStack_->addWidget(panel_);
     inspectorStack_->setCurrentWidget(panel_);
 }

@@ -146,10 +146,7 @@ void EditorView::buildToolbar() {
     publish_ = new QAction(Symbols::icon("paperplane"), QStringLiteral("Publish"), this);
     publish_->setObjectName(QStringLiteral("PublishAction"));
     connect(publish_, &QAction::triggered, this, [this] { requestClipPosts(model_, *item_); });
-    // TODO(step 12, publish workspace): enabled, with the help "Make posts of this clip for YouTube, Instagram,
-    // Facebook or Strava", once the New Post sheet is shown.
-    publish_->setEnabled(false);
-    publish_->setToolTip(QString::fromUtf8(kNotAvailableYet));
+    publish_->setToolTip(QStringLiteral("Make posts of this clip for YouTube, Instagram, Facebook or Strava"));
 
     lanes_ = new QAction(Symbols::icon("chart.xyaxis.line"), QStringLiteral("Lanes"), this);
     lanes_->setObjectName(QStringLiteral("LanesAction"));

@@ -12,8 +12,11 @@
 #include "EngineWorkspace/EngineQueue.h"
 #include "EngineWorkspace/Views/EngineSheet.h"
 #include "Inspectors/Views/PhotoEditorView.h"
+#include "ProjectFiles/ProjectSession.h"
 #include "ProjectFiles/TimelineTexts.h"
 #include "ProjectFiles/Views/TimelinePrompts.h"
+#include "PublishWorkspace/PostCreation.h"
+#include "PublishWorkspace/Views/NewPostSheet.h"
 #include "PublishWorkspace/Views/PublishView.h"
 #include "RideEditor/Views/EditorView.h"
 #include "Shell/MenuCommands.h"
@@ -264,7 +267,24 @@ void ContentView::presentRequests() {
             return sheet;
         },
         this));
-    // TODO(step 12, publish workspace): NewPostSheet for newPostRequest.
+    // The New Post sheet, keyed by the request's id: every request starts a fresh sheet.
+    presenters_.push_back(presentSheet(
+        &model_, AppModel::Field::newPostRequest,
+        [](const AppModel& model) -> std::optional<base::Uuid> {
+            if (!model.newPostRequest()) return std::nullopt;
+            return model.newPostRequest()->id;
+        },
+        [](AppModel& model, const std::optional<base::Uuid>&) { model.setNewPostRequest(std::nullopt); },
+        [this](const base::Uuid&) -> QDialog* {
+            NewPostSheet::Make make = [this](const std::vector<PublishPlatform>& platforms,
+                                             const PublishPost::Source& source, const std::string& name,
+                                             const std::optional<base::Uuid>& timelineID) {
+                createPosts(model_, platforms, source, name, timelineID);
+            };
+            NewPostSheet::SaveProject save = [this] { ProjectSession::of(model_).saveCurrent(); };
+            return new NewPostSheet(model_, *model_.newPostRequest(), std::move(make), std::move(save), this);
+        },
+        this));
     timelinePrompts_ = new TimelinePrompts(model_, this);
     // The Align Data sheet for the clip alignRideID names; an empty sheet when no ride has the id.
     presenters_.push_back(presentSheet(

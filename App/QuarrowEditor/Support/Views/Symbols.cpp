@@ -106,6 +106,7 @@ constexpr std::array kSymbols{
     Symbol{"rectangle.rightthird.inset.filled", ""},
     Symbol{"rectangle.split.2x1", ""},
     Symbol{"rectangle.topthird.inset.filled", ""},
+    Symbol{"safari", ""},
     Symbol{"scissors", "edit-cut"},
     Symbol{"sidebar.right", ""},
     Symbol{"slider.horizontal.3", ""},

@@ -413,6 +413,7 @@ void TimelineView::buildToolbar() {
 
     publish_ = new QAction(Symbols::icon("paperplane"), QStringLiteral("Publish"), this);
     publish_->setObjectName(QStringLiteral("PublishAction"));
+    publish_->setToolTip(QStringLiteral("Make posts of this video for YouTube, Instagram, Facebook or Strava"));
     connect(publish_, &QAction::triggered, this, [this] {
         NewPostRequest request;
         request.source = PublishPost::Source::timeline();
@@ -438,9 +439,7 @@ void TimelineView::refreshContent() {
     crop_->setEnabled(clips);
     widgets_->setEnabled(clips);
     export_->setEnabled(clips);
-    // TODO(step 12, publish workspace): enabled with the clips once the New Post sheet is shown.
-    publish_->setEnabled(false);
-    publish_->setToolTip(QString::fromUtf8(kNotAvailableYet));
+    publish_->setEnabled(clips);
     if (!clips) {
         setCropping(false);
         setMovingWidgets(false);

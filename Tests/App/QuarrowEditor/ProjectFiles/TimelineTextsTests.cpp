@@ -171,7 +171,7 @@ TEST(TimelineTexts, ContextMenuOfActiveAndParkedTimelines) {
     EXPECT_THAT(menuTitles(menu), ElementsAre("Open Long", "Rename…", "Duplicate", "New Post…", "—", "Delete…"));
     EXPECT_TRUE(menu.back().destructive);
     EXPECT_TRUE(menu.back().enabled);
-    for (const auto& entry : menu) EXPECT_EQ(entry.available, entry.title != "New Post…") << entry.title;
+    for (const auto& entry : menu) EXPECT_TRUE(entry.available) << entry.title;
 
     findEntry(menu, "New Post…")->action();
     ASSERT_TRUE(f.model.newPostRequest());

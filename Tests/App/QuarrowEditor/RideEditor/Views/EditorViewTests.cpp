@@ -264,7 +264,7 @@ TEST(EditorView, TheWindowShowsTheSelectedRidesEditorWithItsToolbarAndTitle) {
     EXPECT_TRUE(editor->inspector()->isVisible());
 }
 
-TEST(EditorView, ExportOpensTheSheetForTheClipAndPublishIsNotAvailableYet) {
+TEST(EditorView, ExportOpensTheSheetForTheClipAndPublishAsksForPostsOfIt) {
     Window w;
     w.ride->setClip(2, 6);
     w.model.setSelectedRideID(w.ride->id());
@@ -283,11 +283,15 @@ TEST(EditorView, ExportOpensTheSheetForTheClipAndPublishIsNotAvailableYet) {
     EXPECT_TRUE(titled(QStringLiteral("max-heromode \u00b7 clip 0:02\u20130:06")));
     sheet->close();
 
-    // The publish workspace, where its posts are made, is not in yet.
-    EXPECT_FALSE(editor->publishAction()->isEnabled());
-    EXPECT_EQ(editor->publishAction()->toolTip(), QStringLiteral("Not available yet"));
+    EXPECT_TRUE(editor->publishAction()->isEnabled());
+    EXPECT_EQ(editor->publishAction()->toolTip(),
+              QStringLiteral("Make posts of this clip for YouTube, Instagram, Facebook or Strava"));
     editor->publishAction()->trigger();
-    EXPECT_FALSE(w.model.newPostRequest());
+    ASSERT_TRUE(w.model.newPostRequest());
+    const auto& chapters = w.ride->ride()->chapters();
+    EXPECT_EQ(w.model.newPostRequest()->source,
+              PublishPost::Source::clip(chapters.front().url.string(), w.ride->clipStart(), w.ride->clipEnd()));
+    EXPECT_FALSE(w.model.newPostRequest()->timelineID);
 }
 
 }  // namespace

@@ -97,6 +97,32 @@ TEST(ContentView, TheSaveRequestOpensOneSheetThatClearsItAndClosesWithIt) {
     EXPECT_EQ(w.model.saveSheet(), SaveSheetRequest::save());
 }
 
+TEST(ContentView, ANewPostRequestOpensItsOwnSheetWhoseSaveRowAsksForTheSaveSheet) {
+    Window w;
+    const auto shownSheet = [&]() -> QDialog* {
+        for (auto* sheet : w.window.findChildren<QDialog*>(QStringLiteral("NewPostSheet")))
+            if (sheet->isVisible()) return sheet;
+        return nullptr;
+    };
+    w.model.setNewPostRequest(NewPostRequest{base::Uuid::random(), PublishPost::Source::timeline(), std::nullopt});
+    QPointer<QDialog> first = shownSheet();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->windowModality(), Qt::WindowModal);
+    // Every request carries a new id, so asking again starts a fresh sheet.
+    w.model.setNewPostRequest(NewPostRequest{base::Uuid::random(), PublishPost::Source::compare(), std::nullopt});
+    QPointer<QDialog> second = shownSheet();
+    ASSERT_TRUE(second);
+    EXPECT_NE(second.data(), first.data());
+
+    // The project was never saved: the sheet's button closes it and saves as the window does.
+    auto* save = second->findChild<QPushButton*>(QStringLiteral("NewPostSaveProject"));
+    ASSERT_TRUE(save && save->isVisible());
+    save->click();
+    EXPECT_FALSE(w.model.newPostRequest());
+    EXPECT_EQ(w.model.saveSheet(), SaveSheetRequest::save());
+    EXPECT_FALSE(shownSheet());
+}
+
 TEST(ContentView, RequestsToOpenAskOnlyWhenUnsavedContentWouldBeLost) {
     struct Row {
         const char* name;

@@ -51,16 +51,22 @@ TEST(TimelineView, TheEmptyStateGivesWayToTheEditingColumnWithTheFirstClip) {
     EXPECT_EQ(w.view->windowTitle(), "Timeline");
     EXPECT_EQ(w.view->content()->currentIndex(), 0);
     EXPECT_EQ(w.view->emptyTitle()->text(), "No clips yet");
-    for (QAction* action : {w.view->cropAction(), w.view->widgetsAction(), w.view->exportAction()}) {
+    for (QAction* action :
+         {w.view->cropAction(), w.view->widgetsAction(), w.view->exportAction(), w.view->publishAction()}) {
         SCOPED_TRACE(action->text().toStdString());
         EXPECT_FALSE(action->isEnabled());
     }
     TimelineSet::of(w.model).addToTimeline(w.ride, false);
     EXPECT_EQ(w.view->content()->currentIndex(), 1);
-    for (QAction* action : {w.view->cropAction(), w.view->widgetsAction(), w.view->exportAction()}) {
+    for (QAction* action :
+         {w.view->cropAction(), w.view->widgetsAction(), w.view->exportAction(), w.view->publishAction()}) {
         SCOPED_TRACE(action->text().toStdString());
         EXPECT_TRUE(action->isEnabled());
     }
+    w.view->publishAction()->trigger();
+    ASSERT_TRUE(w.model.newPostRequest());
+    EXPECT_EQ(w.model.newPostRequest()->source, PublishPost::Source::timeline());
+    EXPECT_EQ(w.model.newPostRequest()->timelineID, w.model.activeTimelineID());
     TimelineSet::of(w.model).newTimeline();
     EXPECT_EQ(w.view->content()->currentIndex(), 0);
     EXPECT_EQ(w.view->emptyTitle()->text(), "No clips on Timeline 2 yet");
