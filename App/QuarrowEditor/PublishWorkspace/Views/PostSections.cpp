@@ -569,6 +569,7 @@ void PostHashtagSection::fillMenu() {
     auto* remove = menu_->addMenu(QStringLiteral("Delete a Set"));
     for (const auto& set : sets) {
         auto* action = remove->addAction(QString::fromStdString(set.name));
+        action->setProperty("destructive", true);
         connect(action, &QAction::triggered, this, [this, name = set.name] {
             PostStore::of(model_).changePublishLibrary(
                 [&](PublishLibrary& library) { deleteHashtagSet(library, name); });
@@ -724,6 +725,7 @@ void PostLinksSection::fillMenu() {
     auto* remove = menu_->addMenu(QStringLiteral("Delete a Saved Link"));
     for (const auto& link : saved) {
         auto* action = remove->addAction(QString::fromStdString(link.label.empty() ? link.url : link.label));
+        action->setProperty("destructive", true);
         connect(action, &QAction::triggered, this, [this, url = link.url] {
             PostStore::of(model_).changePublishLibrary([&](PublishLibrary& library) { deleteSavedLink(library, url); });
         });

@@ -28,6 +28,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -94,6 +95,10 @@ struct Editor : testing::ModelFixture {
     void change(const std::function<void(PublishPost&)>& edit) { editPost(model, id, edit); }
     void focus(QWidget* widget) {
         scroll.ensureWidgetVisible(widget);
+        if (!scroll.isActiveWindow()) {  // a closed popup may leave no window active offscreen
+            scroll.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&scroll));
+        }
         widget->setFocus();
         EXPECT_TRUE(QTest::qWaitFor([&] { return widget->hasFocus(); }));
     }
@@ -246,6 +251,19 @@ TEST(PostSections, AFieldChosenFromTheMenuGoesAtTheCursorOfTheFocusedTemplateEls
     e.focus(e.tags->field());
     action(e.title->insertMenu()->fieldMenu(), QStringLiteral("Sport  {sport}"))->trigger();
     EXPECT_EQ(e.post().titleTemplate, "Ride {distance} {place} {sport}") << "no focus: appended after a space";
+
+    // The same through the menu as it pops up and is clicked: the popup must not take the template's focus.
+    e.focus(field);
+    field->setCursorPosition(0);
+    QTimer::singleShot(0, [] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(popup);
+        QAction* place = action(popup, QStringLiteral("Place  {placeName}"));
+        ASSERT_TRUE(place);
+        QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(place).center());
+    });
+    e.title->insertMenu()->showMenu();
+    EXPECT_EQ(e.post().titleTemplate, "{placeName}Ride {distance} {place} {sport}");
 
     e.text->templateToggle()->click();
     QPlainTextEdit* editor = e.text->templateEditor();
