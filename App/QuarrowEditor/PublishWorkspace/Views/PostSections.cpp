@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace quarrow::app {
 
@@ -516,7 +517,12 @@ PostHashtagSection::PostHashtagSection(AppModel& model, Desktop& desktop, QWidge
     setObjectName(QStringLiteral("PostHashtagSection"));
     form_->titleLabel()->setText(QStringLiteral("Hashtags"));
     field_ = new CommitField(QStringLiteral("#dirtbike #enduro"), [this](const std::string& typed) {
-        edit([&](PublishPost& p) { p.hashtags = PublishPost::hashtagsFrom(typed); });
+        const auto hashtags = PublishPost::hashtagsFrom(typed);
+        edit([&](PublishPost& p) { p.hashtags = hashtags; });
+        // The tidied list shows at once, whenever the editor gets round to showing the post again.
+        QStringList words;
+        for (const auto& hashtag : hashtags) words.append(QString::fromStdString(hashtag));
+        if (field_) field_->setText(words.join(u' ').toStdString());
     });
     field_->setObjectName(QStringLiteral("Hashtags"));
     form_->addRow(field_);
@@ -537,10 +543,12 @@ PostHashtagSection::PostHashtagSection(AppModel& model, Desktop& desktop, QWidge
 
 PostHashtagSection::~PostHashtagSection() {
     // The field hands over what was typed as it goes; it must go while this section can still take it.
-    delete field_;
+    delete std::exchange(field_, nullptr);
 }
 
 void PostHashtagSection::showPost(const PublishPost& post, const ResolvedPost&) {
+    // The field's last commit, as this section goes, may bring the editor back here.
+    if (!field_) return;
     takePost(post);
     field_->setText(post.hashtagText());
     const auto note = hashtagNote(post);
@@ -584,7 +592,9 @@ PostTagsSection::PostTagsSection(AppModel& model, Desktop& desktop, QWidget* par
     setObjectName(QStringLiteral("PostTagsSection"));
     form_->titleLabel()->setText(QStringLiteral("Tags"));
     field_ = new CommitField(QStringLiteral("dirt bike, enduro, colorado"), [this](const std::string& typed) {
-        edit([&](PublishPost& p) { p.tags = PublishPost::tagsFrom(typed); });
+        const auto tags = PublishPost::tagsFrom(typed);
+        edit([&](PublishPost& p) { p.tags = tags; });
+        if (field_) field_->setText(tagsText(tags));
     });
     field_->setObjectName(QStringLiteral("Tags"));
     form_->addRow(field_);
@@ -604,10 +614,12 @@ PostTagsSection::PostTagsSection(AppModel& model, Desktop& desktop, QWidget* par
 
 PostTagsSection::~PostTagsSection() {
     // As for the hashtags: the field's last commit needs this section whole.
-    delete field_;
+    delete std::exchange(field_, nullptr);
 }
 
 void PostTagsSection::showPost(const PublishPost& post, const ResolvedPost&) {
+    // The field's last commit, as this section goes, may bring the editor back here.
+    if (!field_) return;
     takePost(post);
     field_->setText(tagsText(post.tags));
     const auto counter = tagsCounter(post.tags);
