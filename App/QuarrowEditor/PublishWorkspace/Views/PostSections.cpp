@@ -179,13 +179,16 @@ PostFactsSection::PostFactsSection(AppModel& model, Desktop& desktop, QWidget* p
     const auto label = [](auto value) { return qs(base::title(value)); };
     scope_ = new SegmentedPicker<FactScope>(QStringLiteral("Facts from"), base::allCases<FactScope>(), label);
     scope_->onChoose([this](FactScope scope) { edit([&](PublishPost& p) { p.scope = scope; }); });
-    form_->addRow(scope_);
+    scope_->titleLabel()->hide();  // the form's label column lines it up with the rows below
+    form_->addRow(QStringLiteral("Facts from"), scope_);
     units_ = new SegmentedPicker<PublishUnits>(QStringLiteral("Units"), base::allCases<PublishUnits>(), label);
     units_->onChoose([this](PublishUnits units) { edit([&](PublishPost& p) { p.units = units; }); });
-    form_->addRow(units_);
+    units_->titleLabel()->hide();  // the form's label column lines it up with the rows below
+    form_->addRow(QStringLiteral("Units"), units_);
     detail_ = new SegmentedPicker<PlaceDetail>(QStringLiteral("Place shows"), base::allCases<PlaceDetail>(), label);
     detail_->onChoose([this](PlaceDetail detail) { edit([&](PublishPost& p) { p.placeDetail = detail; }); });
-    form_->addRow(detail_);
+    detail_->titleLabel()->hide();  // the form's label column lines it up with the rows below
+    form_->addRow(QStringLiteral("Place shows"), detail_);
 
     placeStack_ = new QStackedWidget;
     placeStack_->setObjectName(QStringLiteral("PlaceRow"));
@@ -433,6 +436,7 @@ PostTextSection::PostTextSection(AppModel& model, Desktop& desktop, QWidget* par
     templateGroup_->setVisible(false);
     connect(templateToggle_, &QToolButton::toggled, templateGroup_, &QWidget::setVisible);
     form_->addRow(templateGroup_);
+    form_->footer()->setVisible(false);  // made now for its colour, as the chapters' footer is
 }
 
 bool PostTextSection::showsHandText() const { return !byHand_->isHidden(); }
@@ -469,6 +473,9 @@ PostChaptersSection::PostChaptersSection(AppModel& model, Desktop& desktop, QWid
     rows_ = new QVBoxLayout(rows);
     rows_->setContentsMargins(0, 0, 0, 0);
     form_->addRow(rows);
+    // Made here, before the section is on screen, so that its dimmed colour is taken from the active
+    // palette as the other footers' is.
+    form_->footer();
 }
 
 void PostChaptersSection::showPost(const PublishPost& post, const ResolvedPost& resolved) {

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -349,6 +350,21 @@ TEST(PostSections, FactsSectionPicksTypesAndFollowsTheFactsRun) {
     QTest::keyClicks(e.facts->placeField(1), QStringLiteral("Moab"));
     EXPECT_EQ(e.post().startPlace->town, "Moab");
     EXPECT_EQ(e.post().endPlace, e.post().startPlace);
+
+    e.change([](PublishPost& p) {
+        p.endPlace = PlaceName{"Porcupine Rim", std::nullopt, "Utah", std::nullopt};
+        p.timeZone = "America/Denver";
+    });
+    QTest::mouseClick(e.facts->findChild<QPushButton*>(QStringLiteral("LookUpAgain")), Qt::LeftButton);
+    EXPECT_EQ(e.post().startPlace, std::nullopt);
+    EXPECT_EQ(e.post().endPlace, (PlaceName{"Porcupine Rim", std::nullopt, "Utah", std::nullopt}))
+        << "only the start place is cleared";
+    EXPECT_EQ(e.post().timeZone, "America/Denver");
+    e.model.setPostFactsLoading({e.id});
+    EXPECT_EQ(place->currentIndex(), static_cast<int>(PlaceRow::lookingUp));
+    EXPECT_TRUE(e.facts->findChild<QProgressBar*>()->isVisibleTo(e.facts)) << "the header's indicator";
+    e.model.setPostFactsLoading({});
+    EXPECT_FALSE(e.facts->findChild<QProgressBar*>()->isVisibleTo(e.facts));
 
     const auto units = e.facts->findChildren<SegmentedControl*>();
     ASSERT_EQ(units.size(), 3);
