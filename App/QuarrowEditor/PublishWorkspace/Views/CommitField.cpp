@@ -16,6 +16,9 @@ CommitField::CommitField(const QString& prompt, Commit commit, QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(document(), &QTextDocument::contentsChanged, this, &CommitField::fitHeight);
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (!showing_) edited_ = true;
+    });
     fitHeight();
 }
 
@@ -26,7 +29,9 @@ CommitField::~CommitField() {
 
 void CommitField::setText(const std::string& text) {
     text_ = text;
-    if (!hasFocus()) showDraft(text);
+    // With the focus but nothing typed yet (a saved set applied from a menu), the draft still follows:
+    // keeping the old one would put the old list back when the field loses the focus.
+    if (!hasFocus() || !edited_) showDraft(text);
 }
 
 std::string CommitField::draft() const { return toPlainText().toStdString(); }
@@ -53,8 +58,11 @@ void CommitField::commitDraft() {
 }
 
 void CommitField::showDraft(const std::string& text) {
+    edited_ = false;
     if (draft() == text) return;
+    showing_ = true;
     setPlainText(QString::fromStdString(text));
+    showing_ = false;
 }
 
 void CommitField::fitHeight() {

@@ -36,6 +36,8 @@ private:
 
     Commit commit_;
     std::string text_;
+    bool edited_ = false;   // the user typed since the draft was last shown
+    bool showing_ = false;  // the draft is being replaced, not typed
 };
 
 }  // namespace quarrow::app
