@@ -150,7 +150,11 @@ PostEditor::PostEditor(AppModel& model, Desktop& desktop, const base::Uuid& post
     refresh();
 }
 
-PostEditor::~PostEditor() = default;
+PostEditor::~PostEditor() {
+    // The sections' list fields commit what was typed as they go; that edit must not refresh a half-gone editor.
+    disconnect(&model_, nullptr, this, nullptr);
+    for (const auto& watch : rideWatches_) disconnect(watch);
+}
 
 void PostEditor::edit(const std::function<void(PublishPost&)>& change) { editPost(model_, postID_, change); }
 
@@ -471,7 +475,7 @@ void PostEditor::refreshRenderRow() {
 
 void PostEditor::refreshFacts() {
     if (!isVisible()) return;
-    FactsKey key{post_.id, post_.source, post_.scope};
+    PostFactsKey key = PostFactsKey::of(post_);
     if (factsKey_ == key || !postWithID(model_, postID_)) return;
     factsKey_ = std::move(key);
     // The run cannot be stopped; a newer key simply starts another.

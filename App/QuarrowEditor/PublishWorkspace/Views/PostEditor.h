@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Foundation/Uuid.h"
+#include "PublishWorkspace/PostFactsKey.h"
 #include "PublishWorkspace/PostStore.h"
 #include "QuarrowKit/Publish/PublishPost.h"
 
@@ -9,7 +10,6 @@
 #include <QWidget>
 
 #include <optional>
-#include <tuple>
 #include <vector>
 
 class QComboBox;
@@ -108,9 +108,6 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    // Wired when FactsKey lands: the post's id, source and fact scope, compared field by field.
-    using FactsKey = std::tuple<base::Uuid, PublishPost::Source, FactScope>;
-
     void buildHeader();
     void buildVideoSection();
     QWidget* buildRenderRow();
@@ -129,7 +126,7 @@ private:
     PublishPost post_;  // as the model holds it, or as it was last seen once it is gone
     std::optional<ResolvedPost> shownResolved_;
     std::optional<PublishPost> shownPost_;
-    std::optional<FactsKey> factsKey_;
+    std::optional<PostFactsKey> factsKey_;
     std::vector<QMetaObject::Connection> rideWatches_;
 
     GroupedForm* form_ = nullptr;

@@ -18,10 +18,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace quarrow::app {
 
@@ -136,22 +139,24 @@ QWidget* PublishView::makeEmptyState() {
 }
 
 void PublishView::refreshSelection() {
+    // Letting go of the old editor commits its typed drafts, which calls back here; the outer call finishes.
+    if (refreshing_) return;
+    const QScopedValueRollback<bool> refreshing(refreshing_, true);
     const auto& selected = model_.selectedPostID();
     const std::optional<base::Uuid> showing =
         selected && postWithID(model_, *selected) ? selected : std::optional<base::Uuid>();
     if (showing == shown_ && (editor_ != nullptr) == showing.has_value()) return;
     shown_ = showing;
 
-    // Another post starts a new editor and panel: none of their own state carries over.
-    if (editor_) {
-        main_->removeWidget(editor_);
-        editor_->deleteLater();
-        editor_ = nullptr;
+    // Another post starts a new editor and panel: none of their own state carries over. Taking a field's
+    // focus away commits what was typed there, an edit that comes back here: let go of them first.
+    if (QWidget* old = std::exchange(editor_, nullptr)) {
+        main_->removeWidget(old);
+        old->deleteLater();
     }
-    if (panel_) {
-        inspectorStack_->removeWidget(panel_);
-        panel_->deleteLater();
-        panel_ = nullptr;
+    if (QWidget* old = std::exchange(panel_, nullptr)) {
+        inspectorStack_->removeWidget(old);
+        old->deleteLater();
     }
     if (!showing) {
         main_->setCurrentWidget(emptyState_);

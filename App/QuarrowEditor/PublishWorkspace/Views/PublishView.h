@@ -73,6 +73,7 @@ private:
     QWidget* inspector_ = nullptr;
     QStackedWidget* inspectorStack_ = nullptr;
     QWidget* panel_ = nullptr;
+    bool refreshing_ = false;
     QLabel* noSelection_ = nullptr;
     std::optional<base::Uuid> shown_;  // the post the editor and panel were made for
     QAction* newPost_ = nullptr;

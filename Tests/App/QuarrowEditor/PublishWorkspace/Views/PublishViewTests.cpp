@@ -3,6 +3,7 @@
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/TimelineSet.h"
 #include "PublishWorkspace/PostRenderer.h"
+#include "PublishWorkspace/Views/CommitField.h"
 #include "PublishWorkspace/Views/PostEditor.h"
 #include "PublishWorkspace/Views/PostList.h"
 #include "PublishWorkspace/Views/PostSections.h"
@@ -367,6 +368,38 @@ TEST(PostEditor, TheHashtagSectionsRequestAsksForANameAfresh) {
     Q_EMIT editor->hashtagSection()->saveSetRequested();
     ASSERT_NE(editor->hashtagSetPrompt(), nullptr);
     EXPECT_TRUE(editor->hashtagSetPrompt()->nameField()->text().isEmpty());
+}
+
+}  // namespace
+}  // namespace quarrow::app
+
+namespace quarrow::app {
+namespace {
+
+TEST(PostEditor, HashtagsTypedButNotCommittedReachThePostWhenTheEditorGoesAway) {
+    Workspace workspace({makePost("p")});
+    PostEditor* editor = workspace.select(0);
+    ASSERT_NE(editor, nullptr);
+    CommitField* field = editor->hashtagSection()->field();
+    field->setFocus();
+    QTest::keyClicks(field, "enduro trail");
+    // Choosing no post destroys the editor while the field still holds the draft.
+    workspace.model.setSelectedPostID(std::nullopt);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(workspace.post(0).hashtags, (std::vector<std::string>{"#enduro", "#trail"}));
+}
+
+TEST(PostEditor, ChoosingAnotherPostWithADraftTypedMakesOneEditorForIt) {
+    Workspace workspace({makePost("a"), makePost("b")});
+    PostEditor* editor = workspace.select(0);
+    ASSERT_NE(editor, nullptr);
+    editor->hashtagSection()->field()->setFocus();
+    QTest::keyClicks(editor->hashtagSection()->field(), "mud");
+    PostEditor* next = workspace.select(1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(workspace.post(0).hashtags, (std::vector<std::string>{"#mud"}));
+    EXPECT_EQ(workspace.view->findChildren<PostEditor*>().size(), 1u);
+    EXPECT_EQ(workspace.view->editor(), next);
 }
 
 }  // namespace
