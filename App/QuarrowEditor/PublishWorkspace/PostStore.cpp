@@ -18,9 +18,11 @@
 #include <QString>
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <set>
+#include <thread>
 #include <utility>
 
 namespace quarrow::app {
@@ -28,6 +30,7 @@ namespace quarrow::app {
 namespace {
 
 constexpr double kSavePause = 0.5;  // seconds after a post's last edit
+constexpr std::chrono::milliseconds kLockRetry{50};
 
 namespace fs = std::filesystem;
 
@@ -255,29 +258,38 @@ void PostStore::startLibraryWrite() {
     startTask(
         WorkPool::longWork, &model_,
         [file = publishLibraryFile(), folder = model_.settings().projectsFolder(),
-         change = std::move(change)](std::stop_token) {
+         change = std::move(change)](std::stop_token stop) {
             try {
                 AppSettings::prepare(folder);
             } catch (const std::exception&) {
                 // The write below fails and says why.
             }
             PublishLibrary merged;
-            SharedFile(file).change([&](const std::optional<std::string>&) {
-                // Read through the library, which sets an unreadable file aside rather than lose it.
-                merged = PublishLibrary::load(file);
-                change(merged);
-                return merged.encoded();
-            });
+            SharedFile(file).change(
+                [&](const std::optional<std::string>&) {
+                    // Read through the library, which sets an unreadable file aside rather than lose it.
+                    merged = PublishLibrary::load(file);
+                    change(merged);
+                    return merged.encoded();
+                },
+                // Another process may hold the lock for long; quitting does not wait for it.
+                [stop] {
+                    if (stop.stop_requested()) return false;
+                    std::this_thread::sleep_for(kLockRetry);
+                    return true;
+                });
             return merged;
         },
         [this](TaskResult<PublishLibrary> result) {
             libraryWriting_ = false;
+            if (!result.ok()) libraryWriteFailed_ = true;
             if (result.failed())
                 model_.setError("Couldn't save", "Couldn't save the hashtag sets and links: " + result.errorMessage());
             if (!libraryChanges_.empty()) return startLibraryWrite();
-            // The model keeps the user's change when the write failed; otherwise it takes in what other
+            // The model keeps the user's changes when a write failed; otherwise it takes in what other
             // processes added meanwhile.
-            if (result.ok()) model_.setPublishLibrary(std::move(result.value()));
+            if (!libraryWriteFailed_) model_.setPublishLibrary(std::move(result.value()));
+            libraryWriteFailed_ = false;
         });
 }
 

@@ -84,6 +84,7 @@ private:
     TimelineSet& timelines_;
     std::deque<LibraryChange> libraryChanges_;  // waiting for the write in flight
     bool libraryWriting_ = false;
+    bool libraryWriteFailed_ = false;  // since the model last took the library from the file
 };
 
 }  // namespace quarrow::app
