@@ -140,6 +140,9 @@ public:
     Id timelineID(const PublishPost& post) const;
     std::vector<PublishPost> posts(const Id& timelineID) const;
     void move(Id postID, Id timelineID);
+    /// How a post goes with its deleted timeline, given its id (folder to the Trash and all): the publish
+    /// workspace registers it. Without one, a deleted timeline's posts stay.
+    void setPostDeleter(std::function<void(const Id&)> deletePost) { deletePost_ = std::move(deletePost); }
     /// The same titles with new ids.
     static std::map<Id, std::vector<TextOverlay>> copies(const std::map<Id, std::vector<TextOverlay>>& texts);
 
@@ -167,6 +170,7 @@ private:
     void loadNextHorizon(std::shared_ptr<HorizonLoad> load);
 
     AppModel& model_;
+    std::function<void(const Id&)> deletePost_;
 };
 
 }  // namespace quarrow::app

@@ -163,8 +163,9 @@ void TimelineSet::deleteTimeline(Id timelineID) {
     if (entry == model_.timelines().end()) return;
     const auto index = static_cast<std::size_t>(entry - model_.timelines().begin());
     const std::string name = entry->name;
-    // TODO(step 12, publish workspace): delete every post of `posts(timelineID)` through deletePost, which
-    // also moves its folder to the Trash.
+    // Before the timeline goes, while its posts still find it.
+    if (deletePost_)
+        for (const auto& post : posts(timelineID)) deletePost_(post.id);
     if (timelineID == model_.activeTimelineID()) unpark(model_.timelines()[index == 0 ? 1 : index - 1]);
     auto list = model_.timelines();
     std::erase_if(list, [&](const ProjectTimeline& t) { return t.id == timelineID; });

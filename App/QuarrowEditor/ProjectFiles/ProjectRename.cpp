@@ -101,7 +101,8 @@ void ProjectSession::renameProject(std::string_view requested, std::function<voi
                                                homeAbbreviated(parent) + ". Pick another name.");
         return finish(false);
     }
-    // TODO(step 12, publish workspace): write the pending post saves now, into the folder about to move.
+    // Edits still waiting to be saved go into the post folders before they move with the project.
+    RunningWork::of(model_).savePendingPosts();
     // The reopen below reads each ride's reading from the moved folder, so every reading must be on disk.
     for (const auto& ride : model_.rides())
         if (ride->engine()) saveEngine(model_, *ride);

@@ -1,21 +1,296 @@
 #include "PublishWorkspace/PostStore.h"
 
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/AppSettings.h"
+#include "ApplicationModel/RunningWork.h"
+#include "ApplicationModel/TimelineSet.h"
+#include "Platform/Foundation/Errors.h"
+#include "Platform/Foundation/FileReading.h"
+#include "PublishWorkspace/PostBinding.h"
+#include "PublishWorkspace/PostChapters.h"
+#include "QuarrowKit/Publish/PublishField.h"
+#include "QuarrowKit/Publish/PublishTemplate.h"
+#include "QuarrowKit/Publish/RideFacts.h"
+#include "Support/Scheduler.h"
+#include "Support/SharedFile.h"
+
+#include <QFile>
+#include <QString>
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <set>
+#include <thread>
+#include <utility>
 
 namespace quarrow::app {
 
-// Bodies land with the post store.
-PostStore::PostStore(AppModel& model) : model_(model) {}
-PostStore::~PostStore() = default;
+namespace {
+
+constexpr double kSavePause = 0.5;  // seconds after a post's last edit
+constexpr std::chrono::milliseconds kLockRetry{50};
+
+namespace fs = std::filesystem;
+
+/// Anything at the path, a dangling link included. A path that cannot be examined counts as free: the
+/// write that follows fails and says why, where guessing "taken" could go on for ever.
+bool somethingAt(const fs::path& path) {
+    std::error_code error;
+    const auto status = fs::symlink_status(path, error);
+    return !error && status.type() != fs::file_type::not_found;
+}
+
+std::size_t platformRank(PublishPlatform platform) {
+    const auto all = base::allCases<PublishPlatform>();
+    return static_cast<std::size_t>(std::find(all.begin(), all.end(), platform) - all.begin());
+}
+
+}  // namespace
+
+PostStore::PostStore(AppModel& model)
+    : model_(model), work_(RunningWork::of(model)), timelines_(TimelineSet::of(model)) {
+    // Both parts were made first, so they outlive this one; the destructor takes the hooks back.
+    work_.setPostWriter([this](const Id& postID) {
+        if (const auto post = postWithID(model_, postID)) writePost(*post);
+    });
+    timelines_.setPostDeleter([this](const Id& postID) { deletePost(postID); });
+}
+
+PostStore::~PostStore() {
+    work_.setPostWriter({});
+    timelines_.setPostDeleter({});
+}
+
 PostStore& PostStore::of(const AppModel& model) { return model.part<PostStore>(); }
-ModelPart::Path PostStore::folder(const PublishPost&) { return {}; }
-ResolvedPost PostStore::resolved(const PublishPost&) const { return {}; }
-void PostStore::writePost(const PublishPost&) {}
-void PostStore::loadPosts() {}
-void PostStore::scheduleSave(const Id&) {}
-void PostStore::deletePost(const Id&) {}
-void PostStore::loadPublishLibrary() {}
-void PostStore::changePublishLibrary(const std::function<void(PublishLibrary&)>&) {}
-void PostStore::savePublishLibrary() {}
+
+bool PostStore::isPlainFileName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+ModelPart::Path PostStore::folder(const PublishPost& post) {
+    if (const auto known = model_.postFolders().find(post.id); known != model_.postFolders().end())
+        return known->second;
+    const Path publish = model_.settings().projectFolder(model_.projectURL()) / "Publish";
+    std::string name = post.folderName();
+    // A hidden folder would be skipped by the next load.
+    if (name.starts_with('.')) name.insert(0, "_");
+    Path candidate = publish / name;
+    for (int number = 2; somethingAt(candidate); ++number) candidate = publish / (name + " " + std::to_string(number));
+    auto folders = model_.postFolders();
+    folders[post.id] = candidate;
+    model_.setPostFolders(std::move(folders));
+    return candidate;
+}
+
+ResolvedPost PostStore::resolved(const PublishPost& post) const {
+    ResolvedPost result;
+    if (post.platform == PublishPlatform::youtube && post.source.kind == PublishPost::Source::Kind::timeline)
+        result.chapters = timelineChapters(model_, post);
+    const auto facts = model_.postFacts().find(post.id);
+    result.values = fieldValues(post, facts != model_.postFacts().end() ? facts->second : RideFacts(), result.chapters);
+    if (hasTitle(post.platform)) result.title = PublishTemplate::renderLine(post.titleTemplate, result.values);
+    result.text = post.text ? *post.text : PublishTemplate::render(post.textTemplate, result.values);
+    return result;
+}
+
+void PostStore::writePost(const PublishPost& post) {
+    try {
+        const Path where = folder(post);
+        try {
+            AppSettings::prepare(where);
+        } catch (const std::exception&) {
+            // The write below fails and says why.
+        }
+        const ResolvedPost texts = resolved(post);
+        post.writeFiles(where, post.plainText(texts.title, texts.text, texts.values));
+    } catch (const std::exception& failure) {
+        model_.setError("Couldn't save", std::string("Couldn't save the post: ") + failure.what());
+    }
+}
+
+void PostStore::loadPosts() {
+    // Edits of the last half second belong to the folders they were made for, before those are forgotten.
+    work_.savePendingPosts();
+    model_.setPosts({});
+    model_.setPostFolders({});
+    model_.setPostFacts({});
+    if (!model_.projectURL()) {
+        model_.setSelectedPostID(std::nullopt);
+        return;
+    }
+
+    const Path publish = model_.settings().projectFolder(model_.projectURL()) / "Publish";
+    std::vector<Path> entries;
+    std::error_code error;
+    for (fs::directory_iterator it(publish, error), end; !error && it != end; it.increment(error)) {
+        const Path entry = it->path();
+        if (!entry.filename().string().starts_with('.')) entries.push_back(entry);
+    }
+    // Listing order is the file system's; name order makes the copy of a folder the one renewed.
+    std::sort(entries.begin(), entries.end());
+
+    struct Found {
+        PublishPost post;
+        Path folder;
+    };
+    std::vector<Found> found;
+    std::set<Id> seen;
+    for (const auto& entry : entries) {
+        std::optional<PublishPost> post;
+        try {
+            if (!fs::is_regular_file(entry / "post.json", error)) continue;
+            post = PublishPost::decode(base::readFile(entry / "post.json"));
+        } catch (const std::exception&) {
+            continue;  // not a post folder, or one that can't be read: left alone
+        }
+        if (!seen.insert(post->id).second) {
+            post->id = base::Uuid::random();
+            seen.insert(post->id);
+        }
+        if (post->videoFile && (!isPlainFileName(*post->videoFile) || !somethingAt(entry / *post->videoFile)))
+            post->videoFile.reset();
+        found.push_back({std::move(*post), entry});
+    }
+    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        if (a.post.created != b.post.created) return a.post.created < b.post.created;
+        return platformRank(a.post.platform) < platformRank(b.post.platform);
+    });
+
+    std::vector<PublishPost> posts;
+    std::map<Id, Path> folders;
+    for (auto& [post, entry] : found) {
+        folders.emplace(post.id, entry);
+        posts.push_back(std::move(post));
+    }
+    // Folders first, so that whoever hears of the posts finds each in its own folder.
+    model_.setPostFolders(std::move(folders));
+    model_.setPosts(std::move(posts));
+    const auto& selected = model_.selectedPostID();
+    const bool kept = selected && std::any_of(model_.posts().begin(), model_.posts().end(),
+                                              [&](const PublishPost& post) { return post.id == *selected; });
+    if (!kept) model_.setSelectedPostID(model_.posts().empty() ? OptionalId() : OptionalId(model_.posts().front().id));
+}
+
+void PostStore::scheduleSave(const Id& postID) {
+    auto& tasks = work_.postSaveTasks();
+    if (const auto pending = tasks.find(postID); pending != tasks.end()) pending->second.cancel();
+    auto state = std::make_shared<TaskHandle::State>();
+    tasks[postID] = TaskHandle(state);
+    model_.scheduler().after(kSavePause, &model_, [this, postID, state] {
+        if (state->stop.stop_requested()) return;
+        state->finished = true;
+        auto& tasks = work_.postSaveTasks();
+        if (const auto entry = tasks.find(postID); entry != tasks.end() && entry->second == TaskHandle(state))
+            tasks.erase(entry);
+        if (const auto post = postWithID(model_, postID)) writePost(*post);
+    });
+}
+
+void PostStore::deletePost(const Id& postID) {
+    // The entries stay: a render takes its own out when it ends, a cancelled save writes nothing.
+    if (const auto render = work_.renderTasks().find(postID); render != work_.renderTasks().end())
+        render->second.cancel();
+    if (const auto save = work_.postSaveTasks().find(postID); save != work_.postSaveTasks().end())
+        save->second.cancel();
+
+    auto folders = model_.postFolders();
+    if (const auto entry = folders.find(postID); entry != folders.end()) {
+        // A folder that can't go to the Trash stays, and its post comes back at the next load.
+        if (somethingAt(entry->second)) QFile::moveToTrash(QString::fromStdString(entry->second.string()));
+        folders.erase(entry);
+    }
+
+    auto posts = model_.posts();
+    const auto first =
+        std::find_if(posts.begin(), posts.end(), [&](const PublishPost& post) { return post.id == postID; });
+    const bool wasThere = first != posts.end();
+    const auto index = static_cast<std::size_t>(first - posts.begin());
+    std::erase_if(posts, [&](const PublishPost& post) { return post.id == postID; });
+    const std::size_t remaining = posts.size();
+    std::optional<Id> next;
+    if (wasThere && remaining > 0) next = posts[std::min(index, remaining - 1)].id;
+
+    model_.setPosts(std::move(posts));
+    model_.setPostFolders(std::move(folders));
+    auto facts = model_.postFacts();
+    facts.erase(postID);
+    model_.setPostFacts(std::move(facts));
+    if (wasThere && model_.selectedPostID() == postID) model_.setSelectedPostID(next);
+}
+
+ModelPart::Path PostStore::publishLibraryFile() const {
+    return model_.settings().projectsFolder() / std::string(PublishLibrary::kFileName);
+}
+
+void PostStore::loadPublishLibrary() {
+    if (model_.publishLibraryLoaded()) return;
+    model_.setPublishLibraryLoaded(true);
+    try {
+        model_.setPublishLibrary(PublishLibrary::load(publishLibraryFile()));
+    } catch (const std::exception&) {
+        // An unreadable file that could not be set aside: the library starts empty, and the next save
+        // fails on the same file rather than overwrite it.
+    }
+}
+
+void PostStore::changePublishLibrary(const std::function<void(PublishLibrary&)>& change) {
+    // The model shows the change at once; the file follows on a worker, since the lock may be held by
+    // another process.
+    auto library = model_.publishLibrary();
+    change(library);
+    model_.setPublishLibrary(std::move(library));
+    libraryChanges_.push_back(change);
+    if (!libraryWriting_) startLibraryWrite();
+}
+
+void PostStore::savePublishLibrary() {
+    changePublishLibrary([library = model_.publishLibrary()](PublishLibrary& stored) { stored = library; });
+}
+
+void PostStore::startLibraryWrite() {
+    // One write at a time, in order, so that each one's merged library holds every earlier change.
+    LibraryChange change = std::move(libraryChanges_.front());
+    libraryChanges_.pop_front();
+    libraryWriting_ = true;
+    startTask(
+        WorkPool::longWork, &model_,
+        [file = publishLibraryFile(), folder = model_.settings().projectsFolder(),
+         change = std::move(change)](std::stop_token stop) {
+            try {
+                AppSettings::prepare(folder);
+            } catch (const std::exception&) {
+                // The write below fails and says why.
+            }
+            PublishLibrary merged;
+            SharedFile(file).change(
+                [&](const std::optional<std::string>&) {
+                    // Read through the library, which sets an unreadable file aside rather than lose it.
+                    merged = PublishLibrary::load(file);
+                    change(merged);
+                    return merged.encoded();
+                },
+                // Another process may hold the lock for long; quitting does not wait for it.
+                [stop] {
+                    if (stop.stop_requested()) return false;
+                    std::this_thread::sleep_for(kLockRetry);
+                    return true;
+                });
+            return merged;
+        },
+        [this](TaskResult<PublishLibrary> result) {
+            libraryWriting_ = false;
+            if (!result.ok()) libraryWriteFailed_ = true;
+            if (result.failed())
+                model_.setError("Couldn't save", "Couldn't save the hashtag sets and links: " + result.errorMessage());
+            if (!libraryChanges_.empty()) return startLibraryWrite();
+            // The model keeps the user's changes when a write failed; otherwise it takes in what other
+            // processes added meanwhile.
+            if (!libraryWriteFailed_) model_.setPublishLibrary(std::move(result.value()));
+            libraryWriteFailed_ = false;
+        });
+}
 
 }  // namespace quarrow::app

@@ -5,6 +5,7 @@
 #include "QuarrowKit/Publish/PublishPost.h"
 #include "QuarrowKit/Publish/VideoChapter.h"
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -14,6 +15,8 @@
 namespace quarrow::app {
 
 class AppModel;
+class RunningWork;
+class TimelineSet;
 
 /// A post's templates filled in: the text of every placeholder by name, the one-line title (empty for a
 /// platform without titles), the description, and the chapter list the values used (a YouTube post of a
@@ -30,7 +33,8 @@ struct ResolvedPost {
 /// The project's posts on disk: one folder each under the project folder's "Publish" folder, holding
 /// "post.json", "post.txt" and the rendered video, and the publish library shared by every project. It
 /// keeps its state in the model (`posts`, `selectedPostID`, `postFolders`, `postFacts`, `publishLibrary`)
-/// and its pending saves in `RunningWork::postSaveTasks`. GUI thread only.
+/// and its pending saves in `RunningWork::postSaveTasks`. Made, it writes the pending saves that quitting,
+/// opening and renaming flush, and deletes the posts of a deleted timeline. GUI thread only.
 class PostStore final : public ModelPart {
 public:
     explicit PostStore(AppModel& model);
@@ -45,7 +49,9 @@ public:
     /// Writes "post.json" and "post.txt" whole into the post's folder now; a failure ends in the alert
     /// ("Couldn't save the post: …").
     void writePost(const PublishPost& post);
-    /// Replaces the posts with those found on disk, first writing any pending save to its folder.
+    /// Replaces the posts with those found on disk, first writing any pending save to its folder. Folders
+    /// are read in name order; sorted by creation, then platform. A copied folder's post gets a fresh id, and
+    /// a video file that is gone, or not a plain file name, reads as not rendered.
     void loadPosts();
     /// Writes the post with this id 0.5 s from now, unless another call for it comes first.
     void scheduleSave(const Id& postID);
@@ -61,9 +67,24 @@ public:
     void changePublishLibrary(const std::function<void(PublishLibrary&)>& change);
     /// Writes `publishLibrary` as it stands through `changePublishLibrary`.
     void savePublishLibrary();
+    /// "Publish Library.json" in the projects folder.
+    Path publishLibraryFile() const;
+    /// The library changes still being written; their results reach the model once the last has ended.
+    bool changingPublishLibrary() const { return libraryWriting_; }
+
+    /// Whether a post's `videoFile` may name a file in its folder: one plain name, no folder.
+    static bool isPlainFileName(const std::string& name);
 
 private:
+    using LibraryChange = std::function<void(PublishLibrary&)>;
+    void startLibraryWrite();
+
     AppModel& model_;
+    RunningWork& work_;
+    TimelineSet& timelines_;
+    std::deque<LibraryChange> libraryChanges_;  // waiting for the write in flight
+    bool libraryWriting_ = false;
+    bool libraryWriteFailed_ = false;  // since the model last took the library from the file
 };
 
 }  // namespace quarrow::app

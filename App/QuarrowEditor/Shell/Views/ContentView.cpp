@@ -16,6 +16,7 @@
 #include "ProjectFiles/TimelineTexts.h"
 #include "ProjectFiles/Views/TimelinePrompts.h"
 #include "PublishWorkspace/PostCreation.h"
+#include "PublishWorkspace/PostStore.h"
 #include "PublishWorkspace/Views/NewPostSheet.h"
 #include "PublishWorkspace/Views/PublishView.h"
 #include "RideEditor/Views/EditorView.h"
@@ -52,6 +53,12 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace quarrow::app {
 
@@ -110,8 +117,27 @@ ContentView::ContentView(AppModel& model, MenuCommands& commands, Scheduler& sch
         ActivityLinks::of(model_).refreshActivityLanes();
     });
 
-    // TODO(step 12, publish workspace): loadPosts when first shown and after every change of projectURL
-    // (a KeyedTask keyed by the URL), and scheduleSave for each post whose value changed in `posts`.
+    // The project's posts are read whenever the window is shown and whenever the project file changes
+    // (New, Open, Save As, rename); a post whose value changed is saved after a pause. Posts new to the
+    // list were written by whoever made them, and removed ones have nothing to save.
+    auto postsFor = std::make_shared<std::optional<std::optional<std::filesystem::path>>>();
+    const auto loadPosts = [this, postsFor] {
+        *postsFor = model_.projectURL();
+        PostStore::of(model_).loadPosts();
+    };
+    connect(this, &ContentView::shownByProgram, this, loadPosts);
+    observe(&model_, {AppModel::Field::projectURL}, this, [this, postsFor, loadPosts] {
+        if (*postsFor && **postsFor != model_.projectURL()) loadPosts();
+    });
+    auto postsBefore = std::make_shared<std::vector<PublishPost>>(model_.posts());
+    observe(&model_, {AppModel::Field::posts}, this, [this, postsBefore] {
+        std::map<base::Uuid, const PublishPost*> before;
+        for (const auto& post : *postsBefore) before.emplace(post.id, &post);
+        for (const auto& post : model_.posts())
+            if (const auto old = before.find(post.id); old != before.end() && !(*old->second == post))
+                PostStore::of(model_).scheduleSave(post.id);
+        *postsBefore = model_.posts();
+    });
 
     const QRect available = screen() ? screen()->availableGeometry() : QRect(QPoint(), kWindowMinimum);
     setMinimumSize(kWindowMinimum.boundedTo(available.size()));

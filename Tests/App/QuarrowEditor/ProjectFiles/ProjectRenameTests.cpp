@@ -16,6 +16,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace quarrow::app {
 namespace {
@@ -113,6 +115,19 @@ TEST(ProjectRename, AChangeOfLetterCaseAloneRenames) {
     EXPECT_FALSE(fs::exists(trip.folder / "Trip" / "Trip.json"));
     for (const auto& entry : fs::directory_iterator(trip.folder.path()))
         EXPECT_THAT(entry.path().filename().string(), ::testing::Not(StartsWith(".renaming-")));
+}
+
+TEST(ProjectRename, PendingPostSavesAreWrittenIntoTheFolderBeforeItMoves) {
+    SavedTrip trip;
+    auto& work = RunningWork::of(trip.model);
+    const auto pending = std::make_shared<TaskHandle::State>();
+    work.postSaveTasks()[base::Uuid::random()] = TaskHandle(pending);
+    std::vector<bool> folderThere;
+    work.setPostWriter([&](const base::Uuid&) { folderThere.push_back(fs::exists(trip.folder / "Trip")); });
+    EXPECT_EQ(renamed(trip.model, "Alps"), true);
+    EXPECT_THAT(folderThere, ::testing::ElementsAre(true));
+    EXPECT_TRUE(pending->stop.stop_requested());
+    EXPECT_THAT(work.postSaveTasks(), ::testing::IsEmpty());
 }
 
 TEST(ProjectRename, RefusalsSayWhyAndChangeNothing) {

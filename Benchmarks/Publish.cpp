@@ -1,0 +1,237 @@
+// bench-publish: what the publish workspace asks of the GUI thread, with the program's own scheduler and
+// thread pools.
+//
+//   bench-publish [--rides N]       a generated project in a scratch folder: N rides of 5 minutes (100 when
+//                                   not given), 20 photos, 10 timelines of 60 clips, 500 titles
+//   bench-publish PROJECT.json      that project
+//
+// Either way 100 posts (over the timelines, a ride's stretch and the comparison, every platform) are written
+// as post folders into a scratch project folder, so that nothing is written beside a given project. One line:
+//   publish open_ms=<n> fingerprint_ms=<median> resolve_ms=<median> load_posts_ms=<n> facts_ms=<median>
+// open: the project file read on a worker and opened, until the open is done; fingerprint: one post's
+// source fingerprint right after a change of the project, so that no cached one answers; resolve: one
+// YouTube timeline post's finished texts; load_posts: reading the 100 post folders; facts: one run of a
+// post's ride facts, until it says it is done. Goals for 100 rides: fingerprint under 5, resolve under 1,
+// load_posts under 100.
+#include "AppBench.h"
+
+#include "AppBenchProject.h"
+#include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/AppSettings.h"
+#include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/TimelineSet.h"
+#include "Measure.h"
+#include "Platform/Foundation/NumberText.h"
+#include "ProjectFiles/ProjectSession.h"
+#include "PublishWorkspace/PostFacts.h"
+#include "PublishWorkspace/PostRenderer.h"
+#include "PublishWorkspace/PostStore.h"
+#include "QuarrowKit/Project/Ride.h"
+#include "Support/BackgroundTask.h"
+#include "Support/Scheduler.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using namespace quarrow;
+using namespace quarrow::app;
+using namespace quarrow::bench;
+namespace fs = std::filesystem;
+
+constexpr int kPosts = 100;
+constexpr int kRuns = 21;  // the first warms up
+constexpr int kFactRuns = 5;
+constexpr int kGeneratedPhotos = 20;
+
+/// The median of the runs after the first.
+double median(std::vector<double> times) {
+    times.erase(times.begin());
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+/// A project of `rides` rides of 5 minutes (each a link to one generated camera chapter), photos, 10
+/// timelines of 60 clips and 500 titles, written into `folder`.
+fs::path generateProject(const fs::path& folder, int rides) {
+    const fs::path project = folder / "Bench";
+    const fs::path media = project / "media";
+    testing::CameraChapter rideChapter;
+    rideChapter.seconds = kRideSeconds;
+    const fs::path ride = chapterFile(rideChapter, folder / "chapters" / "ride.mp4");
+    const fs::path photo = testing::cachedFile(
+        "photo.jpg", "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=640x360 -frames:v 1 \"$out\"");
+
+    ProjectDocument document = testing::largeDocument(rides, kGeneratedPhotos, kTimelines, kClipsPerTimeline, kTitles);
+    for (std::size_t i = 0; i < document.rides.size(); ++i) {
+        auto& entry = document.rides[i];
+        const fs::path file = media / ("Ride " + std::to_string(i + 1)) / base::formatted("GX01%04zu.MP4", i + 1);
+        place(ride, file);
+        entry.paths = {file.string()};
+        entry.bookmarks.reset();
+        entry.gpx.reset();
+        entry.gpxOffset = 0;
+        entry.alignment.reset();
+    }
+    for (std::size_t i = 0; i < document.photos.size(); ++i) {
+        const fs::path file = media / "Photos" / ("summit " + std::to_string(i + 1) + ".jpg");
+        place(photo, file);
+        document.photos[i].path = file.string();
+        document.photos[i].bookmark.reset();
+    }
+    document.activities.clear();
+    for (auto& timeline : *document.timelines) {
+        timeline.music.reset();
+        timeline.overlay.logo.reset();
+    }
+    document = document.showing(document.timelines->front());
+    const fs::path file = project / "Bench.json";
+    document.write(file);
+    return file;
+}
+
+/// Reads the project file on a worker, as the program does, then opens it; the milliseconds until the open
+/// is done.
+double openFile(AppModel& model, const fs::path& file) {
+    bool done = false;
+    std::exception_ptr failure;
+    const double start = nowMs();
+    startTask(
+        WorkPool::interactiveWork, &model, [file](std::stop_token stop) { return ProjectDocument::read(file, stop); },
+        [&](TaskResult<ProjectDocument> result) {
+            if (!result.ok()) {
+                failure = result.error() ? result.error() : std::make_exception_ptr(std::runtime_error("stopped"));
+                done = true;
+                return;
+            }
+            ProjectSession::of(model).open(std::move(result.value()), file, [&] { done = true; });
+        });
+    runUntil([&] { return done; }, "the open of " + file.string());
+    if (failure) std::rethrow_exception(failure);
+    return nowMs() - start;
+}
+
+/// 100 posts over every timeline (most), the first ride's In–Out and the comparison, every platform in turn,
+/// each written into its folder.
+void writePosts(AppModel& model) {
+    const auto platforms = base::allCases<PublishPlatform>();
+    std::vector<PublishPost> posts;
+    const auto first = model.rides().empty() ? nullptr : model.rides().front();
+    for (int i = 0; i < kPosts; ++i) {
+        PublishPost::Source source = PublishPost::Source::timeline();
+        if (i % 10 == 8 && first && !first->ride()->urls().empty())
+            source =
+                PublishPost::Source::clip(first->ride()->urls().front().string(), first->clipStart(), first->clipEnd());
+        if (i % 10 == 9) source = PublishPost::Source::compare();
+        PublishPost post("Post " + std::to_string(i + 1), platforms[static_cast<std::size_t>(i) % platforms.size()],
+                         source);
+        post.created = post.created - (kPosts - i);
+        post.timelineID = model.timelines()[static_cast<std::size_t>(i) % model.timelines().size()].id;
+        posts.push_back(std::move(post));
+    }
+    model.setPosts(posts);
+    for (const auto& post : posts) PostStore::of(model).writePost(post);
+    if (model.errorMessage()) throw std::runtime_error("writing the posts said: " + *model.errorMessage());
+}
+
+void measure(const fs::path& projectFile, const fs::path& scratch) {
+    TimerScheduler scheduler;
+    MemoryStore store;
+    AppModel model{scheduler, store};
+    model.settings().setProjectsFolder(scratch);
+
+    const double openMs = openFile(model, projectFile);
+    // What the open had to say (clips shortened to their videos) is no failure here.
+    model.setErrorMessage(std::nullopt);
+    if (!model.rides().empty()) model.setCompareAID(model.rides().front()->id());
+
+    // The posts live in a scratch project folder, never beside a given project.
+    fs::create_directories(scratch / "Posts");
+    model.setProjectURL(scratch / "Posts" / "Posts.json");
+    writePosts(model);
+
+    auto& posts = PostStore::of(model);
+    double start = nowMs();
+    posts.loadPosts();
+    const double loadMs = nowMs() - start;
+    if (model.posts().size() != static_cast<std::size_t>(kPosts))
+        throw std::runtime_error("loaded " + std::to_string(model.posts().size()) + " posts");
+
+    const auto youtubeTimeline = std::find_if(model.posts().begin(), model.posts().end(), [](const PublishPost& p) {
+        return p.platform == PublishPlatform::youtube && p.source.kind == PublishPost::Source::Kind::timeline;
+    });
+    if (youtubeTimeline == model.posts().end()) throw std::runtime_error("no YouTube post of a timeline");
+    const PublishPost post = *youtubeTimeline;
+
+    std::vector<double> fingerprint;
+    for (int run = 0; run < kRuns; ++run) {
+        // A change of the project, so that the fingerprint is worked out afresh.
+        model.setEndFade(0.01 * (run + 1));
+        start = nowMs();
+        PostRenderer::of(model).sourceFingerprint(post);
+        fingerprint.push_back(nowMs() - start);
+    }
+
+    std::vector<double> resolve;
+    for (int run = 0; run < kRuns; ++run) {
+        start = nowMs();
+        posts.resolved(post);
+        resolve.push_back(nowMs() - start);
+    }
+
+    std::vector<double> facts;
+    for (int run = 0; run < kFactRuns; ++run) {
+        bool done = false;
+        start = nowMs();
+        refreshFacts(model, post.id, [&] { done = true; });
+        runUntil([&] { return done; }, "the post's facts");
+        facts.push_back(nowMs() - start);
+    }
+
+    std::printf("publish open_ms=%s fingerprint_ms=%s resolve_ms=%s load_posts_ms=%s facts_ms=%s\n",
+                base::formatted("%.1f", openMs).c_str(), base::formatted("%.3f", median(fingerprint)).c_str(),
+                base::formatted("%.3f", median(resolve)).c_str(), base::formatted("%.1f", loadMs).c_str(),
+                base::formatted("%.1f", median(facts)).c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    int status = 0;
+    try {
+        int rides = kRides;
+        std::optional<fs::path> project;
+        for (int i = 1; i < argc; ++i) {
+            const std::string_view argument = argv[i];
+            if (argument == "--rides" && i + 1 < argc) {
+                rides = std::max(1, std::atoi(argv[++i]));
+            } else if (!argument.starts_with("--") && !project) {
+                project = fs::path(argument);
+            } else {
+                std::fprintf(stderr, "usage: bench-publish PROJECT.json | --rides N\n");
+                return 2;
+            }
+        }
+        const bench::TemporaryFolder folder("bench-publish");
+        const fs::path file = project ? fs::absolute(*project) : generateProject(folder.path(), rides);
+        measure(file, folder.path());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "bench-publish: %s\n", error.what());
+        status = 1;
+    }
+    WorkPools::stopAll();
+    if (!WorkPools::waitForDone(5)) std::fprintf(stderr, "bench-publish: work still running at the end\n");
+    return status;
+}

@@ -1,0 +1,457 @@
+#include "PublishWorkspace/PostStore.h"
+
+#include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/AppSettings.h"
+#include "ApplicationModel/RunningWork.h"
+#include "ApplicationModel/TimelineSet.h"
+#include "Platform/Foundation/AtomicFile.h"
+#include "PublishWorkspace/PostBinding.h"
+#include "QuarrowKit/Publish/PublishTemplate.h"
+#include "QuarrowKit/Publish/RideFacts.h"
+#include "Support/Fixtures.h"
+#include "Support/ModelSamples.h"
+#include "Support/SharedFile.h"
+#include "Support/WaitFor.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quarrow::app {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using testing::ModelFixture;
+using ::testing::StartsWith;
+using testing::waitFor;
+namespace fs = std::filesystem;
+
+constexpr double kDay = 1'780'000'000;  // a moment in mid-2026, in whole seconds
+
+/// A model with a saved project "Trip" in a scratch projects folder, and its post store.
+struct SavedProject : ModelFixture {
+    quarrow::testing::ScratchDirectory scratch;
+    fs::path publish = scratch / "Trip" / "Publish";
+    PostStore& store = PostStore::of(model);
+
+    SavedProject() {
+        model.settings().setProjectsFolder(scratch.path());
+        fs::create_directories(scratch / "Trip");
+        model.setProjectURL(scratch / "Trip" / "Trip.json");
+    }
+
+    static PublishPost post(std::string name, PublishPlatform platform = PublishPlatform::youtube, double at = kDay) {
+        PublishPost made(std::move(name), platform, PublishPost::Source::timeline());
+        made.created = base::Date{at};
+        return made;
+    }
+    void add(const PublishPost& post) {
+        auto posts = model.posts();
+        posts.push_back(post);
+        model.setPosts(std::move(posts));
+    }
+    /// Adds the post and writes it, as making a post does.
+    void made(const PublishPost& post) {
+        add(post);
+        store.writePost(post);
+    }
+    std::string postJSON(const PublishPost& post) { return base::readFile(store.folder(post) / "post.json"); }
+    std::vector<std::string> names() const {
+        std::vector<std::string> result;
+        for (const auto& post : model.posts()) result.push_back(post.name);
+        return result;
+    }
+};
+
+TEST(PostStore, FolderNamesAreFreeOnDiskTakeNoSlashOrColonAndStayWithThePost) {
+    SavedProject p;
+    const auto first = SavedProject::post("Day 1");
+    const auto second = SavedProject::post("Day 1");
+    const auto third = SavedProject::post("Day 1");
+    const std::string name = first.folderName();
+
+    EXPECT_EQ(p.store.folder(first), p.publish / name);
+    EXPECT_FALSE(fs::exists(p.publish)) << "choosing creates nothing";
+    EXPECT_EQ(p.store.folder(first), p.publish / name) << "the same choice while nothing is written";
+    p.made(first);
+    p.made(second);
+    p.made(third);
+    EXPECT_EQ(p.store.folder(second), p.publish / (name + " 2"));
+    EXPECT_EQ(p.store.folder(third), p.publish / (name + " 3"));
+
+    // Renamed, a post keeps the folder it was given.
+    editPost(p.model, first.id, [](PublishPost& post) { post.name = "Day one"; });
+    EXPECT_EQ(p.store.folder(*postWithID(p.model, first.id)), p.publish / name);
+
+    // A file of that name is in the way just as a folder is.
+    const auto blocked = SavedProject::post("Hills", PublishPlatform::strava);
+    base::writeFileAtomically(p.publish / blocked.folderName(), "not a folder");
+    EXPECT_EQ(p.store.folder(blocked), p.publish / (blocked.folderName() + " 2"));
+
+    const auto odd = SavedProject::post("a/b: c.d", PublishPlatform::instagram);
+    EXPECT_EQ(p.store.folder(odd).filename().string(), odd.folderName());
+    EXPECT_THAT(odd.folderName(), ::testing::EndsWith(" \u2013 a-b- c.d"));
+}
+
+TEST(PostStore, WrittenPostsLoadBackSortedByCreationThenPlatformWithTheirFolders) {
+    SavedProject p;
+    // Made in an order the sort must undo; the two at kDay + 60 were made together.
+    const auto late = SavedProject::post("Late", PublishPlatform::youtube, kDay + 3600);
+    const auto together = SavedProject::post("Together", PublishPlatform::strava, kDay + 60);
+    const auto togetherToo = SavedProject::post("Together", PublishPlatform::youtubeShorts, kDay + 60);
+    const auto early = SavedProject::post(".hidden name", PublishPlatform::facebook, kDay);
+    auto ownText = SavedProject::post("Own text", PublishPlatform::instagram, kDay + 7200);
+    ownText.text = "Typed by hand {distance}";
+    for (const auto& post : {late, together, togetherToo, early, ownText}) p.made(post);
+    const auto folders = p.model.postFolders();
+    // Entries that are no posts are passed over without a word.
+    fs::create_directories(p.publish / "empty folder");
+    fs::create_directories(p.publish / "broken");
+    base::writeFileAtomically(p.publish / "broken" / "post.json", "{not json");
+    base::writeFileAtomically(p.publish / "stray.txt", "hello");
+    fs::create_directories(p.publish / ".hidden");
+    base::writeFileAtomically(p.publish / ".hidden" / "post.json", SavedProject::post("Hidden").encoded());
+
+    p.model.setSelectedPostID(together.id);
+    p.store.loadPosts();
+    EXPECT_THAT(p.names(), ElementsAre(".hidden name", "Together", "Together", "Late", "Own text"));
+    EXPECT_EQ(p.model.posts()[1].platform, PublishPlatform::youtubeShorts);
+    EXPECT_EQ(p.model.posts()[1], togetherToo) << "a post reads back as it was written";
+    EXPECT_EQ(p.model.postFolders(), folders);
+    EXPECT_EQ(p.model.selectedPostID(), together.id) << "a post still there stays selected";
+    EXPECT_THAT(p.model.errorMessage(), ::testing::Eq(std::nullopt));
+
+    // The finished texts: an edited text is written as it stands, the title still from its template.
+    const std::string text = base::readFile(folders.at(ownText.id) / "post.txt");
+    EXPECT_THAT(text, HasSubstr("Typed by hand {distance}"));
+    const auto resolved = p.store.resolved(ownText);
+    EXPECT_EQ(resolved.text, "Typed by hand {distance}");
+    EXPECT_EQ(resolved.title, "") << "Instagram posts have no title";
+    EXPECT_EQ(p.store.resolved(late).title, PublishTemplate::renderLine(late.titleTemplate, resolved.values));
+
+    // A post no longer there hands the selection to the first.
+    p.model.setSelectedPostID(base::Uuid::random());
+    p.store.loadPosts();
+    EXPECT_EQ(p.model.selectedPostID(), early.id);
+}
+
+TEST(PostStore, ACopiedFolderLoadsWithAFreshIdEachTimeUntilItIsSaved) {
+    SavedProject p;
+    const auto original = SavedProject::post("Ride");
+    p.made(original);
+    const fs::path folder = p.store.folder(original);
+    fs::copy(folder, fs::path(folder.string() + " copy"));
+
+    p.store.loadPosts();
+    ASSERT_EQ(p.model.posts().size(), 2u);
+    EXPECT_EQ(p.model.posts()[0].id, original.id) << "the folder listed first keeps the id";
+    const auto renewed = p.model.posts()[1].id;
+    EXPECT_NE(renewed, original.id);
+    EXPECT_EQ(p.model.postFolders().at(renewed), fs::path(folder.string() + " copy"));
+    EXPECT_EQ(PublishPost::decode(base::readFile(fs::path(folder.string() + " copy") / "post.json")).id, original.id)
+        << "the load writes nothing back";
+
+    p.store.loadPosts();
+    EXPECT_NE(p.model.posts()[1].id, renewed);
+    EXPECT_NE(p.model.posts()[1].id, original.id);
+}
+
+TEST(PostStore, AVideoThatIsGoneOrNamesNoPlainFileLoadsAsADraft) {
+    struct Row {
+        const char* videoFile;
+        bool createIt;  // a file of that name in the post folder (or, for a path, at that path)
+        bool rendered;
+    };
+    const Row rows[] = {
+        {"video.mp4", true, true},
+        {"video.mp4", false, false},
+        {".", false, false},
+        {"..", false, false},
+        {"", false, false},
+        {"../Trip.json", false, false},  // exists beside the folder, but is no file of the post
+        {"sub/video.mp4", true, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.videoFile);
+        SavedProject p;
+        base::writeFileAtomically(p.scratch / "Trip" / "Trip.json", "{}");
+        auto post = SavedProject::post("Ride");
+        post.videoFile = row.videoFile;
+        post.renderedAt = base::Date{kDay + 5};
+        post.renderedFrom = "abc";
+        p.made(post);
+        const fs::path folder = p.store.folder(post);
+        if (row.createIt) {
+            fs::create_directories((folder / row.videoFile).parent_path());
+            base::writeFileAtomically(folder / row.videoFile, "video");
+        }
+        p.store.loadPosts();
+        ASSERT_EQ(p.model.posts().size(), 1u);
+        const auto& loaded = p.model.posts().front();
+        EXPECT_EQ(loaded.status(), row.rendered ? PublishPost::Status::rendered : PublishPost::Status::draft);
+        EXPECT_EQ(loaded.renderedAt, post.renderedAt) << "the record of the render stays";
+        EXPECT_EQ(loaded.renderedFrom, post.renderedFrom);
+    }
+}
+
+TEST(PostStore, AnUnsavedProjectOrOneWithoutPostsLoadsNone) {
+    SavedProject p;
+    p.store.loadPosts();
+    EXPECT_THAT(p.model.posts(), IsEmpty()) << "no Publish folder yet";
+    EXPECT_EQ(p.model.selectedPostID(), std::nullopt);
+
+    p.made(SavedProject::post("Ride"));
+    p.store.loadPosts();
+    ASSERT_EQ(p.model.posts().size(), 1u);
+    p.model.setProjectURL(std::nullopt);
+    p.store.loadPosts();
+    EXPECT_THAT(p.model.posts(), IsEmpty());
+    EXPECT_THAT(p.model.postFolders(), IsEmpty());
+    EXPECT_EQ(p.model.selectedPostID(), std::nullopt);
+}
+
+TEST(PostStore, EditsWithinHalfASecondAreWrittenOnceAfterTheLastOfThemAndPerPost) {
+    SavedProject p;
+    const auto a = SavedProject::post("A");
+    const auto b = SavedProject::post("B", PublishPlatform::strava);
+    p.made(a);
+    p.made(b);
+    const std::string before = p.postJSON(a);
+    const auto edit = [&](const base::Uuid& id, std::string notes) {
+        editPost(p.model, id, [&](PublishPost& post) { post.notes = notes; });
+        p.store.scheduleSave(id);
+    };
+
+    edit(a.id, "one");
+    p.scheduler.advance(0.2);
+    edit(a.id, "two");
+    edit(b.id, "bee");
+    p.scheduler.advance(0.2);
+    edit(a.id, "three");
+    p.scheduler.advance(0.3);
+    EXPECT_EQ(p.postJSON(a), before) << "each edit restarts the pause";
+    EXPECT_THAT(p.postJSON(b), HasSubstr("bee")) << "another post's edit does not hold this one back";
+    EXPECT_EQ(RunningWork::of(p.model).postSaveTasks().count(a.id), 1u);
+
+    p.scheduler.advance(0.2);
+    EXPECT_THAT(p.postJSON(a), HasSubstr("three"));
+    EXPECT_THAT(base::readFile(p.store.folder(a) / "post.txt"), HasSubstr("three"));
+    EXPECT_THAT(RunningWork::of(p.model).postSaveTasks(), IsEmpty());
+    EXPECT_EQ(p.scheduler.pending(), 0) << "nothing left to write: the earlier pauses ended without a write";
+
+    // A post deleted meanwhile is not written back.
+    edit(b.id, "gone");
+    const fs::path folderB = p.store.folder(b);
+    p.store.deletePost(b.id);
+    p.scheduler.advance(1);
+    EXPECT_FALSE(fs::exists(folderB));
+}
+
+TEST(PostStore, ReloadingWritesPendingSavesIntoTheFoldersTheyWereMadeFor) {
+    SavedProject p;
+    const auto post = SavedProject::post("Ride");
+    p.made(post);
+    editPost(p.model, post.id, [](PublishPost& edited) { edited.notes = "last-moment edit"; });
+    p.store.scheduleSave(post.id);
+
+    // Another project's folder is being loaded: the edit still goes where its post lives.
+    const fs::path folder = p.store.folder(post);
+    fs::create_directories(p.scratch / "Other");
+    p.model.setProjectURL(p.scratch / "Other" / "Other.json");
+    p.store.loadPosts();
+    EXPECT_THAT(base::readFile(folder / "post.json"), HasSubstr("last-moment edit"));
+    EXPECT_THAT(p.model.posts(), IsEmpty());
+    EXPECT_THAT(RunningWork::of(p.model).postSaveTasks(), IsEmpty());
+    p.scheduler.advance(1);
+    EXPECT_FALSE(fs::exists(p.scratch / "Other" / "Publish")) << "the dropped save writes nothing later";
+}
+
+/// Whether the Trash holds the folder of a post with that id (under whatever name it took there).
+bool inTrash(const base::Uuid& id) {
+    std::error_code error;
+    for (const auto& entry :
+         fs::directory_iterator(fs::path(std::getenv("XDG_DATA_HOME")) / "Trash" / "files", error)) {
+        try {
+            if (PublishPost::decode(base::readFile(entry.path() / "post.json")).id == id) return true;
+        } catch (const std::exception&) {
+        }
+    }
+    return false;
+}
+
+TEST(PostStore, DeletingMovesTheFolderToTheTrashAndTheSelectionToTheNextPost) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> posts;
+        std::string selected;
+        std::string deleted;
+        std::optional<std::string> selectedAfter;
+    };
+    const Row rows[] = {
+        {"the selected middle post", {"a", "b", "c"}, "b", "b", "c"},
+        {"the selected last post", {"a", "b", "c"}, "c", "c", "b"},
+        {"the only post", {"a"}, "a", "a", std::nullopt},
+        {"a post not selected", {"a", "b", "c"}, "c", "a", "c"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SavedProject p;
+        std::map<std::string, base::Uuid> ids;
+        double at = kDay;
+        for (const auto& name : row.posts) {
+            const auto post = SavedProject::post(name, PublishPlatform::youtube, at += 60);
+            ids.emplace(name, post.id);
+            p.made(post);
+        }
+        p.model.setSelectedPostID(ids.at(row.selected));
+        const fs::path folder = p.model.postFolders().at(ids.at(row.deleted));
+        p.model.setPostFacts({{ids.at(row.deleted), RideFacts()}});
+
+        p.store.deletePost(ids.at(row.deleted));
+        EXPECT_FALSE(fs::exists(folder));
+        EXPECT_TRUE(inTrash(ids.at(row.deleted))) << "moved to the Trash, not deleted";
+        EXPECT_EQ(p.model.posts().size(), row.posts.size() - 1);
+        EXPECT_EQ(p.model.postFolders().count(ids.at(row.deleted)), 0u);
+        EXPECT_THAT(p.model.postFacts(), IsEmpty());
+        const auto expected = row.selectedAfter ? std::optional<base::Uuid>(ids.at(*row.selectedAfter)) : std::nullopt;
+        EXPECT_EQ(p.model.selectedPostID(), expected);
+    }
+}
+
+TEST(PostStore, DeletingATimelineDeletesItsPostsAndLeavesTheOthers) {
+    SavedProject p;
+    auto& timelines = TimelineSet::of(p.model);
+    timelines.newTimeline();
+    const auto second = p.model.activeTimelineID();
+    const auto first = p.model.timelines().front().id;
+    auto ofFirst = SavedProject::post("First");
+    ofFirst.timelineID = first;
+    auto ofSecond = SavedProject::post("Second", PublishPlatform::strava);
+    ofSecond.timelineID = second;
+    p.made(ofFirst);
+    p.made(ofSecond);
+    const fs::path folder = p.store.folder(ofSecond);
+
+    timelines.deleteTimeline(second);
+    EXPECT_THAT(p.names(), ElementsAre("First"));
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_TRUE(fs::exists(p.store.folder(ofFirst) / "post.json"));
+}
+
+TEST(PostStore, QuittingWritesPendingSavesThroughTheStore) {
+    SavedProject p;
+    const auto post = SavedProject::post("Ride");
+    p.made(post);
+    editPost(p.model, post.id, [](PublishPost& edited) { edited.notes = "before quitting"; });
+    p.store.scheduleSave(post.id);
+    RunningWork::of(p.model).savePendingPosts();
+    EXPECT_THAT(p.postJSON(post), HasSubstr("before quitting"));
+    base::writeFileAtomically(p.store.folder(post) / "post.json", "changed since");
+    p.scheduler.advance(1);
+    EXPECT_EQ(p.postJSON(post), "changed since") << "the flushed save ended";
+}
+
+TEST(PostStore, AFailedWriteEndsInTheAlertAndKeepsThePost) {
+    SavedProject p;
+    base::writeFileAtomically(p.publish, "a file where the Publish folder goes");
+    const auto post = SavedProject::post("Ride");
+    p.made(post);
+    ASSERT_TRUE(p.model.errorMessage());
+    EXPECT_THAT(*p.model.errorMessage(), StartsWith("Couldn't save the post: "));
+    EXPECT_EQ(p.model.posts().size(), 1u);
+}
+
+// ── The publish library ─────────────────────────────────────────────────────────────────────────────
+
+PublishLibrary::HashtagSet hashtagSet(std::string name) { return {std::move(name), {"#moto"}}; }
+
+std::vector<std::string> setNames(const PublishLibrary& library) {
+    std::vector<std::string> names;
+    for (const auto& set : library.hashtagSets) names.push_back(set.name);
+    return names;
+}
+
+TEST(PublishLibraryStore, IsReadOnceAndAnUnreadableFileIsSetAsideNotOverwritten) {
+    SavedProject p;
+    const fs::path file = p.store.publishLibraryFile();
+    EXPECT_EQ(file, p.scratch / "Publish Library.json");
+    base::writeFileAtomically(file, "{\"hashtagSets\": 7}");
+
+    p.store.loadPublishLibrary();
+    EXPECT_EQ(p.model.publishLibrary(), PublishLibrary());
+    const fs::path aside = p.scratch / "Publish Library (unreadable).json";
+    EXPECT_EQ(base::readFile(aside), "{\"hashtagSets\": 7}");
+
+    PublishLibrary other;
+    other.hashtagSets.push_back(hashtagSet("Read later"));
+    other.save(file);
+    p.store.loadPublishLibrary();
+    EXPECT_EQ(p.model.publishLibrary(), PublishLibrary()) << "read once per run";
+
+    p.store.changePublishLibrary([](PublishLibrary& library) { library.hashtagSets.push_back(hashtagSet("Mine")); });
+    EXPECT_THAT(setNames(p.model.publishLibrary()), ElementsAre("Mine")) << "shown at once";
+    ASSERT_TRUE(waitFor([&] { return !p.store.changingPublishLibrary(); }));
+    EXPECT_THAT(setNames(p.model.publishLibrary()), ElementsAre("Read later", "Mine"))
+        << "the file as it stood is kept";
+    EXPECT_THAT(setNames(PublishLibrary::load(file)), ElementsAre("Read later", "Mine"));
+    EXPECT_EQ(base::readFile(aside), "{\"hashtagSets\": 7}");
+}
+
+TEST(PublishLibraryStore, ChangesOfAnotherProcessMadeMeanwhileAreKept) {
+    SavedProject p;
+    p.store.loadPublishLibrary();
+    const fs::path file = p.store.publishLibraryFile();
+    // The other process changes the file through its own lock while this one makes three changes.
+    std::thread other([file] {
+        for (const char* name : {"B1", "B2", "B3"}) {
+            SharedFile(file).change([&](const std::optional<std::string>&) {
+                auto library = PublishLibrary::load(file);
+                library.hashtagSets.push_back(hashtagSet(name));
+                return library.encoded();
+            });
+        }
+    });
+    for (const char* name : {"A1", "A2", "A3"})
+        p.store.changePublishLibrary(
+            [name](PublishLibrary& library) { library.hashtagSets.push_back(hashtagSet(name)); });
+    other.join();
+    ASSERT_TRUE(waitFor([&] { return !p.store.changingPublishLibrary(); }));
+
+    const auto sorted = [](std::vector<std::string> names) {
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> all = {"A1", "A2", "A3", "B1", "B2", "B3"};
+    EXPECT_EQ(sorted(setNames(PublishLibrary::load(file))), all);
+    EXPECT_EQ(sorted(setNames(p.model.publishLibrary())), all);
+    EXPECT_EQ(p.model.errorMessage(), std::nullopt);
+}
+
+TEST(PublishLibraryStore, AFailedSaveEndsInTheAlertAndKeepsTheChange) {
+    SavedProject p;
+    p.store.loadPublishLibrary();
+    // The projects folder is a file: neither the lock nor the library can be made there.
+    const fs::path blocked = p.scratch / "blocked";
+    base::writeFileAtomically(blocked, "a file");
+    p.model.settings().setProjectsFolder(blocked);
+    auto library = p.model.publishLibrary();
+    library.hashtagSets.push_back(hashtagSet("Mine"));
+    p.model.setPublishLibrary(library);
+    p.store.savePublishLibrary();
+    ASSERT_TRUE(waitFor([&] { return !p.store.changingPublishLibrary(); }));
+    ASSERT_TRUE(p.model.errorMessage());
+    EXPECT_THAT(*p.model.errorMessage(), StartsWith("Couldn't save the hashtag sets and links: "));
+    EXPECT_THAT(setNames(p.model.publishLibrary()), ElementsAre("Mine"));
+}
+
+}  // namespace
+}  // namespace quarrow::app
