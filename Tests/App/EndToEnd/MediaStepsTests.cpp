@@ -138,8 +138,6 @@ TEST(EndToEnd, ANewMotorcycleRideIsReportedSavedAndRenderedForAPostThatChecksUpT
     const fs::path folder = saved.parent_path();
     const RenderRun render = renderPostRun(
         editor, {"--open", saved.string(), "--new-posts", "youtube", "--render-post", "--quit"}, folder, {});
-    // TODO(posts land): remove this skip once the post store writes posts.
-    if (render == RenderRun::noPost) GTEST_SKIP() << "this build writes no post folders yet";
     ASSERT_EQ(render, RenderRun::rendered);
     const fs::path post = postFolders(folder).front();
     const base::Json record = *postRecord(post);

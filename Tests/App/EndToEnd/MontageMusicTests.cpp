@@ -38,7 +38,8 @@ bool flat(const QImage& image) {
 TEST(EndToEnd, ASongGivenWithBeatCutsIsSavedWithTheTimelineAndPlaysUnderItsRenderedPost) {
     const ScratchDirectory scratch;
     EditorRun editor(scratch / "home");
-    const fs::path project = scratch / "project";
+    // The folder carries the file's base name, so it is the project folder and holds "Publish".
+    const fs::path project = scratch / "p";
     fs::create_directories(project);
     ProjectDocument document;
     RideEntry ride;
@@ -81,8 +82,6 @@ TEST(EndToEnd, ASongGivenWithBeatCutsIsSavedWithTheTimelineAndPlaysUnderItsRende
     const RenderRun render =
         renderPostRun(editor, {"--open", file.string(), "--new-posts", "youtube", "--render-post", "--quit"}, project,
                       scratch.path());
-    // TODO(posts land): remove this skip once the post store writes posts.
-    if (render == RenderRun::noPost) GTEST_SKIP() << "this build writes no post folders yet";
     ASSERT_EQ(render, RenderRun::rendered);
     const fs::path video = postFolders(project).front() / "video.mp4";
 

@@ -28,7 +28,8 @@ using ::testing::ElementsAre;
 TEST(EndToEnd, NewPostsAreWrittenToTheirFoldersAndCheckedInPlatformOrder) {
     const ScratchDirectory scratch;
     EditorRun editor(scratch / "home");
-    const fs::path project = scratch / "project";
+    // The folder carries the file's base name, so it is the project folder and holds "Publish".
+    const fs::path project = scratch / "p";
     fs::create_directories(project);
     ProjectDocument document;
     RideEntry ride;
@@ -45,8 +46,6 @@ TEST(EndToEnd, NewPostsAreWrittenToTheirFoldersAndCheckedInPlatformOrder) {
 
     expectCleanExit(exit);
     const auto folders = postFolders(project);
-    // TODO(posts land): remove this skip once the post store writes posts.
-    if (folders.empty()) GTEST_SKIP() << "this build writes no post folders yet";
     ASSERT_EQ(folders.size(), 2u) << ::testing::PrintToString(exit.lines);
     std::vector<std::string> platforms;
     for (const auto& folder : folders) {

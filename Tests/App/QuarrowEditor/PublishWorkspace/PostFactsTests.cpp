@@ -443,8 +443,7 @@ TEST(PostFacts, AMissingOrDeletedPostEndsTheRunWithoutFacts) {
     EXPECT_TRUE(f.model.posts().empty());
 }
 
-// Disabled until the post store writes posts on this branch; then every run ends with the post's files.
-TEST(PostFacts, DISABLED_EveryRunEndsByWritingThePost) {
+TEST(PostFacts, EveryRunEndsByWritingThePost) {
     FactsFixture f;
     const quarrow::testing::ScratchDirectory scratch;
     f.model.setProjectURL(scratch / "Trip.olvara");
