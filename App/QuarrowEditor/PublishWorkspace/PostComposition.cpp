@@ -94,6 +94,7 @@ void comparison(AppModel& model, const OverlayConfig& overlay, const ExportPrese
 }  // namespace
 
 void postComposition(AppModel& model, const PublishPost& post, const ExportPreset& preset, Started started, Done done) {
+    if (!started) started = [](const TaskHandle&) {};
     TimelineSet& set = TimelineSet::of(model);
     ProjectTimeline timeline = set.timelineState(set.timelineID(post)).value_or(set.currentTimeline());
     switch (post.source.kind) {

@@ -16,7 +16,7 @@ class AppModel;
 /// that timeline's overlay and titles; or the comparison of the pair, lined up as Compare lines it up, with
 /// that timeline's overlay. The rides' horizons are read first where they are levelled. What is read of the
 /// model is read on this thread; the builds run on `longWork`, and `started` gets the handle of each as it
-/// starts, so that stopping the render reaches it.
+/// starts (may be empty), so that stopping the render reaches it.
 ///
 /// Fails with "Export failed: This post's ride isn't in the project any more.", "Export failed: Pick rides
 /// A and B in Compare first." or "Export failed: Mark where the rides line up in Compare first.", or with
