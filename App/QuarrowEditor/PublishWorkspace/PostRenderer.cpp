@@ -14,6 +14,8 @@
 #include "QuarrowKit/Render/Exporter.h"
 #include "Support/ProgressRelay.h"
 
+#include <QMetaObject>
+
 #include <filesystem>
 #include <stop_token>
 #include <system_error>
@@ -77,12 +79,19 @@ void PostRenderer::renderVideo(const Id& postID) {
     auto progress = model_.renderProgress();
     progress[postID] = 0;
     model_.setRenderProgress(std::move(progress));
-    // In the table before the composition starts: its failure may come back before it returns.
     tasks[postID] = TaskHandle(render->state);
 
-    postComposition(
-        model_, *post, *preset, [render](const TaskHandle& step) { render->add(step); },
-        [this, render](TaskResult<BuiltComposition> built) { write(render, std::move(built)); });
+    // The render starts on the next turn of the event loop, so that it runs for as long as it is listed: a
+    // composition that fails at once would otherwise end it before this returns.
+    QMetaObject::invokeMethod(
+        &model_,
+        [this, render, post = *post] {
+            if (render->stopped()) return end(render, std::nullopt);
+            postComposition(
+                model_, post, render->preset, [render](const TaskHandle& step) { render->add(step); },
+                [this, render](TaskResult<BuiltComposition> built) { write(render, std::move(built)); });
+        },
+        Qt::QueuedConnection);
 }
 
 void PostRenderer::write(const std::shared_ptr<Render>& render, TaskResult<BuiltComposition> built) {

@@ -301,6 +301,9 @@ TEST(PostRenderer, AFailedRenderNamesTheReasonAndKeepsTheEarlierVideo) {
         row.setUp(f);
         f.script.release();
         f.renderer().renderVideo(f.post.id);
+        // Listed as running until it ends, even when its composition fails at once.
+        EXPECT_TRUE(f.rendering());
+        EXPECT_EQ(f.model.renderProgress().at(f.post.id), 0);
         EXPECT_FALSE(f.model.renderErrors().contains(f.post.id) &&
                      f.model.renderErrors().at(f.post.id) == "Export failed: earlier")
             << "a new render clears the last error";
