@@ -1,61 +1,9 @@
 #pragma once
 
+#include "Export/CompareComposition.h"
 #include "Export/ExportJob.h"
-#include "Platform/Foundation/Geometry.h"
-#include "QuarrowKit/Align/RideAlignment.h"
-#include "QuarrowKit/Project/Ride.h"
-#include "QuarrowKit/Render/CompareMode.h"
-#include "QuarrowKit/Render/ExportPreset.h"
-#include "QuarrowKit/Render/Framing.h"
-#include "QuarrowKit/Render/ImageAdjustments.h"
-#include "QuarrowKit/Rides/Composition/BuiltComposition.h"
-#include "QuarrowKit/Widgets/OverlayConfig.h"
-
-#include "ApplicationModel/ModelRecords.h"
-
-#include <memory>
-#include <optional>
-#include <string>
-#include <utility>
-#include <vector>
 
 namespace quarrow::app {
-
-class AppModel;
-
-/// What a comparison is made of apart from its size: copies taken on the GUI thread, so that a build on
-/// a worker reads neither the model nor an item.
-struct CompareValues {
-    std::shared_ptr<const Ride> a;
-    std::shared_ptr<const Ride> b;
-    RideAlignment alignment;
-    CompareMode mode = CompareMode::race;
-    LayoutChoice layout = LayoutChoice::automatic;
-    OverlayConfig overlay;
-    CompareAudio audio = CompareAudio::a;
-    std::pair<std::string, std::string> names;
-    std::vector<FramingSet> framings;  // A's, then B's, per lane shape
-    std::pair<ImageAdjustments, ImageAdjustments> adjustments;
-};
-
-/// The values of the model's pair now with `alignment`; none while a ride of the pair is missing or both
-/// are the same ride.
-std::optional<CompareValues> compareValues(const AppModel& model, const RideAlignment& alignment);
-
-/// One build of the comparison: the values at a frame size, the layout resolved and each lane's framing
-/// looked up by the shape of its half.
-struct CompareBuildInputs {
-    CompareValues values;
-    ExportPreset preset;
-    base::Size renderSize;
-    CompareLayout layout = CompareLayout::sideBySide;
-    std::pair<Framing, Framing> framings;
-};
-
-CompareBuildInputs compareInputs(CompareValues values, const ExportPreset& preset, base::Size renderSize);
-
-/// The comparison of `inputs`, with no length cap. Any thread; throws what the composition factory throws.
-BuiltComposition buildComparison(const CompareBuildInputs& inputs);
 
 /// The export sheet's subject: the caption, the length, the file name "A vs B", and a builder holding
 /// copies of `values` that makes the comparison at the chosen preset's full size.

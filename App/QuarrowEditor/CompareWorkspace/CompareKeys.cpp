@@ -47,18 +47,6 @@ BuildKey buildKey(const AppModel& model, const std::optional<RideAlignment>& ali
 
 base::Size compareRenderSize(const ExportPreset& preset) { return previewRenderSize(preset.width, preset.height); }
 
-CompareLayout resolvedLayout(LayoutChoice choice, base::Size frame) {
-    switch (choice) {
-    case LayoutChoice::sideBySide:
-        return CompareLayout::sideBySide;
-    case LayoutChoice::stacked:
-        return CompareLayout::stacked;
-    case LayoutChoice::automatic:
-        break;
-    }
-    return automaticCompareLayout(frame);
-}
-
 double exportDuration(const RideAlignment& alignment, CompareMode mode) {
     const double section = alignment.aEnd - alignment.aStart;
     if (mode == CompareMode::positionLocked) return section;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ApplicationModel/ModelRecords.h"
+#include "Export/CompareComposition.h"
 #include "Platform/Foundation/Geometry.h"
 #include "Platform/Foundation/Uuid.h"
 #include "QuarrowKit/Align/RideAlignment.h"
@@ -59,10 +60,6 @@ BuildKey buildKey(const AppModel& model, const std::optional<RideAlignment>& ali
 
 /// The preview's render size for a preset: at most 1280 on the longer side, even sides, never enlarged.
 base::Size compareRenderSize(const ExportPreset& preset);
-
-/// The lanes' layout for a frame: as chosen, or automatic (stacked for a portrait frame, side by side
-/// otherwise, a square one included).
-CompareLayout resolvedLayout(LayoutChoice choice, base::Size frame);
 
 /// The length of the exported comparison: A's section when position-locked; in a race the shorter of A's
 /// section and what B has from its start, never negative.

@@ -4,6 +4,7 @@
 #include "ProjectFiles/ProjectSession.h"
 
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/ModelDocument.h"
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
 #include "Support/BackgroundTask.h"
@@ -25,13 +26,6 @@ std::optional<std::size_t> indexOfKey(const std::string& key) {
     return index;
 }
 
-template <class Items>
-std::optional<std::size_t> indexOf(const Items& items, const base::Uuid& id) {
-    const auto found = std::find_if(items.begin(), items.end(), [&](const auto& item) { return item->id() == id; });
-    if (found == items.end()) return std::nullopt;
-    return static_cast<std::size_t>(found - items.begin());
-}
-
 std::optional<base::Uuid> lookUp(const std::map<std::size_t, base::Uuid>& ids, std::optional<std::int64_t> index) {
     if (!index || *index < 0) return std::nullopt;
     const auto found = ids.find(static_cast<std::size_t>(*index));
@@ -43,41 +37,7 @@ std::optional<base::Uuid> lookUp(const std::map<std::size_t, base::Uuid>& ids, s
 
 ProjectDocument::TimelineEntry ProjectSession::timelineEntry(const ProjectTimeline& timeline,
                                                              bool /*bookmarks*/) const {
-    ProjectDocument::TimelineEntry entry;
-    entry.id = timeline.id;
-    entry.name = timeline.name;
-    entry.presetID = timeline.presetID;
-    entry.overlay = timeline.overlay;
-    entry.transition = timeline.transition;
-    entry.metrics = timeline.metrics;
-    for (const auto& clip : timeline.clips) {
-        const auto framings = clip.framings.byShape.empty() ? std::nullopt : std::optional(clip.framings);
-        if (const auto photo = indexOf(model_.photos(), clip.sourceID)) {
-            entry.clips.push_back(ClipEntry::forPhoto(static_cast<std::int64_t>(*photo), clip.end - clip.start,
-                                                      framings, clip.slowZoom, clip.transition));
-        } else if (const auto ride = indexOf(model_.rides(), clip.sourceID)) {
-            entry.clips.push_back(ClipEntry::forRide(static_cast<std::int64_t>(*ride), clip.start, clip.end, framings,
-                                                     clip.transition, clip.effects));
-        }
-    }
-    const auto textMap = [&](const auto& items) -> std::optional<IndexTextMap> {
-        IndexTextMap map;
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            const auto found = timeline.texts.find(items[i]->id());
-            if (found != timeline.texts.end() && !found->second.empty()) map[std::to_string(i)] = found->second;
-        }
-        if (map.empty()) return std::nullopt;
-        return map;
-    };
-    entry.rideTexts = textMap(model_.rides());
-    entry.photoTexts = textMap(model_.photos());
-    if (timeline.startFade > 0) entry.startFade = timeline.startFade;
-    if (timeline.endFade > 0) entry.endFade = timeline.endFade;
-    if (timeline.music) {
-        // Linux makes no bookmarks: the path alone finds the song again.
-        entry.music = MusicEntry{timeline.music->url.string(), std::nullopt, timeline.musicSettings};
-    }
-    return entry;
+    return app::timelineEntry(model_, timeline);
 }
 
 struct ProjectSession::OpenState {

@@ -4,6 +4,10 @@
 #include "Export/ExportJob.h"
 #include "QuarrowKit/Publish/PublishPost.h"
 
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace quarrow::app {
@@ -20,9 +24,12 @@ public:
     ~PostRenderer() override;
     static PostRenderer& of(const AppModel& model);
 
-    /// Starts the post's render unless one runs, the post is gone or its preset is unknown.
+    /// Starts the post's render unless one runs, the post is gone or its preset is unknown. The video is
+    /// made of the project as it is now; the post records it, the time and the fingerprint of now once the
+    /// video lies in place, and a toast says so. A post deleted meanwhile records nothing.
     void renderVideo(const Id& postID);
-    /// Asks the post's running render to stop; it ends without a message.
+    /// Asks the post's running render to stop; it ends without a message. A render whose video is already
+    /// written still moves it into place and records it.
     void cancelRender(const Id& postID);
 
     /// 24 lower-case hexadecimal digits naming what the post's video is made of now. Cached until the
@@ -33,8 +40,23 @@ public:
     void setWriter(ExportWriter writer);
 
 private:
+    struct Render;
+    struct Fingerprint {
+        PublishPost::Source source;
+        std::optional<std::string> presetID;
+        Id timelineID;
+        std::string value;
+    };
+
+    void write(const std::shared_ptr<Render>& render, TaskResult<BuiltComposition> built);
+    void place(const std::shared_ptr<Render>& render);
+    void end(const std::shared_ptr<Render>& render, const std::optional<std::string>& error);
+
     AppModel& model_;
     ExportWriter writer_;
+    // The fingerprints by post, valid while the project's document-change count stays `fingerprintsAt_`.
+    mutable std::map<Id, Fingerprint> fingerprints_;
+    mutable std::optional<std::uint64_t> fingerprintsAt_;
 };
 
 }  // namespace quarrow::app

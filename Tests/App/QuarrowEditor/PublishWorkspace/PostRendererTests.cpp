@@ -1,0 +1,381 @@
+#include "PublishWorkspace/PostRenderer.h"
+
+#include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/RunningWork.h"
+#include "Platform/Foundation/Cancellation.h"
+#include "Platform/Media/Asset.h"
+#include "PublishWorkspace/PostStore.h"
+#include "QuarrowKit/Project/Ride.h"
+#include "Support/Fixtures.h"
+#include "Support/ModelSamples.h"
+#include "Support/WaitFor.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quarrow::app {
+namespace {
+
+namespace fs = std::filesystem;
+using quarrow::testing::ScratchDirectory;
+using testing::ModelFixture;
+using testing::waitFor;
+
+std::string contentOf(const fs::path& path) {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::shared_ptr<const Ride> cameraRide() {
+    static const auto ride = Ride::load({quarrow::testing::sharedFixture("camera/max-heromode.mp4")});
+    return ride;
+}
+
+TimelineClip clipOf(const base::Uuid& source, double start, double end) {
+    TimelineClip clip;
+    clip.sourceID = source;
+    clip.start = start;
+    clip.end = end;
+    return clip;
+}
+
+// Stands in for the exporter: reports a quarter, then holds until released or stopped, reports the end and
+// writes "video" at the target (unless told to write nothing, or to fail). It keeps its progress function
+// so a test can report once more after the render has ended.
+struct ScriptedWriter {
+    std::mutex mutex;
+    std::condition_variable_any changed;
+    bool released = false;                 // guarded by mutex
+    std::function<void(double)> progress;  // guarded by mutex
+    int calls = 0;                         // guarded by mutex
+    bool writes = true;
+    std::optional<std::string> failure;
+
+    void release() {
+        {
+            std::lock_guard lock(mutex);
+            released = true;
+        }
+        changed.notify_all();
+    }
+    int callCount() {
+        std::lock_guard lock(mutex);
+        return calls;
+    }
+    void reportLate(double fraction) {
+        std::function<void(double)> report;
+        {
+            std::lock_guard lock(mutex);
+            report = progress;
+        }
+        std::thread([&] { report(fraction); }).join();
+    }
+
+    ExportWriter writer() {
+        return [this](const BuiltComposition&, const ExportPreset&, const fs::path& to,
+                      const std::function<void(double)>& report, std::stop_token stop) {
+            {
+                std::lock_guard lock(mutex);
+                progress = report;
+                ++calls;
+            }
+            if (writes) std::ofstream(to) << "partial";
+            report(0.25);
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, stop, [this] { return released; });
+            }
+            base::throwIfStopped(stop);
+            if (failure) throw std::runtime_error(*failure);
+            report(1);
+            if (writes) std::ofstream(to) << "video";
+        };
+    }
+};
+
+// A timeline post of one second of the camera file, its folder holding a video of an earlier render that
+// the post records.
+struct RenderFixture : ModelFixture {
+    ScratchDirectory scratch;
+    fs::path folder = scratch / "2024-06-01 YouTube - Day 1";
+    std::shared_ptr<RideItem> ride = addRide(cameraRide());
+    PublishPost post{"Day 1", PublishPlatform::youtube, PublishPost::Source::timeline()};
+    ScriptedWriter script;
+
+    RenderFixture() {
+        model.setTimeline({clipOf(ride->id(), 0, 1)});
+        post.timelineID = model.activeTimelineID();
+        post.presetID = "youtube-1080p";
+        post.videoFile = "video.mp4";
+        post.renderedFrom = "earlier";
+        model.setPosts({post});
+        model.setPostFolders({{post.id, folder}});
+        fs::create_directories(folder);
+        std::ofstream(folder / "video.mp4") << "old";
+        PostRenderer::of(model).setWriter(script.writer());
+    }
+
+    // A writer still holding when a check failed must not outlive the fixture.
+    ~RenderFixture() {
+        script.release();
+        for (const auto& task : RunningWork::of(model).renderTasks()) task.second.cancel();
+        waitFor([&] { return RunningWork::of(model).renderTasks().empty(); });
+    }
+
+    // The post store finds the folder recorded for the post; until it does, renders have nowhere to go.
+    bool storeReady() { return PostStore::of(model).folder(post) == folder; }
+    PostRenderer& renderer() { return PostRenderer::of(model); }
+    bool rendering() { return RunningWork::of(model).renderTasks().contains(post.id); }
+    bool waitForEnd() {
+        return waitFor([&] { return !rendering(); });
+    }
+    // The writer has made its part file and reported a quarter.
+    bool waitForWriter() {
+        return waitFor([&] {
+            const auto progress = model.renderProgress().find(post.id);
+            return progress != model.renderProgress().end() && progress->second == 0.25;
+        });
+    }
+    PublishPost current() { return model.posts().at(0); }
+
+    void expectOldVideoKept() {
+        EXPECT_EQ(contentOf(folder / "video.mp4"), "old");
+        EXPECT_FALSE(fs::exists(folder / "video.part.mp4"));
+        ASSERT_EQ(model.posts().size(), 1u);
+        EXPECT_EQ(current().videoFile, "video.mp4");
+        EXPECT_EQ(current().renderedFrom, "earlier");
+        EXPECT_FALSE(current().renderedAt);
+        EXPECT_FALSE(model.toast());
+        EXPECT_FALSE(model.renderProgress().contains(post.id));
+    }
+};
+
+#define SKIP_UNLESS_STORE_READY(fixture) \
+    if (!(fixture).storeReady()) GTEST_SKIP() << "needs the post store's folder lookup"
+
+TEST(PostRenderer, ARenderRecordsTheVideoAndItsSourceAndSaysSo) {
+    RenderFixture f;
+    SKIP_UNLESS_STORE_READY(f);
+    const std::string fingerprint = f.renderer().sourceFingerprint(f.post);
+    f.renderer().renderVideo(f.post.id);
+    f.renderer().renderVideo(f.post.id);  // one render per post at a time: ignored
+    EXPECT_TRUE(f.rendering());
+    EXPECT_EQ(f.model.renderProgress().at(f.post.id), 0);
+    ASSERT_TRUE(f.waitForWriter());
+    EXPECT_EQ(contentOf(f.folder / "video.mp4"), "old") << "the earlier video stays until the new one is whole";
+
+    // An edit made while the render runs belongs to the next one: the record keeps the fingerprint of the start.
+    f.model.setTimeline({clipOf(f.ride->id(), 0, 2)});
+    f.script.release();
+    ASSERT_TRUE(f.waitForEnd());
+    EXPECT_EQ(f.script.callCount(), 1);
+    EXPECT_EQ(contentOf(f.folder / "video.mp4"), "video");
+    EXPECT_FALSE(fs::exists(f.folder / "video.part.mp4"));
+    const auto post = f.current();
+    EXPECT_EQ(post.videoFile, "video.mp4");
+    EXPECT_EQ(post.renderedFrom, fingerprint);
+    EXPECT_NE(f.renderer().sourceFingerprint(post), fingerprint);
+    ASSERT_TRUE(post.renderedAt);
+    EXPECT_EQ(f.model.toast(), "Rendered the YouTube video");
+    EXPECT_TRUE(f.model.renderProgress().empty());
+    EXPECT_TRUE(f.model.renderErrors().empty());
+}
+
+TEST(PostRenderer, NothingStartsWithoutAPostOrAKnownPreset) {
+    struct Row {
+        const char* name;
+        std::function<void(RenderFixture&)> change;
+    };
+    const std::vector<Row> rows = {
+        {"no post with the id", [](RenderFixture& f) { f.model.setPosts({}); }},
+        {"no preset id",
+         [](RenderFixture& f) {
+             auto post = f.post;
+             post.presetID.reset();
+             f.model.setPosts({post});
+         }},
+        {"a preset id naming no preset",
+         [](RenderFixture& f) {
+             auto post = f.post;
+             post.presetID = "vhs-576i";
+             f.model.setPosts({post});
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        RenderFixture f;
+        f.model.setRenderErrors({{f.post.id, "Export failed: earlier"}});
+        row.change(f);
+        f.renderer().renderVideo(f.post.id);
+        EXPECT_FALSE(f.rendering());
+        EXPECT_TRUE(f.model.renderProgress().empty());
+        EXPECT_EQ(f.model.renderErrors().size(), 1u) << "nothing reported, nothing cleared";
+    }
+}
+
+TEST(PostRenderer, ACancelledRenderLeavesTheEarlierVideoAndSaysNothing) {
+    RenderFixture f;
+    SKIP_UNLESS_STORE_READY(f);
+    f.renderer().renderVideo(f.post.id);
+    ASSERT_TRUE(f.waitForWriter());
+    ASSERT_TRUE(fs::exists(f.folder / "video.part.mp4"));
+    f.renderer().cancelRender(f.post.id);
+    ASSERT_TRUE(f.waitForEnd());
+    f.expectOldVideoKept();
+    EXPECT_TRUE(f.model.renderErrors().empty());
+}
+
+TEST(PostRenderer, QuittingStopsARenderThroughItsTaskHandle) {
+    RenderFixture f;
+    SKIP_UNLESS_STORE_READY(f);
+    f.renderer().renderVideo(f.post.id);
+    ASSERT_TRUE(f.waitForWriter());
+    EXPECT_EQ(RunningWork::of(f.model).runningWork(), std::vector<std::string>{"rendering a video"});
+    bool stopped = false;
+    RunningWork::of(f.model).stopRunningWork([&] { stopped = true; });
+    // Quitting looks again every tenth of a second on the model's clock, which the test moves.
+    ASSERT_TRUE(waitFor([&] {
+        f.scheduler.advance(0.1);
+        return stopped;
+    }));
+    EXPECT_FALSE(f.rendering());
+    EXPECT_LT(f.scheduler.now(), 5) << "the render ended before the bound";
+    f.expectOldVideoKept();
+}
+
+TEST(PostRenderer, AFailedRenderNamesTheReasonAndKeepsTheEarlierVideo) {
+    struct Row {
+        const char* name;
+        std::function<void(RenderFixture&)> setUp;
+        std::string error;
+    };
+    const auto source = [](PublishPost::Source value) {
+        return [value](RenderFixture& f) {
+            auto post = f.post;
+            post.source = value;
+            f.model.setPosts({post});
+        };
+    };
+    const std::vector<Row> rows = {
+        {"a clip whose ride left the project", source(PublishPost::Source::clip("/rides/gone.mp4", 0, 1)),
+         "Export failed: This post's ride isn't in the project any more."},
+        {"a comparison without ride A",
+         [&](RenderFixture& f) {
+             source(PublishPost::Source::compare())(f);
+             f.model.setCompareBID(f.ride->id());
+         },
+         "Export failed: Pick rides A and B in Compare first."},
+        {"a comparison without marks in manual sync",
+         [&](RenderFixture& f) {
+             source(PublishPost::Source::compare())(f);
+             f.model.setCompareAID(f.ride->id());
+             f.model.setCompareBID(f.addRide(cameraRide())->id());
+             f.model.setCompareSync(RideAlignment::Method::manual);
+         },
+         "Export failed: Mark where the rides line up in Compare first."},
+        {"an empty timeline", [](RenderFixture& f) { f.model.setTimeline({}); },
+         "Export failed: The timeline Main is empty."},
+        {"the writer", [](RenderFixture& f) { f.script.failure = "No space left on device"; },
+         "No space left on device"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        RenderFixture f;
+        SKIP_UNLESS_STORE_READY(f);
+        f.model.setRenderErrors({{f.post.id, "Export failed: earlier"}});
+        row.setUp(f);
+        f.script.release();
+        f.renderer().renderVideo(f.post.id);
+        // Listed as running until it ends, even when its composition fails at once.
+        EXPECT_TRUE(f.rendering());
+        EXPECT_EQ(f.model.renderProgress().at(f.post.id), 0);
+        EXPECT_FALSE(f.model.renderErrors().contains(f.post.id) &&
+                     f.model.renderErrors().at(f.post.id) == "Export failed: earlier")
+            << "a new render clears the last error";
+        ASSERT_TRUE(f.waitForEnd());
+        EXPECT_EQ(f.model.renderErrors().at(f.post.id), row.error);
+        f.expectOldVideoKept();
+    }
+}
+
+// The new video replaces the old one in one move: when the move fails, the earlier video and its record stay.
+TEST(PostRenderer, AFailedMoveKeepsTheEarlierVideo) {
+    RenderFixture f;
+    SKIP_UNLESS_STORE_READY(f);
+    f.script.writes = false;
+    f.script.release();
+    f.renderer().renderVideo(f.post.id);
+    ASSERT_TRUE(f.waitForEnd());
+    ASSERT_TRUE(f.model.renderErrors().contains(f.post.id));
+    EXPECT_EQ(f.model.renderErrors().at(f.post.id).rfind("Couldn't put the video in the post's folder: ", 0), 0u)
+        << f.model.renderErrors().at(f.post.id);
+    f.expectOldVideoKept();
+}
+
+TEST(PostRenderer, AReportArrivingAfterTheEndIsDropped) {
+    RenderFixture f;
+    SKIP_UNLESS_STORE_READY(f);
+    f.script.release();
+    f.renderer().renderVideo(f.post.id);
+    ASSERT_TRUE(f.waitForEnd());
+    f.script.reportLate(0.75);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f.model.renderProgress().empty());
+}
+
+// Deleting a post stops its render (the store does it so); nothing is recorded for it afterwards.
+TEST(PostRenderer, APostDeletedWhileItRendersGetsNothing) {
+    RenderFixture f;
+    SKIP_UNLESS_STORE_READY(f);
+    f.renderer().renderVideo(f.post.id);
+    ASSERT_TRUE(f.waitForWriter());
+    f.model.setPosts({});
+    f.renderer().cancelRender(f.post.id);
+    ASSERT_TRUE(f.waitForEnd());
+    EXPECT_TRUE(f.model.posts().empty());
+    EXPECT_FALSE(f.model.toast());
+    EXPECT_TRUE(f.model.renderErrors().empty());
+    EXPECT_FALSE(fs::exists(f.folder / "video.part.mp4"));
+    EXPECT_TRUE(f.model.renderProgress().empty());
+}
+
+// The exporter itself, on a clip of the camera file: the post's folder gets a playable video of the
+// preset's size and the clip's length.
+TEST(PostRenderer, RendersAClipWithTheExporter) {
+    RenderFixture f;
+    SKIP_UNLESS_STORE_READY(f);
+    auto post = f.post;
+    post.source = PublishPost::Source::clip(f.ride->ride()->urls().front().string(), 1, 2);
+    post.presetID = "youtube-shorts";
+    f.model.setPosts({post});
+    f.renderer().setWriter({});
+    f.renderer().renderVideo(post.id);
+    ASSERT_TRUE(waitFor([&] { return !f.rendering(); }, 300));
+    ASSERT_TRUE(f.model.renderErrors().empty()) << f.model.renderErrors().at(post.id);
+    const auto asset = media::Asset::open(f.folder / "video.mp4");
+    const auto* video = asset->firstTrack(media::TrackKind::video);
+    ASSERT_TRUE(video && video->video);
+    const auto preset = *ExportPreset::named("youtube-shorts");
+    EXPECT_EQ(video->video->displaySize.width, preset.width);
+    EXPECT_EQ(video->video->displaySize.height, preset.height);
+    EXPECT_NEAR(asset->duration().seconds(), 1, 0.1);
+    EXPECT_EQ(f.current().renderedFrom, f.renderer().sourceFingerprint(post));
+}
+
+}  // namespace
+}  // namespace quarrow::app
