@@ -243,6 +243,7 @@ struct PostsChain : TimelinesChain {
         first.created = base::Date{1'700'000'000};
         PublishPost second("Evening ride", P::strava, PublishPost::Source::timeline());
         second.timelineID = base::Uuid::random();
+        second.presetID = "youtube-1080p";  // a Strava post starts without one, and then nothing renders
         second.created = base::Date{1'700'000'060};
         for (const auto& post : {first, second})
             post.writeFiles(scratch / "Trip" / "Publish" / post.folderName(), post.plainText("", "", {}));
@@ -350,8 +351,10 @@ TEST(PostSteps, RenderPostStartsTheChosenPostsRenderAndGoesOn) {
         PostRenderer::of(c.model).setWriter(writeNothing);
         c.start(row.arguments);
         EXPECT_TRUE(c.finished) << "the run does not wait for the render";
+        // The posts' timelines are empty, so a started render may already have failed: it then left its error.
         std::vector<base::Uuid> rendering;
         for (const auto& [id, task] : RunningWork::of(c.model).renderTasks()) rendering.push_back(id);
+        for (const auto& [id, error] : c.model.renderErrors()) rendering.push_back(id);
         if (row.rendered)
             EXPECT_THAT(rendering, ElementsAre(c.model.posts()[*row.rendered].id));
         else

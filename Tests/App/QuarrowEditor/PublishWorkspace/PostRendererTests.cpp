@@ -248,13 +248,14 @@ TEST(PostRenderer, QuittingStopsARenderThroughItsTaskHandle) {
     EXPECT_EQ(RunningWork::of(f.model).runningWork(), std::vector<std::string>{"rendering a video"});
     bool stopped = false;
     RunningWork::of(f.model).stopRunningWork([&] { stopped = true; });
-    // Quitting looks again every tenth of a second on the model's clock, which the test moves.
+    // The render ends by itself once asked to stop; quitting, looking again every tenth of a second on the
+    // model's clock, then sees it gone long before its bound.
+    ASSERT_TRUE(f.waitForEnd());
     ASSERT_TRUE(waitFor([&] {
         f.scheduler.advance(0.1);
         return stopped;
     }));
-    EXPECT_FALSE(f.rendering());
-    EXPECT_LT(f.scheduler.now(), 5) << "the render ended before the bound";
+    EXPECT_LT(f.scheduler.now(), 1) << "the render ended before the bound";
     f.expectOldVideoKept();
 }
 
