@@ -11,6 +11,7 @@
 #include "Support/Views/Symbols.h"
 #include "Support/Views/Typography.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
@@ -74,7 +75,9 @@ void StatusBadge::setOnSelection(bool on) {
 
 void StatusBadge::restyle() {
     const auto look = publish::statusBadge(status_);
-    const QColor ink = onSelection_ ? palette().color(QPalette::HighlightedText) : badgeColor(look.tone, palette());
+    // From the application's palette: a badge placed in a dimmed caption would otherwise fade twice.
+    const QPalette base = QApplication::palette(this);
+    const QColor ink = onSelection_ ? base.color(QPalette::HighlightedText) : badgeColor(look.tone, base);
     QColor fill = ink;
     fill.setAlphaF(kBadgeFill);
     setText(qtext(look.word));
