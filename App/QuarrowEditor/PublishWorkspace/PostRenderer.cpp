@@ -9,6 +9,7 @@
 #include "Platform/Foundation/Date.h"
 #include "PublishWorkspace/PostBinding.h"
 #include "PublishWorkspace/PostComposition.h"
+#include "PublishWorkspace/PostFacts.h"
 #include "PublishWorkspace/PostStore.h"
 #include "PublishWorkspace/SourceFingerprint.h"
 #include "QuarrowKit/Render/Exporter.h"
@@ -140,6 +141,9 @@ void PostRenderer::place(const std::shared_ptr<Render>& render) {
         const auto post = postWithID(model_, id);
         PostStore::of(model_).writePost(*post);
         model_.showToast("Rendered the " + std::string(title(post->platform)) + " video");
+        // A render started where the post's facts were never worked out this run (the launch options) would
+        // leave "post.txt" without them; the facts run writes the post again with them.
+        if (!model_.postFacts().contains(id) && !model_.postFactsLoading().contains(id)) refreshFacts(model_, id);
     }
     end(render, std::nullopt);
 }

@@ -194,6 +194,8 @@ TEST(PostRenderer, ARenderRecordsTheVideoAndItsSourceAndSaysSo) {
     EXPECT_EQ(f.model.toast(), "Rendered the YouTube video");
     EXPECT_TRUE(f.model.renderProgress().empty());
     EXPECT_TRUE(f.model.renderErrors().empty());
+    // No facts were worked out for the post in this run: they are, so that its text file keeps them.
+    EXPECT_TRUE(waitFor([&] { return f.model.postFacts().contains(f.post.id); }));
 }
 
 TEST(PostRenderer, NothingStartsWithoutAPostOrAKnownPreset) {
