@@ -44,6 +44,7 @@
 #include "Platform/Foundation/StoredEnum.h"
 #include "ProjectFiles/MediaLibrary.h"
 #include "ProjectFiles/ProjectSession.h"
+#include "ProjectOpening.h"
 #include "Support/BackgroundTask.h"
 #include "Support/Scheduler.h"
 #include "Support/SettingsStore.h"
@@ -107,27 +108,6 @@ std::size_t titleCount(const AppModel& model) {
     for (const auto& timeline : allTimelines(model))
         for (const auto& [item, list] : timeline.texts) titles += list.size();
     return titles;
-}
-
-/// Reads and decodes the project file on a worker, as the program does, then opens it; the milliseconds
-/// until the open is done. Throws the read's failure.
-double openFile(AppModel& model, const fs::path& file) {
-    bool done = false;
-    std::exception_ptr failure;
-    const double start = nowMs();
-    startTask(
-        WorkPool::interactiveWork, &model, [file](std::stop_token stop) { return ProjectDocument::read(file, stop); },
-        [&](TaskResult<ProjectDocument> result) {
-            if (!result.ok()) {
-                failure = result.error() ? result.error() : std::make_exception_ptr(std::runtime_error("stopped"));
-                done = true;
-                return;
-            }
-            ProjectSession::of(model).open(std::move(result.value()), file, [&] { done = true; });
-        });
-    runUntil([&] { return done; }, "the open of " + file.string());
-    if (failure) std::rethrow_exception(failure);
-    return nowMs() - start;
 }
 
 /// The median of the runs after the first, which warms up.

@@ -23,6 +23,7 @@
 #include "Measure.h"
 #include "Platform/Foundation/NumberText.h"
 #include "ProjectFiles/ProjectSession.h"
+#include "ProjectOpening.h"
 #include "PublishWorkspace/PostFacts.h"
 #include "PublishWorkspace/PostRenderer.h"
 #include "PublishWorkspace/PostStore.h"
@@ -99,27 +100,6 @@ fs::path generateProject(const fs::path& folder, int rides) {
     const fs::path file = project / "Bench.json";
     document.write(file);
     return file;
-}
-
-/// Reads the project file on a worker, as the program does, then opens it; the milliseconds until the open
-/// is done.
-double openFile(AppModel& model, const fs::path& file) {
-    bool done = false;
-    std::exception_ptr failure;
-    const double start = nowMs();
-    startTask(
-        WorkPool::interactiveWork, &model, [file](std::stop_token stop) { return ProjectDocument::read(file, stop); },
-        [&](TaskResult<ProjectDocument> result) {
-            if (!result.ok()) {
-                failure = result.error() ? result.error() : std::make_exception_ptr(std::runtime_error("stopped"));
-                done = true;
-                return;
-            }
-            ProjectSession::of(model).open(std::move(result.value()), file, [&] { done = true; });
-        });
-    runUntil([&] { return done; }, "the open of " + file.string());
-    if (failure) std::rethrow_exception(failure);
-    return nowMs() - start;
 }
 
 /// 100 posts over every timeline (most), the first ride's In–Out and the comparison, every platform in turn,

@@ -67,22 +67,6 @@ Placeholder placeholder(const std::optional<std::string>& presetID) {
     return presetID && ExportPreset::named(*presetID) ? Placeholder::renderNote : Placeholder::symbol;
 }
 
-std::string_view symbolName(PublishPlatform platform) {
-    switch (platform) {
-    case PublishPlatform::youtube:
-        return "play.rectangle.fill";
-    case PublishPlatform::youtubeShorts:
-        return "play.rectangle.on.rectangle.fill";
-    case PublishPlatform::instagram:
-        return "camera.fill";
-    case PublishPlatform::facebook:
-        return "person.2.fill";
-    case PublishPlatform::strava:
-        return "figure.outdoor.cycle";
-    }
-    return "play.rectangle.fill";
-}
-
 std::optional<std::filesystem::path> videoPath(const std::filesystem::path& folder,
                                                const std::optional<std::string>& videoFile) {
     if (!videoFile || videoFile->empty() || *videoFile == "." || *videoFile == ".." ||

@@ -49,9 +49,6 @@ enum class Placeholder { symbol, renderNote };
 Placeholder placeholder(const std::optional<std::string>& presetID);
 inline constexpr std::string_view kRenderNote = "Render the video to see it here";
 
-/// The platform's symbol wherever the publish workspace pictures it.
-std::string_view symbolName(PublishPlatform platform);
-
 /// The rendered video in the post's folder; none without a video file, or for a recorded name that is not
 /// a plain file name (one with "/", or "." or "..") so that a hand-edited post.json points nowhere else.
 std::optional<std::filesystem::path> videoPath(const std::filesystem::path& folder,

@@ -3,6 +3,7 @@
 #include "ApplicationModel/AppModel.h"
 #include "PublishWorkspace/PostFacts.h"
 #include "PublishWorkspace/PostPanelRules.h"
+#include "PublishWorkspace/PublishViewRules.h"
 #include "Support/Observable.h"
 #include "Support/Views/Colors.h"
 #include "Support/Views/Symbols.h"
@@ -102,7 +103,7 @@ NewPostSheet::NewPostSheet(AppModel& model, NewPostRequest request, Make make, S
     for (const PublishPlatform platform : allPlatforms()) {
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
-        row->addWidget(symbolLabel(postPanel::symbolName(platform), 18, this), 0, Qt::AlignTop);
+        row->addWidget(symbolLabel(publish::platformSymbol(platform), 18, this), 0, Qt::AlignTop);
         auto* labels = new QVBoxLayout;
         labels->setSpacing(1);
         auto* name = new QLabel(text(quarrow::title(platform)), this);

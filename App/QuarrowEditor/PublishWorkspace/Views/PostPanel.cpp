@@ -5,6 +5,7 @@
 #include "PublishWorkspace/PostPanelRules.h"
 #include "PublishWorkspace/PostStore.h"
 #include "PublishWorkspace/PostThumbnail.h"
+#include "PublishWorkspace/PublishViewRules.h"
 #include "PublishWorkspace/Views/CopyButton.h"
 #include "Support/Desktop.h"
 #include "Support/Observable.h"
@@ -373,7 +374,7 @@ void PostPanel::refresh() {
     grabFrame(video);
     static_cast<ThumbnailBox*>(thumbnail_)
         ->setContent(postPanel::thumbnailAspect(post->presetID), frame_, postPanel::placeholder(post->presetID),
-                     text(postPanel::symbolName(post->platform)));
+                     text(publish::platformSymbol(post->platform)));
 
     const auto hashtags = postPanel::hashtagLine(*post);
     hashtags_->setText(text(hashtags.value_or(std::string())));
