@@ -5,6 +5,7 @@
 #include "ApplicationModel/TimelineSet.h"
 #include "ApplicationModel/TimelineSummary.h"
 #include "Platform/Foundation/UnicodeText.h"
+#include "PublishWorkspace/PostBinding.h"
 #include "QuarrowKit/Project/Ride.h"
 
 #include <algorithm>
@@ -15,13 +16,6 @@ namespace quarrow::app::newPostSheet {
 namespace {
 
 using Kind = PublishPost::Source::Kind;
-
-// The path a clip source names for a ride: its first chapter file; none for a ride without files.
-std::optional<std::string> firstFilePath(const RideItem& item) {
-    const auto& chapters = item.ride()->chapters();
-    if (chapters.empty()) return std::nullopt;
-    return chapters.front().url.string();
-}
 
 bool matches(const Choice& choice, const NewPostRequest& request, const base::Uuid& timeline, bool anyTimeline) {
     if (choice.source.kind != request.source.kind) return false;
@@ -60,9 +54,7 @@ std::vector<Choice> choices(const AppModel& model, const NewPostRequest& request
         if (timelines.summary(entry.id).clips > 0) list.push_back({PublishPost::Source::timeline(), entry.id});
     }
     if (const auto ride = model.item(model.selectedRideID())) {
-        if (const auto path = firstFilePath(*ride)) {
-            list.push_back({PublishPost::Source::clip(*path, ride->clipStart(), ride->clipEnd()), timeline});
-        }
+        if (auto source = clipSourceOf(*ride)) list.push_back({std::move(*source), timeline});
     }
     if (request.source.kind == Kind::clip) {
         const bool listed =
@@ -101,10 +93,7 @@ std::string defaultName(const AppModel& model, const Choice& choice) {
         if (!project) return timelineName(model, choice.timelineID);
         return *project + " \u2013 " + timelineName(model, choice.timelineID);
     case Kind::clip:
-        for (const auto& ride : model.rides()) {
-            const auto path = firstFilePath(*ride);
-            if (path && *path == choice.source.path) return ride->ride()->name();
-        }
+        if (const auto ride = rideOfClip(model, choice.source.path)) return ride->ride()->name();
         return "Clip";
     case Kind::compare:
         return model.nameA() + " vs " + model.nameB();

@@ -5,6 +5,7 @@
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/TimelineSet.h"
 #include "Export/CompareComposition.h"
+#include "PublishWorkspace/PostBinding.h"
 #include "QuarrowKit/Core/QuarrowError.h"
 #include "QuarrowKit/Render/Framing.h"
 #include "QuarrowKit/Render/ImageAdjustments.h"
@@ -29,15 +30,6 @@ TaskResult<BuiltComposition> failure(std::string reason) {
         std::make_exception_ptr(QuarrowError::exportFailed(std::move(reason))));
 }
 
-/// The ride whose first chapter file is `path`.
-std::shared_ptr<RideItem> clipRide(const AppModel& model, const std::string& path) {
-    for (const auto& item : model.rides()) {
-        const auto urls = item->ride()->urls();
-        if (!urls.empty() && urls.front().string() == path) return item;
-    }
-    return nullptr;
-}
-
 struct ClipValues {
     std::shared_ptr<const Ride> ride;
     double start = 0;
@@ -50,7 +42,7 @@ struct ClipValues {
 
 void buildClip(AppModel& model, const PublishPost::Source& source, const ProjectTimeline& timeline,
                const ExportPreset& preset, const Started& started, const Done& done) {
-    const auto item = clipRide(model, source.path);
+    const auto item = rideOfClip(model, source.path);
     if (!item) return done(failure("This post's ride isn't in the project any more."));
     ClipValues values{item->ride(),
                       source.start,
@@ -103,7 +95,7 @@ void postComposition(AppModel& model, const PublishPost& post, const ExportPrese
         return;
     case PublishPost::Source::Kind::clip: {
         std::vector<base::Uuid> ids;
-        if (const auto item = clipRide(model, post.source.path)) ids.push_back(item->id());
+        if (const auto item = rideOfClip(model, post.source.path)) ids.push_back(item->id());
         set.loadHorizons(
             ids, [&model, source = post.source, timeline = std::move(timeline), preset, started = std::move(started),
                   done = std::move(done)] { buildClip(model, source, timeline, preset, started, done); });

@@ -3,6 +3,7 @@
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/TimelineSet.h"
+#include "PublishWorkspace/PostBinding.h"
 #include "PublishWorkspace/PostFacts.h"
 #include "PublishWorkspace/PostStore.h"
 #include "QuarrowKit/Project/Ride.h"
@@ -106,9 +107,7 @@ void createPosts(AppModel& model, const std::vector<PublishPlatform>& platforms,
 PublishPost::Source defaultPostSource(const AppModel& model) {
     if (!model.timeline().empty()) return PublishPost::Source::timeline();
     if (const auto ride = model.item(model.selectedRideID())) {
-        const auto files = ride->ride()->urls();
-        if (!files.empty())
-            return PublishPost::Source::clip(files.front().string(), ride->clipStart(), ride->clipEnd());
+        if (auto source = clipSourceOf(*ride)) return *source;
     }
     if (model.item(model.compareAID())) return PublishPost::Source::compare();
     return PublishPost::Source::timeline();

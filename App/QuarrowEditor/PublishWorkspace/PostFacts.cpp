@@ -22,15 +22,6 @@ namespace {
 
 using Kind = PublishPost::Source::Kind;
 
-// The first ride whose effective ride starts with a chapter file of exactly that path.
-std::shared_ptr<RideItem> rideOfClip(const AppModel& model, const std::string& path) {
-    for (const auto& item : model.rides()) {
-        const auto& chapters = item->ride()->chapters();
-        if (!chapters.empty() && chapters.front().url.string() == path) return item;
-    }
-    return nullptr;
-}
-
 ProjectTimeline timelineOf(const AppModel& model, const PublishPost& post) {
     const auto& timelines = TimelineSet::of(model);
     return timelines.timelineState(timelines.timelineID(post)).value_or(timelines.currentTimeline());

@@ -64,6 +64,7 @@ public:
     /// Applies one change to the library file as it stands now on disk (another process may have changed
     /// it since it was read), writes it whole and takes the merged library into the model; a failure ends
     /// in the alert ("Couldn't save the hashtag sets and links: …") and keeps the change in the model.
+    /// `change` is kept and applied again later on a worker: it must own what it reads (capture by value).
     void changePublishLibrary(const std::function<void(PublishLibrary&)>& change);
     /// Writes `publishLibrary` as it stands through `changePublishLibrary`.
     void savePublishLibrary();

@@ -4,6 +4,7 @@
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/TimelineSet.h"
 #include "ApplicationModel/TimelineSummary.h"
+#include "PublishWorkspace/PostBinding.h"
 #include "PublishWorkspace/PostCreation.h"
 #include "QuarrowKit/Core/TimeFormat.h"
 
@@ -119,18 +120,13 @@ std::string timelineHelp(const PublishPost& post) {
 
 std::optional<InOut> movedInOut(const AppModel& model, const PublishPost& post) {
     if (post.source.kind != PublishPost::Source::Kind::clip) return std::nullopt;
-    for (const auto& item : model.rides()) {
-        const auto& ride = item->ride();
-        if (!ride) continue;
-        const auto urls = ride->urls();
-        if (urls.empty() || urls.front().string() != post.source.path) continue;
-        const InOut now{item->clipStart(), item->clipEnd()};
-        const bool moved = std::abs(now.start - post.source.start) > kInOutTolerance ||
-                           std::abs(now.end - post.source.end) > kInOutTolerance;
-        if (!moved) return std::nullopt;
-        return now;
-    }
-    return std::nullopt;
+    const auto item = rideOfClip(model, post.source.path);
+    if (!item) return std::nullopt;
+    const InOut now{item->clipStart(), item->clipEnd()};
+    const bool moved = std::abs(now.start - post.source.start) > kInOutTolerance ||
+                       std::abs(now.end - post.source.end) > kInOutTolerance;
+    if (!moved) return std::nullopt;
+    return now;
 }
 
 std::string inOutHelp(const InOut& inOut) {

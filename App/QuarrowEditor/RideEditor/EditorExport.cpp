@@ -3,6 +3,7 @@
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/TimelineSet.h"
+#include "PublishWorkspace/PostBinding.h"
 #include "QuarrowKit/Core/TimeFormat.h"
 #include "QuarrowKit/Rides/Composition/CompositionFactory.h"
 
@@ -39,11 +40,9 @@ ExportSubject clipExport(const AppModel& model, const RideItem& item) {
 }
 
 bool requestClipPosts(AppModel& model, const RideItem& item) {
-    const auto& chapters = item.ride()->chapters();
-    if (chapters.empty()) return false;
-    model.setNewPostRequest(NewPostRequest{
-        base::Uuid::random(),
-        PublishPost::Source::clip(chapters.front().url.string(), item.clipStart(), item.clipEnd()), std::nullopt});
+    auto source = clipSourceOf(item);
+    if (!source) return false;
+    model.setNewPostRequest(NewPostRequest{base::Uuid::random(), std::move(*source), std::nullopt});
     return true;
 }
 

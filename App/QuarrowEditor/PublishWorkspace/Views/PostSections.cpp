@@ -587,7 +587,7 @@ void PostHashtagSection::fillMenu() {
         action->setProperty("destructive", true);
         connect(action, &QAction::triggered, this, [this, name = set.name] {
             PostStore::of(model_).changePublishLibrary(
-                [&](PublishLibrary& library) { deleteHashtagSet(library, name); });
+                [name](PublishLibrary& library) { deleteHashtagSet(library, name); });
         });
     }
 }
@@ -737,8 +737,8 @@ void PostLinksSection::fillMenu() {
     save->setEnabled(post_ && canSaveLinks(*post_));
     connect(save, &QAction::triggered, this, [this] {
         if (!post_) return;
-        const PublishPost post = *post_;
-        PostStore::of(model_).changePublishLibrary([&](PublishLibrary& library) { saveLinks(library, post); });
+        PostStore::of(model_).changePublishLibrary(
+            [post = *post_](PublishLibrary& library) { saveLinks(library, post); });
     });
     if (saved.empty()) return;
     auto* remove = menu_->addMenu(QStringLiteral("Delete a Saved Link"));
@@ -746,7 +746,8 @@ void PostLinksSection::fillMenu() {
         auto* action = remove->addAction(QString::fromStdString(link.label.empty() ? link.url : link.label));
         action->setProperty("destructive", true);
         connect(action, &QAction::triggered, this, [this, url = link.url] {
-            PostStore::of(model_).changePublishLibrary([&](PublishLibrary& library) { deleteSavedLink(library, url); });
+            PostStore::of(model_).changePublishLibrary(
+                [url](PublishLibrary& library) { deleteSavedLink(library, url); });
         });
     }
 }
