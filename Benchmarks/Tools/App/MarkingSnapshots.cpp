@@ -36,14 +36,7 @@ namespace {
 using namespace quarrow;
 using namespace quarrow::app;
 using quarrow::tools::save;
-
-void waitUntil(const std::function<bool()>& done, const char* what) {
-    const QDeadlineTimer deadline(120'000);
-    while (!done()) {
-        if (deadline.hasExpired()) throw std::runtime_error(std::string("timed out waiting for ") + what);
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-}
+using quarrow::tools::waitUntil;
 
 QColor riderColor(const OverlayColor& c) { return QColor::fromRgbF(float(c.r), float(c.g), float(c.b)); }
 
@@ -110,29 +103,6 @@ void snapshot(const std::filesystem::path& fileA, const std::filesystem::path& f
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    Colors::useDarkLook();
-    std::filesystem::path out = ".";
-    std::vector<std::filesystem::path> files;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--out" && i + 1 < argc) {
-            out = argv[++i];
-        } else {
-            files.emplace_back(arg);
-        }
-    }
-    if (files.size() != 2) {
-        std::fprintf(stderr, "usage: marking-snapshots CAMERA_FILE_A CAMERA_FILE_B [--out DIR]\n");
-        return 2;
-    }
-    try {
-        std::filesystem::create_directories(out);
-        snapshot(files[0], files[1], out);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "marking-snapshots: %s\n", error.what());
-        return 1;
-    }
-    return 0;
+    return tools::snapshotMain(argc, argv, "marking-snapshots", "CAMERA_FILE_A CAMERA_FILE_B", 2, 2,
+                               [](const auto& files, const auto& out) { snapshot(files[0], files[1], out); });
 }

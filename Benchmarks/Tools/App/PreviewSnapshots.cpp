@@ -42,14 +42,7 @@ namespace {
 using namespace quarrow;
 using namespace quarrow::app;
 using quarrow::tools::save;
-
-void waitUntil(const std::function<bool()>& done, const char* what) {
-    const QDeadlineTimer deadline(120'000);
-    while (!done()) {
-        if (deadline.hasExpired()) throw std::runtime_error(std::string("timed out waiting for ") + what);
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-}
+using quarrow::tools::waitUntil;
 
 void snapshot(const std::vector<std::filesystem::path>& files, const std::filesystem::path& out) {
     TimerScheduler scheduler;
@@ -127,28 +120,6 @@ void snapshot(const std::vector<std::filesystem::path>& files, const std::filesy
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication application(argc, argv);
-    Colors::useDarkLook();
-    std::vector<std::filesystem::path> files;
-    std::filesystem::path out = ".";
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--out" && i + 1 < argc) {
-            out = argv[++i];
-        } else {
-            files.emplace_back(arg);
-        }
-    }
-    if (files.empty()) {
-        std::fprintf(stderr, "usage: preview-snapshots CAMERA_FILE... [--out DIR]\n");
-        return 2;
-    }
-    try {
-        snapshot(files, out);
-        return 0;
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "preview-snapshots: %s\n", error.what());
-        return 1;
-    }
+    return tools::snapshotMain(argc, argv, "preview-snapshots", "CAMERA_FILE...", 1, 0,
+                               [](const auto& files, const auto& out) { snapshot(files, out); });
 }

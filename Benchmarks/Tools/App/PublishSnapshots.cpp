@@ -106,42 +106,12 @@ void snapshot(const std::filesystem::path& camera, const std::filesystem::path& 
     for (const auto& shot : shots) {
         model.setSelectedPostID(shot.first);
         save(view, out / shot.second);
-        if (std::getenv("PUBLISH_SNAPSHOT_WIDTHS")) {
-            for (auto* w : view.findChildren<QWidget*>()) {
-                if (w->isVisible() && w->minimumSizeHint().width() > 300)
-                    std::printf("%s %s %d\n", w->metaObject()->className(), qPrintable(w->objectName()),
-                                w->minimumSizeHint().width());
-            }
-        }
     }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    Colors::useDarkLook();
-    std::filesystem::path out = ".";
-    std::vector<std::filesystem::path> files;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--out" && i + 1 < argc) {
-            out = argv[++i];
-        } else {
-            files.emplace_back(arg);
-        }
-    }
-    if (files.size() != 1) {
-        std::fprintf(stderr, "usage: publish-snapshots CAMERA_FILE [--out DIR]\n");
-        return 2;
-    }
-    try {
-        std::filesystem::create_directories(out);
-        snapshot(files[0], out);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "publish-snapshots: %s\n", error.what());
-        return 1;
-    }
-    return 0;
+    return tools::snapshotMain(argc, argv, "publish-snapshots", "CAMERA_FILE", 1, 1,
+                               [](const auto& files, const auto& out) { snapshot(files[0], out); });
 }

@@ -43,15 +43,8 @@ namespace {
 using namespace quarrow;
 using namespace quarrow::app;
 using quarrow::tools::save;
+using quarrow::tools::waitUntil;
 namespace fs = std::filesystem;
-
-void waitUntil(const std::function<bool()>& done, const char* what) {
-    const QDeadlineTimer deadline(120'000);
-    while (!done()) {
-        if (deadline.hasExpired()) throw std::runtime_error(std::string("timed out waiting for ") + what);
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-}
 
 void settle() {
     for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -127,28 +120,6 @@ void run(const fs::path& fixtures, const fs::path& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication application(argc, argv);
-    Colors::useDarkLook();
-    fs::path fixtures;
-    fs::path out = ".";
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--out" && i + 1 < argc) {
-            out = argv[++i];
-        } else {
-            fixtures = arg;
-        }
-    }
-    if (fixtures.empty()) {
-        std::fprintf(stderr, "usage: sidebar-snapshots FIXTURES_DIR [--out DIR]\n");
-        return 2;
-    }
-    try {
-        run(fixtures, out);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "sidebar-snapshots: %s\n", error.what());
-        return 1;
-    }
-    return 0;
+    return tools::snapshotMain(argc, argv, "sidebar-snapshots", "FIXTURES_DIR", 1, 0,
+                               [](const auto& files, const auto& out) { run(files.back(), out); });
 }

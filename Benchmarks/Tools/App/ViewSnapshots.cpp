@@ -47,6 +47,7 @@ namespace {
 using namespace quarrow;
 using namespace quarrow::app;
 using quarrow::tools::save;
+using quarrow::tools::waitUntil;
 
 struct Options {
     std::filesystem::path camera;
@@ -75,14 +76,6 @@ std::optional<Options> parse(int argc, char** argv) {
 }
 
 // Runs the event loop until `done` holds; throws after a minute, naming what it waited for.
-void waitUntil(const std::function<bool()>& done, const char* what) {
-    const QDeadlineTimer deadline(60'000);
-    while (!done()) {
-        if (deadline.hasExpired()) throw std::runtime_error(std::string("timed out waiting for ") + what);
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-}
-
 void hover(QWidget& widget) {
     const QPointF inside(widget.width() / 2.0, widget.height() / 2.0);
     QEnterEvent enter(inside, inside, widget.mapToGlobal(inside));
@@ -112,7 +105,7 @@ void snapshotPlayer(const Options& options) {
         view.setPlayer(player);
         auto seeked = std::make_shared<std::atomic<bool>>(false);
         player->seek(CompositionFactory::mediaTime(options.at), [seeked](bool) { *seeked = true; });
-        waitUntil([&] { return seeked->load() && view.currentFrame(); }, "the player's first frame");
+        waitUntil([&] { return seeked->load() && view.currentFrame(); }, "the player's first frame", 60);
         hover(view);
         save(view, options.out / shape.file);
     }
