@@ -67,21 +67,17 @@ struct GeneratedMedia {
     std::vector<fs::path> chapters;  // the hour to import
 };
 
-inline GeneratedMedia generate(const fs::path& folder) {
-    const fs::path project = folder / "Bench";
-    const fs::path media = project / "media";
-
+/// A large project of `rides` rides and `photos` photos whose files are in place under <folder>/"Bench"/
+/// "media": each ride a link to one generated camera chapter of 5 minutes, each photo to one picture.
+inline ProjectDocument documentWithMedia(const fs::path& folder, int rides, int photos) {
+    const fs::path media = folder / "Bench" / "media";
     testing::CameraChapter rideChapter;
     rideChapter.seconds = kRideSeconds;
     const fs::path ride = chapterFile(rideChapter, folder / "chapters" / "ride.mp4");
     const fs::path photo = testing::cachedFile(
         "photo.jpg", "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=640x360 -frames:v 1 \"$out\"");
-    const fs::path song =
-        testing::cachedFile("clicks-120bpm.m4a",
-                            "ffmpeg -nostdin -v error -y -f lavfi -i "
-                            "\"aevalsrc=0.8*sin(2*PI*880*t)*lt(mod(t\\,0.5)\\,0.03):s=44100:d=60\" -c:a aac \"$out\"");
 
-    ProjectDocument document = testing::largeDocument(kRides, kPhotos, kTimelines, kClipsPerTimeline, kTitles);
+    ProjectDocument document = testing::largeDocument(rides, photos, kTimelines, kClipsPerTimeline, kTitles);
     for (std::size_t i = 0; i < document.rides.size(); ++i) {
         auto& entry = document.rides[i];
         const fs::path file = media / ("Ride " + std::to_string(i + 1)) / base::formatted("GX01%04zu.MP4", i + 1);
@@ -90,8 +86,6 @@ inline GeneratedMedia generate(const fs::path& folder) {
         entry.bookmarks.reset();
         entry.gpx.reset();
         entry.gpxOffset = 0;
-        // The activity starts a minute before every ride.
-        entry.alignment->offset = 60;
     }
     for (std::size_t i = 0; i < document.photos.size(); ++i) {
         const fs::path file = media / "Photos" / ("summit " + std::to_string(i + 1) + ".jpg");
@@ -99,6 +93,20 @@ inline GeneratedMedia generate(const fs::path& folder) {
         document.photos[i].path = file.string();
         document.photos[i].bookmark.reset();
     }
+    return document;
+}
+
+inline GeneratedMedia generate(const fs::path& folder) {
+    const fs::path project = folder / "Bench";
+    const fs::path media = project / "media";
+    const fs::path song =
+        testing::cachedFile("clicks-120bpm.m4a",
+                            "ffmpeg -nostdin -v error -y -f lavfi -i "
+                            "\"aevalsrc=0.8*sin(2*PI*880*t)*lt(mod(t\\,0.5)\\,0.03):s=44100:d=60\" -c:a aac \"$out\"");
+
+    ProjectDocument document = documentWithMedia(folder, kRides, kPhotos);
+    // The activity starts a minute before every ride.
+    for (auto& entry : document.rides) entry.alignment->offset = 60;
     const fs::path activity = media / "Activities" / "Morning Ride.gpx";
     writeActivity(activity);
     document.activities = {{activity.string(), std::nullopt, std::nullopt}};

@@ -67,30 +67,8 @@ double median(std::vector<double> times) {
 /// timelines of 60 clips and 500 titles, written into `folder`.
 fs::path generateProject(const fs::path& folder, int rides) {
     const fs::path project = folder / "Bench";
-    const fs::path media = project / "media";
-    testing::CameraChapter rideChapter;
-    rideChapter.seconds = kRideSeconds;
-    const fs::path ride = chapterFile(rideChapter, folder / "chapters" / "ride.mp4");
-    const fs::path photo = testing::cachedFile(
-        "photo.jpg", "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=640x360 -frames:v 1 \"$out\"");
-
-    ProjectDocument document = testing::largeDocument(rides, kGeneratedPhotos, kTimelines, kClipsPerTimeline, kTitles);
-    for (std::size_t i = 0; i < document.rides.size(); ++i) {
-        auto& entry = document.rides[i];
-        const fs::path file = media / ("Ride " + std::to_string(i + 1)) / base::formatted("GX01%04zu.MP4", i + 1);
-        place(ride, file);
-        entry.paths = {file.string()};
-        entry.bookmarks.reset();
-        entry.gpx.reset();
-        entry.gpxOffset = 0;
-        entry.alignment.reset();
-    }
-    for (std::size_t i = 0; i < document.photos.size(); ++i) {
-        const fs::path file = media / "Photos" / ("summit " + std::to_string(i + 1) + ".jpg");
-        place(photo, file);
-        document.photos[i].path = file.string();
-        document.photos[i].bookmark.reset();
-    }
+    ProjectDocument document = documentWithMedia(folder, rides, kGeneratedPhotos);
+    for (auto& entry : document.rides) entry.alignment.reset();
     document.activities.clear();
     for (auto& timeline : *document.timelines) {
         timeline.music.reset();
