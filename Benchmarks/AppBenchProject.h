@@ -10,6 +10,7 @@
 #include "QuarrowKit/Project/ProjectSamples.h"
 #include "Support/FixtureCache.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -78,6 +79,12 @@ inline ProjectDocument documentWithMedia(const fs::path& folder, int rides, int 
         "photo.jpg", "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=640x360 -frames:v 1 \"$out\"");
 
     ProjectDocument document = testing::largeDocument(rides, photos, kTimelines, kClipsPerTimeline, kTitles);
+    // The sample clips run on past 5 minutes; held to the ride, they open as written.
+    for (auto& timeline : *document.timelines) {
+        for (auto& clip : timeline.clips) {
+            if (clip.ride) clip.end = std::min(clip.end, kRideSeconds);
+        }
+    }
     for (std::size_t i = 0; i < document.rides.size(); ++i) {
         auto& entry = document.rides[i];
         const fs::path file = media / ("Ride " + std::to_string(i + 1)) / base::formatted("GX01%04zu.MP4", i + 1);
