@@ -8,20 +8,18 @@
 #include "QuarrowKit/Rides/Composition/BuiltComposition.h"
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
+#include "Support/ScriptedWriter.h"
 #include "Support/WaitFor.h"
 
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
-#include <thread>
 
 namespace quarrow::app {
 namespace {
@@ -35,56 +33,12 @@ std::string contentOf(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// A writer standing in for the exporter: it reports a quarter, then holds until the test lets it go or the
-// export is stopped, reports the end and writes "video" at the target. It keeps its progress function, so a
-// test can report once more after the export has ended, as a late report would.
-struct StandIn {
-    std::mutex mutex;
-    std::condition_variable_any changed;
-    bool released = false;                 // guarded by mutex
-    std::function<void(double)> progress;  // guarded by mutex
-
-    void release() {
-        {
-            std::lock_guard lock(mutex);
-            released = true;
-        }
-        changed.notify_all();
-    }
-    void reportLate(double fraction) {
-        std::function<void(double)> report;
-        {
-            std::lock_guard lock(mutex);
-            report = progress;
-        }
-        std::thread([&] { report(fraction); }).join();
-    }
-
-    ExportWriter writer() {
-        return [this](const BuiltComposition&, const ExportPreset&, const fs::path& to,
-                      const std::function<void(double)>& report, std::stop_token stop) {
-            {
-                std::lock_guard lock(mutex);
-                progress = report;
-            }
-            report(0.25);
-            {
-                std::unique_lock lock(mutex);
-                changed.wait(lock, stop, [this] { return released; });
-            }
-            base::throwIfStopped(stop);
-            report(1);
-            std::ofstream(to) << "video";
-        };
-    }
-};
-
 BuiltComposition nothingToBuild(const ExportPreset&, std::stop_token) { return {}; }
 
 // One export of the model fixture, watched by a listener of its own.
 struct JobFixture : testing::ModelFixture {
     ScratchDirectory dir;
-    StandIn standIn;
+    testing::ScriptedWriter standIn;
     std::unique_ptr<QObject> listener = std::make_unique<QObject>();
     std::vector<double> reports;
     std::optional<ExportEnd> end;

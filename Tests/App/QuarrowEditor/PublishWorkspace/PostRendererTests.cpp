@@ -9,23 +9,21 @@
 #include "QuarrowKit/Project/Ride.h"
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
+#include "Support/ScriptedWriter.h"
 #include "Support/WaitFor.h"
 
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace quarrow::app {
@@ -54,60 +52,6 @@ TimelineClip clipOf(const base::Uuid& source, double start, double end) {
     return clip;
 }
 
-// Stands in for the exporter: reports a quarter, then holds until released or stopped, reports the end and
-// writes "video" at the target (unless told to write nothing, or to fail). It keeps its progress function
-// so a test can report once more after the render has ended.
-struct ScriptedWriter {
-    std::mutex mutex;
-    std::condition_variable_any changed;
-    bool released = false;                 // guarded by mutex
-    std::function<void(double)> progress;  // guarded by mutex
-    int calls = 0;                         // guarded by mutex
-    bool writes = true;
-    std::optional<std::string> failure;
-
-    void release() {
-        {
-            std::lock_guard lock(mutex);
-            released = true;
-        }
-        changed.notify_all();
-    }
-    int callCount() {
-        std::lock_guard lock(mutex);
-        return calls;
-    }
-    void reportLate(double fraction) {
-        std::function<void(double)> report;
-        {
-            std::lock_guard lock(mutex);
-            report = progress;
-        }
-        std::thread([&] { report(fraction); }).join();
-    }
-
-    ExportWriter writer() {
-        return [this](const BuiltComposition&, const ExportPreset&, const fs::path& to,
-                      const std::function<void(double)>& report, std::stop_token stop) {
-            {
-                std::lock_guard lock(mutex);
-                progress = report;
-                ++calls;
-            }
-            if (writes) std::ofstream(to) << "partial";
-            report(0.25);
-            {
-                std::unique_lock lock(mutex);
-                changed.wait(lock, stop, [this] { return released; });
-            }
-            base::throwIfStopped(stop);
-            if (failure) throw std::runtime_error(*failure);
-            report(1);
-            if (writes) std::ofstream(to) << "video";
-        };
-    }
-};
-
 // A timeline post of one second of the camera file, its folder holding a video of an earlier render that
 // the post records.
 struct RenderFixture : ModelFixture {
@@ -115,7 +59,7 @@ struct RenderFixture : ModelFixture {
     fs::path folder = scratch / "2024-06-01 YouTube - Day 1";
     std::shared_ptr<RideItem> ride = addRide(cameraRide());
     PublishPost post{"Day 1", PublishPlatform::youtube, PublishPost::Source::timeline()};
-    ScriptedWriter script;
+    testing::ScriptedWriter script;
 
     RenderFixture() {
         model.setTimeline({clipOf(ride->id(), 0, 1)});
@@ -127,6 +71,7 @@ struct RenderFixture : ModelFixture {
         model.setPostFolders({{post.id, folder}});
         fs::create_directories(folder);
         std::ofstream(folder / "video.mp4") << "old";
+        script.writesPartial = true;
         PostRenderer::of(model).setWriter(script.writer());
     }
 
