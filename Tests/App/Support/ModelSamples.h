@@ -110,4 +110,15 @@ struct ModelFixture {
     }
 };
 
+/// A timeline clip of the ride or photo with that id, from `start` to `end` seconds of it.
+inline TimelineClip clipOf(const base::Uuid& source, double start, double end,
+                           std::optional<ClipTransition> transition = std::nullopt) {
+    TimelineClip clip;
+    clip.sourceID = source;
+    clip.start = start;
+    clip.end = end;
+    clip.transition = transition;
+    return clip;
+}
+
 }  // namespace quarrow::app::testing

@@ -24,13 +24,7 @@ using ::testing::IsEmpty;
 using testing::ModelFixture;
 using testing::waitFor;
 
-TimelineClip clipOf(const base::Uuid& source, double start, double end) {
-    TimelineClip clip;
-    clip.sourceID = source;
-    clip.start = start;
-    clip.end = end;
-    return clip;
-}
+using testing::clipOf;
 
 TextOverlay title(std::string text) {
     return TextOverlay(base::Uuid::random(), std::move(text), "", TextOverlay::Style::panel, 1,

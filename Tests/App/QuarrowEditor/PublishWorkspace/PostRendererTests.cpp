@@ -44,13 +44,7 @@ std::shared_ptr<const Ride> cameraRide() {
     return ride;
 }
 
-TimelineClip clipOf(const base::Uuid& source, double start, double end) {
-    TimelineClip clip;
-    clip.sourceID = source;
-    clip.start = start;
-    clip.end = end;
-    return clip;
-}
+using testing::clipOf;
 
 // A timeline post of one second of the camera file, its folder holding a video of an earlier render that
 // the post records.

@@ -38,17 +38,6 @@ inline std::shared_ptr<const Ride> pathRide(const std::string& name, double seco
 
 inline std::string firstPath(const RideItem& item) { return item.ride()->chapters().front().url.string(); }
 
-/// A clip of a ride or photo item from `start` to `end` seconds of it.
-inline TimelineClip clipOf(const base::Uuid& source, double start, double end,
-                           std::optional<ClipTransition> transition = std::nullopt) {
-    TimelineClip clip;
-    clip.sourceID = source;
-    clip.start = start;
-    clip.end = end;
-    clip.transition = transition;
-    return clip;
-}
-
 /// Adds a parked timeline after the active one and gives its id.
 inline base::Uuid parkTimeline(AppModel& model, const std::string& name, std::vector<TimelineClip> clips,
                                ClipTransition transition = {}) {

@@ -18,13 +18,7 @@ namespace {
 
 using testing::ModelFixture;
 
-TimelineClip clipOf(const base::Uuid& source, double start, double end) {
-    TimelineClip clip;
-    clip.sourceID = source;
-    clip.start = start;
-    clip.end = end;
-    return clip;
-}
+using testing::clipOf;
 
 PublishPost postOf(PublishPost::Source source, const base::Uuid& timeline, std::string preset = "youtube-1080p") {
     PublishPost post("Day 1", PublishPlatform::youtube, std::move(source));

@@ -14,13 +14,7 @@ namespace {
 using Kind = clipcard::Badge::Kind;
 using testing::ModelFixture;
 
-TimelineClip clipOf(const base::Uuid& source, double start, double end) {
-    TimelineClip clip;
-    clip.sourceID = source;
-    clip.start = start;
-    clip.end = end;
-    return clip;
-}
+using testing::clipOf;
 
 std::vector<Kind> kindsOf(const clipcard::Content& content) {
     std::vector<Kind> kinds;

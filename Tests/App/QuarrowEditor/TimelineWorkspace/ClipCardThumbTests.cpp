@@ -31,13 +31,7 @@ struct Loads {
 
 Image picture(int width) { return base::Bitmap::make(width, 2); }
 
-TimelineClip clipOf(const base::Uuid& source, double start, double end) {
-    TimelineClip clip;
-    clip.sourceID = source;
-    clip.start = start;
-    clip.end = end;
-    return clip;
-}
+using testing::clipOf;
 
 TEST(ClipCardThumb, AnOlderLoadFinishingLastNeverReplacesTheNewerPicture) {
     ModelFixture f;

@@ -153,15 +153,7 @@ TEST(MusicSectionRules, TheFadeOutSliderMovesInHalfSecondsFromZeroToSix) {
     EXPECT_EQ(fadeOutStep(std::numeric_limits<double>::quiet_NaN()), 0);
 }
 
-TimelineClip clipOf(const base::Uuid& source, double start, double end,
-                    std::optional<ClipTransition> transition = std::nullopt) {
-    TimelineClip clip;
-    clip.sourceID = source;
-    clip.start = start;
-    clip.end = end;
-    clip.transition = transition;
-    return clip;
-}
+using testing::clipOf;
 
 TEST(MusicSectionRules, TheMontageLengthOverlapsEachCutByItsTransitionOrTheDefault) {
     ModelFixture f;

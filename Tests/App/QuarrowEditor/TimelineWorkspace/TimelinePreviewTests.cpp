@@ -30,13 +30,7 @@ TextOverlay titled(std::string text, double start, double end) {
                        TextOverlay::Tint::white, TextPlacement{}, start, end);
 }
 
-TimelineClip clipOf(const base::Uuid& source, double start, double end) {
-    TimelineClip clip;
-    clip.sourceID = source;
-    clip.start = start;
-    clip.end = end;
-    return clip;
-}
+using testing::clipOf;
 
 // The timeline preview of two clips of the real 10.5 s camera recording, its builds counted, with a switch
 // that makes the next builds fail.

@@ -16,13 +16,7 @@ TextOverlay titled(std::string text, double start, double end) {
                        TextOverlay::Tint::white, TextPlacement{}, start, end);
 }
 
-TimelineClip clipOf(const base::Uuid& source, double start, double end) {
-    TimelineClip clip;
-    clip.sourceID = source;
-    clip.start = start;
-    clip.end = end;
-    return clip;
-}
+using testing::clipOf;
 
 TEST(TimelineViewRulesTest, ExportNameAndCaptionFollowTheProjectFileAndTimelines) {
     testing::ModelFixture f;

@@ -36,13 +36,7 @@ namespace {
 
 using testing::ModelFixture;
 
-TimelineClip clipOf(const base::Uuid& source, double start, double end) {
-    TimelineClip clip;
-    clip.sourceID = source;
-    clip.start = start;
-    clip.end = end;
-    return clip;
-}
+using testing::clipOf;
 
 /// Three clips of one ride, A (0…5), B (10…15) and C (20…25), with B selected, its header in an active
 /// window beside a text field, and the history bound to a real undo manager.

@@ -41,13 +41,7 @@ MusicBed song(double seconds, bool beat = true) {
     return bed;
 }
 
-TimelineClip clipOf(const base::Uuid& source, double start, double end) {
-    TimelineClip clip;
-    clip.sourceID = source;
-    clip.start = start;
-    clip.end = end;
-    return clip;
-}
+using testing::clipOf;
 
 /// The application's look, set before any widget is made, as the program does.
 struct DarkLook {

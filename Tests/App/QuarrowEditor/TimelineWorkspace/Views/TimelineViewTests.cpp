@@ -21,13 +21,7 @@ namespace {
 
 using testing::ModelFixture;
 
-TimelineClip clipOf(const base::Uuid& source, double start, double end) {
-    TimelineClip clip;
-    clip.sourceID = source;
-    clip.start = start;
-    clip.end = end;
-    return clip;
-}
+using testing::clipOf;
 
 // The workspace on screen over a model with one generated ride and no clip yet.
 struct Workspace : ModelFixture {
