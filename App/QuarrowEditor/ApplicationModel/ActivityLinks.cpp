@@ -41,6 +41,12 @@ ActivityLinks::ActivityLinks(AppModel& model) : model_(model) {}
 
 ActivityLinks::~ActivityLinks() = default;
 
+void ActivityLinks::projectReplaced() {
+    // A pass under way lands nothing in another project: it checks the generation where it lands.
+}
+
+void ActivityLinks::projectMoved(const ProjectMove&) {}
+
 ActivityLinks& ActivityLinks::of(const AppModel& model) { return model.part<ActivityLinks>(); }
 
 ActivityLinks::Items<RideItem> ActivityLinks::clips(const ActivityItem& activity) const {

@@ -36,6 +36,9 @@ public:
     ~ActivityLinks() override;
     static ActivityLinks& of(const AppModel& model);
 
+    void projectReplaced() override;
+    void projectMoved(const ProjectMove& move) override;
+
     /// The rides linked to the activity, in ride order.
     Items<RideItem> clips(const ActivityItem& activity) const;
     /// One `longWork` pass placing each ride on the candidates (all activities, or the one `only` names);

@@ -94,6 +94,11 @@ void AppModel::addPart(const std::type_info& type, std::unique_ptr<ModelPart> pa
     parts_.emplace_back(std::type_index(type), std::move(part));
 }
 
+void AppModel::forEachPart(const std::function<void(ModelPart&)>& visit) const {
+    // By index: a part may make another while it is visited, which moves the list.
+    for (std::size_t i = 0; i < parts_.size(); ++i) visit(*parts_[i].second);
+}
+
 void AppModel::setVisibleLanes(std::set<DataLaneKind> v) {
     set(Field::visibleLanes, visibleLanes_, std::move(v));
     std::vector<std::string> names;

@@ -379,6 +379,10 @@ public:
     /// work of the one before (an import, a link pass, a song) applies nothing when it ends.
     std::uint64_t projectGeneration() const { return projectGeneration_; }
     void nextProjectGeneration() { ++projectGeneration_; }
+    /// Counts the undos and redos that put a snapshot back, so that work started before one (a relinking
+    /// pass) lands nothing computed from the state it replaced.
+    std::uint64_t restoreGeneration() const { return restoreGeneration_; }
+    void nextRestoreGeneration() { ++restoreGeneration_; }
 
     // ── Parts ───────────────────────────────────────────────────────────────────────────────────────
     /// The model's part of that type, made on first use as `Part(AppModel&)`. Parts are the model's own
@@ -391,6 +395,10 @@ public:
         addPart(typeid(Part), std::move(made));
         return result;
     }
+
+    /// Calls `visit` with every part made so far, in the order they were made; a part made meanwhile is
+    /// visited too.
+    void forEachPart(const std::function<void(ModelPart&)>& visit) const;
 
 Q_SIGNALS:
     void changed(AppModel::Field field);
@@ -481,6 +489,7 @@ private:
     OptionalId selectedEffectID_;
 
     std::uint64_t projectGeneration_ = 0;
+    std::uint64_t restoreGeneration_ = 0;
     // After the fields, so that nothing a part refers to is gone when the parts go (which `~AppModel` sees
     // to first, in reverse order of making).
     mutable std::vector<std::pair<std::type_index, std::unique_ptr<ModelPart>>> parts_;

@@ -22,6 +22,12 @@ EditWatch::EditWatch(AppModel& model) : model_(model) {
 
 EditWatch::~EditWatch() = default;
 
+void EditWatch::projectReplaced() {
+    // The count only ever rises, so a signature taken for the old project never matches the new one's.
+}
+
+void EditWatch::projectMoved(const ProjectMove&) {}
+
 void EditWatch::note(FieldRole role) {
     if (role.inFile) ++documentChanges_;
     if (role.undone) Q_EMIT undoableChanged();

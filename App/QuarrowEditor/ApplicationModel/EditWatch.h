@@ -27,6 +27,9 @@ public:
     ~EditWatch() override;
     static EditWatch& of(const AppModel& model);
 
+    void projectReplaced() override;
+    void projectMoved(const ProjectMove& move) override;
+
     /// Changes the project file would hold, counted since the model was made: equal counts, equal file.
     std::uint64_t documentChanges() const { return documentChanges_; }
 

@@ -66,9 +66,44 @@ void saveEngine(AppModel& model, const RideItem& ride) {
     AppSettings::prepare(url->parent_path());
     try {
         base::writeFileAtomically(*url, ride.engine()->encoded());
+        ReadingFiles::of(model).note(ride.id(), *url, ride.engine());
     } catch (const std::exception& error) {
         model.setError("Couldn't save", std::string("Couldn't save the engine reading: ") + error.what());
     }
+}
+
+void saveEngineWhereMissing(AppModel& model, const RideItem& ride) {
+    const auto url = engineFile(model, ride);
+    if (!url || !ride.engine()) return;
+    // An hour's reading takes a third of a second to encode and write, on the GUI thread: once is enough.
+    if (ReadingFiles::of(model).holds(ride.id(), *url, ride.engine())) return;
+    saveEngine(model, ride);
+}
+
+ReadingFiles::ReadingFiles(AppModel&) {}
+
+ReadingFiles::~ReadingFiles() = default;
+
+ReadingFiles& ReadingFiles::of(const AppModel& model) { return model.part<ReadingFiles>(); }
+
+void ReadingFiles::projectReplaced() { written_.clear(); }
+
+void ReadingFiles::projectMoved(const ProjectMove&) {
+    // The files that moved are read again by the reopen that follows, and a new place needs them written.
+    written_.clear();
+}
+
+void ReadingFiles::note(const base::Uuid& ride, const std::filesystem::path& file,
+                        const std::shared_ptr<const EngineAnalysis>& reading) {
+    written_.insert_or_assign(ride, Written{file, reading});
+}
+
+bool ReadingFiles::holds(const base::Uuid& ride, const std::filesystem::path& file,
+                         const std::shared_ptr<const EngineAnalysis>& reading) const {
+    const auto found = written_.find(ride);
+    if (found == written_.end() || found->second.file != file || found->second.reading.lock() != reading) return false;
+    std::error_code error;
+    return std::filesystem::is_regular_file(file, error);
 }
 
 }  // namespace quarrow::app

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ApplicationModel/ProjectMove.h"
 #include "Platform/Foundation/Uuid.h"
 
 #include <filesystem>
@@ -18,6 +19,10 @@ namespace quarrow::app {
 /// A part offers `static Part& of(const AppModel&)`, defined in its own source file, so that its header needs
 /// no more of the model than `class AppModel;`. Work a part starts may be guarded by the model itself: the
 /// parts go before the model's QObject, and nothing is delivered in between. GUI thread only, as the model.
+///
+/// Every part hears the two changes of the project that its work may outlive, from one place in the project
+/// session, in the order the parts were made: each says what becomes of what it runs and keeps, so that a
+/// part added later cannot forget them.
 class ModelPart {
 public:
     using Id = base::Uuid;
@@ -31,6 +36,15 @@ public:
     ModelPart(const ModelPart&) = delete;
     ModelPart& operator=(const ModelPart&) = delete;
     virtual ~ModelPart();
+
+    /// The project is being replaced (New Project, Open, and the reopen of a rename or a media copy): stop
+    /// or let go of the work started for it, so that none of it lands in the next one, and forget what is
+    /// kept of it. Called before the model's project fields are cleared.
+    virtual void projectReplaced() = 0;
+    /// The project's file, folder or media have moved (`move` says how) and the project goes on: work that
+    /// names the old places follows them or lands where it started. Called once the files are where they
+    /// go, before a reopen reads them.
+    virtual void projectMoved(const ProjectMove& move) = 0;
 };
 
 }  // namespace quarrow::app

@@ -18,6 +18,13 @@ RunningWork::RunningWork(AppModel& model) : model_(model) {}
 
 RunningWork::~RunningWork() = default;
 
+void RunningWork::projectReplaced() {
+    // The session writes the pending post saves before it tells the parts; each kind of work here is
+    // stopped, or let land where it started, by the part that started it.
+}
+
+void RunningWork::projectMoved(const ProjectMove&) {}
+
 RunningWork& RunningWork::of(const AppModel& model) { return model.part<RunningWork>(); }
 
 std::vector<std::string> RunningWork::runningWork() const {

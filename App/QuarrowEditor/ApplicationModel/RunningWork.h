@@ -23,6 +23,9 @@ public:
     ~RunningWork() override;
     static RunningWork& of(const AppModel& model);
 
+    void projectReplaced() override;
+    void projectMoved(const ProjectMove& move) override;
+
     /// Running post renders by post, exports by run and delayed post saves by post; not observed.
     std::map<Id, TaskHandle>& renderTasks() { return renderTasks_; }
     std::map<Id, TaskHandle>& exportTasks() { return exportTasks_; }

@@ -41,6 +41,9 @@ public:
     ~TimelineSet() override;
     static TimelineSet& of(const AppModel& model);
 
+    void projectReplaced() override;
+    void projectMoved(const ProjectMove& move) override;
+
     // ── Lengths and montage segments ────────────────────────────────────────────────────────────────
     /// The play length of each clip of the active timeline.
     std::vector<double> timelineDurations() const;

@@ -25,6 +25,12 @@ TimelineSet::TimelineSet(AppModel& model) : model_(model) {}
 
 TimelineSet::~TimelineSet() = default;
 
+void TimelineSet::projectReplaced() {
+    // Songs and montages still loading drop their results by the project generation.
+}
+
+void TimelineSet::projectMoved(const ProjectMove&) {}
+
 TimelineSet& TimelineSet::of(const AppModel& model) { return model.part<TimelineSet>(); }
 
 ProjectTimeline TimelineSet::currentTimeline() const {

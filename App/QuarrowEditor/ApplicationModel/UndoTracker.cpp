@@ -40,6 +40,12 @@ UndoTracker::UndoTracker(AppModel& model) : model_(model) {}
 
 UndoTracker::~UndoTracker() = default;
 
+void UndoTracker::projectReplaced() {
+    // The session resets the history once the new project stands: an open's loading is no step.
+}
+
+void UndoTracker::projectMoved(const ProjectMove&) {}
+
 UndoTracker& UndoTracker::of(const AppModel& model) { return model.part<UndoTracker>(); }
 
 UndoHistory<ProjectSnapshot>& UndoTracker::history() {
@@ -105,6 +111,7 @@ ProjectSnapshot UndoTracker::undoSnapshot() const {
 }
 
 void UndoTracker::restore(const ProjectSnapshot& snapshot) {
+    model_.nextRestoreGeneration();
     const ProjectSnapshot now = undoSnapshot();
     if (idsOf(model_.activities()) != stateIDs(snapshot.activities)) {
         Items<ActivityItem> items;

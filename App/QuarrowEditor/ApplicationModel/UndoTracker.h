@@ -21,6 +21,9 @@ public:
     ~UndoTracker() override;
     static UndoTracker& of(const AppModel& model);
 
+    void projectReplaced() override;
+    void projectMoved(const ProjectMove& move) override;
+
     /// The undoable state now (selections, workspace and saved state are outside it).
     ProjectSnapshot undoSnapshot() const;
     /// Puts a snapshot back, writing only what differs (the timeline list always), then repairs the

@@ -17,6 +17,12 @@ EngineEvidenceSlot::EngineEvidenceSlot(AppModel& model) : model_(model), reader_
 
 EngineEvidenceSlot::~EngineEvidenceSlot() = default;
 
+void EngineEvidenceSlot::projectReplaced() {
+    // The session empties the slot; a reading still on its way finds its ride gone and fills nothing.
+}
+
+void EngineEvidenceSlot::projectMoved(const ProjectMove&) {}
+
 EngineEvidenceSlot& EngineEvidenceSlot::of(const AppModel& model) { return model.part<EngineEvidenceSlot>(); }
 
 void EngineEvidenceSlot::setReader(EngineReader reader) { reader_ = std::move(reader); }

@@ -30,6 +30,9 @@ public:
     ~EngineEvidenceSlot() override;
     static EngineEvidenceSlot& of(const AppModel& model);
 
+    void projectReplaced() override;
+    void projectMoved(const ProjectMove& move) override;
+
     /// Hands `done` the ride's evidence fit for tracking with `bike`, once, on the GUI thread:
     /// - the slot's, when it holds this ride and covers the bike (same pulses per revolution, the bike's
     ///   allowed band inside the scored one): as it is when its speed source is the ride's current one

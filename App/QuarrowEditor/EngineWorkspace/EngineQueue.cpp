@@ -49,6 +49,16 @@ EngineQueue::EngineQueue(AppModel& model) : model_(model), reader_(EngineReader:
 
 EngineQueue::~EngineQueue() = default;
 
+void EngineQueue::projectReplaced() {
+    // Readings of the old project's rides have nowhere to land: stopped, with their rows and their place
+    // in the quit question.
+    stop();
+}
+
+void EngineQueue::projectMoved(const ProjectMove&) {
+    // Renames and media copies wait for the readings; after a Save As they land in the project's new folder.
+}
+
 EngineQueue& EngineQueue::of(const AppModel& model) { return model.part<EngineQueue>(); }
 
 void EngineQueue::setReader(EngineReader reader) { reader_ = std::move(reader); }

@@ -38,6 +38,9 @@ public:
     ~EngineQueue() override;
     static EngineQueue& of(const AppModel& model);
 
+    void projectReplaced() override;
+    void projectMoved(const ProjectMove& move) override;
+
     /// Makes `bike` the project's bike (also for no rides), queues a job for each ride of the project not
     /// queued yet (an id given twice once; a queued job keeps its bike), and starts the runner when none
     /// runs. Returns at once.

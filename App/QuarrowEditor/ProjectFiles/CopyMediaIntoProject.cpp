@@ -63,6 +63,7 @@ MediaSummary MediaLibrary::mediaOutsideProject() const {
 }
 
 void MediaLibrary::askToCopyMedia() {
+    if (refuseCopyWhileReading()) return;
     if (!model_.projectURL()) {
         model_.setSaveSheet(SaveSheetRequest::beforeCopyMedia());
         return;
@@ -84,7 +85,7 @@ void MediaLibrary::copyMediaIntoProject(Done done) {
     const auto finish = [done] {
         if (done) done();
     };
-    if (!model_.projectURL()) return finish();
+    if (!model_.projectURL() || refuseCopyWhileReading()) return finish();
     auto files = mediaOutsideProject().files;
     if (files.empty()) return finish();
     const auto generation = model_.projectGeneration();
@@ -96,16 +97,55 @@ void MediaLibrary::copyMediaIntoProject(Done done) {
             if (standardized(files[i]) != standardized((*copies)[i]))
                 moves.insert_or_assign(files[i].string(), (*copies)[i].string());
         if (moves.empty()) return finish();
-        const auto count = moves.size();
-        const Path url = *model_.projectURL();
-        auto& session = ProjectSession::of(model_);
-        session.reopen(session.makeDocument(true).relocating(moves), url, [this, url, count, finish] {
-            if (ProjectSession::of(model_).saveProject(url))
-                model_.showToast("Copied " + std::to_string(count) + " file" + (count == 1 ? "" : "s") +
-                                 " into the project");
-            finish();
-        });
+        // The reopen makes new items of the rides: readings and link passes that land on the old ones would be
+        // lost, so it waits for them.
+        whenItemsSettled(
+            generation,
+            [this, moves = std::move(moves), finish] {
+                const auto count = moves.size();
+                const Path url = *model_.projectURL();
+                auto& session = ProjectSession::of(model_);
+                const Path folder = model_.settings().projectFolder(url);
+                session.announceMove({ProjectMove::Kind::copyMedia, folder, folder, moves});
+                session.reopen(session.makeDocument(true).relocating(moves), url, [this, url, count, finish] {
+                    if (ProjectSession::of(model_).saveProject(url))
+                        model_.showToast("Copied " + std::to_string(count) + " file" + (count == 1 ? "" : "s") +
+                                         " into the project");
+                    finish();
+                });
+            },
+            finish);
     });
+}
+
+bool MediaLibrary::refuseCopyWhileReading() {
+    if (model_.engineJobs().empty()) return false;
+    model_.setError("Couldn't copy", "Wait until the engine sound is read, then copy the media into the project.");
+    return true;
+}
+
+void MediaLibrary::whenItemsSettled(std::uint64_t generation, Done then, Done otherwise) {
+    if (generation != model_.projectGeneration() || !model_.projectURL()) {
+        if (otherwise) otherwise();
+        return;
+    }
+    if (model_.engineJobs().empty() && model_.aligning() == 0) {
+        then();
+        return;
+    }
+    // Asked again at each change of either; one wait at a time, ended by the first change that settles it.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = observe(&model_, {AppModel::Field::engineJobs, AppModel::Field::aligning}, &model_,
+                          [this, connection, generation, then = std::move(then), otherwise = std::move(otherwise)] {
+                              const bool gone = generation != model_.projectGeneration() || !model_.projectURL();
+                              if (!gone && (!model_.engineJobs().empty() || model_.aligning() != 0)) return;
+                              QObject::disconnect(*connection);
+                              if (gone) {
+                                  if (otherwise) otherwise();
+                              } else {
+                                  then();
+                              }
+                          });
 }
 
 }  // namespace quarrow::app

@@ -61,6 +61,16 @@ MediaLibrary::MediaLibrary(AppModel& model) : model_(model) {}
 
 MediaLibrary::~MediaLibrary() = default;
 
+void MediaLibrary::projectReplaced() {
+    // A copy into the old project's folder has nothing to land in; an import's own runs drop their results
+    // by the project generation and give their counts back as they end.
+    if (model_.copyTask()) model_.copyTask().cancel();
+}
+
+void MediaLibrary::projectMoved(const ProjectMove&) {
+    // A copy under way goes on into the folder it started in; its files are named there by path.
+}
+
 namespace {
 
 /// "Couldn't import <name>: <why>." A file of sound alone says which kinds a song may be.

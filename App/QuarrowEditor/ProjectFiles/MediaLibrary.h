@@ -33,6 +33,9 @@ public:
     ~MediaLibrary() override;
     static MediaLibrary& of(const AppModel& model);
 
+    void projectReplaced() override;
+    void projectMoved(const ProjectMove& move) override;
+
     // ── Import ──────────────────────────────────────────────────────────────────────────────────────
     /// Imports files of any kind: copied into the project first as the copy preference says (when `copy`),
     /// the first song as music, photos, activity files, and camera videos grouped into rides by recording;
@@ -114,6 +117,11 @@ private:
     struct ImportRun;
     struct ActivityRun;
 
+    /// Says in `errorMessage` that engine readings must end first, when any is queued or running.
+    bool refuseCopyWhileReading();
+    /// Calls `then` once no engine reading and no link pass runs (at once when none does), unless the project
+    /// was replaced or lost its file meanwhile: then `otherwise`.
+    void whenItemsSettled(std::uint64_t generation, Done then, Done otherwise);
     /// The files whose paths a project file can hold; the others are named in `errorMessage`.
     std::vector<Path> storableOnly(std::vector<Path> urls);
     void importNextActivity(std::shared_ptr<ActivityRun> run);

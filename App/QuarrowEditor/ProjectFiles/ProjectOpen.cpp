@@ -43,6 +43,7 @@ struct ProjectSession::OpenRun {
     std::size_t shortenedClips = 0;    // clip times held to their source's length
     std::size_t droppedClips = 0;      // clips running backwards, left out
     std::size_t nextRide = 0;
+    int ridesCounted = 0;  // rides added to `importing` and not yet given back
     Done done;
 };
 
@@ -130,32 +131,16 @@ std::string ProjectSession::readFailure(const std::exception_ptr& error) {
 }
 
 void ProjectSession::open(ProjectDocument document, std::optional<Path> url, Done done) {
-    // A post edited in the last moment is written into the project it belongs to, before that one goes.
-    RunningWork::of(model_).savePendingPosts();
-    auto run = std::make_shared<OpenRun>();
-    run->document = std::move(document);
-    run->url = std::move(url);
-    model_.nextProjectGeneration();
-    run->generation = model_.projectGeneration();
-    run->done = std::move(done);
     // One work bracket for however many opens supersede each other: none of it becomes a step.
     if (!openWorking_) UndoTracker::of(model_).history().beginWork();
     openWorking_ = true;
-    // From here the model holds neither project whole: nothing may be saved over the file it came from.
-    openLeftOut_ = false;
-    newerVersion_.reset();
-    model_.setProjectURL(std::nullopt);
-    model_.setSavedSignature(std::nullopt);
-    finishPendingRename();
-
-    model_.setRides({});
-    model_.setPhotos({});
-    model_.setActivities({});
-    model_.setTimeline({});
-    model_.setSelectedRideID(std::nullopt);
-    model_.setSelectedPhotoID(std::nullopt);
-    model_.setCompareAID(std::nullopt);
-    model_.setCompareBID(std::nullopt);
+    leaveProject();
+    auto run = std::make_shared<OpenRun>();
+    run->document = std::move(document);
+    run->url = std::move(url);
+    run->generation = model_.projectGeneration();
+    run->done = std::move(done);
+    opening_ = run;
 
     // Activities are read one after another in document order on one task; each failure keeps its place
     // in the message.
@@ -189,9 +174,19 @@ void ProjectSession::open(ProjectDocument document, std::optional<Path> url, Don
                 model_.setActivities(std::move(items));
                 run->activities.emplace(i, std::move(item));
             }
-            model_.setImporting(model_.importing() + static_cast<int>(run->document.rides.size()));
+            run->ridesCounted = static_cast<int>(run->document.rides.size());
+            model_.setImporting(model_.importing() + run->ridesCounted);
             openNextRide(run);
         });
+}
+
+void ProjectSession::abandonOpen() {
+    if (!opening_) return;
+    // Overtaken before its last ride loaded, it gives back every ride it counted, the one loading now too,
+    // which then gives back nothing when it lands.
+    model_.setImporting(std::max(0, model_.importing() - opening_->ridesCounted));
+    opening_->ridesCounted = 0;
+    opening_.reset();
 }
 
 void ProjectSession::openNextRide(std::shared_ptr<OpenRun> run) {
@@ -241,7 +236,11 @@ void ProjectSession::openNextRide(std::shared_ptr<OpenRun> run) {
             return loaded;
         },
         [this, run, index](TaskResult<Loaded> result) {
-            model_.setImporting(std::max(0, model_.importing() - 1));
+            // An open overtaken meanwhile gave back what it counted.
+            if (run->ridesCounted > 0) {
+                --run->ridesCounted;
+                model_.setImporting(std::max(0, model_.importing() - 1));
+            }
             if (run->generation != model_.projectGeneration()) return;
             const auto& entry = run->document.rides[index];
             if (!result.ok() || result.value().failure) {
@@ -391,7 +390,12 @@ void ProjectSession::openEngineReadings(std::shared_ptr<OpenRun> run) {
             entry.files.push_back(*file);
         if (!entry.files.empty()) wanted.push_back(std::move(entry));
     }
-    using Found = std::vector<std::pair<Id, std::shared_ptr<const EngineAnalysis>>>;
+    struct Reading {
+        Id ride;
+        Path file;
+        std::shared_ptr<const EngineAnalysis> reading;
+    };
+    using Found = std::vector<Reading>;
     startTask(
         WorkPool::longWork, &model_,
         [wanted = std::move(wanted)](std::stop_token stop) {
@@ -405,7 +409,7 @@ void ProjectSession::openEngineReadings(std::shared_ptr<OpenRun> run) {
                         auto reading = EngineAnalysis::read(file, stop);
                         // A reading of another ride (cards repeat names) is passed over, as is a damaged file.
                         if (!reading.matches(entry.urls, entry.duration)) continue;
-                        found.emplace_back(entry.ride, std::make_shared<const EngineAnalysis>(std::move(reading)));
+                        found.push_back({entry.ride, file, std::make_shared<const EngineAnalysis>(std::move(reading))});
                         break;
                     } catch (const base::CancellationError&) {
                         throw;
@@ -417,9 +421,15 @@ void ProjectSession::openEngineReadings(std::shared_ptr<OpenRun> run) {
         },
         [this, run](TaskResult<Found> result) {
             if (run->generation != model_.projectGeneration()) return;
-            if (result.ok())
-                for (auto& [id, reading] : result.value())
-                    if (const auto ride = model_.item(id)) ride->setEngine(std::move(reading));
+            if (result.ok()) {
+                for (auto& [id, file, reading] : result.value()) {
+                    const auto ride = model_.item(id);
+                    if (!ride) continue;
+                    ride->setEngine(std::move(reading));
+                    // Read from the name saving writes: saving again leaves it alone.
+                    if (engineFile(model_, *ride) == file) ReadingFiles::of(model_).note(id, file, ride->engine());
+                }
+            }
             // The project as opened is what it is saved as; encoding a large one takes the GUI thread tens of
             // milliseconds, so a worker does it.
             startTask(
@@ -466,6 +476,7 @@ void ProjectSession::completeOpen(std::shared_ptr<OpenRun> run, std::optional<st
     for (const auto& sentence : sentences) message += (message.empty() ? "" : " ") + sentence;
     if (!message.empty()) model_.setError(run->missing.empty() ? "Couldn't read" : "Couldn't open", std::move(message));
     openWorking_ = false;
+    if (opening_ == run) opening_.reset();
     UndoTracker::of(model_).history().endWork();
     UndoTracker::of(model_).history().reset();
     if (run->done) run->done();

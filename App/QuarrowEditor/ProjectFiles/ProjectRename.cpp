@@ -7,7 +7,9 @@
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/RunningWork.h"
+#include "Export/ExportJob.h"
 #include "Platform/Foundation/Uuid.h"
+#include "ProjectFiles/MediaLibrary.h"
 
 #include <algorithm>
 #include <cctype>
@@ -48,18 +50,6 @@ void ProjectSession::rename(const Path& from, const Path& to) {
     std::filesystem::rename(temporary, to);
 }
 
-std::vector<ProjectSession::Path> ProjectSession::projectMedia() const {
-    std::vector<Path> files;
-    for (const auto& ride : model_.rides())
-        for (const auto& url : ride->cameraRide()->urls()) files.push_back(url);
-    for (const auto& photo : model_.photos()) files.push_back(photo->photo()->url());
-    for (const auto& activity : model_.activities()) files.push_back(activity->url());
-    for (const auto& timeline : model_.timelines())
-        if (timeline.music) files.push_back(timeline.music->url);
-    if (model_.music()) files.push_back(model_.music()->url);
-    return files;
-}
-
 void ProjectSession::renameProject(std::string_view requested, std::function<void(bool)> done) {
     const auto finish = [&done](bool result) {
         if (done) done(result);
@@ -84,14 +74,19 @@ void ProjectSession::renameProject(std::string_view requested, std::function<voi
         model_.setError("Couldn't rename", newerVersionMessage(*model_.projectURL(), *newerVersion_));
         return finish(false);
     }
-    if (!RunningWork::of(model_).renderTasks().empty() || model_.copyStatus() || !model_.engineJobs().empty()) {
+    const Path oldFolder = model_.settings().projectFolder(model_.projectURL());
+    // An export into the project's folder would find its folder gone when it ends.
+    const auto& exports = runningExportTargets();
+    const bool exportInFolder =
+        std::any_of(exports.begin(), exports.end(), [&](const Path& target) { return liesInside(target, oldFolder); });
+    if (!RunningWork::of(model_).renderTasks().empty() || exportInFolder || model_.copyStatus() ||
+        !model_.engineJobs().empty()) {
         model_.setError(
             "Couldn't rename",
             "Wait until the video has rendered, the media is copied and the engine sound is read, then rename the "
             "project.");
         return finish(false);
     }
-    const Path oldFolder = model_.settings().projectFolder(model_.projectURL());
     const Path parent = oldFolder.parent_path();
     const Path newFolder = parent / newName;
     const Path newFile = newFolder / (newName + ".json");
@@ -105,12 +100,13 @@ void ProjectSession::renameProject(std::string_view requested, std::function<voi
     RunningWork::of(model_).savePendingPosts();
     // The reopen below reads each ride's reading from the moved folder, so every reading must be on disk.
     for (const auto& ride : model_.rides())
-        if (ride->engine()) saveEngine(model_, *ride);
+        if (ride->engine()) saveEngineWhereMissing(model_, *ride);
     const ProjectDocument document = makeDocument(true);
 
     std::map<std::string, std::string> moves;
     const std::string oldPrefix = standardized(oldFolder).string() + "/";
-    for (const auto& file : projectMedia()) {
+    // Every file the document names, the rides' GPX tracks among them.
+    for (const auto& file : MediaLibrary::of(model_).mediaFiles()) {
         const std::string path = standardized(file).string();
         if (path.starts_with(oldPrefix))
             moves.emplace(file.string(), newFolder.string() + path.substr(oldPrefix.size() - 1));
@@ -156,6 +152,8 @@ void ProjectSession::renameProject(std::string_view requested, std::function<voi
         model_.setError("Couldn't rename", "Couldn't rename the project: " + std::string(failure.what()));
         return finish(false);
     }
+
+    announceMove({ProjectMove::Kind::rename, oldFolder, newFolder, moves});
 
     const auto save = [this, newFile, newName, finish = std::function<void(bool)>(done)] {
         if (!saveProject(newFile)) {

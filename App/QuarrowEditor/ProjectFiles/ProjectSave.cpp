@@ -117,10 +117,15 @@ bool ProjectSession::saveProject(const Path& url) {
         // A failed move leaves the old file where it was; the save itself succeeded.
         QFile::moveToTrash(QString::fromStdString(url.string()));
     }
+    const std::optional<Path> formerURL = model_.projectURL();
     model_.setProjectURL(target);
+    if (formerURL && standardized(*formerURL) != standardized(target)) {
+        const Path formerFolder = model_.settings().projectFolder(formerURL);
+        announceMove({ProjectMove::Kind::saveAs, formerFolder, model_.settings().projectFolder(target), {}});
+    }
     // Readings made before the first save, or before a save under a new name or place, reach its folder.
     for (const auto& ride : model_.rides())
-        if (ride->engine()) saveEngine(model_, *ride);
+        if (ride->engine()) saveEngineWhereMissing(model_, *ride);
     markSaved(std::nullopt);
     openLeftOut_ = false;
     newerVersion_.reset();
@@ -214,54 +219,8 @@ std::string ProjectSession::projectStatus() const {
 }
 
 void ProjectSession::newProject() {
-    auto& work = RunningWork::of(model_);
-    work.savePendingPosts();
-    model_.nextProjectGeneration();
-    if (model_.copyTask()) model_.copyTask().cancel();
-    work.engineTask().cancel();
-    work.engineTask() = TaskHandle();
-    model_.setEngineJobs({});
-    model_.setEngineEvidence(std::nullopt);
-    model_.setProjectBike(std::nullopt);
-    model_.setRides({});
-    model_.setPhotos({});
-    model_.setActivities({});
-    model_.setAlignRideID(std::nullopt);
-    model_.setTimeline({});
-    model_.setTimelines({ProjectTimeline::fresh(ProjectDocument::firstTimelineID(), "Main")});
-    model_.setActiveTimelineID(ProjectDocument::firstTimelineID());
-    model_.setTimelineToRename(std::nullopt);
-    model_.setTimelineToDelete(std::nullopt);
-    model_.setSelectedRideID(std::nullopt);
-    model_.setSelectedPhotoID(std::nullopt);
-    model_.setSelectedClipID(std::nullopt);
-    model_.setCompareAID(std::nullopt);
-    model_.setCompareBID(std::nullopt);
-    model_.setSyncMarksByPair({});
-    model_.setFramingsByPair({});
-    model_.setNameA("A");
-    model_.setNameB("B");
-    model_.setMusic(std::nullopt);
-    model_.setMusicSettings(ProjectTimeline::fresh(ProjectDocument::firstTimelineID(), "Main").musicSettings);
-    model_.setDefaultTransition(ClipTransition());
-    model_.setStartFade(0);
-    model_.setEndFade(0);
-    model_.setLook(ImageAdjustments());
-    model_.setAdjustScope(AdjustScope::clip);
-    for (auto& [id, task] : work.renderTasks()) task.cancel();
-    work.renderTasks().clear();
-    model_.setPosts({});
-    model_.setPostFolders({});
-    model_.setPostFacts({});
-    model_.setSelectedPostID(std::nullopt);
-    model_.setProjectURL(std::nullopt);
-    model_.setSavedSignature(std::nullopt);
-    model_.setSavedAt(std::nullopt);
-    model_.setPendingImport(std::nullopt);
+    leaveProject();
     model_.setMode(WorkspaceMode::edit);
-    openLeftOut_ = false;
-    newerVersion_.reset();
-    finishPendingRename();
     auto& history = UndoTracker::of(model_).history();
     if (openWorking_) history.endWork();
     openWorking_ = false;

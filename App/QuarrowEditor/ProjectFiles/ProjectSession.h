@@ -45,6 +45,9 @@ public:
     ~ProjectSession() override;
     static ProjectSession& of(const AppModel& model);
 
+    void projectReplaced() override;
+    void projectMoved(const ProjectMove& move) override;
+
     // ── The document, open, save, new ───────────────────────────────────────────────────────────────
     /// The whole project as the project file holds it; the active timeline from its working fields, the
     /// older single-timeline keys from the first timeline. Linux makes no bookmarks: with `bookmarks` each
@@ -112,6 +115,15 @@ public:
     /// Calls `done` once, at the next change of `saveSheet`, whatever its value.
     void waitForSaveSheet(Done done);
 
+    // ── Work that outlives a change of project ──────────────────────────────────────────────────────
+    /// Leaves the project for another (New Project, Open, a reopen): writes the pending post edits, moves the
+    /// project generation on, lets every part of the model stop or let go of its work, then clears the
+    /// model's project fields as `clearProject` does.
+    void leaveProject();
+    /// Tells every part of the model that the project moved (Save As, Rename, Copy Media into Project), once
+    /// the files are in their new places and the pending post edits are written.
+    void announceMove(const ProjectMove& move);
+
     // ── Saved form of timelines ─────────────────────────────────────────────────────────────────────
     /// The timeline as the project file stores it, naming items by their places in `rides` and `photos`.
     /// Linux makes no bookmarks, so `bookmarks` changes nothing.
@@ -126,7 +138,12 @@ private:
     struct OpenRun;
     struct OpenState;
 
-    std::vector<Path> projectMedia() const;
+    /// The model's project fields as a new project has them: no file, rides, photos, activities, posts or
+    /// comparison, one empty timeline "Main", no requests that name the project gone. The working overlay,
+    /// format and widget totals stay.
+    void clearProject();
+    /// Forgets the open in progress, giving back the rides it counted in `importing`.
+    void abandonOpen();
     void openNextRide(std::shared_ptr<OpenRun> run);
     void openPhotos(std::shared_ptr<OpenRun> run);
     void finishOpen(std::shared_ptr<OpenRun> run);
@@ -136,7 +153,8 @@ private:
     void finishPendingRename();
 
     AppModel& model_;
-    bool openWorking_ = false;  // an open holds the history's work bracket
+    bool openWorking_ = false;          // an open holds the history's work bracket
+    std::shared_ptr<OpenRun> opening_;  // the open in progress, until it completes or is overtaken
     // The callback of a rename whose reopen is under way; an open or New Project that overtakes the reopen
     // calls it, as the rename is done on disk.
     std::function<void(bool)> renameDone_;

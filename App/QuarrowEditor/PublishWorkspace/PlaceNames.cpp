@@ -126,6 +126,12 @@ PlaceLookup::PlaceLookup(AppModel& model) : model_(model), geocoder_(std::make_s
 
 PlaceLookup::~PlaceLookup() = default;
 
+void PlaceLookup::projectReplaced() {
+    // A look-up under way stores its places only in a post the model still holds.
+}
+
+void PlaceLookup::projectMoved(const ProjectMove&) {}
+
 PlaceLookup& PlaceLookup::of(const AppModel& model) { return model.part<PlaceLookup>(); }
 
 void PlaceLookup::setGeocoder(std::shared_ptr<const maps::PlaceGeocoder> geocoder) {

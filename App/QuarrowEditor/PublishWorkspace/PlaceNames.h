@@ -49,6 +49,9 @@ public:
     ~PlaceLookup() override;
     static PlaceLookup& of(const AppModel& model);
 
+    void projectReplaced() override;
+    void projectMoved(const ProjectMove& move) override;
+
     std::shared_ptr<const maps::PlaceGeocoder> geocoder() const { return geocoder_; }
     /// Used by the look-ups started from now on; ones already running keep theirs.
     void setGeocoder(std::shared_ptr<const maps::PlaceGeocoder> geocoder);

@@ -55,6 +55,10 @@ PostRenderer::PostRenderer(AppModel& model) : model_(model) {}
 
 PostRenderer::~PostRenderer() = default;
 
+void PostRenderer::projectReplaced() { fingerprints_.clear(); }
+
+void PostRenderer::projectMoved(const ProjectMove&) { fingerprints_.clear(); }
+
 PostRenderer& PostRenderer::of(const AppModel& model) { return model.part<PostRenderer>(); }
 
 void PostRenderer::renderVideo(const Id& postID) {

@@ -24,6 +24,9 @@ public:
     ~PostRenderer() override;
     static PostRenderer& of(const AppModel& model);
 
+    void projectReplaced() override;
+    void projectMoved(const ProjectMove& move) override;
+
     /// Starts the post's render unless one runs, the post is gone or its preset is unknown. The video is
     /// made of the project as it is now; the post records it, the time and the fingerprint of now once the
     /// video lies in place, and a toast says so. A post deleted meanwhile records nothing.

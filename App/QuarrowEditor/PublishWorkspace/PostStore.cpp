@@ -63,6 +63,13 @@ PostStore::~PostStore() {
     timelines_.setPostDeleter({});
 }
 
+void PostStore::projectReplaced() {
+    // The session clears the posts once their pending saves are written; library writes belong to every
+    // project and go on.
+}
+
+void PostStore::projectMoved(const ProjectMove&) {}
+
 PostStore& PostStore::of(const AppModel& model) { return model.part<PostStore>(); }
 
 bool PostStore::isPlainFileName(const std::string& name) {

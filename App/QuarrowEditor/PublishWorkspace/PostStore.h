@@ -41,6 +41,9 @@ public:
     ~PostStore() override;
     static PostStore& of(const AppModel& model);
 
+    void projectReplaced() override;
+    void projectMoved(const ProjectMove& move) override;
+
     /// The post's folder: the one recorded for its id, else a free name under "Publish" (the folder name,
     /// then " 2", " 3", … while anything stands there), recorded from now on. Creates nothing.
     Path folder(const PublishPost& post);

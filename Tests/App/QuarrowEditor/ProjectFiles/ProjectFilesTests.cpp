@@ -359,7 +359,7 @@ TEST(ProjectFiles, OpenReadsEachKindOfDocument) {
              EXPECT_EQ(model.rides().size(), 2u);
              EXPECT_EQ(model.errorMessage(), "Couldn't open \u2068ride 3\u2069. Is the SD card or drive connected?");
          }},
-        {"three names, an unknown layout: both kept",
+        {"three names, an unknown layout: a new project's, not the previous one's",
          [] {
              ProjectDocument document;
              CompareEntry compare;
@@ -374,20 +374,32 @@ TEST(ProjectFiles, OpenReadsEachKindOfDocument) {
              model.setCompareLayout(LayoutChoice::stacked);
          },
          [](const AppModel& model) {
-             EXPECT_EQ(model.nameA(), "Ann");
-             EXPECT_EQ(model.compareLayout(), LayoutChoice::stacked);
+             EXPECT_EQ(model.nameA(), "A");
+             EXPECT_EQ(model.compareLayout(), LayoutChoice::automatic);
              EXPECT_EQ(model.compareMode(), CompareMode::positionLocked);
              EXPECT_TRUE(model.compareMarking());
              EXPECT_EQ(model.errorMessage(), std::nullopt);
          }},
-        {"no compare entry keeps the mode and names", [] { return ProjectDocument(); },
+        {"no compare entry: the riders, mode, sync, marks and layout of a new project",
+         [] { return ProjectDocument(); },
          [](AppModel& model) {
+             model.setNameA("Alice");
              model.setNameB("Bob");
              model.setCompareMode(CompareMode::positionLocked);
+             model.setCompareSync(RideAlignment::Method::manual);
+             model.setCompareLayout(LayoutChoice::sideBySide);
+             model.setCompareAID(model.rides().front()->id());
+             model.setCompareMarks({SyncMark(1, 2)});
+             model.setCompareMarking(false);
          },
          [](const AppModel& model) {
-             EXPECT_EQ(model.nameB(), "Bob");
-             EXPECT_EQ(model.compareMode(), CompareMode::positionLocked);
+             EXPECT_EQ(model.nameA(), "A");
+             EXPECT_EQ(model.nameB(), "B");
+             EXPECT_EQ(model.compareMode(), CompareMode::race);
+             EXPECT_EQ(model.compareSync(), RideAlignment::Method::gps);
+             EXPECT_EQ(model.compareLayout(), LayoutChoice::automatic);
+             EXPECT_TRUE(model.syncMarksByPair().empty());
+             EXPECT_TRUE(model.compareMarking());
              EXPECT_EQ(model.compareAID(), std::nullopt);
              EXPECT_EQ(model.timelines().size(), 1u);
          }},

@@ -4,11 +4,13 @@
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/RunningWork.h"
 #include "ApplicationModel/TimelineSet.h"
+#include "Export/ExportJob.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "ProjectFiles/ProjectSession.h"
 #include "QuarrowKit/Project/Ride.h"
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
+#include "Support/ScriptedWriter.h"
 #include "Support/WaitFor.h"
 
 #include <gmock/gmock.h>
@@ -163,6 +165,52 @@ TEST(ProjectRename, RefusalsSayWhyAndChangeNothing) {
         EXPECT_TRUE(fs::exists(trip.folder / "Trip" / "Trip.json"));
         EXPECT_EQ(trip.model.errorMessage(), row.message(trip));
     }
+}
+
+TEST(ProjectRename, AnExportIntoTheProjectsFolderHoldsTheRenameAndOneElsewhereDoesNot) {
+    for (const bool inside : {true, false}) {
+        SCOPED_TRACE(inside ? "into the project's exports folder" : "into another folder");
+        SavedTrip trip;
+        testing::ScriptedWriter writer;
+        const fs::path target = inside ? trip.folder / "Trip" / "exports" / "Trip.mp4" : trip.folder / "Trip.mp4";
+        fs::create_directories(target.parent_path());
+        std::optional<ExportEnd> end;
+        startExport(
+            trip.model, ExportPreset::defaultPreset(), target,
+            [](const ExportPreset&, std::stop_token) { return BuiltComposition(); }, &trip.model, {},
+            [&](const ExportEnd& e) { end = e; }, writer.writer());
+        ASSERT_TRUE(waitFor([&] { return writer.callCount() == 1; }));
+        EXPECT_EQ(renamed(trip.model, "Alps"), !inside);
+        if (inside) {
+            EXPECT_EQ(trip.model.errorMessage(),
+                      "Wait until the video has rendered, the media is copied and the engine sound is read, then "
+                      "rename the project.");
+            EXPECT_TRUE(fs::exists(trip.folder / "Trip" / "Trip.json"));
+        }
+        writer.release();
+        ASSERT_TRUE(waitFor([&] { return end.has_value(); }));
+        EXPECT_EQ(end->kind, ExportEnd::Kind::written) << end->error;
+        EXPECT_TRUE(fs::exists(target));
+        if (inside) EXPECT_EQ(renamed(trip.model, "Alps"), true) << "once it has ended";
+    }
+}
+
+TEST(ProjectRename, ARidesTrackInTheFolderMovesWithIt) {
+    SavedTrip trip;
+    const fs::path track = trip.folder / "Trip" / "media" / "track.gpx";
+    fs::copy_file(quarrow::testing::sharedFixture("activities/gpx/cerknicko-jezero.gpx"), track);
+    const auto& camera = *trip.outside->cameraRide();
+    trip.addRide(std::make_shared<const Ride>("tracked", camera.chapters(), camera.naturalSize(),
+                                              camera.preferredTransform(), camera.frameRate(), camera.creationDate(),
+                                              camera.telemetry(), track, 0, RideExtras{}));
+    ASSERT_TRUE(ProjectSession::of(trip.model).saveProject(*trip.model.projectURL()));
+
+    EXPECT_EQ(renamed(trip.model, "Alps"), true);
+    const fs::path moved = trip.folder / "Alps" / "media" / "track.gpx";
+    EXPECT_TRUE(fs::exists(moved));
+    const auto written = ProjectDocument::read(trip.folder / "Alps" / "Alps.json");
+    ASSERT_EQ(written.rides.size(), 3u);
+    EXPECT_EQ(written.rides[2].gpx, moved.string());
 }
 
 TEST(ProjectRename, AnUnsavedProjectIsSavedUnderTheNameUnlessTheNameIsTaken) {

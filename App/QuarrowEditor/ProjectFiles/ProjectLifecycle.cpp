@@ -1,0 +1,98 @@
+// Leaving a project and moving it: the one place where New Project, Open, Save As, Rename and Copy Media
+// into Project tell the model's parts, and where the model's project fields go back to a new project's.
+
+#include "ProjectFiles/ProjectSession.h"
+
+#include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/RunningWork.h"
+
+namespace quarrow::app {
+
+void ProjectSession::leaveProject() {
+    // Post edits of the last moment go to the folders they were made for while the posts are still here.
+    RunningWork::of(model_).savePendingPosts();
+    model_.nextProjectGeneration();
+    model_.forEachPart([](ModelPart& part) { part.projectReplaced(); });
+    clearProject();
+}
+
+void ProjectSession::announceMove(const ProjectMove& move) {
+    RunningWork::of(model_).savePendingPosts();
+    model_.forEachPart([&move](ModelPart& part) { part.projectMoved(move); });
+}
+
+void ProjectSession::clearProject() {
+    // From here the model holds no project whole: nothing may be saved over the file it came from.
+    model_.setProjectURL(std::nullopt);
+    model_.setSavedSignature(std::nullopt);
+    model_.setSavedAt(std::nullopt);
+    model_.setPendingImport(std::nullopt);
+    model_.setCopyMediaPrompt(std::nullopt);
+    model_.setEngineSheet(std::nullopt);
+    model_.setNewPostRequest(std::nullopt);
+
+    model_.setEngineJobs({});
+    model_.setEngineEvidence(std::nullopt);
+    model_.setEvidenceLoading(std::nullopt);
+    model_.setProjectBike(std::nullopt);
+
+    model_.setSelectedRideID(std::nullopt);
+    model_.setSelectedPhotoID(std::nullopt);
+    model_.setSelectedClipID(std::nullopt);
+    model_.setSelectedTextID(std::nullopt);
+    model_.setSelectedEffectID(std::nullopt);
+    model_.setAlignRideID(std::nullopt);
+    model_.setAdjustTimeActivityID(std::nullopt);
+    model_.setTimelineToRename(std::nullopt);
+    model_.setTimelineToDelete(std::nullopt);
+
+    model_.setCompareAID(std::nullopt);
+    model_.setCompareBID(std::nullopt);
+    model_.setCompareMode(CompareMode::race);
+    model_.setCompareLayout(LayoutChoice::automatic);
+    model_.setNameA("A");
+    model_.setNameB("B");
+    model_.setCompareSync(RideAlignment::Method::gps);
+    model_.setSyncMarksByPair({});
+    model_.setFramingsByPair({});
+    model_.setCompareMarking(true);
+
+    model_.setRides({});
+    model_.setPhotos({});
+    model_.setActivities({});
+
+    // The working timeline keeps its overlay, format and widget totals: a new project starts from them, and
+    // an opened one replaces them with its own.
+    const ProjectTimeline main = ProjectTimeline::fresh(ProjectDocument::firstTimelineID(), "Main");
+    model_.setTimeline({});
+    model_.setTimelines({main});
+    model_.setActiveTimelineID(main.id);
+    model_.setMusic(std::nullopt);
+    model_.setMusicSettings(main.musicSettings);
+    model_.setDefaultTransition(main.transition);
+    model_.setStartFade(main.startFade);
+    model_.setEndFade(main.endFade);
+    model_.setLook(ImageAdjustments());
+    model_.setAdjustScope(AdjustScope::clip);
+
+    model_.setPosts({});
+    model_.setPostFolders({});
+    model_.setPostFacts({});
+    model_.setPostFactsLoading({});
+    model_.setSelectedPostID(std::nullopt);
+    model_.setRenderProgress({});
+    model_.setRenderErrors({});
+}
+
+void ProjectSession::projectReplaced() {
+    openLeftOut_ = false;
+    newerVersion_.reset();
+    finishPendingRename();
+    abandonOpen();
+}
+
+void ProjectSession::projectMoved(const ProjectMove&) {
+    // The session is what moves the project: the file it names is set where the move happens.
+}
+
+}  // namespace quarrow::app
