@@ -62,6 +62,8 @@ TrimStrip::TrimStrip(std::shared_ptr<RideItem> item, TrimViewport* viewport, QWi
     lanesArea_->setWidgetResizable(true);
     lanesArea_->setAutoFillBackground(false);
     lanesArea_->viewport()->setAutoFillBackground(false);
+    // A click on the lanes scrubs and leaves the keyboard where it was, as over the row.
+    lanesArea_->setFocusPolicy(Qt::NoFocus);
     lanesArea_->hide();
 
     buttons_ = new QWidget(this);

@@ -14,6 +14,7 @@
 #include <QNativeGestureEvent>
 #include <QPointer>
 #include <QPointingDevice>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -189,6 +190,7 @@ TEST(TrimStrip, LanesTallerThanTheirRoomScrollUnderTheRowAndRuler) {
     using K = DataLaneKind;
     auto* lanes = new DataLanesView;
     lanes->setKinds({K::lean, K::gForce, K::audio, K::brightness, K::rpm, K::scene});
+    lanes->setOnScrub([&](double t) { s.scrubs.push_back(t); });
     s.strip->setLanesWidget(lanes);
     s.strip->setFillHeight(120 - TrimStrip::kOverflowTop);  // 16 left under the ruler
     QScrollArea* area = s.strip->lanesArea();
@@ -224,6 +226,15 @@ TEST(TrimStrip, LanesTallerThanTheirRoomScrollUnderTheRowAndRuler) {
     EXPECT_TRUE(wheel(lanes, Qt::ControlModifier, 120));
     EXPECT_TRUE(s.viewport.span());
     EXPECT_EQ(rowAndRuler(), before);
+
+    // A click on the lanes scrubs and leaves the keyboard where it was.
+    QWidget* focused = s.strip->findChildren<QPushButton*>().front();
+    focused->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), focused);
+    s.scrubs.clear();
+    QTest::mouseClick(lanes, Qt::LeftButton, {}, lanes->mapFrom(area->viewport(), QPoint(100, 5)));
+    EXPECT_EQ(s.scrubs.size(), 1u);
+    EXPECT_EQ(QApplication::focusWidget(), focused);
 
     // Given the room, they show whole, without a bar.
     s.strip->resize(s.strip->width(), 400);
