@@ -8,11 +8,11 @@
 namespace quarrow::app::panel {
 
 double laneRoom(const std::vector<DataLaneKind>& kinds) {
-    return kinds.empty() ? 78 : lanes::naturalHeight(kinds) + 84;
+    return kinds.empty() ? strip::kRowAndRuler : lanes::naturalHeight(kinds) + strip::kAboveLanes;
 }
 
 double minimumLaneRoom(const std::vector<DataLaneKind>& kinds) {
-    return kinds.empty() ? 78 : lanes::minimumHeight(kinds) + 84;
+    return kinds.empty() ? strip::kRowAndRuler : lanes::minimumHeight(kinds) + strip::kAboveLanes;
 }
 
 double Limits::upper() const { return total - std::min(0.45 * total, cropping ? 220.0 : 160.0); }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "QuarrowKit/Telemetry/DataLaneKind.h"
+#include "RideEditor/TrimStripMath.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace quarrow::app::panel {
@@ -11,8 +13,12 @@ namespace quarrow::app::panel {
 
 /// The header's height until it is first measured.
 inline constexpr double kDefaultHeaderHeight = 90;
-/// Room around the strip under the header: 14 above, 12 below.
-inline constexpr double kStripMargins = 26;
+/// From the header to the strip's thumbnails: 14, or the strip's own headroom where that is more. The strip
+/// keeps its headroom (markers, length label) inside its height, so it stands right under the header.
+inline constexpr double kGapAboveStrip = std::max(14.0, strip::kHeadroom);
+inline constexpr double kGapBelowStrip = 12;
+/// Room around the strip's row, ruler and lanes under the header.
+inline constexpr double kStripMargins = kGapAboveStrip + kGapBelowStrip;
 
 /// The strip's room at its natural height: 78 without lanes, else the lanes' natural height + 84.
 double laneRoom(const std::vector<DataLaneKind>& kinds);
@@ -37,7 +43,7 @@ struct Limits {
 double clampPanel(double wanted, const Limits& limits);
 /// The panel's height: the saved one when above 0 (and finite), else what fits the content; clamped.
 double panelHeight(double saved, const Limits& limits);
-/// The height the trim strip fills under the header.
+/// The height the trim strip's row, ruler and lanes fill under the header, the strip's headroom aside.
 double stripFillHeight(double panelHeight, double header);
 
 }  // namespace quarrow::app::panel

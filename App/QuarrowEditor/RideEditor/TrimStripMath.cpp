@@ -24,6 +24,25 @@ double rowHeight(std::optional<double> fillHeight, bool lanes) {
     return room >= kRowHeight ? std::min(room, kTallestRow) : kRowHeight;
 }
 
+std::optional<double> lanesHeight(std::optional<double> fillHeight) {
+    if (!fillHeight || !std::isfinite(*fillHeight)) return std::nullopt;
+    return *fillHeight - kAboveLanes;
+}
+
+Column column(double rowTop, std::optional<double> fillHeight, std::optional<double> lanes, double height) {
+    Column result;
+    result.rowTop = rowTop;
+    result.rowHeight = rowHeight(fillHeight, lanes.has_value());
+    result.rulerTop = rowTop + result.rowHeight + kSpacing;
+    if (lanes) {
+        result.lanesTop = result.rulerTop + kRulerHeight + kLanesGap;
+        const double room = std::max(height - result.lanesTop, 0.0);
+        result.lanesScroll = *lanes > room;
+        result.lanesViewport = std::min(std::max(*lanes, 0.0), room);
+    }
+    return result;
+}
+
 int tileCount(double width, double rowHeight) {
     const double tile = rowHeight * 16 / 9;
     if (!(tile > 0) || !(width > 0)) return 1;

@@ -23,6 +23,15 @@ constexpr double kTallestRow = 180;
 constexpr double kRulerHeight = 19;
 /// Between the row, the ruler and the lanes.
 constexpr double kSpacing = 3;
+/// Room the strip keeps above its thumbnails, inside its own height, for the timeline-use markers (15 above the
+/// row) and the length label (18 above).
+constexpr double kHeadroom = 20;
+/// From the ruler to the data lanes: the spacing and 3 of padding.
+constexpr double kLanesGap = kSpacing + 3;
+/// The row at its natural height and the ruler under it: the strip's height without lanes, headroom aside.
+constexpr double kRowAndRuler = kRowHeight + kSpacing + kRulerHeight;
+/// From the row's top to the data lanes.
+constexpr double kAboveLanes = kRowAndRuler + kLanesGap;
 constexpr double kButtonColumnWidth = 96;
 constexpr double kColumnSpacing = 10;
 /// No drag makes a clip shorter.
@@ -36,6 +45,24 @@ double timeAt(double x, ClosedRange window, double width);
 /// The row's height: 56, or, filling a height with no data lanes under it, that height less the ruler's
 /// room (22) when that is at least 56, up to 180.
 double rowHeight(std::optional<double> fillHeight, bool lanes);
+/// The height the data lanes are asked for when the strip fills `fillHeight` (row, ruler and lanes, headroom
+/// aside): what the row and ruler leave; the lanes never take less than their minimum. None: natural.
+std::optional<double> lanesHeight(std::optional<double> fillHeight);
+
+/// The strip's main column from its top, headroom first. The lanes show in a viewport under the ruler as tall
+/// as the strip has room for; when they are taller, they scroll there, so that the row and the ruler stay.
+struct Column {
+    double rowTop = 0;
+    double rowHeight = 0;
+    double rulerTop = 0;
+    double lanesTop = 0;
+    /// How much of the lanes shows; 0 without lanes.
+    double lanesViewport = 0;
+    bool lanesScroll = false;
+    bool operator==(const Column&) const = default;
+};
+/// `lanes`: the lane stack's height, none when no lanes show; `height`: the strip's own.
+Column column(double rowTop, std::optional<double> fillHeight, std::optional<double> lanes, double height);
 /// Tiles of about 16:9 across the row, at least one.
 int tileCount(double width, double rowHeight);
 /// The centre time of each tile.

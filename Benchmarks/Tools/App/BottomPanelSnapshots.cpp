@@ -1,11 +1,15 @@
 // bottom-panel-snapshots CAMERA_FILE [--out DIR]
 //
-// Draws the ride editor's bottom panel offscreen, in the application's dark look, as PNGs to look at by eye:
-//   bottom-panel-<width>.png  the transport and clip bars over the camera's data lanes (every lane kind,
-//                             the sensors read from the file), the clip 5–20 s on the timeline, the playhead
-//                             at 12 s and the strip zoomed to 30 s, at 1280, 760 and 460 pixels wide.
-// The lanes stand where the trim strip goes. Preferences are kept in memory; nothing is written but the
-// pictures. Run it with QT_QPA_PLATFORM=offscreen (it sets that itself when nothing is set).
+// Draws the ride editor's bottom panel offscreen, in the application's dark look, as PNGs to look at by eye.
+// The panel is the editor's own, with its trim strip and data lanes wired as the editor wires them, the
+// sensors read from the file, the clip 5–20 s on the timeline, the playhead at 12 s and the strip zoomed to
+// 30 s, in a column 900 pixels tall with the inspector hidden:
+//   bottom-panel-<width>.png   every lane kind at the height that fits the content, in columns 1280, 760 and
+//                              460 pixels wide (the lanes scroll under the ruler where the panel has no room);
+//   bottom-panel-<height>.png  lean, audio and scene in a column 1000 wide, at the height that fits the
+//                              content ("fit"), dragged to 440 and dragged as small as it goes ("least").
+// Preferences are kept in memory; nothing is written but the pictures. Run it with QT_QPA_PLATFORM=offscreen
+// (it sets that itself when nothing is set).
 
 #include "AppBench.h"
 
@@ -15,23 +19,23 @@
 #include "ApplicationModel/TimelineSet.h"
 #include "QuarrowKit/Project/Ride.h"
 #include "RideEditor/EditorSession.h"
-#include "RideEditor/PanelHeights.h"
-#include "RideEditor/Views/DataLanesView.h"
 #include "RideEditor/Views/EditorBottomPanel.h"
-#include "RideEditor/Views/PanelResizeHandle.h"
+#include "RideEditor/Views/EditorView.h"
 #include "SnapshotFiles.h"
+#include "Support/LaunchArguments.h"
 #include "Support/Scheduler.h"
 #include "Support/Views/Colors.h"
+#include "Support/Views/InspectorVisibility.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QTemporaryDir>
-#include <QVBoxLayout>
 
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -88,36 +92,28 @@ int main(int argc, char** argv) {
 
         item->setClip(5, 20);
         TimelineSet::of(model).addToTimeline(item, false);
-        EditorSession session(model, item, nullptr);
+
+        EditorView editor(model, item, LaunchArguments({"bottom-panel-snapshots"}));
+        editor.inspectorAction()->setChecked(false);
+        editor.resize(1280, 900);
+        editor.show();
+        runFor(300);
+        EditorSession& session = editor.session();
         session.setPlayhead(12);
         session.viewport().setSpan(30, 12, session.duration());
-
-        auto* lanes = new DataLanesView;
-        lanes->setKinds(session.laneKinds());
-        lanes->setLanes(item->lanes());
-        lanes->setAccent(QColor(255, 149, 0));
-        lanes->setClip(item->clip());
-        lanes->setPlayhead(session.playhead());
-        lanes->setWindow(session.viewport().window(session.duration()));
-
-        QWidget window;
-        auto* column = new QVBoxLayout(&window);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
-        column->addStretch(1);
-        auto* handle = new PanelResizeHandle(&window);
-        auto* panel = new EditorBottomPanel(session, lanes, &window);
-        panel->attach(handle);
-        column->addWidget(handle);
-        column->addWidget(panel);
+        EditorBottomPanel& panel = *editor.bottomPanel();
         for (const int width : {1280, 760, 460}) {
-            window.resize(width, 900);
-            window.show();
-            panel->setTotalHeight(900);
+            editor.resize(width, 900);
             runFor(200);
-            lanes->setWantedHeight(panel->stripFillHeight());
-            runFor(100);
-            save(*panel, out / ("bottom-panel-" + std::to_string(width) + ".png"));
+            save(panel, out / ("bottom-panel-" + std::to_string(width) + ".png"));
+        }
+
+        model.setVisibleLanes({DataLaneKind::lean, DataLaneKind::audio, DataLaneKind::scene});
+        editor.resize(1000, 900);
+        for (const auto& [name, height] : {std::pair<std::string, double>{"fit", 0}, {"440", 440}, {"least", 1}}) {
+            model.settings().setEditorPanelHeight(height);
+            runFor(200);
+            save(panel, out / ("bottom-panel-" + name + ".png"));
         }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bottom-panel-snapshots: %s\n", error.what());

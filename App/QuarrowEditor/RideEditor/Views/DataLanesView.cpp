@@ -143,12 +143,20 @@ QSize DataLanesView::sizeHint() const {
 
 QSize DataLanesView::minimumSizeHint() const { return {0, static_cast<int>(std::ceil(lanes::minimumHeight(kinds_)))}; }
 
-std::optional<DataLaneKind> DataLanesView::rowAt(double y) const {
+QRectF DataLanesView::rowRect(DataLaneKind kind) const {
     double top = 0;
-    for (const auto kind : kinds_) {
-        const double height = lanes::rowHeight(kinds_, kind, wanted_);
-        if (y >= top && y < top + height) return kind;
+    for (const auto shown : kinds_) {
+        const double height = lanes::rowHeight(kinds_, shown, wanted_);
+        if (shown == kind) return {0, top, static_cast<double>(width()), height};
         top += height + lanes::kGap;
+    }
+    return {};
+}
+
+std::optional<DataLaneKind> DataLanesView::rowAt(double y) const {
+    for (const auto kind : kinds_) {
+        const QRectF row = rowRect(kind);
+        if (y >= row.top() && y < row.bottom()) return kind;
     }
     return std::nullopt;
 }
@@ -192,12 +200,7 @@ bool DataLanesView::event(QEvent* event) {
 void DataLanesView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    double top = 0;
-    for (const auto kind : kinds_) {
-        const double height = lanes::rowHeight(kinds_, kind, wanted_);
-        drawRow(painter, kind, QRectF(0, top, width(), height));
-        top += height + lanes::kGap;
-    }
+    for (const auto kind : kinds_) drawRow(painter, kind, rowRect(kind));
 }
 
 void DataLanesView::drawRow(QPainter& painter, DataLaneKind kind, const QRectF& rect) const {

@@ -18,8 +18,8 @@ namespace quarrow::app {
 /// line (title, value at the playhead, summary or why there is no data) and the kind's tooltip. A press or
 /// drag scrubs. It writes nothing: the trim strip gives it values and a scrub callback.
 ///
-/// Its height is `lanes::stackHeight` of the kinds and the height asked for; it fixes its own height so
-/// that the strip can lay it out under its ruler. GUI thread only.
+/// Its height is `lanes::stackHeight` of the kinds and the height asked for; it fixes its own height, and
+/// the strip shows it under its ruler, scrolled there when the room is shorter. GUI thread only.
 class DataLanesView final : public QWidget {
     Q_OBJECT
 public:
@@ -43,6 +43,8 @@ public:
 
     const std::vector<DataLaneKind>& kinds() const { return kinds_; }
     ClosedRange window() const { return window_; }
+    /// Where the kind's row is drawn; empty when the kind is not shown.
+    QRectF rowRect(DataLaneKind kind) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

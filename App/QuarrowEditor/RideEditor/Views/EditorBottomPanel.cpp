@@ -39,9 +39,16 @@ EditorBottomPanel::EditorBottomPanel(EditorSession& session, QWidget* strip, QWi
 
     auto* stripBox = new QVBoxLayout;
     const int side = style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
-    stripBox->setContentsMargins(side, 14, side, 12);
-    if (strip_) stripBox->addWidget(strip_, 1);
-    stripBox->addStretch(strip_ ? 0 : 1);
+    // The strip's headroom stands in for the gap above it (`panel::kGapAboveStrip`).
+    stripBox->setContentsMargins(side, static_cast<int>(panel::kGapAboveStrip - strip::kHeadroom), side,
+                                 static_cast<int>(panel::kGapBelowStrip));
+    // The strip takes all the height the box has; a spacing beside it would come out of its budget.
+    stripBox->setSpacing(0);
+    if (strip_) {
+        stripBox->addWidget(strip_, 1);
+    } else {
+        stripBox->addStretch(1);
+    }
     column->addLayout(stripBox, 1);
 
     AppModel& model = session_.model();

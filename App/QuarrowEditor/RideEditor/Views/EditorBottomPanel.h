@@ -19,7 +19,8 @@ class TransportBar;
 
 /// The lower part of the ride editor: the header (transport bar above clip bar) and under it the trim
 /// strip, which the editor makes and hands over as a plain widget; the panel only places it (the side
-/// margins, 14 above, 12 below) and says how tall it may be (`stripFillHeight`).
+/// margins, right under the header, as the strip keeps its own headroom, and 12 above the bottom) and says
+/// how tall its row, ruler and lanes may be (`stripFillHeight`).
 ///
 /// The panel sizes itself: given the height of the editor's column (`setTotalHeight`), it fixes its own
 /// height by the saved "editorPanelHeight", the measured header, the lanes shown and crop mode. A drag of
@@ -44,7 +45,7 @@ public:
     /// content's; clamped.
     double panelHeight(double total) const;
     double clampPanel(double wanted, double total) const;
-    /// The height the trim strip fills under the header at the panel's current height.
+    /// The height the trim strip's row, ruler and lanes fill at the panel's current height.
     double stripFillHeight() const;
 
     /// The strip's clip menu for the current In–Out, timelines and selection.
@@ -54,6 +55,8 @@ public:
     /// "--zoom=S": zooms the strip to S seconds around In. Called each time the panel comes on screen.
     void applyZoomOption(const LaunchArguments& arguments);
 
+    /// The transport bar above the clip bar.
+    QWidget* header() const { return header_; }
     TransportBar* transportBar() const { return transport_; }
     ClipBar* clipBar() const { return clipBar_; }
 

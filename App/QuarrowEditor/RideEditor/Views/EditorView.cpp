@@ -83,6 +83,10 @@ EditorView::EditorView(AppModel& model, std::shared_ptr<RideItem> item, LaunchAr
     stack->addWidget(handle);
     panel_ = new EditorBottomPanel(*session_, makeStrip(), column);
     panel_->attach(handle);
+    // The strip fills what the panel leaves it: the row grows, or the lanes take the rest.
+    connect(panel_, &EditorBottomPanel::stripFillHeightChanged, strip_,
+            [this](double height) { strip_->setFillHeight(height); });
+    strip_->setFillHeight(panel_->stripFillHeight());
     stack->addWidget(panel_);
     column->installEventFilter(this);
 
@@ -360,7 +364,6 @@ bool EditorView::eventFilter(QObject* watched, QEvent* event) {
 
 TrimStrip* EditorView::makeStrip() {
     strip_ = new TrimStrip(item_, &session_->viewport());
-    strip_->setFillsHeight(true);
     EditorSession& session = *session_;
     strip_->setOnScrub([&session](double t) { session.goTo(t); });
     strip_->setOnHandleDrag([&session](bool dragging) { session.setHandleDragging(dragging); });

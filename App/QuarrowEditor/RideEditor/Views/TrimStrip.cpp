@@ -1,5 +1,6 @@
 #include "RideEditor/Views/TrimStrip.h"
 
+#include "RideEditor/Views/DataLanesView.h"
 #include "RideEditor/Views/TrimStripEffectLanes.h"
 #include "RideEditor/Views/TrimStripRow.h"
 #include "RideEditor/Views/TrimStripRuler.h"
@@ -11,6 +12,8 @@
 #include <QMenu>
 #include <QNativeGestureEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -26,7 +29,6 @@ using strip::kButtonColumnWidth;
 using strip::kColumnSpacing;
 using strip::kHandleWidth;
 using strip::kRulerHeight;
-using strip::kSpacing;
 
 constexpr int px(double points) { return static_cast<int>(points + 0.5); }
 
@@ -52,6 +54,17 @@ TrimStrip::TrimStrip(std::shared_ptr<RideItem> item, TrimViewport* viewport, QWi
     effectLanes_->installEventFilter(this);
     row_->installEventFilter(this);
     ruler_->installEventFilter(this);
+    // Transparent, so the lanes read on the panel as they would without it.
+    lanesArea_ = new QScrollArea(this);
+    lanesArea_->setFrameShape(QFrame::NoFrame);
+    lanesArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lanesArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lanesArea_->setWidgetResizable(true);
+    lanesArea_->setAutoFillBackground(false);
+    lanesArea_->viewport()->setAutoFillBackground(false);
+    // A click on the lanes scrubs and leaves the keyboard where it was, as over the row.
+    lanesArea_->setFocusPolicy(Qt::NoFocus);
+    lanesArea_->hide();
 
     buttons_ = new QWidget(this);
     auto* column = new QVBoxLayout(buttons_);
@@ -106,10 +119,7 @@ ClosedRange TrimStrip::window() const { return dragWindow_ ? *dragWindow_ : view
 
 bool TrimStrip::lanesShown() const { return lanes_ && !lanes_->isHidden(); }
 
-double TrimStrip::rowHeight() const {
-    const std::optional<double> fill = fillsHeight_ ? std::optional<double>(height() - rowTop()) : std::nullopt;
-    return strip::rowHeight(fill, lanesShown());
-}
+double TrimStrip::rowHeight() const { return strip::rowHeight(fillHeight_, lanesShown()); }
 
 void TrimStrip::setPlayhead(std::optional<double> seconds) {
     if (seconds == playhead_) return;
@@ -120,19 +130,24 @@ void TrimStrip::setPlayhead(std::optional<double> seconds) {
     effectLanes_->update();
 }
 
-void TrimStrip::setFillsHeight(bool on) {
-    fillsHeight_ = on;
+void TrimStrip::setFillHeight(std::optional<double> height) {
+    if (height == fillHeight_) return;
+    fillHeight_ = height;
+    if (lanes_) lanes_->setWantedHeight(strip::lanesHeight(fillHeight_));
     layOut();
     updateGeometry();
 }
 
-void TrimStrip::setLanesWidget(QWidget* lanes) {
+void TrimStrip::setLanesWidget(DataLanesView* lanes) {
     if (lanes == lanes_) return;
-    delete lanes_;
+    delete lanesArea_->takeWidget();
     lanes_ = lanes;
     if (lanes_) {
         const bool hidden = lanes_->isHidden() && lanes_->testAttribute(Qt::WA_WState_ExplicitShowHide);
-        lanes_->setParent(this);
+        lanes_->setWantedHeight(strip::lanesHeight(fillHeight_));
+        lanesArea_->setWidget(lanes_);
+        // The scroll area paints its widget's background; the lanes draw their own.
+        lanes_->setAutoFillBackground(false);
         lanes_->setVisible(!hidden);
         lanes_->installEventFilter(this);
     }
@@ -402,38 +417,43 @@ void TrimStrip::noteWindow() {
 
 void TrimStrip::layOut() {
     const int columnWidth = std::max(0, width() - px(kColumnSpacing + kButtonColumnWidth));
-    const int rowHeight = px(this->rowHeight());
     const int handle = px(kHandleWidth);
-    const int rowTop = this->rowTop();
+    const bool lanes = lanesShown();
+    laidLanes_ = lanes ? lanes_->height() : -1;
+    const auto column =
+        strip::column(rowTop(), fillHeight_, lanes ? std::optional<double>(laidLanes_) : std::nullopt, height());
     laidBlock_ = effectsBlock();
-    row_->setGeometry(0, 0, columnWidth, rowTop + rowHeight + px(kSpacing));
+    row_->setGeometry(0, 0, columnWidth, px(column.rulerTop));
     if (!effects_.empty()) {
-        effectLanes_->setGeometry(0, 0, columnWidth, rowTop - px(strip::kEffectLanesGap));
+        effectLanes_->setGeometry(0, 0, columnWidth, rowTop() - px(strip::kEffectLanesGap));
         effectLanes_->raise();
     }
-    const int rulerTop = rowTop + rowHeight + px(kSpacing);
-    ruler_->setGeometry(0, rulerTop, columnWidth, px(kRulerHeight));
-    if (lanesShown()) {
-        const int lanesTop = rulerTop + px(kRulerHeight + kSpacing);
-        lanes_->setGeometry(handle, lanesTop, std::max(0, columnWidth - 2 * handle),
-                            std::max(height() - lanesTop, lanes_->minimumSizeHint().height()));
+    ruler_->setGeometry(0, px(column.rulerTop), columnWidth, px(kRulerHeight));
+    lanesArea_->setVisible(lanes);
+    if (lanes) {
+        // The scroll bar stands in the margin beside the lanes, so that they keep the row's width and times.
+        QScrollBar* bar = lanesArea_->verticalScrollBar();
+        lanesArea_->setVerticalScrollBarPolicy(column.lanesScroll ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        const int laneWidth = std::max(0, columnWidth - 2 * handle);
+        const int barWidth = column.lanesScroll ? bar->sizeHint().width() : 0;
+        lanesArea_->setGeometry(handle, px(column.lanesTop), laneWidth + barWidth, px(column.lanesViewport));
     }
-    buttons_->setGeometry(columnWidth + px(kColumnSpacing), rowTop, px(kButtonColumnWidth),
-                          std::max(buttons_->sizeHint().height(), height() - rowTop));
+    buttons_->setGeometry(columnWidth + px(kColumnSpacing), rowTop(), px(kButtonColumnWidth),
+                          std::max(buttons_->sizeHint().height(), height() - rowTop()));
     row_->update();
     effectLanes_->update();
 }
 
 QSize TrimStrip::minimumSizeHint() const {
-    int height = rowTop() + px(strip::kRowHeight + kSpacing + kRulerHeight);
-    if (lanesShown()) height += px(kSpacing) + lanes_->minimumSizeHint().height();
+    int height = rowTop() + px(strip::kRowAndRuler);
+    if (lanesShown()) height += px(strip::kLanesGap) + lanes_->minimumSizeHint().height();
     height = std::max(height, rowTop() + buttons_->minimumSizeHint().height());
     return {240 + px(kColumnSpacing + kButtonColumnWidth), height};
 }
 
 QSize TrimStrip::sizeHint() const {
-    int height = rowTop() + px(strip::kRowHeight + kSpacing + kRulerHeight);
-    if (lanesShown()) height += px(kSpacing) + lanes_->sizeHint().height();
+    int height = rowTop() + px(strip::kRowAndRuler);
+    if (lanesShown()) height += px(strip::kLanesGap) + lanes_->sizeHint().height();
     height = std::max(height, rowTop() + buttons_->sizeHint().height());
     return {800 + px(kColumnSpacing + kButtonColumnWidth), height};
 }
@@ -520,6 +540,11 @@ bool TrimStrip::eventFilter(QObject* watched, QEvent* event) {
             }
         }
         if (watched == lanes_ && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
+            layOut();
+            updateGeometry();
+        }
+        // Other kinds or another wanted height: the viewport and its scroll bar follow.
+        if (watched == lanes_ && event->type() == QEvent::Resize && lanes_->height() != laidLanes_) {
             layOut();
             updateGeometry();
         }

@@ -17,9 +17,11 @@
 #include <vector>
 
 class QPushButton;
+class QScrollArea;
 
 namespace quarrow::app {
 
+class DataLanesView;
 class TrimStripEffectLanes;
 class TrimStripRow;
 class TrimStripRuler;
@@ -37,15 +39,19 @@ class TrimStripRuler;
 ///
 /// The strip writes only the item's In–Out (through its clip setter) and its viewport; everything else
 /// goes out through the callbacks, and one that is not set disables that reaction. The row reserves
-/// `kOverflowTop` points above the thumbnails for the markers and the length label; with effects, the effect
-/// lanes and the room for their readouts come on top of that (`rowTop()`).
+/// `kOverflowTop` points above the thumbnails, inside the strip's height, for the markers and the length label;
+/// with effects, the effect lanes and the room for their readouts come on top of that (`rowTop()`).
+///
+/// Given a fill height, the row grows into it when no lanes show, and otherwise the lanes take what the row
+/// and the ruler leave. Lanes taller than the room under the ruler scroll there, with their scroll bar in the
+/// margin beside them, so that they stay under the thumbnails' times and the row and ruler stay in view.
 ///
 /// GUI thread only. The item and a given viewport must outlive the strip.
 class TrimStrip final : public QWidget {
     Q_OBJECT
 public:
     /// Room above the thumbnails for the markers (15 above) and the length label (18 above).
-    static constexpr int kOverflowTop = 20;
+    static constexpr int kOverflowTop = static_cast<int>(strip::kHeadroom);
 
     /// `viewport`: the editor's, shared with the transport bar; null makes the strip use its own, and shows
     /// its zoom button.
@@ -57,13 +63,15 @@ public:
     void setPlayhead(std::optional<double> seconds);
     /// Zooms around the clip when the strip comes on screen showing the whole ride.
     void setStartZoomed(bool on) { startZoomed_ = on; }
-    /// Whether the row grows with the strip's height (up to 180 points) when no lanes show under it;
-    /// otherwise it keeps its natural 56.
-    void setFillsHeight(bool on);
-    /// The data lanes under the ruler, laid out in the rest of the height; they count as shown while not
-    /// hidden. The strip takes the widget as a child; null removes it. Its window follows
-    /// `windowChanged`, which the host forwards.
-    void setLanesWidget(QWidget* lanes);
+    /// The height the row, the ruler and the lanes fill under the headroom: the row grows into it (up to 180)
+    /// when no lanes show, the lanes are asked for what the row and ruler leave. None: natural heights.
+    void setFillHeight(std::optional<double> height);
+    std::optional<double> fillHeight() const { return fillHeight_; }
+    /// The data lanes under the ruler; they count as shown while not hidden. The strip takes the widget as a
+    /// child; null removes it. Its window follows `windowChanged`, which the host forwards.
+    void setLanesWidget(DataLanesView* lanes);
+    /// Where the lanes show: a viewport under the ruler that scrolls them when they are taller.
+    QScrollArea* lanesArea() const { return lanesArea_; }
     /// The working timeline's uses of this ride, drawn as markers above the row.
     void setUses(std::vector<TimelineUse> uses);
     /// The add button's and the clip menu's actions; none shows neither.
@@ -185,7 +193,9 @@ private:
     TrimViewport* viewport_;
     TrimStripRow* row_;
     TrimStripRuler* ruler_;
-    QWidget* lanes_ = nullptr;
+    DataLanesView* lanes_ = nullptr;
+    QScrollArea* lanesArea_;
+    int laidLanes_ = -1;  // the lanes' height at the last layout
     QWidget* buttons_;
     QPushButton* trimButton_;
     QPushButton* zoomButton_;
@@ -194,7 +204,7 @@ private:
 
     std::optional<double> playhead_;
     bool startZoomed_ = false;
-    bool fillsHeight_ = false;
+    std::optional<double> fillHeight_;
     bool trimOnShow_ = false;
     std::vector<TimelineUse> uses_;
     std::optional<TrimClipActions> clipActions_;

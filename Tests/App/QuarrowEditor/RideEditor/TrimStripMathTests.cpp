@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -103,6 +104,34 @@ TEST(TrimStripMath, RowHeightAndTiles) {
     EXPECT_EQ(requestKey({10.1, 20.1}, 9), requestKey({10.4, 20.4}, 9));
     EXPECT_NE(requestKey({10.1, 20.1}, 9), requestKey({10.5, 20.5}, 9));
     EXPECT_NE(requestKey({10.1, 20.1}, 9), requestKey({10.1, 20.1}, 10));
+}
+
+// The column from the strip's top: headroom, row, ruler, then the lanes in what is left, scrolling there
+// when they are taller, so that the row and the ruler never leave the strip.
+TEST(TrimStripMath, TheColumnKeepsTheRowAndRulerAndScrollsLanesThatDoNotFit) {
+    const struct {
+        const char* what;
+        std::optional<double> fill;
+        std::optional<double> lanes;  // the stack's height; none: no lanes
+        double height;                // the strip's own
+        Column want;
+    } rows[] = {
+        {"no lanes, natural", std::nullopt, std::nullopt, 98, {20, 56, 79, 0, 0, false}},
+        {"no lanes, the row fills", 200, std::nullopt, 220, {20, 178, 201, 0, 0, false}},
+        {"lanes under the ruler, 6 below it", 131, 47, 151, {20, 56, 79, 104, 47, false}},
+        {"a taller room: the viewport stays the lanes' height", 131, 47, 400, {20, 56, 79, 104, 47, false}},
+        {"lanes taller than the room scroll in it", 250, 323, 270, {20, 56, 79, 104, 166, true}},
+        {"no room at all under the ruler", 78, 47, 90, {20, 56, 79, 104, 0, true}},
+        {"effect lanes above push the row down", std::nullopt, 71, 200, {60, 56, 119, 144, 56, true}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(column(row.want.rowTop, row.fill, row.lanes, row.height), row.want);
+    }
+    // The lanes are asked for what the row and ruler leave of the fill; the stack itself keeps its minimum.
+    EXPECT_EQ(lanesHeight(440 - 90 - 32), 440 - 90 - 32 - 84);
+    EXPECT_EQ(lanesHeight(std::nullopt), std::nullopt);
+    EXPECT_EQ(lanesHeight(std::numeric_limits<double>::quiet_NaN()), std::nullopt);
 }
 
 TEST(TrimStripMath, TrimModeZoomsOnlyAroundAShortClipOfTheWholeRide) {

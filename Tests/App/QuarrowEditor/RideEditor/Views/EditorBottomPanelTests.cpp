@@ -32,7 +32,7 @@ struct Panel {
         layout->setSpacing(0);
         layout->addStretch(1);
         handle = new PanelResizeHandle(&window);
-        panel = new EditorBottomPanel(session, nullptr, &window);
+        panel = new EditorBottomPanel(session, new TrimStrip(item, &session.viewport()), &window);
         panel->attach(handle);
         layout->addWidget(handle);
         layout->addWidget(panel);
@@ -67,7 +67,7 @@ struct Panel {
 
 TEST(EditorBottomPanel, ADragIsHeldWhileItLastsAndWrittenOnceOnRelease) {
     Panel p;
-    const double content = p.panel->headerHeight() + 26 + panel::laneRoom(p.session.laneKinds());
+    const double content = p.panel->headerHeight() + panel::kStripMargins + panel::laneRoom(p.session.laneKinds());
     EXPECT_EQ(p.panel->height(), std::lround(content));
     const int writesBefore = p.fixture.store.writes();
 

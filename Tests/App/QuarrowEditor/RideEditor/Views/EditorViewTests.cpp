@@ -1,11 +1,19 @@
 #include "RideEditor/Views/EditorView.h"
 
+#include "ApplicationModel/AppSettings.h"
 #include "ApplicationModel/RideItem.h"
 #include "Automation/Views/WindowAutomation.h"
 #include "Export/Views/ExportSheet.h"
 #include "RideEditor/EditorSession.h"
+#include "RideEditor/LaneLayout.h"
+#include "RideEditor/PanelHeights.h"
+#include "RideEditor/Views/DataLanesView.h"
+#include "RideEditor/Views/EditorBottomPanel.h"
 #include "RideEditor/Views/EditorInspector.h"
 #include "RideEditor/Views/SensorInspector.h"
+#include "RideEditor/Views/TrimStrip.h"
+#include "RideEditor/Views/TrimStripRow.h"
+#include "RideEditor/Views/TrimStripRuler.h"
 #include "Shell/MenuCommands.h"
 #include "Shell/Views/ContentView.h"
 #include "Support/Fixtures.h"
@@ -19,12 +27,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
 #include <QToolBar>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace quarrow::app {
 namespace {
@@ -204,6 +219,108 @@ TEST(EditorView, ItFollowsThePlayerOnScreenAndPausesItWhenLeaving) {
     EXPECT_FALSE(session.isPlaying()) << "back on screen, the play state is read again";
 }
 
+// The part of `widget` that shows inside `top`: its rectangle clipped by every widget it lies in.
+QRect shownRect(const QWidget* widget, const QWidget* top) {
+    QRect shown = widget->rect();
+    for (const QWidget* w = widget; w != top; w = w->parentWidget())
+        shown = shown.translated(w->pos()) & w->parentWidget()->rect();
+    return shown;
+}
+
+QRect rectIn(const QWidget* widget, const QWidget* top, QRect rect) {
+    return rect.translated(widget->mapTo(top, QPoint()));
+}
+
+QRect rectIn(const QWidget* widget, const QWidget* top) { return rectIn(widget, top, widget->rect()); }
+
+DataLanesView* lanesOf(const TrimStrip& strip) { return qobject_cast<DataLanesView*>(strip.lanesArea()->widget()); }
+
+// Runs the loop until the panel has measured its header as laid out, the column has placed the panel at its
+// bottom, and the panel its strip 12 above its own.
+void settle(const EditorView& view) {
+    const EditorBottomPanel* panel = view.bottomPanel();
+    const TrimStrip* strip = view.trimStrip();
+    const QWidget* header = panel->header();
+    ASSERT_TRUE(waitFor([&] {
+        return header->height() == panel->headerHeight() &&
+               panel->geometry().bottom() == panel->parentWidget()->height() - 1 &&
+               strip->geometry().bottom() + 1 + panel::kGapBelowStrip == panel->height();
+    }));
+}
+
+// The panel at the height that fits its content, dragged to 440 and dragged below what it allows: the strip
+// gets all the panel leaves under the header, and its lanes all that the row and ruler leave of it, scaled row
+// by row, with nothing cut and nothing left empty.
+TEST(EditorView, TheLanesFillThePanelAtEveryHeight) {
+    using K = DataLaneKind;
+    const struct {
+        const char* what;
+        std::set<K> kinds;
+        double saved;
+        std::function<double(const std::vector<K>&, double header)> lanes;
+    } cases[] = {
+        {"the content's height: the lanes' natural height",
+         {K::lean, K::audio},
+         0,
+         [](const auto& kinds, double) { return lanes::naturalHeight(kinds); }},
+        {"dragged to 440: the rest under the row and ruler",
+         {K::lean, K::audio},
+         440,
+         [](const auto&, double header) { return 440 - header - panel::kStripMargins - 84; }},
+        {"dragged small: the lanes' minimum",
+         {K::lean, K::audio},
+         120,
+         [](const auto& kinds, double) { return lanes::minimumHeight(kinds); }},
+        {"scene and lean at the content's height",
+         {K::lean, K::scene},
+         0,
+         [](const auto& kinds, double) { return lanes::naturalHeight(kinds); }},
+        {"scene and lean at 440",
+         {K::lean, K::scene},
+         440,
+         [](const auto&, double header) { return 440 - header - panel::kStripMargins - 84; }},
+        {"scene and lean dragged small",
+         {K::lean, K::scene},
+         120,
+         [](const auto& kinds, double) { return lanes::minimumHeight(kinds); }},
+    };
+    Editor e;
+    EditorBottomPanel* panel = e.view.bottomPanel();
+    TrimStrip* strip = e.view.trimStrip();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        e.model.setVisibleLanes(c.kinds);
+        e.model.settings().setEditorPanelHeight(c.saved);
+        settle(e.view);
+        const auto kinds = e.view.session().laneKinds();
+        const double header = panel->headerHeight();
+        const double fill = panel->stripFillHeight();
+        DataLanesView* lanes = lanesOf(*strip);
+        ASSERT_TRUE(lanes);
+
+        EXPECT_EQ(panel->height(), header + panel::kStripMargins + 84 + c.lanes(kinds, header));
+        EXPECT_EQ(strip->fillHeight(), fill) << "the panel tells the strip";
+        EXPECT_EQ(strip->height() - strip->rowTop(), fill) << "the strip's headroom is in the panel's budget";
+        EXPECT_EQ(lanes->height(), c.lanes(kinds, header));
+        EXPECT_FALSE(strip->lanesArea()->verticalScrollBar()->isVisible());
+        EXPECT_EQ(rectIn(lanes, strip).bottom(), strip->height() - 1) << "the lanes reach the strip's bottom";
+        EXPECT_EQ(lanes->width(), strip->findChild<TrimStripRow*>()->width() - 2 * strip::kHandleWidth);
+
+        // The rows share the stack: the scene strip stops at 30 beside another lane, which takes the rest.
+        const QRectF first = lanes->rowRect(kinds.front());
+        const QRectF last = lanes->rowRect(kinds.back());
+        EXPECT_EQ(first.top(), 0);
+        EXPECT_NEAR(last.bottom(), lanes->height(), 1) << "floored rows leave at most a point";
+        if (c.kinds.contains(K::scene) && c.saved == 440) {
+            EXPECT_EQ(lanes->rowRect(K::scene).height(), 30);
+            EXPECT_GT(lanes->rowRect(K::lean).height(), 34);
+        }
+        if (c.saved == 120) {
+            EXPECT_EQ(lanes->rowRect(K::lean).height(), 22);
+        }
+    }
+}
+
 TEST(EditorView, MoveWidgetsAtLaunchStartsInWidgetMode) {
     Editor plain;
     EXPECT_FALSE(plain.view.session().movingWidgets());
@@ -262,6 +379,93 @@ TEST(EditorView, TheWindowShowsTheSelectedRidesEditorWithItsToolbarAndTitle) {
     ASSERT_FALSE(editor->inspector()->isVisible());
     WindowAutomation(w.window).showEditorInspector();
     EXPECT_TRUE(editor->inspector()->isVisible());
+}
+
+// The window at its first size, which is its minimum (1280 × 760), and filling the screen, with no lanes,
+// the default two, six, and every lane, also while cropping: the thumbnails, the ruler with its overview bar
+// and every lane shown are on screen, the lanes scrolled into view where the panel has no room for them all.
+TEST(EditorView, TheWholeStripShowsInTheWindowAtItsFirstAndMinimumSizes) {
+    using K = DataLaneKind;
+    Window w;
+    EXPECT_EQ(w.window.size(), QSize(1280, 760));
+    EXPECT_EQ(w.window.minimumSize(), QSize(1280, 760));
+    w.model.setSelectedRideID(w.ride->id());
+    auto* editor = qobject_cast<EditorView*>(w.window.workspace());
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(waitFor([&] { return editor->isVisible(); }));
+    TrimStrip* strip = editor->trimStrip();
+    auto* ruler = strip->findChild<TrimStripRuler*>();
+    auto* row = strip->findChild<TrimStripRow*>();
+    std::set<K> every;
+    for (const auto& entry : enumCases(K{})) every.insert(entry.value);
+
+    const struct {
+        const char* what;
+        std::set<K> kinds;
+        bool cropping;
+    } stacks[] = {
+        {"no lanes", {}, false},
+        {"the default lanes", {K::lean, K::audio}, false},
+        {"six lanes", {K::lean, K::audio, K::scene, K::brightness, K::rpm, K::gear}, false},
+        {"every lane", every, false},
+        {"every lane while cropping", every, true},
+    };
+    int scrolled = 0;
+    for (const QSize size : {QSize(1280, 760), QSize(1920, 1080)}) {
+        w.window.resize(size);
+        for (const auto& stack : stacks) {
+            SCOPED_TRACE(std::string(stack.what) + " at " + std::to_string(size.width()));
+            w.model.setVisibleLanes(stack.kinds);
+            editor->session().setCropping(stack.cropping);
+            editor->session().viewport().setSpan(std::nullopt);
+            settle(*editor);
+            ASSERT_EQ(w.window.size(), size);
+
+            EXPECT_EQ(shownRect(row, &w.window), rectIn(row, &w.window));
+            EXPECT_EQ(shownRect(ruler, &w.window), rectIn(ruler, &w.window));
+            // The picture: the ruler's labels are drawn, and, zoomed in, its overview bar under them.
+            const QRect overview = rectIn(ruler, &w.window, QRect(0, 16, ruler->width(), 1));
+            const auto colours = [&](QRect area) {
+                const QImage shot = w.window.grab(area).toImage();
+                std::set<QRgb> seen;
+                for (int y = 0; y < shot.height(); ++y)
+                    for (int x = 0; x < shot.width(); ++x) seen.insert(shot.pixel(x, y));
+                return seen.size();
+            };
+            EXPECT_GT(colours(rectIn(ruler, &w.window)), 2u) << "the ruler's labels";
+            EXPECT_EQ(colours(overview), 1u) << "no overview bar while the whole ride shows";
+            editor->session().viewport().setSpan(3, 1, editor->session().duration());
+            EXPECT_GT(colours(overview), 1u) << "the overview bar while zoomed";
+
+            QScrollArea* area = strip->lanesArea();
+            if (stack.kinds.empty()) {
+                EXPECT_FALSE(area->isVisible());
+                continue;
+            }
+            DataLanesView* lanes = lanesOf(*strip);
+            ASSERT_TRUE(area->isVisible());
+            EXPECT_EQ(shownRect(area, &w.window), rectIn(area, &w.window));
+            QScrollBar* bar = area->verticalScrollBar();
+            const int hidden = lanes->height() - area->viewport()->height();
+            if (hidden > 0) {
+                EXPECT_TRUE(bar->isVisible());
+                EXPECT_EQ(bar->maximum(), hidden) << "every lane can be scrolled into view";
+                bar->setValue(bar->maximum());
+            } else {
+                EXPECT_FALSE(bar->isVisible());
+            }
+            // The last lane shows whole, with its title.
+            const QRect last = lanes->rowRect(editor->session().laneKinds().back()).toAlignedRect();
+            EXPECT_EQ(shownRect(lanes, &w.window) & rectIn(lanes, &w.window, last), rectIn(lanes, &w.window, last));
+            EXPECT_GT(colours(rectIn(lanes, &w.window, last)), 2u);
+            // They scroll only where the preview's share leaves the panel less than the lanes' minimum.
+            const auto limits = editor->bottomPanel()->limits();
+            EXPECT_EQ(hidden > 0,
+                      limits.upper() < limits.header + panel::kStripMargins + panel::minimumLaneRoom(limits.kinds));
+            if (hidden > 0) ++scrolled;
+        }
+    }
+    EXPECT_GT(scrolled, 0) << "every lane while cropping at the first size";
 }
 
 TEST(EditorView, ExportOpensTheSheetForTheClipAndPublishAsksForPostsOfIt) {

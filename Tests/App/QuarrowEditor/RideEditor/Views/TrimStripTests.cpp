@@ -2,6 +2,7 @@
 
 #include "ApplicationModel/FilmstripCache.h"
 #include "QuarrowKit/Rides/Composition/CountingRide.h"
+#include "RideEditor/Views/DataLanesView.h"
 #include "RideEditor/Views/TrimStripRow.h"
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
@@ -13,6 +14,9 @@
 #include <QNativeGestureEvent>
 #include <QPointer>
 #include <QPointingDevice>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolTip>
 #include <QWheelEvent>
@@ -22,6 +26,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace quarrow::app {
@@ -157,11 +162,11 @@ TEST(TrimStrip, TheLanesUnderTheRulerFollowTheWindowDrawn) {
     Strip s({100, 200});
     std::vector<ClosedRange> told;
     QObject::connect(s.strip.get(), &TrimStrip::windowChanged, [&](ClosedRange window) { told.push_back(window); });
-    auto* lanes = new QWidget;
-    lanes->setMinimumHeight(40);
+    auto* lanes = new DataLanesView;
+    lanes->setKinds({DataLaneKind::lean});
     s.strip->setLanesWidget(lanes);
-    EXPECT_EQ(lanes->parentWidget(), s.strip.get());
-    EXPECT_EQ(lanes->geometry().top(), TrimStrip::kOverflowTop + 56 + 3 + 19 + 3);  // under the ruler
+    EXPECT_TRUE(s.strip->isAncestorOf(lanes));
+    EXPECT_EQ(lanes->mapTo(s.strip.get(), QPoint()).y(), TrimStrip::kOverflowTop + 56 + 3 + 19 + 6);  // under the ruler
 
     s.viewport.setSpan(100, 150, 600);  // the transport bar zooms
     ASSERT_FALSE(told.empty());
@@ -176,6 +181,69 @@ TEST(TrimStrip, TheLanesUnderTheRulerFollowTheWindowDrawn) {
     s.release(s.at(200, 3));
     ASSERT_EQ(told.size(), before + 1);
     EXPECT_EQ(told.back(), (ClosedRange{0, 600}));
+}
+
+// Lanes taller than the room under the ruler scroll there: the row and the ruler keep their places, the lanes
+// keep the row's width (so their times stand under the thumbnails'), and the scroll bar stands in the margin.
+TEST(TrimStrip, LanesTallerThanTheirRoomScrollUnderTheRowAndRuler) {
+    Strip s({100, 200});
+    using K = DataLaneKind;
+    auto* lanes = new DataLanesView;
+    lanes->setKinds({K::lean, K::gForce, K::audio, K::brightness, K::rpm, K::scene});
+    lanes->setOnScrub([&](double t) { s.scrubs.push_back(t); });
+    s.strip->setLanesWidget(lanes);
+    s.strip->setFillHeight(120 - TrimStrip::kOverflowTop);  // 16 left under the ruler
+    QScrollArea* area = s.strip->lanesArea();
+    QScrollBar* bar = area->verticalScrollBar();
+    const auto rowAndRuler = [&] {
+        return std::pair(s.strip->childAt(QPoint(400, TrimStrip::kOverflowTop + 28))->geometry(),
+                         s.strip->childAt(QPoint(400, TrimStrip::kOverflowTop + 56 + 3 + 10))->geometry());
+    };
+    const auto before = rowAndRuler();
+
+    EXPECT_EQ(lanes->height(), 5 * 22 + 14 + 5 * 3) << "at their minimum: five value lanes and one band";
+    EXPECT_EQ(area->geometry().bottom(), s.strip->height() - 1);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->maximum(), lanes->height() - area->viewport()->height()) << "every lane can be reached";
+    EXPECT_EQ(lanes->width(), kRow);
+    EXPECT_EQ(area->mapTo(s.strip.get(), QPoint()).x(), strip::kHandleWidth);
+    EXPECT_LE(area->geometry().right(), kRow + 2 * strip::kHandleWidth + strip::kColumnSpacing)
+        << "left of the button column";
+
+    // A plain wheel over the lanes goes on to the scroll area (a delivered wheel event travels up while it is
+    // not taken) and scrolls them; with Ctrl it zooms, as over the row.
+    const QPointF over(200, 10);
+    const auto wheel = [&](QWidget* target, Qt::KeyboardModifiers modifiers, int delta) {
+        QWheelEvent event(over, target->mapToGlobal(over), {}, QPoint(0, delta), Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &event);
+        return event.isAccepted();
+    };
+    EXPECT_FALSE(wheel(lanes, Qt::NoModifier, -120));
+    wheel(area->viewport(), Qt::NoModifier, -120);
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_FALSE(s.viewport.span());
+    EXPECT_TRUE(wheel(lanes, Qt::ControlModifier, 120));
+    EXPECT_TRUE(s.viewport.span());
+    EXPECT_EQ(rowAndRuler(), before);
+
+    // A click on the lanes scrubs and leaves the keyboard where it was.
+    QWidget* focused = s.strip->findChildren<QPushButton*>().front();
+    focused->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), focused);
+    s.scrubs.clear();
+    QTest::mouseClick(lanes, Qt::LeftButton, {}, lanes->mapFrom(area->viewport(), QPoint(100, 5)));
+    EXPECT_EQ(s.scrubs.size(), 1u);
+    EXPECT_EQ(QApplication::focusWidget(), focused);
+
+    // Given the room, they show whole, without a bar.
+    s.strip->resize(s.strip->width(), 400);
+    s.strip->setFillHeight(400 - TrimStrip::kOverflowTop);
+    EXPECT_EQ(lanes->height(), 400 - TrimStrip::kOverflowTop - 84);
+    EXPECT_EQ(area->height(), lanes->height());
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(lanes->width(), kRow);
+    EXPECT_EQ(rowAndRuler(), before);
 }
 
 TEST(TrimStrip, ADragAwayFromTheEndsScrubsWithoutTouchingTheClip) {
