@@ -5,6 +5,7 @@
 #include "Platform/Sound/SyntheticSound.h"
 #include "QuarrowKit/Core/QuarrowError.h"
 #include "QuarrowKit/Project/Ride.h"
+#include "QuarrowKit/Rides/Analysis/WindyRide.h"
 #include "Support/FixtureCache.h"
 #include "Support/Fixtures.h"
 
@@ -268,6 +269,77 @@ TEST_F(GeneratedRide, RideWithoutSoundFailsAndCancellingStops) {
     stop.request_stop();
     EXPECT_THROW(EngineSound::readEvidence(*GeneratedRide::ride(), twin(), true, std::nullopt, {}, stop.get_token()),
                  base::CancellationError);
+}
+
+// A six-speed twin held 10 to 41 s in each of 2nd to 6th gear on the road, heard through wind (generated, and
+// the real wind of the shared camera file) and tyre roar that grow with speed, read once for both tests.
+class WindyRide : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = std::make_unique<testing::ScratchDirectory>();
+        const auto ride = testing::windy::ride(
+            folder_->path(), testing::windy::recordedWind(testing::sharedFixture("camera/max-heromode.mp4")));
+        reading_ = std::make_unique<EngineAnalysis>(
+            EngineSound::analyze(*ride, testing::windy::sixSpeedTwin(), {}, true, std::nullopt));
+    }
+    static void TearDownTestSuite() {
+        reading_.reset();
+        folder_.reset();
+    }
+
+    // The stored frames of one gear held.
+    template <typename Frame>
+    static void forEachFrameIn(int gear, Frame frame) {
+        for (size_t i = 0; i < reading_->rpm.size(); ++i) {
+            const double t = static_cast<double>(i) / reading_->rate;
+            const testing::windy::Moment moment = testing::windy::at(t);
+            if (moment.gear == gear) frame(i, t, moment);
+        }
+    }
+
+    static std::unique_ptr<testing::ScratchDirectory> folder_;
+    static std::unique_ptr<EngineAnalysis> reading_;
+};
+
+std::unique_ptr<testing::ScratchDirectory> WindyRide::folder_;
+std::unique_ptr<EngineAnalysis> WindyRide::reading_;
+
+// The wind costs the top gears their place among the ride's clearest frames, not their hearing: the engine
+// is heard at its RPM in every gear.
+TEST_F(WindyRide, EveryGearHeldIsHeardAtItsRPM) {
+    for (const testing::windy::Hold& hold : testing::windy::kHolds) {
+        SCOPED_TRACE(hold.gear);
+        int frames = 0, heardRight = 0;
+        forEachFrameIn(hold.gear, [&](size_t i, double, const testing::windy::Moment& moment) {
+            ++frames;
+            if (reading_->source[i] == static_cast<int>(EngineAnalysis::Source::heard) &&
+                std::abs(reading_->rpm[i] / moment.rpm - 1) <= 0.03)
+                ++heardRight;
+        });
+        EXPECT_GE(heardRight, frames * 3 / 4) << heardRight << " of " << frames << " frames heard within 3 %";
+    }
+}
+
+TEST_F(WindyRide, EveryGearHeldHasItsLineWhereTheGearingPutsIt) {
+    const std::vector<double> ratios = testing::windy::sixSpeedTwin().gearing->rpmPerMps();
+    int frames = 0, rightGear = 0;
+    for (const testing::windy::Hold& hold : testing::windy::kHolds) {
+        SCOPED_TRACE(hold.gear);
+        const auto line = std::find_if(reading_->lines.begin(), reading_->lines.end(),
+                                       [&](const GearLine& l) { return l.gear == hold.gear; });
+        ASSERT_NE(line, reading_->lines.end());
+        EXPECT_NEAR(line->rpmPerMps / ratios[static_cast<size_t>(hold.gear - 1)], 1, 0.02);
+        forEachFrameIn(hold.gear, [&](size_t, double t, const testing::windy::Moment&) {
+            ++frames;
+            if (reading_->gearAt(t) == hold.gear) ++rightGear;
+        });
+    }
+    for (const int gear : {2, 3}) {
+        EXPECT_TRUE(std::any_of(reading_->lines.begin(), reading_->lines.end(), [&](const GearLine& l) {
+            return l.gear == gear && !l.predicted;
+        })) << gear;
+    }
+    EXPECT_GE(rightGear, frames * 95 / 100) << rightGear << " of " << frames << " frames in the right gear";
 }
 
 // A 2 s chapter of an engine at 4000 RPM with 10 frames a second, and the same file with its video samples
