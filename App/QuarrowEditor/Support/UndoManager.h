@@ -27,7 +27,8 @@ namespace quarrow::app {
 /// asked for from inside one is ignored.
 class UndoManager final : public UndoManaging {
 public:
-    /// The steps each stack keeps unless told otherwise.
+    /// The steps each stack keeps unless told otherwise: a step of the large project bench-app-undo makes holds
+    /// about half a megabyte, so the history stays near 50 MB there.
     static constexpr std::size_t kDefaultLevels = 100;
 
     UndoManager() = default;
