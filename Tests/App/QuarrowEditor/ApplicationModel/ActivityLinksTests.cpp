@@ -304,6 +304,7 @@ struct UndoLinkFixture : LinkFixture {
     ~UndoLinkFixture() { UndoTracker::of(model).history().attach(nullptr); }
     UndoHistory<ProjectSnapshot>& history() { return UndoTracker::of(model).history(); }
     ProjectSnapshot snapshot() const { return UndoTracker::of(model).undoSnapshot(); }
+    const AppModel::Items<RideItem>& rides() const { return model.rides(); }
     std::shared_ptr<RideItem> linkedRide(std::optional<std::string> device, double secondsIn) {
         const auto ride = addRide(cameraRide(std::move(device), start + secondsIn));
         bool done = false;
@@ -317,52 +318,56 @@ struct UndoLinkFixture : LinkFixture {
 // Undo pressed while a correction's relinking pass runs takes back what the correction changed so far; the
 // pass then lands nothing, and the correction's undo step closes as no new step, so Redo stays offered.
 TEST(ActivityLinks, AnUndoDuringARelinkingPassIsNotUndoneAgain) {
+    using Correct = std::function<void(UndoLinkFixture&, std::function<void()> done)>;
+    const auto aligned = [](bool camera, bool activity) -> Correct {
+        return [=](UndoLinkFixture& f, std::function<void()> done) {
+            ActivityLinks::of(f.model).commitAlignment(f.rides().front(), f.activity->id(),
+                                                       placed(50, Method::manual, {}, 60), camera, activity, {},
+                                                       std::move(done));
+        };
+    };
     const struct Row {
         const char* name;
-        std::function<void(UndoLinkFixture&, std::function<void()> done)> correct;
+        std::function<void(UndoLinkFixture&)> setUp;
+        Correct correct;
     } rows[] = {
-        {"Adjust Activity Time",
+        {"Adjust Activity Time", [](UndoLinkFixture& f) { f.linkedRide(std::nullopt, 60); },
          [](UndoLinkFixture& f, std::function<void()> done) {
-             f.linkedRide(std::nullopt, 60);
-             f.scheduler.advance(0.3);
              ActivityLinks::of(f.model).setTimeShift(f.activity, 30, std::move(done));
          }},
         {"Done correcting the camera's clock",
-         [](UndoLinkFixture& f, std::function<void()> done) {
-             const auto ride = f.linkedRide("HERO9", 60);
-             f.linkedRide("HERO9", 120);  // relinked from its corrected clock
-             f.scheduler.advance(0.3);
-             ActivityLinks::of(f.model).commitAlignment(ride, f.activity->id(), placed(50, Method::manual, {}, 60),
-                                                        true, false, {}, std::move(done));
-         }},
+         [](UndoLinkFixture& f) {
+             f.linkedRide("HERO9", 60);
+             f.linkedRide("HERO9", 120);  // placed again from its corrected clock
+         },
+         aligned(true, false)},
         {"Done correcting the activity's clock",
-         [](UndoLinkFixture& f, std::function<void()> done) {
-             const auto ride = f.linkedRide(std::nullopt, 60);
+         [](UndoLinkFixture& f) {
+             f.linkedRide(std::nullopt, 60);
              f.addRide(cameraRide(std::nullopt, f.start + 200));  // unlinked: tried on the moved activity
-             f.scheduler.advance(0.3);
-             ActivityLinks::of(f.model).commitAlignment(ride, f.activity->id(), placed(50, Method::manual, {}, 60),
-                                                        false, true, {}, std::move(done));
-         }},
+         },
+         aligned(false, true)},
         {"Done correcting both clocks: no pass starts after the undo",
-         [](UndoLinkFixture& f, std::function<void()> done) {
-             const auto ride = f.linkedRide("HERO9", 60);
+         [](UndoLinkFixture& f) {
+             f.linkedRide("HERO9", 60);
              f.linkedRide("HERO9", 120);
              f.addRide(cameraRide(std::nullopt, f.start + 200));
-             f.scheduler.advance(0.3);
-             ActivityLinks::of(f.model).commitAlignment(ride, f.activity->id(), placed(50, Method::manual, {}, 60),
-                                                        true, true, {}, std::move(done));
-         }},
+         },
+         aligned(true, true)},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         UndoLinkFixture f;
+        row.setUp(f);
+        f.scheduler.advance(0.3);
+        const ProjectSnapshot before = f.snapshot();
         bool done = false;
         row.correct(f, [&] { done = true; });
         ASSERT_FALSE(done) << "the pass runs";
         const auto steps = f.manager.undoCount();
         const ProjectSnapshot corrected = f.snapshot();
         f.history().undo();
-        const ProjectSnapshot before = f.snapshot();
+        EXPECT_TRUE(f.snapshot() == before) << "the links and clocks are back where they were";
         ASSERT_TRUE(f.history().canRedo());
 
         ASSERT_TRUE(testing::waitFor([&] { return done; }));
