@@ -32,12 +32,6 @@ std::optional<DataLink> bestLink(
     return kept;
 }
 
-WorkOrigin WorkOrigin::of(const AppModel& model) { return {model.projectGeneration(), model.restoreGeneration()}; }
-
-bool WorkOrigin::holds(const AppModel& model) const {
-    return projectGeneration == model.projectGeneration() && restoreGeneration == model.restoreGeneration();
-}
-
 struct ActivityLinks::LinkResult {
     Id ride;
     DataLink link;

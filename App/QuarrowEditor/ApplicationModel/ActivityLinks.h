@@ -2,6 +2,7 @@
 
 #include "ApplicationModel/ModelPart.h"
 #include "ApplicationModel/ModelRecords.h"
+#include "ApplicationModel/WorkOrigin.h"
 #include "Platform/Foundation/Uuid.h"
 #include "QuarrowKit/Activity/ActivityAlignment.h"
 #include "QuarrowKit/Rides/Analysis/ActivityAligner.h"
@@ -29,16 +30,6 @@ double linkRating(const ActivityAlignment& placement);
 /// place the ride): the highest rating, the earliest activity on a tie.
 std::optional<DataLink> bestLink(
     const std::vector<std::pair<base::Uuid, std::optional<ActivityAlignment>>>& placements);
-
-/// The project and the undo state a piece of work started from: its result lands only while both still hold,
-/// since another project, or an undo or redo that put a snapshot back, is not the state it was computed from.
-struct WorkOrigin {
-    std::uint64_t projectGeneration = 0;
-    std::uint64_t restoreGeneration = 0;
-
-    static WorkOrigin of(const AppModel& model);
-    bool holds(const AppModel& model) const;
-};
 
 /// The links between rides and the project's activities: placing rides on activities by their data, the
 /// Align Data sheet's corrections of the camera's or the activity's clock, the activity's GPS in place of

@@ -6,6 +6,7 @@
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/WorkOrigin.h"
 #include "Platform/Foundation/UnicodeText.h"
 #include "QuarrowKit/Project/ProjectDocument.h"
 
@@ -256,9 +257,10 @@ void TimelineSet::setMusic(const Path& url, bool keepSettings, Done done) {
     model_.setMusicLoading(true);
     startTask(
         WorkPool::longWork, &model_, [url](std::stop_token stop) { return MusicBed::load(url, stop); },
-        [this, target, keepSettings, generation = model_.projectGeneration(),
+        [this, target, keepSettings, origin = WorkOrigin::of(model_),
          done = std::move(done)](TaskResult<MusicBed> result) {
-            if (generation == model_.projectGeneration()) {
+            // A song landing after an undo would be a new edit over the state the undo put back.
+            if (origin.holds(model_)) {
                 if (result.failed()) {
                     model_.setError("Couldn't use the song", result.errorMessage());
                 } else if (result.ok()) {

@@ -11,6 +11,7 @@
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/TimelineSet.h"
 #include "ApplicationModel/UndoTracker.h"
+#include "ApplicationModel/WorkOrigin.h"
 #include "Platform/Foundation/Utf8.h"
 #include "ProjectFiles/ProjectSession.h"
 #include "QuarrowKit/Activity/ActivityFile.h"
@@ -63,7 +64,7 @@ MediaLibrary::~MediaLibrary() = default;
 
 void MediaLibrary::projectReplaced() {
     // A copy into the old project's folder has nothing to land in; an import's own runs drop their results
-    // by the project generation and give their counts back as they end.
+    // by the project and undo state they started from, and give their counts back as they end.
     if (model_.copyTask()) model_.copyTask().cancel();
 }
 
@@ -98,7 +99,7 @@ struct MediaLibrary::ImportRun {
     bool copy = false;
     Done done;
     std::shared_ptr<void> bracket;  // the import's undo step, closed by `finishImport`
-    std::uint64_t generation = 0;
+    WorkOrigin origin;              // an undo or another project ends the import where it stands
     std::vector<std::vector<Path>> groups;
     std::size_t nextGroup = 0;
     int importingHeld = 0;  // of `importing`, still to be given back
@@ -130,13 +131,13 @@ void MediaLibrary::importURLs(std::vector<Path> urls, bool copy, Done done) {
     run->bracket = UndoTracker::of(model_).openWorkStep();
     run->copy = copy;
     run->done = std::move(done);
-    run->generation = model_.projectGeneration();
+    run->origin = WorkOrigin::of(model_);
     run->urls = storableOnly(std::move(urls));
     importStep(std::move(run), ImportRun::copyStep);
 }
 
 void MediaLibrary::importStep(std::shared_ptr<ImportRun> run, int step) {
-    if (run->generation != model_.projectGeneration()) return finishImport(std::move(run));
+    if (!run->origin.holds(model_)) return finishImport(std::move(run));
     switch (step) {
     case ImportRun::copyStep: {
         if (!run->copy || model_.settings().importCopy() == ImportCopy::never) break;
@@ -219,7 +220,7 @@ void MediaLibrary::importPhotos(std::shared_ptr<ImportRun> run, std::vector<Path
             return reads;
         },
         [this, run](TaskResult<std::vector<PhotoRead>> result) mutable {
-            if (run->generation != model_.projectGeneration() || !result.ok()) return finishImport(std::move(run));
+            if (!run->origin.holds(model_) || !result.ok()) return finishImport(std::move(run));
             std::vector<std::string> failed;
             for (const auto& read : result.value()) {
                 const auto key = standardized(read.url);
@@ -250,7 +251,7 @@ void MediaLibrary::importPhotos(std::shared_ptr<ImportRun> run, std::vector<Path
 }
 
 void MediaLibrary::loadNextGroup(std::shared_ptr<ImportRun> run) {
-    if (run->generation != model_.projectGeneration()) return finishImport(std::move(run));
+    if (!run->origin.holds(model_)) return finishImport(std::move(run));
     if (run->nextGroup >= run->groups.size()) return importStep(std::move(run), ImportRun::linkStep);
     const auto group = run->groups[run->nextGroup++];
     startTask(
@@ -261,7 +262,7 @@ void MediaLibrary::loadNextGroup(std::shared_ptr<ImportRun> run) {
             return std::make_pair(std::move(ride), share);
         },
         [this, run, group](TaskResult<std::pair<std::shared_ptr<const Ride>, double>> result) mutable {
-            if (run->generation == model_.projectGeneration()) {
+            if (run->origin.holds(model_)) {
                 if (result.failed()) {
                     model_.setError("Couldn't import",
                                     importFailure(group.empty() ? Path() : group.front(), result.error()));
@@ -298,14 +299,14 @@ struct MediaLibrary::ActivityRun {
     std::vector<Path> urls;
     std::size_t next = 0;
     bool added = false;
-    std::uint64_t generation = 0;
+    WorkOrigin origin;
     Done done;
 };
 
 void MediaLibrary::importActivities(std::vector<Path> urls, Done done) {
     auto run = std::make_shared<ActivityRun>();
     run->urls = storableOnly(std::move(urls));
-    run->generation = model_.projectGeneration();
+    run->origin = WorkOrigin::of(model_);
     run->done = std::move(done);
     importNextActivity(std::move(run));
 }
@@ -314,7 +315,7 @@ void MediaLibrary::importNextActivity(std::shared_ptr<ActivityRun> run) {
     const auto finish = [&run] {
         if (run->done) run->done();
     };
-    if (run->generation != model_.projectGeneration()) return finish();
+    if (!run->origin.holds(model_)) return finish();
     while (run->next < run->urls.size()) {
         const Path url = run->urls[run->next++];
         const auto key = standardized(url);
@@ -326,7 +327,7 @@ void MediaLibrary::importNextActivity(std::shared_ptr<ActivityRun> run) {
             WorkPool::longWork, &model_,
             [url](std::stop_token stop) { return std::make_shared<const Activity>(ActivityFile::load(url, stop)); },
             [this, run, url](TaskResult<std::shared_ptr<const Activity>> result) mutable {
-                if (run->generation == model_.projectGeneration()) {
+                if (run->origin.holds(model_)) {
                     if (result.ok()) {
                         auto list = model_.activities();
                         list.push_back(std::make_shared<ActivityItem>(url, result.value(), 0));

@@ -12,6 +12,7 @@
 #include "Support/FixtureCache.h"
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
+#include "Support/UndoManager.h"
 #include "Support/WaitFor.h"
 
 #include <gmock/gmock.h>
@@ -232,6 +233,33 @@ TEST(Import, AnImportEndingAfterAnotherProjectWasTakenUpAddsNothing) {
     EXPECT_FALSE(f.model.compareAID());
     EXPECT_EQ(f.model.importing(), 0);
     EXPECT_EQ(UndoTracker::of(f.model).openWorkStepsForTesting(), 0);
+}
+
+TEST(Import, AnUndoWhileAnImportLoadsEndsItThereAndKeepsRedo) {
+    ImportFixture f;
+    UndoManager manager;
+    UndoTracker::of(f.model).history().attach(&manager);
+    const auto kept = f.addPhoto(4);
+    f.scheduler.advance(1);
+    kept->setDuration(6);
+    f.scheduler.advance(1);
+    ASSERT_TRUE(UndoTracker::of(f.model).history().canUndo());
+
+    const auto first = recording(f.scratch / "card", 1, "0045");
+    const auto second = recording(f.scratch / "card", 1, "0046");
+    bool done = false;
+    MediaLibrary::of(f.model).importURLs({first[0], second[0]}, false, [&] { done = true; });
+    UndoTracker::of(f.model).history().undo();
+    EXPECT_EQ(kept->duration(), 4);
+    ASSERT_TRUE(testing::waitFor([&] { return done; }));
+    f.scheduler.advance(1);
+    EXPECT_TRUE(f.model.rides().empty()) << "nothing lands on the state the undo put back";
+    EXPECT_EQ(f.model.importing(), 0);
+    EXPECT_EQ(UndoTracker::of(f.model).openWorkStepsForTesting(), 0);
+    EXPECT_TRUE(UndoTracker::of(f.model).history().canRedo()) << "the import made no step over it";
+    UndoTracker::of(f.model).history().redo();
+    EXPECT_EQ(kept->duration(), 6);
+    UndoTracker::of(f.model).history().attach(nullptr);
 }
 
 TEST(Import, NewRidesAreLinedUpWithTheProjectsActivities) {
