@@ -49,6 +49,9 @@ public:
     Path folder(const PublishPost& post);
     /// The post's finished texts with the current facts, chapters and locale.
     ResolvedPost resolved(const PublishPost& post) const;
+    /// The post's finished texts with the placeholder texts given (those `resolved` worked out earlier),
+    /// for a post whose project is no longer open. Any thread.
+    static ResolvedPost resolvedWith(const PublishPost& post, std::map<std::string, std::string> values);
     /// Writes "post.json" and "post.txt" whole into the post's folder now; a failure ends in the alert
     /// ("Couldn't save the post: …").
     void writePost(const PublishPost& post);
