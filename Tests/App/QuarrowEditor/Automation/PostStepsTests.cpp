@@ -264,16 +264,7 @@ TEST(PostSteps, CheckRendersPrintsALinePerStoredPostWithoutFlushing) {
                                 renderer.sourceFingerprint(c.model.posts()[1])));
 }
 
-/// Whether posts are made at all in this build: the chain's post steps are checked once they are.
-bool postsAreMade() {
-    Chain probe;
-    if (!ProjectSession::of(probe.model).saveProject(probe.scratch / "Probe" / "Probe.json")) return false;
-    createPosts(probe.model, {P::youtube}, PublishPost::Source::timeline(), "Probe", std::nullopt);
-    return !probe.model.posts().empty();
-}
-
 TEST(PostSteps, NewPostsAreMadeForTheNamedPlatformsOnTheActiveTimeline) {
-    if (!postsAreMade()) GTEST_SKIP() << "post creation makes no post in this build";
     const struct {
         const char* name;
         std::vector<std::string> arguments;
@@ -326,13 +317,6 @@ void writeNothing(const BuiltComposition&, const ExportPreset&, const fs::path&,
                   std::stop_token) {}
 
 TEST(PostSteps, RenderPostStartsTheChosenPostsRenderAndGoesOn) {
-    {
-        PostsChain probe;
-        PostRenderer::of(probe.model).setWriter(writeNothing);
-        PostRenderer::of(probe.model).renderVideo(probe.model.posts().front().id);
-        if (RunningWork::of(probe.model).renderTasks().empty())
-            GTEST_SKIP() << "post rendering starts no render in this build";
-    }
     const struct {
         std::vector<std::string> arguments;
         std::optional<std::size_t> rendered;
