@@ -56,9 +56,13 @@ PostStore::PostStore(AppModel& model)
         if (const auto post = postWithID(model_, postID)) writePost(*post);
     });
     timelines_.setPostDeleter([this](const Id& postID) { deletePost(postID); });
+    // A change queued behind the write in flight is started by that write's end, on the GUI thread: quitting
+    // keeps the event loop going until the last has reached the file.
+    work_.setWritesInFlight([this] { return changingPublishLibrary(); });
 }
 
 PostStore::~PostStore() {
+    work_.setWritesInFlight({});
     work_.setPostWriter({});
     timelines_.setPostDeleter({});
 }
@@ -320,7 +324,8 @@ void PostStore::startLibraryWrite() {
                     change(merged);
                     return merged.encoded();
                 },
-                // Another process may hold the lock for long; quitting does not wait for it.
+                // Another process may hold the lock for long: quitting waits for it within its bound only,
+                // then stops this.
                 [stop] {
                     if (stop.stop_requested()) return false;
                     std::this_thread::sleep_for(kLockRetry);

@@ -77,6 +77,7 @@ public:
     /// "Publish Library.json" in the projects folder.
     Path publishLibraryFile() const;
     /// The library changes still being written; their results reach the model once the last has ended.
+    /// Quitting waits for them (`RunningWork::writing`).
     bool changingPublishLibrary() const { return libraryWriting_; }
 
     /// Whether a post's `videoFile` may name a file in its folder: one plain name, no folder.

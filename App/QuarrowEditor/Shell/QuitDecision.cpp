@@ -61,8 +61,10 @@ QuitQuestion QuitDecision::saveQuestion(const std::string& projectName) {
 QuitDecision::Reply QuitDecision::shouldTerminate(std::function<void(bool)> reply) {
     if (!asksFirst_ || !model_) return Reply::terminateNow;
     if (asking_) return Reply::cancel;
-    RunningWork::of(*model_).savePendingPosts();  // also when the quit is cancelled later
-    if (!ProjectSession::of(*model_).isEdited() && RunningWork::of(*model_).runningWork().empty())
+    auto& work = RunningWork::of(*model_);
+    work.savePendingPosts();  // also when the quit is cancelled later
+    // Writes in flight need the event loop to end: the decision finishes once they did, asking nothing.
+    if (!ProjectSession::of(*model_).isEdited() && work.runningWork().empty() && !work.writing())
         return Reply::terminateNow;
     asking_ = true;
     QPointer<QuitDecision> self(this);
