@@ -224,6 +224,13 @@ TEST(PostRenderer, AFailedRenderNamesTheReasonAndKeepsTheEarlierVideo) {
          "Export failed: Mark where the rides line up in Compare first."},
         {"an empty timeline", [](RenderFixture& f) { f.model.setTimeline({}); },
          "Export failed: The timeline Main is empty."},
+        {"a timeline that is gone (its creation undone)",
+         [](RenderFixture& f) {
+             auto post = f.post;
+             post.timelineID = base::Uuid::random();
+             f.model.setPosts({post});
+         },
+         "Export failed: This timeline isn't in the project any more."},
         {"the writer", [](RenderFixture& f) { f.script.failure = "No space left on device"; },
          "No space left on device"},
     };
