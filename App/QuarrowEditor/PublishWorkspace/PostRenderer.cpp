@@ -250,6 +250,29 @@ std::string PostRenderer::sourceFingerprint(const PublishPost& post) const {
     return value;
 }
 
+std::map<PostRenderer::Id, std::string> PostRenderer::followMedia(const ProjectMove& move,
+                                                                  const std::map<Id, std::string>& from) {
+    std::map<Id, std::string> after;
+    if (move.media.empty()) return after;
+    const ProjectDocument moved = projectDocument(model_, false).relocating(move.media);
+    const auto& timelines = TimelineSet::of(model_);
+    const auto movedFingerprint = [&](PublishPost post) {
+        if (post.source.kind == PublishPost::Source::Kind::clip)
+            if (auto to = move.movedMedia(post.source.path)) post.source.path = std::move(*to);
+        return app::sourceFingerprint(moved, post, timelines.timelineID(post));
+    };
+    for (const auto& [id, render] : renders_) {
+        const auto post = postWithID(model_, id);
+        if (post && render->fingerprint == sourceFingerprint(*post)) render->fingerprint = movedFingerprint(*post);
+    }
+    for (const auto& post : model_.posts()) {
+        const auto matched = from.find(post.id);
+        if (matched != from.end() && matched->second == sourceFingerprint(post))
+            after[post.id] = movedFingerprint(post);
+    }
+    return after;
+}
+
 void PostRenderer::setWriter(ExportWriter writer) { writer_ = std::move(writer); }
 
 }  // namespace quarrow::app

@@ -44,6 +44,13 @@ public:
     /// project changes, so views may ask on every repaint.
     std::string sourceFingerprint(const PublishPost& post) const;
 
+    /// Media of the project moved (Copy Media, Rename), which changes no picture but the paths the
+    /// fingerprint reads: for each post of the model whose fingerprint now is `from`, the one it has once
+    /// the project is reopened with the media where they went (its own ride's path following them). A running
+    /// render that matches the project now takes the new one, so that moving files leaves no video out of
+    /// date. Call it before the posts' paths follow.
+    std::map<Id, std::string> followMedia(const ProjectMove& move, const std::map<Id, std::string>& from);
+
     /// The writer of the renders started from now on (tests script it); the exporter when empty.
     void setWriter(ExportWriter writer);
 

@@ -8,6 +8,7 @@
 #include "Platform/Foundation/FileReading.h"
 #include "PublishWorkspace/PostBinding.h"
 #include "PublishWorkspace/PostChapters.h"
+#include "PublishWorkspace/PostRenderer.h"
 #include "QuarrowKit/Publish/PublishField.h"
 #include "QuarrowKit/Publish/PublishTemplate.h"
 #include "QuarrowKit/Publish/RideFacts.h"
@@ -89,11 +90,21 @@ void PostStore::projectMoved(const ProjectMove& move) {
     }
     if (foldersMoved) model_.setPostFolders(std::move(folders));
 
+    // A video that matches the project now still does once the media moved.
+    std::map<Id, std::string> rendered;
+    for (const auto& post : model_.posts())
+        if (post.renderedFrom) rendered.emplace(post.id, *post.renderedFrom);
+    const auto renderedNow = PostRenderer::of(model_).followMedia(move, rendered);
+
     // A clip post names its ride by the file's path, as the project file does: it follows the same mapping,
     // so that the reopen that follows finds the ride under the path the post names.
     auto posts = model_.posts();
     std::set<Id> changed;
     for (auto& post : posts) {
+        if (const auto now = renderedNow.find(post.id); now != renderedNow.end() && post.renderedFrom != now->second) {
+            post.renderedFrom = now->second;
+            changed.insert(post.id);
+        }
         if (post.source.kind != PublishPost::Source::Kind::clip) continue;
         auto to = move.movedMedia(post.source.path);
         if (!to || *to == post.source.path) continue;

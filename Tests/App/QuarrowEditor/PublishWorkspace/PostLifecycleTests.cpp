@@ -161,6 +161,45 @@ TEST(PostLifecycle, AClipPostFollowsItsRideWhenTheMediaMove) {
     }
 }
 
+// Moving files changes nothing a video shows: a video that matched its project before the media moved still
+// does once the project is reopened with them, and so does one whose render ran across the copy.
+TEST(PostLifecycle, AVideoThatMatchedItsProjectStillDoesOnceTheMediaMoved) {
+    for (const bool renderAcross : {false, true}) {
+        SCOPED_TRACE(renderAcross ? "rendered across the copy" : "rendered before the copy");
+        CardTrip t;
+        if (renderAcross) {
+            t.renderer().renderVideo(t.post.id);
+            ASSERT_TRUE(t.waitForWriter());
+        } else {
+            t.renderAtOnce();
+            ASSERT_EQ(t.current()->renderedFrom, t.renderer().sourceFingerprint(*t.current()));
+        }
+        t.copyMedia();
+        if (renderAcross) {
+            t.script.release();
+            ASSERT_TRUE(waitFor([&] { return !t.rendering(); }));
+        }
+        const auto post = t.current();
+        ASSERT_TRUE(post);
+        ASSERT_TRUE(post->renderedFrom);
+        EXPECT_EQ(*post->renderedFrom, t.renderer().sourceFingerprint(*post)) << "not out of date";
+        EXPECT_EQ(stored(t.folder).renderedFrom, post->renderedFrom);
+        // Renamed, with the media in its folder now, the project moves them again.
+        ASSERT_TRUE(t.rename(renderAcross ? "Alps" : "Hills"));
+        const auto renamed = t.current();
+        ASSERT_TRUE(renamed);
+        EXPECT_EQ(*renamed->renderedFrom, t.renderer().sourceFingerprint(*renamed)) << "not out of date";
+
+        // An edit made after the render still shows, moved or not.
+        t.model.rides()[0]->setAdjust([] {
+            ImageAdjustments warmer;
+            warmer.set(ImageAdjustments::Key::temperature, 30);
+            return warmer;
+        }());
+        EXPECT_NE(*renamed->renderedFrom, t.renderer().sourceFingerprint(*renamed));
+    }
+}
+
 // Renamed with its media elsewhere, the project is not reopened: its posts are written where their folders
 // went, and the old folder is not made again.
 TEST(PostLifecycle, ARenamedProjectsPostsAreWrittenWhereTheirFoldersWent) {
