@@ -12,7 +12,11 @@
 // source fingerprint right after a change of the project, so that no cached one answers; resolve: one
 // YouTube timeline post's finished texts; load_posts: reading the 100 post folders; facts: one run of a
 // post's ride facts, until it says it is done. Goals for 100 rides: fingerprint under 5, resolve under 1,
-// load_posts under 100.
+// load_posts under 100. Then the offline place names:
+//   places load_ms=<median> lookup_us=<mean> lookup_p99_us=<n> table_mb=<n>
+// load: reading the shipped place table, as a run's first look-up does; lookup: one look-up of a point on
+// land (the densest lands among them) or at sea, through the map service's own call; table: the memory the
+// read table holds. Goals: load under 100, lookup under 1000, table under 30.
 #include "AppBench.h"
 
 #include "AppBenchProject.h"
@@ -22,6 +26,7 @@
 #include "ApplicationModel/TimelineSet.h"
 #include "Measure.h"
 #include "Platform/Foundation/NumberText.h"
+#include "Platform/Maps/GazetteerGeocoder.h"
 #include "ProjectFiles/ProjectSession.h"
 #include "ProjectOpening.h"
 #include "PublishWorkspace/PostFacts.h"
@@ -38,7 +43,9 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -163,6 +170,43 @@ void measure(const fs::path& projectFile, const fs::path& scratch) {
                 base::formatted("%.1f", median(facts)).c_str());
 }
 
+void measurePlaces() {
+    const auto file = maps::GazetteerGeocoder::shippedFile();
+    std::shared_ptr<const maps::Gazetteer> table;
+    const double loadMs = medianMilliseconds([&] { table = maps::GazetteerGeocoder(file).gazetteer(); });
+
+    // Points in boxes over the lands where places are densest, and anywhere on the globe (mostly sea).
+    struct Box {
+        double south, north, west, east;
+    };
+    const Box boxes[] = {
+        {35, 60, -10, 30}, {25, 49, -125, -67}, {10, 45, 70, 120}, {-10, 20, 95, 130}, {-90, 90, -180, 180}};
+    std::mt19937 random(56);
+    std::vector<std::pair<double, double>> points;
+    for (int i = 0; i < 20'000; ++i) {
+        const Box& box = boxes[static_cast<std::size_t>(i) % std::size(boxes)];
+        points.emplace_back(std::uniform_real_distribution<>(box.south, box.north)(random),
+                            std::uniform_real_distribution<>(box.west, box.east)(random));
+    }
+    const maps::GazetteerGeocoder geocoder(file);
+    geocoder.gazetteer();
+    std::vector<double> times;
+    std::size_t found = 0;
+    for (const auto& [lat, lon] : points) {
+        const double start = nowMs();
+        found += geocoder.reverseGeocode(lat, lon, {}).size();
+        times.push_back((nowMs() - start) * 1000);
+    }
+    if (found == 0) throw std::runtime_error("no look-up found a place");
+    double totalUs = 0;
+    for (const double us : times) totalUs += us;
+    std::printf("places load_ms=%s lookup_us=%s lookup_p99_us=%s table_mb=%s\n",
+                base::formatted("%.1f", loadMs).c_str(),
+                base::formatted("%.2f", totalUs / static_cast<double>(times.size())).c_str(),
+                base::formatted("%.1f", percentile(times, 0.99)).c_str(),
+                base::formatted("%.1f", static_cast<double>(table->memoryBytes()) / (1 << 20)).c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -185,6 +229,7 @@ int main(int argc, char** argv) {
         const bench::TemporaryFolder folder("bench-publish");
         const fs::path file = project ? fs::absolute(*project) : generateProject(folder.path(), rides);
         measure(file, folder.path());
+        measurePlaces();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench-publish: %s\n", error.what());
         status = 1;

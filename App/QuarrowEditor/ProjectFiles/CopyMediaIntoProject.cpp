@@ -119,8 +119,10 @@ void MediaLibrary::copyMediaIntoProject(Done done) {
 }
 
 bool MediaLibrary::refuseCopyWhileReading() {
-    if (model_.engineJobs().empty()) return false;
-    model_.setError("Couldn't copy", "Wait until the engine sound is read, then copy the media into the project.");
+    if (model_.engineJobs().empty() && !model_.copyStatus()) return false;
+    model_.setError(
+        "Couldn't copy",
+        "Wait until the media is copied and the engine sound is read, then copy the media into the project.");
     return true;
 }
 

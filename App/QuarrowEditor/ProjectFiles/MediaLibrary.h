@@ -117,7 +117,7 @@ private:
     struct ImportRun;
     struct ActivityRun;
 
-    /// Says in `errorMessage` that engine readings must end first, when any is queued or running.
+    /// Says in `errorMessage` that the copy under way and the engine readings must end first, when any runs.
     bool refuseCopyWhileReading();
     /// Calls `then` once no engine reading and no link pass runs (at once when none does), unless the project
     /// was replaced or lost its file meanwhile: then `otherwise`.

@@ -5,6 +5,7 @@
 
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/RunningWork.h"
+#include "ApplicationModel/UndoTracker.h"
 
 namespace quarrow::app {
 
@@ -14,6 +15,8 @@ void ProjectSession::leaveProject() {
     model_.nextProjectGeneration();
     model_.forEachPart([](ModelPart& part) { part.projectReplaced(); });
     clearProject();
+    // The old project's steps go with it: undone in the next one, they would bring it back half way.
+    UndoTracker::of(model_).history().reset();
 }
 
 void ProjectSession::announceMove(const ProjectMove& move) {

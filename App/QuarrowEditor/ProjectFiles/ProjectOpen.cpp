@@ -131,10 +131,13 @@ std::string ProjectSession::readFailure(const std::exception_ptr& error) {
 }
 
 void ProjectSession::open(ProjectDocument document, std::optional<Path> url, Done done) {
-    // One work bracket for however many opens supersede each other: none of it becomes a step.
-    if (!openWorking_) UndoTracker::of(model_).history().beginWork();
-    openWorking_ = true;
     leaveProject();
+    // One work bracket, taken again after the reset above, for however many opens supersede each other: none
+    // of the loading becomes a step.
+    auto& history = UndoTracker::of(model_).history();
+    if (openWorking_) history.endWork();
+    history.beginWork();
+    openWorking_ = true;
     auto run = std::make_shared<OpenRun>();
     run->document = std::move(document);
     run->url = std::move(url);

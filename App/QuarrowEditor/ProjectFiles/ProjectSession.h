@@ -117,8 +117,8 @@ public:
 
     // ── Work that outlives a change of project ──────────────────────────────────────────────────────
     /// Leaves the project for another (New Project, Open, a reopen): writes the pending post edits, moves the
-    /// project generation on, lets every part of the model stop or let go of its work, then clears the
-    /// model's project fields as `clearProject` does.
+    /// project generation on, lets every part of the model stop or let go of its work, clears the model's
+    /// project fields as `clearProject` does and empties the undo history.
     void leaveProject();
     /// Tells every part of the model that the project moved (Save As, Rename, Copy Media into Project), once
     /// the files are in their new places and the pending post edits are written.

@@ -2,6 +2,7 @@
 
 #include "ApplicationModel/AppModel.h"
 #include "Platform/Foundation/Cancellation.h"
+#include "Platform/Maps/GazetteerGeocoder.h"
 #include "PublishWorkspace/PostBinding.h"
 #include "QuarrowKit/Core/Geo.h"
 #include "Support/BackgroundTask.h"
@@ -122,7 +123,10 @@ PlaceAnswer placeAnswer(const maps::GeocodedPlace& found) {
     return answer;
 }
 
-PlaceLookup::PlaceLookup(AppModel& model) : model_(model), geocoder_(std::make_shared<const maps::NoPlaceGeocoder>()) {}
+// The table is read by the first look-up, on its worker, not here on the GUI thread.
+PlaceLookup::PlaceLookup(AppModel& model)
+    : model_(model),
+      geocoder_(std::make_shared<const maps::GazetteerGeocoder>(maps::GazetteerGeocoder::shippedFile())) {}
 
 PlaceLookup::~PlaceLookup() = default;
 

@@ -41,8 +41,9 @@ std::optional<std::string> regionOf(const std::optional<std::string>& cityWithCo
 /// name unless that is a street address, the address itself or the town, and its time zone.
 PlaceAnswer placeAnswer(const maps::GeocodedPlace& found);
 
-/// How the model reaches the map service: the geocoder place look-ups run through, on `longWork`. A machine
-/// without place data has one that never answers; tests put in their own. GUI thread only.
+/// How the model reaches the map service: the geocoder place look-ups run through, on `longWork`. It is the
+/// offline gazetteer of the place table the program ships with (`maps::GazetteerGeocoder::shippedFile()`);
+/// tests put in their own. GUI thread only.
 class PlaceLookup final : public ModelPart {
 public:
     explicit PlaceLookup(AppModel& model);
@@ -53,7 +54,7 @@ public:
     void projectMoved(const ProjectMove& move) override;
 
     std::shared_ptr<const maps::PlaceGeocoder> geocoder() const { return geocoder_; }
-    /// Used by the look-ups started from now on; ones already running keep theirs.
+    /// Used by the look-ups started from now on; ones already running keep theirs. Null: one that never answers.
     void setGeocoder(std::shared_ptr<const maps::PlaceGeocoder> geocoder);
 
 private:

@@ -17,7 +17,7 @@ std::vector<ProjectMenuItem> projectMenuItems(const AppModel& model) {
             items.push_back(
                 {A::copyMedia,
                  "Copy Media into Project… (" + std::to_string(outside) + " file" + (outside == 1 ? "" : "s") + ")",
-                 !model.copyStatus().has_value()});
+                 !model.copyStatus().has_value() && model.engineJobs().empty()});
         } else {
             items.push_back({A::none, "All Media Is in the Project", false});
         }

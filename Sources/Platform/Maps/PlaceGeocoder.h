@@ -39,7 +39,7 @@ public:
                                                       std::stop_token stop) const = 0;
 };
 
-/// The map service of a machine without place data: it never finds a place, so every look-up gives no answer.
+/// A map service that never finds a place, so that every look-up gives no answer.
 class NoPlaceGeocoder final : public PlaceGeocoder {
 public:
     std::vector<GeocodedPlace> reverseGeocode(double, double, std::stop_token) const override { return {}; }

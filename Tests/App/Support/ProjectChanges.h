@@ -20,12 +20,18 @@ enum class WorkFate { stopped, waitedFor, refused, lands };
 
 inline std::string_view nameOf(ProjectChange change) {
     switch (change) {
-    case ProjectChange::newProject: return "New Project";
-    case ProjectChange::open: return "Open";
-    case ProjectChange::saveAs: return "Save As";
-    case ProjectChange::rename: return "Rename";
-    case ProjectChange::copyMedia: return "Copy Media into Project";
-    case ProjectChange::undo: return "Undo";
+    case ProjectChange::newProject:
+        return "New Project";
+    case ProjectChange::open:
+        return "Open";
+    case ProjectChange::saveAs:
+        return "Save As";
+    case ProjectChange::rename:
+        return "Rename";
+    case ProjectChange::copyMedia:
+        return "Copy Media into Project";
+    case ProjectChange::undo:
+        return "Undo";
     }
     return "?";
 }

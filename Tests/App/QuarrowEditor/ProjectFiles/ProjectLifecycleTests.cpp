@@ -6,16 +6,22 @@
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/RunningWork.h"
 #include "ApplicationModel/TimelineSet.h"
+#include "ApplicationModel/UndoTracker.h"
 #include "EngineWorkspace/EngineQueue.h"
-#include "EngineWorkspace/ScriptedEngineReader.h"
+#include "Export/ExportJob.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "ProjectFiles/MediaLibrary.h"
+#include "QuarrowEditor/EngineWorkspace/ScriptedEngineReader.h"
 #include "QuarrowKit/Engine/EngineAnalysis.h"
 #include "QuarrowKit/Project/CameraChapters.h"
 #include "QuarrowKit/Project/Ride.h"
 #include "Support/BackgroundTask.h"
 #include "Support/Fixtures.h"
+#include "Support/MediaCopier.h"
 #include "Support/ModelSamples.h"
+#include "Support/ProjectChanges.h"
+#include "Support/ScriptedWriter.h"
+#include "Support/UndoManager.h"
 #include "Support/WaitFor.h"
 
 #include <gmock/gmock.h>
@@ -25,8 +31,11 @@
 
 #include <QCoreApplication>
 
+#include <condition_variable>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -38,8 +47,10 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using testing::ModelFixture;
+using testing::ProjectChange;
 using testing::ScriptedEngineReader;
 using testing::waitFor;
+using testing::WorkFate;
 
 fs::path cameraFile() { return quarrow::testing::sharedFixture("camera/max-heromode.mp4"); }
 
@@ -73,13 +84,17 @@ struct RecordingPart final : ModelPart {
     }
 };
 
-/// A saved project "Trip" in a scratch folder, with a ride made of a card's chapter outside its folder.
+/// A saved project "Trip" in a scratch folder, with a ride made of a card's chapter outside its folder, an
+/// undo step (the ride trimmed) and a second saved project "Other" to open.
 struct SavedTrip : ModelFixture {
     quarrow::testing::ScratchDirectory scratch;
     fs::path card = scratch / "card" / "GX010045.MP4";
     fs::path file = scratch / "Trip" / "Trip.json";
+    fs::path other = scratch / "Other" / "Other.json";
+    UndoManager manager;
 
     SavedTrip() {
+        UndoTracker::of(model).history().attach(&manager);
         fs::create_directories(card.parent_path());
         quarrow::testing::writeCameraChapter(card, {});
         bool imported = false;
@@ -87,8 +102,43 @@ struct SavedTrip : ModelFixture {
         EXPECT_TRUE(waitFor([&] { return imported; }));
         EXPECT_EQ(model.rides().size(), 1u);
         EXPECT_TRUE(ProjectSession::of(model).saveProject(file));
+        scheduler.advance(1);
+        model.rides().front()->setClipStart(0.5);
+        scheduler.advance(1);
+        EXPECT_TRUE(UndoTracker::of(model).history().canUndo());
+        fs::create_directories(other.parent_path());
+        ProjectDocument().write(other);
     }
+    ~SavedTrip() { UndoTracker::of(model).history().attach(nullptr); }
     ProjectSession& session() { return ProjectSession::of(model); }
+    /// Makes the change as the user would and waits for its end; false when it was refused.
+    bool change(testing::ProjectChange change) {
+        using C = testing::ProjectChange;
+        model.setErrorMessage(std::nullopt);
+        switch (change) {
+        case C::newProject:
+            session().newProject();
+            return true;
+        case C::open:
+            openAndWait(ProjectDocument::read(other), other);
+            return true;
+        case C::saveAs:
+            return session().saveProject(scratch / "Elsewhere.json");
+        case C::rename:
+            return rename("Alps");
+        case C::copyMedia: {
+            // Without a file there is no folder to copy into: the command asks for a save first.
+            const bool hasFile = model.projectURL().has_value();
+            copyMedia();
+            return hasFile && !model.errorMessage();
+        }
+        case C::undo:
+            if (!UndoTracker::of(model).history().canUndo()) return false;
+            UndoTracker::of(model).history().undo();
+            return true;
+        }
+        return false;
+    }
     void openAndWait(ProjectDocument document, std::optional<fs::path> url = std::nullopt) {
         bool done = false;
         session().open(std::move(document), std::move(url), [&] { done = true; });
@@ -163,7 +213,7 @@ TEST(ProjectLifecycle, OpeningLeavesNothingOfTheProjectBefore) {
     look.exposure = 0.5;
     used.model.setLook(look);
     used.model.setProjectBike(testing::testBike());
-    PublishPost post;
+    PublishPost post{"Day 1", PublishPlatform::youtube, PublishPost::Source::timeline()};
     used.model.setPosts({post});
     used.model.setSelectedPostID(post.id);
     used.model.setRenderErrors({{post.id, "failed"}});
@@ -251,18 +301,16 @@ TEST(ProjectLifecycle, ReplacingTheProjectStopsItsEngineReadings) {
     }
 }
 
-TEST(ProjectLifecycle, CopyingMediaWaitsForAReadingAndIsRefusedWhileOneRuns) {
-    ReadingTrip trip;
-    trip.startReading();
-    MediaLibrary::of(trip.model).askToCopyMedia();
-    EXPECT_EQ(trip.model.copyMediaPrompt(), std::nullopt);
-    EXPECT_THAT(trip.model.errorMessage().value_or(""), HasSubstr("engine sound is read"));
-
+TEST(ProjectLifecycle, CopyingMediaIsRefusedWhileAReadingRunsAndWaitsForOneAskedForMeanwhile) {
+    {
+        ReadingTrip trip;
+        trip.startReading();
+        MediaLibrary::of(trip.model).askToCopyMedia();
+        EXPECT_EQ(trip.model.copyMediaPrompt(), std::nullopt);
+        EXPECT_THAT(trip.model.errorMessage().value_or(""), HasSubstr("engine sound is read"));
+    }
     // A reading asked for while the copy runs: the copy ends, its reopen waits until the reading lands.
-    trip.model.setErrorMessage(std::nullopt);
-    trip.script.release(trip.rideName);
-    ASSERT_TRUE(waitFor([&] { return trip.model.engineJobs().empty(); }));
-    trip.script.script(trip.rideName, ScriptedEngineReader::Script::holding());
+    ReadingTrip trip;
     bool copied = false;
     MediaLibrary::of(trip.model).copyMediaIntoProject([&] { copied = true; });
     trip.startReading();
@@ -270,6 +318,7 @@ TEST(ProjectLifecycle, CopyingMediaWaitsForAReadingAndIsRefusedWhileOneRuns) {
     ASSERT_TRUE(waitFor([] { return WorkPools::runningCount() == 1; })) << "the reading alone";
     QCoreApplication::processEvents();
     EXPECT_FALSE(copied);
+    ASSERT_EQ(trip.model.rides().size(), 1u);
     EXPECT_EQ(trip.model.rides().front()->cameraRide()->urls().front(), trip.card);
     trip.script.release(trip.rideName);
     ASSERT_TRUE(waitFor([&] { return copied; }));
@@ -316,6 +365,190 @@ TEST(ProjectLifecycle, SavingAgainLeavesAnUnchangedReadingFileAlone) {
     const ino_t opened = inodeOf(*moved);
     ASSERT_TRUE(trip.session().saveProject(copy));
     EXPECT_EQ(inodeOf(*moved), opened);
+}
+
+std::string fateName(WorkFate fate) {
+    switch (fate) {
+    case WorkFate::stopped:
+        return "stopped";
+    case WorkFate::waitedFor:
+        return "waited for";
+    case WorkFate::refused:
+        return "refused";
+    case WorkFate::lands:
+        return "lands";
+    }
+    return "?";
+}
+
+TEST(ProjectLifecycle, AnExportLandsInItsOwnFileWhateverTheProjectDoes) {
+    for (const auto change : testing::kProjectChanges) {
+        SCOPED_TRACE(std::string(testing::nameOf(change)));
+        SavedTrip trip;
+        testing::ScriptedWriter writer;
+        const fs::path target = trip.scratch / "exports" / "Trip.mp4";
+        fs::create_directories(target.parent_path());
+        std::optional<ExportEnd> end;
+        startExport(
+            trip.model, ExportPreset::defaultPreset(), target,
+            [](const ExportPreset&, std::stop_token) { return BuiltComposition(); }, &trip.model, [](double) {},
+            [&](const ExportEnd& e) { end = e; }, writer.writer());
+        ASSERT_TRUE(waitFor([&] { return writer.callCount() == 1; }));
+        EXPECT_TRUE(trip.change(change));
+        writer.release();
+        ASSERT_TRUE(waitFor([&] { return end.has_value(); }));
+        EXPECT_EQ(end->kind, ExportEnd::Kind::written) << end->error;
+        EXPECT_TRUE(fs::exists(target));
+        EXPECT_THAT(RunningWork::of(trip.model).exportTasks(), IsEmpty());
+    }
+}
+
+TEST(ProjectLifecycle, AnEngineReadingIsStoppedWithItsProjectAndLandsWhereItGoesOn) {
+    const std::map<ProjectChange, WorkFate> fates = {
+        {ProjectChange::newProject, WorkFate::stopped}, {ProjectChange::open, WorkFate::stopped},
+        {ProjectChange::saveAs, WorkFate::lands},       {ProjectChange::rename, WorkFate::refused},
+        {ProjectChange::copyMedia, WorkFate::refused},  {ProjectChange::undo, WorkFate::lands},
+    };
+    for (const auto& [change, fate] : fates) {
+        SCOPED_TRACE(std::string(testing::nameOf(change)) + ": " + fateName(fate));
+        ReadingTrip trip;
+        trip.startReading();
+        EXPECT_EQ(trip.change(change), fate != WorkFate::refused);
+        if (fate == WorkFate::stopped) {
+            EXPECT_THAT(trip.model.engineJobs(), IsEmpty());
+            EXPECT_THAT(RunningWork::of(trip.model).runningWork(), IsEmpty());
+        } else {
+            EXPECT_THAT(trip.model.engineJobs(), ::testing::SizeIs(1)) << "it reads on";
+        }
+        trip.script.release(trip.rideName);
+        ASSERT_TRUE(waitFor([&] { return trip.model.engineJobs().empty(); }));
+        ASSERT_TRUE(waitFor([] { return WorkPools::runningCount() == 0; }));
+        QCoreApplication::processEvents();
+        if (fate == WorkFate::stopped) {
+            EXPECT_TRUE(trip.model.rides().empty() || !trip.model.rides().front()->engine());
+            continue;
+        }
+        ASSERT_EQ(trip.model.rides().size(), 1u);
+        const auto& ride = *trip.model.rides().front();
+        ASSERT_TRUE(ride.engine());
+        const auto saved = engineFile(trip.model, ride);
+        ASSERT_TRUE(saved);
+        EXPECT_TRUE(fs::exists(*saved)) << "in the folder of the project it lands in: " << *saved;
+    }
+}
+
+/// Holds a media copy inside its first step until released.
+struct CopyGate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;  // guarded by mutex
+    bool open = false;     // guarded by mutex
+
+    std::function<bool(std::int64_t)> hold() {
+        return [this](std::int64_t) {
+            std::unique_lock lock(mutex);
+            entered = true;
+            changed.notify_all();
+            changed.wait(lock, [this] { return open; });
+            return false;
+        };
+    }
+    bool hasEntered() {
+        std::lock_guard lock(mutex);
+        return entered;
+    }
+    void release() {
+        {
+            std::lock_guard lock(mutex);
+            open = true;
+        }
+        changed.notify_all();
+    }
+};
+
+TEST(ProjectLifecycle, AMediaCopyIsStoppedWithItsProjectAndLandsWhereItGoesOn) {
+    const std::map<ProjectChange, WorkFate> fates = {
+        {ProjectChange::newProject, WorkFate::stopped}, {ProjectChange::open, WorkFate::stopped},
+        {ProjectChange::saveAs, WorkFate::lands},       {ProjectChange::rename, WorkFate::refused},
+        {ProjectChange::copyMedia, WorkFate::refused},  {ProjectChange::undo, WorkFate::lands},
+    };
+    for (const auto& [change, fate] : fates) {
+        SCOPED_TRACE(std::string(testing::nameOf(change)) + ": " + fateName(fate));
+        SavedTrip trip;
+        CopyGate gate;
+        MediaCopier::Options options;
+        options.clone = false;
+        MediaLibrary::of(trip.model).setCopyForTesting(options, gate.hold());
+        bool copied = false;
+        MediaLibrary::of(trip.model).copyMediaIntoProject([&] { copied = true; });
+        ASSERT_TRUE(waitFor([&] { return gate.hasEntered(); }));
+        // A second copy would be the first one's twin: the change is made with the gate still shut.
+        if (change == ProjectChange::copyMedia) {
+            bool second = false;
+            MediaLibrary::of(trip.model).copyMediaIntoProject([&] { second = true; });
+            EXPECT_TRUE(second);
+            EXPECT_TRUE(trip.model.errorMessage());
+        } else {
+            EXPECT_EQ(trip.change(change), fate != WorkFate::refused);
+        }
+        gate.release();
+        ASSERT_TRUE(waitFor([&] { return copied; }));
+        ASSERT_TRUE(waitFor([] { return WorkPools::runningCount() == 0; }));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(trip.model.copyStatus());
+        EXPECT_FALSE(trip.model.copyTask());
+        EXPECT_TRUE(fs::exists(trip.card)) << "the original stays";
+        if (fate == WorkFate::stopped) {
+            EXPECT_FALSE(fs::exists(trip.scratch / "Trip" / "media" / "GX010045.MP4"));
+            continue;
+        }
+        ASSERT_EQ(trip.model.rides().size(), 1u);
+        const fs::path copy = trip.model.rides().front()->cameraRide()->urls().front();
+        EXPECT_NE(copy, trip.card) << "the project names the copy";
+        EXPECT_TRUE(fs::exists(copy));
+        EXPECT_FALSE(ProjectSession::of(trip.model).isEdited()) << "and is saved so";
+    }
+}
+
+TEST(ProjectLifecycle, AnOpeningProjectRefusesWhatWouldSaveOrUndoItHalfRead) {
+    const std::map<ProjectChange, WorkFate> fates = {
+        {ProjectChange::newProject, WorkFate::stopped}, {ProjectChange::open, WorkFate::stopped},
+        {ProjectChange::saveAs, WorkFate::refused},     {ProjectChange::rename, WorkFate::refused},
+        {ProjectChange::copyMedia, WorkFate::refused},  {ProjectChange::undo, WorkFate::refused},
+    };
+    for (const auto& [change, fate] : fates) {
+        SCOPED_TRACE(std::string(testing::nameOf(change)) + ": " + fateName(fate));
+        SavedTrip trip;
+        ProjectDocument slow;
+        for (int i = 0; i < 3; ++i) {
+            slow.rides.push_back(ProjectDocument::RideEntry());
+            slow.rides.back().paths = {cameraFile().string()};
+        }
+        const fs::path slowFile = trip.scratch / "Slow" / "Slow.json";
+        fs::create_directories(slowFile.parent_path());
+        slow.write(slowFile);
+        bool opened = false;
+        trip.session().open(slow, slowFile, [&] { opened = true; });
+        ASSERT_TRUE(waitFor([&] { return trip.model.rides().size() == 1; }));
+        if (change == ProjectChange::undo) {
+            // Edit ▸ Undo follows canUndo.
+            EXPECT_FALSE(trip.change(change)) << "the old project's steps went with it";
+        } else {
+            EXPECT_EQ(trip.change(change), fate != WorkFate::refused);
+        }
+        ASSERT_TRUE(waitFor([] { return WorkPools::runningCount() == 0; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(trip.model.importing(), 0);
+        if (fate == WorkFate::stopped) {
+            EXPECT_FALSE(opened);
+            continue;
+        }
+        ASSERT_TRUE(waitFor([&] { return opened; }));
+        EXPECT_EQ(trip.model.rides().size(), 3u) << "the open ran its course, nothing of the old project came back";
+        EXPECT_EQ(trip.model.projectURL(), slowFile);
+        EXPECT_EQ(ProjectDocument::read(slowFile), slow) << "nothing half read was saved over it";
+        EXPECT_FALSE(ProjectSession::of(trip.model).isEdited());
+    }
 }
 
 }  // namespace

@@ -177,7 +177,7 @@ TEST(ProjectRename, AnExportIntoTheProjectsFolderHoldsTheRenameAndOneElsewhereDo
         std::optional<ExportEnd> end;
         startExport(
             trip.model, ExportPreset::defaultPreset(), target,
-            [](const ExportPreset&, std::stop_token) { return BuiltComposition(); }, &trip.model, {},
+            [](const ExportPreset&, std::stop_token) { return BuiltComposition(); }, &trip.model, [](double) {},
             [&](const ExportEnd& e) { end = e; }, writer.writer());
         ASSERT_TRUE(waitFor([&] { return writer.callCount() == 1; }));
         EXPECT_EQ(renamed(trip.model, "Alps"), !inside);
@@ -191,7 +191,9 @@ TEST(ProjectRename, AnExportIntoTheProjectsFolderHoldsTheRenameAndOneElsewhereDo
         ASSERT_TRUE(waitFor([&] { return end.has_value(); }));
         EXPECT_EQ(end->kind, ExportEnd::Kind::written) << end->error;
         EXPECT_TRUE(fs::exists(target));
-        if (inside) EXPECT_EQ(renamed(trip.model, "Alps"), true) << "once it has ended";
+        if (inside) {
+            EXPECT_EQ(renamed(trip.model, "Alps"), true) << "once it has ended";
+        }
     }
 }
 

@@ -2,7 +2,10 @@
 
 #include "PublishWorkspace/PostBinding.h"
 #include "QuarrowEditor/PublishWorkspace/ScriptedGeocoder.h"
+#include "QuarrowKit/Activity/ActivityFile.h"
 #include "QuarrowKit/Core/Geo.h"
+#include "QuarrowKit/Telemetry/GoProTelemetry.h"
+#include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
 #include "Support/WaitFor.h"
 
@@ -11,6 +14,8 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <stdexcept>
+#include <string>
 
 namespace quarrow::app {
 namespace {
@@ -183,12 +188,82 @@ TEST(PlaceLookupTest, NoAnswerForTheStartShowsTheToastAndLeavesThePost) {
     }
 }
 
-TEST(PlaceLookupTest, TheDefaultServiceFindsNothing) {
+// The first GPS fix of a recording or an activity file.
+RideFacts::Coordinate firstFix(const std::string& fixture) {
+    const auto file = quarrow::testing::sharedFixture(fixture);
+    if (file.extension() == ".mp4") {
+        const auto telemetry = GoProTelemetry::extract(file, 0);
+        if (!telemetry || telemetry->gps.empty()) throw std::runtime_error(fixture + " has no GPS");
+        return {telemetry->gps.front().lat, telemetry->gps.front().lon};
+    }
+    const auto activity = ActivityFile::load(file);
+    for (std::size_t i = 0; i < activity.lat.size(); ++i) {
+        if (std::isfinite(activity.lat[i]) && std::isfinite(activity.lon[i])) return {activity.lat[i], activity.lon[i]};
+    }
+    throw std::runtime_error(fixture + " has no position");
+}
+
+// The model's own map service, with no network: the gazetteer the program ships with, at the starts of real
+// recordings and at a track in Florida.
+TEST(PlaceLookupTest, TheDefaultServiceNamesWhereRidesStart) {
+    struct Row {
+        const char* fixture;  // or what is at `at`
+        PlaceName place;
+        const char* timeZone;
+        std::optional<RideFacts::Coordinate> at = std::nullopt;
+    };
+    const Row rows[] = {
+        {"the speedway at Daytona",
+         {std::nullopt, "Daytona Beach", "Florida", "United States"},
+         "America/New_York",
+         RideFacts::Coordinate{29.1852, -81.0705}},
+        {"camera/max-heromode.mp4", {std::nullopt, "Carlsbad", "California", "United States"}, "America/Los_Angeles"},
+        {"activities/gpx/cerknicko-jezero.gpx",
+         {std::nullopt, "Cerknica", "Municipality of Cerknica", "Slovenia"},
+         "Europe/Ljubljana"},
+        {"activities/gpx/korita-zbevnica.gpx", {std::nullopt, "Buzet", "Istria", "Croatia"}, "Europe/Zagreb"},
+        {"activities/fit/garmin-edge-500-activity.fit",
+         {std::nullopt, "Leaside-Bennington", "Ontario", "Canada"},
+         "America/Toronto"},
+        {"activities/fit/garmin-fenix-5-bike.fit",
+         {std::nullopt, "Mountain View", "California", "United States"},
+         "America/Los_Angeles"},
+        {"activities/tcx/test.tcx", {std::nullopt, "Carrboro", "North Carolina", "United States"}, "America/New_York"},
+    };
     testing::ModelFixture fixture;
-    std::optional<std::optional<PlaceAnswer>> answered;
-    place(fixture.model, kTrailhead, [&](std::optional<PlaceAnswer> answer) { answered = std::move(answer); });
-    ASSERT_TRUE(waitFor([&] { return answered.has_value(); }));
-    EXPECT_EQ(*answered, std::nullopt);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.fixture);
+        std::optional<std::optional<PlaceAnswer>> answered;
+        place(fixture.model, row.at ? *row.at : firstFix(row.fixture),
+              [&](std::optional<PlaceAnswer> answer) { answered = std::move(answer); });
+        ASSERT_TRUE(waitFor([&] { return answered.has_value(); }));
+        EXPECT_EQ(*answered, (PlaceAnswer{row.place, row.timeZone}));
+    }
+}
+
+TEST(PlaceLookupTest, TheDefaultServiceStoresAPlaceAndFindsNoneAtSea) {
+    testing::ModelFixture fixture;
+    const PublishPost post{"Day 1", PublishPlatform::youtube, PublishPost::Source::clip("/rides/GX010001.MP4", 0, 30)};
+    fixture.model.setPosts({post});
+    const auto lookUp = [&](RideFacts::Coordinate start, RideFacts::Coordinate end) {
+        bool ended = false;
+        lookUpPlaces(fixture.model, post.id, start, end, [&] { ended = true; });
+        return waitFor([&] { return ended; });
+    };
+
+    // Over the Vršič pass and down the valley to Bovec: the two ends name towns of their own.
+    ASSERT_TRUE(lookUp({46.4334, 13.7437}, {46.3378, 13.5522}));
+    const auto stored = postWithID(fixture.model, post.id).value();
+    EXPECT_EQ(stored.startPlace,
+              (PlaceName{std::nullopt, "Kranjska Gora", "Municipality of Kranjska Gora", "Slovenia"}));
+    EXPECT_EQ(stored.endPlace, (PlaceName{std::nullopt, "Bovec", "Municipality of Bovec", "Slovenia"}));
+    EXPECT_EQ(stored.timeZone, "Europe/Ljubljana");
+    EXPECT_EQ(fixture.model.toast(), std::nullopt);
+
+    // A crossing of the Pacific starts where no town is near: the toast, and the post keeps its places.
+    ASSERT_TRUE(lookUp({0, -140}, {46.4334, 13.7437}));
+    EXPECT_EQ(postWithID(fixture.model, post.id).value(), stored);
+    EXPECT_EQ(fixture.model.toast(), "Couldn't look up the place (offline?)");
 }
 
 TEST(PlaceLookupTest, APostDeletedDuringTheLookupIsNotBroughtBack) {

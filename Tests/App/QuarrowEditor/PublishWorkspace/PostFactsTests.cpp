@@ -185,9 +185,10 @@ TEST(PostFacts, AClipWithGPSAndAnActivityGivesEveryFactButLeanAndG) {
         EXPECT_FALSE(f.published.empty());
         EXPECT_TRUE(f.loadingSeen);
         EXPECT_FALSE(f.model.postFactsLoading().contains(id));
-        // No place data on this machine: the toast, and the post keeps no place, so the next run tries again.
-        EXPECT_EQ(f.model.toast(), "Couldn't look up the place (offline?)");
-        EXPECT_EQ(f.post(id).startPlace, std::nullopt);
+        // The model's own map service names the start, in Ljubljana.
+        EXPECT_EQ(f.model.toast(), std::nullopt);
+        EXPECT_EQ(f.post(id).startPlace, (PlaceName{std::nullopt, "Ljubljana", "Ljubljana", "Slovenia"}));
+        EXPECT_EQ(f.post(id).timeZone, "Europe/Ljubljana");
     }
 }
 

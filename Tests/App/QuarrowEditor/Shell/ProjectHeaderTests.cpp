@@ -144,7 +144,7 @@ TEST(ProjectMenuItems, RunningWorkDisablesItsEntry) {
 
     f.model.setCopyStatus(std::nullopt);
     f.model.setEngineJobs({EngineJob{ride->id(), "ride", {}, 0}});
-    EXPECT_TRUE(find(projectMenuItems(f.model), A::copyMedia)->enabled);
+    EXPECT_FALSE(find(projectMenuItems(f.model), A::copyMedia)->enabled) << "a copy's reopen would stop the reading";
     EXPECT_FALSE(find(projectMenuItems(f.model), A::analyzeEngine)->enabled);
 }
 

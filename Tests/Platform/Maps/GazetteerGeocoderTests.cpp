@@ -1,0 +1,140 @@
+#include "Platform/Maps/GazetteerGeocoder.h"
+
+#include "Platform/Foundation/Cancellation.h"
+#include "Platform/Foundation/Errors.h"
+#include "Support/Fixtures.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quarrow::maps {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::ThrowsMessage;
+
+struct Answer {
+    std::optional<std::string> town, context, country, timeZone;
+    bool operator==(const Answer&) const = default;
+};
+
+void PrintTo(const Answer& a, std::ostream* out) {
+    *out << a.town.value_or("-") << " | " << a.context.value_or("-") << " | " << a.country.value_or("-") << " | "
+         << a.timeZone.value_or("-");
+}
+
+std::optional<Answer> answerAt(const PlaceGeocoder& geocoder, double lat, double lon) {
+    const auto found = geocoder.reverseGeocode(lat, lon, {});
+    if (found.empty()) return std::nullopt;
+    EXPECT_EQ(found.size(), 1u);
+    const auto& place = found.front();
+    EXPECT_EQ(place.name, std::nullopt) << "a populated place names no spot of its own";
+    EXPECT_EQ(place.shortAddress, std::nullopt);
+    if (!place.parts) return Answer{std::nullopt, std::nullopt, std::nullopt, place.timeZone};
+    return Answer{place.parts->cityName, place.parts->cityWithContext, place.parts->regionName, place.timeZone};
+}
+
+TEST(GazetteerGeocoder, NamesTheNearestTownAsAMapServiceWould) {
+    testing::ScratchDirectory folder;
+    const auto file = folder / "places.gazetteer";
+    Gazetteer::write(file,
+                     {
+                         {"Moab", "US", "United States", "UT", "Utah", "America/Denver", 38.5733, -109.5498},
+                         {"Višnjan - Visignano", "HR", "Croatia", "04", "Istria", "Europe/Zagreb", 45.27639, 13.72083},
+                         {"Nowhere Town", "SG", "Singapore", "", "", "", 1.28967, 103.85007},
+                     });
+    const GazetteerGeocoder geocoder(file);
+    struct Row {
+        const char* label;
+        double lat, lon;
+        std::optional<Answer> answer;
+    };
+    const Row rows[] = {
+        {"a town of the United States with its state's code", 38.6, -109.6,
+         Answer{"Moab", "Moab, UT", "United States", "America/Denver"}},
+        {"elsewhere with its region's name", 45.29, 13.72,
+         Answer{"Višnjan - Visignano", "Višnjan - Visignano, Istria", "Croatia", "Europe/Zagreb"}},
+        {"without a region or a zone", 1.3, 103.85, Answer{"Nowhere Town", std::nullopt, "Singapore", std::nullopt}},
+        {"no place within 50 km", 38.5733, -109.5498 + 0.6, std::nullopt},
+        {"a place within 50 km", 38.5733, -109.5498 + 0.55,
+         Answer{"Moab", "Moab, UT", "United States", "America/Denver"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        EXPECT_EQ(answerAt(geocoder, row.lat, row.lon), row.answer);
+    }
+}
+
+TEST(GazetteerGeocoder, AnUnreadableTableFailsEveryLookUpAndAStopEndsOne) {
+    testing::ScratchDirectory folder;
+    const GazetteerGeocoder missing(folder / "missing.gazetteer");
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_THAT([&] { missing.reverseGeocode(46, 14, {}); },
+                    ThrowsMessage<base::FileError>(HasSubstr("missing.gazetteer")));
+    }
+    std::stop_source stop;
+    stop.request_stop();
+    const GazetteerGeocoder shipped(GazetteerGeocoder::shippedFile());
+    EXPECT_THROW(shipped.reverseGeocode(46, 14, stop.get_token()), base::CancellationError);
+}
+
+TEST(GazetteerGeocoder, LookUpsFromSeveralThreadsShareOneTable) {
+    const GazetteerGeocoder geocoder(GazetteerGeocoder::shippedFile());
+    std::vector<std::optional<Answer>> answers(4);
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t i = 0; i < answers.size(); ++i)
+            threads.emplace_back([&, i] { answers[i] = answerAt(geocoder, 46.4334, 13.7437); });
+    }
+    for (const auto& answer : answers) {
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->town, "Kranjska Gora");
+    }
+    EXPECT_EQ(geocoder.gazetteer().get(), geocoder.gazetteer().get());
+}
+
+// The table the program ships with, at known points: rides' starts, and where no town is near.
+TEST(ShippedPlaces, KnownPointsNameTheirTownsRegionsCountriesAndZones) {
+    const auto file = GazetteerGeocoder::shippedFile();
+    ASSERT_TRUE(std::filesystem::is_regular_file(file)) << file;
+    const GazetteerGeocoder geocoder(file);
+    EXPECT_EQ(geocoder.gazetteer()->size(), 171'075u);
+    struct Row {
+        const char* label;
+        double lat, lon;
+        std::optional<Answer> answer;
+    };
+    const Row rows[] = {
+        {"the Vršič pass", 46.4334, 13.7437,
+         Answer{"Kranjska Gora", "Kranjska Gora, Municipality of Kranjska Gora", "Slovenia", "Europe/Ljubljana"}},
+        {"Mojstrovka, whose nearest large town is Villach in Austria", 46.4258, 13.7337,
+         Answer{"Kranjska Gora", "Kranjska Gora, Municipality of Kranjska Gora", "Slovenia", "Europe/Ljubljana"}},
+        {"a village of Istria", 45.2850, 13.7350,
+         Answer{"Višnjan - Visignano", "Višnjan - Visignano, Istria", "Croatia", "Europe/Zagreb"}},
+        {"the speedway in Florida", 29.1852, -81.0705,
+         Answer{"Daytona Beach", "Daytona Beach, FL", "United States", "America/New_York"}},
+        {"the Florida panhandle keeps central time", 30.4213, -87.2169,
+         Answer{"Pensacola", "Pensacola, FL", "United States", "America/Chicago"}},
+        // Chukotka has no town in the zones' table of large towns, so its places take the zone of Magadan, an
+        // hour behind their own: the table's coarseness, seen where towns are fewest.
+        {"west of the antimeridian, a town east of it", 66.3, 179.99,
+         Answer{"Egvekinot", "Egvekinot, Chukotka", "Russia", "Asia/Magadan"}},
+        {"mid-Pacific", 0, -140, std::nullopt},
+        {"the South Atlantic", -40, -30, std::nullopt},
+        {"the north pole", 90, 0, std::nullopt},
+        {"the south pole", -90, 0, std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        EXPECT_EQ(answerAt(geocoder, row.lat, row.lon), row.answer);
+    }
+}
+
+}  // namespace
+}  // namespace quarrow::maps
