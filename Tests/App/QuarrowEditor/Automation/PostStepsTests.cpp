@@ -233,7 +233,8 @@ TEST(PostSteps, CopyMediaAwaitsTheCopy) {
 }
 
 /// A chain over a saved project whose posts are on disk, as the store would read them back: a YouTube post
-/// rendered on Hills and a Strava post of a timeline since deleted, so that it falls to the first timeline.
+/// rendered on Hills and a Strava post of a timeline the project no longer has (its creation undone), which
+/// the post keeps.
 struct PostsChain : TimelinesChain {
     PostsChain() {
         EXPECT_TRUE(ProjectSession::of(model).saveProject(scratch / "Trip" / "Trip.json"));
@@ -260,7 +261,7 @@ TEST(PostSteps, CheckRendersPrintsALinePerStoredPostWithoutFlushing) {
     EXPECT_THAT(c.output.entries,
                 ElementsAre("POST youtube \u201cDay 1\u201d timeline=Hills rendered=00112233445566778899aabb now=" +
                                 renderer.sourceFingerprint(c.model.posts()[0]),
-                            "POST strava \u201cEvening ride\u201d timeline=Main rendered=- now=" +
+                            "POST strava \u201cEvening ride\u201d timeline=? rendered=- now=" +
                                 renderer.sourceFingerprint(c.model.posts()[1])));
 }
 

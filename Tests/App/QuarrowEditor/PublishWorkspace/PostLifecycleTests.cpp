@@ -297,8 +297,8 @@ TEST(PostLifecycle, ARenderLandsInItsFolderWhateverTheProjectDoesMeanwhile) {
             EXPECT_EQ(onDisk.renderedFrom, fingerprint);
             EXPECT_THAT(t.model.posts(), IsEmpty()) << "the project shown now gets no post of another";
         }
-        if (row.change == ProjectChange::rename) {
-            EXPECT_TRUE(fs::exists(t.file)) << "not renamed";
+        if (row.fate == WorkFate::refused) {
+            EXPECT_TRUE(fs::exists(t.file)) << "the change was not made";
         }
     }
 }

@@ -288,6 +288,7 @@ TEST(QuitDecision, QuittingWaitsForWritesInFlightWithoutAsking) {
             EXPECT_EQ(q.window.replied, true);
         }
         EXPECT_THAT(q.window.asked, IsEmpty());
+        EXPECT_THAT(q.window.calls, IsEmpty()) << "nothing to show: the window is not raised";
         RunningWork::of(q.model).setWritesInFlight({});
     }
 }
