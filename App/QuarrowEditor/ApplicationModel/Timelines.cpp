@@ -219,11 +219,16 @@ std::vector<TimelineSet::Id> TimelineSet::timelines(const Id& itemID) const {
 }
 
 TimelineSet::Id TimelineSet::timelineID(const PublishPost& post) const {
-    if (post.timelineID && std::any_of(model_.timelines().begin(), model_.timelines().end(),
-                                       [&](const ProjectTimeline& t) { return t.id == *post.timelineID; })) {
-        return *post.timelineID;
-    }
+    // Posts made before they named their timeline belong to the first. One that names a timeline keeps it:
+    // undoing the timeline's creation (posts are no undo step) must neither hand the post to another timeline,
+    // whose video it would then make, nor let it go to the Trash with that one.
+    if (post.timelineID) return *post.timelineID;
     return model_.timelines().empty() ? model_.activeTimelineID() : model_.timelines().front().id;
+}
+
+bool TimelineSet::timelineGone(const PublishPost& post) const {
+    return post.timelineID && std::none_of(model_.timelines().begin(), model_.timelines().end(),
+                                           [&](const ProjectTimeline& t) { return t.id == *post.timelineID; });
 }
 
 std::vector<PublishPost> TimelineSet::posts(const Id& timelineID) const {
