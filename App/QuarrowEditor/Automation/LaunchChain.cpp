@@ -198,6 +198,9 @@ std::optional<fs::path> LaunchChain::newProjectFile(const Run& run) {
         model_.setError("Couldn't make the project", "There's already a project called \u201c" + isolatedName(safe) +
                                                          "\u201d in " + homeAbbreviated(folder) +
                                                          ". Pick another name.");
+        // The alert waits for a person; a scripted run sees only its output.
+        output_.line("new-project: not made: there's already a project at " + file.string());
+        output_.flush();
         return std::nullopt;
     }
     return file;

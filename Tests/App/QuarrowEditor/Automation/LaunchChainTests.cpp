@@ -199,6 +199,10 @@ TEST(LaunchChain, NewProjectRefusesToReplaceAProjectThisProcessDidNotMake) {
     ASSERT_TRUE(c.model.errorMessage());
     EXPECT_EQ(*c.model.errorMessage(), "There's already a project called \u201c\u2068Trip\u2069\u201d in " +
                                            (c.scratch / "Projects").string() + ". Pick another name.");
+    // Printed as well, at once: the alert waits for a person, and a scripted run has only its output.
+    EXPECT_EQ(c.output.entries,
+              (std::vector<std::string>{"new-project: not made: there's already a project at " + file.string(),
+                                        testing::RecordingOutput::kFlush}));
     EXPECT_TRUE(c.finished) << "the run goes on";
     EXPECT_EQ(c.model.projectURL(), c.scratch / "Projects" / "Other" / "Other.json");
 
@@ -217,6 +221,7 @@ TEST(LaunchChain, NewProjectRefusesToReplaceAProjectThisProcessDidNotMake) {
     }());
     d.start({"--new-project", "Trip"});
     EXPECT_FALSE(d.model.errorMessage());
+    EXPECT_THAT(d.output.entries, IsEmpty()) << "a project made prints nothing";
     EXPECT_NE(base::readFile(d.scratch / "Projects" / "Trip" / "Trip.json").find("321"), std::string::npos);
 }
 
