@@ -19,6 +19,12 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 
 }  // namespace
 
+LaunchArguments LaunchArguments::fromCommandLine(int argc, const char* const* argv) {
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc && argv[i]; ++i) arguments.emplace_back(argv[i]);
+    return LaunchArguments(std::move(arguments));
+}
+
 LaunchArguments LaunchArguments::fromApplication() {
     std::vector<std::string> arguments;
     for (const QString& argument : QCoreApplication::arguments()) arguments.push_back(argument.toStdString());

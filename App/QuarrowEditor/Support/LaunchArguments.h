@@ -13,7 +13,11 @@ namespace quarrow::app {
 class LaunchArguments {
 public:
     explicit LaunchArguments(std::vector<std::string> arguments) : arguments_(std::move(arguments)) {}
-    /// `QCoreApplication::arguments()` as UTF-8; Qt has already taken out its own options.
+    /// `main`'s arguments once `QApplication` has taken out its own options, byte for byte: a path names
+    /// its file even when the name is not UTF-8 text, as a drop or a chooser keeps it. What the chain reads.
+    static LaunchArguments fromCommandLine(int argc, const char* const* argv);
+    /// `QCoreApplication::arguments()` as UTF-8 (Qt has already taken out its own options). Qt decodes
+    /// them, turning bytes that are not UTF-8 into U+FFFD: for the views' own options, never for paths.
     static LaunchArguments fromApplication();
 
     const std::vector<std::string>& all() const { return arguments_; }

@@ -240,6 +240,19 @@ TEST(LaunchChain, ImportTakesTheListAndTheFollowingPathsAfterTheLaterPause) {
     EXPECT_EQ(c.host.whats(), std::vector<std::string>{"settings"});
 }
 
+// The name reaches the import as its bytes, so the file is found and refused for what it is, as a drop of it is.
+TEST(LaunchChain, ImportOfANameThatIsNotUTF8TextRefusesItByName) {
+    Chain c;
+    const fs::path photo = c.scratch / "\xff\xfe.jpg";
+    fs::copy_file(quarrow::testing::sharedFixture("photos/Canon_40D.jpg"), photo);
+    c.start({"--import", photo.string()});
+    ASSERT_TRUE(waitFor([&] { return c.finished; }));
+    EXPECT_THAT(c.model.photos(), IsEmpty());
+    ASSERT_TRUE(c.model.errorMessage());
+    EXPECT_THAT(*c.model.errorMessage(),
+                ::testing::StartsWith("Couldn't import \ufffd\ufffd.jpg: a project can only hold files whose name"));
+}
+
 TEST(LaunchChain, ImportLaterAloneNeitherWaitsNorImports) {
     Chain c;
     c.start({"--import-later", "--import-as-photos=x.jpg", "--settings"});

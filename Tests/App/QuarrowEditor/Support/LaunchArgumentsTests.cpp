@@ -109,6 +109,20 @@ TEST(LaunchArguments, IntegersAreWholeBaseTenTextsWithinSixtyFourBits) {
     }
 }
 
+// Linux takes any bytes but "/" in a file name; Qt's reading of the arguments turns those that are not UTF-8
+// into U+FFFD, so that the file is not found.
+TEST(LaunchArguments, TheCommandLineKeepsItsBytes) {
+    const char* const argv[] = {
+        "/usr/bin/olvara", "--import", "/media/\xff\xfe.mp4", "/media/caf\xe9.gpx", "--open=\xff.json", "--", nullptr};
+    const LaunchArguments arguments = LaunchArguments::fromCommandLine(6, argv);
+    EXPECT_EQ(arguments.all(), (Args{"/usr/bin/olvara", "--import", "/media/\xff\xfe.mp4", "/media/caf\xe9.gpx",
+                                     "--open=\xff.json", "--"}));
+    EXPECT_EQ(arguments.value("--import"), "/media/\xff\xfe.mp4");
+    EXPECT_EQ(arguments.following("--import"), Args{"/media/caf\xe9.gpx"});
+    EXPECT_EQ(arguments.value("--open"), "\xff.json");
+    EXPECT_EQ(LaunchArguments::fromCommandLine(0, argv).all(), Args{});
+}
+
 TEST(LaunchArguments, DecimalsAreReadInTheCLocaleWhateverTheProcessLocale) {
     // A locale with a decimal comma must not change what is read.
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
