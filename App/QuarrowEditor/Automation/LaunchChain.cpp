@@ -17,6 +17,7 @@
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/StoredEnum.h"
 #include "Platform/Foundation/UnicodeText.h"
+#include "Platform/Foundation/Utf8.h"
 #include "ProjectFiles/MediaLibrary.h"
 #include "ProjectFiles/PhotosCopies.h"
 #include "ProjectFiles/ProjectSession.h"
@@ -347,7 +348,8 @@ void LaunchChain::music(Run& run, Next next) {
 }
 
 void LaunchChain::logo(Run& run, Next next) {
-    if (auto path = run.arguments.value("--logo")) {
+    // Bytes that are not UTF-8 text are passed over: the project file could not hold them.
+    if (auto path = run.arguments.value("--logo"); path && base::isValidUtf8(*path)) {
         // Kept as written, and put into this overlay only: the remembered logo of new projects stays.
         LogoOverlay logo;
         logo.path = *path;
