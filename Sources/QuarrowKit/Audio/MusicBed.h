@@ -37,7 +37,7 @@ struct MusicBed {
     /// Whether the path's extension, in any case, is one of `fileExtensions`.
     static bool isAudioFile(const std::filesystem::path& url);
 
-    /// The kinds of file a song may be, as the music section names them.
+    /// The kinds of song most people have, as the music section's note names them.
     static constexpr std::string_view kSongKinds = "MP3, M4A, WAV or AIFF (not copy-protected downloads).";
 
     /// Opens, checks, decodes and analyses a song, never holding its decoded sound whole; the long part
