@@ -157,6 +157,8 @@ public:
 
     // ── Music ───────────────────────────────────────────────────────────────────────────────────────
     /// Loads a song as the music of the timeline active now (a parked one if the user switched meanwhile).
+    /// A path that is not UTF-8 text is refused at once, naming the file, since the project file could not
+    /// hold it.
     void setMusic(const Path& url, bool keepSettings, Done done = {});
     void removeMusic();
     /// The name of the clip's ride or photo; none when the source is gone.

@@ -8,6 +8,7 @@
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/WorkOrigin.h"
 #include "Platform/Foundation/UnicodeText.h"
+#include "Platform/Foundation/Utf8.h"
 #include "QuarrowKit/Project/ProjectDocument.h"
 
 #include <algorithm>
@@ -258,6 +259,15 @@ std::map<TimelineSet::Id, std::vector<TextOverlay>> TimelineSet::copies(
 // ── Music ───────────────────────────────────────────────────────────────────────────────────────────
 
 void TimelineSet::setMusic(const Path& url, bool keepSettings, Done done) {
+    // The project file holds paths as UTF-8 text: a song under another name would make every save fail.
+    if (!base::isValidUtf8(url.string())) {
+        model_.setError("Couldn't use the song",
+                        base::repairedUtf8(url.filename().string()) +
+                            ": a project can only hold files whose name and folders are UTF-8 text. Rename it "
+                            "and choose it again.");
+        if (done) done();
+        return;
+    }
     const Id target = model_.activeTimelineID();
     model_.setMusicLoading(true);
     startTask(

@@ -74,18 +74,23 @@ void MediaLibrary::projectMoved(const ProjectMove&) {
 
 namespace {
 
-/// "Couldn't import <name>: <why>." A file of sound alone says which kinds a song may be.
+/// "Couldn't import <name>: <why>."
 std::string importFailure(const std::filesystem::path& url, const std::exception_ptr& error) {
-    std::string reason = ProjectSession::readFailure(error);
+    const std::string reason = ProjectSession::readFailure(error);
+    const std::string name = url.filename().empty() ? std::string("a file") : isolatedName(url.filename().string());
+    return "Couldn't import " + name + ": " + reason + (reason.ends_with('.') ? "" : ".");
+}
+
+/// Whether the ride's load failed on a file of sound alone, which the media engine opened: a song whose
+/// extension is not a song's, for the Music section's loading to take or refuse.
+bool soundAlone(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const QuarrowError& failure) {
-        if (failure.kind() == QuarrowError::Kind::noVideo && failure.holdsSound())
-            reason = "it has no video, and it " + MusicBed::notASong(url).reason();
+        return failure.kind() == QuarrowError::Kind::noVideo && failure.holdsSound();
     } catch (...) {
+        return false;
     }
-    const std::string name = url.filename().empty() ? std::string("a file") : isolatedName(url.filename().string());
-    return "Couldn't import " + name + ": " + reason + (reason.ends_with('.') ? "" : ".");
 }
 
 }  // namespace
@@ -104,6 +109,7 @@ struct MediaLibrary::ImportRun {
     std::size_t nextGroup = 0;
     int importingHeld = 0;  // of `importing`, still to be given back
     Items<RideItem> added;
+    bool songTaken = false;  // only the first song becomes the music
 };
 
 std::vector<MediaLibrary::Path> MediaLibrary::storableOnly(std::vector<Path> urls) {
@@ -160,6 +166,7 @@ void MediaLibrary::importStep(std::shared_ptr<ImportRun> run, int step) {
     case ImportRun::songStep: {
         const auto songs = ofKind(run->urls, Kind::song);
         if (songs.empty()) break;
+        run->songTaken = true;
         TimelineSet::of(model_).setMusic(songs.front(), false,
                                          [this, run]() mutable { importStep(std::move(run), ImportRun::photoStep); });
         return;
@@ -262,8 +269,12 @@ void MediaLibrary::loadNextGroup(std::shared_ptr<ImportRun> run) {
             return std::make_pair(std::move(ride), share);
         },
         [this, run, group](TaskResult<std::pair<std::shared_ptr<const Ride>, double>> result) mutable {
+            bool song = false;
             if (run->origin.holds(model_)) {
-                if (result.failed()) {
+                if (result.failed() && group.size() == 1 && soundAlone(result.error())) {
+                    song = !run->songTaken;
+                    run->songTaken = true;
+                } else if (result.failed()) {
                     model_.setError("Couldn't import",
                                     importFailure(group.empty() ? Path() : group.front(), result.error()));
                 } else if (result.ok()) {
@@ -284,6 +295,11 @@ void MediaLibrary::loadNextGroup(std::shared_ptr<ImportRun> run) {
             }
             --run->importingHeld;
             model_.setImporting(std::max(0, model_.importing() - 1));
+            if (song) {
+                const Path url = group.front();
+                return TimelineSet::of(model_).setMusic(url, false,
+                                                        [this, run]() mutable { loadNextGroup(std::move(run)); });
+            }
             loadNextGroup(std::move(run));
         });
 }
