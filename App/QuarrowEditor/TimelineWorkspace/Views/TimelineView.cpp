@@ -614,7 +614,14 @@ void TimelineView::refreshClipControls() {
             } else if (auto photo = model_.photo(*source)) {
                 clipEditor_ = new PhotoClipEditor(model_, photo, *clipID, clipEditorHolder_);
             }
-            if (clipEditor_) clipEditorHolder_->layout()->addWidget(clipEditor_);
+            if (clipEditor_) {
+                // Shown at once at the column's width, the header picks its row or column layout before the
+                // column is laid out: else the preview is laid out and repainted twice, first around a
+                // header of two rows.
+                clipEditor_->resize(clipEditorHolder_->width(), clipEditor_->sizeHint().height());
+                clipEditorHolder_->layout()->addWidget(clipEditor_);
+                clipEditor_->show();
+            }
         }
     } else if (effects_) {
         effects_->setInputs(effectInputs());
