@@ -22,8 +22,10 @@ ComparePreview::ComparePreview(AppModel& model, std::shared_ptr<media::Player> p
                 {.pause = kRebuildPause,
                  .prepare = [this](PreviewPipeline::Next next) { readHorizons(next); },
                  .capture = [this] { return captureBuild(); },
-                 // Framings stored while it was built (an undo of a crop) show in its lanes.
-                 .shown = [this] { applyFramings(); }}) {
+                 // Framings stored while it was built or taken into the player (a crop, an undo of one)
+                 // show in its lanes.
+                 .fill = [this](const BuiltComposition& next) { writeFramings(next); },
+                 .shown = [this](bool) { applyFramings(); }}) {
     using P = PreviewPipeline::Field;
     app::observe(&pipeline_, {P::built}, this, [this] { notify(Field::built); });
     app::observe(&pipeline_, {P::buildError}, this, [this] { notify(Field::buildError); });
@@ -163,9 +165,11 @@ void ComparePreview::refreshBuildKey() {
 }
 
 void ComparePreview::readHorizons(const PreviewPipeline::Next& next) {
-    const auto pair = comparePairItems(model_);
-    if (!pair) return next();
-    TimelineSet::of(model_).loadHorizons({pair->a->id(), pair->b->id()}, next);
+    if (const auto pair = comparePairItems(model_)) {
+        TimelineSet::of(model_).loadHorizons({pair->a->id(), pair->b->id()}, next);
+    } else {
+        next();  // nothing is taken then
+    }
 }
 
 std::optional<PreviewPipeline::Work> ComparePreview::captureBuild() const {
@@ -216,19 +220,22 @@ void ComparePreview::setFraming(int index, const Framing& framing) {
     if (player_) throttle_.request(playerSerial_, player_);
 }
 
-void ComparePreview::applyFramings() {
-    const auto& built = pipeline_.built();
-    if (!built) return;
+bool ComparePreview::writeFramings(const BuiltComposition& composition) const {
     const auto framings = model_.compareFramings();
     bool changed = false;
-    for (std::size_t i = 0; i < built->lanes.size() && i < framings.size(); ++i) {
-        const LaneGeometry& lane = built->lanes[i];
+    for (std::size_t i = 0; i < composition.lanes.size() && i < framings.size(); ++i) {
+        const LaneGeometry& lane = composition.lanes[i];
         const Framing framing = framings[i][lane.rect.size()];
         if (!lane.framing || lane.framing->value() == framing) continue;
         lane.framing->setValue(framing);
         changed = true;
     }
-    if (changed && player_) throttle_.request(playerSerial_, player_);
+    return changed;
+}
+
+void ComparePreview::applyFramings() {
+    const auto& built = pipeline_.built();
+    if (built && writeFramings(*built) && player_) throttle_.request(playerSerial_, player_);
 }
 
 std::optional<ExportSubject> ComparePreview::exportSubject() const {

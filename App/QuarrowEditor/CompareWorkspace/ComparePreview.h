@@ -115,6 +115,8 @@ private:
     std::optional<PreviewPipeline::Work> captureBuild() const;
     void empty();
     void checkGPS();
+    /// Writes the pair's framings into the lanes of `composition`; whether any changed.
+    bool writeFramings(const BuiltComposition& composition) const;
     void applyFramings();
 
     AppModel& model_;

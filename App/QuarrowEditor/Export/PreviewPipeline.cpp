@@ -126,6 +126,8 @@ void PreviewPipeline::finish(std::uint64_t ask, TaskResult<Result> result) {
 }
 
 void PreviewPipeline::swap(std::uint64_t ask, Result composition) {
+    if (stages_.fill) stages_.fill(*composition);
+    edited_ = false;
     if (!screen_) {
         publish(ask, std::move(composition));
         return;
@@ -145,7 +147,8 @@ void PreviewPipeline::swap(std::uint64_t ask, Result composition) {
 void PreviewPipeline::publish(std::uint64_t ask, Result composition) {
     set(Field::built, built_, std::move(composition));
     set(Field::buildError, buildError_, std::optional<std::string>());
-    if (stages_.shown) stages_.shown();
+    const bool edited = std::exchange(edited_, false);
+    if (stages_.shown) stages_.shown(edited);
     // An older key's composition shows meanwhile; the newer key is still wanted.
     if (ask == asks_) settle();
 }

@@ -31,6 +31,8 @@ class Scheduler;
 /// Rules, whatever the stages:
 /// - A newer `ask` (or `hold`, `empty`) drops everything an older one has under way: its pause, its
 ///   preparation, its build and the build's result, its failure included.
+/// - A new composition is filled with the owner's live values before the player takes it, and again once
+///   it shows when an edit came in between, so no edit is lost and none costs a second picture.
 /// - A failed build keeps the composition that plays and shows its message in `buildError` until a
 ///   composition is shown.
 /// - `built` is the composition the player shows: a new one is published once its seek has landed (or was
@@ -95,9 +97,12 @@ public:
         /// Where the new composition starts, asked once as it goes into the player: `showing` says whether
         /// one was in the player, `time` where that one stood. None: `keptPlayhead`.
         std::function<double(bool showing, double time, const BuiltComposition& next)> startAt = {};
-        /// A composition has just been published: the owner writes its live values (framings, picture
-        /// settings, titles) into its boxes.
-        std::function<void()> shown = {};
+        /// Writes the owner's live values (framings, picture settings, titles) into a composition's boxes
+        /// before the player takes it, so that its first picture has them.
+        std::function<void(const BuiltComposition& next)> fill = {};
+        /// A composition has just been published. `edited`: a live edit went to the one shown before since
+        /// this one was filled (`edited()`), so the owner writes its values again and draws the frame anew.
+        std::function<void(bool edited)> shown = {};
     };
 
     /// `player` may be null: compositions are published as soon as they are built.
@@ -114,6 +119,9 @@ public:
     void hold();
     /// Drops what is under way and empties the player at once.
     void empty();
+    /// A live edit was written into the shown composition: one on its way into the player gets it when it
+    /// shows.
+    void edited() { edited_ = true; }
 
     /// The composition the player shows; null until one is published and after `empty`.
     const Result& built() const { return built_; }
@@ -141,7 +149,8 @@ private:
     std::uint64_t asks_ = 0;   // counts asks, holds and empties: a stage of an older one goes quiet
     std::uint64_t swaps_ = 0;  // counts compositions handed to the player: only the last one's landing counts
     TaskHandle task_;
-    Result inPlayer_;  // the composition last handed to the player, published or not
+    Result inPlayer_;      // the composition last handed to the player, published or not
+    bool edited_ = false;  // a live edit since the last fill
 
     Result built_;
     std::optional<std::string> buildError_;

@@ -46,10 +46,11 @@ PhotoPreview::PhotoPreview(AppModel& model, std::shared_ptr<PhotoItem> item, std
                  .capture = [this]() -> std::optional<PreviewPipeline::Work> {
                      return [builder = builder_, in = inputs()](std::stop_token) { return builder(in); };
                  },
+                 .fill = [this](const BuiltComposition& next) { writeAdjust(next); },
                  .shown =
-                     [this] {
+                     [this](bool edited) {
                          lastAdjust_ = combinedAdjust();
-                         applyAdjust();
+                         if (edited) applyAdjust();
                      }}) {
     using P = PreviewPipeline::Field;
     app::observe(&pipeline_, {P::built}, this, [this] { notify(Field::built); });
@@ -157,8 +158,9 @@ void PhotoPreview::setSplit(double value) {
     if (set(Field::split, split_, std::clamp(value, 0.0, 1.0))) applyAdjust();
 }
 
-void PhotoPreview::writeAdjust() {
-    const LaneGeometry& lane = built()->lanes.front();
+void PhotoPreview::writeAdjust(const BuiltComposition& composition) {
+    if (composition.lanes.empty()) return;
+    const LaneGeometry& lane = composition.lanes.front();
     lane.adjust->setValue(combinedAdjust());
     const bool split = model_.beforeAfter() && !cropping_;
     lane.adjust->setSplit(split ? std::optional<double>(split_) : std::nullopt);
@@ -166,7 +168,7 @@ void PhotoPreview::writeAdjust() {
 
 void PhotoPreview::applyAdjust() {
     if (!built() || built()->lanes.empty()) return;
-    writeAdjust();
+    writeAdjust(*built());
     redraw();
 }
 
@@ -210,6 +212,8 @@ void PhotoPreview::showMiddle() {
 }
 
 void PhotoPreview::redraw() {
+    // Every live edit ends here: a composition on its way into the player takes it when it shows.
+    pipeline_.edited();
     if (player_) throttle_.request(playerSerial_, player_);
 }
 

@@ -148,7 +148,7 @@ private:
     PhotoBuildInputs inputs() const;
     ImageAdjustments combinedAdjust() const;
     void refreshKey();
-    void writeAdjust();
+    void writeAdjust(const BuiltComposition& composition);
     void redraw();
 
     AppModel& model_;

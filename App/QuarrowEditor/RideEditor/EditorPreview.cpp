@@ -30,12 +30,14 @@ EditorPreview::EditorPreview(EditorSession& session, QObject* parent)
                      },
                  // Live edits made while it was built go into its boxes; the framing too, which the build
                  // read earlier.
+                 .fill = [this](const BuiltComposition& next) { writeAll(next); },
                  .shown =
-                     [this] {
-                         writeFraming();
-                         writeAdjust();
-                         writeTexts();
-                         redraw();
+                     [this](bool edited) {
+                         if (edited) {
+                             writeAll(*built());
+                             redraw();
+                         }
+                         notify(Field::texts);
                      }}) {
     using P = PreviewPipeline::Field;
     observe(&pipeline_, {P::built}, this, [this] { notify(Field::built); });
@@ -148,36 +150,42 @@ void EditorPreview::refreshSensors() {
     if (needed) session_.item()->loadSensors();
 }
 
-void EditorPreview::writeFraming() {
-    if (!built() || built()->lanes.empty()) return;
-    const LaneGeometry& lane = built()->lanes.front();
+void EditorPreview::writeAll(const BuiltComposition& composition) {
+    writeFraming(composition);
+    writeAdjust(composition);
+    writeTexts(composition);
+}
+
+void EditorPreview::writeFraming(const BuiltComposition& composition) {
+    if (composition.lanes.empty()) return;
+    const LaneGeometry& lane = composition.lanes.front();
     lane.framing->setValue(session_.item()->framings()[lane.rect.size()]);
 }
 
-void EditorPreview::writeAdjust() {
-    if (!built() || built()->lanes.empty()) return;
-    const LaneGeometry& lane = built()->lanes.front();
+void EditorPreview::writeAdjust(const BuiltComposition& composition) {
+    if (composition.lanes.empty()) return;
+    const LaneGeometry& lane = composition.lanes.front();
     lane.adjust->setValue(combinedAdjust());
     const bool split = session_.model().beforeAfter() && !session_.cropping();
     lane.adjust->setSplit(split ? std::optional<double>(session_.split()) : std::nullopt);
 }
 
-void EditorPreview::writeTexts() {
-    if (!built() || !built()->texts) return;
-    built()->texts->update([texts = session_.item()->texts()](const std::optional<base::Uuid>&) { return texts; });
-    built()->texts->setSolid(session_.model().selectedTextID());
-    notify(Field::texts);
+void EditorPreview::writeTexts(const BuiltComposition& composition) {
+    if (!composition.texts) return;
+    composition.texts->update([texts = session_.item()->texts()](const std::optional<base::Uuid>&) { return texts; });
+    composition.texts->setSolid(session_.model().selectedTextID());
 }
 
 void EditorPreview::applyAdjust() {
     if (!built() || built()->lanes.empty()) return;
-    writeAdjust();
+    writeAdjust(*built());
     redraw();
 }
 
 void EditorPreview::applyTexts() {
     if (!built() || !built()->texts) return;
-    writeTexts();
+    writeTexts(*built());
+    notify(Field::texts);
     redraw();
 }
 
@@ -193,6 +201,8 @@ void EditorPreview::setFraming(const Framing& framing) {
 }
 
 void EditorPreview::redraw() {
+    // Every live edit ends here: a composition on its way into the player takes it when it shows.
+    pipeline_.edited();
     if (session_.player()) throttle_.request(playerSerial_, session_.player());
 }
 

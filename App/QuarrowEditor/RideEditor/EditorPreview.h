@@ -120,9 +120,10 @@ private:
     ImageAdjustments combinedAdjust() const;
     void refreshKey();
     void refreshSensors();
-    void writeFraming();
-    void writeAdjust();
-    void writeTexts();
+    void writeAll(const BuiltComposition& composition);
+    void writeFraming(const BuiltComposition& composition);
+    void writeAdjust(const BuiltComposition& composition);
+    void writeTexts(const BuiltComposition& composition);
 
     EditorSession& session_;
     Builder builder_;

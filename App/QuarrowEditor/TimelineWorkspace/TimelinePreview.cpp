@@ -35,10 +35,14 @@ TimelinePreview::TimelinePreview(AppModel& model, std::shared_ptr<media::Player>
                  },
                  .startAt = [this](bool showing, double time,
                                    const BuiltComposition& next) { return startAt(showing, time, next); },
+                 .fill = [this](const BuiltComposition& next) { writeTexts(next); },
                  .shown =
-                     [this] {
-                         writeTexts();
-                         redraw();
+                     [this](bool edited) {
+                         if (edited) {
+                             writeTexts(*built());
+                             redraw();
+                         }
+                         notify(Field::texts);
                      }}) {
     using P = PreviewPipeline::Field;
     app::observe(&pipeline_, {P::built}, this, [this] { notify(Field::built); });
@@ -199,25 +203,24 @@ void TimelinePreview::empty() {
     set(Field::playhead, playhead_, 0.0);
 }
 
-void TimelinePreview::writeTexts() {
-    const auto& built = pipeline_.built();
-    if (!built || !built->texts) return;
+void TimelinePreview::writeTexts(const BuiltComposition& composition) {
+    if (!composition.texts) return;
     // The first clip of each source decides its titles, as the montage's spans were keyed.
     std::map<base::Uuid, std::vector<TextOverlay>> table;
     for (const TimelineClip& clip : model_.timeline())
         if (!table.contains(clip.sourceID)) table.emplace(clip.sourceID, model_.texts(clip.sourceID));
-    built->texts->update([table = std::move(table)](const std::optional<base::Uuid>& key) {
+    composition.texts->update([table = std::move(table)](const std::optional<base::Uuid>& key) {
         if (!key) return std::vector<TextOverlay>{};
         const auto found = table.find(*key);
         return found != table.end() ? found->second : std::vector<TextOverlay>{};
     });
-    built->texts->setSolid(model_.selectedTextID());
-    notify(Field::texts);
+    composition.texts->setSolid(model_.selectedTextID());
 }
 
 void TimelinePreview::applyTexts() {
     if (!built() || !built()->texts) return;
-    writeTexts();
+    writeTexts(*built());
+    notify(Field::texts);
     redraw();
 }
 
@@ -231,6 +234,8 @@ void TimelinePreview::setFraming(std::size_t clipIndex, const LaneGeometry& lane
 }
 
 void TimelinePreview::redraw() {
+    // Every live edit ends here: a composition on its way into the player takes it when it shows.
+    pipeline_.edited();
     if (player_) throttle_.request(playerSerial_, player_);
 }
 

@@ -138,9 +138,11 @@ private:
     void refreshKey();
     void readSources(const PreviewPipeline::Next& next, std::size_t from);
     TimelineBuildInputs inputs() const;
+    /// Where a new montage starts: the kept time, or the ride moment an effect editor last showed; the
+    /// playhead goes there at once.
     double startAt(bool showing, double time, const BuiltComposition& next);
     void empty();
-    void writeTexts();
+    void writeTexts(const BuiltComposition& composition);
     void followPlayer();
 
     AppModel& model_;

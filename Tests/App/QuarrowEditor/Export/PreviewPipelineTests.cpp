@@ -90,9 +90,9 @@ struct Builds {
 struct Pipe {
     explicit Pipe(PreviewPipeline::Stages stages = {}, bool player = true) {
         if (!stages.capture) stages.capture = [this] { return std::optional(builds.work()); };
-        stages.shown = [this, shown = std::move(stages.shown)] {
+        stages.shown = [this, shown = std::move(stages.shown)](bool edited) {
             ++shownCalls;
-            if (shown) shown();
+            if (shown) shown(edited);
         };
         if (player) {
             pipeline =
@@ -333,6 +333,38 @@ TEST(PreviewPipeline, ACompositionIsPublishedOnceItsSeekLands) {
     p.screen->landings[3]();
     EXPECT_EQ(p.pipeline->built(), p.screen->shown[3]);
     EXPECT_TRUE(p.pipeline->pending());
+}
+
+TEST(PreviewPipeline, ANewCompositionIsFilledBeforeThePlayerTakesItAndAgainOnlyAfterAnEdit) {
+    std::vector<std::size_t> filledWhenHanded;  // compositions the player had when one was filled
+    std::vector<bool> shownEdited;
+    std::shared_ptr<ScreenLog> log;
+    Pipe p({.pause = 0.2,
+            .fill = [&](const BuiltComposition&) { filledWhenHanded.push_back(log->shown.size()); },
+            .shown = [&](bool edited) { shownEdited.push_back(edited); }});
+    log = p.screen;
+    p.pipeline->ask();
+    p.scheduler.advance(0.2);
+    ASSERT_TRUE(p.handed(1));
+    EXPECT_EQ(filledWhenHanded, std::vector<std::size_t>{0}) << "filled before the player took it";
+    p.screen->landings.back()();
+    EXPECT_EQ(shownEdited, std::vector<bool>{false}) << "nothing to write again";
+
+    // An edit while the build runs is in the fill; one while the seek is on its way is not.
+    p.builds.gate();
+    p.pipeline->ask();
+    p.scheduler.advance(0.2);
+    ASSERT_TRUE(waitFor([&] { return p.builds.started == 2; }));
+    p.pipeline->edited();
+    p.builds.open();
+    ASSERT_TRUE(p.handed(2));
+    p.screen->landings.back()();
+    p.pipeline->ask();
+    p.scheduler.advance(0.2);
+    ASSERT_TRUE(p.handed(3));
+    p.pipeline->edited();
+    p.screen->landings.back()();
+    EXPECT_EQ(shownEdited, (std::vector<bool>{false, false, true}));
 }
 
 TEST(PreviewPipeline, WithoutAPlayerACompositionShowsOnceBuilt) {
