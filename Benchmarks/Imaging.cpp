@@ -7,6 +7,11 @@
 //
 //   bench-imaging --interpolate A.png B.png PHASE OUT.png
 // writes the frame between A and B at PHASE (0 … 1) as a PNG file.
+//
+//   bench-imaging --serial-chain [RUNS]
+// runs the chain on the 1080p frame RUNS times (1 by default) on the calling thread alone and prints
+// `chain_serial p1080_ms=<ms>`, the best run: the work a profiler counts (instruction counts under
+// callgrind do not depend on the machine's load, nor on how the pool's threads wait for each other).
 
 #include "Platform/Foundation/NumberText.h"
 #include "Platform/Imaging/Context.h"
@@ -26,6 +31,7 @@
 #include <exception>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,10 +74,10 @@ imaging::ImageBuffer syntheticFrame(Size size, double dx, double dy) {
     return frame;
 }
 
-double bestMilliseconds(const std::function<void()>& work) {
+double bestMilliseconds(const std::function<void()>& work, int runs = kRuns) {
     work();  // sizes the buffers
     double best = 1e300;
-    for (int i = 0; i < kRuns; ++i) {
+    for (int i = 0; i < runs; ++i) {
         const auto start = std::chrono::steady_clock::now();
         work();
         best =
@@ -92,13 +98,13 @@ double interpolateMilliseconds(Size size) {
     });
 }
 
-double chainMilliseconds(Size size) {
+double chainMilliseconds(Size size, imaging::Context::Options options = {}, int runs = kRuns) {
     const ImageAdjustments adjustments = testing::everySettingOn();
     const FrameMotion motion{6, ClosedRange{-8, 12}, 9};
     const imaging::ImageBuffer frame = syntheticFrame(size, 0, 0);
     imaging::ImageBuffer out(size.width, size.height);
-    RenderContext context;
-    return bestMilliseconds([&] { adjustments.apply(frame.view(), out.view(), motion, context); });
+    RenderContext context(options);
+    return bestMilliseconds([&] { adjustments.apply(frame.view(), out.view(), motion, context); }, runs);
 }
 
 std::function<double(Size)> transitionAtMidProgress(TransitionKind kind) {
@@ -149,11 +155,21 @@ int main(int argc, char** argv) {
             }
             return interpolateFiles(argv[2], argv[3], argv[4], argv[5]);
         }
+        if (!arguments.empty() && arguments[0] == "--serial-chain" && arguments.size() <= 2) {
+            const auto runs = arguments.size() == 2 ? base::parseNumber(arguments[1]) : std::optional<double>(1);
+            if (!runs || !(*runs >= 1 && *runs <= 1000) || *runs != std::floor(*runs)) {
+                std::cerr << "bench-imaging: RUNS must be a whole number from 1 to 1000\n";
+                return 2;
+            }
+            const double p1080 = chainMilliseconds(k1080, {.parallel = false}, static_cast<int>(*runs));
+            std::cout << "chain_serial p1080_ms=" << base::formatted("%.1f", p1080) << std::endl;
+            return 0;
+        }
         if (!arguments.empty()) {
-            std::cerr << "usage: bench-imaging [--interpolate A.png B.png PHASE OUT.png]\n";
+            std::cerr << "usage: bench-imaging [--interpolate A.png B.png PHASE OUT.png | --serial-chain [RUNS]]\n";
             return 2;
         }
-        std::vector<Stage> stages{{"chain", chainMilliseconds}};
+        std::vector<Stage> stages{{"chain", [](Size size) { return chainMilliseconds(size); }}};
         for (const auto& entry : enumCases(TransitionKind{})) {
             stages.push_back({entry.text, transitionAtMidProgress(entry.value)});
         }
