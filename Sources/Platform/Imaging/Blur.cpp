@@ -75,7 +75,7 @@ bool blurReduced(const cv::Mat& source, double sigma, Scratch& scratch, bool wid
     const double factor = std::exp2(std::floor(std::log2(sigma / kLeftForTheReduced)));
     const cv::Size reducedSize(static_cast<int>(std::ceil(source.cols / factor)),
                                static_cast<int>(std::ceil(source.rows / factor)));
-    reduceByArea(source, scratch.small, reducedSize);
+    reduceByArea(source, scratch.small, reducedSize, scratch.fastPaths);
     // Area reduction is a box of one reduced pixel (variance 1/12), bilinear enlargement a tent of two
     // (variance 1/6).
     const double reducedSigma = std::sqrt(sigma * sigma / (factor * factor) - 1.0 / 12 - 1.0 / 6);
@@ -110,22 +110,6 @@ RowRoom& rowRoom() {
 }
 
 }  // namespace
-
-void reduceByArea(const cv::Mat& source, cv::Mat& small, cv::Size size) {
-    small.create(size, source.type());
-    // OpenCV spreads an area reduction by the size of its result, which leaves a large reduction on one
-    // thread: stripes of whole blocks of rows give the same result across the cores.
-    const int factor = source.rows / size.height;
-    if (factor < 2 || factor * size.height != source.rows) {
-        cv::resize(source, small, size, 0, 0, cv::INTER_AREA);
-        return;
-    }
-    parallelRows(size.height, [&](int begin, int end) {
-        const WorkerPool::SerialScope serial;
-        cv::Mat out = small.rowRange(begin, end);
-        cv::resize(source.rowRange(begin * factor, end * factor), out, out.size(), 0, 0, cv::INTER_AREA);
-    });
-}
 
 void gaussian(const cv::Mat& source, cv::Mat& destination, double sigma, Scratch& scratch) {
     if (!(sigma >= kLeastSigma)) {
@@ -368,7 +352,7 @@ void zoomBlur(const base::ConstPixelView& source, const base::PixelView& destina
         detail::Scratch& scratch = context.scratch();
         const cv::Mat input = detail::matOf(source);
         const cv::Size small((source.width + reduction - 1) / reduction, (source.height + reduction - 1) / reduction);
-        if (reduction > 1) detail::reduceByArea(input, scratch.small, small);
+        if (reduction > 1) detail::reduceByArea(input, scratch.small, small, scratch.fastPaths);
         const Point scaledCentre{center.x * small.width / source.width, center.y * small.height / source.height};
 
         constexpr int kMostPasses = 7;

@@ -15,8 +15,10 @@ struct Scratch;
 /// `gaussianBlur` on OpenCV matrices of 8-bit BGRA or float planes; `destination` may be `source`.
 void gaussian(const cv::Mat& source, cv::Mat& destination, double sigma, Scratch& scratch);
 
-/// `source` reduced to `size` by averaging areas (`cv::INTER_AREA`), spread over the cores.
-void reduceByArea(const cv::Mat& source, cv::Mat& small, cv::Size size);
+/// `source` reduced to `size` by averaging areas (`cv::INTER_AREA`), spread over the cores. Reductions by the
+/// same power of two both ways, as the blurs make them, run in loops of our own that give OpenCV's bytes
+/// when `fast`; the others, and every reduction without `fast`, are OpenCV's.
+void reduceByArea(const cv::Mat& source, cv::Mat& small, cv::Size size, bool fast);
 
 class Enlarger;
 

@@ -28,7 +28,8 @@ struct LanczosTaps {
 /// The reused buffers of one context, each named after the stage that owns it; `cv::Mat::create` keeps a
 /// buffer whose size and type already fit.
 struct Scratch {
-    cv::Mat small;  // Gaussian and zoom blurs: the reduced copy and its blur
+    bool fastPaths = true;  // the context's option, for the steps that are handed the scratch alone
+    cv::Mat small;          // Gaussian and zoom blurs: the reduced copy and its blur
     cv::Mat smallBlurred;
     cv::Mat unblurred;    // Gaussian blur in place, unsharp mask: the picture before
     Enlarger enlarger;    // blurs read by rows: from the reduced copy to full size …

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <random>
+#include <string>
 
 namespace quarrow {
 namespace {
@@ -290,6 +292,36 @@ TEST(AdjustmentChain, TheVignetteWithOtherStepsGivesWhatItGivesAfterThem) {
         vignette.apply(apart.view(), apart.view(), {}, context);
         together.apply(card.view(), out.view(), row.motion, context);
         EXPECT_EQ(imaging::testing::maxDifference(out.view(), apart.view()), 0);
+    }
+}
+
+TEST(AdjustmentChain, FastAndPlainPathsGiveTheSameBytes) {
+    // Random settings on random pictures, frame after frame through the same contexts (a setting repeated
+    // now and then, as over a clip), drawn by the fast paths and by the plain ones.
+    std::mt19937 random(4711);
+    std::uniform_real_distribution<double> unit(0, 1);
+    RenderContext fast;
+    RenderContext plain(imaging::Context::Options{.fastPaths = false});
+    ImageAdjustments adjustments = testing::everySettingOn();
+    for (int frame = 0; frame < 24; ++frame) {
+        // Sizes that the blurs' reductions divide, and odd ones.
+        const int width = frame % 3 == 2 ? 203 : 16 * (8 + frame % 7);
+        const int height = frame % 3 == 2 ? 117 : 16 * (5 + frame % 4);
+        const auto picture = frame % 2 ? imaging::testing::testCard(width, height)
+                                       : imaging::testing::noisePicture(width, height, 30 + frame);
+        if (frame > 0 && unit(random) < 0.75) {
+            for (const Key key : ImageAdjustments::allKeys()) {
+                const ClosedRange values = range(key);
+                adjustments.set(key,
+                                unit(random) < 0.3 ? 0 : values.lower + unit(random) * (values.upper - values.lower));
+            }
+        }
+        const FrameMotion motion{20 * unit(random) - 10, ClosedRange{-12, 14}, 12 * unit(random)};
+        SCOPED_TRACE("frame " + std::to_string(frame) + ": " + adjustments.summary());
+        imaging::ImageBuffer ours(width, height), theirs(width, height);
+        adjustments.apply(picture.view(), ours.view(), motion, fast);
+        adjustments.apply(picture.view(), theirs.view(), motion, plain);
+        EXPECT_EQ(imaging::testing::maxDifference(ours.view(), theirs.view()), 0);
     }
 }
 

@@ -1,0 +1,129 @@
+// Every operation gives the same bytes on its fast paths (our own loops in place of OpenCV's) as on its plain
+// ones, on random pictures of random sizes.
+
+#include "ImagingSupport.h"
+#include "Platform/Imaging/AreaReduction.h"
+#include "Platform/Imaging/Blend.h"
+#include "Platform/Imaging/Blur.h"
+#include "Platform/Imaging/Context.h"
+#include "Platform/Imaging/Detail.h"
+#include "Platform/Imaging/ImageBuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace quarrow::imaging {
+namespace {
+
+using Operation = std::function<void(const ImageBuffer& in, ImageBuffer& out, Context& context)>;
+
+// Premultiplied noise: opaque, clear and half-covered pixels among the rest.
+ImageBuffer translucentNoise(int width, int height, unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> byte(0, 255);
+    return testing::makePicture(width, height, [&](int, int) {
+        const int kind = byte(random) % 4;
+        const int alpha = kind == 0 ? 255 : kind == 1 ? 0 : byte(random);
+        return testing::Pixel{byte(random) * alpha / 255, byte(random) * alpha / 255, byte(random) * alpha / 255,
+                              alpha};
+    });
+}
+
+// The zoom blur's amount whose longest streak is `streak` pixels, which decides how far it reduces the
+// picture first: by 2 beyond 24 pixels, by 4 beyond 48.
+double zoomForStreak(const ImageBuffer& picture, Point centre, double streak) {
+    const double across = std::max(centre.x, picture.width() - centre.x);
+    const double down = std::max(centre.y, picture.height() - centre.y);
+    return 100 * streak / std::hypot(across, down);
+}
+
+TEST(FastPaths, FastAndPlainPathsGiveTheSameBytes) {
+    // Blurs too wide to make at full size reduce the picture by a power of two first: by 2, 4 and 8 here,
+    // of floats (the luminance) and of pixels. Sizes that the factors divide take our loops, the others
+    // OpenCV's on both paths.
+    const std::vector<std::pair<std::string, Operation>> operations{
+        {"Gaussian by 2", [](auto& in, auto& out, auto& c) { gaussianBlur(in.view(), out.view(), 5, c); }},
+        {"Gaussian by 8", [](auto& in, auto& out, auto& c) { gaussianBlur(in.view(), out.view(), 19, c); }},
+        {"unsharp by 4", [](auto& in, auto& out, auto& c) { unsharpMask(in.view(), out.view(), 9, 0.6, c); }},
+        {"unsharp by 8, in place",
+         [](auto& in, auto& out, auto& c) {
+             copy(in.view(), out.view(), c);
+             unsharpMask(out.view(), out.view(), 17, 1.4, c);
+         }},
+        {"highlights and shadows by 2",
+         [](auto& in, auto& out, auto& c) { highlightShadow(in.view(), out.view(), 0.5, 0.7, 6, c); }},
+        {"highlights and shadows by 4",
+         [](auto& in, auto& out, auto& c) { highlightShadow(in.view(), out.view(), 0.8, -0.4, 11, c); }},
+        {"highlights and shadows by 8",
+         [](auto& in, auto& out, auto& c) { highlightShadow(in.view(), out.view(), 0.3, 0.2, 20, c); }},
+        {"zoom blur by 2",
+         [](auto& in, auto& out, auto& c) {
+             zoomBlur(in.view(), out.view(), {40, 30}, zoomForStreak(in, {40, 30}, 36), c);
+         }},
+        {"zoom blur by 4",
+         [](auto& in, auto& out, auto& c) {
+             zoomBlur(in.view(), out.view(), {90, 20}, zoomForStreak(in, {90, 20}, 90), c);
+         }},
+    };
+    std::mt19937 random(2024);
+    std::uniform_int_distribution<int> blocks(3, 14);
+    for (int round = 0; round < 4; ++round) {
+        // Whole blocks of 16 in the first rounds, odd sizes in the last.
+        const int width = 16 * blocks(random) + (round < 2 ? 0 : blocks(random));
+        const int height = 16 * blocks(random) + (round < 2 ? 0 : 2 * blocks(random) + 1);
+        const ImageBuffer input = translucentNoise(width, height, 100 + round);
+        for (const auto& [name, operation] : operations) {
+            SCOPED_TRACE(name + " on " + std::to_string(width) + "x" + std::to_string(height));
+            ImageBuffer fast(width, height), plain(width, height);
+            Context ours;
+            Context opencv({.fastPaths = false});
+            operation(input, fast, ours);
+            operation(input, plain, opencv);
+            EXPECT_EQ(testing::maxDifference(fast.view(), plain.view()), 0);
+        }
+    }
+}
+
+TEST(FastPaths, AreaReductionsGiveOpenCVsBytesAndFloats) {
+    // By every power of two the blurs reduce by, and by 3 (which stays OpenCV's); floats compared by their
+    // bits, since the order in which they are summed shows only there.
+    std::mt19937 random(99);
+    std::uniform_int_distribution<int> blocks(1, 9);
+    std::uniform_real_distribution<float> unit(0, 1);
+    for (const int factor : {2, 3, 4, 8, 16}) {
+        for (int round = 0; round < 3; ++round) {
+            const int width = factor * blocks(random), height = factor * blocks(random);
+            SCOPED_TRACE("by " + std::to_string(factor) + " from " + std::to_string(width) + "x" +
+                         std::to_string(height));
+            const ImageBuffer pixels = translucentNoise(width, height, 7 * factor + round);
+            ImageBuffer fast(width / factor, height / factor), plain(width / factor, height / factor);
+            reduceByAreaForTesting(pixels.view(), fast.view(), true);
+            reduceByAreaForTesting(pixels.view(), plain.view(), false);
+            EXPECT_EQ(testing::maxDifference(fast.view(), plain.view()), 0);
+
+            FloatPlane plane(width, height), fastPlane(width / factor, height / factor),
+                plainPlane(width / factor, height / factor);
+            for (int y = 0; y < height; ++y) {
+                // Values of every size, so that sums round at every step.
+                for (int x = 0; x < width; ++x) plane.row(y)[x] = unit(random) * std::exp2(-8 * unit(random));
+            }
+            reduceByAreaForTesting(plane, fastPlane, true);
+            reduceByAreaForTesting(plane, plainPlane, false);
+            int differing = 0;
+            for (int y = 0; y < height / factor; ++y) {
+                differing += std::memcmp(fastPlane.row(y), plainPlane.row(y), sizeof(float) * (width / factor)) != 0;
+            }
+            EXPECT_EQ(differing, 0);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quarrow::imaging
