@@ -4,6 +4,7 @@
 #include "Platform/Imaging/Scratch.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <stdexcept>
 
@@ -162,46 +163,92 @@ private:
     std::array<double, kMaxCurvePoints> second_{};
 };
 
+// The recipe of an operation: its code, then its numbers by their bits, which decide its tables.
+template <typename... Numbers>
+std::vector<std::uint64_t> recipe(std::uint64_t code, Numbers... numbers) {
+    return {code, std::bit_cast<std::uint64_t>(static_cast<double>(numbers))...};
+}
+
+enum Code : std::uint64_t {
+    kSrgbToLinear = 1,
+    kLinearToSrgb,
+    kExposure,
+    kGains,
+    kToneCurve,
+    kScales,
+    kMatrix,
+    kVibrance,
+    kMix
+};
+
 }  // namespace
 
 PointProgram& PointProgram::clear() {
     steps_.clear();
-    tables_.clear();
+    operations_ = 0;
+    recipe_.clear();
+    following_ = true;
     return *this;
 }
 
+bool PointProgram::follow(const Recipe& operation) {
+    const std::size_t start = recipe_.size();
+    recipe_.insert(recipe_.end(), operation.begin(), operation.end());
+    following_ = following_ && recipe_.size() <= made_.size() &&
+                 std::equal(recipe_.begin() + static_cast<std::ptrdiff_t>(start), recipe_.end(),
+                            made_.begin() + static_cast<std::ptrdiff_t>(start));
+    return following_;
+}
+
 template <typename Function>
-PointProgram& PointProgram::perChannel(Function&& function) {
-    if (steps_.empty() || steps_.back().kind != Kind::tables) {
-        steps_.push_back({Kind::tables, static_cast<int>(tables_.size())});
+PointProgram& PointProgram::perChannel(const Recipe& operation, Function&& function) {
+    const bool known = follow(operation);
+    const bool continues = !steps_.empty() && steps_.back().kind == Kind::tables;
+    const int first = 3 * operations_++;
+    if (tables_.size() < static_cast<std::size_t>(first + 3)) tables_.resize(static_cast<std::size_t>(first + 3));
+    if (!known) {
         for (int channel = 0; channel < 3; ++channel) {
-            Table& table = tables_.emplace_back();
-            for (int i = 0; i < kTableSize; ++i) table[i] = static_cast<float>(i) / (kTableSize - 1);
+            Table& table = tables_[first + channel];
+            if (continues) {
+                const Table& before = tables_[steps_.back().tables + channel];
+                for (int i = 0; i < kTableSize; ++i)
+                    table[i] = clamp01(function(channel, static_cast<double>(before[i])));
+            } else {
+                for (int i = 0; i < kTableSize; ++i) {
+                    const float identity = static_cast<float>(i) / (kTableSize - 1);
+                    table[i] = clamp01(function(channel, static_cast<double>(identity)));
+                }
+            }
         }
+        // The tables after these hold the results of another recipe, which nothing now claims.
+        made_ = recipe_;
+        following_ = true;
     }
-    const int first = steps_.back().tables;
-    for (int channel = 0; channel < 3; ++channel) {
-        for (float& value : tables_[first + channel]) value = clamp01(function(channel, static_cast<double>(value)));
+    if (continues) {
+        steps_.back().tables = first;
+    } else {
+        steps_.push_back({Kind::tables, first});
     }
     return *this;
 }
 
 PointProgram& PointProgram::srgbToLinear() {
-    return perChannel([](int, double value) { return srgbToLinearValue(value); });
+    return perChannel(recipe(kSrgbToLinear), [](int, double value) { return srgbToLinearValue(value); });
 }
 
 PointProgram& PointProgram::linearToSrgb() {
-    return perChannel([](int, double value) { return linearToSrgbValue(value); });
+    return perChannel(recipe(kLinearToSrgb), [](int, double value) { return linearToSrgbValue(value); });
 }
 
 PointProgram& PointProgram::exposure(double ev) {
     const double factor = std::exp2(ev);
-    return perChannel([factor](int, double value) { return value * factor; });
+    return perChannel(recipe(kExposure, factor), [factor](int, double value) { return value * factor; });
 }
 
 PointProgram& PointProgram::gains(double red, double green, double blue) {
     const std::array<double, 3> factors{red, green, blue};
-    return perChannel([factors](int channel, double value) { return value * factors[channel]; });
+    return perChannel(recipe(kGains, red, green, blue),
+                      [factors](int channel, double value) { return value * factors[channel]; });
 }
 
 PointProgram& PointProgram::temperatureAndTint(const WhitePoint& neutral, const WhitePoint& target) {
@@ -211,7 +258,12 @@ PointProgram& PointProgram::temperatureAndTint(const WhitePoint& neutral, const 
 
 PointProgram& PointProgram::toneCurve(std::span<const Point> points) {
     const Spline spline(points);
-    return perChannel([&spline](int, double value) { return spline(value); });
+    Recipe operation = recipe(kToneCurve, static_cast<double>(points.size()));
+    for (const Point& point : points) {
+        operation.push_back(std::bit_cast<std::uint64_t>(point.x));
+        operation.push_back(std::bit_cast<std::uint64_t>(point.y));
+    }
+    return perChannel(operation, [&spline](int, double value) { return spline(value); });
 }
 
 PointProgram& PointProgram::colourControls(double brightness, double contrast, double saturation) {
@@ -240,20 +292,25 @@ PointProgram& PointProgram::colourMatrix(const ColourMatrix& matrix) {
     }
     if (isDiagonal(rows)) {
         return perChannel(
+            recipe(kScales, rows[0][0], rows[0][3], rows[1][1], rows[1][3], rows[2][2], rows[2][3]),
             [&rows](int channel, double value) { return value * rows[channel][channel] + rows[channel][3]; });
     }
+    follow(recipe(kMatrix, rows[0][0], rows[0][1], rows[0][2], rows[0][3], rows[1][0], rows[1][1], rows[1][2],
+                  rows[1][3], rows[2][0], rows[2][1], rows[2][2], rows[2][3]));
     steps_.push_back({Kind::matrix, 0, rows});
     return *this;
 }
 
 PointProgram& PointProgram::vibrance(double amount) {
+    follow(recipe(kVibrance, static_cast<float>(amount)));
     steps_.push_back({Kind::vibrance, 0, {}, static_cast<float>(amount)});
     return *this;
 }
 
 PointProgram& PointProgram::mix(const Colour& colour, double amount) {
     const std::array<double, 3> target{colour.red, colour.green, colour.blue};
-    return perChannel([&](int channel, double value) { return value + (target[channel] - value) * amount; });
+    return perChannel(recipe(kMix, colour.red, colour.green, colour.blue, amount),
+                      [&](int channel, double value) { return value + (target[channel] - value) * amount; });
 }
 
 void PointProgram::apply(const base::PixelView& view, Context& context) const { apply(view, view, context); }
@@ -303,8 +360,10 @@ void PointProgram::applyRow(const Prepared& prepared, const std::uint8_t* in, st
         const int count = std::min(detail::kRun, width - first);
         const std::uint8_t* pixels = in + 4 * first;
         std::uint8_t* results = out + 4 * first;
-        bool opaque = true;
-        for (int i = 0; i < count; ++i) opaque = opaque && pixels[4 * i + 3] == 255;
+        // Every alpha and-ed together, with no early way out: a loop the compiler turns into vector code.
+        std::uint8_t alphas = 255;
+        for (int i = 0; i < count; ++i) alphas &= pixels[4 * i + 3];
+        const bool opaque = alphas == 255;
         if (prepared.tablesOnly && opaque) {
             for (int i = 0; i < count; ++i) {
                 results[4 * i] = byteTables[2][pixels[4 * i]];

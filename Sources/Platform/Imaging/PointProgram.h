@@ -44,7 +44,8 @@ struct ColourMatrix {
 /// are added; operations that mix channels (saturation, colour matrices, vibrance) run between tables.
 /// Colour is worked on unpremultiplied, as floats held within 0 … 1 after every operation, and
 /// premultiplied again at the end; alpha is kept. A program is rebuilt per frame with `clear()` and
-/// reuses its memory.
+/// reuses its memory: a program rebuilt with the operations it had before (the frames of a clip) takes
+/// the tables it made then instead of working out every entry again.
 class PointProgram {
 public:
     PointProgram& clear();
@@ -105,11 +106,21 @@ private:
         std::array<std::array<float, 4>, 3> matrix{};
         float amount = 0;
     };
+    // An operation as its code and the bits of its numbers: what decides its tables.
+    using Recipe = std::vector<std::uint64_t>;
+    // Appends `operation` to the recipe; whether the recipe so far is how the kept tables were made.
+    bool follow(const Recipe& operation);
     template <typename Function>
-    PointProgram& perChannel(Function&& function);
+    PointProgram& perChannel(const Recipe& operation, Function&& function);
 
     std::vector<Step> steps_;
+    // Each operation on the channels writes three tables of its own (its result so far in the step),
+    // kept across `clear()`: a step's tables are those of its last operation.
     std::vector<Table> tables_;
+    int operations_ = 0;     // operations on the channels since `clear()`
+    Recipe recipe_;          // every operation since `clear()`
+    Recipe made_;            // the operations whose results tables_ holds, in order
+    bool following_ = true;  // whether recipe_ is the start of made_
 };
 
 }  // namespace quarrow::imaging
