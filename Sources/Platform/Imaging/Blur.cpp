@@ -1,5 +1,6 @@
 #include "Platform/Imaging/Blur.h"
 
+#include "Platform/Imaging/AffineWarp.h"
 #include "Platform/Imaging/GaussianBlur.h"
 #include "Platform/Imaging/ImageBuffer.h"
 #include "Platform/Imaging/PixelMath.h"
@@ -186,11 +187,11 @@ namespace {
 
 // The rows of `source` moved by `move` (which maps a sample's place to where its value lands) from row
 // `top` of the result on, into `into`; edges repeat.
-void moveRows(const cv::Mat& source, const Affine& move, int top, cv::Mat& into) {
+void moveRows(const cv::Mat& source, const Affine& move, int top, cv::Mat& into, bool fast) {
     const Affine map = Affine::translation(0.5, 0.5).then(move.inverted()).then(Affine::translation(-0.5, -0.5));
-    // OpenCV puts the first row of a warp's result at 0: the map starts `top` rows down.
+    // A warp's first row is its result's row 0: the map starts `top` rows down.
     const cv::Matx23d matrix(map.a, map.b, map.b * top + map.tx, map.c, map.d, map.d * top + map.ty);
-    cv::warpAffine(source, into, matrix, into.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
+    detail::warpAffine(source, into, matrix, cv::BORDER_REPLICATE, fast);
 }
 
 // One thread's rows of a moved copy, kept for the thread's life.
@@ -219,7 +220,7 @@ void meanOfMovedCopies(const cv::Mat& source, cv::Mat& destination, int passes, 
         detail::parallelRows(source.rows, [&](int begin, int end) {
             const detail::WorkerPool::SerialScope serial;
             cv::Mat into = scratch.passA.rowRange(begin, end);
-            moveRows(source, firstMove, begin, into);
+            moveRows(source, firstMove, begin, into, scratch.fastPaths);
         });
         running = &scratch.passA;
     } else if (source.data == destination.data) {
@@ -232,7 +233,7 @@ void meanOfMovedCopies(const cv::Mat& source, cv::Mat& destination, int passes, 
         detail::parallelRows(source.rows, [&](int begin, int end) {
             const detail::WorkerPool::SerialScope serial;
             cv::Mat moved = movedRows(end - begin, source).rowRange(0, end - begin);
-            moveRows(*running, move, begin, moved);
+            moveRows(*running, move, begin, moved, scratch.fastPaths);
             cv::Mat out = into.rowRange(begin, end);
             cv::addWeighted(running->rowRange(begin, end), 0.5, moved, 0.5, 0, out);
             if (eachMade && pass + 1 == passes) (*eachMade)(begin, end);

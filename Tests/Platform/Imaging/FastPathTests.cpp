@@ -8,6 +8,7 @@
 #include "Platform/Imaging/Context.h"
 #include "Platform/Imaging/Detail.h"
 #include "Platform/Imaging/ImageBuffer.h"
+#include "Platform/Imaging/Resample.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,44 @@ TEST(FastPaths, FastAndPlainPathsGiveTheSameBytes) {
             operation(input, plain, opencv);
             EXPECT_EQ(testing::maxDifference(fast.view(), plain.view()), 0);
         }
+    }
+}
+
+TEST(FastPaths, WarpsGiveOpenCVsBytes) {
+    // Random turns, zooms and moves, some reaching far beyond the picture's edges, between pictures of
+    // random sizes (the destination's width not a multiple of the eight pixels done at once); and the
+    // operations that warp: bilinear resampling and the blurs that average moved copies.
+    std::mt19937 random(31337);
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::uniform_int_distribution<int> side(2, 150);
+    for (int round = 0; round < 40; ++round) {
+        const int width = side(random), height = side(random);
+        const int outWidth = round % 5 == 0 ? width : side(random), outHeight = round % 5 == 0 ? height : side(random);
+        const ImageBuffer input = translucentNoise(width, height, round);
+        const Point centre{unit(random) * width, unit(random) * height};
+        const double degrees = round % 4 == 0 ? 0 : 360 * unit(random) - 180;
+        const double zoom = round % 3 == 0 ? 1 : 0.3 + 3 * unit(random);
+        const Affine map = Affine::rotation(centre, degrees, zoom)
+                               .then(Affine::translation(40 * unit(random) - 20, 40 * unit(random) - 20));
+        SCOPED_TRACE("round " + std::to_string(round));
+        ImageBuffer fast(outWidth, outHeight), plain(outWidth, outHeight);
+        Context ours;
+        Context opencv({.fastPaths = false});
+        warp(input.view(), fast.view(), map, Edges::replicate, ours);
+        warp(input.view(), plain.view(), map, Edges::replicate, opencv);
+        EXPECT_EQ(testing::maxDifference(fast.view(), plain.view()), 0);
+
+        const Rect crop{unit(random) * width / 2, unit(random) * height / 2, width / 2.0, height / 2.0};
+        resample(input.view(), crop, fast.view(), Resampling::bilinear, ours);
+        resample(input.view(), crop, plain.view(), Resampling::bilinear, opencv);
+        EXPECT_EQ(testing::maxDifference(fast.view(), plain.view()), 0);
+
+        // Off the axes, where the motion blur averages moved copies.
+        const double radius = 1 + 20 * unit(random);
+        ImageBuffer blurredFast(width, height), blurredPlain(width, height);
+        motionBlur(input.view(), blurredFast.view(), radius, degrees + 17, ours);
+        motionBlur(input.view(), blurredPlain.view(), radius, degrees + 17, opencv);
+        EXPECT_EQ(testing::maxDifference(blurredFast.view(), blurredPlain.view()), 0);
     }
 }
 
