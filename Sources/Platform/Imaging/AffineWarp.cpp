@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#if defined(__x86_64__)
+#if defined(OLVARA_HAS_AVX2_LOOPS)
 #include <immintrin.h>
 #endif
 
@@ -63,12 +63,12 @@ void sampleRow(const cv::Mat& source, const int* across, const int* down, int X0
     }
 }
 
-#if defined(__x86_64__)
+#if defined(OLVARA_HAS_AVX2_LOOPS)
 
 // Eight pixels at a time where all eight sample inside the picture: each pixel's two source pixels in a row
 // are one 8-byte load, and each pair of destination pixels is one 256-bit sum.
-__attribute__((target("avx2"))) void warpRow(const cv::Mat& source, const int* across, const int* down, int X0, int Y0,
-                                             std::uint8_t* out, int width) {
+OLVARA_AVX2 void warpRow(const cv::Mat& source, const int* across, const int* down, int X0, int Y0, std::uint8_t* out,
+                         int width) {
     const std::uint8_t* pixels = source.ptr<std::uint8_t>();
     const auto step = static_cast<std::ptrdiff_t>(source.step);
     const __m256i startX = _mm256_set1_epi32(X0), startY = _mm256_set1_epi32(Y0);
@@ -128,18 +128,11 @@ __attribute__((target("avx2"))) void warpRow(const cv::Mat& source, const int* a
     sampleRow(source, across, down, X0, Y0, out, x, width);
 }
 
-bool hasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
 #else
 
 void warpRow(const cv::Mat& source, const int* across, const int* down, int X0, int Y0, std::uint8_t* out, int width) {
     sampleRow(source, across, down, X0, Y0, out, 0, width);
 }
-
-bool hasAvx2() { return false; }
 
 #endif
 

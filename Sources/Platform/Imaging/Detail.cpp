@@ -9,6 +9,10 @@
 #include <array>
 #include <cmath>
 
+#if defined(OLVARA_HAS_AVX2_LOOPS)
+#include <immintrin.h>
+#endif
+
 namespace quarrow::imaging {
 namespace {
 
@@ -29,9 +33,9 @@ OLVARA_VECTOR_CLONES void lumaRow(const std::uint8_t* in, float* out, int width)
 // A program run over rows inside another operation's pass; nothing when it has no steps.
 class RowProgram {
 public:
-    explicit RowProgram(const PointProgram* program)
+    RowProgram(const PointProgram* program, const Context& context)
         : program_(program != nullptr && !program->isEmpty() ? program : nullptr) {
-        if (program_) prepared_ = program_->prepare();
+        if (program_) prepared_ = program_->prepare(context.fastPaths());
     }
 
     explicit operator bool() const { return program_ != nullptr; }
@@ -98,6 +102,33 @@ OLVARA_VECTOR_CLONES void gainRow(const std::uint8_t* in, const float* gain, std
     }
 }
 
+#if defined(OLVARA_HAS_AVX2_LOOPS)
+
+// The loop of `highlightShadow` that reads the gains at blurred luminances from its table of `steps` + 2
+// entries, eight at a time; returns how many it did (a multiple of 8).
+OLVARA_AVX2 int gainsAt(const float* table, int steps, const float* luma, float* gain, int count) {
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1);
+    const __m256 scale = _mm256_set1_ps(static_cast<float>(steps));
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        // max and min as `within` compares: the second operand where the comparison fails.
+        const __m256 held = _mm256_min_ps(_mm256_max_ps(_mm256_loadu_ps(luma + i), zero), one);
+        const __m256 position = _mm256_mul_ps(held, scale);
+        const __m256i step = _mm256_cvttps_epi32(position);
+        const __m256 lower = _mm256_i32gather_ps(table, step, 4);
+        const __m256 upper = _mm256_i32gather_ps(table + 1, step, 4);
+        const __m256 between = _mm256_sub_ps(position, _mm256_cvtepi32_ps(step));
+        _mm256_storeu_ps(gain + i, _mm256_add_ps(lower, _mm256_mul_ps(_mm256_sub_ps(upper, lower), between)));
+    }
+    return i;
+}
+
+#else
+
+int gainsAt(const float*, int, const float*, float*, int) { return 0; }
+
+#endif
+
 // scratch.luma for `source` (run through `before` into `destination` first), and its blur.
 detail::BlurredRows lumaAndItsBlur(base::ConstPixelView& source, const RowProgram& before,
                                    const base::PixelView& destination, double radius, detail::Scratch& scratch) {
@@ -116,7 +147,7 @@ void unsharpMask(const base::ConstPixelView& source, const base::PixelView& dest
         const cv::Mat pixels = detail::matOf(source);
         const detail::BlurredRows blurred(pixels, radius, destination.data, scratch);
         const int k = static_cast<int>(std::lround(std::clamp(intensity, -64.0, 64.0) * 256));
-        const RowProgram colour(after);
+        const RowProgram colour(after, context);
         blurred.eachStripe([&](int begin, int end) {
             for (int y = begin; y < end; ++y) {
                 unsharpRow(source.row(y), blurred.pixels(y), destination.row(y), source.width, k);
@@ -133,9 +164,10 @@ void sharpenLuminance(const base::ConstPixelView& picture, const base::PixelView
     detail::run(context, "luminance sharpening", [&] {
         detail::Scratch& scratch = context.scratch();
         base::ConstPixelView source = picture;
-        const detail::BlurredRows blurred = lumaAndItsBlur(source, RowProgram(before), destination, radius, scratch);
+        const detail::BlurredRows blurred =
+            lumaAndItsBlur(source, RowProgram(before, context), destination, radius, scratch);
         const auto k = static_cast<float>(sharpness) * 255;
-        const RowProgram colour(after);
+        const RowProgram colour(after, context);
         blurred.eachStripe([&](int begin, int end) {
             for (int y = begin; y < end; ++y) {
                 sharpenRow(source.row(y), scratch.luma.ptr<float>(y), blurred.floats(y), destination.row(y),
@@ -154,8 +186,9 @@ void highlightShadow(const base::ConstPixelView& picture, const base::PixelView&
     detail::run(context, "highlights and shadows", [&] {
         detail::Scratch& scratch = context.scratch();
         base::ConstPixelView source = picture;
-        const detail::BlurredRows blurred = lumaAndItsBlur(source, RowProgram(before), destination, radius, scratch);
-        const RowProgram colour(after);
+        const detail::BlurredRows blurred =
+            lumaAndItsBlur(source, RowProgram(before, context), destination, radius, scratch);
+        const RowProgram colour(after, context);
         // The gain depends on the blurred luminance alone: a table over it spares an exponential per pixel.
         constexpr int kSteps = 1024;
         std::array<float, kSteps + 2> gains;
@@ -164,6 +197,7 @@ void highlightShadow(const base::ConstPixelView& picture, const base::PixelView&
             gains[i] = static_cast<float>(std::exp2(shadows * (1 - b) * (1 - b) - (1 - highlights) * b * b));
         }
         gains[kSteps + 1] = gains[kSteps];
+        const bool gathers = context.fastPaths() && detail::hasAvx2();
         blurred.eachStripe([&](int begin, int end) {
             std::array<float, detail::kRun> gain;
             for (int y = begin; y < end; ++y) {
@@ -172,7 +206,8 @@ void highlightShadow(const base::ConstPixelView& picture, const base::PixelView&
                 std::uint8_t* out = destination.row(y);
                 for (int first = 0; first < source.width; first += detail::kRun) {
                     const int count = std::min(detail::kRun, source.width - first);
-                    for (int i = 0; i < count; ++i) {
+                    const int done = gathers ? gainsAt(gains.data(), kSteps, base + first, gain.data(), count) : 0;
+                    for (int i = done; i < count; ++i) {
                         const float position = detail::within(base[first + i], 0.0F, 1.0F) * kSteps;
                         const int step = static_cast<int>(position);
                         gain[i] = gains[step] + (gains[step + 1] - gains[step]) * (position - static_cast<float>(step));

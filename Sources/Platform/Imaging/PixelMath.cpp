@@ -5,6 +5,15 @@
 
 namespace quarrow::imaging::detail {
 
+bool hasAvx2() {
+#if defined(OLVARA_HAS_AVX2_LOOPS)
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+#else
+    return false;
+#endif
+}
+
 OLVARA_VECTOR_CLONES void mixPixels(const std::uint8_t* foreground, const std::uint8_t* background, const int* weights,
                                     std::uint8_t* out, int count) {
     OLVARA_PIXELS_INDEPENDENT

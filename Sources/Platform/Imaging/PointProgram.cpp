@@ -8,6 +8,10 @@
 #include <cmath>
 #include <stdexcept>
 
+#if defined(OLVARA_HAS_AVX2_LOOPS)
+#include <immintrin.h>
+#endif
+
 namespace quarrow::imaging {
 namespace {
 
@@ -112,6 +116,32 @@ OLVARA_VECTOR_CLONES void pack(ConstPlane red, ConstPlane green, ConstPlane blue
         results[4 * i + 3] = static_cast<std::uint8_t>(alpha[i]);
     }
 }
+
+#if defined(OLVARA_HAS_AVX2_LOOPS)
+
+// Opaque pixels through tables of bytes, eight at a time; returns how many it did (a multiple of 8).
+// `placed` holds the blue table, then the green and the red, each byte already in its place in a pixel.
+OLVARA_AVX2 int lookUpBytes(const std::uint32_t* placed, const std::uint8_t* pixels, std::uint8_t* results, int count) {
+    const auto* tables = reinterpret_cast<const int*>(placed);
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000U));
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + 4 * i));
+        const __m256i blue = _mm256_i32gather_epi32(tables, _mm256_and_si256(in, byte), 4);
+        const __m256i green = _mm256_i32gather_epi32(tables + 256, _mm256_and_si256(_mm256_srli_epi32(in, 8), byte), 4);
+        const __m256i red = _mm256_i32gather_epi32(tables + 512, _mm256_and_si256(_mm256_srli_epi32(in, 16), byte), 4);
+        const __m256i out = _mm256_or_si256(_mm256_or_si256(blue, green), _mm256_or_si256(red, opaque));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(results + 4 * i), out);
+    }
+    return i;
+}
+
+#else
+
+int lookUpBytes(const std::uint32_t*, const std::uint8_t*, std::uint8_t*, int) { return 0; }
+
+#endif
 
 // Natural cubic spline through up to kMaxCurvePoints points.
 constexpr std::size_t kMaxCurvePoints = 16;
@@ -326,7 +356,7 @@ void PointProgram::apply(const base::ConstPixelView& source, const base::PixelVi
         }
         return;
     }
-    const Prepared prepared = prepare();
+    const Prepared prepared = prepare(context.fastPaths());
     detail::run(context, "colour operations", [&] {
         detail::parallelRows(source.height, [&](int begin, int end) {
             for (int y = begin; y < end; ++y) applyRow(prepared, source.row(y), destination.row(y), source.width);
@@ -334,10 +364,11 @@ void PointProgram::apply(const base::ConstPixelView& source, const base::PixelVi
     });
 }
 
-PointProgram::Prepared PointProgram::prepare() const {
+PointProgram::Prepared PointProgram::prepare(bool fastPaths) const {
     Prepared prepared;
     prepared.startsWithTables = !steps_.empty() && steps_.front().kind == Kind::tables;
     prepared.tablesOnly = prepared.startsWithTables && steps_.size() == 1;
+    prepared.gathers = prepared.tablesOnly && fastPaths && detail::hasAvx2();
     if (prepared.startsWithTables) {
         for (int channel = 0; channel < 3; ++channel) {
             const Table& table = tables_[steps_.front().tables + channel];
@@ -345,6 +376,9 @@ PointProgram::Prepared PointProgram::prepare() const {
                 prepared.firstTables[channel][byte] = lookUp(table, static_cast<float>(byte) / 255);
                 prepared.byteTables[channel][byte] =
                     static_cast<std::uint8_t>(prepared.firstTables[channel][byte] * 255 + 0.5F);
+                // Red is the third byte of a pixel, blue the first.
+                prepared.placedTables[256 * (2 - channel) + byte] = std::uint32_t{prepared.byteTables[channel][byte]}
+                                                                    << (8 * (2 - channel));
             }
         }
     }
@@ -365,7 +399,8 @@ void PointProgram::applyRow(const Prepared& prepared, const std::uint8_t* in, st
         for (int i = 0; i < count; ++i) alphas &= pixels[4 * i + 3];
         const bool opaque = alphas == 255;
         if (prepared.tablesOnly && opaque) {
-            for (int i = 0; i < count; ++i) {
+            const int done = prepared.gathers ? lookUpBytes(prepared.placedTables.data(), pixels, results, count) : 0;
+            for (int i = done; i < count; ++i) {
                 results[4 * i] = byteTables[2][pixels[4 * i]];
                 results[4 * i + 1] = byteTables[1][pixels[4 * i + 1]];
                 results[4 * i + 2] = byteTables[0][pixels[4 * i + 2]];

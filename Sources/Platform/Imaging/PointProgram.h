@@ -81,14 +81,18 @@ public:
     void apply(const base::ConstPixelView& source, const base::PixelView& destination, Context& context) const;
 
     /// What running rows needs besides the program, made once per picture: opaque pixels enter the first
-    /// tables by their bytes, and a program of tables alone maps their bytes to bytes.
+    /// tables by their bytes, and a program of tables alone maps their bytes to bytes (eight pixels at a
+    /// time with AVX2, from tables of each byte already in its place in a pixel, on the fast paths).
     struct Prepared {
         bool startsWithTables = false;
         bool tablesOnly = false;
+        bool gathers = false;
         std::array<std::array<float, 256>, 3> firstTables{};
         std::array<std::array<std::uint8_t, 256>, 3> byteTables{};
+        std::array<std::uint32_t, 3 * 256> placedTables{};  // blue, green and red bytes in their places
     };
-    Prepared prepare() const;
+    /// `fastPaths` as the context's option of that name.
+    Prepared prepare(bool fastPaths = true) const;
     /// One row of `width` pixels from `in` into `out` (which may be `in`), for a step that runs the
     /// program inside its own pass over the rows; from any thread while the program stays unchanged.
     void applyRow(const Prepared& prepared, const std::uint8_t* in, std::uint8_t* out, int width) const;

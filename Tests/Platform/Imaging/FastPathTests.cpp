@@ -1,5 +1,5 @@
-// Every operation gives the same bytes on its fast paths (our own loops in place of OpenCV's) as on its plain
-// ones, on random pictures of random sizes.
+// Every operation gives the same bytes on its fast paths (our own loops in place of OpenCV's, loops written
+// for AVX2) as on its plain ones, on random pictures of random sizes.
 
 #include "ImagingSupport.h"
 #include "Platform/Imaging/AreaReduction.h"
@@ -8,6 +8,7 @@
 #include "Platform/Imaging/Context.h"
 #include "Platform/Imaging/Detail.h"
 #include "Platform/Imaging/ImageBuffer.h"
+#include "Platform/Imaging/PointProgram.h"
 #include "Platform/Imaging/Resample.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,19 @@ TEST(FastPaths, FastAndPlainPathsGiveTheSameBytes) {
              copy(in.view(), out.view(), c);
              unsharpMask(out.view(), out.view(), 17, 1.4, c);
          }},
+        {"colour tables",
+         [](auto& in, auto& out, auto& c) {
+             PointProgram program;
+             program.srgbToLinear().exposure(0.7).gains(1.1, 0.9, 1.2).linearToSrgb();
+             program.apply(in.view(), out.view(), c);
+         }},
+        {"highlights and shadows with colour tables before and after",
+         [](auto& in, auto& out, auto& c) {
+             PointProgram before, after;
+             before.srgbToLinear().exposure(-0.4).linearToSrgb();
+             after.colourMatrix({{1.1, 0, 0, -0.05}, {0, 1.1, 0, -0.05}, {0, 0, 1.1, -0.05}});
+             highlightShadow(in.view(), out.view(), 0.7, 0.3, 9, c, &before, &after);
+         }},
         {"highlights and shadows by 2",
          [](auto& in, auto& out, auto& c) { highlightShadow(in.view(), out.view(), 0.5, 0.7, 6, c); }},
         {"highlights and shadows by 4",
@@ -79,15 +93,20 @@ TEST(FastPaths, FastAndPlainPathsGiveTheSameBytes) {
         // Whole blocks of 16 in the first rounds, odd sizes in the last.
         const int width = 16 * blocks(random) + (round < 2 ? 0 : blocks(random));
         const int height = 16 * blocks(random) + (round < 2 ? 0 : 2 * blocks(random) + 1);
-        const ImageBuffer input = translucentNoise(width, height, 100 + round);
+        // Opaque pictures take the colour programs' byte tables, translucent ones their floats.
+        const ImageBuffer opaque = testing::noisePicture(width, height, 100 + round);
+        const ImageBuffer translucent = translucentNoise(width, height, 200 + round);
         for (const auto& [name, operation] : operations) {
-            SCOPED_TRACE(name + " on " + std::to_string(width) + "x" + std::to_string(height));
-            ImageBuffer fast(width, height), plain(width, height);
-            Context ours;
-            Context opencv({.fastPaths = false});
-            operation(input, fast, ours);
-            operation(input, plain, opencv);
-            EXPECT_EQ(testing::maxDifference(fast.view(), plain.view()), 0);
+            for (const ImageBuffer* input : {&opaque, &translucent}) {
+                SCOPED_TRACE(name + " on " + std::to_string(width) + "x" + std::to_string(height) +
+                             (input == &opaque ? ", opaque" : ", translucent"));
+                ImageBuffer fast(width, height), plain(width, height);
+                Context ours;
+                Context opencv({.fastPaths = false});
+                operation(*input, fast, ours);
+                operation(*input, plain, opencv);
+                EXPECT_EQ(testing::maxDifference(fast.view(), plain.view()), 0);
+            }
         }
     }
 }
