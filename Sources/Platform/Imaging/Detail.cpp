@@ -2,16 +2,13 @@
 
 #include "Platform/Imaging/GaussianBlur.h"
 #include "Platform/Imaging/PixelMath.h"
+#include "Platform/Imaging/PixelsAvx2.h"
 #include "Platform/Imaging/PointProgram.h"
 #include "Platform/Imaging/Scratch.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-
-#if defined(OLVARA_HAS_AVX2_LOOPS)
-#include <immintrin.h>
-#endif
 
 namespace quarrow::imaging {
 namespace {
@@ -129,6 +126,72 @@ int gainsAt(const float*, int, const float*, float*, int) { return 0; }
 
 #endif
 
+#if defined(OLVARA_HAS_AVX2_LOOPS)
+
+// The loops above eight pixels at a time with AVX2, each returning how many pixels it did (a multiple of 8).
+
+OLVARA_AVX2 int unsharpEight(const std::uint8_t* in, const std::uint8_t* blurred, std::uint8_t* out, int width,
+                             int gain) {
+    const __m256i k = _mm256_set1_epi32(gain), half = _mm256_set1_epi32(128), zero = _mm256_setzero_si256();
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const detail::avx2::Pairs pixels = detail::avx2::pairsOf(in + 4 * x);
+        const detail::avx2::Pairs blur = detail::avx2::pairsOf(blurred + 4 * x);
+        __m256i values[4];
+        for (int pair = 0; pair < 4; ++pair) {
+            const __m256i p = pixels.whole[pair];
+            const __m256i difference = _mm256_mullo_epi32(_mm256_sub_epi32(p, blur.whole[pair]), k);
+            const __m256i change = _mm256_srai_epi32(_mm256_add_epi32(difference, half), 8);
+            values[pair] =
+                _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(p, change), zero), detail::avx2::alphaOf(p));
+        }
+        detail::avx2::store(values, in + 4 * x, out + 4 * x);
+    }
+    return x;
+}
+
+OLVARA_AVX2 int sharpenEight(const std::uint8_t* in, const float* luma, const float* blurred, std::uint8_t* out,
+                             int width, float gain) {
+    const __m256 k = _mm256_set1_ps(gain);
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const __m256 change = _mm256_mul_ps(k, _mm256_sub_ps(_mm256_loadu_ps(luma + x), _mm256_loadu_ps(blurred + x)));
+        const detail::avx2::Pairs pixels = detail::avx2::pairsOf(in + 4 * x);
+        __m256i values[4];
+        for (int pair = 0; pair < 4; ++pair) {
+            const __m256 p = _mm256_cvtepi32_ps(pixels.whole[pair]);
+            const __m256 changed = _mm256_add_ps(p, detail::avx2::perPair(change, pair));
+            values[pair] = detail::avx2::rounded(detail::avx2::heldWithin(changed, detail::avx2::alphaOf(p)));
+        }
+        detail::avx2::store(values, in + 4 * x, out + 4 * x);
+    }
+    return x;
+}
+
+OLVARA_AVX2 int gainEight(const std::uint8_t* in, const float* gain, std::uint8_t* out, int count) {
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256 gains = _mm256_loadu_ps(gain + i);
+        const detail::avx2::Pairs pixels = detail::avx2::pairsOf(in + 4 * i);
+        __m256i values[4];
+        for (int pair = 0; pair < 4; ++pair) {
+            const __m256 p = _mm256_cvtepi32_ps(pixels.whole[pair]);
+            const __m256 scaled = _mm256_mul_ps(p, detail::avx2::perPair(gains, pair));
+            values[pair] = detail::avx2::rounded(detail::avx2::heldWithin(scaled, detail::avx2::alphaOf(p)));
+        }
+        detail::avx2::store(values, in + 4 * i, out + 4 * i);
+    }
+    return i;
+}
+
+#else
+
+int unsharpEight(const std::uint8_t*, const std::uint8_t*, std::uint8_t*, int, int) { return 0; }
+int sharpenEight(const std::uint8_t*, const float*, const float*, std::uint8_t*, int, float) { return 0; }
+int gainEight(const std::uint8_t*, const float*, std::uint8_t*, int) { return 0; }
+
+#endif
+
 // scratch.luma for `source` (run through `before` into `destination` first), and its blur.
 detail::BlurredRows lumaAndItsBlur(base::ConstPixelView& source, const RowProgram& before,
                                    const base::PixelView& destination, double radius, detail::Scratch& scratch) {
@@ -148,9 +211,14 @@ void unsharpMask(const base::ConstPixelView& source, const base::PixelView& dest
         const detail::BlurredRows blurred(pixels, radius, destination.data, scratch);
         const int k = static_cast<int>(std::lround(std::clamp(intensity, -64.0, 64.0) * 256));
         const RowProgram colour(after, context);
+        const bool eights = context.fastPaths() && detail::hasAvx2();
         blurred.eachStripe([&](int begin, int end) {
             for (int y = begin; y < end; ++y) {
-                unsharpRow(source.row(y), blurred.pixels(y), destination.row(y), source.width, k);
+                const std::uint8_t* in = source.row(y);
+                const std::uint8_t* blur = blurred.pixels(y);
+                std::uint8_t* out = destination.row(y);
+                const int done = eights ? unsharpEight(in, blur, out, source.width, k) : 0;
+                unsharpRow(in + 4 * done, blur + 4 * done, out + 4 * done, source.width - done, k);
                 colour.run(destination.row(y), destination.row(y), source.width);
             }
         });
@@ -168,10 +236,15 @@ void sharpenLuminance(const base::ConstPixelView& picture, const base::PixelView
             lumaAndItsBlur(source, RowProgram(before, context), destination, radius, scratch);
         const auto k = static_cast<float>(sharpness) * 255;
         const RowProgram colour(after, context);
+        const bool eights = context.fastPaths() && detail::hasAvx2();
         blurred.eachStripe([&](int begin, int end) {
             for (int y = begin; y < end; ++y) {
-                sharpenRow(source.row(y), scratch.luma.ptr<float>(y), blurred.floats(y), destination.row(y),
-                           source.width, k);
+                const std::uint8_t* in = source.row(y);
+                const float* luma = scratch.luma.ptr<float>(y);
+                const float* blur = blurred.floats(y);
+                std::uint8_t* out = destination.row(y);
+                const int done = eights ? sharpenEight(in, luma, blur, out, source.width, k) : 0;
+                sharpenRow(in + 4 * done, luma + done, blur + done, out + 4 * done, source.width - done, k);
                 colour.run(destination.row(y), destination.row(y), source.width);
             }
         });
@@ -197,7 +270,7 @@ void highlightShadow(const base::ConstPixelView& picture, const base::PixelView&
             gains[i] = static_cast<float>(std::exp2(shadows * (1 - b) * (1 - b) - (1 - highlights) * b * b));
         }
         gains[kSteps + 1] = gains[kSteps];
-        const bool gathers = context.fastPaths() && detail::hasAvx2();
+        const bool eights = context.fastPaths() && detail::hasAvx2();
         blurred.eachStripe([&](int begin, int end) {
             std::array<float, detail::kRun> gain;
             for (int y = begin; y < end; ++y) {
@@ -206,13 +279,15 @@ void highlightShadow(const base::ConstPixelView& picture, const base::PixelView&
                 std::uint8_t* out = destination.row(y);
                 for (int first = 0; first < source.width; first += detail::kRun) {
                     const int count = std::min(detail::kRun, source.width - first);
-                    const int done = gathers ? gainsAt(gains.data(), kSteps, base + first, gain.data(), count) : 0;
+                    const int done = eights ? gainsAt(gains.data(), kSteps, base + first, gain.data(), count) : 0;
                     for (int i = done; i < count; ++i) {
                         const float position = detail::within(base[first + i], 0.0F, 1.0F) * kSteps;
                         const int step = static_cast<int>(position);
                         gain[i] = gains[step] + (gains[step + 1] - gains[step]) * (position - static_cast<float>(step));
                     }
-                    gainRow(in + 4 * first, gain.data(), out + 4 * first, count);
+                    const int scaled = eights ? gainEight(in + 4 * first, gain.data(), out + 4 * first, count) : 0;
+                    gainRow(in + 4 * (first + scaled), gain.data() + scaled, out + 4 * (first + scaled),
+                            count - scaled);
                 }
                 colour.run(out, out, source.width);
             }

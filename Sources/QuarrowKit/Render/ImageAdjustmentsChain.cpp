@@ -243,7 +243,10 @@ void ImageAdjustments::apply(const base::ConstPixelView& source, const base::Pix
     const std::optional<EdgeBlur> speedBlur = a.edgeBlur(motion.speed);
     const std::optional<EdgeBlur> look = motion.rush ? std::optional(motion.rush->look(speedBlur)) : speedBlur;
     std::optional<imaging::Vignette> vignette;
-    if (a.vignette > 0) vignette.emplace(centre, std::hypot(width, height) * 0.42, a.vignette / 100, 0.6);
+    if (a.vignette > 0) {
+        vignette.emplace(centre, std::hypot(width, height) * 0.42, a.vignette / 100, 0.6,
+                         context.pictures().fastPaths());
+    }
     if (look) {
         // The vignette darkens the edge blur's rows as they are made.
         chain.then([&](const base::ConstPixelView& from, const base::PixelView& into) {

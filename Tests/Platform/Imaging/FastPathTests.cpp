@@ -7,6 +7,7 @@
 #include "Platform/Imaging/Blur.h"
 #include "Platform/Imaging/Context.h"
 #include "Platform/Imaging/Detail.h"
+#include "Platform/Imaging/Gradient.h"
 #include "Platform/Imaging/ImageBuffer.h"
 #include "Platform/Imaging/PointProgram.h"
 #include "Platform/Imaging/Resample.h"
@@ -71,6 +72,16 @@ TEST(FastPaths, FastAndPlainPathsGiveTheSameBytes) {
              before.srgbToLinear().exposure(-0.4).linearToSrgb();
              after.colourMatrix({{1.1, 0, 0, -0.05}, {0, 1.1, 0, -0.05}, {0, 0, 1.1, -0.05}});
              highlightShadow(in.view(), out.view(), 0.7, 0.3, 9, c, &before, &after);
+         }},
+        {"luminance sharpening",
+         [](auto& in, auto& out, auto& c) { sharpenLuminance(in.view(), out.view(), 0.9, 1.5, c); }},
+        {"vignette",
+         [](auto& in, auto& out, auto& c) {
+             vignette(in.view(), out.view(), {in.width() * 0.4, in.height() * 0.6}, in.width() * 0.3, 0.8, 0.6, c);
+         }},
+        {"hard-edged vignette",
+         [](auto& in, auto& out, auto& c) {
+             vignette(in.view(), out.view(), {in.width() * 0.5, in.height() * 0.5}, in.height() * 0.4, 1, 0, c);
          }},
         {"highlights and shadows by 2",
          [](auto& in, auto& out, auto& c) { highlightShadow(in.view(), out.view(), 0.5, 0.7, 6, c); }},
