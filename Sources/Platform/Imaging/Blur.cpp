@@ -84,7 +84,7 @@ bool blurReduced(const cv::Mat& source, double sigma, Scratch& scratch, bool wid
         blurInStripes(scratch.small, scratch.smallBlurred, reducedSigma, scratch);
         return true;
     }
-    scratch.enlarger.fit(reducedSize, source.size());
+    scratch.enlarger.fit(reducedSize, source.size(), scratch.fastPaths);
     scratch.enlarger.makeWide(scratch.small, scratch.wideBlurred);
     const auto widenRows = [&](int begin, int end) {
         scratch.enlarger.widenRows(scratch.smallBlurred, scratch.wideBlurred, begin, end);
@@ -368,7 +368,7 @@ void zoomBlur(const base::ConstPixelView& source, const base::PixelView& destina
         };
         const detail::RangeBody widen = widenRows;
         if (reduction > 1) {
-            scratch.enlarger.fit(small, out.size());
+            scratch.enlarger.fit(small, out.size(), scratch.fastPaths);
             scratch.enlarger.makeWide(scratch.small, scratch.wideBlurred);
         }
         // A copy scaled about the centre by 1/s shows at p the source at centre + (p − centre)·s.

@@ -29,7 +29,8 @@ private:
 /// shares with its neighbours. Thread-safe once fitted.
 class Enlarger {
 public:
-    void fit(cv::Size small, cv::Size size);
+    /// `fastPaths` as the option of the context whose operation enlarges.
+    void fit(cv::Size small, cv::Size size, bool fastPaths = true);
 
     /// Every row of `small` enlarged across into `wide` (floats), spread over the cores.
     void widen(const cv::Mat& small, cv::Mat& wide) const;
@@ -46,6 +47,7 @@ public:
 private:
     Enlargement across_;
     Enlargement down_;
+    bool eights_ = false;  // rows widened eight floats at a time with AVX2
 };
 
 }  // namespace quarrow::imaging::detail

@@ -7,6 +7,7 @@
 #include "Platform/Imaging/Blur.h"
 #include "Platform/Imaging/Context.h"
 #include "Platform/Imaging/Detail.h"
+#include "Platform/Imaging/FlowInterpolator.h"
 #include "Platform/Imaging/Gradient.h"
 #include "Platform/Imaging/ImageBuffer.h"
 #include "Platform/Imaging/PointProgram.h"
@@ -89,6 +90,12 @@ TEST(FastPaths, FastAndPlainPathsGiveTheSameBytes) {
          [](auto& in, auto& out, auto& c) { highlightShadow(in.view(), out.view(), 0.8, -0.4, 11, c); }},
         {"highlights and shadows by 8",
          [](auto& in, auto& out, auto& c) { highlightShadow(in.view(), out.view(), 0.3, 0.2, 20, c); }},
+        {"interpolation",
+         [](auto& in, auto& out, auto& c) {
+             const ImageBuffer second = testing::texturePicture(in.width(), in.height(), 3, 2);
+             FlowInterpolator interpolator;
+             interpolator.interpolate(in.view(), second.view(), 0.3, out.view(), FlowInterpolator::Pair::unrelated, c);
+         }},
         {"zoom blur by 2",
          [](auto& in, auto& out, auto& c) {
              zoomBlur(in.view(), out.view(), {40, 30}, zoomForStreak(in, {40, 30}, 36), c);
