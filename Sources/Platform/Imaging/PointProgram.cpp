@@ -1,16 +1,13 @@
 #include "Platform/Imaging/PointProgram.h"
 
 #include "Platform/Imaging/PixelMath.h"
+#include "Platform/Imaging/PixelsAvx2.h"
 #include "Platform/Imaging/Scratch.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <stdexcept>
-
-#if defined(OLVARA_HAS_AVX2_LOOPS)
-#include <immintrin.h>
-#endif
 
 namespace quarrow::imaging {
 namespace {
@@ -368,7 +365,7 @@ PointProgram::Prepared PointProgram::prepare(bool fastPaths) const {
     Prepared prepared;
     prepared.startsWithTables = !steps_.empty() && steps_.front().kind == Kind::tables;
     prepared.tablesOnly = prepared.startsWithTables && steps_.size() == 1;
-    prepared.gathers = prepared.tablesOnly && fastPaths && detail::hasAvx2();
+    prepared.eights = fastPaths && detail::hasAvx2();
     if (prepared.startsWithTables) {
         for (int channel = 0; channel < 3; ++channel) {
             const Table& table = tables_[steps_.front().tables + channel];
@@ -386,9 +383,6 @@ PointProgram::Prepared PointProgram::prepare(bool fastPaths) const {
 }
 
 void PointProgram::applyRow(const Prepared& prepared, const std::uint8_t* in, std::uint8_t* out, int width) const {
-    // Runs of pixels go through each step in turn, as planes of floats: tight loops per step.
-    std::array<float, detail::kRun> red, green, blue, alpha;
-    const auto& firstTables = prepared.firstTables;
     const auto& byteTables = prepared.byteTables;
     for (int first = 0; first < width; first += detail::kRun) {
         const int count = std::min(detail::kRun, width - first);
@@ -399,7 +393,7 @@ void PointProgram::applyRow(const Prepared& prepared, const std::uint8_t* in, st
         for (int i = 0; i < count; ++i) alphas &= pixels[4 * i + 3];
         const bool opaque = alphas == 255;
         if (prepared.tablesOnly && opaque) {
-            const int done = prepared.gathers ? lookUpBytes(prepared.placedTables.data(), pixels, results, count) : 0;
+            const int done = prepared.eights ? lookUpBytes(prepared.placedTables.data(), pixels, results, count) : 0;
             for (int i = done; i < count; ++i) {
                 results[4 * i] = byteTables[2][pixels[4 * i]];
                 results[4 * i + 1] = byteTables[1][pixels[4 * i + 1]];
@@ -408,36 +402,159 @@ void PointProgram::applyRow(const Prepared& prepared, const std::uint8_t* in, st
             }
             continue;
         }
+        const int done = prepared.eights && opaque ? applyOpaqueEight(prepared, pixels, results, count) : 0;
+        if (done < count) applyRun(prepared, pixels + 4 * done, results + 4 * done, count - done, opaque);
+    }
+}
+
+void PointProgram::applyRun(const Prepared& prepared, const std::uint8_t* pixels, std::uint8_t* results, int count,
+                            bool opaque) const {
+    // The pixels go through each step in turn, as planes of floats: tight loops per step.
+    std::array<float, detail::kRun> red, green, blue, alpha;
+    const auto& firstTables = prepared.firstTables;
+    auto step = steps_.begin();
+    if (prepared.startsWithTables && opaque) {
+        for (int i = 0; i < count; ++i) {
+            alpha[i] = 255;
+            red[i] = firstTables[0][pixels[4 * i + 2]];
+            green[i] = firstTables[1][pixels[4 * i + 1]];
+            blue[i] = firstTables[2][pixels[4 * i]];
+        }
+        ++step;
+    } else if (opaque) {
+        unpackOpaque(pixels, red.data(), green.data(), blue.data(), alpha.data(), count);
+    } else {
+        unpack(pixels, red.data(), green.data(), blue.data(), alpha.data(), count);
+    }
+    for (; step != steps_.end(); ++step) {
+        switch (step->kind) {
+        case Kind::tables:
+            lookUpEach(tables_[step->tables], tables_[step->tables + 1], tables_[step->tables + 2], red.data(),
+                       green.data(), blue.data(), count);
+            break;
+        case Kind::matrix:
+            mixChannels(step->matrix, red.data(), green.data(), blue.data(), count);
+            break;
+        case Kind::vibrance:
+            vibranceEach(step->amount, red.data(), green.data(), blue.data(), count);
+            break;
+        }
+    }
+    pack(red.data(), green.data(), blue.data(), alpha.data(), results, count);
+}
+
+#if defined(OLVARA_HAS_AVX2_LOOPS)
+
+namespace {
+
+// The loops of the planes above, on eight pixels held in registers; each computes what its loop does.
+
+// `within01` above: a clamp, max and min returning their second operand where the comparison fails as
+// `larger` and `smaller` do.
+OLVARA_AVX2 __m256 clamped01(__m256 x) {
+    return _mm256_min_ps(_mm256_max_ps(x, _mm256_setzero_ps()), _mm256_set1_ps(1));
+}
+
+OLVARA_AVX2 __m256 lookUpEight(const PointProgram::Table& table, __m256 x) {
+    const __m256 position = _mm256_min_ps(
+        _mm256_mul_ps(_mm256_max_ps(x, _mm256_setzero_ps()), _mm256_set1_ps(PointProgram::kTableSize - 1)),
+        _mm256_set1_ps(PointProgram::kTableSize - 1));
+    const __m256i index =
+        _mm256_min_epi32(_mm256_cvttps_epi32(position), _mm256_set1_epi32(PointProgram::kTableSize - 2));
+    const __m256 fraction = _mm256_sub_ps(position, _mm256_cvtepi32_ps(index));
+    const __m256 lower = _mm256_i32gather_ps(table.data(), index, 4);
+    const __m256 upper = _mm256_i32gather_ps(table.data() + 1, index, 4);
+    return _mm256_add_ps(lower, _mm256_mul_ps(_mm256_sub_ps(upper, lower), fraction));
+}
+
+OLVARA_AVX2 __m256 rowOf(const std::array<float, 4>& m, __m256 r, __m256 g, __m256 b) {
+    const __m256 sum =
+        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(m[0]), r), _mm256_mul_ps(_mm256_set1_ps(m[1]), g)),
+                      _mm256_mul_ps(_mm256_set1_ps(m[2]), b));
+    return clamped01(_mm256_add_ps(sum, _mm256_set1_ps(m[3])));
+}
+
+OLVARA_AVX2 __m256 lumaOf(__m256 r, __m256 g, __m256 b) {
+    return _mm256_add_ps(
+        _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(kLumaRed), r), _mm256_mul_ps(_mm256_set1_ps(kLumaGreen), g)),
+        _mm256_mul_ps(_mm256_set1_ps(kLumaBlue), b));
+}
+
+OLVARA_AVX2 __m256 towards(__m256 luma, __m256 c, __m256 gain) {
+    return clamped01(_mm256_add_ps(luma, _mm256_mul_ps(_mm256_sub_ps(c, luma), gain)));
+}
+
+// `pack` of opaque pixels: the channel times 255, rounded.
+OLVARA_AVX2 __m256i packed(__m256 c) {
+    return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(c, _mm256_set1_ps(255)), _mm256_set1_ps(0.5F)));
+}
+
+}  // namespace
+
+OLVARA_AVX2 int PointProgram::applyOpaqueEight(const Prepared& prepared, const std::uint8_t* pixels,
+                                               std::uint8_t* results, int count) const {
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    const __m256 one = _mm256_set1_ps(1);
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + 4 * i));
+        const __m256i b = _mm256_and_si256(in, byte);
+        const __m256i g = _mm256_and_si256(_mm256_srli_epi32(in, 8), byte);
+        const __m256i r = _mm256_and_si256(_mm256_srli_epi32(in, 16), byte);
+        __m256 red, green, blue;
         auto step = steps_.begin();
-        if (prepared.startsWithTables && opaque) {
-            for (int i = 0; i < count; ++i) {
-                alpha[i] = 255;
-                red[i] = firstTables[0][pixels[4 * i + 2]];
-                green[i] = firstTables[1][pixels[4 * i + 1]];
-                blue[i] = firstTables[2][pixels[4 * i]];
-            }
+        if (prepared.startsWithTables) {
+            red = _mm256_i32gather_ps(prepared.firstTables[0].data(), r, 4);
+            green = _mm256_i32gather_ps(prepared.firstTables[1].data(), g, 4);
+            blue = _mm256_i32gather_ps(prepared.firstTables[2].data(), b, 4);
             ++step;
-        } else if (opaque) {
-            unpackOpaque(pixels, red.data(), green.data(), blue.data(), alpha.data(), count);
         } else {
-            unpack(pixels, red.data(), green.data(), blue.data(), alpha.data(), count);
+            const __m256 scale = _mm256_set1_ps(1.0F / 255);
+            red = _mm256_mul_ps(_mm256_cvtepi32_ps(r), scale);
+            green = _mm256_mul_ps(_mm256_cvtepi32_ps(g), scale);
+            blue = _mm256_mul_ps(_mm256_cvtepi32_ps(b), scale);
         }
         for (; step != steps_.end(); ++step) {
             switch (step->kind) {
             case Kind::tables:
-                lookUpEach(tables_[step->tables], tables_[step->tables + 1], tables_[step->tables + 2], red.data(),
-                           green.data(), blue.data(), count);
+                red = lookUpEight(tables_[step->tables], red);
+                green = lookUpEight(tables_[step->tables + 1], green);
+                blue = lookUpEight(tables_[step->tables + 2], blue);
                 break;
-            case Kind::matrix:
-                mixChannels(step->matrix, red.data(), green.data(), blue.data(), count);
-                break;
-            case Kind::vibrance:
-                vibranceEach(step->amount, red.data(), green.data(), blue.data(), count);
+            case Kind::matrix: {
+                const __m256 r0 = red, g0 = green, b0 = blue;
+                red = rowOf(step->matrix[0], r0, g0, b0);
+                green = rowOf(step->matrix[1], r0, g0, b0);
+                blue = rowOf(step->matrix[2], r0, g0, b0);
                 break;
             }
+            case Kind::vibrance: {
+                const __m256 most = _mm256_max_ps(red, _mm256_max_ps(green, blue));
+                const __m256 least = _mm256_min_ps(red, _mm256_min_ps(green, blue));
+                const __m256 saturation =
+                    _mm256_div_ps(_mm256_sub_ps(most, least), _mm256_max_ps(most, _mm256_set1_ps(1e-20F)));
+                const __m256 gain =
+                    _mm256_add_ps(one, _mm256_mul_ps(_mm256_set1_ps(step->amount), _mm256_sub_ps(one, saturation)));
+                const __m256 luma = lumaOf(red, green, blue);
+                red = towards(luma, red, gain);
+                green = towards(luma, green, gain);
+                blue = towards(luma, blue, gain);
+                break;
+            }
+            }
         }
-        pack(red.data(), green.data(), blue.data(), alpha.data(), results, count);
+        const __m256i out = _mm256_or_si256(
+            _mm256_or_si256(packed(blue), _mm256_slli_epi32(packed(green), 8)),
+            _mm256_or_si256(_mm256_slli_epi32(packed(red), 16), _mm256_set1_epi32(static_cast<int>(0xFF000000U))));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(results + 4 * i), out);
     }
+    return i;
 }
+
+#else
+
+int PointProgram::applyOpaqueEight(const Prepared&, const std::uint8_t*, std::uint8_t*, int) const { return 0; }
+
+#endif
 
 }  // namespace quarrow::imaging

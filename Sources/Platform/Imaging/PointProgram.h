@@ -86,7 +86,7 @@ public:
     struct Prepared {
         bool startsWithTables = false;
         bool tablesOnly = false;
-        bool gathers = false;
+        bool eights = false;  // opaque runs eight pixels at a time with AVX2
         std::array<std::array<float, 256>, 3> firstTables{};
         std::array<std::array<std::uint8_t, 256>, 3> byteTables{};
         std::array<std::uint32_t, 3 * 256> placedTables{};  // blue, green and red bytes in their places
@@ -110,6 +110,13 @@ private:
         std::array<std::array<float, 4>, 3> matrix{};
         float amount = 0;
     };
+    // `applyRow` on opaque pixels, eight at a time in AVX2 with every step in registers; returns how many
+    // pixels it did (a multiple of 8).
+    int applyOpaqueEight(const Prepared& prepared, const std::uint8_t* pixels, std::uint8_t* results, int count) const;
+    // `applyRow` on a run of at most `detail::kRun` pixels, through planes of floats.
+    void applyRun(const Prepared& prepared, const std::uint8_t* pixels, std::uint8_t* results, int count,
+                  bool opaque) const;
+
     // An operation as its code and the bits of its numbers: what decides its tables.
     using Recipe = std::vector<std::uint64_t>;
     // Appends `operation` to the recipe; whether the recipe so far is how the kept tables were made.

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -125,6 +126,58 @@ TEST(FastPaths, FastAndPlainPathsGiveTheSameBytes) {
                 operation(*input, plain, opencv);
                 EXPECT_EQ(testing::maxDifference(fast.view(), plain.view()), 0);
             }
+        }
+    }
+}
+
+TEST(FastPaths, ColourProgramsGiveTheSameBytes) {
+    // Random programs of every kind of step, on pictures large enough that values land next to every
+    // rounding boundary: opaque runs take the fast paths, translucent ones the planes of floats.
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> unit(0, 1);
+    const ImageBuffer opaque = testing::noisePicture(512, 384, 11);
+    const ImageBuffer translucent = translucentNoise(256, 96, 12);
+    for (int round = 0; round < 12; ++round) {
+        PointProgram program;
+        std::string steps;
+        const int count = 1 + static_cast<int>(unit(random) * 4);
+        for (int i = 0; i < count; ++i) {
+            const double a = unit(random), b = unit(random);
+            switch (static_cast<int>(unit(random) * 5)) {
+            case 0:
+                // Gains of their own per channel, so that a channel read from another's table shows.
+                program.srgbToLinear().exposure(a - 0.5).gains(1 + 0.3 * b, 1, 1 - 0.3 * a).linearToSrgb();
+                steps += " tables";
+                break;
+            case 1: {
+                const std::array<Point, 3> curve{{{0, 0}, {0.5, 0.3 + 0.4 * a}, {1, 1}}};
+                program.toneCurve(curve);
+                steps += " curve";
+                break;
+            }
+            case 2:
+                program.colourControls(0.2 * a - 0.1, 0.7 + 0.6 * b, 2 * a);
+                steps += " controls";
+                break;
+            case 3:
+                program.colourMatrix(
+                    {{0.9 + 0.2 * a, 0.1 * b, 0, 0.02}, {0.05, 1 - 0.1 * a, 0.05 * b, 0}, {0, 0.2 * b, 0.8, -0.01}});
+                steps += " matrix";
+                break;
+            default:
+                program.vibrance(2 * a - 1);
+                steps += " vibrance";
+                break;
+            }
+        }
+        SCOPED_TRACE(steps);
+        for (const ImageBuffer* input : {&opaque, &translucent}) {
+            ImageBuffer fast(input->width(), input->height()), plain(input->width(), input->height());
+            Context ours;
+            Context theirs({.fastPaths = false});
+            program.apply(input->view(), fast.view(), ours);
+            program.apply(input->view(), plain.view(), theirs);
+            EXPECT_EQ(testing::maxDifference(fast.view(), plain.view()), 0);
         }
     }
 }
