@@ -5,6 +5,7 @@
 #include "Platform/Imaging/GaussianBlur.h"
 #include "Platform/Imaging/ImageBuffer.h"
 #include "Platform/Imaging/PixelMath.h"
+#include "Platform/Imaging/PixelsAvx2.h"
 #include "Platform/Imaging/Scratch.h"
 
 #include <opencv2/imgproc.hpp>
@@ -38,11 +39,48 @@ OLVARA_VECTOR_CLONES void addBytes(const std::uint8_t* row, std::int32_t* sums, 
     for (int i = 0; i < count; ++i) sums[i] += row[i];
 }
 
+#if defined(OLVARA_HAS_AVX2_LOOPS)
+
+// `finishBytes` of four channels, two areas at a time; returns how many it did (a multiple of 2).
+OLVARA_AVX2 int finishFourPairs(const std::int32_t* sums, std::uint8_t* out, int width, int factor, float scale) {
+    const bool halves = factor == 2;
+    const __m256 scaleBy = _mm256_set1_ps(scale), shift = _mm256_set1_ps(12582912.0F);
+    const __m256i two = _mm256_set1_epi32(2), zero = _mm256_setzero_si256(), full = _mm256_set1_epi32(255);
+    int x = 0;
+    for (; x + 2 <= width; x += 2) {
+        const std::int32_t* first = sums + std::size_t{4} * factor * x;
+        const std::int32_t* second = first + std::size_t{4} * factor;
+        __m256i sum = zero;
+        for (int i = 0; i < factor; ++i) {
+            sum = _mm256_add_epi32(sum, _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(second + 4 * i),
+                                                            reinterpret_cast<const __m128i*>(first + 4 * i)));
+        }
+        __m256i value;
+        if (halves) {
+            value = _mm256_srai_epi32(_mm256_add_epi32(sum, two), 2);
+        } else {
+            const __m256 scaled = _mm256_mul_ps(_mm256_cvtepi32_ps(sum), scaleBy);
+            value = _mm256_cvttps_epi32(_mm256_sub_ps(_mm256_add_ps(scaled, shift), shift));
+        }
+        value = _mm256_min_epi32(_mm256_max_epi32(value, zero), full);
+        const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(value), _mm256_extracti128_si256(value, 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 4 * x), _mm_packus_epi16(words, words));
+    }
+    return x;
+}
+
+#else
+
+int finishFourPairs(const std::int32_t*, std::uint8_t*, int, int, float) { return 0; }
+
+#endif
+
 // The columns' sums of `width` areas `factor` pixels wide, added across and scaled.
 template <int kChannels>
-void finishBytes(const std::int32_t* sums, std::uint8_t* out, int width, int factor, float scale) {
+void finishBytes(const std::int32_t* sums, std::uint8_t* out, int width, int factor, float scale, bool eights) {
     const bool halves = factor == 2 && kChannels != 2;
-    for (int x = 0; x < width; ++x) {
+    const int done = kChannels == 4 && eights ? finishFourPairs(sums, out, width, factor, scale) : 0;
+    for (int x = done; x < width; ++x) {
         const std::int32_t* area = sums + std::size_t{kChannels} * factor * x;
         std::array<std::int32_t, kChannels> sum{};
         for (int i = 0; i < factor; ++i) {
@@ -79,6 +117,7 @@ void reduceRows(const cv::Mat& source, cv::Mat& small, int factor, int begin, in
     const int width = small.cols;
     const int values = width * kChannels;
     const float scale = 1.0F / static_cast<float>(factor * factor);
+    const bool eights = hasAvx2();
     if (source.depth() == CV_8U) {
         thread_local std::vector<std::int32_t> sums;
         sums.resize(static_cast<std::size_t>(source.cols) * kChannels);
@@ -87,7 +126,7 @@ void reduceRows(const cv::Mat& source, cv::Mat& small, int factor, int begin, in
             for (int i = 1; i < factor; ++i) {
                 addBytes(source.ptr<std::uint8_t>(y * factor + i), sums.data(), source.cols * kChannels);
             }
-            finishBytes<kChannels>(sums.data(), small.ptr<std::uint8_t>(y), width, factor, scale);
+            finishBytes<kChannels>(sums.data(), small.ptr<std::uint8_t>(y), width, factor, scale, eights);
         }
         return;
     }

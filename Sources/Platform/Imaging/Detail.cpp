@@ -27,6 +27,31 @@ OLVARA_VECTOR_CLONES void lumaRow(const std::uint8_t* in, float* out, int width)
     }
 }
 
+#if defined(OLVARA_HAS_AVX2_LOOPS)
+
+// `lumaRow` eight pixels at a time; returns how many it did (a multiple of 8).
+OLVARA_AVX2 int lumaEight(const std::uint8_t* in, float* out, int width) {
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    const __m256 red = _mm256_set1_ps(kLumaRed), green = _mm256_set1_ps(kLumaGreen), blue = _mm256_set1_ps(kLumaBlue);
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 4 * x));
+        const __m256 b = _mm256_cvtepi32_ps(_mm256_and_si256(p, byte));
+        const __m256 g = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(p, 8), byte));
+        const __m256 r = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(p, 16), byte));
+        const __m256 sum =
+            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(red, r), _mm256_mul_ps(green, g)), _mm256_mul_ps(blue, b));
+        _mm256_storeu_ps(out + x, _mm256_div_ps(sum, _mm256_set1_ps(255)));
+    }
+    return x;
+}
+
+#else
+
+int lumaEight(const std::uint8_t*, float*, int) { return 0; }
+
+#endif
+
 // A program run over rows inside another operation's pass; nothing when it has no steps.
 class RowProgram {
 public:
@@ -48,8 +73,9 @@ private:
 // The Rec. 709 luminance of the premultiplied pixels, 0 … 1, of `source` run through `before` (when it
 // has steps) into `destination` in the same pass; returns the picture measured.
 base::ConstPixelView lumaOf(const base::ConstPixelView& source, const RowProgram& before,
-                            const base::PixelView& destination, cv::Mat& luma) {
+                            const base::PixelView& destination, cv::Mat& luma, bool fastPaths) {
     luma.create(source.height, source.width, CV_32FC1);
+    const bool eights = fastPaths && detail::hasAvx2();
     detail::parallelRows(source.height, [&](int begin, int end) {
         for (int y = begin; y < end; ++y) {
             const std::uint8_t* row = source.row(y);
@@ -57,7 +83,9 @@ base::ConstPixelView lumaOf(const base::ConstPixelView& source, const RowProgram
                 before.run(row, destination.row(y), source.width);
                 row = destination.row(y);
             }
-            lumaRow(row, luma.ptr<float>(y), source.width);
+            float* out = luma.ptr<float>(y);
+            const int done = eights ? lumaEight(row, out, source.width) : 0;
+            lumaRow(row + 4 * done, out + done, source.width - done);
         }
     });
     if (before) return destination;
@@ -195,7 +223,7 @@ int gainEight(const std::uint8_t*, const float*, std::uint8_t*, int) { return 0;
 // scratch.luma for `source` (run through `before` into `destination` first), and its blur.
 detail::BlurredRows lumaAndItsBlur(base::ConstPixelView& source, const RowProgram& before,
                                    const base::PixelView& destination, double radius, detail::Scratch& scratch) {
-    source = lumaOf(source, before, destination, scratch.luma);
+    source = lumaOf(source, before, destination, scratch.luma, scratch.fastPaths);
     return {scratch.luma, radius, nullptr, scratch};
 }
 
