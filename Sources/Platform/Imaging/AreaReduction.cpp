@@ -1,6 +1,6 @@
 // Area reduction: OpenCV's, and our own loops for the reductions the blurs make, which give its bytes.
 
-#include "Platform/Imaging/AreaReduction.h"
+#include "Platform/Imaging/FastPathsForTesting.h"
 
 #include "Platform/Imaging/GaussianBlur.h"
 #include "Platform/Imaging/ImageBuffer.h"

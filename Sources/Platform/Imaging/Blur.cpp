@@ -1,6 +1,7 @@
 #include "Platform/Imaging/Blur.h"
 
 #include "Platform/Imaging/AffineWarp.h"
+#include "Platform/Imaging/FastPathsForTesting.h"
 #include "Platform/Imaging/GaussianBlur.h"
 #include "Platform/Imaging/ImageBuffer.h"
 #include "Platform/Imaging/PixelMath.h"
@@ -123,7 +124,7 @@ void gaussian(const cv::Mat& source, cv::Mat& destination, double sigma, Scratch
 }
 
 BlurredRows::BlurredRows(const cv::Mat& source, double sigma, const void* written, Scratch& scratch)
-    : rows_(source.rows) {
+    : rows_(source.rows), fast_(scratch.fastPaths) {
     if (!(sigma >= kLeastSigma)) {
         blur_ = &source;
     } else if (blurReduced(source, sigma, scratch, true)) {
@@ -151,7 +152,7 @@ void BlurredRows::eachStripe(RangeBody body) const {
             room.stripe.create(end - begin, blur_->cols, blur_->type());
         }
         cv::Mat rows = room.stripe.rowRange(0, end - begin);
-        blurRows(*blur_, begin, end, sigma_, rows);
+        if (!(fast_ && blurFloatRows(*blur_, begin, end, sigma_, rows))) blurRows(*blur_, begin, end, sigma_, rows);
         room.top = begin;
         body(begin, end);
     });
@@ -414,6 +415,17 @@ void zoomBlur(const base::ConstPixelView& source, const base::PixelView& destina
                 if (after) after->run(y, destination.row(y), destination.row(y), source.width);
             }
         });
+    });
+}
+
+void blurRowsForTesting(const FloatPlane& source, FloatPlane& blurred, double sigma, bool fast) {
+    if (!(sigma <= 4)) throw std::invalid_argument("blurRowsForTesting: deviations up to 4");
+    Context context({.fastPaths = fast});
+    const cv::Mat plane(source.height(), source.width(), CV_32FC1, const_cast<float*>(source.row(0)),
+                        static_cast<std::size_t>(source.stride()) * sizeof(float));
+    const detail::BlurredRows rows(plane, sigma, nullptr, context.scratch());
+    rows.eachStripe([&](int begin, int end) {
+        for (int y = begin; y < end; ++y) std::copy_n(rows.floats(y), source.width(), blurred.row(y));
     });
 }
 

@@ -20,6 +20,12 @@ void gaussian(const cv::Mat& source, cv::Mat& destination, double sigma, Scratch
 /// when `fast`; the others, and every reduction without `fast`, are OpenCV's.
 void reduceByArea(const cv::Mat& source, cv::Mat& small, cv::Size size, bool fast);
 
+/// Rows begin … end − 1 of the Gaussian blur of a plane of floats of one channel into `into` (from its row 0),
+/// as `cv::GaussianBlur` of that row range with edges repeated gives them (the rows beyond the range read
+/// from the whole plane), in loops of our own that give OpenCV's floats; false, and nothing done, where
+/// they cannot (another kind of matrix, a width not a multiple of 8, a processor without AVX2 and FMA).
+bool blurFloatRows(const cv::Mat& source, int begin, int end, double sigma, cv::Mat& into);
+
 class Enlarger;
 
 /// The same blur read a stripe of rows at a time, spread over the cores: a small one is made for each
@@ -42,6 +48,7 @@ private:
     const Enlarger* enlarger_ = nullptr;  // set when the blur is on the reduced copy
     double sigma_ = 0;                    // above 0 when stripes are blurred as they are read
     int rows_ = 0;
+    bool fast_ = true;  // the context's option
 };
 
 }  // namespace quarrow::imaging::detail

@@ -2,11 +2,11 @@
 // for AVX2) as on its plain ones, on random pictures of random sizes.
 
 #include "ImagingSupport.h"
-#include "Platform/Imaging/AreaReduction.h"
 #include "Platform/Imaging/Blend.h"
 #include "Platform/Imaging/Blur.h"
 #include "Platform/Imaging/Context.h"
 #include "Platform/Imaging/Detail.h"
+#include "Platform/Imaging/FastPathsForTesting.h"
 #include "Platform/Imaging/FlowInterpolator.h"
 #include "Platform/Imaging/Gradient.h"
 #include "Platform/Imaging/ImageBuffer.h"
@@ -251,6 +251,31 @@ TEST(FastPaths, AreaReductionsGiveOpenCVsBytesAndFloats) {
             }
             EXPECT_EQ(differing, 0);
         }
+    }
+}
+
+TEST(FastPaths, BlursOfFloatsGiveOpenCVsFloats) {
+    // Deviations whose kernels reach from one row to far beyond short pictures; widths that are whole
+    // vectors of 8 and 32 values and others (OpenCV's on both paths). Compared by their bits.
+    std::mt19937 random(8);
+    std::uniform_real_distribution<float> unit(0, 1);
+    const struct {
+        int width, height;
+        double sigma;
+    } cases[] = {{64, 40, 1.5}, {1920 / 8, 30, 0.7}, {96, 5, 3.9}, {40, 64, 2.2}, {8, 3, 1}, {37, 20, 1.5}, {72, 1, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " by " + std::to_string(c.sigma));
+        FloatPlane plane(c.width, c.height), fast(c.width, c.height), plain(c.width, c.height);
+        for (int y = 0; y < c.height; ++y) {
+            for (int x = 0; x < c.width; ++x) plane.row(y)[x] = unit(random) * std::exp2(-6 * unit(random));
+        }
+        blurRowsForTesting(plane, fast, c.sigma, true);
+        blurRowsForTesting(plane, plain, c.sigma, false);
+        int differing = 0;
+        for (int y = 0; y < c.height; ++y) {
+            differing += std::memcmp(fast.row(y), plain.row(y), sizeof(float) * c.width) != 0;
+        }
+        EXPECT_EQ(differing, 0);
     }
 }
 
