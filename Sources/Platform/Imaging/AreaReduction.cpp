@@ -154,6 +154,13 @@ bool ours(const cv::Mat& source, cv::Size size) {
 
 }  // namespace
 
+void reduceFloatRows(const float* const* rows, int factor, int width, float* out) {
+    thread_local std::vector<float> sums;
+    sums.assign(static_cast<std::size_t>(width), 0.0F);
+    for (int i = 0; i < factor; ++i) addFloats<1>(rows[i], sums.data(), width, factor);
+    scaleFloats(sums.data(), 1.0F / static_cast<float>(factor * factor), out, width);
+}
+
 void reduceByArea(const cv::Mat& source, cv::Mat& small, cv::Size size, bool fast) {
     small.create(size, source.type());
     const int factor = source.rows / size.height;

@@ -67,31 +67,34 @@ void blurInStripes(const cv::Mat& source, cv::Mat& destination, double sigma, Sc
     });
 }
 
-// The blur of `source` on its reduced copy, in scratch.smallBlurred, for deviations too large to blur at
-// full size; false for the others. `widened`: its rows enlarged across into scratch.wideBlurred as well,
-// as they are made, for reading enlarged rows with scratch.enlarger.
-bool blurReduced(const cv::Mat& source, double sigma, Scratch& scratch, bool widened = false) {
-    constexpr double kDirectUpTo = 4;
-    constexpr double kLeftForTheReduced = 2;
-    if (sigma <= kDirectUpTo) return false;
-    const double factor = std::exp2(std::floor(std::log2(sigma / kLeftForTheReduced)));
-    const cv::Size reducedSize(static_cast<int>(std::ceil(source.cols / factor)),
-                               static_cast<int>(std::ceil(source.rows / factor)));
-    reduceByArea(source, scratch.small, reducedSize, scratch.fastPaths);
+// The blur of scratch.small, the reduction of a picture of `size`, in scratch.smallBlurred. `widened`:
+// its rows enlarged across into scratch.wideBlurred as well, as they are made, for reading enlarged rows
+// with scratch.enlarger.
+void blurTheReduced(cv::Size size, double sigma, const Reduction& reduction, Scratch& scratch, bool widened) {
+    const double factor = reduction.factor;
     // Area reduction is a box of one reduced pixel (variance 1/12), bilinear enlargement a tent of two
     // (variance 1/6).
     const double reducedSigma = std::sqrt(sigma * sigma / (factor * factor) - 1.0 / 12 - 1.0 / 6);
     if (!widened) {
         blurInStripes(scratch.small, scratch.smallBlurred, reducedSigma, scratch);
-        return true;
+        return;
     }
-    scratch.enlarger.fit(reducedSize, source.size(), scratch.fastPaths);
+    scratch.enlarger.fit(reduction.size, size, scratch.fastPaths);
     scratch.enlarger.makeWide(scratch.small, scratch.wideBlurred);
     const auto widenRows = [&](int begin, int end) {
         scratch.enlarger.widenRows(scratch.smallBlurred, scratch.wideBlurred, begin, end);
     };
     const RangeBody widen = widenRows;
     blurInStripes(scratch.small, scratch.smallBlurred, reducedSigma, scratch, &widen);
+}
+
+// The blur of `source` on its reduced copy, in scratch.smallBlurred, for deviations too large to blur at
+// full size; false for the others. `widened` as for `blurTheReduced`.
+bool blurReduced(const cv::Mat& source, double sigma, Scratch& scratch, bool widened = false) {
+    const std::optional<Reduction> reduction = reductionFor(source.size(), sigma);
+    if (!reduction) return false;
+    reduceByArea(source, scratch.small, reduction->size, scratch.fastPaths);
+    blurTheReduced(source.size(), sigma, *reduction, scratch, widened);
     return true;
 }
 
@@ -112,6 +115,23 @@ RowRoom& rowRoom() {
 }
 
 }  // namespace
+
+cv::Mat& smallOf(Scratch& scratch) { return scratch.small; }
+
+std::optional<Reduction> reductionFor(cv::Size size, double sigma) {
+    constexpr double kDirectUpTo = 4;
+    constexpr double kLeftForTheReduced = 2;
+    if (sigma <= kDirectUpTo) return std::nullopt;
+    const double factor = std::exp2(std::floor(std::log2(sigma / kLeftForTheReduced)));
+    return Reduction{static_cast<int>(factor), cv::Size(static_cast<int>(std::ceil(size.width / factor)),
+                                                        static_cast<int>(std::ceil(size.height / factor)))};
+}
+
+void BlurredRows::fromReduced(cv::Size size, double sigma, const Reduction& reduction, Scratch& scratch) {
+    blurTheReduced(size, sigma, reduction, scratch, true);
+    blur_ = &scratch.wideBlurred;
+    enlarger_ = &scratch.enlarger;
+}
 
 void gaussian(const cv::Mat& source, cv::Mat& destination, double sigma, Scratch& scratch) {
     if (!(sigma >= kLeastSigma)) {

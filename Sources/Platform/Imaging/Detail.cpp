@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 namespace quarrow::imaging {
 namespace {
@@ -227,6 +229,38 @@ detail::BlurredRows lumaAndItsBlur(base::ConstPixelView& source, const RowProgra
     return {scratch.luma, radius, nullptr, scratch};
 }
 
+// `lumaAndItsBlur` for a blur that reduces the luminance by 4 or more, which divides the picture's sides:
+// the luminance of each block of rows reduced as it is made, none of it stored at full size.
+detail::BlurredRows reducedLumaAndItsBlur(base::ConstPixelView& source, const RowProgram& before,
+                                          const base::PixelView& destination, double radius, detail::Scratch& scratch) {
+    const base::ConstPixelView picture = source;
+    if (before) source = destination;
+    const bool eights = scratch.fastPaths && detail::hasAvx2();
+    return detail::BlurredRows({picture.width, picture.height}, radius, scratch, [&](cv::Mat& small, int factor) {
+        detail::parallelRows(small.rows, [&](int begin, int end) {
+            thread_local std::vector<float> block;
+            thread_local std::vector<const float*> rows;
+            block.resize(static_cast<std::size_t>(factor) * picture.width);
+            rows.resize(static_cast<std::size_t>(factor));
+            for (int y = begin; y < end; ++y) {
+                for (int i = 0; i < factor; ++i) {
+                    const int row = y * factor + i;
+                    const std::uint8_t* pixels = picture.row(row);
+                    if (before) {
+                        before.run(pixels, destination.row(row), picture.width);
+                        pixels = destination.row(row);
+                    }
+                    float* luma = block.data() + static_cast<std::size_t>(i) * picture.width;
+                    const int done = eights ? lumaEight(pixels, luma, picture.width) : 0;
+                    lumaRow(pixels + 4 * done, luma + done, picture.width - done);
+                    rows[i] = luma;
+                }
+                detail::reduceFloatRows(rows.data(), factor, small.cols, small.ptr<float>(y));
+            }
+        });
+    });
+}
+
 }  // namespace
 
 void unsharpMask(const base::ConstPixelView& source, const base::PixelView& destination, double radius,
@@ -287,8 +321,16 @@ void highlightShadow(const base::ConstPixelView& picture, const base::PixelView&
     detail::run(context, "highlights and shadows", [&] {
         detail::Scratch& scratch = context.scratch();
         base::ConstPixelView source = picture;
-        const detail::BlurredRows blurred =
-            lumaAndItsBlur(source, RowProgram(before, context), destination, radius, scratch);
+        const RowProgram first(before, context);
+        const cv::Size size(picture.width, picture.height);
+        const std::optional<detail::Reduction> reduction = detail::reductionFor(size, radius);
+        // Where the blur reduces the luminance by our own loops, each block of rows is measured and reduced
+        // at once, and the full-size luminance is never stored.
+        const bool reducedAsMade = context.fastPaths() && reduction && reduction->factor >= 4 &&
+                                   size.width % reduction->factor == 0 && size.height % reduction->factor == 0;
+        const detail::BlurredRows blurred = reducedAsMade
+                                                ? reducedLumaAndItsBlur(source, first, destination, radius, scratch)
+                                                : lumaAndItsBlur(source, first, destination, radius, scratch);
         const RowProgram colour(after, context);
         // The gain depends on the blurred luminance alone: a table over it spares an exponential per pixel.
         constexpr int kSteps = 1024;

@@ -7,10 +7,14 @@
 #include <opencv2/core.hpp>
 
 #include <cstdint>
+#include <optional>
 
 namespace quarrow::imaging::detail {
 
 struct Scratch;
+
+/// scratch.small, where a reduced copy is made.
+cv::Mat& smallOf(Scratch& scratch);
 
 /// `gaussianBlur` on OpenCV matrices of 8-bit BGRA or float planes; `destination` may be `source`.
 void gaussian(const cv::Mat& source, cv::Mat& destination, double sigma, Scratch& scratch);
@@ -26,6 +30,19 @@ void reduceByArea(const cv::Mat& source, cv::Mat& small, cv::Size size, bool fas
 /// they cannot (another kind of matrix, a width not a multiple of 8, a processor without AVX2 and FMA).
 bool blurFloatRows(const cv::Mat& source, int begin, int end, double sigma, cv::Mat& into);
 
+/// One row of `width` floats of the area reduction by `factor` both ways (a power of two, at least 4) of
+/// the `factor` rows of `factor` · `width` floats, in the row's own order: the row of what
+/// `reduceByArea` gives for a plane of floats whose rows those are.
+void reduceFloatRows(const float* const* rows, int factor, int width, float* out);
+
+/// How a blur of deviation `sigma` of a picture of `size` is made on a reduced copy: by `factor` to
+/// `size`; nothing where it is made at full size.
+struct Reduction {
+    int factor;
+    cv::Size size;
+};
+std::optional<Reduction> reductionFor(cv::Size size, double sigma);
+
 class Enlarger;
 
 /// The same blur read a stripe of rows at a time, spread over the cores: a small one is made for each
@@ -36,6 +53,11 @@ public:
     /// Blurs `source` (8-bit BGRA or floats); `written` is the picture the reader writes meanwhile (a
     /// blur of it is made from a copy). `source` and `scratch` must outlive the rows.
     BlurredRows(const cv::Mat& source, double sigma, const void* written, Scratch& scratch);
+    /// The same blur of a plane of floats of `size` that its caller reduces (where `reductionFor` gives a
+    /// reduction): `reduce(small, factor)` fills `small`, of one channel of floats at the reduced size, with
+    /// what `reduceByArea` gives for the plane.
+    template <typename Reduce>
+    BlurredRows(cv::Size size, double sigma, Scratch& scratch, Reduce&& reduce);
 
     /// Runs `body(begin, end)` for stripes of rows across the cores; inside it, the rows begin … end − 1 of
     /// the blur may be read, each valid until the same thread reads another.
@@ -44,11 +66,23 @@ public:
     const std::uint8_t* pixels(int y) const;
 
 private:
+    // The reduced copy in scratch.small made: blurs and widens it, and reads rows from there.
+    void fromReduced(cv::Size size, double sigma, const Reduction& reduction, Scratch& scratch);
+
     const cv::Mat* blur_ = nullptr;       // the reduced blur enlarged across, or what is blurred by stripes
     const Enlarger* enlarger_ = nullptr;  // set when the blur is on the reduced copy
     double sigma_ = 0;                    // above 0 when stripes are blurred as they are read
     int rows_ = 0;
     bool fast_ = true;  // the context's option
 };
+
+template <typename Reduce>
+BlurredRows::BlurredRows(cv::Size size, double sigma, Scratch& scratch, Reduce&& reduce) : rows_(size.height) {
+    const Reduction reduction = reductionFor(size, sigma).value();
+    cv::Mat& small = smallOf(scratch);
+    small.create(reduction.size, CV_32FC1);
+    reduce(small, reduction.factor);
+    fromReduced(size, sigma, reduction, scratch);
+}
 
 }  // namespace quarrow::imaging::detail
