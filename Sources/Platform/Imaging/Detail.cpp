@@ -261,6 +261,84 @@ detail::BlurredRows reducedLumaAndItsBlur(base::ConstPixelView& source, const Ro
     });
 }
 
+// `sharpenLuminance` where our loops blur the luminance: each stripe of rows measures its luminance, blurs
+// it and sharpens its rows while they are in the cache, storing no full-size luminance or blur. The rows at
+// the stripes' edges, which the stripes beside them read too, are measured first, so that a picture changed
+// in place is read as it was.
+void sharpenInStripes(const base::ConstPixelView& picture, const base::PixelView& destination, float gain,
+                      const detail::FloatRowBlur& blur, const RowProgram& before, const RowProgram& after,
+                      detail::Scratch& scratch) {
+    const int width = picture.width, height = picture.height, reach = blur.reach();
+    constexpr int kLeastRows = 32;
+    constexpr int kMostStripes = 16;
+    // Stripes at least 2·reach + 1 rows tall, so that the rows a stripe reads beyond it lie in the stripes
+    // beside it, and apart from the rows those read of it.
+    const int stripes = std::clamp(height / std::max(2 * reach + 1, kLeastRows), 1, kMostStripes);
+    const auto edge = [&](int stripe) { return static_cast<int>(std::int64_t{height} * stripe / stripes); };
+    const bool eights = scratch.fastPaths && detail::hasAvx2();
+    // The luminance of a row of `picture` through `before`, which is written to `through`.
+    const auto measure = [&](int y, std::uint8_t* through, float* luma) {
+        const std::uint8_t* pixels = picture.row(y);
+        if (before) {
+            before.run(pixels, through, width);
+            pixels = through;
+        }
+        const int done = eights ? lumaEight(pixels, luma, width) : 0;
+        lumaRow(pixels + 4 * done, luma + done, width - done);
+    };
+    // Per stripe, the luminance of its first reach rows, then of its last.
+    std::vector<float>& edges = scratch.stripeEdges;
+    const auto edgeRow = [&](int stripe, bool last, int i) {
+        return edges.data() + ((static_cast<std::size_t>(stripe) * 2 + (last ? 1 : 0)) * reach + i) * width;
+    };
+    if (stripes > 1) {
+        edges.resize(static_cast<std::size_t>(stripes) * 2 * reach * width);
+        detail::WorkerPool::shared().run(stripes, [&](int stripe, int) {
+            thread_local std::vector<std::uint8_t> through;
+            through.resize(std::size_t{4} * width);
+            for (int i = 0; i < reach; ++i) {
+                measure(edge(stripe) + i, through.data(), edgeRow(stripe, false, i));
+                measure(edge(stripe + 1) - reach + i, through.data(), edgeRow(stripe, true, i));
+            }
+        });
+    }
+    const base::ConstPixelView pixels = before ? base::ConstPixelView(destination) : picture;
+    detail::WorkerPool::shared().run(stripes, [&](int stripe, int) {
+        const int begin = edge(stripe), end = edge(stripe + 1);
+        thread_local std::vector<float> own, ring, blurred;
+        thread_local std::vector<const float*> rows;
+        own.resize(static_cast<std::size_t>(end - begin) * width);
+        ring.resize(static_cast<std::size_t>(2 * reach + 1) * width);
+        blurred.resize(static_cast<std::size_t>(width));
+        rows.resize(static_cast<std::size_t>(2 * reach + 1));
+        for (int y = begin; y < end; ++y) {
+            measure(y, destination.row(y), own.data() + static_cast<std::size_t>(y - begin) * width);
+        }
+        const auto lumaAt = [&](int y) -> const float* {
+            y = std::clamp(y, 0, height - 1);
+            if (y < begin) return edgeRow(stripe - 1, true, y - (begin - reach));
+            if (y >= end) return edgeRow(stripe + 1, false, y - end);
+            return own.data() + static_cast<std::size_t>(y - begin) * width;
+        };
+        const auto slot = [&](int y) {
+            return ring.data() + static_cast<std::size_t>((y - begin + reach) % (2 * reach + 1)) * width;
+        };
+        for (int y = begin - reach; y < end + reach; ++y) {
+            blur.across(lumaAt(y), slot(y));
+            const int made = y - reach;
+            if (made < begin) continue;
+            for (int k = 0; k <= 2 * reach; ++k) rows[k] = slot(made - reach + k);
+            blur.down(rows.data(), blurred.data());
+            const std::uint8_t* in = pixels.row(made);
+            const float* luma = lumaAt(made);
+            std::uint8_t* out = destination.row(made);
+            const int done = eights ? sharpenEight(in, luma, blurred.data(), out, width, gain) : 0;
+            sharpenRow(in + 4 * done, luma + done, blurred.data() + done, out + 4 * done, width - done, gain);
+            after.run(out, out, width);
+        }
+    });
+}
+
 }  // namespace
 
 void unsharpMask(const base::ConstPixelView& source, const base::PixelView& destination, double radius,
@@ -293,10 +371,17 @@ void sharpenLuminance(const base::ConstPixelView& picture, const base::PixelView
     if (picture.width == 0 || picture.height == 0) return;
     detail::run(context, "luminance sharpening", [&] {
         detail::Scratch& scratch = context.scratch();
+        const auto k = static_cast<float>(sharpness) * 255;
+        if (context.fastPaths() && radius >= 0.3 && radius <= 4 && picture.height >= 2) {
+            if (const auto blur = detail::FloatRowBlur::make(picture.width, radius)) {
+                sharpenInStripes(picture, destination, k, *blur, RowProgram(before, context),
+                                 RowProgram(after, context), scratch);
+                return;
+            }
+        }
         base::ConstPixelView source = picture;
         const detail::BlurredRows blurred =
             lumaAndItsBlur(source, RowProgram(before, context), destination, radius, scratch);
-        const auto k = static_cast<float>(sharpness) * 255;
         const RowProgram colour(after, context);
         const bool eights = context.fastPaths() && detail::hasAvx2();
         blurred.eachStripe([&](int begin, int end) {

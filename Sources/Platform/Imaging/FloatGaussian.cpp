@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #if defined(OLVARA_HAS_AVX2_LOOPS)
@@ -105,41 +106,54 @@ bool hasFma() { return false; }
 
 }  // namespace
 
-bool blurFloatRows(const cv::Mat& source, int begin, int end, double sigma, cv::Mat& into) {
-    // OpenCV blurs a single row across only.
-    if (source.type() != CV_32FC1 || source.cols % 8 != 0 || end - begin < 2 || !(sigma > 0) || !hasAvx2() ||
-        !hasFma()) {
-        return false;
-    }
+std::optional<FloatRowBlur> FloatRowBlur::make(int width, double sigma) {
+    if (width <= 0 || width % 8 != 0 || !(sigma > 0) || !hasAvx2() || !hasFma()) return std::nullopt;
+    FloatRowBlur blur;
     // OpenCV's size for a kernel of floats: four deviations either way.
     const int size = static_cast<int>(std::lrint(sigma * 4 * 2 + 1)) | 1;
     const cv::Mat kernel = cv::getGaussianKernel(size, sigma, CV_32F);
-    thread_local std::vector<float> taps;
-    taps.assign(kernel.ptr<float>(), kernel.ptr<float>() + size);
-    const int reach = size / 2;
-    for (int k = 1; k <= reach; ++k) {
-        if (taps[reach + k] != taps[reach - k]) return false;
+    blur.taps_.assign(kernel.ptr<float>(), kernel.ptr<float>() + size);
+    blur.reach_ = size / 2;
+    blur.width_ = width;
+    for (int k = 1; k <= blur.reach_; ++k) {
+        if (blur.taps_[blur.reach_ + k] != blur.taps_[blur.reach_ - k]) return std::nullopt;
     }
-    const int width = source.cols, height = source.rows;
+    return blur;
+}
+
+void FloatRowBlur::across(const float* row, float* out) const {
+    // The row with its edge values repeated, as OpenCV borders it.
+    thread_local std::vector<float> line;
+    line.resize(static_cast<std::size_t>(width_ + 2 * reach_));
+    std::fill_n(line.begin(), reach_, row[0]);
+    std::copy_n(row, width_, line.begin() + reach_);
+    std::fill_n(line.begin() + reach_ + width_, reach_, row[width_ - 1]);
+    detail::across(line.data(), taps_, out, width_);
+}
+
+void FloatRowBlur::down(const float* const* rows, float* out) const { detail::down(rows, taps_, out, width_); }
+
+bool blurFloatRows(const cv::Mat& source, int begin, int end, double sigma, cv::Mat& into) {
+    // OpenCV blurs a single row across only.
+    if (source.type() != CV_32FC1 || end - begin < 2) return false;
+    const std::optional<FloatRowBlur> blur = FloatRowBlur::make(source.cols, sigma);
+    if (!blur) return false;
+    const int width = source.cols, height = source.rows, reach = blur->reach();
     // The rows reach … reach above and below the stripe blurred across, the picture's edge rows repeated.
-    thread_local std::vector<float> line, acrossRows;
+    thread_local std::vector<float> acrossRows;
     thread_local std::vector<const float*> rows;
-    line.resize(static_cast<std::size_t>(width + 2 * reach));
     const int first = begin - reach, count = end - begin + 2 * reach;
     acrossRows.resize(static_cast<std::size_t>(count) * width);
     for (int i = 0; i < count; ++i) {
-        const float* in = source.ptr<float>(std::clamp(first + i, 0, height - 1));
-        std::fill_n(line.begin(), reach, in[0]);
-        std::copy_n(in, width, line.begin() + reach);
-        std::fill_n(line.begin() + reach + width, reach, in[width - 1]);
-        across(line.data(), taps, acrossRows.data() + static_cast<std::size_t>(i) * width, width);
+        blur->across(source.ptr<float>(std::clamp(first + i, 0, height - 1)),
+                     acrossRows.data() + static_cast<std::size_t>(i) * width);
     }
-    rows.resize(static_cast<std::size_t>(size));
+    rows.resize(static_cast<std::size_t>(2 * reach + 1));
     for (int y = begin; y < end; ++y) {
-        for (int k = 0; k < size; ++k) {
+        for (int k = 0; k <= 2 * reach; ++k) {
             rows[k] = acrossRows.data() + static_cast<std::size_t>(y - begin + k) * width;
         }
-        down(rows.data(), taps, into.ptr<float>(y - begin), width);
+        blur->down(rows.data(), into.ptr<float>(y - begin));
     }
     return true;
 }

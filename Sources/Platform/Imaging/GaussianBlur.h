@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace quarrow::imaging::detail {
 
@@ -23,6 +24,27 @@ void gaussian(const cv::Mat& source, cv::Mat& destination, double sigma, Scratch
 /// same power of two both ways, as the blurs make them, run in loops of our own that give OpenCV's bytes
 /// when `fast`; the others, and every reduction without `fast`, are OpenCV's.
 void reduceByArea(const cv::Mat& source, cv::Mat& small, cv::Size size, bool fast);
+
+/// OpenCV's Gaussian blur of floats of one channel, edges repeated, a row at a time in loops of our own that
+/// give its floats: each row blurred across (`across`), then each row of the result made from the rows
+/// `reach()` above to `reach()` below it blurred across (`down`). Only for rows of a width that is a
+/// multiple of 8, on a processor with AVX2 and FMA. Used from any thread once made.
+class FloatRowBlur {
+public:
+    /// Nothing where our loops cannot give OpenCV's floats.
+    static std::optional<FloatRowBlur> make(int width, double sigma);
+
+    int reach() const { return reach_; }
+    /// `row` of the plane blurred across into `out`, both `width` floats.
+    void across(const float* row, float* out) const;
+    /// From `rows[k]`, the row k − reach() below blurred across (k = 0 … 2·reach()).
+    void down(const float* const* rows, float* out) const;
+
+private:
+    std::vector<float> taps_;
+    int reach_ = 0;
+    int width_ = 0;
+};
 
 /// Rows begin … end − 1 of the Gaussian blur of a plane of floats of one channel into `into` (from its row 0),
 /// as `cv::GaussianBlur` of that row range with edges repeated gives them (the rows beyond the range read

@@ -77,6 +77,14 @@ TEST(FastPaths, FastAndPlainPathsGiveTheSameBytes) {
          }},
         {"luminance sharpening",
          [](auto& in, auto& out, auto& c) { sharpenLuminance(in.view(), out.view(), 0.9, 1.5, c); }},
+        {"wide luminance sharpening in place, with colour steps before and after",
+         [](auto& in, auto& out, auto& c) {
+             PointProgram before, after;
+             before.srgbToLinear().exposure(0.3).linearToSrgb();
+             after.colourControls(0, 1.2, 0.8).vibrance(0.3);
+             copy(in.view(), out.view(), c);
+             sharpenLuminance(out.view(), out.view(), 1.1, 3.9, c, &before, &after);
+         }},
         {"vignette",
          [](auto& in, auto& out, auto& c) {
              vignette(in.view(), out.view(), {in.width() * 0.4, in.height() * 0.6}, in.width() * 0.3, 0.8, 0.6, c);
