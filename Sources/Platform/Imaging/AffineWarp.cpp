@@ -163,18 +163,24 @@ void warpAffine(const cv::Mat& source, cv::Mat& destination, const cv::Matx23d& 
                        border);
         return;
     }
-    // Each column's step, in 1024ths of a pixel, kept for the thread.
+    // Each column's step, in 1024ths of a pixel, kept for the thread while the map's steps per column hold
+    // (the stripes of a blur's pass share them).
     thread_local std::vector<int> steps;
+    thread_local std::array<double, 2> stepsFor{};
     const int width = destination.cols;
-    steps.resize(2 * static_cast<std::size_t>(width));
-    int* across = steps.data();
-    int* down = across + width;
-    for (int x = 0; x < width; ++x) {
-        const double column = x;
-        const double acrossHere = matrix(0, 0) * column, downHere = matrix(1, 0) * column;
-        across[x] = rounded(acrossHere * kPlaces);
-        down[x] = rounded(downHere * kPlaces);
+    const std::array<double, 2> perColumn{matrix(0, 0), matrix(1, 0)};
+    if (steps.size() != 2 * static_cast<std::size_t>(width) || stepsFor != perColumn) {
+        steps.resize(2 * static_cast<std::size_t>(width));
+        for (int x = 0; x < width; ++x) {
+            const double column = x;
+            const double acrossHere = perColumn[0] * column, downHere = perColumn[1] * column;
+            steps[x] = rounded(acrossHere * kPlaces);
+            steps[width + x] = rounded(downHere * kPlaces);
+        }
+        stepsFor = perColumn;
     }
+    const int* across = steps.data();
+    const int* down = across + width;
     parallelRows(destination.rows, [&](int begin, int end) {
         for (int y = begin; y < end; ++y) {
             warpRow(source, across, down, rowStart(matrix(0, 1), matrix(0, 2), y),

@@ -5,6 +5,7 @@
 #include "Platform/Imaging/GaussianBlur.h"
 #include "Platform/Imaging/ImageBuffer.h"
 #include "Platform/Imaging/PixelMath.h"
+#include "Platform/Imaging/PixelsAvx2.h"
 #include "Platform/Imaging/Scratch.h"
 
 #include <opencv2/imgproc.hpp>
@@ -215,6 +216,16 @@ void moveRows(const cv::Mat& source, const Affine& move, int top, cv::Mat& into,
     detail::warpAffine(source, into, matrix, cv::BORDER_REPLICATE, fast);
 }
 
+// What `cv::addWeighted(a, 0.5, b, 0.5, 0, out)` gives bytes: the halves add up exactly in its floats, and
+// their sum is rounded half to even.
+OLVARA_VECTOR_CLONES void halfway(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* out, int count) {
+    for (int i = 0; i < count; ++i) {
+        const int sum = a[i] + b[i];
+        const int down = sum >> 1;
+        out[i] = static_cast<std::uint8_t>(down + (sum & down & 1));
+    }
+}
+
 // One thread's rows of a moved copy, kept for the thread's life.
 cv::Mat& movedRows(int rows, const cv::Mat& like) {
     thread_local cv::Mat moved;
@@ -256,7 +267,15 @@ void meanOfMovedCopies(const cv::Mat& source, cv::Mat& destination, int passes, 
             cv::Mat moved = movedRows(end - begin, source).rowRange(0, end - begin);
             moveRows(*running, move, begin, moved, scratch.fastPaths);
             cv::Mat out = into.rowRange(begin, end);
-            cv::addWeighted(running->rowRange(begin, end), 0.5, moved, 0.5, 0, out);
+            if (scratch.fastPaths && source.depth() == CV_8U) {
+                const int count = source.cols * source.channels();
+                for (int y = 0; y < end - begin; ++y) {
+                    halfway(running->ptr<std::uint8_t>(begin + y), moved.ptr<std::uint8_t>(y), out.ptr<std::uint8_t>(y),
+                            count);
+                }
+            } else {
+                cv::addWeighted(running->rowRange(begin, end), 0.5, moved, 0.5, 0, out);
+            }
             if (eachMade && pass + 1 == passes) (*eachMade)(begin, end);
         });
         running = &into;
@@ -282,6 +301,60 @@ OLVARA_VECTOR_CLONES void streakWeights(const StreakShape& shape, int first, flo
         weights[i] = static_cast<int>(detail::within01((streak - 1) * shape.rise) * shown * 256 + 0.5F);
     }
 }
+
+#if defined(OLVARA_HAS_AVX2_LOOPS)
+
+// The zoom blur's last pass over a row, eight pixels at a time: the reduced blur enlarged down from the two
+// rows `between` mixes (as `Enlarger::row` rounds them to bytes), the weights of `streakWeights` and the mix
+// of `mixPixels`, in registers. Returns how many pixels it did (a multiple of 8).
+OLVARA_AVX2 int zoomRowEight(const StreakShape& shape, float dy, const detail::Enlarger::Between& between,
+                             const std::uint8_t* source, const float* mask, std::uint8_t* out, int width) {
+    const __m256 half = _mm256_set1_ps(0.5F), one = _mm256_set1_ps(1), share = _mm256_set1_ps(between.share);
+    const __m256 across = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7), dySquared = _mm256_set1_ps(dy * dy);
+    const __m256i rounding = _mm256_set1_epi32(128);
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const __m256 dx =
+            _mm256_sub_ps(_mm256_add_ps(_mm256_add_ps(_mm256_set1_ps(static_cast<float>(x)), across), half),
+                          _mm256_set1_ps(shape.cx));
+        const __m256 streak = _mm256_mul_ps(_mm256_set1_ps(shape.perPixel),
+                                            _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), dySquared)));
+        const __m256 shown = mask ? detail::avx2::within01(_mm256_loadu_ps(mask + x)) : one;
+        const __m256 ramp =
+            detail::avx2::within01(_mm256_mul_ps(_mm256_sub_ps(streak, one), _mm256_set1_ps(shape.rise)));
+        const __m256i weights =
+            _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(_mm256_mul_ps(ramp, shown), _mm256_set1_ps(256)), half));
+        const detail::avx2::Pairs background = detail::avx2::pairsOf(source + 4 * x);
+        __m256i values[4];
+        for (int pair = 0; pair < 4; ++pair) {
+            const std::size_t at = 4 * static_cast<std::size_t>(x + 2 * pair);
+            const __m256 upper = _mm256_loadu_ps(between.upper + at), lower = _mm256_loadu_ps(between.lower + at);
+            const __m256i blurred = _mm256_cvttps_epi32(
+                _mm256_add_ps(_mm256_add_ps(upper, _mm256_mul_ps(_mm256_sub_ps(lower, upper), share)), half));
+            const __m256i weight = _mm256_permutevar8x32_epi32(
+                weights, _mm256_setr_epi32(2 * pair, 2 * pair, 2 * pair, 2 * pair, 2 * pair + 1, 2 * pair + 1,
+                                           2 * pair + 1, 2 * pair + 1));
+            const __m256i b = background.whole[pair];
+            const __m256i change = _mm256_srai_epi32(
+                _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(blurred, b), weight), rounding), 8);
+            values[pair] = _mm256_add_epi32(b, change);
+        }
+        const __m256i bytes =
+            _mm256_packus_epi16(_mm256_packs_epi32(values[0], values[1]), _mm256_packs_epi32(values[2], values[3]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * x),
+                            _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
+    }
+    return x;
+}
+
+#else
+
+int zoomRowEight(const StreakShape&, float, const detail::Enlarger::Between&, const std::uint8_t*, const float*,
+                 std::uint8_t*, int) {
+    return 0;
+}
+
+#endif
 
 int passesFor(double longest, double spacing, int most) {
     return std::clamp(static_cast<int>(std::ceil(std::log2(longest / spacing + 1))), 1, most);
@@ -418,15 +491,19 @@ void zoomBlur(const base::ConstPixelView& source, const base::PixelView& destina
         // shows through up to a streak of 1 pixel and gives way by a streak of 2 pixels per step of reduction.
         const StreakShape shape{static_cast<float>(reach), 1.0F / (2.0F * static_cast<float>(reduction) - 1.0F),
                                 static_cast<float>(center.x), static_cast<float>(center.y)};
+        const bool eights = context.fastPaths() && detail::hasAvx2();
         detail::parallelRows(source.height, [&](int begin, int end) {
             std::array<int, detail::kRun> weights;
             std::vector<std::uint8_t>& enlarged = detail::rowRoom().pixels;
             enlarged.resize(std::size_t{4} * source.width);
             for (int y = begin; y < end; ++y) {
-                scratch.enlarger.row(scratch.wideBlurred, y, enlarged.data());
                 const float dy = static_cast<float>(y) + 0.5F - shape.cy;
                 const float* shown = mask ? mask->row(y) : nullptr;
-                for (int first = 0; first < source.width; first += detail::kRun) {
+                const int done = eights ? zoomRowEight(shape, dy, scratch.enlarger.between(scratch.wideBlurred, y),
+                                                       source.row(y), shown, destination.row(y), source.width)
+                                        : 0;
+                if (done < source.width) scratch.enlarger.row(scratch.wideBlurred, y, enlarged.data());
+                for (int first = done; first < source.width; first += detail::kRun) {
                     const int count = std::min(detail::kRun, source.width - first);
                     streakWeights(shape, first, dy, shown ? shown + first : nullptr, weights.data(), count);
                     detail::mixPixels(enlarged.data() + 4 * first, source.row(y) + 4 * first, weights.data(),

@@ -133,16 +133,19 @@ void Enlarger::widenRows(const cv::Mat& small, cv::Mat& wide, int begin, int end
     }
 }
 
-void Enlarger::row(const cv::Mat& wide, int y, float* out) const {
+Enlarger::Between Enlarger::between(const cv::Mat& wide, int y) const {
     const int upper = down_.index[y];
-    lerpFloats(wide.ptr<float>(upper), wide.ptr<float>(std::min(upper + 1, wide.rows - 1)), down_.fraction[y], out,
-               wide.cols * wide.channels());
+    return {wide.ptr<float>(upper), wide.ptr<float>(std::min(upper + 1, wide.rows - 1)), down_.fraction[y]};
+}
+
+void Enlarger::row(const cv::Mat& wide, int y, float* out) const {
+    const Between rows = between(wide, y);
+    lerpFloats(rows.upper, rows.lower, rows.share, out, wide.cols * wide.channels());
 }
 
 void Enlarger::row(const cv::Mat& wide, int y, std::uint8_t* out) const {
-    const int upper = down_.index[y];
-    lerpBytes(wide.ptr<float>(upper), wide.ptr<float>(std::min(upper + 1, wide.rows - 1)), down_.fraction[y], out,
-              wide.cols * wide.channels());
+    const Between rows = between(wide, y);
+    lerpBytes(rows.upper, rows.lower, rows.share, out, wide.cols * wide.channels());
 }
 
 }  // namespace quarrow::imaging::detail

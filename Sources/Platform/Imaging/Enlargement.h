@@ -39,6 +39,14 @@ public:
     /// … rows begin … end − 1 of `small` enlarged across into it on this thread: how a step that makes
     /// `small` in stripes widens each stripe while it is still in the cache, without a pass of its own.
     void widenRows(const cv::Mat& small, cv::Mat& wide, int begin, int end) const;
+    /// The two rows of `wide` that row `y` of the enlargement mixes, and the share of the second: the
+    /// row is upper + (lower − upper) · share.
+    struct Between {
+        const float* upper;
+        const float* lower;
+        float share;
+    };
+    Between between(const cv::Mat& wide, int y) const;
     /// Row `y` of the enlargement from `wide` …
     void row(const cv::Mat& wide, int y, float* out) const;
     /// … and rounded to bytes.

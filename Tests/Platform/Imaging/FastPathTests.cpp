@@ -109,6 +109,12 @@ TEST(FastPaths, FastAndPlainPathsGiveTheSameBytes) {
          [](auto& in, auto& out, auto& c) {
              zoomBlur(in.view(), out.view(), {40, 30}, zoomForStreak(in, {40, 30}, 36), c);
          }},
+        {"zoom blur by 4 through a mask",
+         [](auto& in, auto& out, auto& c) {
+             FloatPlane mask(in.width(), in.height());
+             radialGradient(mask, {60, 40}, 10, 70, 0, 1, c);
+             zoomBlur(in.view(), out.view(), {60, 40}, zoomForStreak(in, {60, 40}, 80), c, &mask);
+         }},
         {"zoom blur by 4",
          [](auto& in, auto& out, auto& c) {
              zoomBlur(in.view(), out.view(), {90, 20}, zoomForStreak(in, {90, 20}, 90), c);
