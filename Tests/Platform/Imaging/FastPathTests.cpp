@@ -1,5 +1,6 @@
 // Every operation gives the same bytes on its fast paths (our own loops in place of OpenCV's, loops written
-// for AVX2) as on its plain ones, on random pictures of random sizes.
+// for AVX2) as on its plain ones, on random pictures of random sizes: our loops are run both with AVX2 and
+// with the plain loops beside it, which are what processors without AVX2 run.
 
 #include "ImagingSupport.h"
 #include "Platform/Imaging/Blend.h"
@@ -20,6 +21,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -39,6 +41,31 @@ ImageBuffer translucentNoise(int width, int height, unsigned seed) {
         return testing::Pixel{byte(random) * alpha / 255, byte(random) * alpha / 255, byte(random) * alpha / 255,
                               alpha};
     });
+}
+
+// `draw` run into a picture of width × height on the plain paths, then on our loops without AVX2 and with
+// it (where the processor has it): each must give the plain paths' bytes.
+void expectEveryPathGivesTheSameBytes(int width, int height, const std::function<void(ImageBuffer&, Context&)>& draw) {
+    ImageBuffer plain(width, height);
+    Context opencv({.fastPaths = false});
+    draw(plain, opencv);
+    for (const bool avx2 : {false, true}) {
+        SCOPED_TRACE(avx2 ? "our loops with AVX2" : "our plain loops");
+        std::optional<PlainLoopsForTesting> withoutAvx2;
+        if (!avx2) withoutAvx2.emplace();
+        ImageBuffer fast(width, height);
+        Context ours;
+        draw(fast, ours);
+        EXPECT_EQ(testing::maxDifference(fast.view(), plain.view()), 0);
+    }
+}
+
+// Whether two planes of floats hold the same bits.
+bool sameBits(const FloatPlane& a, const FloatPlane& b) {
+    for (int y = 0; y < a.height(); ++y) {
+        if (std::memcmp(a.row(y), b.row(y), sizeof(float) * a.width()) != 0) return false;
+    }
+    return true;
 }
 
 // The zoom blur's amount whose longest streak is `streak` pixels, which decides how far it reduces the
@@ -133,12 +160,8 @@ TEST(FastPaths, FastAndPlainPathsGiveTheSameBytes) {
             for (const ImageBuffer* input : {&opaque, &translucent}) {
                 SCOPED_TRACE(name + " on " + std::to_string(width) + "x" + std::to_string(height) +
                              (input == &opaque ? ", opaque" : ", translucent"));
-                ImageBuffer fast(width, height), plain(width, height);
-                Context ours;
-                Context opencv({.fastPaths = false});
-                operation(*input, fast, ours);
-                operation(*input, plain, opencv);
-                EXPECT_EQ(testing::maxDifference(fast.view(), plain.view()), 0);
+                expectEveryPathGivesTheSameBytes(width, height,
+                                                 [&](ImageBuffer& out, Context& c) { operation(*input, out, c); });
             }
         }
     }
@@ -186,12 +209,9 @@ TEST(FastPaths, ColourProgramsGiveTheSameBytes) {
         }
         SCOPED_TRACE(steps);
         for (const ImageBuffer* input : {&opaque, &translucent}) {
-            ImageBuffer fast(input->width(), input->height()), plain(input->width(), input->height());
-            Context ours;
-            Context theirs({.fastPaths = false});
-            program.apply(input->view(), fast.view(), ours);
-            program.apply(input->view(), plain.view(), theirs);
-            EXPECT_EQ(testing::maxDifference(fast.view(), plain.view()), 0);
+            expectEveryPathGivesTheSameBytes(input->width(), input->height(), [&](ImageBuffer& out, Context& c) {
+                program.apply(input->view(), out.view(), c);
+            });
         }
     }
 }
@@ -213,24 +233,20 @@ TEST(FastPaths, WarpsGiveOpenCVsBytes) {
         const Affine map = Affine::rotation(centre, degrees, zoom)
                                .then(Affine::translation(40 * unit(random) - 20, 40 * unit(random) - 20));
         SCOPED_TRACE("round " + std::to_string(round));
-        ImageBuffer fast(outWidth, outHeight), plain(outWidth, outHeight);
-        Context ours;
-        Context opencv({.fastPaths = false});
-        warp(input.view(), fast.view(), map, Edges::replicate, ours);
-        warp(input.view(), plain.view(), map, Edges::replicate, opencv);
-        EXPECT_EQ(testing::maxDifference(fast.view(), plain.view()), 0);
+        expectEveryPathGivesTheSameBytes(outWidth, outHeight, [&](ImageBuffer& out, Context& c) {
+            warp(input.view(), out.view(), map, Edges::replicate, c);
+        });
 
         const Rect crop{unit(random) * width / 2, unit(random) * height / 2, width / 2.0, height / 2.0};
-        resample(input.view(), crop, fast.view(), Resampling::bilinear, ours);
-        resample(input.view(), crop, plain.view(), Resampling::bilinear, opencv);
-        EXPECT_EQ(testing::maxDifference(fast.view(), plain.view()), 0);
+        expectEveryPathGivesTheSameBytes(outWidth, outHeight, [&](ImageBuffer& out, Context& c) {
+            resample(input.view(), crop, out.view(), Resampling::bilinear, c);
+        });
 
         // Off the axes, where the motion blur averages moved copies.
         const double radius = 1 + 20 * unit(random);
-        ImageBuffer blurredFast(width, height), blurredPlain(width, height);
-        motionBlur(input.view(), blurredFast.view(), radius, degrees + 17, ours);
-        motionBlur(input.view(), blurredPlain.view(), radius, degrees + 17, opencv);
-        EXPECT_EQ(testing::maxDifference(blurredFast.view(), blurredPlain.view()), 0);
+        expectEveryPathGivesTheSameBytes(width, height, [&](ImageBuffer& out, Context& c) {
+            motionBlur(input.view(), out.view(), radius, degrees + 17, c);
+        });
     }
 }
 
@@ -246,24 +262,26 @@ TEST(FastPaths, AreaReductionsGiveOpenCVsBytesAndFloats) {
             SCOPED_TRACE("by " + std::to_string(factor) + " from " + std::to_string(width) + "x" +
                          std::to_string(height));
             const ImageBuffer pixels = translucentNoise(width, height, 7 * factor + round);
-            ImageBuffer fast(width / factor, height / factor), plain(width / factor, height / factor);
-            reduceByAreaForTesting(pixels.view(), fast.view(), true);
-            reduceByAreaForTesting(pixels.view(), plain.view(), false);
-            EXPECT_EQ(testing::maxDifference(fast.view(), plain.view()), 0);
-
-            FloatPlane plane(width, height), fastPlane(width / factor, height / factor),
-                plainPlane(width / factor, height / factor);
+            FloatPlane plane(width, height);
             for (int y = 0; y < height; ++y) {
                 // Values of every size, so that sums round at every step.
                 for (int x = 0; x < width; ++x) plane.row(y)[x] = unit(random) * std::exp2(-8 * unit(random));
             }
-            reduceByAreaForTesting(plane, fastPlane, true);
+            ImageBuffer plain(width / factor, height / factor);
+            FloatPlane plainPlane(width / factor, height / factor);
+            reduceByAreaForTesting(pixels.view(), plain.view(), false);
             reduceByAreaForTesting(plane, plainPlane, false);
-            int differing = 0;
-            for (int y = 0; y < height / factor; ++y) {
-                differing += std::memcmp(fastPlane.row(y), plainPlane.row(y), sizeof(float) * (width / factor)) != 0;
+            for (const bool avx2 : {false, true}) {
+                SCOPED_TRACE(avx2 ? "our loops with AVX2" : "our plain loops");
+                std::optional<PlainLoopsForTesting> withoutAvx2;
+                if (!avx2) withoutAvx2.emplace();
+                ImageBuffer fast(width / factor, height / factor);
+                FloatPlane fastPlane(width / factor, height / factor);
+                reduceByAreaForTesting(pixels.view(), fast.view(), true);
+                reduceByAreaForTesting(plane, fastPlane, true);
+                EXPECT_EQ(testing::maxDifference(fast.view(), plain.view()), 0);
+                EXPECT_TRUE(sameBits(fastPlane, plainPlane));
             }
-            EXPECT_EQ(differing, 0);
         }
     }
 }
@@ -285,11 +303,7 @@ TEST(FastPaths, BlursOfFloatsGiveOpenCVsFloats) {
         }
         blurRowsForTesting(plane, fast, c.sigma, true);
         blurRowsForTesting(plane, plain, c.sigma, false);
-        int differing = 0;
-        for (int y = 0; y < c.height; ++y) {
-            differing += std::memcmp(fast.row(y), plain.row(y), sizeof(float) * c.width) != 0;
-        }
-        EXPECT_EQ(differing, 0);
+        EXPECT_TRUE(sameBits(fast, plain));
     }
 }
 

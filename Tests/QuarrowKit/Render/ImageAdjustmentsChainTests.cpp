@@ -5,6 +5,7 @@
 #include "EverySetting.h"
 #include "Platform/Foundation/Uuid.h"
 #include "Platform/Imaging/Blend.h"
+#include "Platform/Imaging/FastPathsForTesting.h"
 #include "Platform/Imaging/ImagingSupport.h"
 #include "RecordTestSupport.h"
 
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -297,7 +299,8 @@ TEST(AdjustmentChain, TheVignetteWithOtherStepsGivesWhatItGivesAfterThem) {
 
 TEST(AdjustmentChain, FastAndPlainPathsGiveTheSameBytes) {
     // Random settings on random pictures, frame after frame through the same contexts (a setting repeated
-    // now and then, as over a clip), drawn by the fast paths and by the plain ones.
+    // now and then, as over a clip), drawn by the fast paths (our loops with AVX2 and the plain loops of
+    // ours beside it) and by the plain ones.
     std::mt19937 random(4711);
     std::uniform_real_distribution<double> unit(0, 1);
     RenderContext fast;
@@ -318,10 +321,16 @@ TEST(AdjustmentChain, FastAndPlainPathsGiveTheSameBytes) {
         }
         const FrameMotion motion{20 * unit(random) - 10, ClosedRange{-12, 14}, 12 * unit(random)};
         SCOPED_TRACE("frame " + std::to_string(frame) + ": " + adjustments.summary());
-        imaging::ImageBuffer ours(width, height), theirs(width, height);
-        adjustments.apply(picture.view(), ours.view(), motion, fast);
+        imaging::ImageBuffer theirs(width, height);
         adjustments.apply(picture.view(), theirs.view(), motion, plain);
-        EXPECT_EQ(imaging::testing::maxDifference(ours.view(), theirs.view()), 0);
+        for (const bool avx2 : {false, true}) {
+            SCOPED_TRACE(avx2 ? "our loops with AVX2" : "our plain loops");
+            std::optional<imaging::PlainLoopsForTesting> withoutAvx2;
+            if (!avx2) withoutAvx2.emplace();
+            imaging::ImageBuffer ours(width, height);
+            adjustments.apply(picture.view(), ours.view(), motion, fast);
+            EXPECT_EQ(imaging::testing::maxDifference(ours.view(), theirs.view()), 0);
+        }
     }
 }
 
