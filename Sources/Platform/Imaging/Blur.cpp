@@ -119,6 +119,8 @@ RowRoom& rowRoom() {
 
 cv::Mat& smallOf(Scratch& scratch) { return scratch.small; }
 
+bool fastPathsOf(const Scratch& scratch) { return scratch.fastPaths; }
+
 std::optional<Reduction> reductionFor(cv::Size size, double sigma) {
     constexpr double kDirectUpTo = 4;
     constexpr double kLeftForTheReduced = 2;

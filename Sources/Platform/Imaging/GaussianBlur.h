@@ -16,6 +16,8 @@ struct Scratch;
 
 /// scratch.small, where a reduced copy is made.
 cv::Mat& smallOf(Scratch& scratch);
+/// scratch.fastPaths, the option of the context whose scratch it is.
+bool fastPathsOf(const Scratch& scratch);
 
 /// `gaussianBlur` on OpenCV matrices of 8-bit BGRA or float planes; `destination` may be `source`.
 void gaussian(const cv::Mat& source, cv::Mat& destination, double sigma, Scratch& scratch);
@@ -99,7 +101,8 @@ private:
 };
 
 template <typename Reduce>
-BlurredRows::BlurredRows(cv::Size size, double sigma, Scratch& scratch, Reduce&& reduce) : rows_(size.height) {
+BlurredRows::BlurredRows(cv::Size size, double sigma, Scratch& scratch, Reduce&& reduce)
+    : rows_(size.height), fast_(fastPathsOf(scratch)) {
     const Reduction reduction = reductionFor(size, sigma).value();
     cv::Mat& small = smallOf(scratch);
     small.create(reduction.size, CV_32FC1);
