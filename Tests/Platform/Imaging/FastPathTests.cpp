@@ -156,7 +156,10 @@ TEST(FastPaths, FastAndPlainPathsGiveTheSameBytes) {
         // Opaque pictures take the colour programs' byte tables, translucent ones their floats.
         const ImageBuffer opaque = testing::noisePicture(width, height, 100 + round);
         const ImageBuffer translucent = translucentNoise(width, height, 200 + round);
-        for (const auto& [name, operation] : operations) {
+        // Not a structured binding: a lambda may not capture one before Clang 16.
+        for (const auto& entry : operations) {
+            const std::string& name = entry.first;
+            const Operation& operation = entry.second;
             for (const ImageBuffer* input : {&opaque, &translucent}) {
                 SCOPED_TRACE(name + " on " + std::to_string(width) + "x" + std::to_string(height) +
                              (input == &opaque ? ", opaque" : ", translucent"));
