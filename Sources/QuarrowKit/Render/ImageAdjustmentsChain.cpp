@@ -32,17 +32,15 @@ struct NeighbourStep {
 // the context's program until a step that looks at neighbouring pixels (or the end) needs their result,
 // so that colour steps that follow each other cost one pass. A step that looks at neighbouring pixels
 // waits in turn until the next step, so that it runs the colour steps before it in its first pass over
-// the picture and those after it in its last.
+// the picture and those after it in its last. Each stretch of colour steps between those steps gathers in
+// a program of its own, which the same stretch takes again in the next frame: a clip's frames reuse
+// their tables instead of working them out again on one thread while the others wait.
 class Chain {
 public:
     Chain(const base::ConstPixelView& source, const base::PixelView& destination, RenderContext& context)
-        : current_(source),
-          destination_(destination),
-          context_(context),
-          program_(context.chainProgram()),
-          before_(context.chainProgramBefore()) {}
+        : current_(source), destination_(destination), context_(context), program_(&context.chainProgram(0)) {}
 
-    imaging::PointProgram& program() { return program_; }
+    imaging::PointProgram& program() { return *program_; }
     imaging::Context& pictures() { return context_.pictures(); }
     int width() const { return destination_.width; }
     int height() const { return destination_.height; }
@@ -50,7 +48,8 @@ public:
     void then(const NeighbourStep& step) {
         runWaiting();
         waiting_ = step;
-        std::swap(before_, program_);
+        before_ = program_;
+        program_ = &context_.chainProgram(++stretch_);
     }
 
     // A step from the picture so far into the destination; `step(source, destination)` may work in place.
@@ -81,9 +80,9 @@ public:
 
 private:
     void flush() {
-        if (program_.isEmpty()) return;
-        program_.apply(current_, destination_, pictures());
-        program_.clear();
+        if (program_->isEmpty()) return;
+        program_->apply(current_, destination_, pictures());
+        program_->clear();
         current_ = destination_;
     }
 
@@ -92,8 +91,8 @@ private:
         const NeighbourStep step = waiting_;
         if (step.kind == Kind::none) return;
         waiting_ = {};
-        const imaging::PointProgram* before = before_.isEmpty() ? nullptr : &before_;
-        const imaging::PointProgram* after = program_.isEmpty() ? nullptr : &program_;
+        const imaging::PointProgram* before = before_ == nullptr || before_->isEmpty() ? nullptr : before_;
+        const imaging::PointProgram* after = program_->isEmpty() ? nullptr : program_;
         switch (step.kind) {
         case Kind::none:
             break;
@@ -113,16 +112,18 @@ private:
             imaging::sharpenLuminance(current_, destination_, step.strength, step.radius, pictures(), before, after);
             break;
         }
-        before_.clear();
-        program_.clear();
+        if (before_) before_->clear();
+        before_ = nullptr;
+        program_->clear();
         current_ = destination_;
     }
 
     base::ConstPixelView current_;
     base::PixelView destination_;
     RenderContext& context_;
-    imaging::PointProgram& program_;
-    imaging::PointProgram& before_;  // the colour steps that the waiting step runs first
+    int stretch_ = 0;
+    imaging::PointProgram* program_;
+    imaging::PointProgram* before_ = nullptr;  // the colour steps that the waiting step runs first
     NeighbourStep waiting_;
 };
 

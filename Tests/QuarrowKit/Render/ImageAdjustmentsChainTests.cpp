@@ -297,6 +297,37 @@ TEST(AdjustmentChain, TheVignetteWithOtherStepsGivesWhatItGivesAfterThem) {
     }
 }
 
+TEST(AdjustmentChain, AContextKeptOverFramesGivesWhatANewOneGives) {
+    // The chain keeps each stretch's colour tables from frame to frame: settings that come back, change in
+    // one stretch only, or move colour steps to another stretch (a step that looks at neighbouring pixels
+    // switched on or off) must draw what a context that has seen no frame before draws.
+    std::mt19937 random(90210);
+    std::uniform_real_distribution<double> unit(0, 1);
+    const auto picture = imaging::testing::noisePicture(96, 64, 5);
+    const auto& keys = ImageAdjustments::allKeys();
+    RenderContext kept;
+    ImageAdjustments adjustments = testing::everySettingOn();
+    for (int frame = 0; frame < 40; ++frame) {
+        if (frame > 0) {
+            // Now and then the same settings again; otherwise one to four settings changed or switched off.
+            const int changes = unit(random) < 0.25 ? 0 : 1 + static_cast<int>(unit(random) * 4);
+            for (int i = 0; i < changes; ++i) {
+                const Key key = keys[static_cast<std::size_t>(unit(random) * static_cast<double>(keys.size()))];
+                const ClosedRange values = range(key);
+                adjustments.set(key,
+                                unit(random) < 0.3 ? 0 : values.lower + unit(random) * (values.upper - values.lower));
+            }
+        }
+        const FrameMotion motion{4, ClosedRange{-6, 6}, 5};
+        SCOPED_TRACE("frame " + std::to_string(frame) + ": " + adjustments.summary());
+        RenderContext fresh;
+        imaging::ImageBuffer got(96, 64), expected(96, 64);
+        adjustments.apply(picture.view(), got.view(), motion, kept);
+        adjustments.apply(picture.view(), expected.view(), motion, fresh);
+        EXPECT_EQ(imaging::testing::maxDifference(got.view(), expected.view()), 0);
+    }
+}
+
 TEST(AdjustmentChain, FastAndPlainPathsGiveTheSameBytes) {
     // Random settings on random pictures, frame after frame through the same contexts (a setting repeated
     // now and then, as over a clip), drawn by the fast paths (our loops with AVX2 and the plain loops of
