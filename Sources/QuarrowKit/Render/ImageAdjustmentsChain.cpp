@@ -40,6 +40,8 @@ public:
     Chain(const base::ConstPixelView& source, const base::PixelView& destination, RenderContext& context)
         : current_(source), destination_(destination), context_(context), program_(&context.chainProgram(0)) {}
 
+    // Where the colour steps at this point of the chain gather: asked for at each one, since a step that
+    // looks at neighbouring pixels moves the chain on to the next stretch's program.
     imaging::PointProgram& program() { return *program_; }
     imaging::Context& pictures() { return context_.pictures(); }
     int width() const { return destination_.width; }
@@ -200,14 +202,13 @@ void ImageAdjustments::apply(const base::ConstPixelView& source, const base::Pix
         });
     }
 
-    imaging::PointProgram& program = chain.program();
     if (a.exposure != 0 || a.temperature != 0 || a.tint != 0) {
-        program.srgbToLinear();
-        if (a.exposure != 0) program.exposure(a.exposure);
+        chain.program().srgbToLinear();
+        if (a.exposure != 0) chain.program().exposure(a.exposure);
         if (a.temperature != 0 || a.tint != 0) {
-            program.temperatureAndTint({6500 + 35 * a.temperature, 0.6 * a.tint}, {6500, 0});
+            chain.program().temperatureAndTint({6500 + 35 * a.temperature, 0.6 * a.tint}, {6500, 0});
         }
-        program.linearToSrgb();
+        chain.program().linearToSrgb();
     }
 
     if (a.highlights < 0 || a.shadows != 0) {
@@ -219,7 +220,7 @@ void ImageAdjustments::apply(const base::ConstPixelView& source, const base::Pix
         const double w = a.highlights / 100;
         const std::array<imaging::Point, 5> points{
             {{0, 0}, {0.25, 0.25}, {0.5, 0.5 + 0.03 * w}, {0.75, 0.75 + 0.1 * w}, {1, 1}}};
-        program.toneCurve(points);
+        chain.program().toneCurve(points);
     }
 
     const double d = a.dehaze / 100;
@@ -227,14 +228,14 @@ void ImageAdjustments::apply(const base::ConstPixelView& source, const base::Pix
         // The black point raised to k and the range stretched back to full.
         const double k = 0.06 * d;
         const double scale = 1 / (1 - k), bias = -k / (1 - k);
-        program.colourMatrix({{scale, 0, 0, bias}, {0, scale, 0, bias}, {0, 0, scale, bias}});
+        chain.program().colourMatrix({{scale, 0, 0, bias}, {0, scale, 0, bias}, {0, 0, scale, bias}});
         chain.then({NeighbourStep::Kind::unsharpMask, 0.55 * d, 0, minSide * 0.025});
     }
 
     const double contrast = 1 + (a.contrast / 100) * (a.contrast > 0 ? 0.35 : 0.5) + 0.1 * d;
     const double saturation = std::max(1 + a.saturation / 100 + 0.15 * d, 0.0);
-    if (contrast != 1 || saturation != 1) program.colourControls(0, contrast, saturation);
-    if (a.vibrance != 0) program.vibrance(a.vibrance / 100);
+    if (contrast != 1 || saturation != 1) chain.program().colourControls(0, contrast, saturation);
+    if (a.vibrance != 0) chain.program().vibrance(a.vibrance / 100);
 
     if (a.sharpness > 0) {
         const double radius = std::max(minSide * 1.5 / 1080, 1.0);

@@ -17,6 +17,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace quarrow {
 namespace {
@@ -293,6 +294,38 @@ TEST(AdjustmentChain, TheVignetteWithOtherStepsGivesWhatItGivesAfterThem) {
         row.before.apply(card.view(), apart.view(), row.motion, context);
         vignette.apply(apart.view(), apart.view(), {}, context);
         together.apply(card.view(), out.view(), row.motion, context);
+        EXPECT_EQ(imaging::testing::maxDifference(out.view(), apart.view()), 0);
+    }
+}
+
+TEST(AdjustmentChain, ColourStepsRunWhereTheyStandAmongTheOtherSteps) {
+    // The chain runs colour steps inside the passes of the steps that look at neighbouring pixels, before
+    // or after them by their place in the chain: the same bytes as each group of settings applied alone,
+    // one after the other.
+    const auto card = imaging::testing::testCard(96, 64);
+    const struct {
+        const char* name;
+        std::vector<ImageAdjustments> parts;
+    } rows[] = {
+        {"exposure, then shadows", {with({{Key::exposure, 0.4}}), with({{Key::shadows, 40}})}},
+        {"shadows, then vibrance", {with({{Key::shadows, 40}}), with({{Key::vibrance, 30}})}},
+        {"shadows, then contrast and saturation, then sharpness",
+         {with({{Key::shadows, -30}}), with({{Key::contrast, 20}, {Key::saturation, 25}}),
+          with({{Key::sharpness, 60}})}},
+    };
+    RenderContext context;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ImageAdjustments together;
+        imaging::ImageBuffer apart(96, 64), out(96, 64);
+        imaging::copy(card.view(), apart.view(), context.pictures());
+        for (const ImageAdjustments& part : row.parts) {
+            for (const Key key : ImageAdjustments::allKeys()) {
+                if (part[key] != 0) together.set(key, part[key]);
+            }
+            part.apply(apart.view(), apart.view(), {}, context);
+        }
+        together.apply(card.view(), out.view(), {}, context);
         EXPECT_EQ(imaging::testing::maxDifference(out.view(), apart.view()), 0);
     }
 }
