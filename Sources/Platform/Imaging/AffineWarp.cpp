@@ -102,6 +102,12 @@ OLVARA_AVX2 void warpRow(const cv::Mat& source, const int* across, const int* do
         const __m256i weightsDown = _mm256_or_si256(_mm256_sub_epi32(whole, fy), _mm256_slli_epi32(fy, 16));
         _mm256_store_si256(reinterpret_cast<__m256i*>(offsets),
                            _mm256_add_epi32(_mm256_mullo_epi32(sy, rowStep), _mm256_slli_epi32(sx, 2)));
+        // The row below the two read here is where the next row of the result reads first: fetched now,
+        // it is in the cache by then instead of each load of it waiting on memory. Addresses as numbers:
+        // below the last row a prefetch reads nothing, and a pointer there would be undefined.
+        const auto base = reinterpret_cast<std::uintptr_t>(pixels) + 2 * static_cast<std::uintptr_t>(step);
+        _mm_prefetch(reinterpret_cast<const char*>(base + static_cast<std::uintptr_t>(offsets[0])), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(base + static_cast<std::uintptr_t>(offsets[7])), _MM_HINT_T0);
         __m256i sums[4];
         for (int pair = 0; pair < 4; ++pair) {
             const std::uint8_t* a = pixels + offsets[2 * pair];
