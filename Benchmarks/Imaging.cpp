@@ -7,9 +7,22 @@
 //
 //   bench-imaging --interpolate A.png B.png PHASE OUT.png
 // writes the frame between A and B at PHASE (0 … 1) as a PNG file.
+//
+//   bench-imaging --serial-chain [RUNS]
+// runs the chain on the 1080p frame RUNS times (1 by default) on the calling thread alone and prints
+// `chain_serial p1080_ms=<ms>`, the best run: the work a profiler counts (instruction counts under
+// callgrind do not depend on the machine's load, nor on how the pool's threads wait for each other).
+//
+//   bench-imaging --chain-steps
+// prints, for the whole chain and for each of its steps alone on the 1080p frame, all cores in use,
+//   <step> p1080_ms=<ms> serial_ms=<ms> no_avx2_ms=<ms> plain_ms=<ms>
+// on our loops with AVX2 (on all cores, then on one thread, which the machine's load changes least), on the
+// plain loops of ours beside them (what processors without AVX2 run), and with the fast paths off
+// (OpenCV's filters and no loops of ours where they stand in for them).
 
 #include "Platform/Foundation/NumberText.h"
 #include "Platform/Imaging/Context.h"
+#include "Platform/Imaging/FastPathsForTesting.h"
 #include "Platform/Imaging/FlowInterpolator.h"
 #include "Platform/Imaging/ImageBuffer.h"
 #include "QuarrowKit/Render/EverySetting.h"
@@ -26,7 +39,10 @@
 #include <exception>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -68,10 +84,10 @@ imaging::ImageBuffer syntheticFrame(Size size, double dx, double dy) {
     return frame;
 }
 
-double bestMilliseconds(const std::function<void()>& work) {
+double bestMilliseconds(const std::function<void()>& work, int runs = kRuns) {
     work();  // sizes the buffers
     double best = 1e300;
-    for (int i = 0; i < kRuns; ++i) {
+    for (int i = 0; i < runs; ++i) {
         const auto start = std::chrono::steady_clock::now();
         work();
         best =
@@ -92,13 +108,51 @@ double interpolateMilliseconds(Size size) {
     });
 }
 
-double chainMilliseconds(Size size) {
-    const ImageAdjustments adjustments = testing::everySettingOn();
+double chainMilliseconds(Size size, imaging::Context::Options options = {}, int runs = kRuns,
+                         const ImageAdjustments& adjustments = testing::everySettingOn()) {
     const FrameMotion motion{6, ClosedRange{-8, 12}, 9};
     const imaging::ImageBuffer frame = syntheticFrame(size, 0, 0);
     imaging::ImageBuffer out(size.width, size.height);
-    RenderContext context;
-    return bestMilliseconds([&] { adjustments.apply(frame.view(), out.view(), motion, context); });
+    RenderContext context(options);
+    return bestMilliseconds([&] { adjustments.apply(frame.view(), out.view(), motion, context); }, runs);
+}
+
+// The chain's steps, each with the settings of `testing::everySettingOn` that make it.
+void printChainSteps() {
+    using Key = ImageAdjustments::Key;
+    const std::vector<std::pair<std::string_view, ImageAdjustments>> steps{
+        {"chain", testing::everySettingOn()},
+        {"level", ImageAdjustments::fromKeys({{Key::straighten, 2}, {Key::horizon, 50}})},
+        {"linear_colour", ImageAdjustments::fromKeys({{Key::exposure, 0.3}, {Key::temperature, 15}, {Key::tint, -10}})},
+        {"highlights_shadows", ImageAdjustments::fromKeys({{Key::highlights, -30}, {Key::shadows, 25}})},
+        {"dehaze", ImageAdjustments::fromKeys({{Key::dehaze, 30}})},
+        {"colour_controls",
+         ImageAdjustments::fromKeys({{Key::contrast, 20}, {Key::saturation, 10}, {Key::vibrance, 20}})},
+        {"sharpness", ImageAdjustments::fromKeys({{Key::sharpness, 40}})},
+        {"speed_blur", ImageAdjustments::fromKeys({{Key::speedBlur, 60},
+                                                   {Key::speedBlurAlways, 1},
+                                                   {Key::speedBlurMiddle, 10},
+                                                   {Key::speedBlurBottom, 20},
+                                                   {Key::speedBlurX, 5},
+                                                   {Key::speedBlurY, -5}})},
+        {"vignette", ImageAdjustments::fromKeys({{Key::vignette, 40}})},
+    };
+    // More runs than the other figures: the short steps vary most with the machine's load.
+    constexpr int kStepRuns = 15;
+    for (const auto& [name, adjustments] : steps) {
+        const double ours = chainMilliseconds(k1080, {}, kStepRuns, adjustments);
+        const double serial = chainMilliseconds(k1080, {.parallel = false}, kStepRuns, adjustments);
+        double withoutAvx2 = 0;
+        {
+            const imaging::PlainLoopsForTesting plainLoops;
+            withoutAvx2 = chainMilliseconds(k1080, {}, kStepRuns, adjustments);
+        }
+        const double plain = chainMilliseconds(k1080, {.fastPaths = false}, kStepRuns, adjustments);
+        std::cout << name << " p1080_ms=" << base::formatted("%.2f", ours)
+                  << " serial_ms=" << base::formatted("%.2f", serial)
+                  << " no_avx2_ms=" << base::formatted("%.2f", withoutAvx2)
+                  << " plain_ms=" << base::formatted("%.2f", plain) << std::endl;
+    }
 }
 
 std::function<double(Size)> transitionAtMidProgress(TransitionKind kind) {
@@ -149,11 +203,26 @@ int main(int argc, char** argv) {
             }
             return interpolateFiles(argv[2], argv[3], argv[4], argv[5]);
         }
+        if (!arguments.empty() && arguments[0] == "--serial-chain" && arguments.size() <= 2) {
+            const auto runs = arguments.size() == 2 ? base::parseNumber(arguments[1]) : std::optional<double>(1);
+            if (!runs || !(*runs >= 1 && *runs <= 1000) || *runs != std::floor(*runs)) {
+                std::cerr << "bench-imaging: RUNS must be a whole number from 1 to 1000\n";
+                return 2;
+            }
+            const double p1080 = chainMilliseconds(k1080, {.parallel = false}, static_cast<int>(*runs));
+            std::cout << "chain_serial p1080_ms=" << base::formatted("%.1f", p1080) << std::endl;
+            return 0;
+        }
+        if (arguments.size() == 1 && arguments[0] == "--chain-steps") {
+            printChainSteps();
+            return 0;
+        }
         if (!arguments.empty()) {
-            std::cerr << "usage: bench-imaging [--interpolate A.png B.png PHASE OUT.png]\n";
+            std::cerr << "usage: bench-imaging [--interpolate A.png B.png PHASE OUT.png | --serial-chain [RUNS] | "
+                         "--chain-steps]\n";
             return 2;
         }
-        std::vector<Stage> stages{{"chain", chainMilliseconds}};
+        std::vector<Stage> stages{{"chain", [](Size size) { return chainMilliseconds(size); }}};
         for (const auto& entry : enumCases(TransitionKind{})) {
             stages.push_back({entry.text, transitionAtMidProgress(entry.value)});
         }

@@ -1,8 +1,11 @@
 #include "Platform/Imaging/Blur.h"
 
+#include "Platform/Imaging/AffineWarp.h"
+#include "Platform/Imaging/FastPathsForTesting.h"
 #include "Platform/Imaging/GaussianBlur.h"
 #include "Platform/Imaging/ImageBuffer.h"
 #include "Platform/Imaging/PixelMath.h"
+#include "Platform/Imaging/PixelsAvx2.h"
 #include "Platform/Imaging/Scratch.h"
 
 #include <opencv2/imgproc.hpp>
@@ -65,31 +68,34 @@ void blurInStripes(const cv::Mat& source, cv::Mat& destination, double sigma, Sc
     });
 }
 
-// The blur of `source` on its reduced copy, in scratch.smallBlurred, for deviations too large to blur at
-// full size; false for the others. `widened`: its rows enlarged across into scratch.wideBlurred as well,
-// as they are made, for reading enlarged rows with scratch.enlarger.
-bool blurReduced(const cv::Mat& source, double sigma, Scratch& scratch, bool widened = false) {
-    constexpr double kDirectUpTo = 4;
-    constexpr double kLeftForTheReduced = 2;
-    if (sigma <= kDirectUpTo) return false;
-    const double factor = std::exp2(std::floor(std::log2(sigma / kLeftForTheReduced)));
-    const cv::Size reducedSize(static_cast<int>(std::ceil(source.cols / factor)),
-                               static_cast<int>(std::ceil(source.rows / factor)));
-    reduceByArea(source, scratch.small, reducedSize);
+// The blur of scratch.small, the reduction of a picture of `size`, in scratch.smallBlurred. `widened`:
+// its rows enlarged across into scratch.wideBlurred as well, as they are made, for reading enlarged rows
+// with scratch.enlarger.
+void blurTheReduced(cv::Size size, double sigma, const Reduction& reduction, Scratch& scratch, bool widened) {
+    const double factor = reduction.factor;
     // Area reduction is a box of one reduced pixel (variance 1/12), bilinear enlargement a tent of two
     // (variance 1/6).
     const double reducedSigma = std::sqrt(sigma * sigma / (factor * factor) - 1.0 / 12 - 1.0 / 6);
     if (!widened) {
         blurInStripes(scratch.small, scratch.smallBlurred, reducedSigma, scratch);
-        return true;
+        return;
     }
-    scratch.enlarger.fit(reducedSize, source.size());
+    scratch.enlarger.fit(reduction.size, size, scratch.fastPaths);
     scratch.enlarger.makeWide(scratch.small, scratch.wideBlurred);
     const auto widenRows = [&](int begin, int end) {
         scratch.enlarger.widenRows(scratch.smallBlurred, scratch.wideBlurred, begin, end);
     };
     const RangeBody widen = widenRows;
     blurInStripes(scratch.small, scratch.smallBlurred, reducedSigma, scratch, &widen);
+}
+
+// The blur of `source` on its reduced copy, in scratch.smallBlurred, for deviations too large to blur at
+// full size; false for the others. `widened` as for `blurTheReduced`.
+bool blurReduced(const cv::Mat& source, double sigma, Scratch& scratch, bool widened = false) {
+    const std::optional<Reduction> reduction = reductionFor(source.size(), sigma);
+    if (!reduction) return false;
+    reduceByArea(source, scratch.small, reduction->size, scratch.fastPaths);
+    blurTheReduced(source.size(), sigma, *reduction, scratch, widened);
     return true;
 }
 
@@ -111,20 +117,23 @@ RowRoom& rowRoom() {
 
 }  // namespace
 
-void reduceByArea(const cv::Mat& source, cv::Mat& small, cv::Size size) {
-    small.create(size, source.type());
-    // OpenCV spreads an area reduction by the size of its result, which leaves a large reduction on one
-    // thread: stripes of whole blocks of rows give the same result across the cores.
-    const int factor = source.rows / size.height;
-    if (factor < 2 || factor * size.height != source.rows) {
-        cv::resize(source, small, size, 0, 0, cv::INTER_AREA);
-        return;
-    }
-    parallelRows(size.height, [&](int begin, int end) {
-        const WorkerPool::SerialScope serial;
-        cv::Mat out = small.rowRange(begin, end);
-        cv::resize(source.rowRange(begin * factor, end * factor), out, out.size(), 0, 0, cv::INTER_AREA);
-    });
+cv::Mat& smallOf(Scratch& scratch) { return scratch.small; }
+
+bool fastPathsOf(const Scratch& scratch) { return scratch.fastPaths; }
+
+std::optional<Reduction> reductionFor(cv::Size size, double sigma) {
+    constexpr double kDirectUpTo = 4;
+    constexpr double kLeftForTheReduced = 2;
+    if (sigma <= kDirectUpTo) return std::nullopt;
+    const double factor = std::exp2(std::floor(std::log2(sigma / kLeftForTheReduced)));
+    return Reduction{static_cast<int>(factor), cv::Size(static_cast<int>(std::ceil(size.width / factor)),
+                                                        static_cast<int>(std::ceil(size.height / factor)))};
+}
+
+void BlurredRows::fromReduced(cv::Size size, double sigma, const Reduction& reduction, Scratch& scratch) {
+    blurTheReduced(size, sigma, reduction, scratch, true);
+    blur_ = &scratch.wideBlurred;
+    enlarger_ = &scratch.enlarger;
 }
 
 void gaussian(const cv::Mat& source, cv::Mat& destination, double sigma, Scratch& scratch) {
@@ -138,7 +147,7 @@ void gaussian(const cv::Mat& source, cv::Mat& destination, double sigma, Scratch
 }
 
 BlurredRows::BlurredRows(const cv::Mat& source, double sigma, const void* written, Scratch& scratch)
-    : rows_(source.rows) {
+    : rows_(source.rows), fast_(scratch.fastPaths) {
     if (!(sigma >= kLeastSigma)) {
         blur_ = &source;
     } else if (blurReduced(source, sigma, scratch, true)) {
@@ -166,7 +175,7 @@ void BlurredRows::eachStripe(RangeBody body) const {
             room.stripe.create(end - begin, blur_->cols, blur_->type());
         }
         cv::Mat rows = room.stripe.rowRange(0, end - begin);
-        blurRows(*blur_, begin, end, sigma_, rows);
+        if (!(fast_ && blurFloatRows(*blur_, begin, end, sigma_, rows))) blurRows(*blur_, begin, end, sigma_, rows);
         room.top = begin;
         body(begin, end);
     });
@@ -202,11 +211,21 @@ namespace {
 
 // The rows of `source` moved by `move` (which maps a sample's place to where its value lands) from row
 // `top` of the result on, into `into`; edges repeat.
-void moveRows(const cv::Mat& source, const Affine& move, int top, cv::Mat& into) {
+void moveRows(const cv::Mat& source, const Affine& move, int top, cv::Mat& into, bool fast) {
     const Affine map = Affine::translation(0.5, 0.5).then(move.inverted()).then(Affine::translation(-0.5, -0.5));
-    // OpenCV puts the first row of a warp's result at 0: the map starts `top` rows down.
+    // A warp's first row is its result's row 0: the map starts `top` rows down.
     const cv::Matx23d matrix(map.a, map.b, map.b * top + map.tx, map.c, map.d, map.d * top + map.ty);
-    cv::warpAffine(source, into, matrix, into.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
+    detail::warpAffine(source, into, matrix, cv::BORDER_REPLICATE, fast);
+}
+
+// What `cv::addWeighted(a, 0.5, b, 0.5, 0, out)` gives bytes: the halves add up exactly in its floats, and
+// their sum is rounded half to even.
+OLVARA_VECTOR_CLONES void halfway(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* out, int count) {
+    for (int i = 0; i < count; ++i) {
+        const int sum = a[i] + b[i];
+        const int down = sum >> 1;
+        out[i] = static_cast<std::uint8_t>(down + (sum & down & 1));
+    }
 }
 
 // One thread's rows of a moved copy, kept for the thread's life.
@@ -235,7 +254,7 @@ void meanOfMovedCopies(const cv::Mat& source, cv::Mat& destination, int passes, 
         detail::parallelRows(source.rows, [&](int begin, int end) {
             const detail::WorkerPool::SerialScope serial;
             cv::Mat into = scratch.passA.rowRange(begin, end);
-            moveRows(source, firstMove, begin, into);
+            moveRows(source, firstMove, begin, into, scratch.fastPaths);
         });
         running = &scratch.passA;
     } else if (source.data == destination.data) {
@@ -248,9 +267,17 @@ void meanOfMovedCopies(const cv::Mat& source, cv::Mat& destination, int passes, 
         detail::parallelRows(source.rows, [&](int begin, int end) {
             const detail::WorkerPool::SerialScope serial;
             cv::Mat moved = movedRows(end - begin, source).rowRange(0, end - begin);
-            moveRows(*running, move, begin, moved);
+            moveRows(*running, move, begin, moved, scratch.fastPaths);
             cv::Mat out = into.rowRange(begin, end);
-            cv::addWeighted(running->rowRange(begin, end), 0.5, moved, 0.5, 0, out);
+            if (scratch.fastPaths && source.depth() == CV_8U) {
+                const int count = source.cols * source.channels();
+                for (int y = 0; y < end - begin; ++y) {
+                    halfway(running->ptr<std::uint8_t>(begin + y), moved.ptr<std::uint8_t>(y), out.ptr<std::uint8_t>(y),
+                            count);
+                }
+            } else {
+                cv::addWeighted(running->rowRange(begin, end), 0.5, moved, 0.5, 0, out);
+            }
             if (eachMade && pass + 1 == passes) (*eachMade)(begin, end);
         });
         running = &into;
@@ -276,6 +303,60 @@ OLVARA_VECTOR_CLONES void streakWeights(const StreakShape& shape, int first, flo
         weights[i] = static_cast<int>(detail::within01((streak - 1) * shape.rise) * shown * 256 + 0.5F);
     }
 }
+
+#if defined(OLVARA_HAS_AVX2_LOOPS)
+
+// The zoom blur's last pass over a row, eight pixels at a time: the reduced blur enlarged down from the two
+// rows `between` mixes (as `Enlarger::row` rounds them to bytes), the weights of `streakWeights` and the mix
+// of `mixPixels`, in registers. Returns how many pixels it did (a multiple of 8).
+OLVARA_AVX2 int zoomRowEight(const StreakShape& shape, float dy, const detail::Enlarger::Between& between,
+                             const std::uint8_t* source, const float* mask, std::uint8_t* out, int width) {
+    const __m256 half = _mm256_set1_ps(0.5F), one = _mm256_set1_ps(1), share = _mm256_set1_ps(between.share);
+    const __m256 across = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7), dySquared = _mm256_set1_ps(dy * dy);
+    const __m256i rounding = _mm256_set1_epi32(128);
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const __m256 dx =
+            _mm256_sub_ps(_mm256_add_ps(_mm256_add_ps(_mm256_set1_ps(static_cast<float>(x)), across), half),
+                          _mm256_set1_ps(shape.cx));
+        const __m256 streak = _mm256_mul_ps(_mm256_set1_ps(shape.perPixel),
+                                            _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), dySquared)));
+        const __m256 shown = mask ? detail::avx2::within01(_mm256_loadu_ps(mask + x)) : one;
+        const __m256 ramp =
+            detail::avx2::within01(_mm256_mul_ps(_mm256_sub_ps(streak, one), _mm256_set1_ps(shape.rise)));
+        const __m256i weights =
+            _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(_mm256_mul_ps(ramp, shown), _mm256_set1_ps(256)), half));
+        const detail::avx2::Pairs background = detail::avx2::pairsOf(source + 4 * x);
+        __m256i values[4];
+        for (int pair = 0; pair < 4; ++pair) {
+            const std::size_t at = 4 * static_cast<std::size_t>(x + 2 * pair);
+            const __m256 upper = _mm256_loadu_ps(between.upper + at), lower = _mm256_loadu_ps(between.lower + at);
+            const __m256i blurred = _mm256_cvttps_epi32(
+                _mm256_add_ps(_mm256_add_ps(upper, _mm256_mul_ps(_mm256_sub_ps(lower, upper), share)), half));
+            const __m256i weight = _mm256_permutevar8x32_epi32(
+                weights, _mm256_setr_epi32(2 * pair, 2 * pair, 2 * pair, 2 * pair, 2 * pair + 1, 2 * pair + 1,
+                                           2 * pair + 1, 2 * pair + 1));
+            const __m256i b = background.whole[pair];
+            const __m256i change = _mm256_srai_epi32(
+                _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(blurred, b), weight), rounding), 8);
+            values[pair] = _mm256_add_epi32(b, change);
+        }
+        const __m256i bytes =
+            _mm256_packus_epi16(_mm256_packs_epi32(values[0], values[1]), _mm256_packs_epi32(values[2], values[3]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * x),
+                            _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
+    }
+    return x;
+}
+
+#else
+
+int zoomRowEight(const StreakShape&, float, const detail::Enlarger::Between&, const std::uint8_t*, const float*,
+                 std::uint8_t*, int) {
+    return 0;
+}
+
+#endif
 
 int passesFor(double longest, double spacing, int most) {
     return std::clamp(static_cast<int>(std::ceil(std::log2(longest / spacing + 1))), 1, most);
@@ -368,7 +449,7 @@ void zoomBlur(const base::ConstPixelView& source, const base::PixelView& destina
         detail::Scratch& scratch = context.scratch();
         const cv::Mat input = detail::matOf(source);
         const cv::Size small((source.width + reduction - 1) / reduction, (source.height + reduction - 1) / reduction);
-        if (reduction > 1) detail::reduceByArea(input, scratch.small, small);
+        if (reduction > 1) detail::reduceByArea(input, scratch.small, small, scratch.fastPaths);
         const Point scaledCentre{center.x * small.width / source.width, center.y * small.height / source.height};
 
         constexpr int kMostPasses = 7;
@@ -383,7 +464,7 @@ void zoomBlur(const base::ConstPixelView& source, const base::PixelView& destina
         };
         const detail::RangeBody widen = widenRows;
         if (reduction > 1) {
-            scratch.enlarger.fit(small, out.size());
+            scratch.enlarger.fit(small, out.size(), scratch.fastPaths);
             scratch.enlarger.makeWide(scratch.small, scratch.wideBlurred);
         }
         // A copy scaled about the centre by 1/s shows at p the source at centre + (p − centre)·s.
@@ -412,15 +493,19 @@ void zoomBlur(const base::ConstPixelView& source, const base::PixelView& destina
         // shows through up to a streak of 1 pixel and gives way by a streak of 2 pixels per step of reduction.
         const StreakShape shape{static_cast<float>(reach), 1.0F / (2.0F * static_cast<float>(reduction) - 1.0F),
                                 static_cast<float>(center.x), static_cast<float>(center.y)};
+        const bool eights = context.fastPaths() && detail::hasAvx2();
         detail::parallelRows(source.height, [&](int begin, int end) {
             std::array<int, detail::kRun> weights;
             std::vector<std::uint8_t>& enlarged = detail::rowRoom().pixels;
             enlarged.resize(std::size_t{4} * source.width);
             for (int y = begin; y < end; ++y) {
-                scratch.enlarger.row(scratch.wideBlurred, y, enlarged.data());
                 const float dy = static_cast<float>(y) + 0.5F - shape.cy;
                 const float* shown = mask ? mask->row(y) : nullptr;
-                for (int first = 0; first < source.width; first += detail::kRun) {
+                const int done = eights ? zoomRowEight(shape, dy, scratch.enlarger.between(scratch.wideBlurred, y),
+                                                       source.row(y), shown, destination.row(y), source.width)
+                                        : 0;
+                if (done < source.width) scratch.enlarger.row(scratch.wideBlurred, y, enlarged.data());
+                for (int first = done; first < source.width; first += detail::kRun) {
                     const int count = std::min(detail::kRun, source.width - first);
                     streakWeights(shape, first, dy, shown ? shown + first : nullptr, weights.data(), count);
                     detail::mixPixels(enlarged.data() + 4 * first, source.row(y) + 4 * first, weights.data(),
@@ -429,6 +514,17 @@ void zoomBlur(const base::ConstPixelView& source, const base::PixelView& destina
                 if (after) after->run(y, destination.row(y), destination.row(y), source.width);
             }
         });
+    });
+}
+
+void blurRowsForTesting(const FloatPlane& source, FloatPlane& blurred, double sigma, bool fast) {
+    if (!(sigma <= 4)) throw std::invalid_argument("blurRowsForTesting: deviations up to 4");
+    Context context({.fastPaths = fast});
+    const cv::Mat plane(source.height(), source.width(), CV_32FC1, const_cast<float*>(source.row(0)),
+                        static_cast<std::size_t>(source.stride()) * sizeof(float));
+    const detail::BlurredRows rows(plane, sigma, nullptr, context.scratch());
+    rows.eachStripe([&](int begin, int end) {
+        for (int y = begin; y < end; ++y) std::copy_n(rows.floats(y), source.width(), blurred.row(y));
     });
 }
 

@@ -10,6 +10,7 @@ namespace quarrow::imaging {
 Context::Context() : Context(Options{}) {}
 
 Context::Context(Options options) : options_(options), scratch_(std::make_unique<detail::Scratch>()) {
+    scratch_->fastPaths = options.fastPaths;
     // The pool installs itself as OpenCV's parallel backend: done here, before this context's first
     // OpenCV call, and once for the process.
     detail::WorkerPool::shared();

@@ -18,6 +18,9 @@ public:
         /// Off: every operation runs on the calling thread alone (for comparisons and for callers that
         /// already keep every core busy).
         bool parallel = true;
+        /// Off: every operation takes its plain way (OpenCV's own filters, tables worked out afresh) where
+        /// a faster one of ours gives the same bytes; for the tests that check that they do.
+        bool fastPaths = true;
     };
 
     Context();
@@ -27,6 +30,7 @@ public:
     Context& operator=(const Context&) = delete;
 
     bool parallel() const { return options_.parallel; }
+    bool fastPaths() const { return options_.fastPaths; }
 
     detail::Scratch& scratch() { return *scratch_; }
 

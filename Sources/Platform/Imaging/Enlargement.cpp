@@ -1,6 +1,7 @@
 #include "Platform/Imaging/Enlargement.h"
 
 #include "Platform/Imaging/PixelMath.h"
+#include "Platform/Imaging/PixelsAvx2.h"
 #include "Platform/Imaging/WorkerPool.h"
 
 #include <algorithm>
@@ -24,9 +25,10 @@ void Enlargement::fit(int source, int size) {
     }
 }
 
-void Enlarger::fit(cv::Size small, cv::Size size) {
+void Enlarger::fit(cv::Size small, cv::Size size, bool fastPaths) {
     across_.fit(small.width, size.width);
     down_.fit(small.height, size.height);
+    eights_ = fastPaths && hasAvx2();
 }
 
 namespace {
@@ -34,9 +36,9 @@ namespace {
 // `line` (with its last pixel repeated) enlarged across into `out`, for a number of channels known when
 // compiled, so that the channels of a pixel are worked on together.
 template <int kChannels>
-void acrossLine(const float* line, const Enlargement& across, float* out) {
+void acrossLine(const float* line, const Enlargement& across, float* out, int first) {
     const int count = static_cast<int>(across.index.size());
-    for (int x = 0; x < count; ++x) {
+    for (int x = first; x < count; ++x) {
         const int i = kChannels * across.index[x];
         const float f = across.fraction[x];
         for (int c = 0; c < kChannels; ++c) {
@@ -45,14 +47,51 @@ void acrossLine(const float* line, const Enlargement& across, float* out) {
     }
 }
 
-void acrossLine(const float* line, const Enlargement& across, int channels, float* out) {
+#if defined(OLVARA_HAS_AVX2_LOOPS)
+
+// `acrossLine` of one channel, eight pixels at a time; returns how many it did (a multiple of 8).
+OLVARA_AVX2 int acrossOneEight(const float* line, const Enlargement& across, float* out) {
+    const int count = static_cast<int>(across.index.size());
+    int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        const __m256i i = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(across.index.data() + x));
+        const __m256 left = _mm256_i32gather_ps(line, i, 4), right = _mm256_i32gather_ps(line + 1, i, 4);
+        const __m256 f = _mm256_loadu_ps(across.fraction.data() + x);
+        _mm256_storeu_ps(out + x, _mm256_add_ps(left, _mm256_mul_ps(_mm256_sub_ps(right, left), f)));
+    }
+    return x;
+}
+
+// `acrossLine` of four channels, two pixels at a time (a multiple of 8 floats); returns how many pixels it
+// did.
+OLVARA_AVX2 int acrossFourEight(const float* line, const Enlargement& across, float* out) {
+    const int count = static_cast<int>(across.index.size());
+    int x = 0;
+    for (; x + 2 <= count; x += 2) {
+        const float* a = line + 4 * across.index[x];
+        const float* b = line + 4 * across.index[x + 1];
+        const __m256 left = _mm256_loadu2_m128(b, a), right = _mm256_loadu2_m128(b + 4, a + 4);
+        const __m256 f = _mm256_setr_m128(_mm_set1_ps(across.fraction[x]), _mm_set1_ps(across.fraction[x + 1]));
+        _mm256_storeu_ps(out + 4 * x, _mm256_add_ps(left, _mm256_mul_ps(_mm256_sub_ps(right, left), f)));
+    }
+    return x;
+}
+
+#else
+
+int acrossOneEight(const float*, const Enlargement&, float*) { return 0; }
+int acrossFourEight(const float*, const Enlargement&, float*) { return 0; }
+
+#endif
+
+void acrossLine(const float* line, const Enlargement& across, int channels, float* out, bool eights) {
     switch (channels) {
     case 1:
-        return acrossLine<1>(line, across, out);
+        return acrossLine<1>(line, across, out, eights ? acrossOneEight(line, across, out) : 0);
     case 2:
-        return acrossLine<2>(line, across, out);
+        return acrossLine<2>(line, across, out, 0);
     case 4:
-        return acrossLine<4>(line, across, out);
+        return acrossLine<4>(line, across, out, eights ? acrossFourEight(line, across, out) : 0);
     default:
         throw std::invalid_argument("enlargement: 1, 2 or 4 channels");
     }
@@ -90,20 +129,23 @@ void Enlarger::widenRows(const cv::Mat& small, cv::Mat& wide, int begin, int end
             std::copy_n(small.ptr<float>(y), count, line.begin());
         }
         for (int c = 0; c < channels; ++c) line[count + c] = line[count - channels + c];
-        acrossLine(line.data(), across_, channels, wide.ptr<float>(y));
+        acrossLine(line.data(), across_, channels, wide.ptr<float>(y), eights_);
     }
 }
 
-void Enlarger::row(const cv::Mat& wide, int y, float* out) const {
+Enlarger::Between Enlarger::between(const cv::Mat& wide, int y) const {
     const int upper = down_.index[y];
-    lerpFloats(wide.ptr<float>(upper), wide.ptr<float>(std::min(upper + 1, wide.rows - 1)), down_.fraction[y], out,
-               wide.cols * wide.channels());
+    return {wide.ptr<float>(upper), wide.ptr<float>(std::min(upper + 1, wide.rows - 1)), down_.fraction[y]};
+}
+
+void Enlarger::row(const cv::Mat& wide, int y, float* out) const {
+    const Between rows = between(wide, y);
+    lerpFloats(rows.upper, rows.lower, rows.share, out, wide.cols * wide.channels());
 }
 
 void Enlarger::row(const cv::Mat& wide, int y, std::uint8_t* out) const {
-    const int upper = down_.index[y];
-    lerpBytes(wide.ptr<float>(upper), wide.ptr<float>(std::min(upper + 1, wide.rows - 1)), down_.fraction[y], out,
-              wide.cols * wide.channels());
+    const Between rows = between(wide, y);
+    lerpBytes(rows.upper, rows.lower, rows.share, out, wide.cols * wide.channels());
 }
 
 }  // namespace quarrow::imaging::detail

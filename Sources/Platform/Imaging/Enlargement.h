@@ -29,7 +29,8 @@ private:
 /// shares with its neighbours. Thread-safe once fitted.
 class Enlarger {
 public:
-    void fit(cv::Size small, cv::Size size);
+    /// `fastPaths` as the option of the context whose operation enlarges.
+    void fit(cv::Size small, cv::Size size, bool fastPaths = true);
 
     /// Every row of `small` enlarged across into `wide` (floats), spread over the cores.
     void widen(const cv::Mat& small, cv::Mat& wide) const;
@@ -38,6 +39,14 @@ public:
     /// … rows begin … end − 1 of `small` enlarged across into it on this thread: how a step that makes
     /// `small` in stripes widens each stripe while it is still in the cache, without a pass of its own.
     void widenRows(const cv::Mat& small, cv::Mat& wide, int begin, int end) const;
+    /// The two rows of `wide` that row `y` of the enlargement mixes, and the share of the second: the
+    /// row is upper + (lower − upper) · share.
+    struct Between {
+        const float* upper;
+        const float* lower;
+        float share;
+    };
+    Between between(const cv::Mat& wide, int y) const;
     /// Row `y` of the enlargement from `wide` …
     void row(const cv::Mat& wide, int y, float* out) const;
     /// … and rounded to bytes.
@@ -46,6 +55,7 @@ public:
 private:
     Enlargement across_;
     Enlargement down_;
+    bool eights_ = false;  // rows widened eight floats at a time with AVX2
 };
 
 }  // namespace quarrow::imaging::detail

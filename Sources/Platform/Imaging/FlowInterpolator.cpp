@@ -107,6 +107,7 @@ struct FlowInterpolator::State {
     cv::Mat wideFirst, wideSecond;        // … and the towards flows …
     cv::Mat wideShare;                    // … and the share enlarged across
     bool kept = false;                    // the mats above describe the last pair
+    bool fastPaths = true;                // the context's option, for the steps that follow
     int width = 0;
     int height = 0;
     int computations = 0;
@@ -223,7 +224,7 @@ struct FlowInterpolator::State {
     // frame is ever made.
     void warpAndBlend(const base::ConstPixelView& first, const base::ConstPixelView& second,
                       const base::PixelView& output) {
-        enlarger.fit(share.size(), {width, height});
+        enlarger.fit(share.size(), {width, height}, fastPaths);
         enlarger.widen(towardsFirst, wideFirst);
         enlarger.widen(towardsSecond, wideSecond);
         enlarger.widen(share, wideShare);
@@ -282,6 +283,7 @@ void FlowInterpolator::interpolate(const base::ConstPixelView& first, const base
     if (s.kept && (s.width != first.width || s.height != first.height)) s.kept = false;
     s.width = first.width;
     s.height = first.height;
+    s.fastPaths = context.fastPaths();
     const float t = std::isfinite(phase) ? static_cast<float>(std::clamp(phase, 0.0, 1.0)) : 0.0F;
     try {
         detail::run(context, "frame interpolation", [&] {

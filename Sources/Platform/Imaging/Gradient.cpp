@@ -2,6 +2,7 @@
 
 #include "Platform/Imaging/ImageBuffer.h"
 #include "Platform/Imaging/PixelMath.h"
+#include "Platform/Imaging/PixelsAvx2.h"
 #include "Platform/Imaging/Scratch.h"
 
 #include <algorithm>
@@ -90,6 +91,43 @@ OLVARA_VECTOR_CLONES void vignetteRow(const std::uint8_t* in, std::uint8_t* out,
     }
 }
 
+#if defined(OLVARA_HAS_AVX2_LOOPS)
+
+// `vignetteRow` eight pixels at a time; returns how many it did (a multiple of 8).
+OLVARA_AVX2 int vignetteEight(const std::uint8_t* in, std::uint8_t* out, int first, int count, float dy,
+                              Vignette::Shape v) {
+    const __m256 one = _mm256_set1_ps(1), half = _mm256_set1_ps(0.5F);
+    const __m256 across = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256 dySquared = _mm256_set1_ps(dy * dy);
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const int x = first + i;
+        const __m256 column = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(x)), across);
+        const __m256 dx = _mm256_sub_ps(_mm256_add_ps(column, half), _mm256_set1_ps(v.cx));
+        const __m256 distance = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), dySquared));
+        const __m256 t = detail::avx2::within01(
+            _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(distance, _mm256_set1_ps(v.from)), _mm256_set1_ps(v.scale)),
+                          _mm256_set1_ps(v.offset)));
+        const __m256 curve = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(v.strength), t), t),
+                                           _mm256_sub_ps(_mm256_set1_ps(3), _mm256_mul_ps(_mm256_set1_ps(2), t)));
+        const __m256 gain = detail::avx2::within01(_mm256_sub_ps(one, curve));
+        const detail::avx2::Pairs pixels = detail::avx2::pairsOf(in + 4 * x);
+        __m256i values[4];
+        for (int pair = 0; pair < 4; ++pair) {
+            const __m256 p = _mm256_cvtepi32_ps(pixels.whole[pair]);
+            values[pair] = detail::avx2::rounded(_mm256_mul_ps(p, detail::avx2::perPair(gain, pair)));
+        }
+        detail::avx2::store(values, in + 4 * x, out + 4 * x);
+    }
+    return i;
+}
+
+#else
+
+int vignetteEight(const std::uint8_t*, std::uint8_t*, int, int, float, Vignette::Shape) { return 0; }
+
+#endif
+
 constexpr float kHardEdgeScale = 1000;
 
 Vignette::Shape vignetteShape(Point center, double radius, double intensity, double falloff) {
@@ -105,8 +143,13 @@ Vignette::Shape vignetteShape(Point center, double radius, double intensity, dou
 
 }  // namespace
 
-Vignette::Vignette(Point center, double radius, double intensity, double falloff)
-    : shape_(vignetteShape(center, radius, intensity, falloff)) {}
+Vignette::Vignette(Point center, double radius, double intensity, double falloff, bool fastPaths)
+    : shape_(vignetteShape(center, radius, intensity, falloff)), eights_(fastPaths && detail::hasAvx2()) {}
+
+void Vignette::runPixels(const std::uint8_t* in, std::uint8_t* out, int first, int count, float dy) const {
+    const int done = eights_ ? vignetteEight(in, out, first, count, dy, shape_) : 0;
+    vignetteRow(in, out, first + done, count - done, dy, shape_);
+}
 
 void Vignette::run(int y, const std::uint8_t* in, std::uint8_t* out, int width) const {
     const float dy = static_cast<float>(y) + 0.5F - shape_.cy;
@@ -115,20 +158,20 @@ void Vignette::run(int y, const std::uint8_t* in, std::uint8_t* out, int width) 
     const float reach = shape_.from * shape_.from - dy * dy;
     const float half = shape_.from > 0 && reach > 0 && std::isfinite(shape_.cx) ? std::sqrt(reach) - 1 : 0;
     if (!(half > 1)) {
-        vignetteRow(in, out, 0, width, dy, shape_);
+        runPixels(in, out, 0, width, dy);
         return;
     }
     const auto begin = static_cast<int>(std::clamp(std::ceil(shape_.cx - half), 0.0F, static_cast<float>(width)));
     const auto end = static_cast<int>(
         std::clamp(std::floor(shape_.cx + half) - 1, static_cast<float>(begin), static_cast<float>(width)));
-    vignetteRow(in, out, 0, begin, dy, shape_);
+    runPixels(in, out, 0, begin, dy);
     if (in != out) std::copy(in + std::size_t{4} * begin, in + std::size_t{4} * end, out + std::size_t{4} * begin);
-    vignetteRow(in, out, end, width - end, dy, shape_);
+    runPixels(in, out, end, width - end, dy);
 }
 
 void vignette(const base::ConstPixelView& source, const base::PixelView& destination, Point center, double radius,
               double intensity, double falloff, Context& context) {
-    Vignette(center, radius, intensity, falloff).apply(source, destination, context);
+    Vignette(center, radius, intensity, falloff, context.fastPaths()).apply(source, destination, context);
 }
 
 }  // namespace quarrow::imaging

@@ -29,7 +29,8 @@ void multiply(FloatPlane& mask, const FloatPlane& other, Context& context);
 /// within r0 is untouched and the darkening is full beyond r1. Alpha is kept.
 class Vignette final : public RowStep {
 public:
-    Vignette(Point center, double radius, double intensity, double falloff);
+    /// `fastPaths` as the option of the context whose operations run it.
+    Vignette(Point center, double radius, double intensity, double falloff, bool fastPaths = true);
     void run(int y, const std::uint8_t* in, std::uint8_t* out, int width) const override;
 
     /// The ramp's constants, worked out once.
@@ -43,7 +44,10 @@ public:
     };
 
 private:
+    void runPixels(const std::uint8_t* in, std::uint8_t* out, int first, int count, float dy) const;
+
     Shape shape_;
+    bool eights_;  // eight pixels at a time with AVX2
 };
 
 /// The vignette over a whole picture, in a pass of its own.

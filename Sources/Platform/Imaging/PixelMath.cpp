@@ -1,9 +1,27 @@
 #include "Platform/Imaging/PixelMath.h"
 
+#include "Platform/Imaging/FastPathsForTesting.h"
+
 #include <algorithm>
 #include <array>
+#include <atomic>
 
 namespace quarrow::imaging::detail {
+namespace {
+
+std::atomic<bool> plainLoops = false;  // PlainLoopsForTesting
+
+}  // namespace
+
+bool hasAvx2() {
+#if defined(OLVARA_HAS_AVX2_LOOPS)
+    // Asked of the processor when the program runs: builds for any x86-64 run on machines without AVX2.
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has && !plainLoops.load(std::memory_order_relaxed);
+#else
+    return false;
+#endif
+}
 
 OLVARA_VECTOR_CLONES void mixPixels(const std::uint8_t* foreground, const std::uint8_t* background, const int* weights,
                                     std::uint8_t* out, int count) {
@@ -28,3 +46,11 @@ OLVARA_VECTOR_CLONES void mixPixelsByMask(const std::uint8_t* foreground, const 
 }
 
 }  // namespace quarrow::imaging::detail
+
+namespace quarrow::imaging {
+
+PlainLoopsForTesting::PlainLoopsForTesting() : previous_(detail::plainLoops.exchange(true)) {}
+
+PlainLoopsForTesting::~PlainLoopsForTesting() { detail::plainLoops.store(previous_); }
+
+}  // namespace quarrow::imaging

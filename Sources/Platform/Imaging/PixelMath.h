@@ -30,9 +30,20 @@
 #define OLVARA_VECTOR_CLONES
 #endif
 
+/// Put before a loop written with AVX2 instructions, for what the compiler's own vectors do not reach
+/// (look-ups in tables, pixels from scattered places); it runs only where `hasAvx2()` holds, and a plain
+/// loop beside it gives the same bytes elsewhere.
+#if defined(__x86_64__)
+#define OLVARA_AVX2 __attribute__((target("avx2")))
+#define OLVARA_HAS_AVX2_LOOPS 1
+#endif
+
 #include <cstdint>
 
 namespace quarrow::imaging::detail {
+
+/// Whether the processor runs AVX2 (always false where the loops written for it are not compiled).
+bool hasAvx2();
 
 /// Pixels are worked on in runs this long where a loop keeps a table per pixel on the stack.
 inline constexpr int kRun = 256;

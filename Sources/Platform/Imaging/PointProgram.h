@@ -44,7 +44,8 @@ struct ColourMatrix {
 /// are added; operations that mix channels (saturation, colour matrices, vibrance) run between tables.
 /// Colour is worked on unpremultiplied, as floats held within 0 … 1 after every operation, and
 /// premultiplied again at the end; alpha is kept. A program is rebuilt per frame with `clear()` and
-/// reuses its memory.
+/// reuses its memory: a program rebuilt with the operations it had before (the frames of a clip) takes
+/// the tables it made then instead of working out every entry again.
 class PointProgram {
 public:
     PointProgram& clear();
@@ -80,14 +81,18 @@ public:
     void apply(const base::ConstPixelView& source, const base::PixelView& destination, Context& context) const;
 
     /// What running rows needs besides the program, made once per picture: opaque pixels enter the first
-    /// tables by their bytes, and a program of tables alone maps their bytes to bytes.
+    /// tables by their bytes, and a program of tables alone maps their bytes to bytes (eight pixels at a
+    /// time with AVX2, from tables of each byte already in its place in a pixel, on the fast paths).
     struct Prepared {
         bool startsWithTables = false;
         bool tablesOnly = false;
+        bool eights = false;  // opaque runs eight pixels at a time with AVX2
         std::array<std::array<float, 256>, 3> firstTables{};
         std::array<std::array<std::uint8_t, 256>, 3> byteTables{};
+        std::array<std::uint32_t, 3 * 256> placedTables{};  // blue, green and red bytes in their places
     };
-    Prepared prepare() const;
+    /// `fastPaths` as the context's option of that name.
+    Prepared prepare(bool fastPaths = true) const;
     /// One row of `width` pixels from `in` into `out` (which may be `in`), for a step that runs the
     /// program inside its own pass over the rows; from any thread while the program stays unchanged.
     void applyRow(const Prepared& prepared, const std::uint8_t* in, std::uint8_t* out, int width) const;
@@ -105,11 +110,28 @@ private:
         std::array<std::array<float, 4>, 3> matrix{};
         float amount = 0;
     };
+    // `applyRow` on opaque pixels, eight at a time in AVX2 with every step in registers; returns how many
+    // pixels it did (a multiple of 8).
+    int applyOpaqueEight(const Prepared& prepared, const std::uint8_t* pixels, std::uint8_t* results, int count) const;
+    // `applyRow` on a run of at most `detail::kRun` pixels, through planes of floats.
+    void applyRun(const Prepared& prepared, const std::uint8_t* pixels, std::uint8_t* results, int count,
+                  bool opaque) const;
+
+    // An operation as its code and the bits of its numbers: what decides its tables.
+    using Recipe = std::vector<std::uint64_t>;
+    // Appends `operation` to the recipe; whether the recipe so far is how the kept tables were made.
+    bool follow(const Recipe& operation);
     template <typename Function>
-    PointProgram& perChannel(Function&& function);
+    PointProgram& perChannel(const Recipe& operation, Function&& function);
 
     std::vector<Step> steps_;
+    // Each operation on the channels writes three tables of its own (its result so far in the step),
+    // kept across `clear()`: a step's tables are those of its last operation.
     std::vector<Table> tables_;
+    int operations_ = 0;     // operations on the channels since `clear()`
+    Recipe recipe_;          // every operation since `clear()`
+    Recipe made_;            // the operations whose results tables_ holds, in order
+    bool following_ = true;  // whether recipe_ is the start of made_
 };
 
 }  // namespace quarrow::imaging

@@ -1,5 +1,6 @@
 #include "Platform/Imaging/Resample.h"
 
+#include "Platform/Imaging/AffineWarp.h"
 #include "Platform/Imaging/ImageBuffer.h"
 #include "Platform/Imaging/Lanczos.h"
 #include "Platform/Imaging/Scratch.h"
@@ -12,14 +13,13 @@ namespace quarrow::imaging {
 namespace {
 
 // OpenCV addresses pixels by their centres at whole numbers; our coordinates put them at + 0.5.
-cv::Mat inverseIndexMap(const Affine& transform) {
+cv::Matx23d inverseIndexMap(const Affine& transform) {
     const Affine map = Affine::translation(0.5, 0.5).then(transform.inverted()).then(Affine::translation(-0.5, -0.5));
-    return (cv::Mat_<double>(2, 3) << map.a, map.b, map.tx, map.c, map.d, map.ty);
+    return {map.a, map.b, map.tx, map.c, map.d, map.ty};
 }
 
-void warpMats(const cv::Mat& source, cv::Mat& destination, const Affine& transform, int border) {
-    cv::warpAffine(source, destination, inverseIndexMap(transform), destination.size(),
-                   cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, border, cv::Scalar::all(0));
+void warpMats(const cv::Mat& source, cv::Mat& destination, const Affine& transform, int border, bool fast) {
+    detail::warpAffine(source, destination, inverseIndexMap(transform), border, fast);
 }
 
 }  // namespace
@@ -41,7 +41,7 @@ void resample(const base::ConstPixelView& source, const Rect& sourceRect, const 
             warpMats(detail::matOf(crop), out,
                      Affine::mapping(local, {0, 0, static_cast<double>(destination.width),
                                              static_cast<double>(destination.height)}),
-                     cv::BORDER_REPLICATE);
+                     cv::BORDER_REPLICATE, context.fastPaths());
             break;
         case Resampling::lanczos:
             detail::lanczos(crop, local, destination, context.scratch());
@@ -59,7 +59,7 @@ void warp(const base::ConstPixelView& source, const base::PixelView& destination
     detail::run(context, "warp", [&] {
         cv::Mat out = detail::matOf(destination);
         warpMats(detail::matOf(source), out, transform,
-                 edges == Edges::replicate ? cv::BORDER_REPLICATE : cv::BORDER_CONSTANT);
+                 edges == Edges::replicate ? cv::BORDER_REPLICATE : cv::BORDER_CONSTANT, context.fastPaths());
     });
 }
 

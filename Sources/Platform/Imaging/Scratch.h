@@ -28,14 +28,16 @@ struct LanczosTaps {
 /// The reused buffers of one context, each named after the stage that owns it; `cv::Mat::create` keeps a
 /// buffer whose size and type already fit.
 struct Scratch {
-    cv::Mat small;  // Gaussian and zoom blurs: the reduced copy and its blur
+    bool fastPaths = true;  // the context's option, for the steps that are handed the scratch alone
+    cv::Mat small;          // Gaussian and zoom blurs: the reduced copy and its blur
     cv::Mat smallBlurred;
-    cv::Mat unblurred;    // Gaussian blur in place, unsharp mask: the picture before
-    Enlarger enlarger;    // blurs read by rows: from the reduced copy to full size …
-    cv::Mat wideBlurred;  // … and the reduced blur enlarged across
-    cv::Mat blurred;      // zoom blur through a mask: the blur at full size
-    cv::Mat luma;         // luminance sharpening, highlights and shadows
-    cv::Mat passA;        // motion and zoom blurs: the running mean before and after a pass
+    cv::Mat unblurred;               // Gaussian blur in place, unsharp mask: the picture before
+    Enlarger enlarger;               // blurs read by rows: from the reduced copy to full size …
+    cv::Mat wideBlurred;             // … and the reduced blur enlarged across
+    cv::Mat blurred;                 // zoom blur through a mask: the blur at full size
+    cv::Mat luma;                    // luminance sharpening, highlights and shadows
+    std::vector<float> stripeEdges;  // luminance sharpening by stripes: the rows at their edges
+    cv::Mat passA;                   // motion and zoom blurs: the running mean before and after a pass
     cv::Mat passB;
     cv::Mat lanczosRows;  // Lanczos: rows resampled across, before resampling down
     LanczosTaps lanczosColumns;

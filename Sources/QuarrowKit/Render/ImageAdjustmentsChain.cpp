@@ -32,17 +32,17 @@ struct NeighbourStep {
 // the context's program until a step that looks at neighbouring pixels (or the end) needs their result,
 // so that colour steps that follow each other cost one pass. A step that looks at neighbouring pixels
 // waits in turn until the next step, so that it runs the colour steps before it in its first pass over
-// the picture and those after it in its last.
+// the picture and those after it in its last. Each stretch of colour steps between those steps gathers in
+// a program of its own, which the same stretch takes again in the next frame: a clip's frames reuse
+// their tables instead of working them out again on one thread while the others wait.
 class Chain {
 public:
     Chain(const base::ConstPixelView& source, const base::PixelView& destination, RenderContext& context)
-        : current_(source),
-          destination_(destination),
-          context_(context),
-          program_(context.chainProgram()),
-          before_(context.chainProgramBefore()) {}
+        : current_(source), destination_(destination), context_(context), program_(&context.chainProgram(0)) {}
 
-    imaging::PointProgram& program() { return program_; }
+    // Where the colour steps at this point of the chain gather: asked for at each one, since a step that
+    // looks at neighbouring pixels moves the chain on to the next stretch's program.
+    imaging::PointProgram& program() { return *program_; }
     imaging::Context& pictures() { return context_.pictures(); }
     int width() const { return destination_.width; }
     int height() const { return destination_.height; }
@@ -50,7 +50,8 @@ public:
     void then(const NeighbourStep& step) {
         runWaiting();
         waiting_ = step;
-        std::swap(before_, program_);
+        before_ = program_;
+        program_ = &context_.chainProgram(++stretch_);
     }
 
     // A step from the picture so far into the destination; `step(source, destination)` may work in place.
@@ -81,9 +82,9 @@ public:
 
 private:
     void flush() {
-        if (program_.isEmpty()) return;
-        program_.apply(current_, destination_, pictures());
-        program_.clear();
+        if (program_->isEmpty()) return;
+        program_->apply(current_, destination_, pictures());
+        program_->clear();
         current_ = destination_;
     }
 
@@ -92,8 +93,8 @@ private:
         const NeighbourStep step = waiting_;
         if (step.kind == Kind::none) return;
         waiting_ = {};
-        const imaging::PointProgram* before = before_.isEmpty() ? nullptr : &before_;
-        const imaging::PointProgram* after = program_.isEmpty() ? nullptr : &program_;
+        const imaging::PointProgram* before = before_ == nullptr || before_->isEmpty() ? nullptr : before_;
+        const imaging::PointProgram* after = program_->isEmpty() ? nullptr : program_;
         switch (step.kind) {
         case Kind::none:
             break;
@@ -113,16 +114,18 @@ private:
             imaging::sharpenLuminance(current_, destination_, step.strength, step.radius, pictures(), before, after);
             break;
         }
-        before_.clear();
-        program_.clear();
+        if (before_) before_->clear();
+        before_ = nullptr;
+        program_->clear();
         current_ = destination_;
     }
 
     base::ConstPixelView current_;
     base::PixelView destination_;
     RenderContext& context_;
-    imaging::PointProgram& program_;
-    imaging::PointProgram& before_;  // the colour steps that the waiting step runs first
+    int stretch_ = 0;
+    imaging::PointProgram* program_;
+    imaging::PointProgram* before_ = nullptr;  // the colour steps that the waiting step runs first
     NeighbourStep waiting_;
 };
 
@@ -199,14 +202,13 @@ void ImageAdjustments::apply(const base::ConstPixelView& source, const base::Pix
         });
     }
 
-    imaging::PointProgram& program = chain.program();
     if (a.exposure != 0 || a.temperature != 0 || a.tint != 0) {
-        program.srgbToLinear();
-        if (a.exposure != 0) program.exposure(a.exposure);
+        chain.program().srgbToLinear();
+        if (a.exposure != 0) chain.program().exposure(a.exposure);
         if (a.temperature != 0 || a.tint != 0) {
-            program.temperatureAndTint({6500 + 35 * a.temperature, 0.6 * a.tint}, {6500, 0});
+            chain.program().temperatureAndTint({6500 + 35 * a.temperature, 0.6 * a.tint}, {6500, 0});
         }
-        program.linearToSrgb();
+        chain.program().linearToSrgb();
     }
 
     if (a.highlights < 0 || a.shadows != 0) {
@@ -218,7 +220,7 @@ void ImageAdjustments::apply(const base::ConstPixelView& source, const base::Pix
         const double w = a.highlights / 100;
         const std::array<imaging::Point, 5> points{
             {{0, 0}, {0.25, 0.25}, {0.5, 0.5 + 0.03 * w}, {0.75, 0.75 + 0.1 * w}, {1, 1}}};
-        program.toneCurve(points);
+        chain.program().toneCurve(points);
     }
 
     const double d = a.dehaze / 100;
@@ -226,14 +228,14 @@ void ImageAdjustments::apply(const base::ConstPixelView& source, const base::Pix
         // The black point raised to k and the range stretched back to full.
         const double k = 0.06 * d;
         const double scale = 1 / (1 - k), bias = -k / (1 - k);
-        program.colourMatrix({{scale, 0, 0, bias}, {0, scale, 0, bias}, {0, 0, scale, bias}});
+        chain.program().colourMatrix({{scale, 0, 0, bias}, {0, scale, 0, bias}, {0, 0, scale, bias}});
         chain.then({NeighbourStep::Kind::unsharpMask, 0.55 * d, 0, minSide * 0.025});
     }
 
     const double contrast = 1 + (a.contrast / 100) * (a.contrast > 0 ? 0.35 : 0.5) + 0.1 * d;
     const double saturation = std::max(1 + a.saturation / 100 + 0.15 * d, 0.0);
-    if (contrast != 1 || saturation != 1) program.colourControls(0, contrast, saturation);
-    if (a.vibrance != 0) program.vibrance(a.vibrance / 100);
+    if (contrast != 1 || saturation != 1) chain.program().colourControls(0, contrast, saturation);
+    if (a.vibrance != 0) chain.program().vibrance(a.vibrance / 100);
 
     if (a.sharpness > 0) {
         const double radius = std::max(minSide * 1.5 / 1080, 1.0);
@@ -243,7 +245,10 @@ void ImageAdjustments::apply(const base::ConstPixelView& source, const base::Pix
     const std::optional<EdgeBlur> speedBlur = a.edgeBlur(motion.speed);
     const std::optional<EdgeBlur> look = motion.rush ? std::optional(motion.rush->look(speedBlur)) : speedBlur;
     std::optional<imaging::Vignette> vignette;
-    if (a.vignette > 0) vignette.emplace(centre, std::hypot(width, height) * 0.42, a.vignette / 100, 0.6);
+    if (a.vignette > 0) {
+        vignette.emplace(centre, std::hypot(width, height) * 0.42, a.vignette / 100, 0.6,
+                         context.pictures().fastPaths());
+    }
     if (look) {
         // The vignette darkens the edge blur's rows as they are made.
         chain.then([&](const base::ConstPixelView& from, const base::PixelView& into) {

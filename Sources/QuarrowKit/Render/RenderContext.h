@@ -60,10 +60,13 @@ public:
 
     /// A colour program, emptied, for one step's own use …
     imaging::PointProgram& program() { return program_.clear(); }
-    /// … the one in which the adjustment chain gathers the colour steps that run as one pass …
-    imaging::PointProgram& chainProgram() { return chainProgram_.clear(); }
-    /// … and the one in which it holds those that a step waiting in it runs first.
-    imaging::PointProgram& chainProgramBefore() { return chainProgramBefore_.clear(); }
+    /// … and those in which the adjustment chain gathers the colour steps that run as one pass, one for
+    /// each stretch between the steps that look at neighbouring pixels (0 … kChainStretches − 1), so that
+    /// each stretch finds the tables it made in the frame before.
+    static constexpr int kChainStretches = 4;
+    imaging::PointProgram& chainProgram(int stretch) {
+        return chainPrograms_.at(static_cast<std::size_t>(stretch)).clear();
+    }
 
 private:
     static base::PixelView fitted(imaging::ImageBuffer& buffer, int width, int height) {
@@ -77,8 +80,7 @@ private:
     KeptMask edgeMask_;
     KeptMask blurMask_;
     imaging::PointProgram program_;
-    imaging::PointProgram chainProgram_;
-    imaging::PointProgram chainProgramBefore_;
+    std::array<imaging::PointProgram, kChainStretches> chainPrograms_;
 };
 
 }  // namespace quarrow

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,69 @@ TEST(PointProgram, ChannelMixingStepsComposeLikeSeparatePasses) {
     step.clear().vibrance(0.4).apply(stepwise.view(), context);
     // Separate passes round to bytes in between; the fused pass does not.
     EXPECT_LE(testing::maxDifference(once.view(), stepwise.view()), 2);
+}
+
+TEST(PointProgram, ARebuiltProgramGivesWhatANewOneGives) {
+    // A program rebuilt after `clear()` takes the tables it made before while its operations repeat the
+    // earlier ones: random programs, each the last one changed at a random operation (or not at all), built
+    // one after the other in one program and each also in a new one.
+    using Operation = std::function<void(PointProgram&)>;
+    std::mt19937 random(77);
+    std::uniform_real_distribution<double> unit(0, 1);
+    const auto any = [&]() -> Operation {
+        const double a = unit(random), b = unit(random), c = unit(random);
+        switch (std::uniform_int_distribution<int>(0, 8)(random)) {
+        case 0:
+            return [](PointProgram& p) { p.srgbToLinear(); };
+        case 1:
+            return [](PointProgram& p) { p.linearToSrgb(); };
+        case 2:
+            return [a](PointProgram& p) { p.exposure(2 * a - 1); };
+        case 3:
+            return [a, b, c](PointProgram& p) { p.gains(0.5 + a, 0.5 + b, 0.5 + c); };
+        case 4:
+            return [a, b](PointProgram& p) {
+                const std::array<Point, 4> curve{{{0, 0}, {0.3, 0.2 + 0.2 * a}, {0.7, 0.6 + 0.3 * b}, {1, 1}}};
+                p.toneCurve(curve);
+            };
+        case 5:
+            return [a, b](PointProgram& p) { p.colourControls(0.1 * a, 0.8 + 0.5 * b, 1.3); };
+        case 6:
+            return [a, b](PointProgram& p) {
+                p.colourMatrix({{1 + a, 0, 0, -0.1 * b}, {0, 1, 0, 0}, {0, 0, 1 - b, a / 10}});
+            };
+        case 7:
+            return [a](PointProgram& p) { p.vibrance(2 * a - 1); };
+        default:
+            return [a, b](PointProgram& p) { p.mix({a, b, 0.5, 1}, 0.3); };
+        }
+    };
+    // Opaque and translucent pixels, which take different ways through the tables.
+    const ImageBuffer noise = testing::makePicture(128, 24, [&](int x, int y) {
+        const int alpha = y < 12 ? 255 : (x * 37 + y * 11) % 256;
+        return Pixel{(x * 7 + y) % 256 * alpha / 255, (x * 3 + 5 * y) % 256 * alpha / 255,
+                     (x + 9 * y) % 256 * alpha / 255, alpha};
+    });
+    Context context;
+    PointProgram reused;
+    std::vector<Operation> program;
+    for (int round = 0; round < 60; ++round) {
+        const std::size_t kept =
+            program.empty() ? 0 : std::uniform_int_distribution<std::size_t>(0, program.size())(random);
+        program.resize(kept);
+        while (program.size() < 5 && (program.size() < 2 || unit(random) < 0.7)) program.push_back(any());
+        reused.clear();
+        PointProgram fresh;
+        for (const Operation& operation : program) {
+            operation(reused);
+            operation(fresh);
+        }
+        SCOPED_TRACE("round " + std::to_string(round));
+        ImageBuffer expected(128, 24), got(128, 24);
+        fresh.apply(noise.view(), expected.view(), context);
+        reused.apply(noise.view(), got.view(), context);
+        EXPECT_EQ(testing::maxDifference(got.view(), expected.view()), 0);
+    }
 }
 
 TEST(PointProgram, RefusesACurveItCannotDraw) {

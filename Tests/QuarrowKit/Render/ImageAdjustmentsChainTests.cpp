@@ -5,6 +5,7 @@
 #include "EverySetting.h"
 #include "Platform/Foundation/Uuid.h"
 #include "Platform/Imaging/Blend.h"
+#include "Platform/Imaging/FastPathsForTesting.h"
 #include "Platform/Imaging/ImagingSupport.h"
 #include "RecordTestSupport.h"
 
@@ -13,6 +14,10 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace quarrow {
 namespace {
@@ -290,6 +295,106 @@ TEST(AdjustmentChain, TheVignetteWithOtherStepsGivesWhatItGivesAfterThem) {
         vignette.apply(apart.view(), apart.view(), {}, context);
         together.apply(card.view(), out.view(), row.motion, context);
         EXPECT_EQ(imaging::testing::maxDifference(out.view(), apart.view()), 0);
+    }
+}
+
+TEST(AdjustmentChain, ColourStepsRunWhereTheyStandAmongTheOtherSteps) {
+    // The chain runs colour steps inside the passes of the steps that look at neighbouring pixels, before
+    // or after them by their place in the chain: the same bytes as each group of settings applied alone,
+    // one after the other.
+    const auto card = imaging::testing::testCard(96, 64);
+    const struct {
+        const char* name;
+        std::vector<ImageAdjustments> parts;
+    } rows[] = {
+        {"exposure, then shadows", {with({{Key::exposure, 0.4}}), with({{Key::shadows, 40}})}},
+        {"shadows, then vibrance", {with({{Key::shadows, 40}}), with({{Key::vibrance, 30}})}},
+        {"shadows, then contrast and saturation, then sharpness",
+         {with({{Key::shadows, -30}}), with({{Key::contrast, 20}, {Key::saturation, 25}}),
+          with({{Key::sharpness, 60}})}},
+    };
+    RenderContext context;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ImageAdjustments together;
+        imaging::ImageBuffer apart(96, 64), out(96, 64);
+        imaging::copy(card.view(), apart.view(), context.pictures());
+        for (const ImageAdjustments& part : row.parts) {
+            for (const Key key : ImageAdjustments::allKeys()) {
+                if (part[key] != 0) together.set(key, part[key]);
+            }
+            part.apply(apart.view(), apart.view(), {}, context);
+        }
+        together.apply(card.view(), out.view(), {}, context);
+        EXPECT_EQ(imaging::testing::maxDifference(out.view(), apart.view()), 0);
+    }
+}
+
+TEST(AdjustmentChain, AContextKeptOverFramesGivesWhatANewOneGives) {
+    // The chain keeps each stretch's colour tables from frame to frame: settings that come back, change in
+    // one stretch only, or move colour steps to another stretch (a step that looks at neighbouring pixels
+    // switched on or off) must draw what a context that has seen no frame before draws.
+    std::mt19937 random(90210);
+    std::uniform_real_distribution<double> unit(0, 1);
+    const auto picture = imaging::testing::noisePicture(96, 64, 5);
+    const auto& keys = ImageAdjustments::allKeys();
+    RenderContext kept;
+    ImageAdjustments adjustments = testing::everySettingOn();
+    for (int frame = 0; frame < 40; ++frame) {
+        if (frame > 0) {
+            // Now and then the same settings again; otherwise one to four settings changed or switched off.
+            const int changes = unit(random) < 0.25 ? 0 : 1 + static_cast<int>(unit(random) * 4);
+            for (int i = 0; i < changes; ++i) {
+                const Key key = keys[static_cast<std::size_t>(unit(random) * static_cast<double>(keys.size()))];
+                const ClosedRange values = range(key);
+                adjustments.set(key,
+                                unit(random) < 0.3 ? 0 : values.lower + unit(random) * (values.upper - values.lower));
+            }
+        }
+        const FrameMotion motion{4, ClosedRange{-6, 6}, 5};
+        SCOPED_TRACE("frame " + std::to_string(frame) + ": " + adjustments.summary());
+        RenderContext fresh;
+        imaging::ImageBuffer got(96, 64), expected(96, 64);
+        adjustments.apply(picture.view(), got.view(), motion, kept);
+        adjustments.apply(picture.view(), expected.view(), motion, fresh);
+        EXPECT_EQ(imaging::testing::maxDifference(got.view(), expected.view()), 0);
+    }
+}
+
+TEST(AdjustmentChain, FastAndPlainPathsGiveTheSameBytes) {
+    // Random settings on random pictures, frame after frame through the same contexts (a setting repeated
+    // now and then, as over a clip), drawn by the fast paths (our loops with AVX2 and the plain loops of
+    // ours beside it) and by the plain ones.
+    std::mt19937 random(4711);
+    std::uniform_real_distribution<double> unit(0, 1);
+    RenderContext fast;
+    RenderContext plain(imaging::Context::Options{.fastPaths = false});
+    ImageAdjustments adjustments = testing::everySettingOn();
+    for (int frame = 0; frame < 24; ++frame) {
+        // Sizes that the blurs' reductions divide, and odd ones.
+        const int width = frame % 3 == 2 ? 203 : 16 * (8 + frame % 7);
+        const int height = frame % 3 == 2 ? 117 : 16 * (5 + frame % 4);
+        const auto picture = frame % 2 ? imaging::testing::testCard(width, height)
+                                       : imaging::testing::noisePicture(width, height, 30 + frame);
+        if (frame > 0 && unit(random) < 0.75) {
+            for (const Key key : ImageAdjustments::allKeys()) {
+                const ClosedRange values = range(key);
+                adjustments.set(key,
+                                unit(random) < 0.3 ? 0 : values.lower + unit(random) * (values.upper - values.lower));
+            }
+        }
+        const FrameMotion motion{20 * unit(random) - 10, ClosedRange{-12, 14}, 12 * unit(random)};
+        SCOPED_TRACE("frame " + std::to_string(frame) + ": " + adjustments.summary());
+        imaging::ImageBuffer theirs(width, height);
+        adjustments.apply(picture.view(), theirs.view(), motion, plain);
+        for (const bool avx2 : {false, true}) {
+            SCOPED_TRACE(avx2 ? "our loops with AVX2" : "our plain loops");
+            std::optional<imaging::PlainLoopsForTesting> withoutAvx2;
+            if (!avx2) withoutAvx2.emplace();
+            imaging::ImageBuffer ours(width, height);
+            adjustments.apply(picture.view(), ours.view(), motion, fast);
+            EXPECT_EQ(imaging::testing::maxDifference(ours.view(), theirs.view()), 0);
+        }
     }
 }
 
