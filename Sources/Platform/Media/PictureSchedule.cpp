@@ -35,7 +35,16 @@ PictureSchedule::Step PictureSchedule::step(const PlayerSnapshot& s, Frames* fra
         return step;
     }
     const std::int64_t want = std::min(s.time.floorDivided(frames->frameDuration()), count - 1);
-    return s.playing() ? stream(s, want, count, *frames) : hold(s, want, *frames);
+    return s.playing() ? stream(s, want, count, *frames) : hold(s, want, count, *frames);
+}
+
+PictureSchedule::Step PictureSchedule::show(FramePipeline::Rendered frame) {
+    shown_ = frame.index;
+    follows_ = true;
+    Step step;
+    step.show = std::move(frame);
+    step.again = true;
+    return step;
 }
 
 PictureSchedule::Step PictureSchedule::stream(const PlayerSnapshot& s, std::int64_t want, std::int64_t count,
@@ -43,12 +52,20 @@ PictureSchedule::Step PictureSchedule::stream(const PlayerSnapshot& s, std::int6
     Step step;
     rendering_ = false;
     if (!streaming_ || streamTimeline_ != s.timeline) {
-        held_.reset();
-        // The frame on screen is not shown twice, unless a redraw asks for it.
-        frames.restart(shown_ == want && !s.redraw ? want + 1 : want, count, MediaTime());
+        // Playback that starts at the frame on screen, or at the next one, goes on through what the run under
+        // way has rendered ahead; anything else starts over. The frame on screen is not shown twice, unless a
+        // redraw asks for it.
+        if (follows_ && !s.redraw && (want == shown_ || want == shown_ + 1)) {
+            if (!toEnd_) frames.playOn(count);
+        } else {
+            held_.reset();
+            const bool onScreen = shown_ == want && !s.redraw;
+            frames.restart(onScreen ? want + 1 : want, count, MediaTime());
+            follows_ = onScreen;
+        }
+        toEnd_ = true;
         streaming_ = true;
         streamTimeline_ = s.timeline;
-        lead_ = 0;
         step.redrawDone = true;
     }
     if (!held_) held_ = frames.tryNext();
@@ -59,31 +76,24 @@ PictureSchedule::Step PictureSchedule::stream(const PlayerSnapshot& s, std::int6
     }
     if (held_ && held_->index <= want) {
         if (held_->index + kMostLateFrames < want) {
-            // Starting over at the time would drop the frames under way past it and send each source back to
-            // the keyframe before it, and a stream that cannot keep up would do so again and again.
-            const auto most =
-                base::clampedCast<std::int64_t>(std::floor(kMostLeadSeconds / frames.frameDuration().seconds()));
-            const std::int64_t first = std::min(want + lead_, count - 1);
-            frames.skipTo(first, lead_ > 0 ? std::min(first + most, count - 1) : first);
-            // How late this frame came tells how far the sources are from catching up.
-            lead_ = std::min(lead_ + want - held_->index, most);
-        } else if (held_->index + 1 >= want && lead_ > 0) {
-            --lead_;
+            const auto lead = std::max<std::int64_t>(
+                1, base::clampedCast<std::int64_t>(std::ceil(kCatchUpSeconds / frames.frameDuration().seconds())));
+            frames.catchUp(std::min(want + lead, count - 1));
         }
-        shown_ = held_->index;
-        step.show = std::move(held_);
+        const bool redrawDone = step.redrawDone;
+        step = show(std::move(*held_));
+        step.redrawDone = redrawDone;
         held_.reset();
-        step.again = true;
         return step;
     }
     if (held_) step.wakeAt = s.due(frames.frameDuration() * held_->index);
     return step;
 }
 
-PictureSchedule::Step PictureSchedule::hold(const PlayerSnapshot& s, std::int64_t want, Frames& frames) {
+PictureSchedule::Step PictureSchedule::hold(const PlayerSnapshot& s, std::int64_t want, std::int64_t count,
+                                            Frames& frames) {
     Step step;
     streaming_ = false;
-    held_.reset();
     if (s.seekID != 0 && !s.redraw && !rendering_ && shown_ == want) {
         // The frame is on screen already.
         step.seekDone = true;
@@ -92,20 +102,46 @@ PictureSchedule::Step PictureSchedule::hold(const PlayerSnapshot& s, std::int64_
     }
     const bool needed = s.seekID != 0 || s.redraw || shown_ != want;
     if (needed && (!rendering_ || renderingIndex_ != want || renderingTimeline_ != s.timeline)) {
-        frames.restart(want, want + 1, s.tolerance);
+        // The frame after the one on screen, rendered ahead, is taken as it comes (a step forward).
+        if (s.redraw || !follows_ || !toEnd_ || want != shown_ + 1) {
+            held_.reset();
+            frames.restart(want, want + 1, s.tolerance);
+            follows_ = false;
+            toEnd_ = false;
+        }
         rendering_ = true;
         renderingIndex_ = want;
         renderingTimeline_ = s.timeline;
     }
-    if (!rendering_) return step;
-    auto rendered = frames.tryNext();
-    if (!rendered) return step;
-    rendering_ = false;
-    shown_ = rendered->index;
-    step.show = std::move(rendered);
-    step.redrawDone = true;
-    step.seekDone = s.seekID != 0;
-    step.again = true;
+    if (rendering_) {
+        std::optional<FramePipeline::Rendered> rendered = held_ ? std::move(held_) : frames.tryNext();
+        held_.reset();
+        if (rendered && rendered->index != want) {
+            // The frames rendered ahead moved on past it (a source caught up at a keyframe): it comes alone.
+            rendered.reset();
+            frames.restart(want, want + 1, s.tolerance);
+            follows_ = false;
+            toEnd_ = false;
+        }
+        if (!rendered) return step;
+        rendering_ = false;
+        shownClock_ = s.clock;
+        step = show(std::move(*rendered));
+        step.redrawDone = true;
+        step.seekDone = s.seekID != 0;
+        return step;
+    }
+    // The frame on screen stays: once it has stayed a moment, the frames after it are rendered ahead.
+    if (follows_ && !toEnd_ && shown_ + 1 < count) {
+        const nanoseconds at =
+            shownClock_ + std::chrono::duration_cast<nanoseconds>(std::chrono::duration<double>(kPrerollSeconds));
+        if (s.clock >= at) {
+            frames.playOn(count);
+            toEnd_ = true;
+        } else {
+            step.wakeAt = at;
+        }
+    }
     return step;
 }
 

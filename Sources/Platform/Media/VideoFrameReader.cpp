@@ -19,8 +19,7 @@ std::int64_t oneSecond(AVRational timeBase) {
     return std::max<std::int64_t>(1, av_rescale(1, timeBase.den, timeBase.num));
 }
 
-// A preview that fell behind decodes on from this few pictures before the time it moves on to, rather than
-// move to a keyframe after it.
+// A preview that fell behind decodes on from this few pictures before a keyframe, rather than move to it.
 constexpr std::int64_t kNearPictures = 8;
 
 // Times, lengths and tolerances, also those read from a damaged file, are capped so that sums with them
@@ -248,11 +247,6 @@ struct VideoFrameReader::Impl {
     std::optional<MediaTime> moveToKeyframe(MediaTime fromTime, MediaTime untilTime) {
         const std::int64_t from = std::clamp<std::int64_t>(ticks(fromTime), -kMaxTime, kMaxTime);
         const std::int64_t until = std::clamp<std::int64_t>(ticks(untilTime), -kMaxTime, kMaxTime);
-        // A reader that stands at `from` or beyond, or a few pictures before it, decodes on.
-        if (current.valid && !alone &&
-            (current.pts >= from || !ahead.valid || from - ahead.pts <= kNearPictures * fallbackLength)) {
-            return std::nullopt;
-        }
         AVStream& stream = decoder.stream();
         // The container's index holds decoding times; without the backward flag, this finds the first
         // keyframe that decodes at or after `from`, which is shown then or later.
@@ -260,6 +254,12 @@ struct VideoFrameReader::Impl {
         if (index < 0) return std::nullopt;
         const std::int64_t keyframe = avformat_index_get_entry(&stream, index)->timestamp + presentationShift();
         if (keyframe > until) return std::nullopt;
+        // A reader that stands at the keyframe or beyond, or a few pictures before it, decodes on: a seek
+        // empties the decoder, which then starts again from a single picture at a time.
+        if (current.valid && !alone &&
+            (current.pts >= keyframe || !ahead.valid || keyframe - ahead.pts <= kNearPictures * fallbackLength)) {
+            return std::nullopt;
+        }
         ++seeks;
         if (!decoder.seek(keyframe)) return std::nullopt;
         alone = false;

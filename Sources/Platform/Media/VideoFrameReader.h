@@ -82,10 +82,11 @@ public:
     /// `frame(at, tolerance)` with the conversion left to the caller: null past the end of the track.
     std::shared_ptr<Deferred> deferredFrame(MediaTime at, MediaTime tolerance = {});
 
-    /// For a preview that fell behind its clock: when the reader would have to decode its way from where it
-    /// stands to `from`, and a keyframe starts between `from` and `until`, moves to that keyframe, where the
-    /// pictures can be had after decoding one, and returns when its picture starts (at or after `from`);
-    /// `frame` at that time or later then decodes on from there. None when no such keyframe is known.
+    /// For a preview that fell behind its clock: when the first keyframe at or after `from` starts by
+    /// `until`, and further ahead of where the reader stands than the few pictures it would rather decode its
+    /// way through, moves to that keyframe, leaving out the pictures before it, and returns when its picture
+    /// starts (at or after `from`); `frame` at that time or later then decodes on from there. None when no
+    /// such keyframe is known.
     std::optional<MediaTime> moveToKeyframe(MediaTime from, MediaTime until);
 
     /// How often the reader has repositioned in the file.
