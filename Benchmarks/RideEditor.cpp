@@ -1,12 +1,13 @@
-// bench-ride-editor [--source CAMERA_FILE...] [--sources-only] [--live-only] [--adjust-only] [--looks-only]
-//                   [--photo FILE]
+// bench-ride-editor [--stalls] [--source CAMERA_FILE...] [--sources-only [NAME...]] [--live-only] [--adjust-only]
+//                   [--looks-only] [--photo FILE]
 //
 // The ride editor's live preview as the editor runs it: the preview composition of the whole ride built by
 // the editor's own preview (at most 1280 pixels on the long side, the motorcycling widgets), played by the
 // media engine's player. Prints
 //   preview <w>x<h> source_fps=<n> shown_fps=<n> late=<n>
-//       10 s of playback from 5 s in (less of a shorter ride): frames handed to the picture per second of wall time,
-//       against the composition's rate; late counts frames handed over more than one frame after their time. Goal:
+//       10 s of playback from 5 s in (less of a shorter ride), Play pressed half a second after the seek there lands,
+//       as a rider's click comes: frames handed to the picture per second of wall time from Play on, against the
+//       composition's rate; late counts frames handed over more than one frame after their time. Goal:
 //       shown ≥ source − 0.5 on 8 cores.
 //   ffmpeg scale_fps=<n> shown_ratio=<n>
 //       right after that playback, `ffmpeg -i FILE -vf scale=1280:720 -pix_fmt bgra -f null -` on the same file:
@@ -37,12 +38,13 @@
 //       the automatic settings of a generated 1-hour 1080p clip, the file read once before. Goal: ≤ 1000.
 //   source <name> <w>x<h> <codec> fps=<n> keyframe_every=<frames> seconds=<n>
 //       a generated camera file with GPS, made by the ffmpeg command once per fixture cache, as riders bring
-//       them: 4K60 HEVC with a keyframe a second and with one every 250 frames, 5.3K60 HEVC, and 640 × 360
-//       30 fps H.264 High with B-frames and a keyframe every 250 frames over 2.5 min (an in-car camera's).
-//       The preview, ffmpeg, seek, filmstrip and both gui lines of that source follow. Goals for the 4K60
-//       one: shown_fps ≥ 59.5, seeks ≤ 150 ms median, the first thumbnail ≤ 150 ms, stalls < 16 ms; for the
-//       in-car one: seeks ≤ 50 / ≤ 100 ms, stalls < 16 ms; with long GOPs, 4K plays on near the decoding
-//       rate however far behind it falls.
+//       them: 4K60 HEVC with a keyframe a second and with one every 250 frames, 5.3K60 HEVC, and 30 fps H.264
+//       High with B-frames and a keyframe every 250 frames over 2.5 min (an in-car camera's) at 640 × 360 and
+//       at 1920 × 1080. The preview, ffmpeg, seek, filmstrip and both gui lines of that source follow. Goals
+//       for the 4K60 and 5.3K60 ones: shown_fps ≥ 59.5, for the 4K60 one also seeks ≤ 150 ms median and the
+//       first thumbnail ≤ 150 ms; for the in-car ones: seeks ≤ 50 / ≤ 100 ms; stalls < 16 ms for all; with
+//       long GOPs, 4K plays on near the decoding rate however far behind it falls. --sources-only NAME...
+//       runs the sources of those names alone.
 //   looks thumbs_ms=<n> looks=<n>
 //       the Looks section's thumbnails of 16 looks from a 1080p poster (RideEditorLooks.cpp). Goal: ≤ 250.
 //   photo first_frame_ms=<n>
@@ -52,6 +54,7 @@
 // Without --source the ride is a generated 60 s 1080p60 camera chapter with GPS, followed by the looks line,
 // the generated sources and the photo line; --sources-only prints the sources alone, --live-only the rebuild
 // and texts lines alone, --adjust-only the adjust and auto lines alone and --looks-only the looks line alone.
+// With --stalls, the GUI thread's turns over 6 ms during each gui line are named on stderr (RideEditorStalls.h).
 
 #include "AppBench.h"
 
@@ -69,13 +72,13 @@
 #include "RideEditorLive.h"
 #include "RideEditorLooks.h"
 #include "RideEditorPhoto.h"
+#include "RideEditorStalls.h"
 #include "Support/Command.h"
 #include "Support/FixtureCache.h"
 #include "Support/LaunchArguments.h"
 #include "Support/Scheduler.h"
 #include "Support/Views/Colors.h"
 
-#include <QApplication>
 #include <QTimer>
 
 #include <algorithm>
@@ -99,6 +102,11 @@ namespace fs = std::filesystem;
 constexpr double kPlayFrom = 5;
 constexpr double kPlaySeconds = 10;
 constexpr int kSeeks = 40;
+// Play comes this long after the seek to where it starts has landed.
+constexpr double kPlayAfter = 0.5;
+
+// The application, when it names the GUI thread's long turns (--stalls).
+bench::TimedApplication* timedTurns = nullptr;
 
 // What the picture side of the player saw.
 struct Shown {
@@ -117,9 +125,11 @@ struct Shown {
 };
 
 /// The longest stall of the GUI thread while `drive` works the editor view as the window shows it, for
-/// `seconds`; `drive` gets the view and the session and returns the timer-driven action, if any.
+/// `seconds`; `drive` gets the view and the session and returns the timer-driven action, if any. With
+/// --stalls, the long turns are named under `what`.
 template <class Drive>
-double guiStall(app::AppModel& model, const std::shared_ptr<app::RideItem>& item, double seconds, Drive&& drive) {
+double guiStall(const char* what, app::AppModel& model, const std::shared_ptr<app::RideItem>& item, double seconds,
+                Drive&& drive) {
     app::EditorView view(model, item, app::LaunchArguments(std::vector<std::string>{}));
     view.resize(1280, 700);
     view.show();
@@ -135,11 +145,16 @@ double guiStall(app::AppModel& model, const std::shared_ptr<app::RideItem>& item
     QObject::connect(&driver, &QTimer::timeout, [&] { step(); });
     bench::GuiGaps gaps;
     gaps.start();
+    if (timedTurns) timedTurns->timing = true;
     driver.start();
     const double end = bench::nowMs() + seconds * 1000;
     bench::runUntil([&] { return bench::nowMs() > end; }, "the editor's work");
     driver.stop();
     const double worst = gaps.finish();
+    if (timedTurns) {
+        timedTurns->timing = false;
+        timedTurns->report(what);
+    }
     session.pause();
     session.setHandleDragging(false);
     view.hide();
@@ -151,7 +166,7 @@ double guiStall(app::AppModel& model, const std::shared_ptr<app::RideItem>& item
 double editingStall(app::AppModel& model, const std::shared_ptr<app::RideItem>& item) {
     std::mt19937 random(11);
     int step = 0;
-    return guiStall(model, item, 10, [&](app::EditorView& view, app::EditorSession& session) {
+    return guiStall("gui", model, item, 10, [&](app::EditorView& view, app::EditorSession& session) {
         return std::function<void()>([&] {
             const double duration = session.duration();
             std::uniform_real_distribution<double> anywhere(0, duration);
@@ -182,7 +197,7 @@ double editingStall(app::AppModel& model, const std::shared_ptr<app::RideItem>& 
 /// The editor view playing the ride from its start.
 double playingStall(app::AppModel& model, const std::shared_ptr<app::RideItem>& item) {
     const double seconds = std::clamp(item->ride()->duration() - 0.5, 0.5, kPlaySeconds);
-    return guiStall(model, item, seconds, [](app::EditorView&, app::EditorSession& session) {
+    return guiStall("gui playing", model, item, seconds, [](app::EditorView&, app::EditorSession& session) {
         session.goTo(0);
         session.togglePlay();
         return std::function<void()>([] {});
@@ -262,6 +277,8 @@ Opened previewAndSeeks(const std::vector<fs::path>& files) {
         const double playFrom = std::clamp(ride->duration() - kPlaySeconds - 0.5, 0.0, kPlayFrom);
         const double playSeconds = std::min(kPlaySeconds, ride->duration() - playFrom - 0.5);
         seekAndWait(playFrom);
+        const double pressed = bench::nowMs() + kPlayAfter * 1000;
+        bench::runUntil([&] { return bench::nowMs() >= pressed; }, "the press of Play");
         shown.counting = true;
         const double start = bench::nowMs();
         player->play();
@@ -341,6 +358,8 @@ const std::vector<Source>& sources() {
          "-c:v libx265 -preset ultrafast -x265-params log-level=error:keyint=60:min-keyint=60 -tag:v hvc1"},
         {"360p30-h264-long-gop", 640, 360, "h264", 30, 250, 150,
          "-c:v libx264 -profile:v high -preset veryfast -crf 26 -g 250 -bf 2"},
+        {"1080p30-h264-long-gop", 1920, 1080, "h264", 30, 250, 150,
+         "-c:v libx264 -profile:v high -preset veryfast -crf 26 -g 250 -bf 2"},
     };
     return all;
 }
@@ -364,9 +383,17 @@ fs::path generated(const Source& source, const fs::path& scratch) {
     return testing::cachedFile(std::string("ride-editor-") + source.name + ".mp4", command, {telemetry});
 }
 
-void runSources() {
+/// The lines of the sources named in `names`, of all without names.
+void runSources(const std::vector<std::string>& names = {}) {
+    for (const std::string& name : names) {
+        if (std::none_of(sources().begin(), sources().end(),
+                         [&](const Source& source) { return source.name == name; })) {
+            throw std::runtime_error("no generated source named " + name);
+        }
+    }
     const bench::TemporaryFolder scratch("olvara-bench-ride-editor-sources");
     for (const Source& source : sources()) {
+        if (!names.empty() && std::find(names.begin(), names.end(), source.name) == names.end()) continue;
         const fs::path file = generated(source, scratch.path());
         std::puts(base::formatted("source %s %dx%d %s fps=%d keyframe_every=%d seconds=%d", source.name, source.width,
                                   source.height, source.codec, source.fps, source.keyframeEvery, source.seconds)
@@ -386,12 +413,16 @@ void runSources() {
 int main(int argc, char** argv) {
     const bench::TemporaryFolder screens("olvara-bench-ride-editor-screen");
     bench::useOffscreenScreen(screens.path());
-    QApplication application(argc, argv);
+    bench::TimedApplication application(argc, argv);
     app::Colors::useDarkLook();
     try {
         std::vector<fs::path> sources;
         for (int i = 1; i < argc; ++i) {
             const std::string argument = argv[i];
+            if (argument == "--stalls") {
+                timedTurns = &application;
+                continue;
+            }
             if (argument == "--adjust-only") {
                 bench::benchAdjust();
                 return 0;
@@ -409,7 +440,7 @@ int main(int argc, char** argv) {
                 return 0;
             }
             if (argument == "--sources-only") {
-                runSources();
+                runSources(std::vector<std::string>(argv + i + 1, argv + argc));
                 return 0;
             }
             if (argument == "--source") continue;

@@ -1,0 +1,85 @@
+#pragma once
+
+// The GUI thread's long turns for bench-ride-editor --stalls: every event the loop delivers is timed on the
+// wall clock and on the thread's own processor clock, with the times the thread blocked (a lock, a file) and
+// was preempted (a busy machine) meanwhile, and the longest are named on stderr, so that a stall is told apart
+// as the GUI's own work (processor time near the wall time) or a wait for the processor or for a lock.
+
+#include "AppBench.h"
+
+#include "Platform/Foundation/NumberText.h"
+
+#include <QApplication>
+#include <QEvent>
+
+#include <sys/resource.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quarrow::bench {
+
+inline double threadProcessorMs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+/// How often the calling thread has blocked and been preempted so far.
+inline std::pair<long, long> threadSwitches() {
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return {usage.ru_nvcsw, usage.ru_nivcsw};
+}
+
+/// The application whose `notify` times what the event loop delivers while `timing` is on.
+class TimedApplication final : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool timing = false;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (!timing || depth_ > 0) return QApplication::notify(receiver, event);
+        ++depth_;
+        const double start = nowMs();
+        const double startProcessor = threadProcessorMs();
+        const auto [blocked, preempted] = threadSwitches();
+        const int type = static_cast<int>(event->type());
+        const char* name = className(receiver);  // the receiver may be gone after its event
+        const bool result = QApplication::notify(receiver, event);
+        const double took = nowMs() - start;
+        --depth_;
+        if (took > 6) {
+            const auto [blockedAfter, preemptedAfter] = threadSwitches();
+            longest_.push_back(
+                {took, base::formatted("%s event %d (%.1f ms on the processor, blocked %ld, preempted %ld)", name, type,
+                                       threadProcessorMs() - startProcessor, blockedAfter - blocked,
+                                       preemptedAfter - preempted)});
+        }
+        return result;
+    }
+
+    /// Names the longest turns since the last report under `title` on stderr, and forgets them.
+    void report(const std::string& title) {
+        std::sort(longest_.begin(), longest_.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::fprintf(stderr, "%s: %zu turns over 6 ms\n", title.c_str(), longest_.size());
+        for (std::size_t i = 0; i < std::min<std::size_t>(longest_.size(), 10); ++i) {
+            std::fprintf(stderr, "  %.1f ms: %s\n", longest_[i].first, longest_[i].second.c_str());
+        }
+        longest_.clear();
+    }
+
+private:
+    static const char* className(QObject* receiver) {
+        return receiver && receiver->metaObject() ? receiver->metaObject()->className() : "?";
+    }
+
+    int depth_ = 0;
+    std::vector<std::pair<double, std::string>> longest_;
+};
+
+}  // namespace quarrow::bench
