@@ -234,17 +234,22 @@ private:
         VideoFrameReader& source = reader(job.source);
         if (job.size) source.setSize(*job.size);
         const int seeks = source.seekCountForTesting();
-        const std::optional<MediaTime> landed = source.moveToKeyframe(job.time, until);
+        const std::optional<VideoFrameReader::KeyframeMove> moved = source.moveToKeyframe(job.time, until);
         pipeline_.core_->seeks += source.seekCountForTesting() - seeks;
-        if (!landed) return;
-        // Back to composition time: the first frame at or after the keyframe's picture shows it.
-        const MediaTime offset = *landed - segment.source->range.start;
-        const MediaTime shown =
-            segment.target.start + (segment.isScaled()
-                                        ? offset.scaled(segment.target.duration, segment.source->range.duration,
-                                                        job.frame->time.timescale, Rounding::up)
-                                        : offset);
-        pipeline_.leaveOut(job.frame->generation, job.frame->index, pipeline_.frameCount(shown));
+        if (!moved) return;
+        // Back to composition time: the first frame at or after a source time shows what starts there.
+        const auto firstFrameAt = [&](MediaTime sourceTime) {
+            const MediaTime offset = sourceTime - segment.source->range.start;
+            return pipeline_.frameCount(segment.target.start +
+                                        (segment.isScaled()
+                                             ? offset.scaled(segment.target.duration, segment.source->range.duration,
+                                                             job.frame->time.timescale, Rounding::up)
+                                             : offset));
+        };
+        // The pictures the source kept from before the keyframe are shown; the frames after them, up to the
+        // keyframe's, are left out.
+        pipeline_.leaveOut(job.frame->generation, std::max(job.frame->index, firstFrameAt(moved->keptUntil)),
+                           firstFrameAt(moved->keyframe));
     }
 
     void fail(const Job& job) {

@@ -91,8 +91,9 @@ TEST(FramePipeline, CatchingUpMovesASourceBehindOnToTheKeyframeByTheLatestFrame)
         for (int k = 0; k < row.taken; ++k) expectNext(pipeline, k);
         ASSERT_TRUE(compositor->waitForSubmitted(row.taken + 16));
         pipeline.catchUp(row.latest);
-        // The frames made before the source acts come in order; then, with a keyframe, the keyframe's frame and
-        // those after it, each showing its own picture, and none between.
+        // The frames made before the source acts come in order, with those its decoder had under way; then,
+        // with a keyframe, the keyframe's frame and those after it, each showing its own picture, and none
+        // between.
         std::vector<int> handed;
         while (handed.size() < 60) {
             const auto rendered = pipeline.next();
@@ -108,8 +109,10 @@ TEST(FramePipeline, CatchingUpMovesASourceBehindOnToTheKeyframeByTheLatestFrame)
             EXPECT_EQ(gap, handed.end());
             EXPECT_EQ(pipeline.seekCountForTesting(), 1);
         } else {
+            // What the source had decoded or under way when it moved is shown, not thrown away.
             ASSERT_NE(gap, handed.end());
-            EXPECT_LE(*gap, row.taken + 16);
+            EXPECT_GE(*gap, row.taken + 16);
+            EXPECT_LT(*gap, row.jumpsTo);
             EXPECT_EQ(*(gap + 1), row.jumpsTo);
             EXPECT_EQ(std::adjacent_find(gap + 1, handed.end(), [](int a, int b) { return b != a + 1; }), handed.end());
             EXPECT_EQ(pipeline.seekCountForTesting(), 2);
