@@ -1,18 +1,20 @@
-// bench-ride-editor [--stalls] [--source CAMERA_FILE...] [--sources-only [NAME...]] [--live-only] [--adjust-only]
-//                   [--looks-only] [--photo FILE]
+// bench-ride-editor [--stalls] [--playback-only] [--source CAMERA_FILE...] [--sources-only [NAME...]]
+//                   [--live-only] [--adjust-only] [--looks-only] [--photo FILE]
 //
 // The ride editor's live preview as the editor runs it: the preview composition of the whole ride built by
 // the editor's own preview (at most 1280 pixels on the long side, the motorcycling widgets), played by the
 // media engine's player. Prints
-//   preview <w>x<h> source_fps=<n> shown_fps=<n> late=<n>
+//   preview <w>x<h> source_fps=<n> shown_fps=<n> late=<n> cpu_ms=<n>
 //       10 s of playback from 5 s in (less of a shorter ride), Play pressed half a second after the seek there lands,
 //       as a rider's click comes: frames handed to the picture per second of wall time from Play on, against the
-//       composition's rate; late counts frames handed over more than one frame after their time. Goal:
-//       shown ≥ source − 0.5 on 8 cores.
-//   ffmpeg scale_fps=<n> shown_ratio=<n>
+//       composition's rate; late counts frames handed over more than one frame after their time; cpu_ms is the
+//       processor time of the whole program per frame shown, from the seek's landing on. Goal: shown ≥ source −
+//       0.5 on 8 cores.
+//   ffmpeg scale_fps=<n> shown_ratio=<n> cpu_ms=<n>
 //       right after that playback, `ffmpeg -i FILE -vf scale=1280:720 -pix_fmt bgra -f null -` on the same file:
-//       frames it decodes and scales per second of wall time, and shown_fps over that; only for a ride of one
-//       file. The ratio stays comparable on a busy machine, where both figures fall.
+//       frames it decodes and scales per second of wall time, shown_fps over that, and its processor time per
+//       frame; only for a ride of one file. The ratio stays comparable on a busy machine, where both figures
+//       fall.
 //   seek exact median_ms=<n> p95_ms=<n>
 //       paused exact seeks to 40 times spread over the ride in a shuffled order, from asking to the frame
 //       shown, after a first round that warms the file at times between those. Goal: ≤ 50 / ≤ 100 ms.
@@ -54,7 +56,8 @@
 // Without --source the ride is a generated 60 s 1080p60 camera chapter with GPS, followed by the looks line,
 // the generated sources and the photo line; --sources-only prints the sources alone, --live-only the rebuild
 // and texts lines alone, --adjust-only the adjust and auto lines alone and --looks-only the looks line alone.
-// With --stalls, the GUI thread's turns over 6 ms during each gui line are named on stderr (RideEditorStalls.h).
+// With --stalls, the GUI thread's turns over 6 ms during each gui line are named on stderr (RideEditorStalls.h);
+// with --playback-only, each ride or source prints its preview and ffmpeg lines alone.
 
 #include "AppBench.h"
 
@@ -80,6 +83,8 @@
 #include "Support/Views/Colors.h"
 
 #include <QTimer>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -107,6 +112,8 @@ constexpr double kPlayAfter = 0.5;
 
 // The application, when it names the GUI thread's long turns (--stalls).
 bench::TimedApplication* timedTurns = nullptr;
+// Only the preview and ffmpeg lines of each source (--playback-only).
+bool playbackOnly = false;
 
 // What the picture side of the player saw.
 struct Shown {
@@ -204,8 +211,21 @@ double playingStall(app::AppModel& model, const std::shared_ptr<app::RideItem>& 
     });
 }
 
-/// What `ffmpeg` decodes and scales to the preview's size per second of `file`.
-double ffmpegScaleFps(const fs::path& file) {
+/// Processor milliseconds this process (`RUSAGE_SELF`) or its waited-for children (`RUSAGE_CHILDREN`) have used.
+double processorMs(int who) {
+    rusage usage{};
+    ::getrusage(who, &usage);
+    const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + t.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+struct Rate {
+    double fps = 0;
+    double processorMsPerFrame = 0;
+};
+
+/// What `ffmpeg` decodes and scales to the preview's size per second of `file`, and its processor time per frame.
+Rate ffmpegScaleFps(const fs::path& file) {
     const auto asset = media::Asset::open(file);
     const media::Track* track = asset->firstTrack(media::TrackKind::video);
     if (!track || track->video->frameCount <= 0) throw std::runtime_error("no frame count in " + file.string());
@@ -214,8 +234,10 @@ double ffmpegScaleFps(const fs::path& file) {
     for (const char c : file.string()) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     quoted += "'";
     const double start = bench::nowMs();
+    const double startProcessor = processorMs(RUSAGE_CHILDREN);
     testing::runCommand("ffmpeg -nostdin -v error -i " + quoted + " -vf scale=1280:720 -pix_fmt bgra -f null -");
-    return static_cast<double>(track->video->frameCount) / ((bench::nowMs() - start) / 1000);
+    const auto frames = static_cast<double>(track->video->frameCount);
+    return {frames / ((bench::nowMs() - start) / 1000), (processorMs(RUSAGE_CHILDREN) - startProcessor) / frames};
 }
 
 /// The preview, ffmpeg (for a ride of one file) and seek lines of the ride of `files`, and the model that
@@ -277,6 +299,7 @@ Opened previewAndSeeks(const std::vector<fs::path>& files) {
         const double playFrom = std::clamp(ride->duration() - kPlaySeconds - 0.5, 0.0, kPlayFrom);
         const double playSeconds = std::min(kPlaySeconds, ride->duration() - playFrom - 0.5);
         seekAndWait(playFrom);
+        const double startProcessor = processorMs(RUSAGE_SELF);
         const double pressed = bench::nowMs() + kPlayAfter * 1000;
         bench::runUntil([&] { return bench::nowMs() >= pressed; }, "the press of Play");
         shown.counting = true;
@@ -286,15 +309,24 @@ Opened previewAndSeeks(const std::vector<fs::path>& files) {
         shown.counting = false;
         const double elapsed = (bench::nowMs() - start) / 1000;
         player->pause();
+        const double processorPerFrame = (processorMs(RUSAGE_SELF) - startProcessor) / std::max(1, shown.frames.load());
         const double shownFps = shown.frames / elapsed;
-        std::puts(base::formatted("preview %.0fx%.0f source_fps=%.1f shown_fps=%.1f late=%d", built->renderSize.width,
-                                  built->renderSize.height, built->frameRate, shownFps, shown.late.load())
+        std::puts(base::formatted("preview %.0fx%.0f source_fps=%.1f shown_fps=%.1f late=%d cpu_ms=%.1f",
+                                  built->renderSize.width, built->renderSize.height, built->frameRate, shownFps,
+                                  shown.late.load(), processorPerFrame)
                       .c_str());
         if (files.size() == 1) {
-            const double ffmpeg = ffmpegScaleFps(files.front());
-            std::puts(base::formatted("ffmpeg scale_fps=%.1f shown_ratio=%.2f", ffmpeg, shownFps / ffmpeg).c_str());
+            const Rate ffmpeg = ffmpegScaleFps(files.front());
+            std::puts(base::formatted("ffmpeg scale_fps=%.1f shown_ratio=%.2f cpu_ms=%.1f", ffmpeg.fps,
+                                      shownFps / ffmpeg.fps, ffmpeg.processorMsPerFrame)
+                          .c_str());
         }
         std::fflush(stdout);
+        if (playbackOnly) {
+            session.stopObserving();
+            shown.player = nullptr;
+            return opened;
+        }
 
         // Exact seeks, paused. The warming round goes between the measured times: the preview keeps the
         // pictures it made last, and a measured seek must not find its own there.
@@ -327,6 +359,7 @@ Opened previewAndSeeks(const std::vector<fs::path>& files) {
 
 void run(const std::vector<fs::path>& files) {
     Opened opened = previewAndSeeks(files);
+    if (playbackOnly) return;
     bench::benchFilmstrip();
     std::puts(base::formatted("gui longest_stall_ms=%.1f", editingStall(*opened.model, opened.item)).c_str());
     std::puts(base::formatted("gui playing longest_stall_ms=%.1f", playingStall(*opened.model, opened.item)).c_str());
@@ -400,6 +433,7 @@ void runSources(const std::vector<std::string>& names = {}) {
                       .c_str());
         std::fflush(stdout);
         Opened opened = previewAndSeeks({file});
+        if (playbackOnly) continue;
         bench::benchFilmstrip(opened.item->ride());
         std::puts(base::formatted("gui longest_stall_ms=%.1f", editingStall(*opened.model, opened.item)).c_str());
         std::puts(
@@ -421,6 +455,10 @@ int main(int argc, char** argv) {
             const std::string argument = argv[i];
             if (argument == "--stalls") {
                 timedTurns = &application;
+                continue;
+            }
+            if (argument == "--playback-only") {
+                playbackOnly = true;
                 continue;
             }
             if (argument == "--adjust-only") {

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,7 +44,20 @@ public:
     bool timing = false;
 
     bool notify(QObject* receiver, QEvent* event) override {
-        if (!timing || depth_ > 0) return QApplication::notify(receiver, event);
+        if (!timing) return QApplication::notify(receiver, event);
+        if (depth_ > 0) {
+            if (event->type() != QEvent::Paint) return QApplication::notify(receiver, event);
+            // A widget painted within the turn: its share of the turn, by class.
+            const char* name = className(receiver);
+            const double start = nowMs();
+            const double startProcessor = threadProcessorMs();
+            const bool result = QApplication::notify(receiver, event);
+            Share& share = paints_[name];
+            share.wall += nowMs() - start;
+            share.processor += threadProcessorMs() - startProcessor;
+            return result;
+        }
+        paints_.clear();
         ++depth_;
         const double start = nowMs();
         const double startProcessor = threadProcessorMs();
@@ -55,10 +69,17 @@ public:
         --depth_;
         if (took > 6) {
             const auto [blockedAfter, preemptedAfter] = threadSwitches();
-            longest_.push_back(
-                {took, base::formatted("%s event %d (%.1f ms on the processor, blocked %ld, preempted %ld)", name, type,
-                                       threadProcessorMs() - startProcessor, blockedAfter - blocked,
-                                       preemptedAfter - preempted)});
+            std::string turn = base::formatted("%s event %d (%.1f ms on the processor, blocked %ld, preempted %ld)",
+                                               name, type, threadProcessorMs() - startProcessor, blockedAfter - blocked,
+                                               preemptedAfter - preempted);
+            std::vector<std::pair<std::string, Share>> paints(paints_.begin(), paints_.end());
+            std::sort(paints.begin(), paints.end(),
+                      [](const auto& a, const auto& b) { return a.second.wall > b.second.wall; });
+            for (std::size_t i = 0; i < std::min<std::size_t>(paints.size(), 3); ++i) {
+                turn += base::formatted("; %s paint %.1f ms (%.1f)", paints[i].first.c_str(), paints[i].second.wall,
+                                        paints[i].second.processor);
+            }
+            longest_.push_back({took, std::move(turn)});
         }
         return result;
     }
@@ -78,8 +99,14 @@ private:
         return receiver && receiver->metaObject() ? receiver->metaObject()->className() : "?";
     }
 
+    struct Share {
+        double wall = 0;
+        double processor = 0;
+    };
+
     int depth_ = 0;
     std::vector<std::pair<double, std::string>> longest_;
+    std::map<std::string, Share> paints_;  // of the turn under way, by the painted widget's class
 };
 
 }  // namespace quarrow::bench
