@@ -58,7 +58,7 @@ PictureSchedule::Step PictureSchedule::stream(const PlayerSnapshot& s, std::int6
         if (follows_ && !s.redraw && (want == shown_ || want == shown_ + 1)) {
             if (!toEnd_) frames.playOn(count);
         } else {
-            held_.reset();
+            taken_.clear();
             const bool onScreen = shown_ == want && !s.redraw;
             frames.restart(onScreen ? want + 1 : want, count, MediaTime());
             follows_ = onScreen;
@@ -66,27 +66,45 @@ PictureSchedule::Step PictureSchedule::stream(const PlayerSnapshot& s, std::int6
         toEnd_ = true;
         streaming_ = true;
         streamTimeline_ = s.timeline;
+        handedOver_.reset();
         step.redrawDone = true;
     }
-    if (!held_) held_ = frames.tryNext();
-    while (held_ && held_->index < want) {
-        auto newer = frames.tryNext();
-        if (!newer) break;
-        held_ = std::move(newer);
+    // The frames ready, in order, up to the one due now.
+    while (taken_.empty() || taken_.back().index < want) {
+        auto next = frames.tryNext();
+        if (!next) break;
+        taken_.push_back(std::move(*next));
     }
-    if (held_ && held_->index <= want) {
-        if (held_->index + kMostLateFrames < want) {
-            const auto lead = std::max<std::int64_t>(
-                1, base::clampedCast<std::int64_t>(std::ceil(kCatchUpSeconds / frames.frameDuration().seconds())));
-            frames.catchUp(std::min(want + lead, count - 1));
-        }
-        const bool redrawDone = step.redrawDone;
-        step = show(std::move(*held_));
-        step.redrawDone = redrawDone;
-        held_.reset();
+    if (taken_.empty()) return step;
+    if (taken_.front().index > want) {
+        step.wakeAt = s.due(frames.frameDuration() * taken_.front().index);
         return step;
     }
-    if (held_) step.wakeAt = s.due(frames.frameDuration() * held_->index);
+    // With a frame ready that is due now or was a frame ago, the stream is on time again with it and the
+    // frames before it give way (the picture thread or a decoder was held up for a moment); with none, the
+    // sources are behind, and the late frames are shown each in turn, three quarters of a frame's time apart
+    // when they come together, so that the stream still makes up what it lost.
+    auto latest = std::find_if(taken_.rbegin(), taken_.rend(), [&](const auto& frame) { return frame.index <= want; });
+    if (latest->index + 1 >= want) {
+        taken_.erase(taken_.begin(), std::prev(latest.base()));
+    } else if (handedOver_) {
+        const nanoseconds paced = *handedOver_ + std::chrono::duration_cast<nanoseconds>(std::chrono::duration<double>(
+                                                     0.75 * frames.frameDuration().seconds() / s.rate));
+        if (s.clock < paced) {
+            step.wakeAt = paced;
+            return step;
+        }
+    }
+    handedOver_ = s.clock;
+    if (taken_.front().index + kMostLateFrames < want) {
+        const auto lead = std::max<std::int64_t>(
+            1, base::clampedCast<std::int64_t>(std::ceil(kCatchUpSeconds / frames.frameDuration().seconds())));
+        frames.catchUp(std::min(want + lead, count - 1));
+    }
+    const bool redrawDone = step.redrawDone;
+    step = show(std::move(taken_.front()));
+    step.redrawDone = redrawDone;
+    taken_.pop_front();
     return step;
 }
 
@@ -104,7 +122,7 @@ PictureSchedule::Step PictureSchedule::hold(const PlayerSnapshot& s, std::int64_
     if (needed && (!rendering_ || renderingIndex_ != want || renderingTimeline_ != s.timeline)) {
         // The frame after the one on screen, rendered ahead, is taken as it comes (a step forward).
         if (s.redraw || !follows_ || !toEnd_ || want != shown_ + 1) {
-            held_.reset();
+            taken_.clear();
             frames.restart(want, want + 1, s.tolerance);
             follows_ = false;
             toEnd_ = false;
@@ -114,11 +132,17 @@ PictureSchedule::Step PictureSchedule::hold(const PlayerSnapshot& s, std::int64_
         renderingTimeline_ = s.timeline;
     }
     if (rendering_) {
-        std::optional<FramePipeline::Rendered> rendered = held_ ? std::move(held_) : frames.tryNext();
-        held_.reset();
+        std::optional<FramePipeline::Rendered> rendered;
+        if (taken_.empty()) {
+            rendered = frames.tryNext();
+        } else {
+            rendered = std::move(taken_.front());
+            taken_.pop_front();
+        }
         if (rendered && rendered->index != want) {
             // The frames rendered ahead moved on past it (a source caught up at a keyframe): it comes alone.
             rendered.reset();
+            taken_.clear();
             frames.restart(want, want + 1, s.tolerance);
             follows_ = false;
             toEnd_ = false;

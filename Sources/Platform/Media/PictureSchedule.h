@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 
@@ -49,10 +50,12 @@ struct PlayerSnapshot {
 /// Play, or a step to the next frame, finds them ready rather than wait while the sources' decoders fill up.
 ///
 /// Playing: frames streamed from the current one on, each handed over once it is due, going on through
-/// the frames rendered ahead when the frame on screen is where playback starts. A late frame gives way to a
-/// newer one that is ready; else it is shown late, since for sources that decode slower than they play each
-/// picture decoded is one shown, and moving on to the time would only have them decode their way there
-/// unseen. A frame later than `kMostLateFrames` asks the sources to catch up at a keyframe: one whose
+/// the frames rendered ahead when the frame on screen is where playback starts. Late frames give way to a
+/// newer one that is ready and on time (within a frame): the stream was held up for a moment. Otherwise they
+/// are shown late, since for sources that decode slower than they play each picture decoded is one shown,
+/// and moving on to the time would only have them decode their way there unseen; late frames that come at
+/// once (a busy machine lets the threads run in bursts) are shown each in turn, most of a frame's time
+/// apart. A frame shown later than `kMostLateFrames` asks the sources to catch up at a keyframe: one whose
 /// keyframe lies just ahead of the time (within `kCatchUpSeconds`) and further than they would rather decode
 /// their way moves there, leaving out the pictures before it. The stream then falls behind by at most the
 /// part of a keyframe interval that its sources cannot decode in time, and shows every picture they decode
@@ -60,10 +63,10 @@ struct PlayerSnapshot {
 ///
 /// Remembers between snapshots what the thread knows: the frame on screen and when it came, which run
 /// (stream, single frame or frames rendered ahead) is under way for which jump of the timeline, and the
-/// streamed frame not yet due. Used by one thread at a time.
+/// streamed frames taken but not yet shown. Used by one thread at a time.
 class PictureSchedule {
 public:
-    /// A frame handed over later than this many frames after it was due asks the sources to catch up.
+    /// A frame shown later than this many frames asks the sources to catch up.
     static constexpr std::int64_t kMostLateFrames = 4;
     /// How far past the time a source that catches up may move on to a keyframe: about the time it takes
     /// to decode and draw that picture, so that it comes on time, and no longer.
@@ -114,13 +117,14 @@ private:
 
     std::int64_t shown_ = -1;
     std::chrono::nanoseconds shownClock_{};  // when the frame on screen was handed over while paused
-    // The run under way hands over the frames after the one on screen next, in order (`held_` first).
+    // The run under way hands over the frames after the one on screen next, in order (`taken_` first).
     bool follows_ = false;
     bool toEnd_ = false;  // the run under way renders on to the item's end
     bool streaming_ = false;
     std::uint64_t streamTimeline_ = 0;
-    std::optional<FramePipeline::Rendered> held_;  // streamed or rendered ahead, not yet due
-    bool rendering_ = false;                       // a single frame, for a pause, seek or redraw
+    std::deque<FramePipeline::Rendered> taken_;           // streamed or rendered ahead, in order, not yet shown
+    std::optional<std::chrono::nanoseconds> handedOver_;  // when the stream last handed a frame over
+    bool rendering_ = false;                              // a single frame, for a pause, seek or redraw
     std::int64_t renderingIndex_ = -1;
     std::uint64_t renderingTimeline_ = 0;
 };

@@ -81,11 +81,12 @@ PlayerSnapshot paused(MediaTime time, std::uint64_t timeline, std::uint64_t seek
     return s;
 }
 
-// The player at rate 1, at `time` when the clock reads `clock`, having started from `from` at clock zero.
+// The player at rate 1, at `time`, having started from `from` at clock zero.
 PlayerSnapshot playing(MediaTime time, std::uint64_t timeline, MediaTime from = {}, bool redraw = false) {
     PlayerSnapshot s = paused(time, timeline, 0, redraw);
     s.rate = 1;
     s.anchorTime = from;
+    s.clock = std::chrono::nanoseconds((time - from).convertedTo(1'000'000'000, Rounding::down).value);
     return s;
 }
 
@@ -220,24 +221,34 @@ TEST(PictureSchedule, HandsStreamedFramesOverWhenTheyAreDue) {
     EXPECT_EQ(step.wakeAt, PlaybackClock::kNever);
 }
 
-TEST(PictureSchedule, LateFramesGiveWayToReadyOnesAndAFarLateOneAsksTheSourcesToCatchUp) {
+TEST(PictureSchedule, LateFramesGiveWayToOneOnTimeOrAreShownInTurnAndAFarLateOneAsksTheSourcesToCatchUp) {
     PictureSchedule schedule;
     FakeFrames frames;
     schedule.step(playing(MediaTime(), 1), &frames);
-    frames.finish(3);
-    EXPECT_EQ(shownBy(schedule.step(playing(kFrame * 2, 1), &frames)), 2);  // 0 and 1 skipped
 
-    // Late frames with nothing newer are shown, however late: four frames late as it is; five late, the
-    // sources are asked to catch up at a keyframe by 0.1 s (3 frames) past the time, the last frame at most.
-    frames.finish();
+    // Three frames at once, one of them due now: the older ones give way to it.
+    frames.finish(3);
+    EXPECT_EQ(shownBy(schedule.step(playing(kFrame * 2, 1), &frames)), 2);
+
+    // Three frames at once, all two frames late or more: each is shown in turn, three quarters of a frame
+    // (30 ms) after the one before.
+    frames.finish(3);
     EXPECT_EQ(shownBy(schedule.step(playing(kFrame * 7, 1), &frames)), 3);
+    const Step wait = schedule.step(playing(kFrame * 7, 1), &frames);
+    EXPECT_FALSE(wait.show);
+    EXPECT_EQ(wait.wakeAt, 310ms);
+    EXPECT_EQ(shownBy(schedule.step(playing(kFrame * 8, 1), &frames)), 4);
+    EXPECT_EQ(shownBy(schedule.step(playing(kFrame * 9, 1), &frames)), 5);
     EXPECT_TRUE(frames.catchUps.empty());
+
+    // Shown more than four frames late, a frame asks the sources to catch up at a keyframe by 0.1 s (3 frames)
+    // past the time, the last frame at most.
     frames.finish();
-    EXPECT_EQ(shownBy(schedule.step(playing(kFrame * 9, 1), &frames)), 4);
-    EXPECT_EQ(frames.catchUps, std::vector<std::int64_t>{12});
+    EXPECT_EQ(shownBy(schedule.step(playing(kFrame * 11, 1), &frames)), 6);
+    EXPECT_EQ(frames.catchUps, std::vector<std::int64_t>{14});
     frames.finish();
-    EXPECT_EQ(shownBy(schedule.step(playing(kFrame * 98, 1), &frames)), 5);
-    EXPECT_EQ(frames.catchUps, (std::vector<std::int64_t>{12, 99}));
+    EXPECT_EQ(shownBy(schedule.step(playing(kFrame * 98, 1), &frames)), 7);
+    EXPECT_EQ(frames.catchUps, (std::vector<std::int64_t>{14, 99}));
     EXPECT_EQ(frames.runs.size(), 1u);
 }
 
@@ -250,8 +261,9 @@ public:
     static constexpr std::int64_t kCount = 1000;
     static constexpr std::int64_t kWindow = 16;
 
-    ScriptedSource(std::chrono::nanoseconds decode, std::int64_t keyframeEvery)
-        : decode_(decode), keyframeEvery_(keyframeEvery) {}
+    // `burst`: the pictures come out that many at once, as threads that a busy machine runs in turns make them.
+    ScriptedSource(std::chrono::nanoseconds decode, std::int64_t keyframeEvery, std::size_t burst = 1)
+        : decode_(decode), keyframeEvery_(keyframeEvery), burst_(burst) {}
 
     MediaTime frameDuration() const override { return kFrame; }
     std::int64_t frameCount(MediaTime) const override { return kCount; }
@@ -259,6 +271,7 @@ public:
         next_ = position_ = first;
         end_ = end;
         ready_.clear();
+        pending_.clear();
         leftOut_.clear();
         decoding_ = -1;
     }
@@ -278,7 +291,8 @@ public:
         for (;;) {
             if (decoding_ >= 0) {
                 if (doneAt_ > now) return;
-                ready_.push_back(decoding_);
+                pending_.push_back(decoding_);
+                if (pending_.size() >= burst_) release();
                 position_ = decoding_ + 1;
                 free_ = doneAt_;
                 decoding_ = -1;
@@ -292,6 +306,7 @@ public:
                 const std::int64_t latest = std::exchange(catchUp_, -1);
                 const std::int64_t keyframe = (position_ + keyframeEvery_ - 1) / keyframeEvery_ * keyframeEvery_;
                 if (position_ < latest && keyframe <= latest && keyframe - position_ > 8) {
+                    release();
                     leftOut_.emplace_back(position_, keyframe);
                     position_ = keyframe;
                     ++jumps;
@@ -306,12 +321,19 @@ public:
     int jumps = 0;
 
 private:
+    void release() {
+        ready_.insert(ready_.end(), pending_.begin(), pending_.end());
+        pending_.clear();
+    }
+
     const std::chrono::nanoseconds decode_;
     const std::int64_t keyframeEvery_;
+    const std::size_t burst_;
     std::int64_t next_ = 0;      // the next frame to hand over
     std::int64_t position_ = 0;  // the next picture to decode
     std::int64_t end_ = 0;
     std::vector<std::int64_t> ready_;
+    std::vector<std::int64_t> pending_;                           // decoded, to come out with the rest of their burst
     std::vector<std::pair<std::int64_t, std::int64_t>> leftOut_;  // from, before
     std::int64_t decoding_ = -1;
     std::chrono::nanoseconds doneAt_{};
@@ -324,10 +346,13 @@ TEST(PictureSchedule, AStreamWhoseSourcesDecodeSlowerThanTheyPlayShowsWhatTheyDe
         const char* name;
         std::chrono::microseconds decode;  // a picture's; a frame lasts 40 ms
         std::int64_t keyframeEvery;
+        std::size_t burst = 1;
     };
     const Row rows[] = {
         {"keeping up", 30ms, 25},
+        {"keeping up, in bursts of three", 30ms, 25, 3},
         {"a keyframe a second, at 0.9 of the rate", 44'444us, 25},
+        {"a keyframe a second, at 0.8 of the rate, in bursts of three", 50ms, 25, 3},
         {"a keyframe a second, at half the rate", 80ms, 25},
         {"a keyframe a second, at a fifth of the rate", 200ms, 25},
         {"250 frames apart, at 0.7 of the rate", 57'143us, 250},
@@ -336,7 +361,7 @@ TEST(PictureSchedule, AStreamWhoseSourcesDecodeSlowerThanTheyPlayShowsWhatTheyDe
     constexpr std::int64_t kFrames = kLength / 40ms;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        ScriptedSource source(row.decode, row.keyframeEvery);
+        ScriptedSource source(row.decode, row.keyframeEvery, row.burst);
         PictureSchedule schedule;
         int shown = 0;
         std::int64_t mostLate = 0;
@@ -362,12 +387,12 @@ TEST(PictureSchedule, AStreamWhoseSourcesDecodeSlowerThanTheyPlayShowsWhatTheyDe
         // most as late as the part of a keyframe interval that the source cannot decode in time, and a little.
         const double rate = std::min(1.0, 40ms / std::chrono::duration<double, std::milli>(row.decode));
         EXPECT_GE(shown, 0.9 * std::min<double>(kFrames, kLength / row.decode));
-        EXPECT_GE(shown, 0.95 * source.decoded);
+        EXPECT_GE(shown, 0.93 * source.decoded);
         EXPECT_LE(longestStill, std::max<std::chrono::nanoseconds>(250ms, 2 * row.decode));
         EXPECT_LE(mostLate, static_cast<std::int64_t>((1 - rate) * row.keyframeEvery) + 16);
         if (rate == 1) {
             EXPECT_EQ(source.jumps, 0);
-            EXPECT_LE(mostLate, 1);
+            EXPECT_LE(mostLate, static_cast<std::int64_t>(row.burst));
         }
     }
 }
