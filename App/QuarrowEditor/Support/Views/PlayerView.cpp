@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <mutex>
@@ -39,6 +40,12 @@ namespace detail {
 // the player's frame pool for nobody to see.
 class FrameSlot {
 public:
+    // A frame and the copy of it that the view draws: the frame fitted to the view, or the frame itself.
+    struct Drawn {
+        std::shared_ptr<const media::VideoFrame> frame;
+        std::shared_ptr<const media::VideoFrame> shown;
+    };
+
     explicit FrameSlot(PlayerView* view) : view_(view) {}
 
     void put(std::shared_ptr<const media::VideoFrame> frame, void (PlayerView::*arrived)()) {
@@ -48,23 +55,20 @@ public:
             if (!view_) return;
             bounds = bounds_;
         }
-        std::shared_ptr<const media::VideoFrame> shown = fitted(frame, bounds);
+        auto drawn = std::make_shared<const Drawn>(Drawn{frame, fitted(frame, bounds)});
         const std::lock_guard lock(mutex_);
         if (!view_) return;
-        frame_ = std::move(frame);
-        shown_ = std::move(shown);
-        if (posted_) return;
-        posted_ = true;
+        drawn_.store(std::move(drawn));
+        if (posted_.exchange(true)) return;
         // The view is alive while the lock is held; a posted call to a view destroyed later is dropped.
         QMetaObject::invokeMethod(
             view_, [view = view_, arrived] { (view->*arrived)(); }, Qt::QueuedConnection);
     }
 
-    // Taken by the view when the posted call arrives: frames after this post again.
-    void arrived() {
-        const std::lock_guard lock(mutex_);
-        posted_ = false;
-    }
+    // Taken by the view when the posted call arrives: frames after this post again. The GUI thread takes the
+    // frames without the lock, which a player's thread, a few steps nicer, may hold while a busy machine
+    // keeps it from a processor.
+    void arrived() { posted_ = false; }
 
     // The size of the view in device pixels, which frames from now on are fitted into.
     void setBounds(QSize bounds) {
@@ -73,27 +77,22 @@ public:
     }
 
     std::shared_ptr<const media::VideoFrame> current() const {
-        const std::lock_guard lock(mutex_);
-        return frame_;
+        const auto drawn = drawn_.load();
+        return drawn ? drawn->frame : nullptr;
     }
 
-    // The current frame and the one drawn for it: the copy fitted to the view, or the frame itself.
-    std::pair<std::shared_ptr<const media::VideoFrame>, std::shared_ptr<const media::VideoFrame>> drawn() const {
-        const std::lock_guard lock(mutex_);
-        return {frame_, shown_};
+    // The current frame and the one drawn for it.
+    Drawn drawn() const {
+        const auto drawn = drawn_.load();
+        return drawn ? *drawn : Drawn{};
     }
 
-    void clear() {
-        const std::lock_guard lock(mutex_);
-        frame_.reset();
-        shown_.reset();
-    }
+    void clear() { drawn_.store(nullptr); }
 
     void detach() {
         const std::lock_guard lock(mutex_);
         view_ = nullptr;
-        frame_.reset();
-        shown_.reset();
+        drawn_.store(nullptr);
     }
 
 private:
@@ -116,11 +115,10 @@ private:
     }
 
     mutable std::mutex mutex_;
-    PlayerView* view_;                                // guarded by mutex_
-    std::shared_ptr<const media::VideoFrame> frame_;  // guarded by mutex_
-    std::shared_ptr<const media::VideoFrame> shown_;  // guarded by mutex_: drawn for frame_
-    QSize bounds_;                                    // guarded by mutex_
-    bool posted_ = false;                             // guarded by mutex_: a call to the view is on its way
+    PlayerView* view_;  // guarded by mutex_
+    QSize bounds_;      // guarded by mutex_
+    std::atomic<std::shared_ptr<const Drawn>> drawn_;
+    std::atomic<bool> posted_{false};  // a call to the view is on its way
 
     std::mutex scaleMutex_;
     imaging::Context context_;                     // guarded by scaleMutex_
@@ -235,7 +233,7 @@ QRectF PlayerView::pictureRect() const {
 }
 
 QSize PlayerView::drawnSizeForTesting() const {
-    const auto shown = slot_->drawn().second;
+    const auto shown = slot_->drawn().shown;
     return shown ? QSize(shown->width(), shown->height()) : QSize();
 }
 
