@@ -118,9 +118,14 @@ void TrimStripRow::paintTiles(QPainter& painter, ClosedRange window, double widt
         QPainterPath rounded;
         rounded.addRoundedRect(QRectF(0, 0, width, height), 5, 5);
         into.setClipPath(rounded, Qt::IntersectClip);
+        // Tiles on whole device pixels and without antialiasing: a fill or picture of a row's height then stays
+        // on the GUI thread, where Qt's raster engine would split smeared edges over its helper threads and
+        // wait for them, for as long as a busy machine keeps them from a processor.
+        into.setRenderHint(QPainter::Antialiasing, false);
         const double tileWidth = width / count;
+        const auto pixelX = [&](int j) { return std::round(j * tileWidth * tiles.ratio) / tiles.ratio; };
         for (int j = 0; j < count; ++j) {
-            const QRectF tile(j * tileWidth, 0, tileWidth, height);
+            const QRectF tile(pixelX(j), 0, pixelX(j + 1) - pixelX(j), height);
             const Image& picture = tiles.pictures[static_cast<std::size_t>(j)];
             if (!picture) {
                 into.fillRect(tile, QColor(255, 255, 255, 15));
@@ -129,7 +134,7 @@ void TrimStripRow::paintTiles(QPainter& painter, ClosedRange window, double widt
             // The thumbnail's own BGRA bytes, no copy; it fills the tile and the overflow is cut off.
             const QImage image(picture->data(), picture->width(), picture->height(), picture->stride(),
                                QImage::Format_ARGB32_Premultiplied);
-            const double tileAspect = tileWidth / std::max(height, 1.0);
+            const double tileAspect = tile.width() / std::max(height, 1.0);
             QRectF source(0, 0, image.width(), image.height());
             if (source.width() / source.height() > tileAspect) {
                 const double w = source.height() * tileAspect;
@@ -267,11 +272,15 @@ void TrimStripRow::paintEvent(QPaintEvent*) {
     paintTiles(painter, window, w, h);
     paintSpeed(painter, window, w, h);
 
+    // The shades and the playhead on whole device pixels, without antialiasing, as the tiles.
+    const auto pixel = [ratio = devicePixelRatioF()](double x) { return std::round(x * ratio) / ratio; };
     const QColor shade(0, 0, 0, 140);
-    const double left = std::min(std::max(xIn, 0.0), w);
-    const double right = std::min(std::max(xOut, 0.0), w);
+    const double left = pixel(std::min(std::max(xIn, 0.0), w));
+    const double right = pixel(std::min(std::max(xOut, 0.0), w));
+    painter.setRenderHint(QPainter::Antialiasing, false);
     painter.fillRect(QRectF(0, 0, left, h), shade);
-    painter.fillRect(QRectF(right, 0, w - right, h), shade);
+    painter.fillRect(QRectF(right, 0, pixel(w) - right, h), shade);
+    painter.setRenderHint(QPainter::Antialiasing);
 
     const double line = strip_.trimming() ? 3 : 2;
     painter.setPen(QPen(trimYellow(), line));
@@ -300,9 +309,11 @@ void TrimStripRow::paintEvent(QPaintEvent*) {
     }
 
     if (const auto playhead = strip_.playhead_; playhead && window.contains(*playhead)) {
-        const double x = strip::xOf(*playhead, window, w);
+        const double x = pixel(strip::xOf(*playhead, window, w));
+        painter.setRenderHint(QPainter::Antialiasing, false);
         painter.fillRect(QRectF(x - 2, -5, 4, h + 10), QColor(0, 0, 0, 90));
         painter.fillRect(QRectF(x - 1, -4, 2, h + 8), Qt::white);
+        painter.setRenderHint(QPainter::Antialiasing);
     }
 
     const bool endDrag = strip_.dragMode_ && *strip_.dragMode_ != strip::DragMode::scrub;
