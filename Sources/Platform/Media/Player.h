@@ -34,7 +34,9 @@ struct PlayerItem {
 /// reach; a live edit that changes what the compositor draws shows after `redrawCurrentFrame`.
 ///
 /// The clock leads: pictures that come late are shown late or skipped, sound that falls behind is
-/// dropped, and the output never holds anything up. Sound plays at rate 1 only; other rates are silent.
+/// dropped, and the output never holds anything up; sources that decode slower than they play catch up at
+/// their keyframes (`detail::PictureSchedule`). A paused picture that stays a moment has the pictures after
+/// it drawn ahead, so that Play starts with them ready. Sound plays at rate 1 only; other rates are silent.
 ///
 /// Decoding, compositing and presenting run on the player's own threads; every member may be called from
 /// any thread and returns at once. The frame sink, the observers, seek completions and the error sink are
