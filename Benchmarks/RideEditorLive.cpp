@@ -69,9 +69,11 @@ void benchLiveEdits() {
     {
         app::EditorSession session(model, item, player);
         app::EditorPreview preview(session);
-        double installedMs = 0;
+        // The preview shows a new composition once the player has drawn its first picture: the picture
+        // reached before that notice is the rebuilt one's.
+        double shownFrameMs = 0;
         QObject::connect(&preview, &app::EditorPreview::changed, [&](app::EditorPreview::Field field) {
-            if (field == app::EditorPreview::Field::built) installedMs = nowMs();
+            if (field == app::EditorPreview::Field::built) shownFrameMs = lastFrameMs.load();
         });
         preview.start();
         const auto settled = [&] {
@@ -91,9 +93,8 @@ void benchLiveEdits() {
             const auto before = preview.built();
             const double asked = nowMs();
             model.setOverlay(changed);
-            runUntil([&] { return preview.built() != before && lastFrameMs.load() > installedMs; },
-                     "the rebuilt preview's first frame", 60);
-            rebuilds.push_back(lastFrameMs.load() - asked - app::EditorPreview::kRebuildPause * 1000);
+            runUntil([&] { return preview.built() != before; }, "the rebuilt preview's first frame", 60);
+            rebuilds.push_back(shownFrameMs - asked - app::EditorPreview::kRebuildPause * 1000);
             runUntil(settled, "a quiet preview");
         }
         std::puts(base::formatted("rebuild overlay_ms=%.0f p95_ms=%.0f", percentile(rebuilds, 0.5),

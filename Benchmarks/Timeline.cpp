@@ -1,4 +1,5 @@
-// bench-timeline [--ride CAMERA_FILE]... [--song FILE]: the timeline workspace's montage preview. Prints
+// bench-timeline [--ride CAMERA_FILE]... [--song FILE] [--stalls] [--snapshots DIR]: the timeline workspace's
+// montage preview. Prints
 //   montage clips=<n> rebuild_ms=<median> p95_ms=<n>
 //       from an edit of the widgets' size to the rebuilt montage in the player, the 0.25 s quiet pause left
 //       out, over 9 edits. Goal: ≤ 300.
@@ -11,6 +12,18 @@
 //       16 ms. Goal: < 16.
 //   strip cards=<n> thumbs_ms=<n>
 //       the clip strip's card pictures of the whole timeline (TimelineStrip.cpp). Goal: ≤ 500.
+// With --stalls, stderr shows the turns of the GUI thread's loop behind the gui line (the time between two ticks
+// of a 1 ms timer): for each of scrubbing and the two drags the four on which the thread spent the most
+// processor time, and the longest of all; each with its share of the window repainted, the events it handled
+// and the widgets they painted, with their processor time, time in all and the thread's waits (voluntary
+// context switches: a lock, or Qt's painting threads, to which it hands the spans of larger fills). On a loaded
+// machine the processor time tells the long turns from the waits for a core.
+// With --snapshots DIR, the gui line gives way to the strip played card by card once the workspace is shown:
+//   snapshots steps=<n> cpu_ms=<median> max_ms=<n> stale_pixels=<most>
+//       the GUI thread's processor time per step (the seek to the middle of the next clip, its picture, the
+//       strip's scroll and the repaint), and the most pixels in which the window as shown differed from the
+//       window drawn afresh (0: the partial repaints left nothing stale); the window as shown at the 12th and
+//       13th cards is written to DIR as timeline-card12.png and timeline-card13.png.
 // Without --ride the timeline is 30 clips: 25 of three generated 1080p30 camera rides with GPS and 5 of
 // generated photos, a 0.5 s dissolve into each, under a generated 3-minute song; the files are made once per
 // fixture cache.
@@ -35,16 +48,23 @@
 #include "Support/LaunchArguments.h"
 #include "Support/Scheduler.h"
 #include "Support/Views/Colors.h"
+#include "TimelineWorkspace/TimelineMapping.h"
 #include "TimelineWorkspace/TimelinePreview.h"
 #include "TimelineWorkspace/Views/TimelineView.h"
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QScreen>
 #include <QTimer>
+
+#include <sys/resource.h>
+#include <time.h>
 
 #include <atomic>
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -124,6 +144,143 @@ void setUp(app::AppModel& model, const std::vector<fs::path>& rides, const std::
     model.setDefaultTransition(ClipTransition(TransitionKind::dissolve, 0.5));
     if (song) model.setMusic(MusicBed::load(*song));
 }
+
+/// How often the calling thread has given up the processor of its own accord: waited for a lock, a reply or
+/// a read.
+long voluntarySwitches() {
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
+
+double threadCPUMs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+/// The application that, between `start` and `finish`, cuts the GUI thread's time into turns between the ticks
+/// of a 1 ms timer (the waits that the gui line measures) and notes, per turn, the processor time of the thread,
+/// the events it handled and the widgets it painted, and at `finish` prints the longest turns on stderr.
+class TimedApplication final : public QApplication {
+public:
+    TimedApplication(int& argc, char** argv) : QApplication(argc, argv) {
+        tick_.setTimerType(Qt::PreciseTimer);
+        tick_.setInterval(1);
+        QObject::connect(&tick_, &QTimer::timeout, [this] { endTurn(); });
+    }
+    QWidget* window = nullptr;  // the window whose share each turn painted
+    std::string phase;          // what the bench is doing, named with each turn
+
+    void start() {
+        turns_.clear();
+        beginTurn();
+        started_ = turnWall_;
+        tick_.start();
+    }
+    void finish() {
+        tick_.stop();
+        const auto print = [this](const char* what, const Turn& turn) {
+            std::fprintf(stderr,
+                         "%s %.1f ms on the processor (%.1f ms in all) at %.2f s while %s, painted %.0f%% of "
+                         "the window%s\n",
+                         what, turn.cpu, turn.wall, (turn.at - started_) / 1000, turn.phase.c_str(),
+                         turn.paintedShare * 100, turn.events.c_str());
+        };
+        const auto longest = std::max_element(turns_.begin(), turns_.end(),
+                                              [](const auto& a, const auto& b) { return a.wall < b.wall; });
+        if (longest != turns_.end()) print("longest turn", *longest);
+        std::stable_sort(turns_.begin(), turns_.end(), [](const auto& a, const auto& b) { return a.cpu > b.cpu; });
+        std::map<std::string, int> shown;
+        for (const Turn& turn : turns_)
+            if (++shown[turn.phase] <= 4) print("turn", turn);
+        turns_.clear();
+    }
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (!tick_.isActive()) return QApplication::notify(receiver, event);
+        // Named before delivery, which may delete the receiver.
+        const char* className = receiver->metaObject()->className();
+        const QString objectName = receiver->objectName();
+        const auto type = static_cast<int>(event->type());
+        if (event->type() == QEvent::Paint && receiver->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(receiver);
+            const QRegion region = static_cast<QPaintEvent*>(event)->region();
+            if (window) painted_ += region.translated(widget->mapTo(window, QPoint(0, 0)));
+            const double start = threadCPUMs();
+            const double startWall = bench::nowMs();
+            const long waits = voluntarySwitches();
+            const bool result = QApplication::notify(receiver, event);
+            const double took = threadCPUMs() - start;
+            const double wall = bench::nowMs() - startWall;
+            const long waited = voluntarySwitches() - waits;
+            const QRect box = region.boundingRect();
+            if (took > 0.2 || wall > 1 || waited > 0)
+                paints_ +=
+                    base::formatted("\n      paint %s %dx%d %.2f ms (%.1f ms in all, %ld waits)",
+                                    name(className, objectName).c_str(), box.width(), box.height(), took, wall, waited);
+            return result;
+        }
+        if (depth_ > 0) return QApplication::notify(receiver, event);
+        ++depth_;
+        paints_.clear();
+        const double start = threadCPUMs();
+        const double startWall = bench::nowMs();
+        const long waits = voluntarySwitches();
+        const bool result = QApplication::notify(receiver, event);
+        const double cpu = threadCPUMs() - start;
+        const double wall = bench::nowMs() - startWall;
+        const long waited = voluntarySwitches() - waits;
+        --depth_;
+        if ((cpu > 0.5 || wall > 2 || waited > 0) && receiver != &tick_)
+            events_ += base::formatted("\n    %.1f ms (%.1f ms in all, %ld waits): %s event %d", cpu, wall, waited,
+                                       name(className, objectName).c_str(), type) +
+                       paints_;
+        return result;
+    }
+
+private:
+    struct Turn {
+        double cpu = 0;
+        double wall = 0;
+        double paintedShare = 0;
+        std::string events;
+        std::string phase;
+        double at = 0;
+    };
+
+    static std::string name(const char* className, const QString& objectName) {
+        std::string text = className;
+        if (!objectName.isEmpty()) text += "(" + objectName.toStdString() + ")";
+        return text;
+    }
+    void beginTurn() {
+        turnWall_ = bench::nowMs();
+        turnCPU_ = threadCPUMs();
+        events_.clear();
+        painted_ = {};
+    }
+    void endTurn() {
+        Turn turn{threadCPUMs() - turnCPU_, bench::nowMs() - turnWall_, 0, std::move(events_), phase, turnWall_};
+        if (window) {
+            double area = 0;
+            for (const QRect& r : painted_) area += static_cast<double>(r.width()) * r.height();
+            turn.paintedShare = area / (static_cast<double>(window->width()) * window->height());
+        }
+        if (turn.cpu > 3 || turn.wall > 16) turns_.push_back(std::move(turn));
+        beginTurn();
+    }
+
+    QTimer tick_;
+    int depth_ = 0;
+    double turnWall_ = 0;
+    double started_ = 0;
+    double turnCPU_ = 0;
+    std::string events_;
+    std::string paints_;
+    QRegion painted_;
+    std::vector<Turn> turns_;
+};
 
 void benchRebuilds(app::AppModel& model) {
     app::TimelinePreview preview(model, nullptr);
@@ -215,10 +372,61 @@ void dragToAndFro(QWidget& widget, std::optional<QPointF> at, double y, double s
     sendMouse(widget, QEvent::MouseButtonRelease, *grip, Qt::NoButton);
 }
 
-void benchScrubbing(app::AppModel& model) {
+/// The window as the screen holds it, after the partial repaints that brought it there (the offscreen platform
+/// grabs the window's backing store).
+QImage shownWindow(QWidget& view) {
+    return view.screen()->grabWindow(view.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+/// Pixels of the window as shown that differ from the window drawn afresh: what a repaint left stale.
+int stalePixels(QWidget& view) {
+    const QImage shown = shownWindow(view);
+    const QImage drawn = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (shown.size() != drawn.size()) return shown.width() * shown.height();
+    int stale = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        const auto* a = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
+        const auto* b = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
+        for (int x = 0; x < shown.width(); ++x) stale += a[x] != b[x] ? 1 : 0;
+    }
+    return stale;
+}
+
+/// Plays the strip card by card as the preview does, from the middle of one clip to the middle of the next,
+/// and writes the window as shown at the 12th and 13th cards to `folder`. Prints
+///   snapshots steps=<n> cpu_ms=<median> max_ms=<n> stale_pixels=<most>
+/// the GUI thread's processor time per step (seek, picture, strip scroll and repaint), and the most pixels
+/// in which the window as shown differed from the window drawn afresh.
+void snapshots(app::TimelineView& view, const app::AppModel& model, const fs::path& folder) {
+    const auto timing = app::timeline::schedule(model);
+    const auto settle = [] {
+        const double until = bench::nowMs() + 150;
+        bench::runUntil([&] { return bench::nowMs() > until; }, "a settled window");
+    };
+    std::vector<double> cpu;
+    int stale = 0;
+    for (std::size_t i = 0; i < timing.starts.size(); ++i) {
+        const double start = threadCPUMs();
+        view.preview().seek(timing.starts[i] + timing.durations[i] / 2);
+        settle();
+        cpu.push_back(threadCPUMs() - start);
+        stale = std::max(stale, stalePixels(view));
+        if (i == 12 || i == 13)
+            shownWindow(view).save(
+                QString::fromStdString((folder / ("timeline-card" + std::to_string(i) + ".png")).string()));
+    }
+    std::puts(base::formatted("snapshots steps=%zu cpu_ms=%.1f max_ms=%.1f stale_pixels=%d", cpu.size(),
+                              bench::percentile(cpu, 0.5), *std::max_element(cpu.begin(), cpu.end()), stale)
+                  .c_str());
+    std::fflush(stdout);
+}
+
+void benchScrubbing(app::AppModel& model, TimedApplication& application, bool stalls,
+                    const std::optional<fs::path>& snapshotFolder) {
     app::TimelineView view(model, app::LaunchArguments(std::vector<std::string>{}));
     view.resize(1280, 700);
     view.show();
+    application.window = &view;
     bench::runUntil([&] { return view.preview().built() && !view.preview().building(); }, "the workspace's montage");
     model.setSelectedClipID(model.timeline().front().id);
     QWidget* lanes = nullptr;
@@ -231,6 +439,10 @@ void benchScrubbing(app::AppModel& model) {
                    (!model.music() || (song && song->width() > 0));
         },
         "the first clip's effect lanes and the song's waveform");
+    if (snapshotFolder) {
+        snapshots(view, model, *snapshotFolder);
+        return;
+    }
     std::mt19937 random(5);
     const double duration = view.preview().built()->duration;
     std::uniform_real_distribution<double> anywhere(0, duration);
@@ -239,17 +451,23 @@ void benchScrubbing(app::AppModel& model) {
     QObject::connect(&driver, &QTimer::timeout, [&] { view.preview().seek(anywhere(random)); });
     bench::GuiGaps gaps;
     gaps.start();
+    application.phase = "scrubbing";
+    if (stalls) application.start();
     driver.start();
     const double end = bench::nowMs() + kScrubSeconds * 1000;
     bench::runUntil([&] { return bench::nowMs() > end; }, "scrubbing");
     driver.stop();
+    application.phase = "dragging the slow-motion bar";
     dragToAndFro(*lanes, std::nullopt, app::TrimStripEffectLanes::kHeadroom + app::strip::effectRowTop(0) + 4,
                  kDragSeconds, "dragging the slow-motion bar");
+    application.phase = "dragging the song's window";
     if (model.music() && song)
         dragToAndFro(*song, QPointF(song->width() / 2.0, song->height() / 2.0), 0, kDragSeconds,
                      "dragging the song's window");
     std::puts(base::formatted("gui longest_stall_ms=%.1f", gaps.finish()).c_str());
     std::fflush(stdout);
+    if (stalls) application.finish();
+    application.window = nullptr;
     view.hide();
 }
 
@@ -258,15 +476,19 @@ void benchScrubbing(app::AppModel& model) {
 int main(int argc, char** argv) {
     const bench::TemporaryFolder screens("olvara-bench-timeline-screen");
     bench::useOffscreenScreen(screens.path());
-    QApplication application(argc, argv);
+    TimedApplication application(argc, argv);
     app::Colors::useDarkLook();
     try {
         std::vector<fs::path> rides;
         std::optional<fs::path> song;
-        for (int i = 1; i + 1 < argc; ++i) {
+        bool stalls = false;
+        std::optional<fs::path> snapshotFolder;
+        for (int i = 1; i < argc; ++i) {
             const std::string argument = argv[i];
-            if (argument == "--ride") rides.emplace_back(argv[++i]);
-            if (argument == "--song") song = argv[++i];
+            if (argument == "--ride" && i + 1 < argc) rides.emplace_back(argv[++i]);
+            if (argument == "--song" && i + 1 < argc) song = argv[++i];
+            if (argument == "--stalls") stalls = true;
+            if (argument == "--snapshots" && i + 1 < argc) snapshotFolder = argv[++i];
         }
         const bench::TemporaryFolder scratch("olvara-bench-timeline");
         std::vector<fs::path> photos;
@@ -281,7 +503,7 @@ int main(int argc, char** argv) {
         setUp(model, rides, photos, song);
         benchRebuilds(model);
         benchPlayback(model);
-        benchScrubbing(model);
+        benchScrubbing(model, application, stalls, snapshotFolder);
         bench::benchStripThumbs(model);
         return 0;
     } catch (const std::exception& error) {

@@ -148,33 +148,37 @@ function(olvara_check_includes)
   endif()
 endfunction()
 
-# Checked when the build is configured: the application's folders form layers, each including only its own
-# headers and those of the folders below it, and a model file (outside a `Views/` folder) no view's header:
-#   Support → ApplicationModel → Export (the export sheet the workspaces share) → the feature folders (peers
-#   that include none of each other) → RideEditor → TimelineWorkspace (its clip trimmer is the ride editor's
-#   trim strip) → Shell → Automation → Main.cpp
+# Checked when the build is configured: the application's folders stand in one order, each file including only
+# its own folder's headers and those of the folders before it, and a model file (outside a `Views/` folder) no
+# view's header. The order is total, the feature folders included: a feature folder may include those listed
+# before it and none after it (CompareWorkspace shows the overlay inspector; Inspectors never includes
+# CompareWorkspace).
+#   Support → ApplicationModel → Export (the export sheet the workspaces share) → ProjectFiles → Inspectors →
+#   ActivitiesWorkspace → EngineWorkspace → CompareWorkspace → PublishWorkspace → RideEditor →
+#   TimelineWorkspace (its clip trimmer is the ride editor's trim strip) → Shell → Automation → Main.cpp
 # A folder that this order does not name fails, so that a new one takes its place in it first.
 set(OLVARA_APP_LAYERS
   "Support"
   "ApplicationModel"
   "Export"
-  "ProjectFiles;Inspectors;ActivitiesWorkspace;EngineWorkspace;CompareWorkspace;PublishWorkspace"
+  "ProjectFiles"
+  "Inspectors"
+  "ActivitiesWorkspace"
+  "EngineWorkspace"
+  "CompareWorkspace"
+  "PublishWorkspace"
   "RideEditor"
   "TimelineWorkspace"
   "Shell"
   "Automation")
 
+# The folder's place in OLVARA_APP_LAYERS, from 0; empty for a folder it does not name.
 function(olvara_app_layer out folder)
-  set(rank 0)
-  foreach(layer IN LISTS OLVARA_APP_LAYERS)
-    string(REPLACE ";" "|" layer "${layer}")
-    if(folder MATCHES "^(${layer})$")
-      set(${out} ${rank} PARENT_SCOPE)
-      return()
-    endif()
-    math(EXPR rank "${rank} + 1")
-  endforeach()
-  set(${out} "" PARENT_SCOPE)
+  list(FIND OLVARA_APP_LAYERS "${folder}" rank)
+  if(rank EQUAL -1)
+    set(rank "")
+  endif()
+  set(${out} "${rank}" PARENT_SCOPE)
 endfunction()
 
 function(olvara_check_app_layers app)

@@ -49,7 +49,9 @@ int main(int argc, char** argv) {
 
     // Made in the order they depend on each other and destroyed in reverse: the window before the model,
     // the model before its scheduler and preferences.
-    const LaunchArguments arguments = LaunchArguments::fromApplication();
+    // QApplication has taken its own options out of argc and argv; the rest are kept as bytes, since Qt's
+    // decoding loses file names that are not UTF-8 text.
+    const LaunchArguments arguments = LaunchArguments::fromCommandLine(argc, argv);
     StandardOutput output;
     TimerScheduler scheduler;
     FileSettingsStore store;

@@ -103,6 +103,8 @@ void AlignSheetController::edit(const std::function<void(AlignState&)>& change) 
     Q_EMIT changed();
 }
 
+bool AlignSheetController::holdsRide() const { return model_.item(ride_->id()) == ride_; }
+
 void AlignSheetController::run(std::optional<PlaceMode> mode) {
     // Copies taken now: an edit of the clip or the activity meanwhile changes the next run, not this one.
     AlignInputs inputs{ride_->cameraRide(), ride_->clockCorrection(), activity()->activity()};
@@ -114,10 +116,17 @@ void AlignSheetController::run(std::optional<PlaceMode> mode) {
         [calls = calls_, inputs = std::move(inputs), mode](std::stop_token stop) {
             return computeOutcome(calls, inputs, mode, std::move(stop));
         },
-        [this, generation, mode, activityCopy](TaskResult<AlignOutcome> result) {
+        [this, generation, mode, activityCopy, origin = WorkOrigin::of(model_)](TaskResult<AlignOutcome> result) {
             if (generation != generation_) return;  // a newer run is on its way
+            if (origin.projectGeneration == model_.projectGeneration() && holdsRide() &&
+                origin.restoreGeneration != model_.restoreGeneration() && activity()) {
+                // An undo or redo put back another clip or activity than this run read: place what is there now.
+                run(mode);
+                return;
+            }
             state_.working = false;
-            if (result.ok()) {
+            // Another project, or a clip no longer in this one, has nothing to show it in.
+            if (result.ok() && origin.holds(model_) && holdsRide()) {
                 auto& outcome = result.value();
                 if (outcome.placed && mode) applyPlacing(state_, *outcome.placed, *mode);
                 applySignals(state_, std::move(outcome.signals), *activityCopy);
@@ -128,19 +137,24 @@ void AlignSheetController::run(std::optional<PlaceMode> mode) {
 
 void AlignSheetController::done(const std::function<void()>& close) {
     const auto arguments = doneArguments(state_, ride_->hasGPSClock());
-    if (!arguments) return close();
+    if (!arguments || !holdsRide()) return close();
     auto alsoShift = arguments->shiftOthers ? others() : std::vector<std::shared_ptr<RideItem>>{};
     // The sheet goes first; the commit and the GPS choice after it hold nothing of it.
     AppModel* model = &model_;
     auto ride = ride_;
     const bool useGPS = arguments->useActivityGPS;
+    // After an undo or redo took the commit back, the choice would be an edit of its own.
+    auto chooseGPS = [model, ride, useGPS, origin = WorkOrigin::of(model_)] {
+        if (origin.holds(*model)) ActivityLinks::of(*model).useActivityGPS(ride, useGPS);
+    };
     close();
-    ActivityLinks::of(*model).commitAlignment(
-        ride, arguments->activityID, arguments->alignment, arguments->correctCamera, arguments->correctActivity,
-        std::move(alsoShift), [model, ride, useGPS] { ActivityLinks::of(*model).useActivityGPS(ride, useGPS); });
+    ActivityLinks::of(*model).commitAlignment(ride, arguments->activityID, arguments->alignment,
+                                              arguments->correctCamera, arguments->correctActivity,
+                                              std::move(alsoShift), std::move(chooseGPS));
 }
 
 void AlignSheetController::unlink(const std::function<void()>& close) {
+    if (!holdsRide()) return close();
     ride_->apply(std::nullopt, nullptr, model_.overlay().units);
     ride_->setActivityGPS(false);
     close();

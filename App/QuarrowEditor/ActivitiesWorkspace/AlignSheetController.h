@@ -27,8 +27,9 @@ AlignLaunch longWorkLaunch();
 
 /// The Align Data sheet without its widgets: its state for one clip, the placing runs and what Done and
 /// Unlink do. Each run carries a generation: a newer run stops the older and a stale result is dropped, so the
-/// sheet always ends on the latest run, and `working` holds until that one lands. Destroying the controller
-/// (closing the sheet) stops its run. GUI thread only.
+/// sheet always ends on the latest run, and `working` holds until that one lands. A run lands only into the
+/// project it started in while the clip is still in it; one overtaken by an undo or redo runs again from what
+/// was put back. Destroying the controller (closing the sheet) stops its run. GUI thread only.
 class AlignSheetController final : public QObject {
     Q_OBJECT
 public:
@@ -64,9 +65,11 @@ public:
     void edit(const std::function<void(AlignState&)>& change);
 
     /// Closes at once, then commits the link with its corrections and, once that has finished, the GPS choice:
-    /// one undo step. Without an activity it only closes.
+    /// one undo step. Without an activity, or with a clip the project no longer holds, it only closes; an
+    /// undo or redo before the commit has finished leaves the GPS choice out.
     void done(const std::function<void()>& close);
-    /// Takes the clip's link and the activity's GPS away and closes; not an undo step of its own.
+    /// Takes the clip's link and the activity's GPS away and closes; not an undo step of its own. Only closes
+    /// when the project no longer holds the clip.
     void unlink(const std::function<void()>& close);
 
 Q_SIGNALS:
@@ -75,6 +78,8 @@ Q_SIGNALS:
 
 private:
     void run(std::optional<PlaceMode> mode);
+    /// The project still holds this sheet's clip (an undo or a reopen may have taken it away).
+    bool holdsRide() const;
 
     AppModel& model_;
     std::shared_ptr<RideItem> ride_;

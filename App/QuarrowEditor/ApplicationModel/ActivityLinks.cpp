@@ -37,15 +37,23 @@ struct ActivityLinks::LinkResult {
     DataLink link;
 };
 
-ActivityLinks::ActivityLinks(AppModel& model) : model_(model) {}
+ActivityLinks::ActivityLinks(AppModel& model)
+    : model_(model),
+      placer_([](const ActivityAligner::CameraSignal& signal, const Activity& activity, std::stop_token stop) {
+          return ActivityAligner::align(signal, activity, stop);
+      }) {}
 
 ActivityLinks::~ActivityLinks() = default;
 
 void ActivityLinks::projectReplaced() {
-    // A pass under way lands nothing in another project: it checks the generation where it lands.
+    // Nothing a pass finds belongs to the next project; each still ends through its `done`.
+    for (const auto& pass : passes_) pass.cancel();
 }
 
-void ActivityLinks::projectMoved(const ProjectMove&) {}
+void ActivityLinks::projectMoved(const ProjectMove&) {
+    // The rides stay the same items wherever their files went, so a pass lands in them. A reopen after the move
+    // replaces the project (Copy Media waits for the passes first).
+}
 
 ActivityLinks& ActivityLinks::of(const AppModel& model) { return model.part<ActivityLinks>(); }
 
@@ -79,24 +87,28 @@ void ActivityLinks::autoLink(Items<RideItem> rides, OptionalId only, Done done) 
     std::vector<Input> inputs;
     for (const auto& ride : rides) inputs.push_back({ride->id(), ride->cameraRide(), ride->clockCorrection()});
 
-    startTask(
+    auto handle = std::make_shared<TaskHandle>();
+    *handle = startTask(
         WorkPool::longWork, &model_,
-        [inputs = std::move(inputs), candidates = std::move(candidates)](std::stop_token stop) {
+        [inputs = std::move(inputs), candidates = std::move(candidates), place = placer_](std::stop_token stop) {
             std::vector<LinkResult> results;
             for (const auto& input : inputs) {
                 // One signal per ride, whatever the number of candidates.
                 const auto signal = ActivityAligner::signal(*input.camera, input.clockCorrection);
                 std::vector<std::pair<base::Uuid, std::optional<ActivityAlignment>>> placements;
                 for (const auto& candidate : candidates) {
-                    placements.emplace_back(candidate.id, ActivityAligner::align(signal, *candidate.activity, stop));
+                    placements.emplace_back(candidate.id, place(signal, *candidate.activity, stop));
                 }
                 if (auto link = bestLink(placements)) results.push_back({input.id, std::move(*link)});
             }
             return results;
         },
-        [this, generation = model_.projectGeneration(),
+        [this, origin = WorkOrigin::of(model_), handle,
          done = std::move(done)](TaskResult<std::vector<LinkResult>> result) {
-            if (generation == model_.projectGeneration() && result.ok()) {
+            std::erase(passes_, *handle);
+            // Links found from a state that an undo or redo replaced would undo it again, and would close the
+            // work's undo step as a new edit that empties the redo stack.
+            if (origin.holds(model_) && result.ok()) {
                 for (const auto& [rideID, link] : result.value()) {
                     const auto ride = model_.item(rideID);
                     const auto linked = model_.activity(link.activityID);
@@ -106,6 +118,7 @@ void ActivityLinks::autoLink(Items<RideItem> rides, OptionalId only, Done done) 
             model_.setAligning(std::max(0, model_.aligning() - 1));
             if (done) done();
         });
+    passes_.push_back(*handle);
 }
 
 void ActivityLinks::refreshActivityLanes() {
@@ -148,12 +161,14 @@ ActivityLinks::Items<RideItem> ActivityLinks::sameCameraClipsWithoutGPS(const Ri
 void ActivityLinks::commitAlignment(const std::shared_ptr<RideItem>& ride, Id activityID, ActivityAlignment alignment,
                                     bool correctCamera, bool correctActivity, Items<RideItem> alsoShift, Done done) {
     const auto target = model_.activity(activityID);
-    if (!target || !ride) {
+    // A sheet left open on a ride that an undo or a reopen took away has nothing to link.
+    if (!target || !ride || model_.item(ride->id()) != ride) {
         if (done) done();
         return;
     }
     // Closed explicitly at the end; should the model go first, the last copy closes it.
     auto bracket = std::make_shared<std::shared_ptr<void>>(UndoTracker::of(model_).openWorkStep());
+    const auto origin = WorkOrigin::of(model_);
     const auto units = model_.overlay().units;
     const double placed = alignment.offset;
     std::optional<double> clock = alignment.clockOffset;
@@ -190,12 +205,13 @@ void ActivityLinks::commitAlignment(const std::shared_ptr<RideItem>& ride, Id ac
     stored.clockOffset = clock;
     ride->apply(DataLink{activityID, stored}, target->activity(), units);
 
-    auto afterCamera = [this, bracket, activityID, correctActivity, done = std::move(done)]() mutable {
+    auto afterCamera = [this, bracket, origin, activityID, correctActivity, done = std::move(done)]() mutable {
         const auto close = [bracket, done = std::move(done)] {
             bracket->reset();
             if (done) done();
         };
-        if (!correctActivity) return close();
+        // After an undo or redo the corrected activity is gone again: linking to it would be a new edit.
+        if (!correctActivity || !origin.holds(model_)) return close();
         Items<RideItem> unlinked;
         for (const auto& clip : model_.rides()) {
             if (!clip->link()) unlinked.push_back(clip);
@@ -224,7 +240,7 @@ void ActivityLinks::commitAlignment(const std::shared_ptr<RideItem>& ride, Id ac
 }
 
 void ActivityLinks::setTimeShift(const std::shared_ptr<ActivityItem>& target, double seconds, Done done) {
-    if (!target) {
+    if (!target || model_.activity(target->id()) != target) {
         if (done) done();
         return;
     }

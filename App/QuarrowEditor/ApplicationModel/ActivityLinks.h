@@ -2,12 +2,17 @@
 
 #include "ApplicationModel/ModelPart.h"
 #include "ApplicationModel/ModelRecords.h"
+#include "ApplicationModel/WorkOrigin.h"
 #include "Platform/Foundation/Uuid.h"
 #include "QuarrowKit/Activity/ActivityAlignment.h"
+#include "QuarrowKit/Rides/Analysis/ActivityAligner.h"
+#include "Support/BackgroundTask.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <utility>
 #include <vector>
 
@@ -32,6 +37,10 @@ std::optional<DataLink> bestLink(
 /// activities workspace edits them.
 class ActivityLinks final : public ModelPart {
 public:
+    /// Places one ride's signal on one activity; off the GUI thread.
+    using Placer = std::function<std::optional<ActivityAlignment>(const ActivityAligner::CameraSignal&, const Activity&,
+                                                                  std::stop_token)>;
+
     explicit ActivityLinks(AppModel& model);
     ~ActivityLinks() override;
     static ActivityLinks& of(const AppModel& model);
@@ -43,29 +52,39 @@ public:
     Items<RideItem> clips(const ActivityItem& activity) const;
     /// One `longWork` pass placing each ride on the candidates (all activities, or the one `only` names);
     /// the best rating wins, the first activity on a tie. Applied by id; a ride nobody places keeps its link.
+    /// Applied only into the project and undo state it started from (`WorkOrigin`): a pass overtaken by an
+    /// undo or redo, or by another project, applies nothing. `done` and the `aligning` count follow every
+    /// pass, applied or not. Leaving the project stops the passes under way.
     void autoLink(Items<RideItem> rides, OptionalId only = std::nullopt, Done done = {});
     /// Applies every ride's link again with its activity's current recording and the overlay's units.
     void refreshActivityLanes();
     /// Stores the Align Data sheet's result as the ride's link, correcting the camera's clock or the
     /// activity's as asked, moving `alsoShift` along, and re-linking what the corrections touched: one
-    /// undo step. Nothing for an activity id the project lacks.
+    /// undo step. Nothing for an activity id or a ride the project lacks. An undo or redo while it re-links
+    /// ends it there: the re-linking lands nothing and none follows.
     void commitAlignment(const std::shared_ptr<RideItem>& ride, Id activityID, ActivityAlignment alignment,
                          bool correctCamera, bool correctActivity, Items<RideItem> alsoShift, Done done = {});
     /// The other rides linked to the same activity, from the same camera, placed by camera clock or by hand.
     Items<RideItem> sameCameraClips(const RideItem& ride) const;
     /// The other rides from the same camera without a GPS clock, linked or not.
     Items<RideItem> sameCameraClipsWithoutGPS(const RideItem& ride) const;
-    /// Re-dates the activity to `seconds` of total shift and lines its rides up again: one undo step.
+    /// Re-dates the activity to `seconds` of total shift and lines its rides up again: one undo step. Nothing
+    /// for an activity the project lacks.
     void setTimeShift(const std::shared_ptr<ActivityItem>& activity, double seconds, Done done = {});
     /// Switches the ride between the activity's GPS and the camera's, and says which it now uses.
     void useActivityGPS(const std::shared_ptr<RideItem>& ride, bool value);
     /// Unlinks the activity's rides (back to camera GPS) and takes the activity out of the project.
     void remove(const std::shared_ptr<ActivityItem>& activity);
 
+    /// Puts `placer` in place of the library's aligner for the passes started from now on.
+    void setPlacerForTesting(Placer placer) { placer_ = std::move(placer); }
+
 private:
     struct LinkResult;
 
     AppModel& model_;
+    Placer placer_;
+    std::vector<TaskHandle> passes_;  // under way, stopped when the project is left
 };
 
 }  // namespace quarrow::app

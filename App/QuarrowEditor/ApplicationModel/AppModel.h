@@ -241,6 +241,11 @@ public:
     void setFramingsByPair(std::map<std::string, std::vector<FramingSet>> v) {
         set(Field::framingsByPair, framingsByPair_, std::move(v));
     }
+    /// Stores ride A and B, their names and the marks and framings of every pair, and only then tells each
+    /// change, so that no observer sees half a pair (A already B's ride while B is not yet A's).
+    void setComparePair(OptionalId a, OptionalId b, std::string nameA, std::string nameB,
+                        std::map<std::string, std::vector<SyncMark>> marksByPair,
+                        std::map<std::string, std::vector<FramingSet>> framingsByPair);
     const std::vector<ProjectTimeline>& timelines() const { return timelines_; }
     void setTimelines(std::vector<ProjectTimeline> v) { setAlways(Field::timelines, timelines_, std::move(v)); }
     const Id& activeTimelineID() const { return activeTimelineID_; }

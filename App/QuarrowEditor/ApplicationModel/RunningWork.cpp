@@ -52,11 +52,12 @@ void RunningWork::stopRunningWork(Done done) {
     engineTask_ = {};
     model_.setEngineJobs({});
     // The tables and the copy status are emptied by the tasks themselves as they end; engine work is not
-    // waited for. Work that ignores its stop request does not hold the quit past the bound.
+    // waited for, writes in flight are (they are not asked to stop). Work that ignores its stop request
+    // does not hold the quit past the bound.
     const double deadline = model_.scheduler().now() + kStopBound;
     auto poll = std::make_shared<std::function<void()>>();
     *poll = [this, deadline, weakPoll = std::weak_ptr<std::function<void()>>(poll), done = std::move(done)] {
-        const bool idle = renderTasks_.empty() && exportTasks_.empty() && !model_.copyStatus();
+        const bool idle = renderTasks_.empty() && exportTasks_.empty() && !model_.copyStatus() && !writing();
         if (idle || model_.scheduler().now() >= deadline) {
             if (done) done();
             return;

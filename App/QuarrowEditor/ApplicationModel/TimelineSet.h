@@ -139,8 +139,14 @@ public:
     TimelineColor color(const Id& timelineID) const;
     /// The timelines holding a clip of the item.
     std::vector<Id> timelines(const Id& itemID) const;
-    /// The post's timeline, else the first.
+    /// The timeline the post names, also while the project has no timeline of that id (its creation undone,
+    /// say: redo brings it back); the first (else the active one) for a post that names none.
     Id timelineID(const PublishPost& post) const;
+    /// The post names a timeline the project does not have: it is listed with the first timeline, but neither
+    /// shows nor goes with it, and its video is not made until it is moved to a timeline (or redo brings its
+    /// own back).
+    bool timelineGone(const PublishPost& post) const;
+    /// The posts whose `timelineID` is this one, in the order of `posts`.
     std::vector<PublishPost> posts(const Id& timelineID) const;
     void move(Id postID, Id timelineID);
     /// How a post goes with its deleted timeline, given its id (folder to the Trash and all): the publish
@@ -151,6 +157,8 @@ public:
 
     // ── Music ───────────────────────────────────────────────────────────────────────────────────────
     /// Loads a song as the music of the timeline active now (a parked one if the user switched meanwhile).
+    /// A path that is not UTF-8 text is refused at once, naming the file, since the project file could not
+    /// hold it.
     void setMusic(const Path& url, bool keepSettings, Done done = {});
     void removeMusic();
     /// The name of the clip's ride or photo; none when the source is gone.

@@ -6,7 +6,9 @@
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/WorkOrigin.h"
 #include "Platform/Foundation/UnicodeText.h"
+#include "Platform/Foundation/Utf8.h"
 #include "QuarrowKit/Project/ProjectDocument.h"
 
 #include <algorithm>
@@ -218,11 +220,16 @@ std::vector<TimelineSet::Id> TimelineSet::timelines(const Id& itemID) const {
 }
 
 TimelineSet::Id TimelineSet::timelineID(const PublishPost& post) const {
-    if (post.timelineID && std::any_of(model_.timelines().begin(), model_.timelines().end(),
-                                       [&](const ProjectTimeline& t) { return t.id == *post.timelineID; })) {
-        return *post.timelineID;
-    }
+    // Posts made before they named their timeline belong to the first. One that names a timeline keeps it:
+    // undoing the timeline's creation (posts are no undo step) must neither hand the post to another timeline,
+    // whose video it would then make, nor let it go to the Trash with that one.
+    if (post.timelineID) return *post.timelineID;
     return model_.timelines().empty() ? model_.activeTimelineID() : model_.timelines().front().id;
+}
+
+bool TimelineSet::timelineGone(const PublishPost& post) const {
+    return post.timelineID && std::none_of(model_.timelines().begin(), model_.timelines().end(),
+                                           [&](const ProjectTimeline& t) { return t.id == *post.timelineID; });
 }
 
 std::vector<PublishPost> TimelineSet::posts(const Id& timelineID) const {
@@ -252,13 +259,23 @@ std::map<TimelineSet::Id, std::vector<TextOverlay>> TimelineSet::copies(
 // ── Music ───────────────────────────────────────────────────────────────────────────────────────────
 
 void TimelineSet::setMusic(const Path& url, bool keepSettings, Done done) {
+    // The project file holds paths as UTF-8 text: a song under another name would make every save fail.
+    if (!base::isValidUtf8(url.string())) {
+        model_.setError("Couldn't use the song",
+                        base::repairedUtf8(url.filename().string()) +
+                            ": a project can only hold files whose name and folders are UTF-8 text. Rename it "
+                            "and choose it again.");
+        if (done) done();
+        return;
+    }
     const Id target = model_.activeTimelineID();
     model_.setMusicLoading(true);
     startTask(
         WorkPool::longWork, &model_, [url](std::stop_token stop) { return MusicBed::load(url, stop); },
-        [this, target, keepSettings, generation = model_.projectGeneration(),
+        [this, target, keepSettings, origin = WorkOrigin::of(model_),
          done = std::move(done)](TaskResult<MusicBed> result) {
-            if (generation == model_.projectGeneration()) {
+            // A song landing after an undo would be a new edit over the state the undo put back.
+            if (origin.holds(model_)) {
                 if (result.failed()) {
                     model_.setError("Couldn't use the song", result.errorMessage());
                 } else if (result.ok()) {

@@ -17,6 +17,7 @@
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/StoredEnum.h"
 #include "Platform/Foundation/UnicodeText.h"
+#include "Platform/Foundation/Utf8.h"
 #include "ProjectFiles/MediaLibrary.h"
 #include "ProjectFiles/PhotosCopies.h"
 #include "ProjectFiles/ProjectSession.h"
@@ -198,6 +199,9 @@ std::optional<fs::path> LaunchChain::newProjectFile(const Run& run) {
         model_.setError("Couldn't make the project", "There's already a project called \u201c" + isolatedName(safe) +
                                                          "\u201d in " + homeAbbreviated(folder) +
                                                          ". Pick another name.");
+        // The alert waits for a person; a scripted run sees only its output.
+        output_.line("new-project: not made: there's already a project at " + file.string());
+        output_.flush();
         return std::nullopt;
     }
     return file;
@@ -215,7 +219,7 @@ void LaunchChain::newProject(Run& run, Next next) {
 }
 
 void LaunchChain::importFiles(Run& run, Next next) {
-    const auto value = run.arguments.value("--import");
+    const auto value = run.arguments.pathValue("--import");
     if (!value) return next();
     std::vector<fs::path> urls;
     for (const auto& piece : LaunchArguments::splitList(*value)) urls.push_back(pathOf(piece));
@@ -235,7 +239,7 @@ void LaunchChain::startProjectRename(Run& run, Next next) {
 }
 
 void LaunchChain::openProject(Run& run, Next next) {
-    const auto path = run.arguments.value("--open");
+    const auto path = run.arguments.pathValue("--open");
     if (!path) return next();
     host_.openProject(pathOf(*path), std::move(next));
 }
@@ -316,7 +320,7 @@ void LaunchChain::checkRenders(Run& run, Next next) {
 }
 
 void LaunchChain::importAsPhotos(Run& run, Next next) {
-    const auto path = run.arguments.value("--import-as-photos");
+    const auto path = run.arguments.pathValue("--import-as-photos");
     if (!path) return next();
     // Counted as a Photos copy, so that quitting waits for it as for the window's own.
     model_.setPhotosCopying(model_.photosCopying() + 1);
@@ -337,14 +341,15 @@ void LaunchChain::importAsPhotos(Run& run, Next next) {
 }
 
 void LaunchChain::music(Run& run, Next next) {
-    const auto path = run.arguments.value("--music");
+    const auto path = run.arguments.pathValue("--music");
     if (!path) return next();
     // The model reports a song it cannot load itself; the run goes on either way.
     TimelineSet::of(model_).setMusic(pathOf(*path), false, std::move(next));
 }
 
 void LaunchChain::logo(Run& run, Next next) {
-    if (auto path = run.arguments.value("--logo")) {
+    // Bytes that are not UTF-8 text are passed over: the project file could not hold them.
+    if (auto path = run.arguments.pathValue("--logo"); path && base::isValidUtf8(*path)) {
         // Kept as written, and put into this overlay only: the remembered logo of new projects stays.
         LogoOverlay logo;
         logo.path = *path;
@@ -591,7 +596,7 @@ void LaunchChain::chooseWorkspace(Run& run, Next next) {
 }
 
 void LaunchChain::saveAs(Run& run, Next next) {
-    if (auto path = run.arguments.value("--save-as")) {
+    if (auto path = run.arguments.pathValue("--save-as")) {
         // An export of the document as saving would write it now; the open project's file and saved state
         // stay. A failure to encode or write is dropped, as every step's own file failures are: the run
         // goes on and the missing file is what a script sees.
@@ -609,7 +614,7 @@ void LaunchChain::tryUndo(Run& run, Next next) {
 }
 
 void LaunchChain::snapshot(Run& run, Next next) {
-    const auto path = run.arguments.value("--snapshot");
+    const auto path = run.arguments.pathValue("--snapshot");
     if (!path) {
         // Without a picture the run ends here; "--quit" then quits nothing.
         return next();

@@ -36,8 +36,8 @@ const std::vector<ChainStep>& chainTable();
 /// The launch-argument automation: a run goes through the chain's steps one at a time on the GUI thread,
 /// each switched on by its option, and waits where a step sleeps (on the `Scheduler`) or awaits a model
 /// operation. No step stops the run; "--new-project" says when it refuses to replace a project this
-/// process did not make, the other steps report no error of their own. The window starts a run each
-/// time it is shown and cancels it when hidden; a cancelled run still performs every remaining step, its
+/// process did not make, in an alert and on the output, the other steps report no error of their own. The window starts
+/// a run each time it is shown and cancels it when hidden; a cancelled run still performs every remaining step, its
 /// sleeps ending at once. GUI thread only; the model, host, scheduler and output must outlive it.
 class LaunchChain final : public QObject {
     Q_OBJECT
@@ -58,7 +58,7 @@ private:
 
     void newProject(Run& run, Next next);
     /// The file "--new-project" saves, or nothing when the option is absent or the file holds a project this
-    /// process did not make (said in `errorMessage`).
+    /// process did not make (said in `errorMessage` and in a flushed line "new-project: not made: …").
     std::optional<std::filesystem::path> newProjectFile(const Run& run);
     void importFiles(Run& run, Next next);
     void startProjectRename(Run& run, Next next);

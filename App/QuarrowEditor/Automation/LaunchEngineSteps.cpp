@@ -29,7 +29,7 @@ void analyzeEngineStep(AppModel& model, const LaunchArguments& arguments) {
     const auto ride = model.selectedRideID();
     if (!ride || !arguments.prefixPresent("--analyze-engine")) return;
     std::optional<EngineProfile> bike;
-    if (const auto file = arguments.value("--analyze-engine")) bike = bikeIn(*file);
+    if (const auto file = arguments.pathValue("--analyze-engine")) bike = bikeIn(*file);
     if (!bike) {
         const auto choices = bikeChoices(model);
         if (!choices.empty()) bike = choices.front();

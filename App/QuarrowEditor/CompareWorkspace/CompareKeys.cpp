@@ -27,10 +27,10 @@ AlignKey alignKey(const AppModel& model) {
     return key;
 }
 
-BuildKey buildKey(const AppModel& model, const std::optional<RideAlignment>& alignment) {
+BuildKey buildKey(const AppModel& model, bool aligned) {
     BuildKey key;
     key.align = alignKey(model);
-    if (alignment) key.bStart = alignment->bStart;
+    key.aligned = aligned;
     key.mode = model.compareMode();
     key.layout = model.compareLayout();
     key.audio = model.compareAudio();

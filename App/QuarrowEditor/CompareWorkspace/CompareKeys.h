@@ -40,11 +40,13 @@ struct AlignKey {
 
 AlignKey alignKey(const AppModel& model);
 
-/// Everything the comparison preview is built from, the alignment's key and B's aligned start included;
-/// crop framings are read when a build runs but never rebuild.
+/// Everything the comparison preview is built from: the alignment's key, and whether the alignment held was
+/// made for it (an alignment is used only with the key it was made for, so a change of the pair, of A's
+/// section or of the marks builds once their own alignment has come); crop framings are read when a build
+/// runs but never rebuild.
 struct BuildKey {
     AlignKey align;
-    std::optional<double> bStart;
+    bool aligned = false;
     CompareMode mode = CompareMode::race;
     LayoutChoice layout = LayoutChoice::automatic;
     CompareAudio audio = CompareAudio::a;
@@ -56,7 +58,8 @@ struct BuildKey {
     friend bool operator==(const BuildKey&, const BuildKey&) = default;
 };
 
-BuildKey buildKey(const AppModel& model, const std::optional<RideAlignment>& alignment);
+/// `aligned`: the alignment held was made for the model's align key now.
+BuildKey buildKey(const AppModel& model, bool aligned);
 
 /// The preview's render size for a preset: at most 1280 on the longer side, even sides, never enlarged.
 base::Size compareRenderSize(const ExportPreset& preset);

@@ -5,12 +5,8 @@
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/TimelineSet.h"
 #include "Export/PreviewSize.h"
-#include "Platform/Foundation/Cancellation.h"
-#include "Platform/Media/MediaTime.h"
 
 #include <QPointer>
-
-#include <cmath>
 
 namespace quarrow::app {
 
@@ -19,9 +15,21 @@ ComparePreview::ComparePreview(AppModel& model, std::shared_ptr<media::Player> p
       model_(model),
       player_(std::move(player)),
       builder_(&buildComparison),
-      buildTask_(model.scheduler(), this),
+      aligner_(&compareAlignment),
       throttle_(model.scheduler()),
-      playerSerial_(RedrawThrottle::newSerial()) {}
+      playerSerial_(RedrawThrottle::newSerial()),
+      pipeline_(model.scheduler(), player_,
+                {.pause = kRebuildPause,
+                 .prepare = [this](PreviewPipeline::Next next) { readHorizons(next); },
+                 .capture = [this] { return captureBuild(); },
+                 // Framings stored while it was built or taken into the player (a crop, an undo of one)
+                 // show in its lanes.
+                 .fill = [this](const BuiltComposition& next) { writeFramings(next); },
+                 .shown = [this](bool) { applyFramings(); }}) {
+    using P = PreviewPipeline::Field;
+    app::observe(&pipeline_, {P::built}, this, [this] { notify(Field::built); });
+    app::observe(&pipeline_, {P::buildError}, this, [this] { notify(Field::buildError); });
+}
 
 ComparePreview::~ComparePreview() {
     follow_.cancel();
@@ -85,17 +93,21 @@ void ComparePreview::refreshAlignKey() {
     follow_ = {};
     set(Field::aligning, aligning_, false);
     if (!comparePairItems(model_)) {
-        set(Field::alignment, alignment_, std::optional<RideAlignment>());
+        setAlignment(std::nullopt);
         set(Field::alignError, alignError_, std::optional<std::string>());
         return;
     }
+    // An alignment made for this very key (an undo back to it) is right as it is; any other waits for its own.
+    const bool current = alignment_ && alignedFor_ == alignAsked_;
+    set(Field::alignmentCurrent, alignmentCurrent_, current);
+    if (current) return;
     model_.scheduler().after(kRealignPause, this, [this, generation] { realign(generation); });
 }
 
 void ComparePreview::realign(std::uint64_t generation) {
     if (generation != alignGeneration_) return;
     set(Field::aligning, aligning_, true);
-    follow_ = compareAlignment(model_, this, [self = QPointer<ComparePreview>(this), generation](auto result) {
+    follow_ = aligner_(model_, this, [self = QPointer<ComparePreview>(this), generation](auto result) {
         if (!self || generation != self->alignGeneration_) return;
         self->aligned(std::move(result));
     });
@@ -108,19 +120,27 @@ void ComparePreview::aligned(TaskResult<std::optional<RideAlignment>> result) {
         return;
     }
     if (result.failed()) {
-        set(Field::alignment, alignment_, std::optional<RideAlignment>());
+        setAlignment(std::nullopt);
         empty();
         set(Field::alignError, alignError_, std::optional<std::string>(result.errorMessage()));
     } else if (auto& value = result.value()) {
-        set(Field::alignment, alignment_, std::optional<RideAlignment>(std::move(*value)));
+        setAlignment(std::move(*value));
         set(Field::alignError, alignError_, std::optional<std::string>());
     } else {
-        set(Field::alignment, alignment_, std::optional<RideAlignment>());
+        setAlignment(std::nullopt);
         set(Field::alignError, alignError_, std::optional<std::string>());
         empty();
     }
     set(Field::aligning, aligning_, false);
     refreshBuildKey();
+}
+
+void ComparePreview::setAlignment(std::optional<RideAlignment> alignment) {
+    // A landing alignment was asked for the key of now: an older key's run is dropped before it lands.
+    alignedFor_ = alignment ? alignAsked_ : std::nullopt;
+    const bool current = alignment.has_value();
+    set(Field::alignment, alignment_, std::move(alignment));
+    set(Field::alignmentCurrent, alignmentCurrent_, current);
 }
 
 void ComparePreview::checkGPS() {
@@ -133,88 +153,45 @@ void ComparePreview::checkGPS() {
 // ── Preview ──────────────────────────────────────────────────────────────────────────────────────────
 
 void ComparePreview::refreshBuildKey() {
-    BuildKey key = buildKey(model_, alignment_);
+    BuildKey key = buildKey(model_, alignmentCurrent_);
     if (buildAsked_ && *buildAsked_ == key) return;
     buildAsked_ = std::move(key);
-    // A new key stops the build under way; without a pair or an alignment the picture stays as it is.
-    const std::uint64_t generation = ++buildGeneration_;
-    buildTask_.reset();
-    if (!comparePairItems(model_) || !alignment_) return;
-    model_.scheduler().after(kRebuildPause, this, [this, generation] {
-        if (generation != buildGeneration_) return;
-        const auto pair = comparePairItems(model_);
-        if (!pair) return;
-        TimelineSet::of(model_).loadHorizons({pair->a->id(), pair->b->id()},
-                                             [self = QPointer<ComparePreview>(this), generation] {
-                                                 if (self && generation == self->buildGeneration_)
-                                                     self->startBuild(generation);
-                                             });
-    });
+    // Without a pair, or until the pair's own alignment comes, the picture stays as it is.
+    if (comparePairItems(model_) && alignmentCurrent_) {
+        pipeline_.ask();
+    } else {
+        pipeline_.hold();
+    }
 }
 
-void ComparePreview::startBuild(std::uint64_t generation) {
-    (void)generation;
-    if (!alignment_) return;
+void ComparePreview::readHorizons(const PreviewPipeline::Next& next) {
+    if (const auto pair = comparePairItems(model_)) {
+        TimelineSet::of(model_).loadHorizons({pair->a->id(), pair->b->id()}, next);
+    } else {
+        next();  // nothing is taken then
+    }
+}
+
+std::optional<PreviewPipeline::Work> ComparePreview::captureBuild() const {
+    if (!alignmentCurrent_ || !alignment_) return std::nullopt;
     auto values = compareValues(model_, *alignment_);
-    if (!values) return;
+    if (!values) return std::nullopt;
     const ExportPreset p = preset();
-    buildTask_.restart(
-        *buildAsked_, 0, WorkPool::interactiveWork,
-        [builder = builder_,
-         in = compareInputs(std::move(*values), p, compareRenderSize(p))](std::stop_token stop) -> Result {
-            auto composition = std::make_shared<const BuiltComposition>(builder(in));
-            base::throwIfStopped(stop);
-            return composition;
-        },
-        [this](TaskResult<Result> result) { finishBuild(std::move(result)); });
-}
-
-void ComparePreview::finishBuild(TaskResult<Result> result) {
-    if (result.failed()) {
-        set(Field::buildError, buildError_, std::optional<std::string>(result.errorMessage()));
-    } else if (result.ok()) {
-        install(std::move(result.value()));
-    }
-}
-
-void ComparePreview::install(Result composition) {
-    if (player_) {
-        const double time = keptPlayhead(built_ != nullptr, player_->currentTime().seconds(), composition->duration);
-        // A swap whose seek is still on its way has paused the player: its rate is the one to give back.
-        const double rate = pendingRate_.value_or(player_->rate());
-        pendingRate_ = rate;
-        const std::uint64_t swap = ++swaps_;
-        player_->pause();
-        player_->replaceCurrentItem(composition->makePlayerItem());
-        const media::MediaTime zero;
-        player_->seek(media::MediaTime::fromSeconds(time, 600), zero, zero,
-                      [self = QPointer<ComparePreview>(this), swap](bool) {
-                          detail::post([self, swap] {
-                              if (!self || swap != self->swaps_ || !self->pendingRate_) return;
-                              const double back = *self->pendingRate_;
-                              self->pendingRate_.reset();
-                              if (self->player_ && back > 0) self->player_->setRate(back);
-                          });
-                      });
-    }
-    set(Field::built, built_, std::move(composition));
-    set(Field::buildError, buildError_, std::optional<std::string>());
+    return [builder = builder_, in = compareInputs(std::move(*values), p, compareRenderSize(p))](std::stop_token) {
+        return builder(in);
+    };
 }
 
 void ComparePreview::empty() {
-    buildTask_.reset();
-    ++buildGeneration_;
     buildAsked_.reset();
-    pendingRate_.reset();
-    ++swaps_;
-    if (player_) player_->replaceCurrentItem(std::nullopt);
-    set(Field::built, built_, std::shared_ptr<const BuiltComposition>());
+    pipeline_.empty();
 }
 
 // ── Crop ─────────────────────────────────────────────────────────────────────────────────────────────
 
 std::vector<CropLane> ComparePreview::cropLanes() const {
-    if (!built_ || built_->lanes.size() != 2) return {};
+    const auto& built = pipeline_.built();
+    if (!built || built->lanes.size() != 2) return {};
     const auto framings = model_.compareFramings();
     const auto& colors = model_.overlay().riderColors;
     const std::string names[2] = {model_.nameA(), model_.nameB()};
@@ -224,7 +201,7 @@ std::vector<CropLane> ComparePreview::cropLanes() const {
         lane.id = static_cast<int>(i);
         lane.title = names[i];
         if (i < colors.size()) lane.color = colors[i].cgColor();
-        lane.geometry = built_->lanes[i];
+        lane.geometry = built->lanes[i];
         lane.framing = i < framings.size() ? framings[i][lane.geometry.rect.size()] : Framing::centered();
         lanes.push_back(std::move(lane));
     }
@@ -232,8 +209,9 @@ std::vector<CropLane> ComparePreview::cropLanes() const {
 }
 
 void ComparePreview::setFraming(int index, const Framing& framing) {
-    if (!built_ || index < 0 || static_cast<std::size_t>(index) >= built_->lanes.size()) return;
-    const LaneGeometry& lane = built_->lanes[static_cast<std::size_t>(index)];
+    const auto& built = pipeline_.built();
+    if (!built || index < 0 || static_cast<std::size_t>(index) >= built->lanes.size()) return;
+    const LaneGeometry& lane = built->lanes[static_cast<std::size_t>(index)];
     auto framings = model_.compareFramings();
     if (static_cast<std::size_t>(index) >= framings.size()) framings.resize(static_cast<std::size_t>(index) + 1);
     framings[static_cast<std::size_t>(index)].set(lane.rect.size(), framing);
@@ -242,22 +220,27 @@ void ComparePreview::setFraming(int index, const Framing& framing) {
     if (player_) throttle_.request(playerSerial_, player_);
 }
 
-void ComparePreview::applyFramings() {
-    if (!built_) return;
+bool ComparePreview::writeFramings(const BuiltComposition& composition) const {
     const auto framings = model_.compareFramings();
     bool changed = false;
-    for (std::size_t i = 0; i < built_->lanes.size() && i < framings.size(); ++i) {
-        const LaneGeometry& lane = built_->lanes[i];
+    for (std::size_t i = 0; i < composition.lanes.size() && i < framings.size(); ++i) {
+        const LaneGeometry& lane = composition.lanes[i];
         const Framing framing = framings[i][lane.rect.size()];
         if (!lane.framing || lane.framing->value() == framing) continue;
         lane.framing->setValue(framing);
         changed = true;
     }
-    if (changed && player_) throttle_.request(playerSerial_, player_);
+    return changed;
+}
+
+void ComparePreview::applyFramings() {
+    const auto& built = pipeline_.built();
+    if (built && writeFramings(*built) && player_) throttle_.request(playerSerial_, player_);
 }
 
 std::optional<ExportSubject> ComparePreview::exportSubject() const {
-    if (!alignment_) return std::nullopt;
+    // The alignment of another pair or section would pair the rides wrongly (a 60 s export of a 20 s ride).
+    if (!alignmentCurrent_ || !alignment_) return std::nullopt;
     const auto values = compareValues(model_, *alignment_);
     if (!values) return std::nullopt;
     return compareExport(*values);

@@ -2,12 +2,12 @@
 
 #include "ApplicationModel/AppModel.h"
 #include "Platform/Foundation/Cancellation.h"
+#include "Platform/Foundation/NumberText.h"
 #include "QuarrowKit/Render/AutoAdjust.h"
 #include "QuarrowKit/Render/ExportPreset.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <span>
 
 namespace quarrow::app::photo {
@@ -15,12 +15,6 @@ namespace quarrow::app::photo {
 double snappedDuration(double seconds) {
     if (!std::isfinite(seconds)) return kShortest;
     return std::clamp(std::round(seconds * 2) / 2, kShortest, kLongest);
-}
-
-std::string durationText(double seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f s", seconds);
-    return text;
 }
 
 std::string presetName(const AppModel& model) {
@@ -57,11 +51,8 @@ std::vector<InfoRow> infoRows(const Photo& photo, const std::string& dateText) {
     std::vector<InfoRow> rows{{"Size", sizeText(photo.pixelSize())}};
     if (photo.camera()) rows.push_back({"Camera", *photo.camera()});
     if (!dateText.empty()) rows.push_back({"Taken", dateText});
-    if (photo.hasLocation()) {
-        char text[64];
-        std::snprintf(text, sizeof text, "%.5f, %.5f", *photo.latitude(), *photo.longitude());
-        rows.push_back({"Location", text});
-    }
+    if (photo.hasLocation())
+        rows.push_back({"Location", base::formatted("%.5f, %.5f", *photo.latitude(), *photo.longitude())});
     rows.push_back({"File", photo.url().filename().string()});
     return rows;
 }

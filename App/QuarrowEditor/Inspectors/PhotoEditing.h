@@ -28,8 +28,6 @@ inline constexpr const char* kSlowZoomHelp = "Zoom in gently while the photo sho
 
 /// A show time as the slider writes it: on the half-second grid (halves away from zero), within 1 … 30.
 double snappedDuration(double seconds);
-/// The stepper's title: "4.0 s".
-std::string durationText(double seconds);
 
 /// The name of the working format: the model's preset, or the default one when no preset has its id.
 std::string presetName(const AppModel& model);

@@ -2,7 +2,6 @@
 
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/PhotoItem.h"
-#include "Platform/Foundation/Cancellation.h"
 #include "Platform/Media/MediaTime.h"
 #include "QuarrowKit/Audio/MusicSettings.h"
 #include "QuarrowKit/Core/QuarrowError.h"
@@ -39,9 +38,25 @@ PhotoPreview::PhotoPreview(AppModel& model, std::shared_ptr<PhotoItem> item, std
       item_(std::move(item)),
       player_(std::move(player)),
       builder_(&PhotoPreview::build),
-      task_(model.scheduler(), this),
       throttle_(model.scheduler()),
-      playerSerial_(RedrawThrottle::newSerial()) {}
+      playerSerial_(RedrawThrottle::newSerial()),
+      pipeline_(model.scheduler(), player_,
+                {.pause = kRebuildPause,
+                 .firstAtOnce = true,
+                 .capture = [this]() -> std::optional<PreviewPipeline::Work> {
+                     return [builder = builder_, in = inputs()](std::stop_token) { return builder(in); };
+                 },
+                 .fill = [this](const BuiltComposition& next) { writeAdjust(next); },
+                 .shown =
+                     [this](bool edited) {
+                         lastAdjust_ = combinedAdjust();
+                         if (edited) applyAdjust();
+                     }}) {
+    using P = PreviewPipeline::Field;
+    app::observe(&pipeline_, {P::built}, this, [this] { notify(Field::built); });
+    app::observe(&pipeline_, {P::building}, this, [this] { notify(Field::building); });
+    app::observe(&pipeline_, {P::buildError}, this, [this] { notify(Field::buildError); });
+}
 
 PhotoPreview::~PhotoPreview() {
     *alive_ = false;
@@ -107,7 +122,7 @@ ExportPreset PhotoPreview::preset() const {
     return ExportPreset::named(model_.presetID()).value_or(ExportPreset::defaultPreset());
 }
 
-base::Size PhotoPreview::cropRenderSize() const { return built_ ? built_->renderSize : aspect(); }
+base::Size PhotoPreview::cropRenderSize() const { return built() ? built()->renderSize : aspect(); }
 
 ImageAdjustments PhotoPreview::combinedAdjust() const { return model_.look().combined(item_->adjust()); }
 
@@ -130,61 +145,7 @@ void PhotoPreview::refreshKey() {
     const PhotoBuildKey key = this->key();
     if (wanted_ == key) return;
     wanted_ = key;
-    const std::uint64_t generation = ++generation_;
-    // The build under way is for an older key: it stops, and its result would be dropped.
-    task_.reset();
-    set(Field::building, building_, false);
-    if (built_) {
-        model_.scheduler().after(kRebuildPause, this, [this, generation] { startBuild(generation); });
-    } else {
-        startBuild(generation);
-    }
-}
-
-void PhotoPreview::startBuild(std::uint64_t generation) {
-    if (generation != generation_ || !wanted_) return;
-    set(Field::building, building_, true);
-    task_.restart(
-        *wanted_, 0, WorkPool::interactiveWork,
-        [builder = builder_, in = inputs()](std::stop_token stop) -> Result {
-            auto composition = std::make_shared<const BuiltComposition>(builder(in));
-            base::throwIfStopped(stop);
-            return composition;
-        },
-        [this](TaskResult<Result> result) { finishBuild(std::move(result)); });
-}
-
-void PhotoPreview::finishBuild(TaskResult<Result> result) {
-    if (result.ok()) {
-        install(std::move(result.value()));
-        return;
-    }
-    if (result.failed()) set(Field::buildError, buildError_, std::optional<std::string>(result.errorMessage()));
-    set(Field::building, building_, false);
-}
-
-void PhotoPreview::install(Result composition) {
-    const std::uint64_t generation = generation_;
-    const auto finish = [this, composition] {
-        set(Field::built, built_, composition);
-        set(Field::buildError, buildError_, std::optional<std::string>());
-        lastAdjust_ = combinedAdjust();
-        applyAdjust();
-        set(Field::building, building_, false);
-    };
-    if (!player_) return finish();
-    const double noted = player_->currentTime().seconds();
-    const double target = keptPlayhead(built_ != nullptr, noted, composition->duration);
-    player_->replaceCurrentItem(composition->makePlayerItem());
-    // The composition becomes the shown one once the player is at the kept time, so the crop tools and
-    // live edits always act on what plays; a newer key by then has its own build coming.
-    player_->seek(media::MediaTime::fromSeconds(target, 600), media::MediaTime(), media::MediaTime(),
-                  [alive = alive_, self = QPointer<PhotoPreview>(this), generation, finish](bool) {
-                      detail::post([alive, self, generation, finish] {
-                          if (!*alive || !self || self->generation_ != generation) return;
-                          finish();
-                      });
-                  });
+    pipeline_.ask();
 }
 
 void PhotoPreview::setCropping(bool on) {
@@ -197,22 +158,23 @@ void PhotoPreview::setSplit(double value) {
     if (set(Field::split, split_, std::clamp(value, 0.0, 1.0))) applyAdjust();
 }
 
-void PhotoPreview::writeAdjust() {
-    const LaneGeometry& lane = built_->lanes.front();
+void PhotoPreview::writeAdjust(const BuiltComposition& composition) {
+    if (composition.lanes.empty()) return;
+    const LaneGeometry& lane = composition.lanes.front();
     lane.adjust->setValue(combinedAdjust());
     const bool split = model_.beforeAfter() && !cropping_;
     lane.adjust->setSplit(split ? std::optional<double>(split_) : std::nullopt);
 }
 
 void PhotoPreview::applyAdjust() {
-    if (!built_ || built_->lanes.empty()) return;
-    writeAdjust();
+    if (!built() || built()->lanes.empty()) return;
+    writeAdjust(*built());
     redraw();
 }
 
 void PhotoPreview::setFraming(const Framing& framing) {
-    if (!built_ || built_->lanes.empty()) return;
-    const LaneGeometry& lane = built_->lanes.front();
+    if (!built() || built()->lanes.empty()) return;
+    const LaneGeometry& lane = built()->lanes.front();
     FramingSet framings = item_->framings();
     framings.set(lane.rect.size(), framing);
     item_->setFramings(std::move(framings));
@@ -221,8 +183,8 @@ void PhotoPreview::setFraming(const Framing& framing) {
 }
 
 std::vector<CropLane> PhotoPreview::cropLanes() const {
-    if (!built_ || built_->lanes.empty()) return {};
-    const LaneGeometry& lane = built_->lanes.front();
+    if (!built() || built()->lanes.empty()) return {};
+    const LaneGeometry& lane = built()->lanes.front();
     return {CropLane{.id = 0,
                      .title = item_->photo()->name(),
                      .color = model_.overlay().accent.cgColor(),
@@ -236,7 +198,7 @@ void PhotoPreview::togglePlay() {
         player_->pause();
         return;
     }
-    if (built_ && playRestarts(true, player_->currentTime().seconds(), built_->duration))
+    if (built() && playRestarts(true, player_->currentTime().seconds(), built()->duration))
         player_->seek(media::MediaTime::fromSeconds(0, 600));
     player_->play();
 }
@@ -244,12 +206,14 @@ void PhotoPreview::togglePlay() {
 void PhotoPreview::showMiddle() {
     if (!player_) return;
     player_->pause();
-    if (!built_) return;
-    player_->seek(media::MediaTime::fromSeconds(middleTime(built_->duration), 600), media::MediaTime(),
+    if (!built()) return;
+    player_->seek(media::MediaTime::fromSeconds(middleTime(built()->duration), 600), media::MediaTime(),
                   media::MediaTime(), {});
 }
 
 void PhotoPreview::redraw() {
+    // Every live edit ends here: a composition on its way into the player takes it when it shows.
+    pipeline_.edited();
     if (player_) throttle_.request(playerSerial_, player_);
 }
 

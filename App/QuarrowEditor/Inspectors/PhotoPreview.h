@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Export/PreviewPipeline.h"
 #include "Export/PreviewSize.h"
 #include "Platform/Foundation/Geometry.h"
 #include "Platform/Foundation/Uuid.h"
@@ -12,7 +13,6 @@
 #include "QuarrowKit/Widgets/OverlayConfig.h"
 #include "QuarrowKit/Widgets/TextOverlay.h"
 #include "Support/CropLane.h"
-#include "Support/KeyedTask.h"
 #include "Support/Observable.h"
 #include "Support/RedrawThrottle.h"
 
@@ -64,11 +64,11 @@ double middleTime(double duration);
 /// The photo editor's preview: a montage of the one photo, as it will play on a timeline, in the editor's
 /// own player.
 ///
-/// A change of the build key builds again on `interactiveWork`: the first build at once, later ones after a
-/// quiet 0.2 s on the Scheduler, each change stopping the pause or build under way, so a burst builds once
-/// with its last value. `building` turns on only when a build really starts. The new composition replaces
-/// the player's item keeping the playhead (held to the new end) and becomes `built` once the player is
-/// there; a failed build leaves the old one playing and shows its message in `buildError` until a build
+/// A change of the build key builds again through a `PreviewPipeline`: the first build at once, later ones
+/// after a quiet 0.2 s on the Scheduler, each change stopping the pause or build under way, so a burst builds
+/// once with its last value. `building` turns on only when a build really starts. The new composition
+/// replaces the player's item keeping the playhead (held to the new end) and becomes `built` once the player
+/// is there; a failed build leaves the old one playing and shows its message in `buildError` until a build
 /// succeeds. Picture settings, the before/after divider and the framing never build: they go into the
 /// first lane's boxes and the paused frame is drawn again, at most once per 1/30 s. Titles and the
 /// widget settings are read only by the next build.
@@ -98,12 +98,12 @@ public:
 
     const std::shared_ptr<PhotoItem>& item() const { return item_; }
     const std::shared_ptr<media::Player>& player() const { return player_; }
-    const std::shared_ptr<const BuiltComposition>& built() const { return built_; }
-    /// A build runs (from the end of its pause to its result).
-    bool building() const { return building_; }
+    const std::shared_ptr<const BuiltComposition>& built() const { return pipeline_.built(); }
+    /// A build runs (from the end of its pause until its composition shows or it fails).
+    bool building() const { return pipeline_.building(); }
     /// The spinner's condition: building with nothing showing yet.
-    bool showsSpinner() const { return building_ && !built_; }
-    const std::optional<std::string>& buildError() const { return buildError_; }
+    bool showsSpinner() const { return building() && !built(); }
+    const std::optional<std::string>& buildError() const { return pipeline_.buildError(); }
     /// The player runs.
     bool playing() const { return playing_; }
 
@@ -145,15 +145,10 @@ Q_SIGNALS:
 
 private:
     friend class Observable<PhotoPreview>;
-    using Result = std::shared_ptr<const BuiltComposition>;
-
     PhotoBuildInputs inputs() const;
     ImageAdjustments combinedAdjust() const;
     void refreshKey();
-    void startBuild(std::uint64_t generation);
-    void finishBuild(TaskResult<Result> result);
-    void install(Result composition);
-    void writeAdjust();
+    void writeAdjust(const BuiltComposition& composition);
     void redraw();
 
     AppModel& model_;
@@ -161,20 +156,16 @@ private:
     std::shared_ptr<media::Player> player_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     Builder builder_;
-    KeyedTask<PhotoBuildKey> task_;
     RedrawThrottle throttle_;
     std::uint64_t playerSerial_;
     bool started_ = false;
     std::optional<PhotoBuildKey> wanted_;  // the key asked for last
-    std::uint64_t generation_ = 0;         // counts keys asked for, so a stale pause does nothing
     std::optional<ImageAdjustments> lastAdjust_;
 
-    std::shared_ptr<const BuiltComposition> built_;
-    bool building_ = false;
-    std::optional<std::string> buildError_;
     bool playing_ = false;
     bool cropping_ = false;
     double split_ = 0.5;
+    PreviewPipeline pipeline_;  // last: its stages read the fields above
 };
 
 }  // namespace quarrow::app

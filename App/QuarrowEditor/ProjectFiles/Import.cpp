@@ -11,6 +11,7 @@
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/TimelineSet.h"
 #include "ApplicationModel/UndoTracker.h"
+#include "ApplicationModel/WorkOrigin.h"
 #include "Platform/Foundation/Utf8.h"
 #include "ProjectFiles/ProjectSession.h"
 #include "QuarrowKit/Activity/ActivityFile.h"
@@ -63,7 +64,7 @@ MediaLibrary::~MediaLibrary() = default;
 
 void MediaLibrary::projectReplaced() {
     // A copy into the old project's folder has nothing to land in; an import's own runs drop their results
-    // by the project generation and give their counts back as they end.
+    // by the project and undo state they started from, and give their counts back as they end.
     if (model_.copyTask()) model_.copyTask().cancel();
 }
 
@@ -73,18 +74,23 @@ void MediaLibrary::projectMoved(const ProjectMove&) {
 
 namespace {
 
-/// "Couldn't import <name>: <why>." A file of sound alone says which kinds a song may be.
+/// "Couldn't import <name>: <why>."
 std::string importFailure(const std::filesystem::path& url, const std::exception_ptr& error) {
-    std::string reason = ProjectSession::readFailure(error);
+    const std::string reason = ProjectSession::readFailure(error);
+    const std::string name = url.filename().empty() ? std::string("a file") : isolatedName(url.filename().string());
+    return "Couldn't import " + name + ": " + reason + (reason.ends_with('.') ? "" : ".");
+}
+
+/// Whether the ride's load failed on a file of sound alone, which the media engine opened: a song whose
+/// extension is not a song's, for the Music section's loading to take or refuse.
+bool soundAlone(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const QuarrowError& failure) {
-        if (failure.kind() == QuarrowError::Kind::noVideo && failure.holdsSound())
-            reason = "it has no video, and it " + MusicBed::notASong(url).reason();
+        return failure.kind() == QuarrowError::Kind::noVideo && failure.holdsSound();
     } catch (...) {
+        return false;
     }
-    const std::string name = url.filename().empty() ? std::string("a file") : isolatedName(url.filename().string());
-    return "Couldn't import " + name + ": " + reason + (reason.ends_with('.') ? "" : ".");
 }
 
 }  // namespace
@@ -98,11 +104,12 @@ struct MediaLibrary::ImportRun {
     bool copy = false;
     Done done;
     std::shared_ptr<void> bracket;  // the import's undo step, closed by `finishImport`
-    std::uint64_t generation = 0;
+    WorkOrigin origin;              // an undo or another project ends the import where it stands
     std::vector<std::vector<Path>> groups;
     std::size_t nextGroup = 0;
     int importingHeld = 0;  // of `importing`, still to be given back
     Items<RideItem> added;
+    bool songTaken = false;  // only the first song becomes the music
 };
 
 std::vector<MediaLibrary::Path> MediaLibrary::storableOnly(std::vector<Path> urls) {
@@ -130,13 +137,13 @@ void MediaLibrary::importURLs(std::vector<Path> urls, bool copy, Done done) {
     run->bracket = UndoTracker::of(model_).openWorkStep();
     run->copy = copy;
     run->done = std::move(done);
-    run->generation = model_.projectGeneration();
+    run->origin = WorkOrigin::of(model_);
     run->urls = storableOnly(std::move(urls));
     importStep(std::move(run), ImportRun::copyStep);
 }
 
 void MediaLibrary::importStep(std::shared_ptr<ImportRun> run, int step) {
-    if (run->generation != model_.projectGeneration()) return finishImport(std::move(run));
+    if (!run->origin.holds(model_)) return finishImport(std::move(run));
     switch (step) {
     case ImportRun::copyStep: {
         if (!run->copy || model_.settings().importCopy() == ImportCopy::never) break;
@@ -159,6 +166,7 @@ void MediaLibrary::importStep(std::shared_ptr<ImportRun> run, int step) {
     case ImportRun::songStep: {
         const auto songs = ofKind(run->urls, Kind::song);
         if (songs.empty()) break;
+        run->songTaken = true;
         TimelineSet::of(model_).setMusic(songs.front(), false,
                                          [this, run]() mutable { importStep(std::move(run), ImportRun::photoStep); });
         return;
@@ -219,7 +227,7 @@ void MediaLibrary::importPhotos(std::shared_ptr<ImportRun> run, std::vector<Path
             return reads;
         },
         [this, run](TaskResult<std::vector<PhotoRead>> result) mutable {
-            if (run->generation != model_.projectGeneration() || !result.ok()) return finishImport(std::move(run));
+            if (!run->origin.holds(model_) || !result.ok()) return finishImport(std::move(run));
             std::vector<std::string> failed;
             for (const auto& read : result.value()) {
                 const auto key = standardized(read.url);
@@ -250,7 +258,7 @@ void MediaLibrary::importPhotos(std::shared_ptr<ImportRun> run, std::vector<Path
 }
 
 void MediaLibrary::loadNextGroup(std::shared_ptr<ImportRun> run) {
-    if (run->generation != model_.projectGeneration()) return finishImport(std::move(run));
+    if (!run->origin.holds(model_)) return finishImport(std::move(run));
     if (run->nextGroup >= run->groups.size()) return importStep(std::move(run), ImportRun::linkStep);
     const auto group = run->groups[run->nextGroup++];
     startTask(
@@ -261,8 +269,12 @@ void MediaLibrary::loadNextGroup(std::shared_ptr<ImportRun> run) {
             return std::make_pair(std::move(ride), share);
         },
         [this, run, group](TaskResult<std::pair<std::shared_ptr<const Ride>, double>> result) mutable {
-            if (run->generation == model_.projectGeneration()) {
-                if (result.failed()) {
+            bool song = false;
+            if (run->origin.holds(model_)) {
+                if (result.failed() && group.size() == 1 && soundAlone(result.error())) {
+                    song = !run->songTaken;
+                    run->songTaken = true;
+                } else if (result.failed()) {
                     model_.setError("Couldn't import",
                                     importFailure(group.empty() ? Path() : group.front(), result.error()));
                 } else if (result.ok()) {
@@ -283,6 +295,11 @@ void MediaLibrary::loadNextGroup(std::shared_ptr<ImportRun> run) {
             }
             --run->importingHeld;
             model_.setImporting(std::max(0, model_.importing() - 1));
+            if (song) {
+                const Path url = group.front();
+                return TimelineSet::of(model_).setMusic(url, false,
+                                                        [this, run]() mutable { loadNextGroup(std::move(run)); });
+            }
             loadNextGroup(std::move(run));
         });
 }
@@ -298,14 +315,14 @@ struct MediaLibrary::ActivityRun {
     std::vector<Path> urls;
     std::size_t next = 0;
     bool added = false;
-    std::uint64_t generation = 0;
+    WorkOrigin origin;
     Done done;
 };
 
 void MediaLibrary::importActivities(std::vector<Path> urls, Done done) {
     auto run = std::make_shared<ActivityRun>();
     run->urls = storableOnly(std::move(urls));
-    run->generation = model_.projectGeneration();
+    run->origin = WorkOrigin::of(model_);
     run->done = std::move(done);
     importNextActivity(std::move(run));
 }
@@ -314,7 +331,7 @@ void MediaLibrary::importNextActivity(std::shared_ptr<ActivityRun> run) {
     const auto finish = [&run] {
         if (run->done) run->done();
     };
-    if (run->generation != model_.projectGeneration()) return finish();
+    if (!run->origin.holds(model_)) return finish();
     while (run->next < run->urls.size()) {
         const Path url = run->urls[run->next++];
         const auto key = standardized(url);
@@ -326,7 +343,7 @@ void MediaLibrary::importNextActivity(std::shared_ptr<ActivityRun> run) {
             WorkPool::longWork, &model_,
             [url](std::stop_token stop) { return std::make_shared<const Activity>(ActivityFile::load(url, stop)); },
             [this, run, url](TaskResult<std::shared_ptr<const Activity>> result) mutable {
-                if (run->generation == model_.projectGeneration()) {
+                if (run->origin.holds(model_)) {
                     if (result.ok()) {
                         auto list = model_.activities();
                         list.push_back(std::make_shared<ActivityItem>(url, result.value(), 0));

@@ -38,9 +38,10 @@ public:
 
     // ── Import ──────────────────────────────────────────────────────────────────────────────────────
     /// Imports files of any kind: copied into the project first as the copy preference says (when `copy`),
-    /// the first song as music, photos, activity files, and camera videos grouped into rides by recording;
-    /// new rides are then lined up with the activities. One undo step, whatever the way out. A file whose
-    /// path is not UTF-8 text is refused with a message naming it, since the project file could not hold it.
+    /// the first song as music (told by its extension, else by the media engine finding sound alone in it),
+    /// photos, activity files, and camera videos grouped into rides by recording; new rides are then lined up
+    /// with the activities. One undo step, whatever the way out. A file whose path is not UTF-8 text is
+    /// refused with a message naming it, since the project file could not hold it.
     void importURLs(std::vector<Path> urls, bool copy, Done done = {});
     /// Adds the activity files not yet in the project, one at a time on `longWork` (a file already there,
     /// by standardized path, is skipped silently; a failing one names itself in `errorMessage`), then links

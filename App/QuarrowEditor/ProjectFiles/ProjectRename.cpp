@@ -111,6 +111,30 @@ void ProjectSession::renameProject(std::string_view requested, std::function<voi
         if (path.starts_with(oldPrefix))
             moves.emplace(file.string(), newFolder.string() + path.substr(oldPrefix.size() - 1));
     }
+    if (!moves.empty() && model_.aligning() > 0) {
+        // A link pass lands on the items the reopen below replaces, and would be lost with them: the rename
+        // waits for it, and is dropped when the project is left meanwhile.
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        auto pending = std::make_shared<std::function<void(bool)>>(std::move(done));
+        const auto dropped = [pending] {
+            if (*pending) (*pending)(false);
+        };
+        *connection = observe(&model_, {AppModel::Field::aligning}, &model_,
+                              [this, connection, pending, dropped, name, generation = model_.projectGeneration()] {
+                                  if (model_.aligning() > 0 && generation == model_.projectGeneration()) return;
+                                  QObject::disconnect(*connection);
+                                  if (generation != model_.projectGeneration()) return dropped();
+                                  // On the next turn: the pass is still ending when it lowers the count.
+                                  QMetaObject::invokeMethod(
+                                      &model_,
+                                      [this, pending, dropped, name, generation] {
+                                          if (generation != model_.projectGeneration()) return dropped();
+                                          renameProject(name, std::move(*pending));
+                                      },
+                                      Qt::QueuedConnection);
+                              });
+        return;
+    }
     const Path projectFile = *model_.projectURL();
     const bool fileInFolder = standardized(projectFile.parent_path()) == standardized(oldFolder);
     const Path fileToRename = fileInFolder ? newFolder / projectFile.filename() : projectFile;

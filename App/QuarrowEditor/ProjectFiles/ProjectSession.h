@@ -93,7 +93,8 @@ public:
     /// The file names the moved media before the reopen starts. `done` gets true when the project carries
     /// the name (also when it already did, and when an open or New Project overtakes the reopen), false when
     /// it was refused or failed (with a message, except for a blank name). A folder that moved without its
-    /// file is moved back.
+    /// file is moved back. While a link pass runs a rename that reopens waits for it (its links would land on
+    /// the items the reopen replaces), and gives false when the project is left meanwhile.
     void renameProject(std::string_view name, std::function<void(bool)> done = {});
     /// Moves a file or folder; a change of letter case alone goes through ".renaming-<UUID>". Throws the
     /// file system's error.

@@ -7,6 +7,7 @@
 #include "Export/CompareComposition.h"
 #include "PublishWorkspace/PostBinding.h"
 #include "QuarrowKit/Core/QuarrowError.h"
+#include "QuarrowKit/Project/Ride.h"
 #include "QuarrowKit/Render/Framing.h"
 #include "QuarrowKit/Render/ImageAdjustments.h"
 #include "QuarrowKit/Rides/Composition/CompositionFactory.h"
@@ -30,7 +31,19 @@ TaskResult<BuiltComposition> failure(std::string reason) {
         std::make_exception_ptr(QuarrowError::exportFailed(std::move(reason))));
 }
 
+// The ride with the horizon track that its item's read brought, when the lock is on and the ride was taken
+// before the track was read: only the track comes in, nothing else of the item as it is now.
+std::shared_ptr<const Ride> levelled(std::shared_ptr<const Ride> ride, const RideItem& item,
+                                     const ImageAdjustments& adjust) {
+    if (adjust.horizon <= 0 || ride->extras().horizon || !item.horizon()) return ride;
+    RideExtras extras = ride->extras();
+    extras.horizon = item.horizon();
+    return ride->with(std::move(extras));
+}
+
+// A clip post's video as the model has it when the render starts.
 struct ClipValues {
+    std::shared_ptr<RideItem> item;  // whose horizon read the build waits for
     std::shared_ptr<const Ride> ride;
     double start = 0;
     double end = 0;
@@ -40,18 +53,10 @@ struct ClipValues {
     std::vector<TextOverlay> texts;
 };
 
-void buildClip(AppModel& model, const PublishPost::Source& source, const ProjectTimeline& timeline,
-               const ExportPreset& preset, const Started& started, const Done& done) {
-    const auto item = rideOfClip(model, source.path);
-    if (!item) return done(failure("This post's ride isn't in the project any more."));
-    ClipValues values{item->ride(),
-                      source.start,
-                      source.end,
-                      timeline.overlay,
-                      item->framings()[preset.size()],
-                      TimelineSet::of(model).adjustments(*item),
-                      {}};
-    if (const auto texts = timeline.texts.find(item->id()); texts != timeline.texts.end()) values.texts = texts->second;
+void buildClip(AppModel& model, ClipValues values, const ExportPreset& preset, const Started& started,
+               const Done& done) {
+    values.ride = levelled(std::move(values.ride), *values.item, values.adjust);
+    values.item.reset();
     started(startTask(
         WorkPool::longWork, &model,
         [values = std::move(values), preset](std::stop_token) {
@@ -62,25 +67,34 @@ void buildClip(AppModel& model, const PublishPost::Source& source, const Project
         done));
 }
 
-void comparison(AppModel& model, const OverlayConfig& overlay, const ExportPreset& preset, const Started& started,
-                const Done& done) {
-    if (!model.item(model.compareAID()) || !model.item(model.compareBID()))
-        return done(failure("Pick rides A and B in Compare first."));
-    auto aligned = [&model, overlay, preset, started, done](TaskResult<std::optional<RideAlignment>> result) {
+// A comparison post's video as the model has it when the render starts: the pair and what lines it up, and
+// the values of the comparison, whose alignment is set once it is known.
+struct CompareStart {
+    CompareAlignmentInputs alignment;
+    CompareValues values;
+    std::shared_ptr<RideItem> a;  // whose horizon reads the build waits for
+    std::shared_ptr<RideItem> b;
+};
+
+void buildCompare(AppModel& model, CompareStart start, const ExportPreset& preset, const Started& started,
+                  const Done& done) {
+    start.values.a = levelled(std::move(start.values.a), *start.a, start.values.adjustments.first);
+    start.values.b = levelled(std::move(start.values.b), *start.b, start.values.adjustments.second);
+    auto aligned = [&model, values = std::move(start.values), preset, started,
+                    done](TaskResult<std::optional<RideAlignment>> result) mutable {
         if (result.cancelled()) return done(TaskResult<BuiltComposition>::stopped());
         if (result.failed()) return done(TaskResult<BuiltComposition>::failure(result.error()));
         if (!result.value()) return done(failure("Mark where the rides line up in Compare first."));
-        auto values = compareValues(model, *result.value());
-        if (!values) return done(failure("Pick rides A and B in Compare first."));
-        values->overlay = overlay;
+        values.alignment = std::move(*result.value());
         started(startTask(
             WorkPool::longWork, &model,
-            [inputs = compareInputs(std::move(*values), preset, preset.size())](std::stop_token) {
+            [inputs = compareInputs(std::move(values), preset, preset.size())](std::stop_token) {
                 return buildComparison(inputs);
             },
             done));
     };
-    if (const TaskHandle follow = compareAlignment(model, &model, std::move(aligned))) started(follow);
+    // The follow reads the rides' series, which a horizon track leaves as they are.
+    if (const TaskHandle follow = compareAlignment(start.alignment, &model, std::move(aligned))) started(follow);
 }
 
 }  // namespace
@@ -88,25 +102,41 @@ void comparison(AppModel& model, const OverlayConfig& overlay, const ExportPrese
 void postComposition(AppModel& model, const PublishPost& post, const ExportPreset& preset, Started started, Done done) {
     if (!started) started = [](const TaskHandle&) {};
     TimelineSet& set = TimelineSet::of(model);
-    ProjectTimeline timeline = set.timelineState(set.timelineID(post)).value_or(set.currentTimeline());
+    const base::Uuid timelineID = set.timelineID(post);
+    // Everything the video is made of is read here, now; the horizon reads only add the tracks the rides lack.
     switch (post.source.kind) {
     case PublishPost::Source::Kind::timeline:
-        set.montage(timeline.id, preset, std::move(done));
+        set.montage(timelineID, preset, std::move(done));
         return;
     case PublishPost::Source::Kind::clip: {
-        std::vector<base::Uuid> ids;
-        if (const auto item = rideOfClip(model, post.source.path)) ids.push_back(item->id());
-        set.loadHorizons(
-            ids, [&model, source = post.source, timeline = std::move(timeline), preset, started = std::move(started),
-                  done = std::move(done)] { buildClip(model, source, timeline, preset, started, done); });
+        const ProjectTimeline timeline = set.timelineState(timelineID).value_or(set.currentTimeline());
+        const auto item = rideOfClip(model, post.source.path);
+        if (!item) return done(failure("This post's ride isn't in the project any more."));
+        ClipValues values{item,
+                          item->ride(),
+                          post.source.start,
+                          post.source.end,
+                          timeline.overlay,
+                          item->framings()[preset.size()],
+                          set.adjustments(*item),
+                          {}};
+        if (const auto texts = timeline.texts.find(item->id()); texts != timeline.texts.end())
+            values.texts = texts->second;
+        set.loadHorizons({item->id()}, [&model, values = std::move(values), preset, started = std::move(started),
+                                        done = std::move(done)] { buildClip(model, values, preset, started, done); });
         return;
     }
     case PublishPost::Source::Kind::compare: {
-        std::vector<base::Uuid> ids;
-        if (model.compareAID()) ids.push_back(*model.compareAID());
-        if (model.compareBID()) ids.push_back(*model.compareBID());
-        set.loadHorizons(ids, [&model, overlay = timeline.overlay, preset, started = std::move(started),
-                               done = std::move(done)] { comparison(model, overlay, preset, started, done); });
+        const ProjectTimeline timeline = set.timelineState(timelineID).value_or(set.currentTimeline());
+        const auto pair = comparePairItems(model);
+        auto alignment = compareAlignmentInputs(model);
+        auto values = compareValues(model, RideAlignment());
+        if (!pair || !alignment || !values) return done(failure("Pick rides A and B in Compare first."));
+        values->overlay = timeline.overlay;
+        CompareStart start{std::move(*alignment), std::move(*values), pair->a, pair->b};
+        set.loadHorizons({pair->a->id(), pair->b->id()},
+                         [&model, start = std::move(start), preset, started = std::move(started),
+                          done = std::move(done)] { buildCompare(model, start, preset, started, done); });
         return;
     }
     }

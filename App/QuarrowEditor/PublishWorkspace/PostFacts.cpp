@@ -206,7 +206,11 @@ struct FactsRun : std::enable_shared_from_this<FactsRun> {
             return;
         }
         const auto item = pairs[nextSensors++].item;
-        item->loadSensors([self = shared_from_this()] { self->loadNextSensors(); });
+        // The item keeps this wait until its read ends; a strong hold of the run, which holds the item, would
+        // keep both for good should the read never report (the model gone first).
+        item->loadSensors([run = weak_from_this()] {
+            if (const auto self = run.lock()) self->loadNextSensors();
+        });
     }
 
     void sensorsDone() {
@@ -260,7 +264,17 @@ struct FactsRun : std::enable_shared_from_this<FactsRun> {
         loading.erase(postID);
         m.setPostFactsLoading(std::move(loading));
         if (done) done();
+        if (holder) holder->deleteLater();
     }
+
+    // Holds the run while it waits: a child of the model, so that the run goes with the model.
+    QPointer<QObject> holder;
+};
+
+/// Keeps a facts run alive from its start to its end, and no longer than the model.
+struct FactsRunHolder final : QObject {
+    FactsRunHolder(AppModel& model, std::shared_ptr<FactsRun> run) : QObject(&model), run(std::move(run)) {}
+    std::shared_ptr<FactsRun> run;
 };
 
 }  // namespace
@@ -312,6 +326,7 @@ void refreshFacts(AppModel& model, const base::Uuid& postID, std::function<void(
     run->model = &model;
     run->postID = postID;
     run->done = std::move(done);
+    run->holder = new FactsRunHolder(model, run);
     run->start(*post);
 }
 

@@ -7,6 +7,7 @@
 #include "ApplicationModel/RunningWork.h"
 #include "ApplicationModel/TimelineSet.h"
 #include "Platform/Foundation/Date.h"
+#include "Platform/Foundation/FileReading.h"
 #include "PublishWorkspace/PostBinding.h"
 #include "PublishWorkspace/PostComposition.h"
 #include "PublishWorkspace/PostFacts.h"
@@ -32,9 +33,15 @@ namespace fs = std::filesystem;
 struct PostRenderer::Render {
     Id postID;
     ExportPreset preset;
+    fs::path folder;
     fs::path part;
     fs::path final;
     std::string fingerprint;
+    // Named in the alert when the post's project was left before the render ended.
+    std::string description;
+    // The post's placeholder texts as of the last moment the model held it, for "post.txt" once it no longer
+    // does.
+    std::map<std::string, std::string> values;
     ExportWriter writer;
     std::shared_ptr<TaskHandle::State> state = std::make_shared<TaskHandle::State>();
     std::vector<TaskHandle> steps;
@@ -55,9 +62,30 @@ PostRenderer::PostRenderer(AppModel& model) : model_(model) {}
 
 PostRenderer::~PostRenderer() = default;
 
-void PostRenderer::projectReplaced() { fingerprints_.clear(); }
+void PostRenderer::projectReplaced() {
+    // The renders run on and land in their folders; what they write there once the model no longer holds
+    // their posts is taken now.
+    noteTexts();
+    fingerprints_.clear();
+}
 
-void PostRenderer::projectMoved(const ProjectMove&) { fingerprints_.clear(); }
+void PostRenderer::projectMoved(const ProjectMove&) {
+    // Rename is refused while a render runs; Save As and Copy Media leave its folder where it is.
+    noteTexts();
+    fingerprints_.clear();
+}
+
+void PostRenderer::noteTexts() {
+    for (const auto& [id, render] : renders_)
+        if (holdsPost(*render))
+            if (const auto post = postWithID(model_, id)) render->values = PostStore::of(model_).resolved(*post).values;
+}
+
+bool PostRenderer::holdsPost(const Render& render) const {
+    if (!postWithID(model_, render.postID)) return false;
+    const auto folder = model_.postFolders().find(render.postID);
+    return folder != model_.postFolders().end() && standardized(folder->second) == standardized(render.folder);
+}
 
 PostRenderer& PostRenderer::of(const AppModel& model) { return model.part<PostRenderer>(); }
 
@@ -69,13 +97,16 @@ void PostRenderer::renderVideo(const Id& postID) {
     const auto preset = ExportPreset::named(*post->presetID);
     if (!preset) return;
 
-    const fs::path folder = AppSettings::prepare(PostStore::of(model_).folder(*post));
+    auto& store = PostStore::of(model_);
     auto render = std::make_shared<Render>();
     render->postID = postID;
     render->preset = *preset;
-    render->part = folder / "video.part.mp4";
-    render->final = folder / "video.mp4";
+    render->folder = AppSettings::prepare(store.folder(*post));
+    render->part = render->folder / "video.part.mp4";
+    render->final = render->folder / "video.mp4";
     render->fingerprint = sourceFingerprint(*post);
+    render->description = "the " + std::string(title(post->platform)) + " video of \u201c" + post->name + "\u201d";
+    render->values = store.resolved(*post).values;
     render->writer = writer_ ? writer_ : exporterWriter();
 
     auto errors = model_.renderErrors();
@@ -85,18 +116,20 @@ void PostRenderer::renderVideo(const Id& postID) {
     progress[postID] = 0;
     model_.setRenderProgress(std::move(progress));
     tasks[postID] = TaskHandle(render->state);
+    renders_[postID] = render;
 
-    // The render starts on the next turn of the event loop, so that it runs for as long as it is listed: a
-    // composition that fails at once would otherwise end it before this returns.
-    QMetaObject::invokeMethod(
-        &model_,
-        [this, render, post = *post] {
-            if (render->stopped()) return end(render, std::nullopt);
-            postComposition(
-                model_, post, render->preset, [render](const TaskHandle& step) { render->add(step); },
-                [this, render](TaskResult<BuiltComposition> built) { write(render, std::move(built)); });
-        },
-        Qt::QueuedConnection);
+    // What the video is made of is read now; a composition that is ready (or fails) at once is taken on the
+    // next turn of the event loop, so that the render runs for as long as it is listed.
+    auto returned = std::make_shared<bool>(false);
+    postComposition(
+        model_, *post, render->preset, [render](const TaskHandle& step) { render->add(step); },
+        [this, render, returned](TaskResult<BuiltComposition> built) {
+            if (*returned) return write(render, std::move(built));
+            auto result = std::make_shared<TaskResult<BuiltComposition>>(std::move(built));
+            QMetaObject::invokeMethod(
+                &model_, [this, render, result] { write(render, std::move(*result)); }, Qt::QueuedConnection);
+        });
+    *returned = true;
 }
 
 void PostRenderer::write(const std::shared_ptr<Render>& render, TaskResult<BuiltComposition> built) {
@@ -135,21 +168,42 @@ void PostRenderer::place(const std::shared_ptr<Render>& render) {
     std::error_code error;
     fs::rename(render->part, render->final, error);
     if (error) return end(render, "Couldn't put the video in the post's folder: " + error.message());
-    const Id& id = render->postID;
-    if (postWithID(model_, id)) {
-        editPost(model_, id, [&](PublishPost& post) {
-            post.videoFile = render->final.filename().string();
-            post.renderedAt = base::Date::now();
-            post.renderedFrom = render->fingerprint;
-        });
-        const auto post = postWithID(model_, id);
-        PostStore::of(model_).writePost(*post);
-        model_.showToast("Rendered the " + std::string(title(post->platform)) + " video");
-        // A render started where the post's facts were never worked out this run (the launch options) would
-        // leave "post.txt" without them; the facts run writes the post again with them.
-        if (!model_.postFacts().contains(id) && !model_.postFactsLoading().contains(id)) refreshFacts(model_, id);
-    }
+    record(*render);
     end(render, std::nullopt);
+}
+
+void PostRenderer::record(const Render& render) {
+    const Id& id = render.postID;
+    if (!holdsPost(render)) return recordInFolder(render);
+    editPost(model_, id, [&](PublishPost& post) {
+        post.videoFile = render.final.filename().string();
+        post.renderedAt = base::Date::now();
+        post.renderedFrom = render.fingerprint;
+    });
+    const auto post = postWithID(model_, id);
+    PostStore::of(model_).writePost(*post);
+    model_.showToast("Rendered the " + std::string(title(post->platform)) + " video");
+    // A render started where the post's facts were never worked out this run (the launch options) would
+    // leave "post.txt" without them; the facts run writes the post again with them.
+    if (!model_.postFacts().contains(id) && !model_.postFactsLoading().contains(id)) refreshFacts(model_, id);
+}
+
+void PostRenderer::recordInFolder(const Render& render) {
+    // The project the render started in was left (New, Open, Save As): its post lives on in its folder only,
+    // and the record goes there, so that the video and "post.json" agree when that project is opened again.
+    try {
+        PublishPost post = PublishPost::decode(base::readFile(render.folder / "post.json"));
+        post.videoFile = render.final.filename().string();
+        post.renderedAt = base::Date::now();
+        post.renderedFrom = render.fingerprint;
+        const ResolvedPost texts = PostStore::resolvedWith(post, render.values);
+        post.writeFiles(render.folder, post.plainText(texts.title, texts.text, texts.values));
+    } catch (const std::exception& failure) {
+        // A post deleted meanwhile took its folder with it and asked its render to stop: nothing to say.
+        if (render.stopped()) return;
+        model_.setError("Couldn't save", "Couldn't record " + render.description + " in its post: " + failure.what() +
+                                             ". The video is " + homeAbbreviated(render.final) + ".");
+    }
 }
 
 void PostRenderer::end(const std::shared_ptr<Render>& render, const std::optional<std::string>& error) {
@@ -157,7 +211,10 @@ void PostRenderer::end(const std::shared_ptr<Render>& render, const std::optiona
     const Id& id = render->postID;
     std::error_code ignored;
     fs::remove(render->part, ignored);
-    if (error) {
+    if (error && !render->stopped() && !holdsPost(*render)) {
+        // Its post is no longer shown: the one alert tells what became of it.
+        model_.setError("Couldn't render", "Couldn't render " + render->description + ": " + *error);
+    } else if (error) {
         auto errors = model_.renderErrors();
         errors[id] = *error;
         model_.setRenderErrors(std::move(errors));
@@ -165,6 +222,7 @@ void PostRenderer::end(const std::shared_ptr<Render>& render, const std::optiona
     auto& tasks = RunningWork::of(model_).renderTasks();
     if (const auto task = tasks.find(id); task != tasks.end() && task->second == TaskHandle(render->state))
         tasks.erase(task);
+    if (const auto entry = renders_.find(id); entry != renders_.end() && entry->second == render) renders_.erase(entry);
     auto progress = model_.renderProgress();
     progress.erase(id);
     model_.setRenderProgress(std::move(progress));
@@ -190,6 +248,29 @@ std::string PostRenderer::sourceFingerprint(const PublishPost& post) const {
     std::string value = app::sourceFingerprint(projectDocument(model_, false), post, timelineID);
     fingerprints_[post.id] = {post.source, post.presetID, timelineID, value};
     return value;
+}
+
+std::map<PostRenderer::Id, std::string> PostRenderer::followMedia(const ProjectMove& move,
+                                                                  const std::map<Id, std::string>& from) {
+    std::map<Id, std::string> after;
+    if (move.media.empty()) return after;
+    const ProjectDocument moved = projectDocument(model_, false).relocating(move.media);
+    const auto& timelines = TimelineSet::of(model_);
+    const auto movedFingerprint = [&](PublishPost post) {
+        if (post.source.kind == PublishPost::Source::Kind::clip)
+            if (auto to = move.movedMedia(post.source.path)) post.source.path = std::move(*to);
+        return app::sourceFingerprint(moved, post, timelines.timelineID(post));
+    };
+    for (const auto& [id, render] : renders_) {
+        const auto post = postWithID(model_, id);
+        if (post && render->fingerprint == sourceFingerprint(*post)) render->fingerprint = movedFingerprint(*post);
+    }
+    for (const auto& post : model_.posts()) {
+        const auto matched = from.find(post.id);
+        if (matched != from.end() && matched->second == sourceFingerprint(post))
+            after[post.id] = movedFingerprint(post);
+    }
+    return after;
 }
 
 void PostRenderer::setWriter(ExportWriter writer) { writer_ = std::move(writer); }

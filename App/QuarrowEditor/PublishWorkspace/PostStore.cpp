@@ -8,6 +8,7 @@
 #include "Platform/Foundation/FileReading.h"
 #include "PublishWorkspace/PostBinding.h"
 #include "PublishWorkspace/PostChapters.h"
+#include "PublishWorkspace/PostRenderer.h"
 #include "QuarrowKit/Publish/PublishField.h"
 #include "QuarrowKit/Publish/PublishTemplate.h"
 #include "QuarrowKit/Publish/RideFacts.h"
@@ -56,9 +57,13 @@ PostStore::PostStore(AppModel& model)
         if (const auto post = postWithID(model_, postID)) writePost(*post);
     });
     timelines_.setPostDeleter([this](const Id& postID) { deletePost(postID); });
+    // A change queued behind the write in flight is started by that write's end, on the GUI thread: quitting
+    // keeps the event loop going until the last has reached the file.
+    work_.setWritesInFlight([this] { return changingPublishLibrary(); });
 }
 
 PostStore::~PostStore() {
+    work_.setWritesInFlight({});
     work_.setPostWriter({});
     timelines_.setPostDeleter({});
 }
@@ -68,7 +73,50 @@ void PostStore::projectReplaced() {
     // project and go on.
 }
 
-void PostStore::projectMoved(const ProjectMove&) {}
+void PostStore::projectMoved(const ProjectMove& move) {
+    if (move.kind == ProjectMove::Kind::saveAs) {
+        // Saved elsewhere, the project leaves its posts behind: it has those of its new folder.
+        loadPosts();
+        return;
+    }
+    // A renamed project's post folders moved with it: what is written from now on goes where they are.
+    auto folders = model_.postFolders();
+    bool foldersMoved = false;
+    for (auto& [id, folder] : folders) {
+        Path moved = move.inMovedFolder(folder);
+        if (moved == folder) continue;
+        folder = std::move(moved);
+        foldersMoved = true;
+    }
+    if (foldersMoved) model_.setPostFolders(std::move(folders));
+
+    // A video that matches the project now still does once the media moved.
+    std::map<Id, std::string> rendered;
+    for (const auto& post : model_.posts())
+        if (post.renderedFrom) rendered.emplace(post.id, *post.renderedFrom);
+    const auto renderedNow = PostRenderer::of(model_).followMedia(move, rendered);
+
+    // A clip post names its ride by the file's path, as the project file does: it follows the same mapping,
+    // so that the reopen that follows finds the ride under the path the post names.
+    auto posts = model_.posts();
+    std::set<Id> changed;
+    for (auto& post : posts) {
+        if (const auto now = renderedNow.find(post.id); now != renderedNow.end() && post.renderedFrom != now->second) {
+            post.renderedFrom = now->second;
+            changed.insert(post.id);
+        }
+        if (post.source.kind != PublishPost::Source::Kind::clip) continue;
+        auto to = move.movedMedia(post.source.path);
+        if (!to || *to == post.source.path) continue;
+        post.source.path = std::move(*to);
+        changed.insert(post.id);
+    }
+    if (changed.empty()) return;
+    model_.setPosts(posts);
+    // Written now, whole, before the reopen reads the folders.
+    for (const auto& post : posts)
+        if (changed.contains(post.id)) writePost(post);
+}
 
 PostStore& PostStore::of(const AppModel& model) { return model.part<PostStore>(); }
 
@@ -97,7 +145,15 @@ ResolvedPost PostStore::resolved(const PublishPost& post) const {
     if (post.platform == PublishPlatform::youtube && post.source.kind == PublishPost::Source::Kind::timeline)
         result.chapters = timelineChapters(model_, post);
     const auto facts = model_.postFacts().find(post.id);
-    result.values = fieldValues(post, facts != model_.postFacts().end() ? facts->second : RideFacts(), result.chapters);
+    auto values = fieldValues(post, facts != model_.postFacts().end() ? facts->second : RideFacts(), result.chapters);
+    ResolvedPost texts = resolvedWith(post, std::move(values));
+    texts.chapters = std::move(result.chapters);
+    return texts;
+}
+
+ResolvedPost PostStore::resolvedWith(const PublishPost& post, std::map<std::string, std::string> values) {
+    ResolvedPost result;
+    result.values = std::move(values);
     if (hasTitle(post.platform)) result.title = PublishTemplate::renderLine(post.titleTemplate, result.values);
     result.text = post.text ? *post.text : PublishTemplate::render(post.textTemplate, result.values);
     return result;
@@ -279,7 +335,8 @@ void PostStore::startLibraryWrite() {
                     change(merged);
                     return merged.encoded();
                 },
-                // Another process may hold the lock for long; quitting does not wait for it.
+                // Another process may hold the lock for long: quitting waits for it within its bound only,
+                // then stops this.
                 [stop] {
                     if (stop.stop_requested()) return false;
                     std::this_thread::sleep_for(kLockRetry);

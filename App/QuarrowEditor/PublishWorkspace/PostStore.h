@@ -49,6 +49,9 @@ public:
     Path folder(const PublishPost& post);
     /// The post's finished texts with the current facts, chapters and locale.
     ResolvedPost resolved(const PublishPost& post) const;
+    /// The post's finished texts with the placeholder texts given (those `resolved` worked out earlier),
+    /// for a post whose project is no longer open. Any thread.
+    static ResolvedPost resolvedWith(const PublishPost& post, std::map<std::string, std::string> values);
     /// Writes "post.json" and "post.txt" whole into the post's folder now; a failure ends in the alert
     /// ("Couldn't save the post: …").
     void writePost(const PublishPost& post);
@@ -74,6 +77,7 @@ public:
     /// "Publish Library.json" in the projects folder.
     Path publishLibraryFile() const;
     /// The library changes still being written; their results reach the model once the last has ended.
+    /// Quitting waits for them (`RunningWork::writing`).
     bool changingPublishLibrary() const { return libraryWriting_; }
 
     /// Whether a post's `videoFile` may name a file in its folder: one plain name, no folder.

@@ -64,7 +64,11 @@ std::vector<ListSection> listSections(const AppModel& model) {
     std::vector<ListSection> sections;
     const auto& set = TimelineSet::of(model);
     for (const auto& timeline : timelines) {
-        auto posts = set.posts(timeline.id);
+        std::vector<PublishPost> posts;
+        for (const auto& post : model.posts()) {
+            const bool gone = set.timelineGone(post);
+            if (gone ? timeline.id == timelines.front().id : set.timelineID(post) == timeline.id) posts.push_back(post);
+        }
         if (posts.empty()) continue;
         sections.push_back({timeline.id, timeline.name, std::move(posts)});
     }
@@ -81,7 +85,8 @@ std::vector<MenuEntry> postMenu(AppModel& model, const PublishPost& post, std::f
                                 std::function<void()> askDelete) {
     std::vector<MenuEntry> entries;
     entries.push_back(MenuEntry::command("Show in Folder", std::move(reveal)));
-    if (model.timelines().size() >= 2) {
+    // A post whose timeline is gone is moved to one from here, also when one timeline is left.
+    if (model.timelines().size() >= 2 || TimelineSet::of(model).timelineGone(post)) {
         const auto current = TimelineSet::of(model).timelineID(post);
         std::vector<MenuEntry> targets;
         for (const auto& timeline : model.timelines()) {

@@ -56,15 +56,15 @@ struct ListSection {
     std::vector<PublishPost> posts;
 };
 /// The list's groups: one per timeline that has posts, in timeline order; a post whose timeline is gone
-/// falls under the first.
+/// is listed under the first.
 std::vector<ListSection> listSections(const AppModel& model);
 /// The note over an empty list: "Save the project to make posts." before the project has a file, else
 /// "No posts yet."; none while there are posts.
 std::optional<std::string> listPlaceholder(const AppModel& model);
 
 /// A post's context menu: "Show in Folder" (through `reveal`), "Move to Timeline" with one item per timeline
-/// from two timelines on (the post's own disabled), and "Delete Post…" (through `askDelete`, which opens
-/// the confirmation).
+/// from two timelines on or while the post's timeline is gone (the post's own disabled), and "Delete Post…"
+/// (through `askDelete`, which opens the confirmation).
 std::vector<MenuEntry> postMenu(AppModel& model, const PublishPost& post, std::function<void()> reveal,
                                 std::function<void()> askDelete);
 

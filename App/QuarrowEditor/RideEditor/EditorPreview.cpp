@@ -2,11 +2,9 @@
 
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/RideItem.h"
-#include "Platform/Media/MediaTime.h"
+#include "Export/PreviewSize.h"
 #include "QuarrowKit/Rides/Composition/CompositionFactory.h"
 #include "RideEditor/EditorSession.h"
-
-#include <QPointer>
 
 #include <cmath>
 
@@ -16,9 +14,36 @@ EditorPreview::EditorPreview(EditorSession& session, QObject* parent)
     : QObject(parent),
       session_(session),
       builder_(&EditorPreview::build),
-      task_(session.model().scheduler(), this),
       throttle_(session.model().scheduler()),
-      playerSerial_(RedrawThrottle::newSerial()) {}
+      playerSerial_(RedrawThrottle::newSerial()),
+      pipeline_(session.model().scheduler(), session.player(),
+                {.pause = kRebuildPause,
+                 .firstAtOnce = true,
+                 .capture = [this]() -> std::optional<PreviewPipeline::Work> {
+                     return [builder = builder_, in = inputs()](std::stop_token) { return builder(in); };
+                 },
+                 .startAt =
+                     [this](bool showing, double time, const BuiltComposition& next) {
+                         // A first build opens at the In point.
+                         if (!showing || !std::isfinite(time)) return session_.item()->clipStart();
+                         return keptPlayhead(true, time, next.duration);
+                     },
+                 // Live edits made while it was built go into its boxes; the framing too, which the build
+                 // read earlier.
+                 .fill = [this](const BuiltComposition& next) { writeAll(next); },
+                 .shown =
+                     [this](bool edited) {
+                         if (edited) {
+                             writeAll(*built());
+                             redraw();
+                         }
+                         notify(Field::texts);
+                     }}) {
+    using P = PreviewPipeline::Field;
+    observe(&pipeline_, {P::built}, this, [this] { notify(Field::built); });
+    observe(&pipeline_, {P::pending}, this, [this] { notify(Field::building); });
+    observe(&pipeline_, {P::buildError}, this, [this] { notify(Field::buildError); });
+}
 
 EditorPreview::~EditorPreview() = default;
 
@@ -109,61 +134,12 @@ EditorBuildInputs EditorPreview::inputs() const {
 }
 
 void EditorPreview::refreshKey() {
-    const EditorBuildKey key = this->key();
-    if (task_.key() && *task_.key() == key) return;
+    EditorBuildKey key = this->key();
+    if (asked_ && *asked_ == key) return;
+    asked_ = std::move(key);
     // Busy from the moment a build is asked for; a rebuild keeps the old picture meanwhile, so only the
     // first build's spinner shows it.
-    set(Field::building, building_, true);
-    const double pause = built_ ? kRebuildPause : 0;
-    task_.run(
-        key, pause, WorkPool::interactiveWork,
-        [builder = builder_, in = inputs()](std::stop_token stop) -> Result {
-            auto composition = std::make_shared<const BuiltComposition>(builder(in));
-            base::throwIfStopped(stop);
-            return composition;
-        },
-        [this](TaskResult<Result> result) { finishBuild(std::move(result)); });
-}
-
-void EditorPreview::finishBuild(TaskResult<Result> result) {
-    if (result.failed()) {
-        set(Field::buildError, buildError_, std::optional<std::string>(result.errorMessage()));
-    } else if (result.ok()) {
-        install(std::move(result.value()));
-    }
-    set(Field::building, building_, false);
-}
-
-void EditorPreview::install(Result composition) {
-    const std::shared_ptr<media::Player>& player = session_.player();
-    const bool showing = built_ != nullptr;
-    const std::uint64_t swap = ++swaps_;
-    if (player) {
-        double target = session_.item()->clipStart();
-        if (showing) {
-            const double now = player->currentTime().seconds();
-            if (std::isfinite(now)) target = now;
-        }
-        const double rate = player->rate();
-        player->replaceCurrentItem(composition->makePlayerItem());
-        // The rate comes back once the picture at the old time is there, unless a newer composition or
-        // another seek (a step, a scrub) came first.
-        player->seek(media::MediaTime::fromSeconds(target, 600), media::MediaTime(), media::MediaTime(),
-                     [self = QPointer<EditorPreview>(this), swap, rate](bool reached) {
-                         if (!reached) return;
-                         detail::post([self, swap, rate] {
-                             if (!self || self->swaps_ != swap) return;
-                             if (const auto& p = self->session_.player(); p && p->rate() != rate) p->setRate(rate);
-                         });
-                     });
-    }
-    set(Field::built, built_, std::move(composition));
-    set(Field::buildError, buildError_, std::optional<std::string>());
-    // Live edits made while it was built go into its boxes; the framing too, which the build read earlier.
-    writeFraming();
-    writeAdjust();
-    writeTexts();
-    redraw();
+    pipeline_.ask();
 }
 
 void EditorPreview::refreshSensors() {
@@ -174,42 +150,48 @@ void EditorPreview::refreshSensors() {
     if (needed) session_.item()->loadSensors();
 }
 
-void EditorPreview::writeFraming() {
-    if (!built_ || built_->lanes.empty()) return;
-    const LaneGeometry& lane = built_->lanes.front();
+void EditorPreview::writeAll(const BuiltComposition& composition) {
+    writeFraming(composition);
+    writeAdjust(composition);
+    writeTexts(composition);
+}
+
+void EditorPreview::writeFraming(const BuiltComposition& composition) {
+    if (composition.lanes.empty()) return;
+    const LaneGeometry& lane = composition.lanes.front();
     lane.framing->setValue(session_.item()->framings()[lane.rect.size()]);
 }
 
-void EditorPreview::writeAdjust() {
-    if (!built_ || built_->lanes.empty()) return;
-    const LaneGeometry& lane = built_->lanes.front();
+void EditorPreview::writeAdjust(const BuiltComposition& composition) {
+    if (composition.lanes.empty()) return;
+    const LaneGeometry& lane = composition.lanes.front();
     lane.adjust->setValue(combinedAdjust());
     const bool split = session_.model().beforeAfter() && !session_.cropping();
     lane.adjust->setSplit(split ? std::optional<double>(session_.split()) : std::nullopt);
 }
 
-void EditorPreview::writeTexts() {
-    if (!built_ || !built_->texts) return;
-    built_->texts->update([texts = session_.item()->texts()](const std::optional<base::Uuid>&) { return texts; });
-    built_->texts->setSolid(session_.model().selectedTextID());
-    notify(Field::texts);
+void EditorPreview::writeTexts(const BuiltComposition& composition) {
+    if (!composition.texts) return;
+    composition.texts->update([texts = session_.item()->texts()](const std::optional<base::Uuid>&) { return texts; });
+    composition.texts->setSolid(session_.model().selectedTextID());
 }
 
 void EditorPreview::applyAdjust() {
-    if (!built_ || built_->lanes.empty()) return;
-    writeAdjust();
+    if (!built() || built()->lanes.empty()) return;
+    writeAdjust(*built());
     redraw();
 }
 
 void EditorPreview::applyTexts() {
-    if (!built_ || !built_->texts) return;
-    writeTexts();
+    if (!built() || !built()->texts) return;
+    writeTexts(*built());
+    notify(Field::texts);
     redraw();
 }
 
 void EditorPreview::setFraming(const Framing& framing) {
-    if (!built_ || built_->lanes.empty()) return;
-    const LaneGeometry& lane = built_->lanes.front();
+    if (!built() || built()->lanes.empty()) return;
+    const LaneGeometry& lane = built()->lanes.front();
     RideItem& item = *session_.item();
     FramingSet framings = item.framings();
     framings.set(lane.rect.size(), framing);
@@ -219,6 +201,8 @@ void EditorPreview::setFraming(const Framing& framing) {
 }
 
 void EditorPreview::redraw() {
+    // Every live edit ends here: a composition on its way into the player takes it when it shows.
+    pipeline_.edited();
     if (session_.player()) throttle_.request(playerSerial_, session_.player());
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Export/PreviewPipeline.h"
 #include "Platform/Foundation/Geometry.h"
 #include "Platform/Foundation/Uuid.h"
 #include "QuarrowKit/Render/ExportPreset.h"
@@ -9,7 +10,6 @@
 #include "QuarrowKit/Widgets/OverlayConfig.h"
 #include "QuarrowKit/Widgets/TextOverlay.h"
 #include "RideEditor/EditorBuildKey.h"
-#include "Support/KeyedTask.h"
 #include "Support/Observable.h"
 #include "Support/RedrawThrottle.h"
 
@@ -44,11 +44,12 @@ struct EditorBuildInputs {
 /// that the player, the playhead, the strip and the lanes all count seconds of the ride and In and Out are
 /// only marks on it.
 ///
-/// A change of the build key (ride, clip, widgets, export preset) builds a new composition on
-/// `interactiveWork`: at once while none is showing, after a quiet 0.2 s on the Scheduler once one is, so a
+/// A change of the build key (ride, clip, widgets, export preset) builds a new composition through a
+/// `PreviewPipeline`: at once while none is showing, after a quiet 0.2 s on the Scheduler once one is, so a
 /// burst of changes builds once. A trim-handle drag holds the key on the range of its start. The new
-/// composition takes the player's place keeping its time and rate; a build that fails shows its message
-/// in `buildError` and the old picture stays. Framing, picture, text and before/after edits never build:
+/// composition takes the player's place keeping its time and rate (the first opens at the In point) and is
+/// `built` once the player is there; a build that fails shows its message in `buildError` and the old
+/// picture stays. Framing, picture, text and before/after edits never build:
 /// they go into the lock-guarded boxes of the built composition, then the paused frame is drawn again
 /// through a `RedrawThrottle`. When the shown lanes, the widgets or the horizon lock need the camera's
 /// sensor streams, the item reads them (once).
@@ -75,13 +76,13 @@ public:
     void start();
 
     /// The composition the player plays; null until the first build succeeds.
-    const std::shared_ptr<const BuiltComposition>& built() const { return built_; }
+    const std::shared_ptr<const BuiltComposition>& built() const { return pipeline_.built(); }
     /// A build is asked for or running.
-    bool building() const { return building_; }
+    bool building() const { return pipeline_.pending(); }
     /// The spinner's condition: building with nothing showing yet (a rebuild keeps the old picture).
-    bool showsSpinner() const { return building_ && !built_; }
+    bool showsSpinner() const { return building() && !built(); }
     /// The last build's failure, until a build succeeds.
-    const std::optional<std::string>& buildError() const { return buildError_; }
+    const std::optional<std::string>& buildError() const { return pipeline_.buildError(); }
 
     /// The key of the session's state now.
     EditorBuildKey key() const;
@@ -115,31 +116,24 @@ Q_SIGNALS:
 
 private:
     friend class Observable<EditorPreview>;
-    using Result = std::shared_ptr<const BuiltComposition>;
-
     EditorBuildInputs inputs() const;
     ImageAdjustments combinedAdjust() const;
     void refreshKey();
     void refreshSensors();
-    void finishBuild(TaskResult<Result> result);
-    void install(Result composition);
-    void writeFraming();
-    void writeAdjust();
-    void writeTexts();
+    void writeAll(const BuiltComposition& composition);
+    void writeFraming(const BuiltComposition& composition);
+    void writeAdjust(const BuiltComposition& composition);
+    void writeTexts(const BuiltComposition& composition);
 
     EditorSession& session_;
     Builder builder_;
-    KeyedTask<EditorBuildKey> task_;
     RedrawThrottle throttle_;
     std::uint64_t playerSerial_;
     bool started_ = false;
+    std::optional<EditorBuildKey> asked_;  // the key of the last build asked for
     std::optional<bool> sensorsKey_;
     std::optional<ImageAdjustments> lastAdjust_;  // the combined settings last seen, to act on changes only
-    std::uint64_t swaps_ = 0;                     // counts installed compositions, so a late seek is told apart
-
-    std::shared_ptr<const BuiltComposition> built_;
-    bool building_ = false;
-    std::optional<std::string> buildError_;
+    PreviewPipeline pipeline_;                    // last: its stages read the fields above
 };
 
 }  // namespace quarrow::app

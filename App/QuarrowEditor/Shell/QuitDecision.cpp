@@ -61,17 +61,23 @@ QuitQuestion QuitDecision::saveQuestion(const std::string& projectName) {
 QuitDecision::Reply QuitDecision::shouldTerminate(std::function<void(bool)> reply) {
     if (!asksFirst_ || !model_) return Reply::terminateNow;
     if (asking_) return Reply::cancel;
-    RunningWork::of(*model_).savePendingPosts();  // also when the quit is cancelled later
-    if (!ProjectSession::of(*model_).isEdited() && RunningWork::of(*model_).runningWork().empty())
-        return Reply::terminateNow;
+    auto& work = RunningWork::of(*model_);
+    work.savePendingPosts();  // also when the quit is cancelled later
+    const bool asks = ProjectSession::of(*model_).isEdited() || !work.runningWork().empty();
+    if (!asks && !work.writing()) return Reply::terminateNow;
     asking_ = true;
     QPointer<QuitDecision> self(this);
-    askBeforeQuitting([self, reply = std::move(reply)](bool quit) {
+    Done decided = [self, reply = std::move(reply)](bool quit) {
         if (!self) return;
         self->asking_ = false;
         self->testLine(quit ? "quits" : "stays open");
         if (reply) reply(quit);
-    });
+    };
+    // Writes in flight need the event loop to end: with nothing to ask, the decision only waits for them.
+    if (asks)
+        askBeforeQuitting(std::move(decided));
+    else
+        finish(std::move(decided));
     return Reply::later;
 }
 

@@ -59,9 +59,9 @@ public:
 
 /// Decides every quit request: writes the pending post saves, asks at most two questions (stop the running
 /// work, then save the changes), saves through the Save sheet when the project has no file, stops the
-/// running work with a 5 s bound, and only then lets the application end. With "--quit" it asks nothing;
-/// with "--try-quit=<answers>" it answers its own questions and prints "try-quit: " lines. GUI thread only;
-/// the window, scheduler and output must outlive it.
+/// running work and waits for the writes in flight with a 5 s bound, and only then lets the application end. With
+/// "--quit" it asks nothing; with "--try-quit=<answers>" it answers its own questions and prints "try-quit: " lines.
+/// GUI thread only; the window, scheduler and output must outlive it.
 class QuitDecision final : public QObject {
     Q_OBJECT
 public:

@@ -1,5 +1,7 @@
 #include "Support/LaunchArguments.h"
 
+#include "Platform/Foundation/Utf8.h"
+
 #include <QCoreApplication>
 #include <QStringList>
 
@@ -19,6 +21,12 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 
 }  // namespace
 
+LaunchArguments LaunchArguments::fromCommandLine(int argc, const char* const* argv) {
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc && argv[i]; ++i) arguments.emplace_back(argv[i]);
+    return LaunchArguments(std::move(arguments));
+}
+
 LaunchArguments LaunchArguments::fromApplication() {
     std::vector<std::string> arguments;
     for (const QString& argument : QCoreApplication::arguments()) arguments.push_back(argument.toStdString());
@@ -26,6 +34,11 @@ LaunchArguments LaunchArguments::fromApplication() {
 }
 
 std::optional<std::string> LaunchArguments::joinedValue(std::string_view option) const {
+    if (auto joined = joinedBytes(option)) return base::repairedUtf8(*joined);
+    return std::nullopt;
+}
+
+std::optional<std::string> LaunchArguments::joinedBytes(std::string_view option) const {
     const std::string joined = std::string(option) + "=";
     for (const std::string& argument : arguments_)
         if (startsWith(argument, joined)) return argument.substr(joined.size());
@@ -33,7 +46,12 @@ std::optional<std::string> LaunchArguments::joinedValue(std::string_view option)
 }
 
 std::optional<std::string> LaunchArguments::value(std::string_view option) const {
-    if (auto joined = joinedValue(option)) return joined;
+    if (auto bytes = pathValue(option)) return base::repairedUtf8(*bytes);
+    return std::nullopt;
+}
+
+std::optional<std::string> LaunchArguments::pathValue(std::string_view option) const {
+    if (auto joined = joinedBytes(option)) return joined;
     for (std::size_t i = 0; i < arguments_.size(); ++i) {
         if (arguments_[i] != option) continue;
         // Only the first exact match counts, with or without a usable next argument.

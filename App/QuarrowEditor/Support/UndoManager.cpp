@@ -1,6 +1,7 @@
 #include "Support/UndoManager.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <utility>
 
 namespace quarrow::app {
@@ -84,7 +85,10 @@ void UndoManager::run(std::vector<Group>& from, std::vector<Group>& to, Running 
         std::vector<Group>& to;
         ~Finish() {
             manager.running_ = Running::none;
-            if (!manager.collecting_.actions.empty()) to.push_back(std::move(manager.collecting_));
+            if (!manager.collecting_.actions.empty()) {
+                to.push_back(std::move(manager.collecting_));
+                manager.trim(to);
+            }
             manager.collecting_ = Group{};
             manager.runningGroup_ = Group{};
         }
@@ -103,7 +107,20 @@ void UndoManager::run(std::vector<Group>& from, std::vector<Group>& to, Running 
 
 void UndoManager::pushUndo(Group group) {
     undoStack_.push_back(std::move(group));
+    trim(undoStack_);
     redoStack_.clear();
+}
+
+void UndoManager::setLevelsOfUndo(std::size_t levels) {
+    levels_ = levels;
+    trim(undoStack_);
+    trim(redoStack_);
+}
+
+void UndoManager::trim(std::vector<Group>& stack) const {
+    // The oldest step lies at the bottom of either stack.
+    if (levels_ == 0 || stack.size() <= levels_) return;
+    stack.erase(stack.begin(), stack.begin() + static_cast<std::ptrdiff_t>(stack.size() - levels_));
 }
 
 void UndoManager::removeAllActions(const void* target) {

@@ -18,10 +18,19 @@ namespace quarrow::app {
 /// group on the redo stack; redoing mirrors that onto the undo stack and keeps the rest of the redo stack.
 /// Qt's QUndoStack cannot take a registration made while it undoes, which the history relies on.
 ///
+/// Each stack keeps at most `levelsOfUndo` steps, dropping its oldest beyond them, as desktop editors bound
+/// their history by a count of steps: a step holds a whole-project snapshot (every timeline, the comparison's
+/// marks and framings, the posts), so the count bounds the memory by the project's size, and what the user
+/// can reach with Undo stays a number they can tell.
+///
 /// GUI thread only. Actions may register, remove actions and open groups while they run; an undo or redo
-/// asked for from inside one is ignored. The stacks have no limit of their own.
+/// asked for from inside one is ignored.
 class UndoManager final : public UndoManaging {
 public:
+    /// The steps each stack keeps unless told otherwise: a step of the large project bench-app-undo makes holds
+    /// about half a megabyte, so the history stays near 50 MB there.
+    static constexpr std::size_t kDefaultLevels = 100;
+
     UndoManager() = default;
     UndoManager(const UndoManager&) = delete;
     UndoManager& operator=(const UndoManager&) = delete;
@@ -56,6 +65,9 @@ public:
     /// Steps on each stack.
     std::size_t undoCount() const { return undoStack_.size(); }
     std::size_t redoCount() const { return redoStack_.size(); }
+    /// The steps each stack keeps; 0 keeps every step. Lowering it drops the oldest steps at once.
+    std::size_t levelsOfUndo() const { return levels_; }
+    void setLevelsOfUndo(std::size_t levels);
 
 private:
     struct Action {
@@ -70,6 +82,8 @@ private:
 
     Group* fillingGroup();
     void pushUndo(Group group);
+    /// Drops the oldest steps of `stack` beyond the levels kept.
+    void trim(std::vector<Group>& stack) const;
     void run(std::vector<Group>& from, std::vector<Group>& to, Running running, Event event);
     void notify(Event event);
 
@@ -78,6 +92,7 @@ private:
     std::optional<Group> open_;  // the group being filled outside an undo or redo
     int level_ = 0;
     bool groupsByEvent_ = true;
+    std::size_t levels_ = kDefaultLevels;
     Running running_ = Running::none;
     Group runningGroup_;  // the group being undone or redone: its actions run from here
     Group collecting_;    // what the running actions register, for the opposite stack

@@ -7,7 +7,6 @@
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/TimelineSet.h"
 #include "Inspectors/PhotoPreview.h"
-#include "Platform/Foundation/Cancellation.h"
 #include "Platform/Media/MediaTime.h"
 #include "QuarrowKit/Rides/Montage/CompositionMontage.h"
 #include "RideEditor/EditorBuildKey.h"
@@ -25,9 +24,31 @@ TimelinePreview::TimelinePreview(AppModel& model, std::shared_ptr<media::Player>
       model_(model),
       player_(std::move(player)),
       builder_(&TimelinePreview::build),
-      task_(model.scheduler(), this),
       throttle_(model.scheduler()),
-      playerSerial_(RedrawThrottle::newSerial()) {}
+      playerSerial_(RedrawThrottle::newSerial()),
+      pipeline_(model.scheduler(), player_,
+                {.pause = kRebuildPause,
+                 .firstAtOnce = true,
+                 .prepare = [this](PreviewPipeline::Next next) { readSources(next, 0); },
+                 .capture = [this]() -> std::optional<PreviewPipeline::Work> {
+                     return [builder = builder_, in = inputs()](std::stop_token) { return builder(in); };
+                 },
+                 .startAt = [this](bool showing, double time,
+                                   const BuiltComposition& next) { return startAt(showing, time, next); },
+                 .fill = [this](const BuiltComposition& next) { writeTexts(next); },
+                 .shown =
+                     [this](bool edited) {
+                         if (edited) {
+                             writeTexts(*built());
+                             redraw();
+                         }
+                         notify(Field::texts);
+                     }}) {
+    using P = PreviewPipeline::Field;
+    app::observe(&pipeline_, {P::built}, this, [this] { notify(Field::built); });
+    app::observe(&pipeline_, {P::pending}, this, [this] { notify(Field::building); });
+    app::observe(&pipeline_, {P::buildError}, this, [this] { notify(Field::buildError); });
+}
 
 TimelinePreview::~TimelinePreview() {
     if (player_) player_->pause();
@@ -121,44 +142,31 @@ void TimelinePreview::refreshKey() {
     TimelineBuildKey key = this->key();
     if (asked_ && *asked_ == key) return;
     asked_ = std::move(key);
-    const std::uint64_t generation = ++generation_;
     if (!hasSegments()) {
         // Nothing to wait for: the picture goes at once.
-        task_.reset();
         empty();
-        set(Field::building, building_, false);
         return;
     }
     // Busy from the moment a build is asked for; a rebuild keeps the old picture meanwhile.
-    set(Field::building, building_, true);
-    const auto afterPause = [self = QPointer<TimelinePreview>(this), generation] {
-        if (self && self->generation_ == generation) self->readSources(generation, 0);
-    };
-    if (built_) {
-        model_.scheduler().after(kRebuildPause, this, afterPause);
-    } else {
-        afterPause();
-    }
+    pipeline_.ask();
 }
 
-void TimelinePreview::readSources(std::uint64_t generation, std::size_t next) {
+void TimelinePreview::readSources(const PreviewPipeline::Next& next, std::size_t from) {
     // The camera sensors of each ride, one after another, when a widget shows motion; then the horizons.
     const auto& clips = model_.timeline();
     if (model_.overlay().needsMotion()) {
-        for (; next < clips.size(); ++next) {
-            auto ride = model_.item(clips[next].sourceID);
+        for (; from < clips.size(); ++from) {
+            auto ride = model_.item(clips[from].sourceID);
             if (!ride || ride->sensors()) continue;
-            ride->loadSensors([self = QPointer<TimelinePreview>(this), generation, next] {
-                if (self && self->generation_ == generation) self->readSources(generation, next + 1);
+            ride->loadSensors([self = QPointer<TimelinePreview>(this), next, from] {
+                if (self && next.current()) self->readSources(next, from + 1);
             });
             return;
         }
     }
     std::vector<base::Uuid> sources;
     for (const TimelineClip& clip : clips) sources.push_back(clip.sourceID);
-    TimelineSet::of(model_).loadHorizons(sources, [self = QPointer<TimelinePreview>(this), generation] {
-        if (self && self->generation_ == generation) self->startBuild(generation);
-    });
+    TimelineSet::of(model_).loadHorizons(sources, next);
 }
 
 TimelineBuildInputs TimelinePreview::inputs() const {
@@ -176,76 +184,43 @@ TimelineBuildInputs TimelinePreview::inputs() const {
     return in;
 }
 
-void TimelinePreview::startBuild(std::uint64_t generation) {
-    (void)generation;
-    task_.restart(
-        *asked_, 0, WorkPool::interactiveWork,
-        [builder = builder_, in = inputs()](std::stop_token stop) -> Result {
-            auto composition = std::make_shared<const BuiltComposition>(builder(in));
-            base::throwIfStopped(stop);
-            return composition;
-        },
-        [this](TaskResult<Result> result) { finishBuild(std::move(result)); });
-}
-
-void TimelinePreview::finishBuild(TaskResult<Result> result) {
-    if (result.failed()) {
-        set(Field::buildError, buildError_, std::optional<std::string>(result.errorMessage()));
-    } else if (result.ok()) {
-        install(std::move(result.value()));
-    }
-    set(Field::building, building_, false);
-}
-
-void TimelinePreview::install(Result composition) {
-    const bool showing = built_ != nullptr;
-    if (player_) {
-        double target = keptPlayhead(showing, player_->currentTime().seconds(), composition->duration);
-        if (pendingShow_) {
-            // The ride moment an effect editor last showed, where the new timing puts it.
-            if (const auto shown = timeline::pendingShowTime(
-                    model_, timeline::ShownMoment{pendingShow_->clip, pendingShow_->ride}, composition->duration)) {
-                target = *shown;
-            }
+double TimelinePreview::startAt(bool showing, double time, const BuiltComposition& next) {
+    double target = keptPlayhead(showing, time, next.duration);
+    if (pendingShow_) {
+        // The ride moment an effect editor last showed, where the new timing puts it.
+        if (const auto shown = timeline::pendingShowTime(
+                model_, timeline::ShownMoment{pendingShow_->clip, pendingShow_->ride}, next.duration)) {
+            target = *shown;
         }
-        pendingShow_.reset();
-        // The player keeps its rate across the new item and the seek; a play or pause pressed meanwhile stands.
-        player_->replaceCurrentItem(composition->makePlayerItem());
-        player_->seek(media::MediaTime::fromSeconds(target, 600), media::MediaTime(), media::MediaTime());
-        set(Field::playhead, playhead_, target);
-    } else {
-        pendingShow_.reset();
     }
-    set(Field::built, built_, std::move(composition));
-    set(Field::buildError, buildError_, std::optional<std::string>());
-    writeTexts();
-    redraw();
+    pendingShow_.reset();
+    set(Field::playhead, playhead_, target);
+    return target;
 }
 
 void TimelinePreview::empty() {
-    if (player_) player_->replaceCurrentItem(std::nullopt);
-    set(Field::built, built_, std::shared_ptr<const BuiltComposition>());
+    pipeline_.empty();
     set(Field::playhead, playhead_, 0.0);
 }
 
-void TimelinePreview::writeTexts() {
-    if (!built_ || !built_->texts) return;
+void TimelinePreview::writeTexts(const BuiltComposition& composition) {
+    if (!composition.texts) return;
     // The first clip of each source decides its titles, as the montage's spans were keyed.
     std::map<base::Uuid, std::vector<TextOverlay>> table;
     for (const TimelineClip& clip : model_.timeline())
         if (!table.contains(clip.sourceID)) table.emplace(clip.sourceID, model_.texts(clip.sourceID));
-    built_->texts->update([table = std::move(table)](const std::optional<base::Uuid>& key) {
+    composition.texts->update([table = std::move(table)](const std::optional<base::Uuid>& key) {
         if (!key) return std::vector<TextOverlay>{};
         const auto found = table.find(*key);
         return found != table.end() ? found->second : std::vector<TextOverlay>{};
     });
-    built_->texts->setSolid(model_.selectedTextID());
-    notify(Field::texts);
+    composition.texts->setSolid(model_.selectedTextID());
 }
 
 void TimelinePreview::applyTexts() {
-    if (!built_ || !built_->texts) return;
-    writeTexts();
+    if (!built() || !built()->texts) return;
+    writeTexts(*built());
+    notify(Field::texts);
     redraw();
 }
 
@@ -259,6 +234,8 @@ void TimelinePreview::setFraming(std::size_t clipIndex, const LaneGeometry& lane
 }
 
 void TimelinePreview::redraw() {
+    // Every live edit ends here: a composition on its way into the player takes it when it shows.
+    pipeline_.edited();
     if (player_) throttle_.request(playerSerial_, player_);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Export/PreviewPipeline.h"
 #include "Platform/Foundation/Geometry.h"
 #include "Platform/Foundation/Uuid.h"
 #include "Platform/Media/Player.h"
@@ -8,7 +9,6 @@
 #include "QuarrowKit/Render/Framing.h"
 #include "QuarrowKit/Rides/Composition/BuiltComposition.h"
 #include "QuarrowKit/Rides/Montage/MontageSegment.h"
-#include "Support/KeyedTask.h"
 #include "Support/Observable.h"
 #include "Support/RedrawThrottle.h"
 #include "TimelineWorkspace/TimelineBuildKey.h"
@@ -51,14 +51,15 @@ struct ClipMoment {
 
 /// The timeline workspace's preview: the montage of the active timeline in the workspace's own player.
 ///
-/// A change of the build key builds again on `interactiveWork`: the first build at once, later ones after a
-/// quiet 0.25 s on the Scheduler, a burst building once with its last value. Before a build the camera
+/// A change of the build key builds again through a `PreviewPipeline`: the first build at once, later ones
+/// after a quiet 0.25 s on the Scheduler, a burst building once with its last value. Before a build the camera
 /// sensors of the timeline's rides are read when a widget needs motion, and the horizon tracks that a
 /// horizon lock needs; the segments are taken after those reads. A timeline with nothing to show (no clip,
 /// or only clips of gone sources) empties the player at once. The new composition replaces the player's
-/// item keeping its time (held to the new end) and its rate; a failed build leaves the old one playing and
-/// shows its message in `buildError` until a build succeeds. Crop framings and titles never build: they go
-/// into the composition's boxes and the paused frame is drawn again, at most once per 1/30 s.
+/// item keeping its time (held to the new end) and its rate, and is `built` once the player is there; a
+/// failed build leaves the old one playing and shows its message in `buildError` until a build succeeds. Crop framings
+/// and titles never build: they go into the composition's boxes and the paused frame is drawn again, at most once per
+/// 1/30 s.
 ///
 /// While on screen (`observe`) a 0.1 s timer keeps `playhead` at the player's time. GUI thread only; builds
 /// get values, never the model, and a result that comes back after the preview is gone, or after a newer
@@ -89,12 +90,12 @@ public:
     AppModel& model() const { return model_; }
     const std::shared_ptr<media::Player>& player() const { return player_; }
     /// The composition the player plays; null until a build succeeds, and again once nothing is left to show.
-    const std::shared_ptr<const BuiltComposition>& built() const { return built_; }
+    const std::shared_ptr<const BuiltComposition>& built() const { return pipeline_.built(); }
     /// A build is asked for or running.
-    bool building() const { return building_; }
+    bool building() const { return pipeline_.pending(); }
     /// The spinner's condition: building with nothing showing yet (a rebuild keeps the old picture).
-    bool showsSpinner() const { return building_ && !built_; }
-    const std::optional<std::string>& buildError() const { return buildError_; }
+    bool showsSpinner() const { return building() && !built(); }
+    const std::optional<std::string>& buildError() const { return pipeline_.buildError(); }
     /// Seconds of the montage where the preview stands.
     double playhead() const { return playhead_; }
 
@@ -134,35 +135,29 @@ Q_SIGNALS:
 
 private:
     friend class Observable<TimelinePreview>;
-    using Result = std::shared_ptr<const BuiltComposition>;
-
     void refreshKey();
-    void readSources(std::uint64_t generation, std::size_t next);
-    void startBuild(std::uint64_t generation);
+    void readSources(const PreviewPipeline::Next& next, std::size_t from);
     TimelineBuildInputs inputs() const;
-    void finishBuild(TaskResult<Result> result);
-    void install(Result composition);
+    /// Where a new montage starts: the kept time, or the ride moment an effect editor last showed; the
+    /// playhead goes there at once.
+    double startAt(bool showing, double time, const BuiltComposition& next);
     void empty();
-    void writeTexts();
+    void writeTexts(const BuiltComposition& composition);
     void followPlayer();
 
     AppModel& model_;
     std::shared_ptr<media::Player> player_;
     Builder builder_;
-    KeyedTask<TimelineBuildKey> task_;
     RedrawThrottle throttle_;
     std::uint64_t playerSerial_;
     QTimer* playheadTimer_ = nullptr;
     bool started_ = false;
     std::optional<TimelineBuildKey> asked_;  // the key of the last build asked for
-    std::uint64_t generation_ = 0;           // counts asks, so that a stale pause or read goes quiet
 
-    std::shared_ptr<const BuiltComposition> built_;
-    bool building_ = false;
-    std::optional<std::string> buildError_;
     double playhead_ = 0;
     std::optional<ClipMoment> pendingShow_;
     std::optional<ClipMoment> lastShown_;
+    PreviewPipeline pipeline_;  // last: its stages read the fields above
 };
 
 }  // namespace quarrow::app

@@ -29,10 +29,6 @@ bool MusicBed::isAudioFile(const std::filesystem::path& url) {
     return std::find(fileExtensions.begin(), fileExtensions.end(), lowered) != fileExtensions.end();
 }
 
-QuarrowError MusicBed::notASong(const std::filesystem::path& url) {
-    return QuarrowError::invalidFile(url, std::string("can't be used as a song. Use an ") + std::string(kSongKinds));
-}
-
 MusicBed MusicBed::load(const std::filesystem::path& url, std::stop_token stop,
                         const std::function<void(double)>& progress) {
     MusicBed bed;

@@ -16,7 +16,6 @@
 namespace quarrow {
 
 class ClipTransition;
-class QuarrowError;
 
 /// A loaded song under a timeline: the file, its opened asset and audio track, its length and its beat
 /// analysis, with the beat grid, the start offset and the cut grid derived from them. Made only by
@@ -29,20 +28,17 @@ struct MusicBed {
     double duration = 0;      // seconds; finite and above 1 for a loaded song
     MusicAnalysis analysis;
 
-    /// The file extensions of the songs the program takes, lower case.
-    static constexpr std::array<std::string_view, 9> fileExtensions = {"mp3",  "m4a", "aac",  "wav", "aif",
-                                                                       "aiff", "caf", "flac", "alac"};
+    /// The file extensions of songs, lower case: the files of sound alone that the media engine decodes and
+    /// people keep songs in (Ogg and Opus too, common on Linux). A song is whatever `load` takes; these name
+    /// the songs before any file is opened, for sorting an import and for the file dialogs' filters.
+    static constexpr std::array<std::string_view, 12> fileExtensions = {"mp3", "m4a",  "aac",  "wav", "aif", "aiff",
+                                                                        "caf", "flac", "alac", "ogg", "oga", "opus"};
 
     /// Whether the path's extension, in any case, is one of `fileExtensions`.
     static bool isAudioFile(const std::filesystem::path& url);
 
-    /// The kinds of file a song may be, as the import panel's list and the music section name them.
+    /// The kinds of song most people have, as the music section's note names them.
     static constexpr std::string_view kSongKinds = "MP3, M4A, WAV or AIFF (not copy-protected downloads).";
-    /// The refusal of a file of sound that is no song the program takes (an Ogg file, say, which import takes
-    /// for a video and `Ride::load` refuses with `QuarrowError::noVideo` and `holdsSound`):
-    /// `QuarrowError::invalidFile`, "song.ogg: can't be used as a song. Use an MP3, M4A, WAV or AIFF (not
-    /// copy-protected downloads)."
-    static QuarrowError notASong(const std::filesystem::path& url);
 
     /// Opens, checks, decodes and analyses a song, never holding its decoded sound whole; the long part
     /// is the decoding, which `stop` ends (`base::CancellationError`), as it ends a slow open, and `progress`

@@ -55,7 +55,6 @@ EditorRun::EditorRun(fs::path home, double devicePixelRatio) : home_(fs::absolut
     environment.insert("LSAN_OPTIONS",
                        QStringLiteral("suppressions=" OLVARA_LSAN_SUPPRESSIONS ":print_suppressions=0"));
     process_.setProcessEnvironment(environment);
-    process_.setProgram(QStringLiteral(OLVARA_EDITOR));
 }
 
 EditorRun::~EditorRun() {
@@ -73,7 +72,24 @@ void EditorRun::setEnvironment(const std::string& name, const std::string& value
 void EditorRun::start(const std::vector<std::string>& arguments, const fs::path& workingDirectory) {
     QStringList list;
     for (const auto& argument : arguments) list << QString::fromStdString(argument);
-    process_.setArguments(list);
+    const bool allText = std::all_of(arguments.begin(), arguments.end(), [](const std::string& argument) {
+        return QString::fromStdString(argument).toStdString() == argument;
+    });
+    if (allText) {
+        process_.setProgram(QStringLiteral(OLVARA_EDITOR));
+        process_.setArguments(list);
+    } else {
+        // QProcess passes arguments as UTF-8 text. Bytes that are not (a file name holding FF FE, say) go
+        // through a file that bash reads back and hands on by exec, so that the process is the editor itself.
+        const fs::path file = home_ / "arguments";
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        for (const auto& argument : arguments) out << argument << '\0';
+        out.close();
+        process_.setProgram(QStringLiteral("/bin/bash"));
+        process_.setArguments({QStringLiteral("-c"),
+                               QStringLiteral(R"(mapfile -d '' -t arguments < "$1" && exec "$0" "${arguments[@]}")"),
+                               QStringLiteral(OLVARA_EDITOR), text(file)});
+    }
     process_.setWorkingDirectory(text(workingDirectory.empty() ? home_ : workingDirectory));
     pending_.clear();
     lines_.clear();

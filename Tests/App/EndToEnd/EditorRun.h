@@ -48,8 +48,8 @@ public:
     /// Where the editor keeps its preferences (settings.json).
     std::filesystem::path settingsFolder() const { return home_ / ".config" / "Olvara"; }
 
-    /// Starts the program with `arguments` in `workingDirectory` (the home when empty). Throws when it
-    /// cannot start.
+    /// Starts the program with `arguments`, byte for byte (a name that is not UTF-8 text too), in
+    /// `workingDirectory` (the home when empty). Throws when it cannot start.
     void start(const std::vector<std::string>& arguments, const std::filesystem::path& workingDirectory = {});
     /// Reads the output until a stdout line begins with `prefix` and gives it; none when the program ended
     /// or `timeout` passed first.

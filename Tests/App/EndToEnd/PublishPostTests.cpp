@@ -71,5 +71,49 @@ TEST(EndToEnd, NewPostsAreWrittenToTheirFoldersAndCheckedInPlatformOrder) {
     EXPECT_FALSE(QImage(QString::fromStdString(png.string())).isNull());
 }
 
+// A rider makes a post of a clip on the card, saves, and copies the card into the project before ejecting
+// it: the post follows its ride into the project's folder and its video renders.
+TEST(EndToEnd, AClipPostRendersAfterItsCardIsCopiedIntoTheProject) {
+    const ScratchDirectory scratch;
+    EditorRun editor(scratch / "home");
+    const fs::path card = scratch / "card" / "GX010045.MP4";
+    fs::create_directories(card.parent_path());
+    fs::copy_file(sharedFixture("camera/max-heromode.mp4"), card);
+    const fs::path project = editor.projectsFolder() / "Trip";
+    const fs::path file = project / "Trip.json";
+
+    const EditorExit made =
+        editor.run({"--new-project", "Trip", "--import", card.string(), "--new-posts", "youtube", "--save-as",
+                    file.string(), "--snapshot", "s.png", "--snapshot-delay=0", "--quit"},
+                   kRunTimeout, scratch.path());
+    expectCleanExit(made);
+    const auto folders = postFolders(project);
+    ASSERT_EQ(folders.size(), 1u) << ::testing::PrintToString(made.lines);
+    const auto before = postRecord(folders[0]);
+    ASSERT_TRUE(before);
+    ASSERT_EQ(before->at("source").at("clip").at("path").get<std::string>(), card.string())
+        << "a post of the card's clip";
+
+    ASSERT_EQ(
+        renderPostRun(editor, {"--open", file.string(), "--copy-media", "--render-post", "--check-renders", "--quit"},
+                      project, scratch.path()),
+        RenderRun::rendered);
+    const auto after = postRecord(folders[0]);
+    ASSERT_TRUE(after);
+    const auto& clip = after->at("source").at("clip");
+    const fs::path copy = clip.at("path").get<std::string>();
+    EXPECT_EQ(copy.parent_path().parent_path(), project) << copy;
+    EXPECT_TRUE(fs::is_regular_file(copy));
+    const ProjectDocument saved = ProjectDocument::read(file);
+    ASSERT_EQ(saved.rides.size(), 1u);
+    EXPECT_EQ(saved.rides[0].paths, std::vector<std::string>{copy.string()}) << "the post names the project's ride";
+
+    const auto video = probeStream(folders[0] / "video.mp4", "v:0");
+    ASSERT_EQ(video.count("duration"), 1u);
+    const double length = clip.at("end").get<double>() - clip.at("start").get<double>();
+    EXPECT_NEAR(std::stod(video.at("duration")), length, 0.05);
+    EXPECT_TRUE(fs::is_regular_file(card)) << "the card keeps its file";
+}
+
 }  // namespace
 }  // namespace quarrow::testing

@@ -74,17 +74,15 @@ std::vector<double> halfSeconds(int count, double first = 0) {
 
 TEST(MusicBed, TellsSongsByTheirExtension) {
     const std::pair<const char*, bool> cases[] = {
-        {"Song.MP3", true},  {"song.Flac", true}, {"a/b.m4a", true}, {"x.alac", true}, {"x.aif", true},
-        {"song.m4p", false}, {"song.ogg", false}, {"song", false},   {"mp3", false},   {"song.", false},
+        {"Song.MP3", true}, {"song.Flac", true}, {"a/b.m4a", true},  {"x.alac", true},    {"x.aif", true},
+        {"song.ogg", true}, {"song.OPUS", true}, {"song.oga", true}, {"song.m4p", false}, {"song.mp4", false},
+        {"song", false},    {"mp3", false},      {"song.", false},
     };
     for (const auto& [name, audio] : cases) {
         SCOPED_TRACE(name);
         EXPECT_EQ(MusicBed::isAudioFile(name), audio);
     }
-    EXPECT_EQ(MusicBed::fileExtensions.size(), 9u);
-    // What a file of sound of another kind is told: import takes it for a video, which it is not.
-    EXPECT_STREQ(MusicBed::notASong("/music/song.ogg").what(),
-                 "song.ogg: can't be used as a song. Use an MP3, M4A, WAV or AIFF (not copy-protected downloads).");
+    EXPECT_EQ(MusicBed::fileExtensions.size(), 12u);
 }
 
 TEST(MusicBed, LoadsASongWithItsBeatFromTheMonoMix) {

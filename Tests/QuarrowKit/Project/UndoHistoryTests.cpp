@@ -193,6 +193,29 @@ TEST_F(UndoHistoryTest, NestedWorkIsOneStep) {
     expectSteps(3, 2, "Set Value");
 }
 
+// Undo during work takes back what the work changed so far, as one step; the work's end then records only what
+// changes after the undo, so work that lands nothing leaves Redo offered.
+TEST_F(UndoHistoryTest, UndoDuringWorkTakesBackItsEditsSoFarAndItsEndRecordsOnlyLaterOnes) {
+    history->attach(&manager);
+    setValue(1);
+    timer.advance(0.3);
+    for (const bool editAfter : {false, true}) {
+        SCOPED_TRACE(editAfter ? "an edit after the undo" : "nothing after the undo");
+        history->beginWork();
+        setValue(2);
+        history->undo();
+        EXPECT_EQ(model.value, 1);
+        EXPECT_EQ(history->redoActionName(), "Set Value");
+        if (editAfter) change([](Snapshot& s) { s.text = "later"; });
+        timer.advance(1);
+        EXPECT_EQ(manager.undoCount(), 1u) << "held while the work is open";
+        history->endWork();
+        timer.advance(0.3);
+        EXPECT_EQ(manager.undoCount(), editAfter ? 2u : 1u);
+        EXPECT_EQ(history->canRedo(), !editAfter);
+    }
+}
+
 TEST_F(UndoHistoryTest, EditsBeforeAttachingAreNoSteps) {
     setValue(4);
     timer.advance(1);

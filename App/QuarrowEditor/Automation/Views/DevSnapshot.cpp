@@ -2,6 +2,8 @@
 
 #include "Support/Views/PlayerView.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QDialog>
 #include <QImage>
 #include <QPixmap>
@@ -10,6 +12,7 @@
 #include <cmath>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 
 namespace quarrow::app {
@@ -67,7 +70,12 @@ std::string DevSnapshot::write(const std::vector<QWidget*>& windows, const std::
     const QPixmap pixmap = shown->grab();
     QImage image = pixmap.toImage();
     image.setText(QStringLiteral("Pictures"), QString::fromStdString(pictures(*shown, pixmap.devicePixelRatio())));
-    image.save(QString::fromStdString(file.string()), "PNG");
+    // Written through the path's own bytes: Qt would take a file name that is not UTF-8 text for another.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    std::ofstream(file, std::ios::binary | std::ios::trunc).write(png.constData(), png.size());
     return "snapshot: wrote " + file.string() + " " + std::to_string(shown->width()) + "x" +
            std::to_string(shown->height());
 }

@@ -115,11 +115,12 @@ CompareView::CompareView(AppModel& model, LaunchArguments arguments, QWidget* pa
     observe(&model_, {M::framingsByPair, M::nameA, M::nameB, M::overlay, M::compareAID, M::compareBID}, this,
             [this] { refreshCrop(); });
     using P = ComparePreview::Field;
-    observe(preview_, {P::alignment, P::alignError, P::aligning, P::built, P::buildError}, this, [this] {
-        refreshPreviewArea();
-        refreshStatus();
-        refreshToolbar();
-    });
+    observe(preview_, {P::alignment, P::alignError, P::aligning, P::alignmentCurrent, P::built, P::buildError}, this,
+            [this] {
+                refreshPreviewArea();
+                refreshStatus();
+                refreshToolbar();
+            });
     observe(preview_, {P::built}, this, [this] { refreshCrop(); });
     refreshContent();
     refreshBody();
@@ -408,9 +409,11 @@ void CompareView::refreshSpeedChart() {
 }
 
 void CompareView::refreshToolbar() {
+    // Crop works on the picture that plays and Publish aligns the pair afresh, so the alignment on show
+    // serves them; an export pairs the rides by it, so it waits for the alignment of the pair as it is.
     const bool aligned = preview_->alignment().has_value();
     crop_->setEnabled(aligned);
-    export_->setEnabled(aligned);
+    export_->setEnabled(aligned && preview_->alignmentCurrent());
     publish_->setEnabled(aligned);
 }
 

@@ -34,8 +34,8 @@ class SyncBar;
 /// cropping), the status line of the alignment and, for ride A, the section chooser over its speed chart.
 /// The inspector column holds the comparison's settings over the widget sections in comparison mode. Its
 /// toolbar crops each half (C), exports, asks for posts and shows or hides the inspector; the first three
-/// wait for an alignment. The player pauses when cropping begins, when the mark editor shows and when
-/// the workspace leaves the screen.
+/// wait for an alignment, and Export for one made for the pair as it is now. The player pauses when cropping begins,
+/// when the mark editor shows and when the workspace leaves the screen.
 ///
 /// The window makes one while the compare workspace shows and deletes it when it leaves, so its state
 /// starts fresh each time. On screen it reads the launch options "--crop" and "--test-live-crop". GUI

@@ -394,8 +394,10 @@ void PostEditor::refresh() {
 
 void PostEditor::refreshVideo() {
     const auto& timelines = model_.timelines();
-    video_->setRowVisible(timeline_, timelines.size() >= 2);
-    if (timelines.size() >= 2) {
+    // A post whose timeline is gone shows the picker with none chosen, so that it can be given one.
+    const bool pick = timelines.size() >= 2 || TimelineSet::of(model_).timelineGone(post_);
+    video_->setRowVisible(timeline_, pick);
+    if (pick) {
         std::vector<std::pair<QString, QString>> entries;
         for (const auto& timeline : timelines)
             entries.emplace_back(QString::fromStdString(timeline.name), QString::fromStdString(timeline.id.text()));

@@ -123,11 +123,21 @@ double TrimStrip::rowHeight() const { return strip::rowHeight(fillHeight_, lanes
 
 void TrimStrip::setPlayhead(std::optional<double> seconds) {
     if (seconds == playhead_) return;
+    const std::optional<double> before = playhead_;
+    const ClosedRange shown = window();
     playhead_ = seconds;
     // While an end or the playhead is dragged the window stays put under the pointer.
     if (playhead_ && !dragMode_ && !dragWindow_) viewport_->reveal(*playhead_, duration());
-    row_->update();
-    effectLanes_->update();
+    if (window() != shown) {
+        row_->update();
+        effectLanes_->update();
+        return;
+    }
+    // The row keeps its tiles, curve and frame: only the line moves, 30 times a second while playing.
+    for (const auto& at : {before, playhead_}) {
+        row_->updateAround(at);
+        effectLanes_->updateAround(at);
+    }
 }
 
 void TrimStrip::setFillHeight(std::optional<double> height) {

@@ -78,6 +78,15 @@ TrimStripEffectLanes::TrimStripEffectLanes(TrimStrip& strip) : QWidget(&strip), 
 
 double TrimStripEffectLanes::bandWidth() const { return std::max(width() - 2 * kHandleWidth, 0.0); }
 
+void TrimStripEffectLanes::updateAround(std::optional<double> seconds) {
+    const ClosedRange window = strip_.window();
+    const double w = bandWidth();
+    if (!seconds || !window.contains(*seconds) || w <= 0) return;
+    const double x = kHandleWidth + strip::xOf(*seconds, window, w);
+    const double h = strip::effectLanesHeight(strip_.effectRows().count);
+    update(QRectF(x - 2, kHeadroom - 1, 4, h + 2).toAlignedRect());
+}
+
 QPointF TrimStripEffectLanes::inBand(const QPointF& position) const {
     return position - QPointF(kHandleWidth, kHeadroom);
 }

@@ -24,6 +24,8 @@ public:
 
     /// The lanes' width, the same as the thumbnail row's.
     double bandWidth() const;
+    /// Repaints the playhead's line at `seconds` of the ride; nothing outside the window.
+    void updateAround(std::optional<double> seconds);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -54,6 +54,15 @@ QRectF TrimStripRow::rowRect() const {
 
 QPointF TrimStripRow::inRow(const QPointF& position) const { return position - rowRect().topLeft(); }
 
+void TrimStripRow::updateAround(std::optional<double> seconds) {
+    const QRectF row = rowRect();
+    const ClosedRange window = strip_.window();
+    if (!seconds || !window.contains(*seconds) || row.width() <= 0) return;
+    const double x = row.left() + strip::xOf(*seconds, window, row.width());
+    // The line and its shadow reach 2 points to each side and 5 past the row's top and bottom.
+    update(QRectF(x - 3, row.top() - 6, 6, row.height() + 12).toAlignedRect());
+}
+
 bool TrimStripRow::inHitArea(QPointF at) const {
     const QRectF row = rowRect();
     return at.x() >= -kHandleWidth && at.x() <= row.width() + kHandleWidth && at.y() >= -kHandleWidth &&

@@ -26,6 +26,8 @@ public:
     /// Where the row starts in this widget, and its size.
     QRectF rowRect() const;
     std::optional<double> hoverX() const { return hoverX_; }
+    /// Repaints the playhead's line at `seconds` of the ride, with its shadow; nothing outside the window.
+    void updateAround(std::optional<double> seconds);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -19,6 +19,7 @@
 #include <QPainterPath>
 #include <QToolTip>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quarrow::app {
@@ -28,6 +29,12 @@ namespace {
 constexpr double kRadius = 8;
 constexpr int kMargin = 6;
 constexpr int kBadgeSide = 12;
+
+/// The progress bar's length in whole points, so that a card repaints exactly when its bar changes.
+std::optional<int> barLength(int width, std::optional<double> progress) {
+    if (!progress) return std::nullopt;
+    return static_cast<int>(std::lround(width * std::clamp(*progress, 0.0, 1.0)));
+}
 
 QImage pictureOf(const Image& image) {
     if (!image) return {};
@@ -45,6 +52,7 @@ ClipCard::ClipCard(AppModel& model, ClipCardThumb::Loader loader, QWidget* paren
     connect(&thumb_, &ClipCardThumb::imageChanged, this, [this] {
         picture_ = pictureOf(thumb_.image());
         filled_ = {};
+        face_ = {};
         update();
     });
 }
@@ -53,22 +61,28 @@ void ClipCard::setCard(std::size_t index, const TimelineClip& clip, double plays
                        std::optional<double> progress) {
     auto content = clipcard::content(model_, clip, index, plays);
     const int width = static_cast<int>(std::lround(clipstrip::cardWidth(plays)));
-    // The strip shows every card again whenever the playhead moves; only a card whose pixels change repaints.
-    const auto barWidth = [width](std::optional<double> share) {
-        return share ? std::optional(std::lround(width * *share)) : std::nullopt;
-    };
-    const bool changed = content != content_ || selected != selected_ || width != this->width() ||
-                         barWidth(progress) != barWidth(progress_);
+    // The strip shows every card again whenever the playhead moves; only a card whose pixels change repaints,
+    // and a moving progress bar repaints only its own line.
+    const bool face = content != content_ || width != this->width();
+    const bool whole = face || selected != selected_;
+    const bool bar = barLength(width, progress) != barLength(width, progress_);
     index_ = index;
     clip_ = clip;
     plays_ = plays;
     selected_ = selected;
     progress_ = progress;
     content_ = std::move(content);
+    if (face) face_ = {};
     setFixedWidth(width);
     thumb_.update(model_, clip);
-    if (changed) update();
+    if (whole) {
+        update();
+    } else if (bar) {
+        update(barArea());
+    }
 }
+
+QRect ClipCard::barArea() const { return {0, kThumbHeight - kBarHeight, width(), kBarHeight}; }
 
 const QImage& ClipCard::filledPicture(QSize area) {
     // Scaling the source picture costs milliseconds; a card repaints far more often than it changes size.
@@ -94,8 +108,37 @@ bool ClipCard::event(QEvent* event) {
     return QWidget::event(event);
 }
 
+void ClipCard::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange ||
+        event->type() == QEvent::StyleChange)
+        face_ = {};
+    QWidget::changeEvent(event);
+}
+
 void ClipCard::paintEvent(QPaintEvent*) {
+    // The strip scrolls its cards in and out of view far more often than a card changes: what the card shows
+    // but its progress and selection is drawn once, and a card brought into view is a copy of it.
+    const qreal ratio = devicePixelRatioF();
+    if (face_.isNull() || face_.deviceIndependentSize().toSize() != size() || face_.devicePixelRatio() != ratio)
+        drawFace(ratio);
     QPainter painter(this);
+    painter.drawPixmap(0, 0, face_);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor accent = Colors::accent(palette());
+    if (const auto bar = barLength(width(), progress_))
+        painter.fillRect(QRect(0, kThumbHeight - kBarHeight, *bar, kBarHeight), accent);
+    if (selected_) {
+        painter.setPen(QPen(accent, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kRadius - 1, kRadius - 1);
+    }
+}
+
+void ClipCard::drawFace(qreal ratio) {
+    face_ = QPixmap((QSizeF(size()) * ratio).toSize());
+    face_.setDevicePixelRatio(ratio);
+    face_.fill(Qt::transparent);
+    QPainter painter(&face_);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor accent = Colors::accent(palette());
     const QColor secondary = Colors::secondary(palette());
@@ -106,7 +149,6 @@ void ClipCard::paintEvent(QPaintEvent*) {
     QColor fill = secondary;
     fill.setAlphaF(0.12F);
     painter.fillPath(shape, fill);
-    painter.save();
     painter.setClipPath(shape);
 
     const QRect thumbArea(0, 0, w, kThumbHeight);
@@ -131,8 +173,6 @@ void ClipCard::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
     painter.setPen(Qt::white);
     painter.drawText(capsule, Qt::AlignCenter, number);
-
-    if (progress_) painter.fillRect(QRectF(0, kThumbHeight - 3, w * *progress_, 3), accent);
 
     // The line under the picture, laid out from both ends towards the name.
     const int rowTop = kThumbHeight + 3;
@@ -168,13 +208,6 @@ void ClipCard::paintEvent(QPaintEvent*) {
     const QString name =
         QFontMetrics(nameFont).elidedText(QString::fromStdString(content_.name), Qt::ElideRight, nameWidth);
     painter.drawText(QRect(left, rowTop, nameWidth, rowHeight), Qt::AlignVCenter, name);
-    painter.restore();
-
-    if (selected_) {
-        painter.setPen(QPen(accent, 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kRadius - 1, kRadius - 1);
-    }
 }
 
 void ClipCard::mousePressEvent(QMouseEvent* event) {

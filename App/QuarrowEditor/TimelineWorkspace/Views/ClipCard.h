@@ -5,6 +5,7 @@
 #include "TimelineWorkspace/ClipCardThumb.h"
 
 #include <QImage>
+#include <QPixmap>
 #include <QRect>
 #include <QWidget>
 
@@ -29,6 +30,8 @@ class ClipCard final : public QWidget {
 public:
     static constexpr int kHeight = 96;
     static constexpr int kThumbHeight = 62;
+    /// The playing clip's progress: a line along the foot of the picture.
+    static constexpr int kBarHeight = 3;
 
     explicit ClipCard(AppModel& model, ClipCardThumb::Loader loader = ClipCardThumb::backgroundLoader(),
                       QWidget* parent = nullptr);
@@ -48,6 +51,7 @@ Q_SIGNALS:
 
 protected:
     bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -61,12 +65,16 @@ private:
     void startDrag();
     /// The picture scaled to fill `area`, kept until the picture or the area changes.
     const QImage& filledPicture(QSize area);
+    /// Draws into `face_` all the card shows but its progress and selection.
+    void drawFace(qreal ratio);
+    QRect barArea() const;
 
     AppModel& model_;
     ClipCardThumb thumb_;
     QImage picture_;
     QImage filled_;
     QSize filledFor_;
+    QPixmap face_;  // null until drawn, and again once what it shows changes
     std::size_t index_ = 0;
     TimelineClip clip_;
     double plays_ = 0;

@@ -135,6 +135,9 @@ ClipHeader::Variant ClipHeader::makeVariant(bool wide) {
 }
 
 void ClipHeader::setDetail(const QString& detail) {
+    // Its hosts pass it at every edit of the timeline; eliding it again costs a text layout.
+    if (detail == detail_) return;
+    detail_ = detail;
     for (const auto& variant : variants_) {
         if (auto* label = qobject_cast<QLabel*>(variant.detail)) {
             label->setText(detail);

@@ -31,7 +31,7 @@ class ClipHeader final : public QWidget {
 public:
     ClipHeader(AppModel& model, base::Uuid clipID, QWidget* parent = nullptr);
 
-    /// The line after "Clip N": the trimmer's or the photo clip editor's.
+    /// The line after "Clip N": the trimmer's or the photo clip editor's. The same line again changes nothing.
     void setDetail(const QString& detail);
 
     /// The layout shown now: true for the one-row layout.
@@ -66,6 +66,7 @@ private:
     base::Uuid clipID_;
     FittingRow* row_;
     std::vector<Variant> variants_;
+    QString detail_;
 };
 
 }  // namespace quarrow::app

@@ -46,10 +46,7 @@ ClipTrimmer::ClipTrimmer(AppModel& model, std::shared_ptr<RideItem> ride, base::
     column->addSpacing(14 - 6);
     column->addWidget(strip_);
 
-    observe(&model_, {AppModel::Field::timeline}, this, [this] {
-        refresh();
-        strip_->rangeChanged();
-    });
+    observe(&model_, {AppModel::Field::timeline}, this, [this] { refresh(); });
     observe(&model_, {AppModel::Field::selectedTextID}, this,
             [this] { strip_->setSelectedText(model_.selectedTextID()); });
     observe(&model_, {AppModel::Field::selectedEffectID}, this,
@@ -62,11 +59,19 @@ ClipTrimmer::ClipTrimmer(AppModel& model, std::shared_ptr<RideItem> ride, base::
 void ClipTrimmer::setPlayhead(std::optional<double> rideTime) { strip_->setPlayhead(rideTime); }
 
 void ClipTrimmer::refresh() {
+    // Every edit of the timeline lands here: an effect dragged along the strip, a song moved, another clip
+    // trimmed. Redrawing the strip's filmstrip row for each costs milliseconds a step, so the strip hears only
+    // what changed of this clip.
+    if (const ClosedRange range = strip_->range(); range != shownRange_) {
+        shownRange_ = range;
+        strip_->rangeChanged();
+    }
     const auto index = timeline::clipIndex(model_, clipID_);
     if (!index) return;
     const TimelineClip& clip = model_.timeline()[*index];
     header_->setDetail(QString::fromStdString(clipcontrols::rideDetail(model_, clip)));
-    strip_->setEffects(clipcontrols::effectMarks(clip));
+    auto effects = clipcontrols::effectMarks(clip);
+    if (effects != strip_->effects()) strip_->setEffects(std::move(effects));
 }
 
 }  // namespace quarrow::app

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Foundation/Uuid.h"
+#include "QuarrowKit/Core/ClosedRange.h"
 
 #include <QWidget>
 
@@ -45,6 +46,7 @@ private:
     base::Uuid clipID_;
     ClipHeader* header_;
     TrimStrip* strip_;
+    std::optional<ClosedRange> shownRange_;  // the clip's range the strip last heard of
 };
 
 }  // namespace quarrow::app

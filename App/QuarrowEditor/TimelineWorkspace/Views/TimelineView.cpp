@@ -376,10 +376,16 @@ void TimelineView::buildInspector() {
     connect(music, &MusicSection::chooseMusic, this, &TimelineView::chooseMusic);
     inspector_->addSection(music);
 
-    overlaySections_ = new OverlaySections(model_, false, timelineRides(model_), inspector_);
+    overlayRides_ = timelineRides(model_);
+    overlaySections_ = new OverlaySections(model_, false, overlayRides_, inspector_);
     inspector_->addSection(overlaySections_);
-    observe(&model_, {AppModel::Field::timeline, AppModel::Field::rides}, overlaySections_,
-            [this] { overlaySections_->setRides(timelineRides(model_)); });
+    // Most timeline edits (a trim, an effect dragged) keep its rides; the sections redraw their swatches for each.
+    observe(&model_, {AppModel::Field::timeline, AppModel::Field::rides}, overlaySections_, [this] {
+        auto rides = timelineRides(model_);
+        if (rides == overlayRides_) return;
+        overlayRides_ = rides;
+        overlaySections_->setRides(std::move(rides));
+    });
 }
 
 void TimelineView::buildToolbar() {
@@ -608,7 +614,14 @@ void TimelineView::refreshClipControls() {
             } else if (auto photo = model_.photo(*source)) {
                 clipEditor_ = new PhotoClipEditor(model_, photo, *clipID, clipEditorHolder_);
             }
-            if (clipEditor_) clipEditorHolder_->layout()->addWidget(clipEditor_);
+            if (clipEditor_) {
+                // Shown at once at the column's width, the header picks its row or column layout before the
+                // column is laid out: else the preview is laid out and repainted twice, first around a
+                // header of two rows.
+                clipEditor_->resize(clipEditorHolder_->width(), clipEditor_->sizeHint().height());
+                clipEditorHolder_->layout()->addWidget(clipEditor_);
+                clipEditor_->show();
+            }
         }
     } else if (effects_) {
         effects_->setInputs(effectInputs());

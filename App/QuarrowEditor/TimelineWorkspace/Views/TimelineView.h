@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -33,6 +34,7 @@ class GroupedForm;
 class InspectorVisibility;
 class OverlaySections;
 class PreviewArea;
+class RideItem;
 class TextLayoutOverlay;
 class TextSections;
 class TimelinePreview;
@@ -145,6 +147,7 @@ private:
     TextSections* texts_ = nullptr;
     std::optional<base::Uuid> textsClip_;  // the clip the text sections were made for
     OverlaySections* overlaySections_ = nullptr;
+    std::vector<std::shared_ptr<RideItem>> overlayRides_;  // the rides the overlay sections were given
     TimelineStrip* strip_ = nullptr;
     QScrollArea* controls_ = nullptr;
     QWidget* clipEditorHolder_ = nullptr;

@@ -40,12 +40,36 @@ void TransitionChip::openPopover() {
 }
 
 void TransitionChip::refresh() {
-    setToolTip(QString::fromStdString(transitions::chipHelp(model_, index_)));
-    update();
+    // Every timeline edit lands here, an effect dragged or a clip trimmed; most leave the cut as it was.
+    const QString help = QString::fromStdString(transitions::chipHelp(model_, index_));
+    if (help != toolTip()) setToolTip(help);
+    const auto cut = transitions::cut(model_, index_);
+    const Look look{cut.own.has_value(), cut.effective.kind()};
+    if (look != shown_) {
+        shown_ = look;
+        face_ = {};
+        update();
+    }
+}
+
+void TransitionChip::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) face_ = {};
+    QAbstractButton::changeEvent(event);
 }
 
 void TransitionChip::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+    // Drawn once per look and copied after: a strip that scrolls brings chips into view at every new playing
+    // card, and Qt hands the spans of an antialiased circle to its painting threads and waits for them.
+    const qreal ratio = devicePixelRatioF();
+    if (face_.isNull() || face_.devicePixelRatio() != ratio) drawFace(ratio);
+    QPainter(this).drawPixmap(0, 0, face_);
+}
+
+void TransitionChip::drawFace(qreal ratio) {
+    face_ = QPixmap((QSizeF(size()) * ratio).toSize());
+    face_.setDevicePixelRatio(ratio);
+    face_.fill(Qt::transparent);
+    QPainter painter(&face_);
     painter.setRenderHint(QPainter::Antialiasing);
     const auto cut = transitions::cut(model_, index_);
     const QColor tone = cut.own ? Colors::accent(palette()) : Colors::secondary(palette());

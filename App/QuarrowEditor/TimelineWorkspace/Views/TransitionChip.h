@@ -1,9 +1,13 @@
 #pragma once
 
+#include "QuarrowKit/Render/Transition.h"
+
 #include <QAbstractButton>
+#include <QPixmap>
 #include <QPointer>
 
 #include <cstddef>
+#include <optional>
 
 namespace quarrow::app {
 
@@ -30,13 +34,25 @@ public:
     QSize sizeHint() const override;
 
 protected:
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void refresh();
+    /// Draws the circle and symbol of the cut into `face_`.
+    void drawFace(qreal ratio);
+
+    /// What the chip draws of its cut.
+    struct Look {
+        bool own = false;
+        TransitionKind kind = TransitionKind::cut;
+        friend bool operator==(const Look&, const Look&) = default;
+    };
 
     AppModel& model_;
     std::size_t index_;
+    std::optional<Look> shown_;
+    QPixmap face_;  // null until drawn, and again once the look changes
     QPointer<Popover> popover_;
     QPointer<TransitionPopover> content_;
 };

@@ -5,8 +5,10 @@
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/UndoTracker.h"
+#include "QuarrowEditor/ApplicationModel/LinkedTrip.h"
 #include "QuarrowKit/Activity/ActivityFile.h"
 #include "Support/ModelSamples.h"
+#include "Support/ProjectChanges.h"
 #include "Support/UndoManager.h"
 #include "Support/WaitFor.h"
 
@@ -334,6 +336,150 @@ TEST(AlignSheetController, UnlinkDropsTheLinkAndTheActivityGPS) {
     EXPECT_FALSE(f.ride->link());
     EXPECT_FALSE(f.ride->activityGPS());
     EXPECT_FALSE(f.ride->linkedActivity());
+}
+
+// Done's pass is overtaken by an undo: the undo stays, the GPS choice that would follow the commit is left
+// out, and Redo is still offered once the commit's step closes.
+TEST(AlignSheetController, AnUndoBeforeDoneHasFinishedLeavesTheGPSChoiceOut) {
+    ModelFixture f;
+    UndoManager manager;
+    UndoTracker& tracker = UndoTracker::of(f.model);
+    tracker.history().attach(&manager);
+    const auto track = quarrow::testing::sharedFixture(kTrack);
+    auto activity = std::make_shared<ActivityItem>(track, std::make_shared<const Activity>(ActivityFile::load(track)));
+    f.model.setActivities({activity});
+    RideShape shape;
+    shape.chapters = {30};
+    const auto ride = f.addRide(testing::makeRide(shape));  // no GPS clock: Done corrects the camera's
+    const auto sameCamera = f.addRide(testing::makeRide(shape));
+    ride->apply(DataLink{activity->id(), placed(10, Method::cameraClock, {}, {}, 10)}, activity->activity(),
+                f.model.overlay().units);
+    sameCamera->apply(DataLink{activity->id(), placed(70, Method::cameraClock, {}, {}, 70)}, activity->activity(),
+                      f.model.overlay().units);
+    f.scheduler.advance(0.3);
+    const auto steps = manager.undoCount();
+
+    ManualLaunch launch;
+    AlignSheetController sheet(f.model, ride, ScriptedAligner{}.calls(), launch.launch());
+    sheet.load();
+    sheet.edit([](AlignState& s) {
+        set(s, 200);  // far from the clock: the camera's clock is corrected and its other clip placed again
+        s.useActivityGPS = true;
+    });
+    ASSERT_TRUE(doneArguments(sheet.state(), false)->correctCamera);
+    sheet.done([] {});
+    ASSERT_EQ(f.model.aligning(), 1);
+    tracker.history().undo();
+    ASSERT_TRUE(testing::waitFor([&] { return f.model.aligning() == 0; }));
+    EXPECT_FALSE(ride->activityGPS());
+    EXPECT_EQ(ride->link()->alignment.offset, 10);
+    f.scheduler.advance(0.3);
+    EXPECT_EQ(manager.undoCount(), steps);
+    EXPECT_EQ(manager.redoCount(), 1u);
+    tracker.history().attach(nullptr);
+}
+
+/// What becomes of work under a change: `WorkFate`'s, and dropped (it lands nothing).
+enum class Fate { dropped, placedAgain, lands };
+
+// What becomes of the sheet's placing run under each change of the project, and what the user keeps: the
+// sheet shows only a placing of its own clip in its own project, and Done links nothing elsewhere.
+TEST(AlignSheetController, APlacingUnderEachChangeOfTheProject) {
+    using testing::ProjectChange;
+    const std::map<ProjectChange, Fate> fates = {
+        {ProjectChange::newProject, Fate::dropped}, {ProjectChange::open, Fate::dropped},
+        {ProjectChange::saveAs, Fate::lands},       {ProjectChange::rename, Fate::dropped},
+        {ProjectChange::copyMedia, Fate::dropped},  {ProjectChange::undo, Fate::placedAgain},
+    };
+    // The clocks alone, 7 s on: a placing that tells itself apart from the import's link.
+    AlignerCalls calls = AlignerCalls::library();
+    calls.align = [](const ActivityAligner::CameraSignal& signal, const Activity& activity, std::stop_token) {
+        const double clock = *signal.clockStart - activity.start;
+        return std::optional(placed(clock + 7, Method::gpsClock, {}, {}, clock));
+    };
+    for (const ProjectChange change : testing::kProjectChanges) {
+        SCOPED_TRACE(testing::nameOf(change));
+        testing::LinkedTrip trip;
+        ASSERT_TRUE(trip.link);
+        auto& model = trip.model;
+        if (change == ProjectChange::rename) trip.copyMediaIn();  // so that the rename reopens the project
+        if (change == ProjectChange::undo) {
+            trip.activity->setTimeShift(30);  // the step the undo takes back while the clip is placed
+            trip.scheduler.advance(0.3);
+        }
+        model.setAlignRideID(trip.ride->id());
+        ManualLaunch launch;
+        AlignSheetController sheet(model, trip.ride, calls, launch.launch());
+        sheet.load();
+        launch.land(0);
+        const AlignState opened = sheet.state();
+        sheet.place(PlaceMode::automatic);
+        ASSERT_EQ(launch.jobs->size(), 1u);
+
+        switch (change) {
+        case ProjectChange::newProject:
+            trip.session().newProject();
+            break;
+        case ProjectChange::open: {
+            bool opened = false;
+            trip.session().open(ProjectDocument(), std::nullopt, [&] { opened = true; });
+            ASSERT_TRUE(testing::waitFor([&] { return opened; }));
+            break;
+        }
+        case ProjectChange::saveAs:
+            ASSERT_TRUE(trip.session().saveProject(trip.scratch / "Elsewhere.json"));
+            break;
+        case ProjectChange::rename: {
+            std::optional<bool> renamed;
+            trip.session().renameProject("Alps", [&](bool ok) { renamed = ok; });
+            ASSERT_TRUE(testing::waitFor([&] { return renamed.has_value(); }));
+            ASSERT_TRUE(*renamed);
+            break;
+        }
+        case ProjectChange::copyMedia: {
+            bool copied = false;
+            MediaLibrary::of(model).copyMediaIntoProject([&] { copied = true; });
+            ASSERT_TRUE(testing::waitFor([&] { return copied; }));
+            break;
+        }
+        case ProjectChange::undo:
+            UndoTracker::of(model).history().undo();
+            break;
+        }
+        launch.land(0);
+
+        const Fate fate = fates.at(change);
+        if (fate == Fate::dropped) {
+            EXPECT_FALSE(sheet.state().working);
+            EXPECT_EQ(sheet.state().offset, opened.offset) << "nothing of the project left is shown";
+            EXPECT_EQ(model.alignRideID(), std::nullopt) << "the sheet closes";
+            sheet.done([] {});
+            EXPECT_EQ(trip.ride->link(), trip.link) << "Done links nothing in the project left";
+            EXPECT_EQ(UndoTracker::of(model).openWorkStepsForTesting(), 0);
+            if (!model.rides().empty()) {
+                ASSERT_TRUE(model.rides().front()->link());
+                EXPECT_EQ(model.rides().front()->link()->alignment, trip.link->alignment)
+                    << "the reopened project keeps the link it had";
+            }
+            continue;
+        }
+        if (fate == Fate::placedAgain) {
+            // The run read the activity as it was before the undo: it runs again from what the undo put back.
+            EXPECT_TRUE(sheet.state().working);
+            ASSERT_EQ(launch.jobs->size(), 1u);
+            launch.land(0);
+        }
+        ASSERT_FALSE(sheet.state().working);
+        ASSERT_TRUE(sheet.state().signal && sheet.state().clockOffset);
+        const double clock = *sheet.state().signal->clockStart - trip.activity->activity()->start;
+        EXPECT_NEAR(*sheet.state().clockOffset, clock, 1e-9);
+        EXPECT_NEAR(sheet.state().offset, clock + 7, 1e-9);
+        EXPECT_EQ(model.alignRideID(), trip.ride->id()) << "the sheet stays";
+        sheet.done([] {});
+        ASSERT_TRUE(testing::waitFor([&] { return model.aligning() == 0; }));
+        ASSERT_TRUE(trip.ride->link());
+        EXPECT_NEAR(trip.ride->link()->alignment.offset, clock + 7, 1e-9);
+    }
 }
 
 }  // namespace

@@ -2,8 +2,12 @@
 
 #include "ApplicationModel/UndoTracker.h"
 #include "ProjectFiles/MediaLibrary.h"
+#include "ProjectFiles/ProjectSession.h"
+#include "QuarrowEditor/ApplicationModel/LinkedTrip.h"
 #include "QuarrowKit/Activity/ActivityFile.h"
 #include "Support/ModelSamples.h"
+#include "Support/ProjectChanges.h"
+#include "Support/UndoManager.h"
 #include "Support/WaitFor.h"
 
 #include <gmock/gmock.h>
@@ -11,11 +15,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 namespace quarrow::app {
 namespace {
 
 using Method = ActivityAlignment::Method;
+using testing::LinkedTrip;
 using testing::ModelFixture;
 using testing::RideShape;
 
@@ -286,6 +292,213 @@ TEST(ActivityLinks, APassEndingAfterAnotherProjectWasTakenUpAppliesNothing) {
     ASSERT_TRUE(testing::waitFor([&] { return done; }));
     EXPECT_FALSE(dropped->link());
     EXPECT_EQ(f.model.aligning(), 0);
+}
+
+/// A project whose history is bound to a real undo manager, with an activity and clips its camera clock places.
+struct UndoLinkFixture : LinkFixture {
+    UndoManager manager;
+    std::shared_ptr<ActivityItem> activity = addActivity();
+    base::Date start = activity->activity()->start;
+
+    UndoLinkFixture() { UndoTracker::of(model).history().attach(&manager); }
+    ~UndoLinkFixture() { UndoTracker::of(model).history().attach(nullptr); }
+    UndoHistory<ProjectSnapshot>& history() { return UndoTracker::of(model).history(); }
+    ProjectSnapshot snapshot() const { return UndoTracker::of(model).undoSnapshot(); }
+    const AppModel::Items<RideItem>& rides() const { return model.rides(); }
+    std::shared_ptr<RideItem> linkedRide(std::optional<std::string> device, double secondsIn) {
+        const auto ride = addRide(cameraRide(std::move(device), start + secondsIn));
+        bool done = false;
+        ActivityLinks::of(model).autoLink({ride}, std::nullopt, [&] { done = true; });
+        EXPECT_TRUE(testing::waitFor([&] { return done; }));
+        EXPECT_TRUE(ride->link());
+        return ride;
+    }
+};
+
+// Undo pressed while a correction's relinking pass runs takes back what the correction changed so far; the
+// pass then lands nothing, and the correction's undo step closes as no new step, so Redo stays offered.
+TEST(ActivityLinks, AnUndoDuringARelinkingPassIsNotUndoneAgain) {
+    using Correct = std::function<void(UndoLinkFixture&, std::function<void()> done)>;
+    const auto aligned = [](bool camera, bool activity) -> Correct {
+        return [=](UndoLinkFixture& f, std::function<void()> done) {
+            ActivityLinks::of(f.model).commitAlignment(f.rides().front(), f.activity->id(),
+                                                       placed(50, Method::manual, {}, 60), camera, activity, {},
+                                                       std::move(done));
+        };
+    };
+    const struct Row {
+        const char* name;
+        std::function<void(UndoLinkFixture&)> setUp;
+        Correct correct;
+    } rows[] = {
+        {"Adjust Activity Time", [](UndoLinkFixture& f) { f.linkedRide(std::nullopt, 60); },
+         [](UndoLinkFixture& f, std::function<void()> done) {
+             ActivityLinks::of(f.model).setTimeShift(f.activity, 30, std::move(done));
+         }},
+        {"Done correcting the camera's clock",
+         [](UndoLinkFixture& f) {
+             f.linkedRide("HERO9", 60);
+             f.linkedRide("HERO9", 120);  // placed again from its corrected clock
+         },
+         aligned(true, false)},
+        {"Done correcting the activity's clock",
+         [](UndoLinkFixture& f) {
+             f.linkedRide(std::nullopt, 60);
+             f.addRide(cameraRide(std::nullopt, f.start + 200));  // unlinked: tried on the moved activity
+         },
+         aligned(false, true)},
+        {"Done correcting both clocks: no pass starts after the undo",
+         [](UndoLinkFixture& f) {
+             f.linkedRide("HERO9", 60);
+             f.linkedRide("HERO9", 120);
+             f.addRide(cameraRide(std::nullopt, f.start + 200));
+         },
+         aligned(true, true)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        UndoLinkFixture f;
+        row.setUp(f);
+        f.scheduler.advance(0.3);
+        const ProjectSnapshot before = f.snapshot();
+        bool done = false;
+        row.correct(f, [&] { done = true; });
+        ASSERT_FALSE(done) << "the pass runs";
+        const auto steps = f.manager.undoCount();
+        const ProjectSnapshot corrected = f.snapshot();
+        f.history().undo();
+        EXPECT_TRUE(f.snapshot() == before) << "the links and clocks are back where they were";
+        ASSERT_TRUE(f.history().canRedo());
+
+        ASSERT_TRUE(testing::waitFor([&] { return done; }));
+        EXPECT_TRUE(f.snapshot() == before) << "the pass put back nothing the undo took away";
+        EXPECT_EQ(f.model.aligning(), 0);
+        EXPECT_EQ(UndoTracker::of(f.model).openWorkStepsForTesting(), 0);
+        f.scheduler.advance(0.3);
+        EXPECT_EQ(f.manager.undoCount(), steps);
+        EXPECT_EQ(f.manager.redoCount(), 1u) << "the closing work step recorded nothing new";
+
+        // Redo puts back what the undo took: the correction as far as it had come.
+        f.history().redo();
+        EXPECT_TRUE(f.snapshot() == corrected);
+        f.scheduler.advance(0.3);
+        EXPECT_EQ(f.manager.undoCount(), steps + 1);
+    }
+}
+
+TEST(ActivityLinks, WorkOnARideOrActivityTheProjectLacksChangesNothing) {
+    LinkFixture f;
+    const auto activity = f.addActivity();
+    const auto gone = std::make_shared<RideItem>(cameraRide());  // as a sheet holds a ride an undo took away
+    bool done = false;
+    ActivityLinks::of(f.model).commitAlignment(gone, activity->id(), placed(50, Method::manual, {}, 60), false, true,
+                                               {}, [&] { done = true; });
+    EXPECT_TRUE(done);
+    EXPECT_EQ(activity->timeShift(), 0);
+    EXPECT_FALSE(gone->link());
+
+    const auto elsewhere = std::make_shared<ActivityItem>(activity->url(), activity->activity());
+    done = false;
+    ActivityLinks::of(f.model).setTimeShift(elsewhere, 30, [&] { done = true; });
+    EXPECT_TRUE(done);
+    EXPECT_EQ(elsewhere->timeShift(), 0);
+    EXPECT_EQ(f.model.aligning(), 0);
+}
+
+/// What becomes of work under a change: `WorkFate`'s, and dropped (it runs to its end and lands nothing).
+enum class Fate { stopped, dropped, waitedFor, lands };
+
+// What becomes of a relinking pass (Adjust Activity Time's) under each change of the project, and what the
+// user keeps.
+TEST(ActivityLinks, ARelinkingPassUnderEachChangeOfTheProject) {
+    using testing::ProjectChange;
+    const std::map<ProjectChange, Fate> fates = {
+        {ProjectChange::newProject, Fate::stopped},  {ProjectChange::open, Fate::stopped},
+        {ProjectChange::saveAs, Fate::lands},        {ProjectChange::rename, Fate::lands},
+        {ProjectChange::copyMedia, Fate::waitedFor}, {ProjectChange::undo, Fate::dropped},
+    };
+    for (const ProjectChange change : testing::kProjectChanges) {
+        SCOPED_TRACE(testing::nameOf(change));
+        LinkedTrip trip;
+        ASSERT_TRUE(trip.link);
+        auto& model = trip.model;
+        bool passed = false;
+        ActivityLinks::of(model).setTimeShift(trip.activity, 10, [&] { passed = true; });
+        ASSERT_TRUE(testing::waitFor([&] { return trip.gate.reached(); }));
+        EXPECT_FALSE(trip.ride->link()) << "unlinked until the pass places it again";
+
+        bool copied = false;
+        switch (change) {
+        case ProjectChange::newProject:
+            trip.session().newProject();
+            break;
+        case ProjectChange::open: {
+            bool opened = false;
+            trip.session().open(ProjectDocument(), std::nullopt, [&] { opened = true; });
+            ASSERT_TRUE(testing::waitFor([&] { return opened; }));
+            break;
+        }
+        case ProjectChange::saveAs:
+            ASSERT_TRUE(trip.session().saveProject(trip.scratch / "Elsewhere.json"));
+            break;
+        case ProjectChange::rename: {
+            // The media lie outside the folder: the project moves without a reopen.
+            std::optional<bool> renamed;
+            trip.session().renameProject("Alps", [&](bool ok) { renamed = ok; });
+            ASSERT_TRUE(testing::waitFor([&] { return renamed.has_value(); }));
+            ASSERT_TRUE(*renamed);
+            break;
+        }
+        case ProjectChange::copyMedia:
+            MediaLibrary::of(model).copyMediaIntoProject([&] { copied = true; });
+            // The files are copied; the reopen, which makes new items of the rides, waits for the pass.
+            ASSERT_TRUE(testing::waitFor([&] { return !model.copyStatus(); }));
+            EXPECT_FALSE(copied);
+            EXPECT_EQ(model.rides().front(), trip.ride);
+            break;
+        case ProjectChange::undo:
+            UndoTracker::of(model).history().undo();
+            break;
+        }
+
+        const Fate fate = fates.at(change);
+        if (fate == Fate::stopped) {
+            // Never let through the gate: the stop ends it, and it ends through its `done` all the same.
+            ASSERT_TRUE(testing::waitFor([&] { return passed; }));
+            EXPECT_EQ(model.aligning(), 0);
+            EXPECT_THAT(model.rides(), ::testing::IsEmpty());
+            EXPECT_FALSE(trip.ride->link()) << "nothing lands in the project left";
+            EXPECT_EQ(trip.saved(trip.file), std::make_pair(true, 0.0)) << "the saved project is as it was";
+            continue;
+        }
+        trip.gate.open();
+        ASSERT_TRUE(testing::waitFor([&] { return passed && (fate != Fate::waitedFor || copied); }));
+        EXPECT_EQ(model.aligning(), 0);
+        EXPECT_EQ(UndoTracker::of(model).openWorkStepsForTesting(), 0);
+        ASSERT_EQ(model.rides().size(), 1u);
+        ASSERT_EQ(model.activities().size(), 1u);
+        const auto ride = model.rides().front();
+        const auto activity = model.activities().front();
+        if (fate == Fate::dropped) {
+            // What the undo put back stays, and Redo is still offered once the work's step closes.
+            EXPECT_EQ(ride->link(), trip.link);
+            EXPECT_EQ(activity->timeShift(), 0);
+            trip.scheduler.advance(0.3);
+            EXPECT_TRUE(UndoTracker::of(model).history().canRedo());
+            continue;
+        }
+        ASSERT_TRUE(ride->link());
+        EXPECT_EQ(ride->link()->activityID, activity->id());
+        EXPECT_NE(ride->link(), trip.link) << "placed again on the shifted activity";
+        EXPECT_EQ(activity->timeShift(), 10);
+        if (fate == Fate::waitedFor) {
+            // Landed before the reopen, which carried the link into the project it saved.
+            EXPECT_NE(ride, trip.ride);
+            EXPECT_EQ(trip.saved(trip.file), std::make_pair(true, 10.0));
+        } else {
+            EXPECT_EQ(ride, trip.ride) << "the same items, wherever the files went";
+        }
+    }
 }
 
 }  // namespace

@@ -177,6 +177,37 @@ TEST(CompareAlignmentTest, GPSFollowsBAlongAsInToOut) {
     EXPECT_NEAR(outcome.alignment->bStart, 10, 0.5) << "B rode the same road at the same pace";
 }
 
+// The post renderer takes the inputs when it starts and lines the pair up later: what the model does in
+// between belongs to the next alignment.
+TEST(CompareAlignmentTest, InputsTakenEarlierAreLinedUpAsTheyWere) {
+    testing::ModelFixture f;
+    const auto a = f.addRide(60);
+    const auto b = f.addRide(60);
+    a->setClipStart(10);
+    a->setClipEnd(40);
+    f.model.setCompareAID(a->id());
+    f.model.setCompareBID(b->id());
+    const auto inputs = compareAlignmentInputs(f.model);
+    ASSERT_TRUE(inputs);
+    EXPECT_EQ(inputs->a, a->ride());
+    EXPECT_EQ(inputs->b, b->ride());
+
+    a->setClipStart(0);
+    f.model.setCompareSync(RideAlignment::Method::manual);
+    f.model.setCompareBID(std::nullopt);
+    EXPECT_FALSE(compareAlignmentInputs(f.model)) << "no pair now";
+
+    Outcome outcome;
+    compareAlignment(inputs, &f.model, [&outcome](TaskResult<std::optional<RideAlignment>> result) {
+        outcome.delivered = true;
+        if (result.ok()) outcome.alignment = result.value();
+    });
+    ASSERT_TRUE(waitFor([&] { return outcome.delivered; }));
+    ASSERT_TRUE(outcome.alignment);
+    EXPECT_EQ(outcome.alignment->method, RideAlignment::Method::gps);
+    EXPECT_NEAR(outcome.alignment->aStart, 10, 0.2);
+}
+
 TEST(CompareAlignmentTest, GPSReadsAnOutBeforeTheInAsTheClipDoes) {
     // An Out stored before the In is read as the clip reads it (In to In + 0.5 s), never as a range that
     // runs backwards.

@@ -102,5 +102,36 @@ TEST(ComparePair, SwappingMirrorsMarksReversesFramingsAndExchangesNames) {
     EXPECT_EQ(times(empty.model.compareMarks()), (std::vector<std::pair<double, double>>{{4, 3}}));
 }
 
+TEST(ComparePair, ASwapIsOneChangeThatEveryObserverSeesWhole) {
+    ModelFixture fixture;
+    auto& model = fixture.model;
+    const auto x = base::Uuid::random();
+    const auto y = base::Uuid::random();
+    model.setCompareAID(x);
+    model.setCompareBID(y);
+    model.setNameA("Max");
+    model.setNameB("Ana");
+    model.setCompareMarks({SyncMark(10, 12), SyncMark(20, 25)});
+    model.setCompareFramings({framed(1.2), framed(1.5)});
+
+    // Whatever field an observer hears of, the pair it reads is the swapped one, with its marks and names.
+    using F = AppModel::Field;
+    std::vector<F> told;
+    QObject context;
+    observe(&model, {F::compareAID, F::compareBID, F::nameA, F::nameB, F::syncMarksByPair, F::framingsByPair}, &context,
+            [&] {
+                EXPECT_EQ(model.compareAID(), y);
+                EXPECT_EQ(model.compareBID(), x);
+                EXPECT_EQ(model.nameA(), "Ana");
+                EXPECT_EQ(times(model.compareMarks()), (std::vector<std::pair<double, double>>{{12, 10}, {25, 20}}));
+                EXPECT_EQ(model.compareFramings(), (std::vector{framed(1.5), framed(1.2)}));
+            });
+    QObject::connect(&model, &AppModel::changed, &context, [&](F field) { told.push_back(field); });
+    swapCompareRides(model);
+    EXPECT_EQ(told,
+              (std::vector<F>{F::compareAID, F::compareBID, F::nameA, F::nameB, F::syncMarksByPair, F::framingsByPair}))
+        << "each change told once";
+}
+
 }  // namespace
 }  // namespace quarrow::app

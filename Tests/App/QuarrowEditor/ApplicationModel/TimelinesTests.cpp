@@ -1,7 +1,9 @@
 #include "ApplicationModel/AppModel.h"
 
 #include "ApplicationModel/TimelineSet.h"
+#include "ApplicationModel/UndoTracker.h"
 #include "Support/ModelSamples.h"
+#include "Support/UndoManager.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -263,7 +265,7 @@ TEST(Timelines, ACopyHasNewClipAndTitleIdsAndKeepsTheSelectedClip) {
     EXPECT_THAT(TimelineSet::of(model).timelines(base::Uuid::random()), IsEmpty());
 }
 
-TEST(Timelines, PostsBelongToTheirTimelineOrElseTheFirst) {
+TEST(Timelines, PostsBelongToTheTimelineTheyNameOrElseTheFirst) {
     ModelFixture fixture;
     auto& model = fixture.model;
     TimelineSet::of(model).newTimeline();
@@ -275,13 +277,59 @@ TEST(Timelines, PostsBelongToTheirTimelineOrElseTheFirst) {
     stray.timelineID = base::Uuid::random();
     PublishPost loose("Loose", PublishPlatform::instagram, PublishPost::Source::timeline());
     model.setPosts({own, stray, loose});
-    EXPECT_EQ(TimelineSet::of(model).timelineID(own), second);
-    EXPECT_EQ(TimelineSet::of(model).timelineID(stray), first);
-    EXPECT_EQ(TimelineSet::of(model).posts(first).size(), 2u);
+    const auto& set = TimelineSet::of(model);
+    EXPECT_EQ(set.timelineID(own), second);
+    EXPECT_EQ(set.timelineID(stray), *stray.timelineID) << "a timeline that is gone is still the post's";
+    EXPECT_EQ(set.timelineID(loose), first);
+    EXPECT_FALSE(set.timelineGone(own));
+    EXPECT_TRUE(set.timelineGone(stray));
+    EXPECT_FALSE(set.timelineGone(loose));
+    EXPECT_EQ(set.posts(first).size(), 1u);
     TimelineSet::of(model).move(loose.id, second);
     TimelineSet::of(model).move(base::Uuid::random(), second);
-    EXPECT_EQ(TimelineSet::of(model).posts(second).size(), 2u);
-    EXPECT_EQ(TimelineSet::of(model).posts(second)[1].id, loose.id);
+    EXPECT_EQ(set.posts(second).size(), 2u);
+    EXPECT_EQ(set.posts(second)[1].id, loose.id);
+}
+
+// Making a post is no undo step, making a timeline is: undone, the timeline takes none of its posts with
+// it, and none goes to another timeline meanwhile, to be made of it or deleted with it; redo brings the
+// timeline back to its posts.
+TEST(Timelines, APostOfATimelineWhoseCreationIsUndoneWaitsForItsRedo) {
+    ModelFixture fixture;
+    auto& model = fixture.model;
+    auto& set = TimelineSet::of(model);
+    UndoManager manager;
+    UndoTracker::of(model).history().attach(&manager);
+    std::vector<base::Uuid> deleted;
+    set.setPostDeleter([&](const base::Uuid& id) { deleted.push_back(id); });
+    set.newTimeline();
+    fixture.scheduler.advance(0.3);
+    set.newTimeline();
+    fixture.scheduler.advance(0.3);
+    const auto main = model.timelines()[0].id;
+    const auto made = model.timelines()[2].id;
+    PublishPost post("Hills", PublishPlatform::youtube, PublishPost::Source::timeline());
+    post.timelineID = made;
+    model.setPosts({post});
+    fixture.scheduler.advance(0.3);
+
+    UndoTracker::of(model).history().undo();
+    ASSERT_EQ(model.timelines().size(), 2u);
+    ASSERT_EQ(model.posts().size(), 1u) << "undo keeps every post";
+    EXPECT_EQ(set.timelineID(model.posts()[0]), made);
+    EXPECT_TRUE(set.timelineGone(model.posts()[0]));
+    EXPECT_THAT(set.posts(main), IsEmpty());
+
+    UndoTracker::of(model).history().redo();
+    EXPECT_FALSE(set.timelineGone(model.posts()[0]));
+    EXPECT_EQ(set.posts(made).size(), 1u);
+
+    UndoTracker::of(model).history().undo();
+    set.deleteTimeline(main);
+    EXPECT_THAT(deleted, IsEmpty()) << "deleting the first timeline leaves it";
+    EXPECT_EQ(model.posts().size(), 1u);
+    set.setPostDeleter({});
+    UndoTracker::of(model).history().attach(nullptr);
 }
 
 }  // namespace

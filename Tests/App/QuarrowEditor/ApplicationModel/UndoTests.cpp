@@ -381,6 +381,31 @@ TEST(Undo, UndoOfATimeShiftLinesTheRidesUpAgain) {
     EXPECT_EQ(project.first->link(), link);
 }
 
+// The history keeps the window's last steps: older ones go, and with them the project states and the items
+// only they held.
+TEST(Undo, OnlyTheLastStepsAreKeptAndOlderOnesLetGoOfWhatTheyHeld) {
+    UndoProject project;
+    auto& model = project.model;
+    std::weak_ptr<RideItem> removed = project.second;
+    TimelineSet::of(model).remove(project.second);
+    project.second.reset();
+    project.settle();
+    const int edits = static_cast<int>(UndoManager::kDefaultLevels);
+    for (int k = 1; k <= edits; ++k) {
+        project.first->setClipStart(k * 0.1);
+        project.settle();
+        ASSERT_EQ(project.manager.undoCount(), std::min<std::size_t>(k + 1, UndoManager::kDefaultLevels));
+    }
+    EXPECT_TRUE(removed.expired()) << "the removal's step went, and the ride only it held with it";
+
+    while (UndoTracker::of(model).history().canUndo()) UndoTracker::of(model).history().undo();
+    EXPECT_DOUBLE_EQ(project.first->clipStart(), 0) << "back to the oldest state a kept step holds";
+    EXPECT_EQ(model.rides().size(), 1u) << "the removal is out of reach";
+    EXPECT_EQ(project.manager.redoCount(), UndoManager::kDefaultLevels);
+    while (UndoTracker::of(model).history().canRedo()) UndoTracker::of(model).history().redo();
+    EXPECT_DOUBLE_EQ(project.first->clipStart(), edits * 0.1);
+}
+
 TEST(Undo, OpeningAndNewProjectLeaveNothingToUndo) {
     UndoProject project;
     auto& model = project.model;

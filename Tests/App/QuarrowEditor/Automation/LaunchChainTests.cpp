@@ -199,6 +199,10 @@ TEST(LaunchChain, NewProjectRefusesToReplaceAProjectThisProcessDidNotMake) {
     ASSERT_TRUE(c.model.errorMessage());
     EXPECT_EQ(*c.model.errorMessage(), "There's already a project called \u201c\u2068Trip\u2069\u201d in " +
                                            (c.scratch / "Projects").string() + ". Pick another name.");
+    // Printed as well, at once: the alert waits for a person, and a scripted run has only its output.
+    EXPECT_EQ(c.output.entries,
+              (std::vector<std::string>{"new-project: not made: there's already a project at " + file.string(),
+                                        testing::RecordingOutput::kFlush}));
     EXPECT_TRUE(c.finished) << "the run goes on";
     EXPECT_EQ(c.model.projectURL(), c.scratch / "Projects" / "Other" / "Other.json");
 
@@ -217,6 +221,7 @@ TEST(LaunchChain, NewProjectRefusesToReplaceAProjectThisProcessDidNotMake) {
     }());
     d.start({"--new-project", "Trip"});
     EXPECT_FALSE(d.model.errorMessage());
+    EXPECT_THAT(d.output.entries, IsEmpty()) << "a project made prints nothing";
     EXPECT_NE(base::readFile(d.scratch / "Projects" / "Trip" / "Trip.json").find("321"), std::string::npos);
 }
 
@@ -233,6 +238,19 @@ TEST(LaunchChain, ImportTakesTheListAndTheFollowingPathsAfterTheLaterPause) {
     ASSERT_TRUE(waitFor([&] { return c.finished; }));
     ASSERT_EQ(c.model.photos().size(), 2u);
     EXPECT_EQ(c.host.whats(), std::vector<std::string>{"settings"});
+}
+
+// The name reaches the import as its bytes, so the file is found and refused for what it is, as a drop of it is.
+TEST(LaunchChain, ImportOfANameThatIsNotUTF8TextRefusesItByName) {
+    Chain c;
+    const fs::path photo = c.scratch / "\xff\xfe.jpg";
+    fs::copy_file(quarrow::testing::sharedFixture("photos/Canon_40D.jpg"), photo);
+    c.start({"--import", photo.string()});
+    ASSERT_TRUE(waitFor([&] { return c.finished; }));
+    EXPECT_THAT(c.model.photos(), IsEmpty());
+    ASSERT_TRUE(c.model.errorMessage());
+    EXPECT_THAT(*c.model.errorMessage(),
+                ::testing::StartsWith("Couldn't import \ufffd\ufffd.jpg: a project can only hold files whose name"));
 }
 
 TEST(LaunchChain, ImportLaterAloneNeitherWaitsNorImports) {

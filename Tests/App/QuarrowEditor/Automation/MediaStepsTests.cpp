@@ -280,6 +280,13 @@ TEST(MediaSteps, LogoIsThePathAsWrittenInThisOverlayOnly) {
     d.start({"--logo= ~/missing dir/ä.png "});
     ASSERT_TRUE(d.model.overlay().logo);
     EXPECT_EQ(d.model.overlay().logo->path, " ~/missing dir/ä.png ");
+
+    // Bytes that are not UTF-8 text are passed over: the project file could not hold them, and every later
+    // save would fail.
+    Chain e;
+    e.start({"--logo", "/media/\xff\xfe.png", "--save-as", (e.scratch / "copy.json").string()});
+    EXPECT_FALSE(e.model.overlay().logo);
+    EXPECT_TRUE(fs::exists(e.scratch / "copy.json"));
 }
 
 TEST(MediaSteps, BeforeAfterIsSwitchedOnByTheExactFlagOnly) {

@@ -233,7 +233,8 @@ TEST(PostSteps, CopyMediaAwaitsTheCopy) {
 }
 
 /// A chain over a saved project whose posts are on disk, as the store would read them back: a YouTube post
-/// rendered on Hills and a Strava post of a timeline since deleted, so that it falls to the first timeline.
+/// rendered on Hills and a Strava post of a timeline the project no longer has (its creation undone), which
+/// the post keeps.
 struct PostsChain : TimelinesChain {
     PostsChain() {
         EXPECT_TRUE(ProjectSession::of(model).saveProject(scratch / "Trip" / "Trip.json"));
@@ -260,20 +261,11 @@ TEST(PostSteps, CheckRendersPrintsALinePerStoredPostWithoutFlushing) {
     EXPECT_THAT(c.output.entries,
                 ElementsAre("POST youtube \u201cDay 1\u201d timeline=Hills rendered=00112233445566778899aabb now=" +
                                 renderer.sourceFingerprint(c.model.posts()[0]),
-                            "POST strava \u201cEvening ride\u201d timeline=Main rendered=- now=" +
+                            "POST strava \u201cEvening ride\u201d timeline=? rendered=- now=" +
                                 renderer.sourceFingerprint(c.model.posts()[1])));
 }
 
-/// Whether posts are made at all in this build: the chain's post steps are checked once they are.
-bool postsAreMade() {
-    Chain probe;
-    if (!ProjectSession::of(probe.model).saveProject(probe.scratch / "Probe" / "Probe.json")) return false;
-    createPosts(probe.model, {P::youtube}, PublishPost::Source::timeline(), "Probe", std::nullopt);
-    return !probe.model.posts().empty();
-}
-
 TEST(PostSteps, NewPostsAreMadeForTheNamedPlatformsOnTheActiveTimeline) {
-    if (!postsAreMade()) GTEST_SKIP() << "post creation makes no post in this build";
     const struct {
         const char* name;
         std::vector<std::string> arguments;
@@ -326,13 +318,6 @@ void writeNothing(const BuiltComposition&, const ExportPreset&, const fs::path&,
                   std::stop_token) {}
 
 TEST(PostSteps, RenderPostStartsTheChosenPostsRenderAndGoesOn) {
-    {
-        PostsChain probe;
-        PostRenderer::of(probe.model).setWriter(writeNothing);
-        PostRenderer::of(probe.model).renderVideo(probe.model.posts().front().id);
-        if (RunningWork::of(probe.model).renderTasks().empty())
-            GTEST_SKIP() << "post rendering starts no render in this build";
-    }
     const struct {
         std::vector<std::string> arguments;
         std::optional<std::size_t> rendered;

@@ -122,17 +122,13 @@ TEST(CompareKeysTest, TheBuildKeyHoldsThePictureButNotTheCrop) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         PairFixture p;
-        const BuildKey before = buildKey(p.fixture.model, std::nullopt);
+        const BuildKey before = buildKey(p.fixture.model, true);
         row.edit(p);
-        EXPECT_EQ(buildKey(p.fixture.model, std::nullopt) != before, row.rebuilds);
+        EXPECT_EQ(buildKey(p.fixture.model, true) != before, row.rebuilds);
     }
+    // The alignment coming for the key builds, whatever of it moved: A's section as much as B's start.
     PairFixture p;
-    RideAlignment moved;
-    moved.bStart = 4;
-    EXPECT_NE(buildKey(p.fixture.model, moved), buildKey(p.fixture.model, std::nullopt));
-    RideAlignment same = moved;
-    same.aEnd = 30;
-    EXPECT_EQ(buildKey(p.fixture.model, same), buildKey(p.fixture.model, moved)) << "only B's start counts";
+    EXPECT_NE(buildKey(p.fixture.model, true), buildKey(p.fixture.model, false));
 }
 
 TEST(CompareKeysTest, ThePreviewRendersAtMost1280WithEvenSides) {

@@ -296,6 +296,76 @@ TEST(ComparePreviewTest, CropsBeforeAnyBuildAreIgnored) {
     EXPECT_EQ(f.fixture.model.compareFramings(), before);
 }
 
+// Two 90 s rides of one road lined up by GPS over A's first 60 s, without a player; each build makes a
+// composition as long as A's section of the alignment it was given.
+struct GPSPair {
+    GPSPair() {
+        a = fixture.addRide(90);
+        b = fixture.addRide(90);
+        a->setClip(0, 60);
+        fixture.model.setCompareAID(a->id());
+        fixture.model.setCompareBID(b->id());
+        preview = std::make_unique<ComparePreview>(fixture.model, nullptr);
+        preview->setBuilderForTesting([this](const CompareBuildInputs& in) {
+            ++builds;
+            BuiltComposition built;
+            built.duration = in.values.alignment.aEnd - in.values.alignment.aStart;
+            return built;
+        });
+        preview->start();
+        aligned();
+        fixture.scheduler.advance(ComparePreview::kRebuildPause);
+        EXPECT_TRUE(waitFor([&] { return preview->built() != nullptr; }));
+    }
+    ~GPSPair() {
+        waitFor([&] { return WorkPools::runningCount() == 0; });
+    }
+    /// Lets the pause pass and waits for the route follow to land.
+    void aligned() {
+        fixture.scheduler.advance(ComparePreview::kRealignPause);
+        ASSERT_TRUE(waitFor([&] { return !preview->aligning(); }));
+    }
+
+    testing::ModelFixture fixture;
+    std::shared_ptr<RideItem> a;
+    std::shared_ptr<RideItem> b;
+    std::atomic<int> builds{0};
+    std::unique_ptr<ComparePreview> preview;
+};
+
+TEST(ComparePreviewTest, ANewSectionIsBuiltFromItsOwnAlignment) {
+    GPSPair p;
+    ASSERT_NEAR(p.preview->built()->duration, 60, 0.5);
+    // A's Out moves: B's start stays where it was, A's section halves.
+    p.a->setClip(0, 30);
+    EXPECT_FALSE(p.preview->alignmentCurrent());
+    p.fixture.scheduler.advance(ComparePreview::kRebuildPause);  // the follow starts, and the old build's pause ends
+    ASSERT_TRUE(waitFor([&] { return !p.preview->aligning() && WorkPools::runningCount() == 0; }));
+    ASSERT_TRUE(p.preview->alignmentCurrent()) << p.preview->alignError().value_or("");
+    EXPECT_NEAR(p.preview->alignment()->aEnd, 30, 0.5);
+    EXPECT_NEAR(p.preview->alignment()->bStart, 0, 0.5);
+    p.fixture.scheduler.advance(ComparePreview::kRebuildPause);
+    ASSERT_TRUE(waitFor([&] { return WorkPools::runningCount() == 0; }));
+    EXPECT_NEAR(p.preview->built()->duration, 30, 0.5) << "the preview shows the 30 s section";
+    EXPECT_EQ(p.builds, 2) << "one build, from the new alignment";
+}
+
+TEST(ComparePreviewTest, AnExportWaitsForTheAlignmentOfThePairAsItIs) {
+    GPSPair p;
+    const auto before = p.preview->exportSubject();
+    ASSERT_TRUE(before);
+    EXPECT_NEAR(before->duration, 60, 0.5);
+    // B is replaced by a 20 s ride of the same road, and Export is pressed at once.
+    const auto shorter = p.fixture.addRide(20);
+    p.fixture.model.setCompareBID(shorter->id());
+    EXPECT_FALSE(p.preview->exportSubject()) << "the old B's alignment would give a 60 s export";
+    EXPECT_TRUE(p.preview->alignment()) << "the status line keeps it meanwhile";
+    p.aligned();
+    const auto after = p.preview->exportSubject();
+    ASSERT_TRUE(after) << p.preview->alignError().value_or("");
+    EXPECT_LE(after->duration, 20 + 1e-6) << "all the new B has";
+}
+
 TEST(ComparePreviewTest, APairWithoutGPSSwitchesToManualMarks) {
     struct Row {
         const char* name;

@@ -7,13 +7,34 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <clocale>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <string>
 
 namespace quarrow::app {
 namespace {
+
+/// The process's whole locale set to German for the life of the object, as Qt sets it from a German
+/// desktop's environment; `active` says whether its decimal mark really is a comma.
+class CommaLocale {
+public:
+    CommaLocale() : before_(std::setlocale(LC_ALL, nullptr)) {
+        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8"}) {
+            if (std::setlocale(LC_ALL, name)) break;
+        }
+    }
+    ~CommaLocale() { std::setlocale(LC_ALL, before_.c_str()); }
+    CommaLocale(const CommaLocale&) = delete;
+    CommaLocale& operator=(const CommaLocale&) = delete;
+    bool active() const { return *std::localeconv()->decimal_point == ','; }
+
+private:
+    std::string before_;
+};
 
 TEST(PhotoRenderSize, AtMost1280OnTheLongSideWithEvenSides) {
     struct Row {
@@ -74,8 +95,6 @@ TEST(PhotoDuration, SnapsToHalfSecondsWithinOneToThirty) {
         SCOPED_TRACE(row.value);
         EXPECT_EQ(photo::snappedDuration(row.value), row.expected);
     }
-    EXPECT_EQ(photo::durationText(4), "4.0 s");
-    EXPECT_EQ(photo::durationText(12.5), "12.5 s");
 }
 
 TEST(PhotoTexts, NameTheWorkingFormatAndTheAddTarget) {
@@ -117,15 +136,25 @@ TEST(PhotoInfo, RowsShowWhatThePhotoKnows) {
         SCOPED_TRACE("camera, date and location");
         const auto photo = testing::samplePhoto("photos/DSCN0010.jpg");
         ASSERT_TRUE(photo->camera() && photo->hasLocation());
-        char location[64];
-        std::snprintf(location, sizeof location, "%.5f, %.5f", *photo->latitude(), *photo->longitude());
         // The date text is the item's; the rows take it as given.
         EXPECT_EQ(photo::infoRows(*photo, "14 Jul 2023, 09:30"), (Rows{{"Size", photo::sizeText(photo->pixelSize())},
                                                                        {"Camera", *photo->camera()},
                                                                        {"Taken", "14 Jul 2023, 09:30"},
-                                                                       {"Location", location},
+                                                                       {"Location", "43.46745, 11.88513"},
                                                                        {"File", "DSCN0010.jpg"}}));
     }
+}
+
+// Qt takes the process locale from the environment, so a German desktop once read "43,46745, 11,88513".
+TEST(PhotoInfo, TheLocationKeepsItsDecimalPointsInACommaLocale) {
+    const CommaLocale locale;
+    ASSERT_TRUE(locale.active()) << "no de_DE.UTF-8 locale: scripts/deps generates it";
+    const auto photo = testing::samplePhoto("photos/DSCN0010.jpg");
+    const auto rows = photo::infoRows(*photo, "");
+    const auto location =
+        std::find_if(rows.begin(), rows.end(), [](const auto& row) { return row.label == "Location"; });
+    ASSERT_NE(location, rows.end());
+    EXPECT_EQ(location->value, "43.46745, 11.88513");
 }
 
 TEST(PhotoInfo, TheTabSpacesTheSizeAndTheSummaryDoesNot) {

@@ -6,12 +6,15 @@
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/TimelineSet.h"
 #include "ApplicationModel/UndoTracker.h"
+#include "Platform/Foundation/UnicodeText.h"
 #include "Platform/Foundation/Utf8.h"
 #include "ProjectFiles/MediaLibrary.h"
+#include "QuarrowKit/Audio/MusicBed.h"
 #include "QuarrowKit/Project/CameraChapters.h"
 #include "Support/FixtureCache.h"
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
+#include "Support/UndoManager.h"
 #include "Support/WaitFor.h"
 
 #include <gmock/gmock.h>
@@ -122,32 +125,71 @@ TEST(Import, AGPXFileIsAnActivityNeverARidesTrack) {
     EXPECT_TRUE(f.model.rides().empty());
 }
 
-// The reason once repeated the name ("song.ogg: song.ogg has no video track"), and a song said nothing of
-// the kinds a song may be.
-TEST(Import, AFileThatIsNoVideoIsRefusedByNameOnceWithWhy) {
-    ImportFixture f;
-    const auto song = quarrow::testing::copyCachedFile(
-        f.scratch / "song.ogg",
-        "ffmpeg -nostdin -v error -y -f lavfi -i \"sine=frequency=440:sample_rate=48000:duration=2\" "
-        "-c:a libvorbis \"$out\"");
-    const auto photo = f.scratch / "photo.mp4";
-    fs::copy_file(quarrow::testing::sharedFixture("photos/Canon_40D.jpg"), photo);
+/// Two seconds of a 440 Hz tone in a file of sound alone, made by the `ffmpeg` command with `codec`.
+fs::path soundFile(const std::string& name, const std::string& codec, double seconds = 2) {
+    return quarrow::testing::cachedFile(name,
+                                        "ffmpeg -nostdin -v error -y -f lavfi -i "
+                                        "\"sine=frequency=440:sample_rate=48000:duration=" +
+                                            std::to_string(seconds) + "\" -c:a " + codec + " \"$out\"");
+}
+
+// Import once refused an Ogg song that the Music section plays, telling the user to use an MP3 instead.
+TEST(Import, SoundAloneIsTheSongAsTheMusicSectionTakesIt) {
     const struct {
-        fs::path file;
-        std::string message;
+        const char* name;
+        const char* codec;
     } rows[] = {
-        {song,
-         "Couldn't import \u2068song.ogg\u2069: it has no video, and it can't be used as a song. Use an MP3, "
-         "M4A, WAV or AIFF (not copy-protected downloads)."},
-        {photo, "Couldn't import \u2068photo.mp4\u2069: has no video frames to play."},
+        {"vorbis.ogg", "libvorbis"},
+        {"opus.opus", "libopus"},
+        {"lossless.FLAC", "flac"},
+        {"vorbis.mka", "libvorbis"},  // no song's extension: the media engine tells it is sound alone
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.file.filename().string());
-        f.model.setErrorMessage(std::nullopt);
-        f.import({row.file});
+        SCOPED_TRACE(row.name);
+        const fs::path song = soundFile(row.name, row.codec);
+        ImportFixture f;
+        f.import({song});
+        ASSERT_TRUE(f.model.music());
+        EXPECT_EQ(f.model.music()->url, song);
+        EXPECT_EQ(f.model.toast(), "Music: " + song.stem().string());
+        EXPECT_FALSE(f.model.errorMessage());
         EXPECT_TRUE(f.model.rides().empty());
-        EXPECT_EQ(f.model.errorMessage(), row.message);
+
+        // The import file dialog offers it when its extension is a song's.
+        if (MusicBed::isAudioFile(song)) {
+            const std::string extension = base::lowercased(song.extension().string());
+            EXPECT_THAT(MediaLibrary::importTypes(),
+                        ::testing::Contains("*" + extension + " *" + base::uppercased(extension)));
+        }
     }
+}
+
+// Only the first song of an import becomes the music, whether its extension or the media engine told it.
+TEST(Import, ASecondFileOfSoundAloneIsNoErrorAndAShortOneIsRefusedAsASong) {
+    {
+        ImportFixture f;
+        const fs::path first = soundFile("first.m4a", "aac");
+        f.import({soundFile("second.mka", "libvorbis"), first});
+        ASSERT_TRUE(f.model.music());
+        EXPECT_EQ(f.model.music()->url, first);
+        EXPECT_FALSE(f.model.errorMessage());
+    }
+    {
+        ImportFixture f;
+        f.import({soundFile("blip.mka", "libvorbis", 0.5)});
+        EXPECT_FALSE(f.model.music());
+        EXPECT_EQ(f.model.errorMessage(), "blip.mka: is too short");
+    }
+}
+
+// The reason once repeated the name ("photo.mp4: photo.mp4 has no video frames to play").
+TEST(Import, AFileThatIsNoVideoIsRefusedByNameOnceWithWhy) {
+    ImportFixture f;
+    const auto photo = f.scratch / "photo.mp4";
+    fs::copy_file(quarrow::testing::sharedFixture("photos/Canon_40D.jpg"), photo);
+    f.import({photo});
+    EXPECT_TRUE(f.model.rides().empty());
+    EXPECT_EQ(f.model.errorMessage(), "Couldn't import \u2068photo.mp4\u2069: has no video frames to play.");
 }
 
 TEST(Import, PhotosComeInByNameAndABadOneIsNamedWhileTheOthersImport) {
@@ -232,6 +274,33 @@ TEST(Import, AnImportEndingAfterAnotherProjectWasTakenUpAddsNothing) {
     EXPECT_FALSE(f.model.compareAID());
     EXPECT_EQ(f.model.importing(), 0);
     EXPECT_EQ(UndoTracker::of(f.model).openWorkStepsForTesting(), 0);
+}
+
+TEST(Import, AnUndoWhileAnImportLoadsEndsItThereAndKeepsRedo) {
+    ImportFixture f;
+    UndoManager manager;
+    UndoTracker::of(f.model).history().attach(&manager);
+    const auto kept = f.addPhoto(4);
+    f.scheduler.advance(1);
+    kept->setDuration(6);
+    f.scheduler.advance(1);
+    ASSERT_TRUE(UndoTracker::of(f.model).history().canUndo());
+
+    const auto first = recording(f.scratch / "card", 1, "0045");
+    const auto second = recording(f.scratch / "card", 1, "0046");
+    bool done = false;
+    MediaLibrary::of(f.model).importURLs({first[0], second[0]}, false, [&] { done = true; });
+    UndoTracker::of(f.model).history().undo();
+    EXPECT_EQ(kept->duration(), 4);
+    ASSERT_TRUE(testing::waitFor([&] { return done; }));
+    f.scheduler.advance(1);
+    EXPECT_TRUE(f.model.rides().empty()) << "nothing lands on the state the undo put back";
+    EXPECT_EQ(f.model.importing(), 0);
+    EXPECT_EQ(UndoTracker::of(f.model).openWorkStepsForTesting(), 0);
+    EXPECT_TRUE(UndoTracker::of(f.model).history().canRedo()) << "the import made no step over it";
+    UndoTracker::of(f.model).history().redo();
+    EXPECT_EQ(kept->duration(), 6);
+    UndoTracker::of(f.model).history().attach(nullptr);
 }
 
 TEST(Import, NewRidesAreLinedUpWithTheProjectsActivities) {

@@ -1,5 +1,6 @@
 #include "ApplicationModel/AppModel.h"
 
+#include "ApplicationModel/ActivityLinks.h"
 #include "ApplicationModel/AppSettings.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/RunningWork.h"
@@ -7,6 +8,7 @@
 #include "Export/ExportJob.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "ProjectFiles/ProjectSession.h"
+#include "QuarrowEditor/ApplicationModel/LinkedTrip.h"
 #include "QuarrowKit/Project/Ride.h"
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
@@ -15,6 +17,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
 
 #include <filesystem>
 #include <functional>
@@ -213,6 +217,30 @@ TEST(ProjectRename, ARidesTrackInTheFolderMovesWithIt) {
     const auto written = ProjectDocument::read(trip.folder / "Alps" / "Alps.json");
     ASSERT_EQ(written.rides.size(), 3u);
     EXPECT_EQ(written.rides[2].gpx, moved.string());
+}
+
+TEST(ProjectRename, ARenameThatReopensWaitsForTheLinkPassUnderWay) {
+    testing::LinkedTrip trip;
+    trip.copyMediaIn();
+    ASSERT_TRUE(trip.link);
+    bool shifted = false;
+    ActivityLinks::of(trip.model).setTimeShift(trip.activity, 30, [&] { shifted = true; });
+    ASSERT_TRUE(waitFor([&] { return trip.gate.reached(); }));
+    std::optional<bool> result;
+    ProjectSession::of(trip.model).renameProject("Alps", [&](bool ok) { result = ok; });
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(result) << "it waits";
+    EXPECT_TRUE(fs::exists(trip.scratch / "Trip" / "Trip.json"));
+
+    trip.gate.open();
+    ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
+    EXPECT_EQ(result, true);
+    EXPECT_TRUE(shifted);
+    const fs::path file = trip.scratch / "Alps" / "Alps.json";
+    ASSERT_EQ(trip.model.projectURL(), file);
+    EXPECT_EQ(trip.saved(file), std::make_pair(true, 30.0)) << "the pass's links went into the renamed project";
+    ASSERT_EQ(trip.model.rides().size(), 1u);
+    EXPECT_TRUE(trip.model.rides().front()->link());
 }
 
 TEST(ProjectRename, AnUnsavedProjectIsSavedUnderTheNameUnlessTheNameIsTaken) {

@@ -5,7 +5,6 @@
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/TimelineSet.h"
 #include "Platform/Foundation/AtomicFile.h"
-#include "PublishWorkspace/PostFacts.h"
 #include "PublishWorkspace/PostStore.h"
 #include "QuarrowKit/Project/Ride.h"
 #include "Support/Fixtures.h"
@@ -167,8 +166,6 @@ TEST(CreatePosts, ARideFasterThan20MetresASecondIsAMotorcycleRideWhateverTheWidg
         edit(p.model, &AppModel::overlay, &AppModel::setOverlay,
              [](OverlayConfig& o) { o.widgets = {WidgetKind::power}; });
         const auto source = PublishPost::Source::clip(ride->ride()->urls().front().string(), 0, 60);
-        if (factRanges(p.model, PublishPost("probe", P::strava, source)).empty())
-            GTEST_SKIP() << "the facts' ride ranges are not built yet";
         createPosts(p.model, {P::strava}, source, "Ride", std::nullopt);
         EXPECT_EQ(p.model.posts().front().sport, topSpeed > 20 ? "Motorcycle" : "Bike");
     }

@@ -6,10 +6,13 @@
 #include "PublishWorkspace/PostStore.h"
 #include "QuarrowEditor/PublishWorkspace/PublishSamples.h"
 #include "QuarrowEditor/PublishWorkspace/ScriptedGeocoder.h"
+#include "Support/BackgroundTask.h"
 #include "Support/Fixtures.h"
 #include "Support/WaitFor.h"
 
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
 
 #include <filesystem>
 
@@ -487,6 +490,25 @@ TEST(PostFacts, LeanAndGAwaitTheSensorDataEvenWhenAnotherReadStartedIt) {
         ASSERT_EQ(f.published.size(), 2u);
         EXPECT_EQ(f.published.front().peakG, std::nullopt) << "the first publication comes before the sensors";
     }
+}
+
+// A run waiting on a ride's sensor read is held by the model, not by the ride: a model that goes before the
+// read reports takes the run and the ride with it, where they once kept each other for good.
+TEST(PostFacts, ARunWaitingOnSensorsGoesWithItsModel) {
+    const auto ride = Ride::load({quarrow::testing::sharedFixture("camera/max-heromode.mp4")});
+    std::weak_ptr<RideItem> kept;
+    {
+        FactsFixture f;
+        const auto item = f.add(ride);
+        kept = item;
+        const auto id = f.addPost(postOf(Source::clip(firstPath(*item), 0, 10), FactScope::ride)).id;
+        refreshFacts(f.model, id);
+        // The statistics first, then the wait on the sensors.
+        ASSERT_TRUE(waitFor([&] { return item->sensorsLoading(); }));
+    }
+    EXPECT_TRUE(kept.expired());
+    ASSERT_TRUE(waitFor([] { return WorkPools::runningCount() == 0; }));
+    QCoreApplication::processEvents();
 }
 
 }  // namespace

@@ -76,8 +76,6 @@ struct RenderFixture : ModelFixture {
         waitFor([&] { return RunningWork::of(model).renderTasks().empty(); });
     }
 
-    // The post store finds the folder recorded for the post; until it does, renders have nowhere to go.
-    bool storeReady() { return PostStore::of(model).folder(post) == folder; }
     PostRenderer& renderer() { return PostRenderer::of(model); }
     bool rendering() { return RunningWork::of(model).renderTasks().contains(post.id); }
     bool waitForEnd() {
@@ -104,12 +102,8 @@ struct RenderFixture : ModelFixture {
     }
 };
 
-#define SKIP_UNLESS_STORE_READY(fixture) \
-    if (!(fixture).storeReady()) GTEST_SKIP() << "needs the post store's folder lookup"
-
 TEST(PostRenderer, ARenderRecordsTheVideoAndItsSourceAndSaysSo) {
     RenderFixture f;
-    SKIP_UNLESS_STORE_READY(f);
     const std::string fingerprint = f.renderer().sourceFingerprint(f.post);
     f.renderer().renderVideo(f.post.id);
     f.renderer().renderVideo(f.post.id);  // one render per post at a time: ignored
@@ -171,7 +165,6 @@ TEST(PostRenderer, NothingStartsWithoutAPostOrAKnownPreset) {
 
 TEST(PostRenderer, ACancelledRenderLeavesTheEarlierVideoAndSaysNothing) {
     RenderFixture f;
-    SKIP_UNLESS_STORE_READY(f);
     f.renderer().renderVideo(f.post.id);
     ASSERT_TRUE(f.waitForWriter());
     ASSERT_TRUE(fs::exists(f.folder / "video.part.mp4"));
@@ -183,7 +176,6 @@ TEST(PostRenderer, ACancelledRenderLeavesTheEarlierVideoAndSaysNothing) {
 
 TEST(PostRenderer, QuittingStopsARenderThroughItsTaskHandle) {
     RenderFixture f;
-    SKIP_UNLESS_STORE_READY(f);
     f.renderer().renderVideo(f.post.id);
     ASSERT_TRUE(f.waitForWriter());
     EXPECT_EQ(RunningWork::of(f.model).runningWork(), std::vector<std::string>{"rendering a video"});
@@ -232,13 +224,19 @@ TEST(PostRenderer, AFailedRenderNamesTheReasonAndKeepsTheEarlierVideo) {
          "Export failed: Mark where the rides line up in Compare first."},
         {"an empty timeline", [](RenderFixture& f) { f.model.setTimeline({}); },
          "Export failed: The timeline Main is empty."},
+        {"a timeline that is gone (its creation undone)",
+         [](RenderFixture& f) {
+             auto post = f.post;
+             post.timelineID = base::Uuid::random();
+             f.model.setPosts({post});
+         },
+         "Export failed: This timeline isn't in the project any more."},
         {"the writer", [](RenderFixture& f) { f.script.failure = "No space left on device"; },
          "No space left on device"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         RenderFixture f;
-        SKIP_UNLESS_STORE_READY(f);
         f.model.setRenderErrors({{f.post.id, "Export failed: earlier"}});
         row.setUp(f);
         f.script.release();
@@ -258,7 +256,6 @@ TEST(PostRenderer, AFailedRenderNamesTheReasonAndKeepsTheEarlierVideo) {
 // The new video replaces the old one in one move: when the move fails, the earlier video and its record stay.
 TEST(PostRenderer, AFailedMoveKeepsTheEarlierVideo) {
     RenderFixture f;
-    SKIP_UNLESS_STORE_READY(f);
     f.script.writes = false;
     f.script.release();
     f.renderer().renderVideo(f.post.id);
@@ -271,7 +268,6 @@ TEST(PostRenderer, AFailedMoveKeepsTheEarlierVideo) {
 
 TEST(PostRenderer, AReportArrivingAfterTheEndIsDropped) {
     RenderFixture f;
-    SKIP_UNLESS_STORE_READY(f);
     f.script.release();
     f.renderer().renderVideo(f.post.id);
     ASSERT_TRUE(f.waitForEnd());
@@ -283,7 +279,6 @@ TEST(PostRenderer, AReportArrivingAfterTheEndIsDropped) {
 // Deleting a post stops its render (the store does it so); nothing is recorded for it afterwards.
 TEST(PostRenderer, APostDeletedWhileItRendersGetsNothing) {
     RenderFixture f;
-    SKIP_UNLESS_STORE_READY(f);
     f.renderer().renderVideo(f.post.id);
     ASSERT_TRUE(f.waitForWriter());
     f.model.setPosts({});
@@ -300,7 +295,6 @@ TEST(PostRenderer, APostDeletedWhileItRendersGetsNothing) {
 // preset's size and the clip's length.
 TEST(PostRenderer, RendersAClipWithTheExporter) {
     RenderFixture f;
-    SKIP_UNLESS_STORE_READY(f);
     auto post = f.post;
     post.source = PublishPost::Source::clip(f.ride->ride()->urls().front().string(), 1, 2);
     post.presetID = "youtube-shorts";

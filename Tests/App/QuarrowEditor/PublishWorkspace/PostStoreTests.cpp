@@ -16,9 +16,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <string>
 #include <thread>
@@ -434,6 +437,41 @@ TEST(PublishLibraryStore, ChangesOfAnotherProcessMadeMeanwhileAreKept) {
     EXPECT_EQ(sorted(setNames(PublishLibrary::load(file))), all);
     EXPECT_EQ(sorted(setNames(p.model.publishLibrary())), all);
     EXPECT_EQ(p.model.errorMessage(), std::nullopt);
+}
+
+// A hashtag set saved just before quitting is not lost: quitting waits for the changes still being written,
+// also one queued behind a write that waits for another process's lock, as it writes pending post saves.
+TEST(PublishLibraryStore, QuittingWaitsForTheChangesStillBeingWritten) {
+    SavedProject p;
+    p.store.loadPublishLibrary();
+    const fs::path file = p.store.publishLibraryFile();
+    std::promise<void> held;
+    std::promise<void> release;
+    std::thread other([&, done = release.get_future()] {
+        SharedFile(file).change([&](const std::optional<std::string>&) {
+            held.set_value();
+            done.wait();
+            return PublishLibrary().encoded();
+        });
+    });
+    held.get_future().wait();
+    for (const char* name : {"A1", "A2"})
+        p.store.changePublishLibrary(
+            [name](PublishLibrary& library) { library.hashtagSets.push_back(hashtagSet(name)); });
+    EXPECT_TRUE(p.store.changingPublishLibrary());
+
+    bool quit = false;
+    RunningWork::of(p.model).stopRunningWork([&] { quit = true; });
+    p.scheduler.advance(1);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(quit) << "the changes are not written yet";
+    release.set_value();
+    other.join();
+    ASSERT_TRUE(waitFor([&] { return !p.store.changingPublishLibrary(); }));
+    EXPECT_FALSE(quit);
+    p.scheduler.advance(0.1);
+    EXPECT_TRUE(quit) << "at its next look";
+    EXPECT_THAT(setNames(PublishLibrary::load(file)), ElementsAre("A1", "A2"));
 }
 
 TEST(PublishLibraryStore, AFailedSaveEndsInTheAlertAndKeepsTheChange) {

@@ -3,6 +3,7 @@
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/TimelineSet.h"
+#include "PublishWorkspace/PostBinding.h"
 #include "Support/ModelSamples.h"
 
 #include <gtest/gtest.h>
@@ -67,7 +68,8 @@ TEST(PublishListTest, TwoTimelinesGroupByTimelineInTimelineOrder) {
          {{"x", 1}, {"y", 0}, {"z", 1}},
          {"Main", "Trail"},
          {{"y"}, {"x", "z"}}},
-        {"a deleted timeline falls under the first", {{"x", 2}, {"y", 1}}, {"Main", "Trail"}, {{"x"}, {"y"}}},
+        {"a timeline that is gone is listed under the first", {{"x", 2}, {"y", 1}}, {"Main", "Trail"}, {{"x"}, {"y"}}},
+        {"in the order of the posts", {{"x", 0}, {"y", 2}, {"z", 0}}, {"Main"}, {{"x", "y", "z"}}},
         {"no posts, no sections", {}, {}, {}},
     };
     for (const Row& row : rows) {
@@ -98,7 +100,7 @@ TEST(PublishListTest, AnEmptyListSaysWhatToDoFirst) {
     EXPECT_EQ(publish::listPlaceholder(fixture.model), std::nullopt);
 }
 
-TEST(PublishListTest, TheMenuMovesOnlyBetweenTimelinesOfAProjectWithSeveral) {
+TEST(PublishListTest, TheMenuMovesBetweenTimelinesOfAProjectWithSeveralOrAPostWhoseTimelineIsGone) {
     testing::ModelFixture one;
     one.model.setPosts({post("a")});
     int reveals = 0;
@@ -113,7 +115,17 @@ TEST(PublishListTest, TheMenuMovesOnlyBetweenTimelinesOfAProjectWithSeveral) {
     EXPECT_EQ(asks, 1);
     EXPECT_EQ(one.model.posts().size(), 1u);  // asking is all the menu does
 
-    // A post whose timeline is gone belongs to the first: that item is the disabled one.
+    // A post whose timeline is gone is listed with the first but belongs to neither: each is offered, also
+    // when only one is left.
+    const auto lost = one.model.posts()[0].id;
+    editPost(one.model, lost, [](PublishPost& p) { p.timelineID = base::Uuid::random(); });
+    menu = publish::postMenu(
+        one.model, one.model.posts()[0], [] {}, [] {});
+    EXPECT_EQ(menuTitles(menu),
+              (std::vector<std::string>{"Show in Folder", "Move to Timeline ▸ [Main]", "Delete Post…"}));
+    menu[1].entries[0].action();
+    EXPECT_EQ(one.model.posts()[0].timelineID, one.model.timelines()[0].id);
+
     TwoTimelines two;
     two.model.setPosts({two.on("lost", base::Uuid::random())});
     menu = publish::postMenu(
@@ -121,7 +133,7 @@ TEST(PublishListTest, TheMenuMovesOnlyBetweenTimelinesOfAProjectWithSeveral) {
     EXPECT_EQ(menuTitles(menu),
               (std::vector<std::string>{"Show in Folder", "Move to Timeline ▸ [Main, Trail]", "Delete Post…"}));
     const auto& targets = menu[1].entries;
-    EXPECT_FALSE(targets[0].enabled);
+    EXPECT_TRUE(targets[0].enabled);
     EXPECT_TRUE(targets[1].enabled);
     targets[1].action();
     EXPECT_EQ(two.model.posts()[0].timelineID, two.trail);

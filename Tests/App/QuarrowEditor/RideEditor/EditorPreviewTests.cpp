@@ -245,13 +245,13 @@ TEST(EditorPreviewTest, LiveEditsGoIntoTheBuiltBoxesAndIntoTheNextBuild) {
     f.fixture.model.setSelectedTextID(title.id);
     EXPECT_EQ(f.preview->built()->texts->solid(), title.id);
 
-    // A framing set after a rebuild was asked for reaches the new composition, though the build read the
-    // older one.
+    // A framing set while a rebuild runs reaches the new composition, though the build read the older one.
     const auto first = f.preview->built();
     f.changeWidgets(1.2);
+    f.fixture.scheduler.advance(EditorPreview::kRebuildPause);
     const Framing later{-0.5, 0.2, 1.5};
     f.preview->setFraming(later);
-    f.rebuild(first);
+    ASSERT_TRUE(waitFor([&] { return f.preview->built() != first && !f.preview->building(); }));
     const LaneGeometry& now = f.preview->built()->lanes.front();
     EXPECT_EQ(f.lastInputs().framing, framing);
     EXPECT_EQ(now.framing->value(), later);

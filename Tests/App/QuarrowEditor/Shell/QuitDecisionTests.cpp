@@ -265,6 +265,34 @@ TEST(QuitDecision, WorkThatIgnoresItsStopReleasesTheQuitAfterFiveSeconds) {
     EXPECT_EQ(RunningWork::of(q.model).exportTasks().size(), 1u);
 }
 
+// Files still being written (the shared hashtag sets and links) hold the quit without a question until they
+// are written, within the bound that stopped work has.
+TEST(QuitDecision, QuittingWaitsForWritesInFlightWithoutAsking) {
+    for (const bool ends : {true, false}) {
+        SCOPED_TRACE(ends ? "the writes end" : "a write never ends");
+        Quitting q;
+        bool writing = true;
+        RunningWork::of(q.model).setWritesInFlight([&] { return writing; });
+        q.window.quit();
+        EXPECT_THAT(q.window.requests, ElementsAre(Reply::later));
+        q.advance(1);
+        EXPECT_EQ(q.window.replied, std::nullopt);
+        if (ends) {
+            writing = false;
+            q.advance(0.2);
+            EXPECT_EQ(q.window.replied, true);
+        } else {
+            q.advance(3.9);
+            EXPECT_EQ(q.window.replied, std::nullopt);
+            q.advance(0.2);
+            EXPECT_EQ(q.window.replied, true);
+        }
+        EXPECT_THAT(q.window.asked, IsEmpty());
+        EXPECT_THAT(q.window.calls, IsEmpty()) << "nothing to show: the window is not raised";
+        RunningWork::of(q.model).setWritesInFlight({});
+    }
+}
+
 TEST(QuitDecision, TheQuitTestAnswersByScriptAndPrintsWhatHappens) {
     // An untitled project with content and one export, answered stop, save and sheet-save.
     Quitting q({"--try-quit=stop,save,sheet-save"});

@@ -43,6 +43,7 @@ TEST(LaunchArguments, ValueTakesTheJoinedFormAnywhereThenTheFirstExactMatch) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(launched(row.arguments).value(row.option), row.expected);
+        EXPECT_EQ(launched(row.arguments).pathValue(row.option), row.expected) << "paths take the same rule";
     }
 }
 
@@ -107,6 +108,28 @@ TEST(LaunchArguments, IntegersAreWholeBaseTenTextsWithinSixtyFourBits) {
         SCOPED_TRACE(row.text);
         EXPECT_EQ(LaunchArguments::readInteger(row.text), row.expected);
     }
+}
+
+// Linux takes any bytes but "/" in a file name; Qt's reading of the arguments turns those that are not UTF-8
+// into U+FFFD, so that the file was not found. Names and words are text all the same: a project file holds
+// nothing else.
+TEST(LaunchArguments, PathsKeepTheirBytesAndNamesAreText) {
+    const char* const argv[] = {"/usr/bin/olvara",    "--import",         "/media/\xff\xfe.mp4",
+                                "/media/caf\xe9.gpx", "--open=\xff.json", "--new-project",
+                                "Trip \xff",          "--zoom=\xfe",      nullptr};
+    const LaunchArguments arguments = LaunchArguments::fromCommandLine(8, argv);
+    EXPECT_EQ(arguments.all(), (Args{"/usr/bin/olvara", "--import", "/media/\xff\xfe.mp4", "/media/caf\xe9.gpx",
+                                     "--open=\xff.json", "--new-project", "Trip \xff", "--zoom=\xfe"}));
+    EXPECT_EQ(arguments.pathValue("--import"), "/media/\xff\xfe.mp4");
+    EXPECT_EQ(arguments.following("--import"), Args{"/media/caf\xe9.gpx"});
+    EXPECT_EQ(arguments.pathValue("--open"), "\xff.json");
+
+    EXPECT_EQ(arguments.value("--import"), "/media/\ufffd\ufffd.mp4");
+    EXPECT_EQ(arguments.value("--new-project"), "Trip \ufffd");
+    EXPECT_EQ(arguments.list("--new-project"), Args{"Trip \ufffd"});
+    EXPECT_EQ(arguments.joinedValue("--zoom"), "\ufffd");
+    EXPECT_EQ(arguments.pathValue("--quit"), std::nullopt);
+    EXPECT_EQ(LaunchArguments::fromCommandLine(0, argv).all(), Args{});
 }
 
 TEST(LaunchArguments, DecimalsAreReadInTheCLocaleWhateverTheProcessLocale) {

@@ -116,6 +116,37 @@ TEST(UndoManager, RedoKeepsTheRedoStackAndANewStepEmptiesIt) {
     EXPECT_FALSE(manager.canRedo());
 }
 
+TEST(UndoManager, EachStackKeepsItsLevelsAndDropsTheOldestSteps) {
+    UndoManager manager;
+    EXPECT_EQ(manager.levelsOfUndo(), UndoManager::kDefaultLevels);
+    Counter counter{manager};
+    for (int i = 1; i <= static_cast<int>(UndoManager::kDefaultLevels) + 5; ++i) counter.set(i);
+    EXPECT_EQ(manager.undoCount(), UndoManager::kDefaultLevels);
+
+    manager.setLevelsOfUndo(3);  // lowered: the oldest go at once
+    EXPECT_EQ(manager.undoCount(), 3u);
+    while (manager.canUndo()) manager.undo();
+    EXPECT_EQ(counter.value, static_cast<int>(UndoManager::kDefaultLevels) + 2) << "the last three steps undone";
+    EXPECT_EQ(manager.redoCount(), 3u);
+
+    // Redo stacks its steps back within the levels; a redo stack over them keeps the next ones to redo.
+    manager.setLevelsOfUndo(2);
+    EXPECT_EQ(manager.redoCount(), 2u);
+    manager.redo();
+    manager.redo();
+    EXPECT_EQ(counter.value, static_cast<int>(UndoManager::kDefaultLevels) + 4);
+    EXPECT_FALSE(manager.canRedo());
+    EXPECT_EQ(manager.undoCount(), 2u);
+    counter.set(-1);
+    EXPECT_EQ(manager.undoCount(), 2u);
+    EXPECT_EQ(manager.undoActionName(), "Count");
+
+    // 0 keeps every step.
+    manager.setLevelsOfUndo(0);
+    for (int i = 0; i < 300; ++i) counter.set(i);
+    EXPECT_EQ(manager.undoCount(), 302u);
+}
+
 TEST(UndoManager, UndoClosesAGroupOpenAtLevelOneAndRefusesDeeperOnes) {
     UndoManager manager;
     Counter counter{manager};

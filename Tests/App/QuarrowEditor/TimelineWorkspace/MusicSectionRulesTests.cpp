@@ -2,6 +2,7 @@
 
 #include "ApplicationModel/TimelineSet.h"
 #include "ApplicationModel/UndoTracker.h"
+#include "Platform/Foundation/Utf8.h"
 #include "Support/ModelSamples.h"
 #include "Support/UndoManager.h"
 #include "Support/WaitFor.h"
@@ -297,6 +298,13 @@ TEST(MusicSectionRules, ASongThatCannotBeReadLeavesTheOldOneAndTheAlertNamesTheF
                            file);
              return file;
          }},
+        // The project file holds UTF-8 paths: such a song would make every later save fail.
+        {"a name that is not UTF-8 text",
+         [](const fs::path& folder) {
+             const auto file = folder / "\xff\xfe.wav";
+             fs::copy_file(testing::toneSong(), file);
+             return file;
+         }},
         {"cut off half way",
          [](const fs::path& folder) {
              const auto whole = testing::clickSong();
@@ -326,7 +334,7 @@ TEST(MusicSectionRules, ASongThatCannotBeReadLeavesTheOldOneAndTheAlertNamesTheF
         EXPECT_EQ(f.model.musicSettings(), kept);
         EXPECT_FALSE(f.model.musicLoading());
         ASSERT_TRUE(f.model.errorMessage());
-        EXPECT_THAT(*f.model.errorMessage(), HasSubstr(file.filename().string()));
+        EXPECT_THAT(*f.model.errorMessage(), HasSubstr(base::repairedUtf8(file.filename().string())));
         EXPECT_EQ(f.model.errorTitle(), "Couldn't use the song");
     }
 }

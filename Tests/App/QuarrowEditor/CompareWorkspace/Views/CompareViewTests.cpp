@@ -6,6 +6,7 @@
 #include "CompareWorkspace/Views/MarkingPanel.h"
 #include "CompareWorkspace/Views/RidePickers.h"
 #include "CompareWorkspace/Views/StatusLine.h"
+#include "Platform/Media/Player.h"
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
 #include "Support/Views/Colors.h"
@@ -24,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -230,6 +232,53 @@ TEST(CompareView, SwapWithOnlyAChosenMovesItToB) {
     pickers->menuA()->setCurrentIndex(2);
     pickers->menuA()->activated(2);
     EXPECT_EQ(w.model.compareAID(), w.items[1]->id());
+}
+
+TEST(CompareView, SwappingWithTheMarkEditorOpenKeepsThePairWholeAndOpensAtItsLatestMark) {
+    // Two items of the real recording, marked by hand and aligned, with the mark editor showing.
+    Workspace w(0);
+    const auto ride = Ride::load({quarrow::testing::sharedFixture("camera/max-heromode.mp4")});
+    const auto a = w.addRide(ride);
+    const auto b = w.addRide(ride);
+    w.model.setCompareAID(a->id());
+    w.model.setCompareBID(b->id());
+    w.model.setCompareSync(RideAlignment::Method::manual);
+    w.model.setCompareMarks({SyncMark(3, 5), SyncMark(8, 9.5)});
+    w.scheduler.advance(ComparePreview::kRealignPause);
+    ASSERT_TRUE(w.view->preview().alignmentCurrent());
+    ASSERT_EQ(w.view->body()->currentWidget(), w.view->markEditorSlot());
+
+    // What the workspace shows while the swap happens.
+    std::vector<std::string> seen;
+    observe(&w.view->preview(), {ComparePreview::Field::alignment}, w.view.get(), [&] {
+        if (!w.view->preview().alignment()) seen.push_back("no alignment");
+    });
+    for (QAction* action : {w.view->cropAction(), w.view->publishAction()}) {
+        QObject::connect(action, &QAction::changed, w.view.get(), [&seen, action] {
+            if (!action->isEnabled()) seen.push_back(action->text().toStdString() + " off");
+        });
+    }
+    observe(&w.model, {AppModel::Field::compareAID, AppModel::Field::compareBID}, w.view.get(), [&] {
+        if (w.model.compareAID() == w.model.compareBID()) seen.push_back("A is B");
+    });
+    w.view->findChild<RidePickers*>()->swapButton()->click();
+    EXPECT_TRUE(seen.empty()) << seen.front();
+    EXPECT_FALSE(w.view->exportAction()->isEnabled()) << "no export from the other way round's alignment";
+
+    // The editor loads the swapped pair at its latest mark: A at 9.5 s, B at 8 s.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* panel = w.view->markEditorSlot()->findChild<MarkingPanel*>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(testing::waitFor([&] {
+        return panel->playerA()->hasItem() && panel->playerB()->hasItem() &&
+               std::abs(panel->playerA()->currentTime().seconds() - 9.5) < 1e-9 &&
+               std::abs(panel->playerB()->currentTime().seconds() - 8) < 1e-9;
+    }));
+
+    w.scheduler.advance(ComparePreview::kRealignPause);
+    ASSERT_TRUE(w.view->preview().alignmentCurrent());
+    EXPECT_EQ(w.view->preview().alignment()->marks.back().a, 9.5) << "the swapped pair's own";
+    EXPECT_TRUE(w.view->exportAction()->isEnabled());
 }
 
 TEST(CompareView, CropWithoutABuiltComparisonTurnsOnAfterFortyLooks) {

@@ -187,10 +187,8 @@ TEST(PostPanel, PreviewLinesFollowThePlatform) {
     EXPECT_FALSE(instagram.shown("PostTitle"));
     EXPECT_EQ(instagram.child<QPushButton>("OpenPlatform")->text(), "Open Instagram");
 
-    // The caption is the resolved text folded; it can be checked once the store resolves texts.
+    // The caption is the resolved text folded.
     Panel folded(PublishPlatform::youtube, [](PublishPost& post) { post.text = std::string(151, 'a'); });
-    const auto resolved = PostStore::of(folded.model).resolved(folded.post());
-    if (resolved.text.empty()) GTEST_SKIP() << "the post store resolves no texts yet";
     auto* caption = folded.child<QLabel>("PostCaption");
     EXPECT_TRUE(caption->text().contains(QStringLiteral("<b>more</b>")));
     EXPECT_TRUE(caption->text().contains(QString(150, 'a') + QStringLiteral("\u2026 ")));
@@ -209,9 +207,7 @@ TEST(PostPanel, TheThumbnailIsTheRenderedVideosFrameGrabbedOncePerFile) {
     auto folders = p.model.postFolders();
     folders[p.id] = folder.path();
     p.model.setPostFolders(folders);
-    if (PostStore::of(p.model).folder(p.post()) != folder.path()) {
-        GTEST_SKIP() << "the post store records no folders yet";
-    }
+    ASSERT_EQ(PostStore::of(p.model).folder(p.post()), folder.path());
     editPost(p.model, p.id, [](PublishPost& post) { post.videoFile = "video.mp4"; });
     EXPECT_EQ(p.panel->frameSource(), folder / "video.mp4");
     ASSERT_TRUE(testing::waitFor([&] { return !p.panel->frame().isNull(); }));

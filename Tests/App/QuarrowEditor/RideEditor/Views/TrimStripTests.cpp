@@ -1,6 +1,7 @@
 #include "RideEditor/Views/TrimStrip.h"
 
 #include "ApplicationModel/FilmstripCache.h"
+#include "QuarrowEditor/TimelineWorkspace/Views/PaintLog.h"
 #include "QuarrowKit/Rides/Composition/CountingRide.h"
 #include "RideEditor/Views/DataLanesView.h"
 #include "RideEditor/Views/TrimStripRow.h"
@@ -130,6 +131,40 @@ TEST(TrimStrip, TheTilesShowTheThumbnailsAsTheyComeAndAsTheWindowMoves) {
     // Only the playhead moving leaves the tiles as they are.
     strip.setPlayhead(1.5);
     EXPECT_EQ(tiles().pixel(5, 5), zoomed.pixel(5, 5));
+}
+
+// While a ride plays the playhead moves 30 times a second: the row repaints the line where it was and where
+// it is, not its tiles, and a move that scrolls the window repaints it whole.
+TEST(TrimStrip, APlayheadMoveRepaintsOnlyItsLineUnlessTheWindowMoves) {
+    Strip s({100, 200});
+    s.viewport.setSpan(60, 90, 600);
+    s.strip->setPlayhead(100);
+    auto* row = s.strip->findChild<TrimStripRow*>();
+    ASSERT_TRUE(row);
+    testing::PaintLog log;
+    log.watch(row);
+    testing::deliverPaints();
+    log.clear();
+
+    s.strip->setPlayhead(101);
+    testing::deliverPaints();
+    const QRegion painted = log.painted(row);
+    const auto xOf = [&](double t) {
+        return static_cast<int>(row->rowRect().left() + strip::xOf(t, s.strip->window(), row->rowRect().width()));
+    };
+    EXPECT_TRUE(painted.contains(QPoint(xOf(100), static_cast<int>(row->rowRect().center().y()))))
+        << testing::text(painted);
+    EXPECT_TRUE(painted.contains(QPoint(xOf(101), static_cast<int>(row->rowRect().center().y()))))
+        << testing::text(painted);
+    EXPECT_LE(painted.boundingRect().width() * painted.boundingRect().height() * 10,
+              static_cast<int>(row->rowRect().width() * row->rowRect().height()))
+        << "a tenth of the row at most: " << testing::text(painted);
+
+    log.clear();
+    s.strip->setPlayhead(400);  // outside the window: it scrolls there
+    testing::deliverPaints();
+    EXPECT_TRUE(log.painted(row).contains(row->rowRect().toAlignedRect().adjusted(1, 1, -1, -1)))
+        << testing::text(log.painted(row));
 }
 
 TEST(TrimStrip, DraggingTheInGripMovesTheInPointAndFreezesTheWindowUntilRelease) {

@@ -5,12 +5,15 @@
 #include "ApplicationModel/TimelineSet.h"
 #include "ApplicationModel/UndoTracker.h"
 #include "Inspectors/Views/PhotoTimingControls.h"
+#include "PaintLog.h"
 #include "RideEditor/TrimStripEffects.h"
 #include "RideEditor/TrimStripMath.h"
 #include "RideEditor/Views/TrimStrip.h"
 #include "RideEditor/Views/TrimStripEffectLanes.h"
+#include "RideEditor/Views/TrimStripRow.h"
 #include "Support/ModelSamples.h"
 #include "Support/UndoManager.h"
+#include "TimelineWorkspace/ClipControlRules.h"
 #include "TimelineWorkspace/Views/ClipTrimmer.h"
 #include "TimelineWorkspace/Views/PhotoClipEditor.h"
 
@@ -303,6 +306,73 @@ TEST(ClipTrimmer, AnEffectBarSelectsOpensTheInspectorAndMovesItsEffect) {
     ASSERT_EQ(moved.size(), 1u);
     EXPECT_NEAR(moved[0].start(), 13, 2 * perPoint);
     EXPECT_NEAR(moved[0].end(), 17, 2 * perPoint);
+}
+
+// Every edit of the timeline reaches the trimmer; its filmstrip row, the costliest thing it draws, repaints only
+// where what it shows changed.
+TEST(ClipTrimmer, AnEditRepaintsTheFilmstripRowOnlyWhereItChanged) {
+    ModelFixture f;
+    const auto ride = f.addRide(600);
+    TimelineClip clip = clipOf(ride->id(), 10, 20);
+    const SpeedChange slow(base::Uuid::random(), 12, 16, 0.5, 0);
+    clip.effects.speeds.push_back(slow);
+    f.model.setTimeline({clip, clipOf(ride->id(), 30, 40)});
+    ClipTrimmer trimmer(f.model, ride, clip.id);
+    trimmer.resize(900, 260);
+    trimmer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&trimmer));
+    auto* row = trimmer.strip()->findChild<TrimStripRow*>();
+    auto* lanes = trimmer.strip()->findChild<TrimStripEffectLanes*>();
+    ASSERT_TRUE(row && lanes);
+    testing::deliverPaints();
+    const QRegion underLanes = QRegion(lanes->geometry()).translated(-row->pos()) & row->rect();
+    const base::Uuid other = f.model.timeline()[1].id;
+
+    enum class Painted { nothing, underTheLanes, whole };
+    const struct {
+        const char* edit;
+        std::function<void()> apply;
+        Painted painted;
+    } cases[] = {
+        {"another clip trimmed",
+         [&] {
+             clipcontrols::setClipRange(f.model, other, {31, 40});
+         },
+         Painted::nothing},
+        {"its effect moved",
+         [&] {
+             clipcontrols::moveEffect(f.model, clip.id, slow.id(), {13, 17});
+         },
+         Painted::underTheLanes},
+        {"the clip trimmed",
+         [&] {
+             clipcontrols::setClipRange(f.model, clip.id, {11, 20});
+         },
+         Painted::whole},
+    };
+    testing::PaintLog log;
+    log.watch(row);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edit);
+        log.clear();
+        c.apply();
+        testing::deliverPaints();
+        const QRegion painted = log.painted(row);
+        switch (c.painted) {
+        case Painted::nothing:
+            EXPECT_TRUE(painted.isEmpty()) << testing::text(painted);
+            break;
+        case Painted::underTheLanes:
+            EXPECT_FALSE(painted.isEmpty());
+            EXPECT_TRUE((painted - underLanes).isEmpty()) << testing::text(painted);
+            break;
+        case Painted::whole:
+            EXPECT_EQ(painted, QRegion(row->rect())) << testing::text(painted);
+            break;
+        }
+    }
+    EXPECT_EQ(trimmer.strip()->range(), (ClosedRange{11, 20}));
+    EXPECT_EQ(testing::stalePixels(trimmer), 0);
 }
 
 TEST(ClipTrimmer, ItsTextBarsFollowTheRidesTitlesAndTheSelectedTitle) {

@@ -1,6 +1,7 @@
 #include "TimelineWorkspace/Views/TimelineStrip.h"
 
 #include "../StripEditing.h"
+#include "PaintLog.h"
 #include "TimelineWorkspace/Views/ClipCard.h"
 #include "TimelineWorkspace/Views/FadeControl.h"
 #include "TimelineWorkspace/Views/TransitionChip.h"
@@ -154,6 +155,69 @@ TEST(TimelineStripView, FollowsThePlayingClipOnlyWhenItChanges) {
     s.strip.setPlayhead(10);
     QCoreApplication::processEvents();
     EXPECT_EQ(bar->value(), 0) << "the first card is in view already";
+}
+
+// The strip follows the playing card by scrolling its pixels: a card that stays in view repaints at most its
+// progress line, and what the screen shows matches the strip drawn afresh after every change.
+TEST(TimelineStripView, FollowingThePlayheadRepaintsOnlyWhatMoved) {
+    Strip s;
+    // Five 50-second clips on 200-point cards in a strip with room for about two.
+    s.strip.setTiming(MontageTiming({50, 50, 50, 50, 50}, 0));
+    s.strip.resize(450, TimelineStrip::kHeight);
+    s.strip.setPlayhead(75);
+    testing::deliverPaints();
+    testing::PaintLog log;
+    for (QWidget* card : s.strip.cards()) log.watch(card);
+    for (QWidget* chip : s.strip.chips()) log.watch(chip);
+    ClipCard* b = s.card('B');
+    const QRegion bar(0, ClipCard::kThumbHeight - ClipCard::kBarHeight, b->width(), ClipCard::kBarHeight);
+
+    s.strip.setPlayhead(80);
+    testing::deliverPaints();
+    EXPECT_FALSE(log.painted(b).isEmpty()) << "the bar grew";
+    EXPECT_TRUE((log.painted(b) - bar).isEmpty()) << "only the bar's line repaints: " << testing::text(log.painted(b));
+    EXPECT_EQ(testing::stalePixels(s.strip), 0);
+
+    log.clear();
+    QScrollBar* scroll = s.strip.horizontalScrollBar();
+    const int before = scroll->value();
+    s.strip.setPlayhead(125);  // the third clip, out of view on the right
+    testing::deliverPaints();
+    ASSERT_GT(scroll->value(), before) << "the strip scrolls to the playing card";
+    ASSERT_TRUE(b->visibleRegion().intersects(b->rect())) << "the second card stays partly in view";
+    EXPECT_TRUE((log.painted(b) - bar).isEmpty())
+        << "a card in view before and after moves with the strip's pixels: " << testing::text(log.painted(b));
+    EXPECT_FALSE(log.painted(s.card('C')).isEmpty()) << "the card brought into view is drawn";
+    EXPECT_TRUE(log.painted(s.strip.chips()[0]).isEmpty());
+    EXPECT_EQ(testing::stalePixels(s.strip), 0);
+
+    // A card that shows something new is drawn anew, not copied from what it showed before.
+    ImageAdjustments brighter;
+    brighter.exposure = 0.5;
+    s.model.rides().front()->setAdjust(brighter);
+    testing::deliverPaints();
+    EXPECT_EQ(testing::stalePixels(s.strip), 0);
+}
+
+// Every edit of the timeline reaches every chip; only the chip whose cut looks different repaints.
+TEST(TimelineStripView, AChipRepaintsOnlyWhenItsCutLooksDifferent) {
+    Strip s;
+    testing::deliverPaints();
+    testing::PaintLog log;
+    for (QWidget* chip : s.strip.chips()) log.watch(chip);
+    auto clips = s.model.timeline();
+    clips[4].end -= 0.5;
+    s.model.setTimeline(clips);
+    testing::deliverPaints();
+    for (const TransitionChip* chip : s.strip.chips())
+        EXPECT_TRUE(log.painted(chip).isEmpty()) << "a trim left the cut into clip " << chip->index() << " as it was";
+
+    clips[2].transition = ClipTransition(TransitionKind::flash, 0.5);
+    s.model.setTimeline(clips);
+    testing::deliverPaints();
+    for (const TransitionChip* chip : s.strip.chips())
+        EXPECT_EQ(log.painted(chip).isEmpty(), chip->index() != 2) << "the cut into clip " << chip->index();
+    EXPECT_EQ(testing::stalePixels(s.strip), 0);
 }
 
 TEST(TimelineStripView, ThePopoverEditsTheCutAndFollowsTheModel) {

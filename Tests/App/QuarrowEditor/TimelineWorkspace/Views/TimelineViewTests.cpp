@@ -1,5 +1,7 @@
 #include "TimelineWorkspace/Views/TimelineView.h"
 
+#include "PaintLog.h"
+
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/TimelineSet.h"
@@ -10,6 +12,7 @@
 #include "Support/WaitFor.h"
 #include "TimelineWorkspace/TimelinePreview.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTest>
@@ -109,6 +112,29 @@ TEST(TimelineView, TheInspectorRowsFollowTheTimeline) {
     w.model.setPresetID("youtube-shorts");  // 3:00 at most; the clips play 3:10 less 1.5 s of overlaps
     EXPECT_TRUE(w.view->lengthWarningLabel()->isVisibleTo(w.view.get()));
     EXPECT_TRUE(w.view->lengthWarningLabel()->text().endsWith("allows up to 3:00."));
+}
+
+// Selecting a clip brings its controls under the strip, which takes height from the preview: the preview is
+// laid out, and so repainted whole, once.
+TEST(TimelineView, SelectingAClipResizesThePreviewOnce) {
+    Workspace w({"olvara"}, 3);
+    w.view->resize(1280, 700);
+    testing::deliverPaints();
+    auto* preview = w.view->findChild<QWidget*>(QStringLiteral("TimelinePreview"));
+    ASSERT_TRUE(preview);
+    struct Resizes : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            count += event->type() == QEvent::Resize ? 1 : 0;
+            return false;
+        }
+    } resizes;
+    preview->installEventFilter(&resizes);
+    const int before = preview->height();
+    w.model.setSelectedClipID(w.model.timeline()[1].id);
+    testing::deliverPaints();
+    EXPECT_LT(preview->height(), before);
+    EXPECT_EQ(resizes.count, 1);
 }
 
 TEST(TimelineView, LaunchOptionsSelectAClipAndMoveThePlayheadLater) {
