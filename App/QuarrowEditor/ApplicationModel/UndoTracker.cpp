@@ -139,17 +139,13 @@ void UndoTracker::restore(const ProjectSnapshot& snapshot) {
     for (const auto& state : snapshot.rides) restore(state, shifted);
 
     const auto& compare = snapshot.compare;
-    model_.setCompareAID(compare.a);
-    model_.setCompareBID(compare.b);
+    // The pair as one change: an undone swap must never show A and B as the same ride.
+    const bool named = compare.names.size() == 2;
+    model_.setComparePair(compare.a, compare.b, named ? compare.names[0] : model_.nameA(),
+                          named ? compare.names[1] : model_.nameB(), compare.marks, compare.framings);
     model_.setCompareMode(compare.mode);
     model_.setCompareLayout(compare.layout);
-    if (compare.names.size() == 2 && std::vector<std::string>{model_.nameA(), model_.nameB()} != compare.names) {
-        model_.setNameA(compare.names[0]);
-        model_.setNameB(compare.names[1]);
-    }
     model_.setCompareSync(compare.sync);
-    model_.setSyncMarksByPair(compare.marks);
-    model_.setFramingsByPair(compare.framings);
     model_.setLook(snapshot.look);
     model_.setProjectBike(snapshot.bike);
 

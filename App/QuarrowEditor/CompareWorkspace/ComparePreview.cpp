@@ -15,7 +15,7 @@ ComparePreview::ComparePreview(AppModel& model, std::shared_ptr<media::Player> p
       model_(model),
       player_(std::move(player)),
       builder_(&buildComparison),
-      aligner_(&compareAlignment),
+      aligner_(static_cast<TaskHandle (*)(const AppModel&, const QObject*, AlignmentDone)>(&compareAlignment)),
       throttle_(model.scheduler()),
       playerSerial_(RedrawThrottle::newSerial()),
       pipeline_(model.scheduler(), player_,

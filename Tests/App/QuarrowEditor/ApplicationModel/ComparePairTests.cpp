@@ -1,7 +1,9 @@
 #include "ApplicationModel/AppModel.h"
 
 #include "ApplicationModel/ComparePair.h"
+#include "ApplicationModel/UndoTracker.h"
 #include "Support/ModelSamples.h"
+#include "Support/UndoManager.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -131,6 +133,38 @@ TEST(ComparePair, ASwapIsOneChangeThatEveryObserverSeesWhole) {
     EXPECT_EQ(told,
               (std::vector<F>{F::compareAID, F::compareBID, F::nameA, F::nameB, F::syncMarksByPair, F::framingsByPair}))
         << "each change told once";
+}
+
+// Undone and redone, the swap is put back as one change too.
+TEST(ComparePair, AnUndoneSwapNeverShowsBothRidesAsOne) {
+    ModelFixture fixture;
+    auto& model = fixture.model;
+    UndoManager manager;
+    UndoTracker::of(model).history().attach(&manager);
+    const auto x = fixture.addRide()->id();
+    const auto y = fixture.addRide()->id();
+    model.setCompareAID(x);
+    model.setCompareBID(y);
+    model.setCompareMarks({SyncMark(10, 12)});
+    fixture.scheduler.advance(1);
+    swapCompareRides(model);
+    fixture.scheduler.advance(1);
+    ASSERT_EQ(model.compareAID(), y);
+
+    QObject context;
+    int told = 0;
+    observe(&model, {AppModel::Field::compareAID, AppModel::Field::compareBID}, &context, [&] {
+        ++told;
+        EXPECT_NE(model.compareAID(), model.compareBID());
+    });
+    UndoTracker::of(model).history().undo();
+    EXPECT_EQ(model.compareAID(), x);
+    EXPECT_EQ(model.compareBID(), y);
+    EXPECT_EQ(times(model.compareMarks()), (std::vector<std::pair<double, double>>{{10, 12}}));
+    UndoTracker::of(model).history().redo();
+    EXPECT_EQ(model.compareAID(), y);
+    EXPECT_GT(told, 0);
+    UndoTracker::of(model).history().attach(nullptr);
 }
 
 }  // namespace
