@@ -299,7 +299,9 @@ public:
                 ++decoded;
             }
             if (position_ >= end_ || position_ - next_ >= kWindow) {
-                free_ = now;  // idle until there is room
+                // Idle until there is room.
+                if (position_ < end_) idle += now - free_;
+                free_ = now;
                 return;
             }
             if (catchUp_ >= 0) {
@@ -319,6 +321,7 @@ public:
 
     int decoded = 0;
     int jumps = 0;
+    std::chrono::nanoseconds idle{};  // with every picture it may decode ahead decoded
 
 private:
     void release() {
@@ -390,6 +393,10 @@ TEST(PictureSchedule, AStreamWhoseSourcesDecodeSlowerThanTheyPlayShowsWhatTheyDe
         EXPECT_GE(shown, 0.93 * source.decoded);
         EXPECT_LE(longestStill, std::max<std::chrono::nanoseconds>(250ms, 2 * row.decode));
         EXPECT_LE(mostLate, static_cast<std::int64_t>((1 - rate) * row.keyframeEvery) + 16);
+        // A source that cannot keep up never waits for the time to reach what it decoded (it moved on too far).
+        if (rate < 1) {
+            EXPECT_LE(source.idle, 100ms);
+        }
         if (rate == 1) {
             EXPECT_EQ(source.jumps, 0);
             EXPECT_LE(mostLate, static_cast<std::int64_t>(row.burst));
