@@ -65,9 +65,11 @@ public:
         /// How much nicer (in the system's nice steps) than the thread that makes the player its picture
         /// thread runs, and with it the threads that decode, convert and draw the pictures, which are made
         /// from there: a busy preview then leaves the processor to the interface that shows it whenever that
-        /// has work, rather than share it evenly with a dozen decoding threads. The sound thread keeps the
-        /// maker's priority. 0 keeps it for all.
-        int kindness = 4;
+        /// has work, rather than share it evenly with a dozen decoding threads. One step (four fifths of a
+        /// thread's share) and no more: on a machine busy with other programs, each step costs the preview
+        /// that share of its pictures against them. The sound thread keeps the maker's priority. 0 keeps it
+        /// for all.
+        int kindness = 1;
     };
 
     explicit Player(Options options);

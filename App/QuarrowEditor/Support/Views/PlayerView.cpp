@@ -66,7 +66,7 @@ public:
     }
 
     // Taken by the view when the posted call arrives: frames after this post again. The GUI thread takes the
-    // frames without the lock, which a player's thread, a few steps nicer, may hold while a busy machine
+    // frames without the lock, which a player's thread, a step nicer, may hold while a busy machine
     // keeps it from a processor.
     void arrived() { posted_ = false; }
 
