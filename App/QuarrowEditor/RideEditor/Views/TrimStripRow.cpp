@@ -36,6 +36,25 @@ QFont badgeFont(const QFont& base) {
     return font;
 }
 
+// Qt's raster engine splits a blend of 96 rows or more over its helper threads and waits for them: on a busy
+// machine that is a wait for a processor, of several milliseconds, on the GUI thread. A blit through a clip
+// that is not one rectangle (the playhead's old and new lines) and a translucent fill are such blends; drawn
+// in bands of fewer rows, they stay on the GUI thread, where they take well under a millisecond.
+constexpr double kBandRows = 64;
+
+// The rows `from` … `to` in bands of at most `kBandRows` device pixels.
+template <class Draw>
+void inBands(double from, double to, double ratio, Draw&& draw) {
+    const double band = kBandRows / std::max(ratio, 1.0);
+    for (double top = from; top < to; top += band) draw(top, std::min(top + band, to));
+}
+
+void fillInBands(QPainter& painter, const QRectF& rect, const QColor& color, double ratio) {
+    inBands(rect.top(), rect.bottom(), ratio, [&](double top, double bottom) {
+        painter.fillRect(QRectF(rect.left(), top, rect.width(), bottom - top), color);
+    });
+}
+
 double badgeWidth(const QFontMetricsF& metrics, int number) {
     return std::max(metrics.horizontalAdvance(QString::number(number)) + 8, 14.0);
 }
@@ -156,7 +175,11 @@ void TrimStripRow::paintTiles(QPainter& painter, ClosedRange window, double widt
         }
         paintedTiles_ = std::move(tiles);
     }
-    painter.drawImage(QPointF(0, 0), tilesImage_);
+    const double ratio = tilesImage_.devicePixelRatio();
+    inBands(0, tilesImage_.height() / ratio, ratio, [&](double top, double bottom) {
+        const QRectF band(0, top, tilesImage_.width() / ratio, bottom - top);
+        painter.drawImage(band, tilesImage_, QRectF(band.topLeft() * ratio, band.size() * ratio));
+    });
     if (missing) cache.refill(centres, strip::tileTolerance(window, count));
 }
 
@@ -287,8 +310,9 @@ void TrimStripRow::paintEvent(QPaintEvent*) {
     const double left = pixel(std::min(std::max(xIn, 0.0), w));
     const double right = pixel(std::min(std::max(xOut, 0.0), w));
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.fillRect(QRectF(0, 0, left, h), shade);
-    painter.fillRect(QRectF(right, 0, pixel(w) - right, h), shade);
+    const double ratio = devicePixelRatioF();
+    fillInBands(painter, QRectF(0, 0, left, h), shade, ratio);
+    fillInBands(painter, QRectF(right, 0, pixel(w) - right, h), shade, ratio);
     painter.setRenderHint(QPainter::Antialiasing);
 
     const double line = strip_.trimming() ? 3 : 2;
@@ -320,8 +344,8 @@ void TrimStripRow::paintEvent(QPaintEvent*) {
     if (const auto playhead = strip_.playhead_; playhead && window.contains(*playhead)) {
         const double x = pixel(strip::xOf(*playhead, window, w));
         painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.fillRect(QRectF(x - 2, -5, 4, h + 10), QColor(0, 0, 0, 90));
-        painter.fillRect(QRectF(x - 1, -4, 2, h + 8), Qt::white);
+        fillInBands(painter, QRectF(x - 2, -5, 4, h + 10), QColor(0, 0, 0, 90), ratio);
+        fillInBands(painter, QRectF(x - 1, -4, 2, h + 8), Qt::white, ratio);
         painter.setRenderHint(QPainter::Antialiasing);
     }
 
