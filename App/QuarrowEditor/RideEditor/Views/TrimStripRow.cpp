@@ -36,11 +36,11 @@ QFont badgeFont(const QFont& base) {
     return font;
 }
 
-// Qt's raster engine splits a blend of 96 rows or more over its helper threads and waits for them: on a busy
-// machine that is a wait for a processor, of several milliseconds, on the GUI thread. A blit through a clip
-// that is not one rectangle (the playhead's old and new lines) and a translucent fill are such blends; drawn
-// in bands of fewer rows, they stay on the GUI thread, where they take well under a millisecond.
-constexpr double kBandRows = 64;
+// Qt's raster engine splits a blend of 96 spans or more over its helper threads and waits for them: on a busy
+// machine that is a wait for a processor, of several milliseconds, on the GUI thread. A translucent fill or a
+// picture blends a span per row, and more where the paint's clip (the playhead's old and new lines) cuts the row;
+// drawn in bands of 16 rows, they stay on the GUI thread, where they take well under a millisecond.
+constexpr double kBandRows = 16;
 
 // The rows `from` … `to` in bands of at most `kBandRows` device pixels.
 template <class Draw>
@@ -156,7 +156,7 @@ void TrimStripRow::paintTiles(QPainter& painter, ClosedRange window, double widt
             const QRectF tile(pixelX(j), 0, pixelX(j + 1) - pixelX(j), height);
             const Image& picture = tiles.pictures[static_cast<std::size_t>(j)];
             if (!picture) {
-                into.fillRect(tile, QColor(255, 255, 255, 15));
+                fillInBands(into, tile, QColor(255, 255, 255, 15), tiles.ratio);
                 continue;
             }
             // The thumbnail's own BGRA bytes, no copy; it fills the tile and the overflow is cut off.
@@ -171,7 +171,12 @@ void TrimStripRow::paintTiles(QPainter& painter, ClosedRange window, double widt
                 const double h = source.width() / tileAspect;
                 source = QRectF(0, (source.height() - h) / 2, source.width(), h);
             }
-            into.drawImage(tile, image, source);
+            const double scale = source.height() / height;
+            inBands(0, height, tiles.ratio, [&](double top, double bottom) {
+                into.drawImage(
+                    QRectF(tile.left(), top, tile.width(), bottom - top), image,
+                    QRectF(source.left(), source.top() + top * scale, source.width(), (bottom - top) * scale));
+            });
         }
         paintedTiles_ = std::move(tiles);
     }
