@@ -1,17 +1,20 @@
-// bench-ride-editor [--source CAMERA_FILE...] [--sources-only] [--live-only] [--adjust-only] [--looks-only]
-//                   [--photo FILE]
+// bench-ride-editor [--stalls] [--playback-only] [--source CAMERA_FILE...] [--sources-only [NAME...]]
+//                   [--live-only] [--adjust-only] [--looks-only] [--photo FILE]
 //
 // The ride editor's live preview as the editor runs it: the preview composition of the whole ride built by
 // the editor's own preview (at most 1280 pixels on the long side, the motorcycling widgets), played by the
 // media engine's player. Prints
-//   preview <w>x<h> source_fps=<n> shown_fps=<n> late=<n>
-//       10 s of playback from 5 s in (less of a shorter ride): frames handed to the picture per second of wall time,
-//       against the composition's rate; late counts frames handed over more than one frame after their time. Goal:
-//       shown ≥ source − 0.5 on 8 cores.
-//   ffmpeg scale_fps=<n> shown_ratio=<n>
+//   preview <w>x<h> source_fps=<n> shown_fps=<n> late=<n> cpu_ms=<n>
+//       10 s of playback from 5 s in (less of a shorter ride), Play pressed half a second after the seek there lands,
+//       as a rider's click comes: frames handed to the picture per second of wall time from Play on, against the
+//       composition's rate; late counts frames handed over more than one frame after their time; cpu_ms is the
+//       processor time of the whole program per frame shown, from the seek's landing on. Goal: shown ≥ source −
+//       0.5 on 8 cores.
+//   ffmpeg scale_fps=<n> shown_ratio=<n> cpu_ms=<n>
 //       right after that playback, `ffmpeg -i FILE -vf scale=1280:720 -pix_fmt bgra -f null -` on the same file:
-//       frames it decodes and scales per second of wall time, and shown_fps over that; only for a ride of one
-//       file. The ratio stays comparable on a busy machine, where both figures fall.
+//       frames it decodes and scales per second of wall time, shown_fps over that, and its processor time per
+//       frame; only for a ride of one file. The ratio stays comparable on a busy machine, where both figures
+//       fall.
 //   seek exact median_ms=<n> p95_ms=<n>
 //       paused exact seeks to 40 times spread over the ride in a shuffled order, from asking to the frame
 //       shown, after a first round that warms the file at times between those. Goal: ≤ 50 / ≤ 100 ms.
@@ -37,12 +40,13 @@
 //       the automatic settings of a generated 1-hour 1080p clip, the file read once before. Goal: ≤ 1000.
 //   source <name> <w>x<h> <codec> fps=<n> keyframe_every=<frames> seconds=<n>
 //       a generated camera file with GPS, made by the ffmpeg command once per fixture cache, as riders bring
-//       them: 4K60 HEVC with a keyframe a second and with one every 250 frames, 5.3K60 HEVC, and 640 × 360
-//       30 fps H.264 High with B-frames and a keyframe every 250 frames over 2.5 min (an in-car camera's).
-//       The preview, ffmpeg, seek, filmstrip and both gui lines of that source follow. Goals for the 4K60
-//       one: shown_fps ≥ 59.5, seeks ≤ 150 ms median, the first thumbnail ≤ 150 ms, stalls < 16 ms; for the
-//       in-car one: seeks ≤ 50 / ≤ 100 ms, stalls < 16 ms; with long GOPs, 4K plays on near the decoding
-//       rate however far behind it falls.
+//       them: 4K60 HEVC with a keyframe a second and with one every 250 frames, 5.3K60 HEVC, and 30 fps H.264
+//       High with B-frames and a keyframe every 250 frames over 2.5 min (an in-car camera's) at 640 × 360 and
+//       at 1920 × 1080. The preview, ffmpeg, seek, filmstrip and both gui lines of that source follow. Goals
+//       for the 4K60 and 5.3K60 ones: shown_fps ≥ 59.5, for the 4K60 one also seeks ≤ 150 ms median and the
+//       first thumbnail ≤ 150 ms; for the in-car ones: seeks ≤ 50 / ≤ 100 ms; stalls < 16 ms for all; with
+//       long GOPs, 4K plays on near the decoding rate however far behind it falls. --sources-only NAME...
+//       runs the sources of those names alone.
 //   looks thumbs_ms=<n> looks=<n>
 //       the Looks section's thumbnails of 16 looks from a 1080p poster (RideEditorLooks.cpp). Goal: ≤ 250.
 //   photo first_frame_ms=<n>
@@ -52,6 +56,8 @@
 // Without --source the ride is a generated 60 s 1080p60 camera chapter with GPS, followed by the looks line,
 // the generated sources and the photo line; --sources-only prints the sources alone, --live-only the rebuild
 // and texts lines alone, --adjust-only the adjust and auto lines alone and --looks-only the looks line alone.
+// With --stalls, the GUI thread's turns over 6 ms during each gui line are named on stderr (RideEditorStalls.h);
+// with --playback-only, each ride or source prints its preview and ffmpeg lines alone.
 
 #include "AppBench.h"
 
@@ -69,14 +75,16 @@
 #include "RideEditorLive.h"
 #include "RideEditorLooks.h"
 #include "RideEditorPhoto.h"
+#include "RideEditorStalls.h"
 #include "Support/Command.h"
 #include "Support/FixtureCache.h"
 #include "Support/LaunchArguments.h"
 #include "Support/Scheduler.h"
 #include "Support/Views/Colors.h"
 
-#include <QApplication>
 #include <QTimer>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -99,6 +107,13 @@ namespace fs = std::filesystem;
 constexpr double kPlayFrom = 5;
 constexpr double kPlaySeconds = 10;
 constexpr int kSeeks = 40;
+// Play comes this long after the seek to where it starts has landed.
+constexpr double kPlayAfter = 0.5;
+
+// The application, when it names the GUI thread's long turns (--stalls).
+bench::TimedApplication* timedTurns = nullptr;
+// Only the preview and ffmpeg lines of each source (--playback-only).
+bool playbackOnly = false;
 
 // What the picture side of the player saw.
 struct Shown {
@@ -117,9 +132,11 @@ struct Shown {
 };
 
 /// The longest stall of the GUI thread while `drive` works the editor view as the window shows it, for
-/// `seconds`; `drive` gets the view and the session and returns the timer-driven action, if any.
+/// `seconds`; `drive` gets the view and the session and returns the timer-driven action, if any. With
+/// --stalls, the long turns are named under `what`.
 template <class Drive>
-double guiStall(app::AppModel& model, const std::shared_ptr<app::RideItem>& item, double seconds, Drive&& drive) {
+double guiStall(const char* what, app::AppModel& model, const std::shared_ptr<app::RideItem>& item, double seconds,
+                Drive&& drive) {
     app::EditorView view(model, item, app::LaunchArguments(std::vector<std::string>{}));
     view.resize(1280, 700);
     view.show();
@@ -135,11 +152,16 @@ double guiStall(app::AppModel& model, const std::shared_ptr<app::RideItem>& item
     QObject::connect(&driver, &QTimer::timeout, [&] { step(); });
     bench::GuiGaps gaps;
     gaps.start();
+    if (timedTurns) timedTurns->timing = true;
     driver.start();
     const double end = bench::nowMs() + seconds * 1000;
     bench::runUntil([&] { return bench::nowMs() > end; }, "the editor's work");
     driver.stop();
     const double worst = gaps.finish();
+    if (timedTurns) {
+        timedTurns->timing = false;
+        timedTurns->report(what);
+    }
     session.pause();
     session.setHandleDragging(false);
     view.hide();
@@ -151,7 +173,7 @@ double guiStall(app::AppModel& model, const std::shared_ptr<app::RideItem>& item
 double editingStall(app::AppModel& model, const std::shared_ptr<app::RideItem>& item) {
     std::mt19937 random(11);
     int step = 0;
-    return guiStall(model, item, 10, [&](app::EditorView& view, app::EditorSession& session) {
+    return guiStall("gui", model, item, 10, [&](app::EditorView& view, app::EditorSession& session) {
         return std::function<void()>([&] {
             const double duration = session.duration();
             std::uniform_real_distribution<double> anywhere(0, duration);
@@ -182,15 +204,28 @@ double editingStall(app::AppModel& model, const std::shared_ptr<app::RideItem>& 
 /// The editor view playing the ride from its start.
 double playingStall(app::AppModel& model, const std::shared_ptr<app::RideItem>& item) {
     const double seconds = std::clamp(item->ride()->duration() - 0.5, 0.5, kPlaySeconds);
-    return guiStall(model, item, seconds, [](app::EditorView&, app::EditorSession& session) {
+    return guiStall("gui playing", model, item, seconds, [](app::EditorView&, app::EditorSession& session) {
         session.goTo(0);
         session.togglePlay();
         return std::function<void()>([] {});
     });
 }
 
-/// What `ffmpeg` decodes and scales to the preview's size per second of `file`.
-double ffmpegScaleFps(const fs::path& file) {
+/// Processor milliseconds this process (`RUSAGE_SELF`) or its waited-for children (`RUSAGE_CHILDREN`) have used.
+double processorMs(int who) {
+    rusage usage{};
+    ::getrusage(who, &usage);
+    const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + t.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+struct Rate {
+    double fps = 0;
+    double processorMsPerFrame = 0;
+};
+
+/// What `ffmpeg` decodes and scales to the preview's size per second of `file`, and its processor time per frame.
+Rate ffmpegScaleFps(const fs::path& file) {
     const auto asset = media::Asset::open(file);
     const media::Track* track = asset->firstTrack(media::TrackKind::video);
     if (!track || track->video->frameCount <= 0) throw std::runtime_error("no frame count in " + file.string());
@@ -199,8 +234,10 @@ double ffmpegScaleFps(const fs::path& file) {
     for (const char c : file.string()) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     quoted += "'";
     const double start = bench::nowMs();
+    const double startProcessor = processorMs(RUSAGE_CHILDREN);
     testing::runCommand("ffmpeg -nostdin -v error -i " + quoted + " -vf scale=1280:720 -pix_fmt bgra -f null -");
-    return static_cast<double>(track->video->frameCount) / ((bench::nowMs() - start) / 1000);
+    const auto frames = static_cast<double>(track->video->frameCount);
+    return {frames / ((bench::nowMs() - start) / 1000), (processorMs(RUSAGE_CHILDREN) - startProcessor) / frames};
 }
 
 /// The preview, ffmpeg (for a ride of one file) and seek lines of the ride of `files`, and the model that
@@ -262,6 +299,9 @@ Opened previewAndSeeks(const std::vector<fs::path>& files) {
         const double playFrom = std::clamp(ride->duration() - kPlaySeconds - 0.5, 0.0, kPlayFrom);
         const double playSeconds = std::min(kPlaySeconds, ride->duration() - playFrom - 0.5);
         seekAndWait(playFrom);
+        const double startProcessor = processorMs(RUSAGE_SELF);
+        const double pressed = bench::nowMs() + kPlayAfter * 1000;
+        bench::runUntil([&] { return bench::nowMs() >= pressed; }, "the press of Play");
         shown.counting = true;
         const double start = bench::nowMs();
         player->play();
@@ -269,15 +309,24 @@ Opened previewAndSeeks(const std::vector<fs::path>& files) {
         shown.counting = false;
         const double elapsed = (bench::nowMs() - start) / 1000;
         player->pause();
+        const double processorPerFrame = (processorMs(RUSAGE_SELF) - startProcessor) / std::max(1, shown.frames.load());
         const double shownFps = shown.frames / elapsed;
-        std::puts(base::formatted("preview %.0fx%.0f source_fps=%.1f shown_fps=%.1f late=%d", built->renderSize.width,
-                                  built->renderSize.height, built->frameRate, shownFps, shown.late.load())
+        std::puts(base::formatted("preview %.0fx%.0f source_fps=%.1f shown_fps=%.1f late=%d cpu_ms=%.1f",
+                                  built->renderSize.width, built->renderSize.height, built->frameRate, shownFps,
+                                  shown.late.load(), processorPerFrame)
                       .c_str());
         if (files.size() == 1) {
-            const double ffmpeg = ffmpegScaleFps(files.front());
-            std::puts(base::formatted("ffmpeg scale_fps=%.1f shown_ratio=%.2f", ffmpeg, shownFps / ffmpeg).c_str());
+            const Rate ffmpeg = ffmpegScaleFps(files.front());
+            std::puts(base::formatted("ffmpeg scale_fps=%.1f shown_ratio=%.2f cpu_ms=%.1f", ffmpeg.fps,
+                                      shownFps / ffmpeg.fps, ffmpeg.processorMsPerFrame)
+                          .c_str());
         }
         std::fflush(stdout);
+        if (playbackOnly) {
+            session.stopObserving();
+            shown.player = nullptr;
+            return opened;
+        }
 
         // Exact seeks, paused. The warming round goes between the measured times: the preview keeps the
         // pictures it made last, and a measured seek must not find its own there.
@@ -310,6 +359,7 @@ Opened previewAndSeeks(const std::vector<fs::path>& files) {
 
 void run(const std::vector<fs::path>& files) {
     Opened opened = previewAndSeeks(files);
+    if (playbackOnly) return;
     bench::benchFilmstrip();
     std::puts(base::formatted("gui longest_stall_ms=%.1f", editingStall(*opened.model, opened.item)).c_str());
     std::puts(base::formatted("gui playing longest_stall_ms=%.1f", playingStall(*opened.model, opened.item)).c_str());
@@ -341,6 +391,8 @@ const std::vector<Source>& sources() {
          "-c:v libx265 -preset ultrafast -x265-params log-level=error:keyint=60:min-keyint=60 -tag:v hvc1"},
         {"360p30-h264-long-gop", 640, 360, "h264", 30, 250, 150,
          "-c:v libx264 -profile:v high -preset veryfast -crf 26 -g 250 -bf 2"},
+        {"1080p30-h264-long-gop", 1920, 1080, "h264", 30, 250, 150,
+         "-c:v libx264 -profile:v high -preset veryfast -crf 26 -g 250 -bf 2"},
     };
     return all;
 }
@@ -364,15 +416,24 @@ fs::path generated(const Source& source, const fs::path& scratch) {
     return testing::cachedFile(std::string("ride-editor-") + source.name + ".mp4", command, {telemetry});
 }
 
-void runSources() {
+/// The lines of the sources named in `names`, of all without names.
+void runSources(const std::vector<std::string>& names = {}) {
+    for (const std::string& name : names) {
+        if (std::none_of(sources().begin(), sources().end(),
+                         [&](const Source& source) { return source.name == name; })) {
+            throw std::runtime_error("no generated source named " + name);
+        }
+    }
     const bench::TemporaryFolder scratch("olvara-bench-ride-editor-sources");
     for (const Source& source : sources()) {
+        if (!names.empty() && std::find(names.begin(), names.end(), source.name) == names.end()) continue;
         const fs::path file = generated(source, scratch.path());
         std::puts(base::formatted("source %s %dx%d %s fps=%d keyframe_every=%d seconds=%d", source.name, source.width,
                                   source.height, source.codec, source.fps, source.keyframeEvery, source.seconds)
                       .c_str());
         std::fflush(stdout);
         Opened opened = previewAndSeeks({file});
+        if (playbackOnly) continue;
         bench::benchFilmstrip(opened.item->ride());
         std::puts(base::formatted("gui longest_stall_ms=%.1f", editingStall(*opened.model, opened.item)).c_str());
         std::puts(
@@ -386,12 +447,20 @@ void runSources() {
 int main(int argc, char** argv) {
     const bench::TemporaryFolder screens("olvara-bench-ride-editor-screen");
     bench::useOffscreenScreen(screens.path());
-    QApplication application(argc, argv);
+    bench::TimedApplication application(argc, argv);
     app::Colors::useDarkLook();
     try {
         std::vector<fs::path> sources;
         for (int i = 1; i < argc; ++i) {
             const std::string argument = argv[i];
+            if (argument == "--stalls") {
+                timedTurns = &application;
+                continue;
+            }
+            if (argument == "--playback-only") {
+                playbackOnly = true;
+                continue;
+            }
             if (argument == "--adjust-only") {
                 bench::benchAdjust();
                 return 0;
@@ -409,7 +478,7 @@ int main(int argc, char** argv) {
                 return 0;
             }
             if (argument == "--sources-only") {
-                runSources();
+                runSources(std::vector<std::string>(argv + i + 1, argv + argc));
                 return 0;
             }
             if (argument == "--source") continue;

@@ -79,9 +79,8 @@ struct FramePipeline::Core {
     std::mutex mutex;
     std::condition_variable_any changed;
     std::atomic<std::uint64_t> generation{0};           // written under mutex; a restart makes earlier work stale
-    std::atomic<std::int64_t> floor{0};                 // written under mutex; frames below it are stale too
-    std::uint64_t catchUps = 0;                         // guarded by mutex: counts skips that may catch up
-    std::int64_t catchUpLatest = -1;                    // guarded by mutex: the last skip's latest frame
+    std::uint64_t catchUps = 0;                         // guarded by mutex: counts requests to catch up
+    std::int64_t catchUpLatest = -1;                    // guarded by mutex: the last request's latest frame
     std::int64_t nextToDeliver = 0;                     // guarded by mutex
     std::int64_t nextToDispatch = 0;                    // guarded by mutex
     std::int64_t end = 0;                               // guarded by mutex
@@ -89,16 +88,41 @@ struct FramePipeline::Core {
     bool restarting = false;                            // guarded by mutex
     int inCompositor = 0;                               // guarded by mutex: started and unfinished, of any run
     std::map<std::int64_t, CompositionResult> results;  // guarded by mutex: done, not yet taken
+    // Guarded by mutex: the frames of the run from one to before the other that a source caught up past, ahead
+    // of the next frame to hand over; stale too.
+    std::vector<std::pair<std::int64_t, std::int64_t>> leftOut;
     int window = 2;
     std::atomic<int> seeks{0};  // the readers' repositionings, for tests
 
     std::mutex readyMutex;
     std::function<void()> onReady;  // guarded by readyMutex
 
+    // Requires mutex.
+    bool isLeftOut(std::int64_t index) const {
+        return std::any_of(leftOut.begin(), leftOut.end(),
+                           [&](const auto& range) { return range.first <= index && index < range.second; });
+    }
+
+    // Requires mutex: moves the next frame to hand over past the frames left out.
+    void passLeftOut() {
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (const auto& [first, end] : leftOut) {
+                if (first <= nextToDeliver && nextToDeliver < end) {
+                    nextToDeliver = end;
+                    moved = true;
+                }
+            }
+        }
+        std::erase_if(leftOut, [&](const auto& range) { return range.second <= nextToDeliver; });
+    }
+
     void deliver(std::uint64_t run, std::int64_t index, CompositionResult result) {
         {
             const std::lock_guard lock(mutex);
-            if (run == generation.load() && index >= nextToDeliver) results[index] = std::move(result);
+            if (run == generation.load() && index >= nextToDeliver && !isLeftOut(index)) {
+                results[index] = std::move(result);
+            }
         }
         changed.notify_all();
         const std::lock_guard lock(readyMutex);
@@ -191,8 +215,9 @@ private:
 
     bool isStale(const Job& job) const { return pipeline_.isStale(*job.frame); }
 
-    // After a skip that may catch up, the first job of the run before its latest frame moves the source to a
-    // keyframe when it would otherwise decode its way there, and the run on to the frame that shows it.
+    // After a request to catch up, the first job of the run before its latest frame moves the source on to a
+    // keyframe near that frame when there is one, and the run leaves out the frames from the job's up to the
+    // one that shows it.
     void catchUp(const Job& job) {
         std::int64_t latest = -1;
         {
@@ -209,17 +234,22 @@ private:
         VideoFrameReader& source = reader(job.source);
         if (job.size) source.setSize(*job.size);
         const int seeks = source.seekCountForTesting();
-        const std::optional<MediaTime> landed = source.moveToKeyframe(job.time, until);
+        const std::optional<VideoFrameReader::KeyframeMove> moved = source.moveToKeyframe(job.time, until);
         pipeline_.core_->seeks += source.seekCountForTesting() - seeks;
-        if (!landed) return;
-        // Back to composition time: the first frame at or after the keyframe's picture shows it.
-        const MediaTime offset = *landed - segment.source->range.start;
-        const MediaTime shown =
-            segment.target.start + (segment.isScaled()
-                                        ? offset.scaled(segment.target.duration, segment.source->range.duration,
-                                                        job.frame->time.timescale, Rounding::up)
-                                        : offset);
-        pipeline_.moveOn(job.frame->generation, pipeline_.frameCount(shown));
+        if (!moved) return;
+        // Back to composition time: the first frame at or after a source time shows what starts there.
+        const auto firstFrameAt = [&](MediaTime sourceTime) {
+            const MediaTime offset = sourceTime - segment.source->range.start;
+            return pipeline_.frameCount(segment.target.start +
+                                        (segment.isScaled()
+                                             ? offset.scaled(segment.target.duration, segment.source->range.duration,
+                                                             job.frame->time.timescale, Rounding::up)
+                                             : offset));
+        };
+        // The pictures the source kept from before the keyframe are shown; the frames after them, up to the
+        // keyframe's, are left out.
+        pipeline_.leaveOut(job.frame->generation, std::max(job.frame->index, firstFrameAt(moved->keptUntil)),
+                           firstFrameAt(moved->keyframe));
     }
 
     void fail(const Job& job) {
@@ -359,7 +389,7 @@ void FramePipeline::restart(std::int64_t first, std::int64_t end, MediaTime tole
         core_->results.clear();
         core_->nextToDeliver = core_->nextToDispatch = first;
         core_->end = std::max(first, end);
-        core_->floor = first;
+        core_->leftOut.clear();
         core_->catchUpLatest = -1;
         core_->tolerance = tolerance;
         core_->restarting = true;
@@ -374,27 +404,33 @@ void FramePipeline::restart(std::int64_t first, std::int64_t end, MediaTime tole
     core_->changed.notify_all();
 }
 
-void FramePipeline::skipTo(std::int64_t first, std::int64_t latest) {
+void FramePipeline::playOn(std::int64_t end) {
     {
         const std::lock_guard lock(core_->mutex);
-        if (latest > first) {
-            ++core_->catchUps;
-            core_->catchUpLatest = std::min(latest, core_->end);
-        }
+        if (end <= core_->end) return;
+        core_->end = end;
+        core_->tolerance = MediaTime();
     }
-    moveOn(core_->generation.load(), first);
+    core_->changed.notify_all();
 }
 
-void FramePipeline::moveOn(std::uint64_t generation, std::int64_t first) {
+void FramePipeline::catchUp(std::int64_t latest) {
+    const std::lock_guard lock(core_->mutex);
+    ++core_->catchUps;
+    core_->catchUpLatest = std::min(latest, core_->end);
+}
+
+void FramePipeline::leaveOut(std::uint64_t generation, std::int64_t first, std::int64_t end) {
     {
         const std::lock_guard lock(core_->mutex);
         if (generation != core_->generation.load()) return;
-        first = std::min(first, core_->end);
-        if (first <= core_->nextToDeliver) return;
-        core_->nextToDeliver = first;
-        core_->results.erase(core_->results.begin(), core_->results.lower_bound(first));
-        core_->nextToDispatch = std::max(core_->nextToDispatch, first);
-        core_->floor = first;
+        first = std::max(first, core_->nextToDeliver);
+        end = std::min(end, core_->end);
+        if (end <= first) return;
+        core_->leftOut.emplace_back(first, end);
+        core_->results.erase(core_->results.lower_bound(first), core_->results.lower_bound(end));
+        if (first <= core_->nextToDispatch && core_->nextToDispatch < end) core_->nextToDispatch = end;
+        core_->passLeftOut();
     }
     core_->changed.notify_all();
 }
@@ -402,7 +438,9 @@ void FramePipeline::moveOn(std::uint64_t generation, std::int64_t first) {
 int FramePipeline::seekCountForTesting() const { return core_->seeks.load(); }
 
 bool FramePipeline::isStale(const PendingFrame& frame) const {
-    return frame.generation != core_->generation.load() || frame.index < core_->floor.load();
+    if (frame.generation != core_->generation.load()) return true;
+    const std::lock_guard lock(core_->mutex);
+    return frame.index < core_->nextToDeliver || core_->isLeftOut(frame.index);
 }
 
 std::optional<FramePipeline::Rendered> FramePipeline::tryNext() {
@@ -414,6 +452,7 @@ std::optional<FramePipeline::Rendered> FramePipeline::tryNext() {
         rendered = Rendered{found->first, std::move(found->second)};
         core_->results.erase(found);
         ++core_->nextToDeliver;
+        core_->passLeftOut();
     }
     core_->changed.notify_all();
     return rendered;

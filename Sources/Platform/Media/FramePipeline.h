@@ -57,14 +57,19 @@ public:
     /// starting within it of the exact one, whichever it reaches first.
     void restart(std::int64_t first, std::int64_t end, MediaTime tolerance = {});
 
-    /// Moves the run on to frame `first` when that lies ahead of the next frame to hand over: the frames
-    /// before it are dropped, those under way from it on are kept, and every track decodes on from where
-    /// it stands, so that a consumer that fell behind catches up without a seek back to a keyframe. Nothing
-    /// happens for a frame at or before the next one. With `latest` past `first`, a track that would have to
-    /// decode its way to `first` moves to a keyframe of its source up to frame `latest` instead, and the run
-    /// moves on to the frame that shows it: sources that decode slower than they play get ahead of the
-    /// consumer that way, where decoding every picture on the way would leave them further behind.
-    void skipTo(std::int64_t first, std::int64_t latest = -1);
+    /// Renders the run on past its end, up to frame `end` (a later end only), without starting over: a
+    /// paused preview that renders ahead the frames after the one it shows, and plays on through them.
+    /// The frames from here on come exact, without the run's tolerance.
+    void playOn(std::int64_t end);
+
+    /// For a consumer that falls behind: a track whose next source picture is for a frame before `latest`
+    /// moves to the first keyframe of its source after that picture, when that keyframe shows by frame
+    /// `latest` and lies further than the few pictures a decoder would rather decode its way through; the run
+    /// leaves out the frames from that picture's up to the one that shows the keyframe, undecoded, and hands
+    /// over those before it as they come. Sources that decode slower than they play catch up that way, at the
+    /// keyframe just ahead of the consumer, and every picture they decode is shown; without such a keyframe
+    /// nothing changes. Each track acts on the request once, at its next picture.
+    void catchUp(std::int64_t latest);
 
     /// The next frame in order if it is done; none while it is not (or after the last).
     std::optional<Rendered> tryNext();
@@ -85,8 +90,9 @@ private:
     TrackDecoder& decoder(int trackID);
     // Dropped by a restart or a skip past it.
     bool isStale(const PendingFrame& frame) const;
-    // `skipTo(first)` for a frame of run `generation`, from any thread; nothing when another run began.
-    void moveOn(std::uint64_t generation, std::int64_t first);
+    // Leaves frames `first` … `end` − 1 of run `generation` out, from any thread: they are dropped where they
+    // are under way and never handed over. Nothing when another run began.
+    void leaveOut(std::uint64_t generation, std::int64_t first, std::int64_t end);
     // The size a track's source pictures are decoded at; none: the reader's own (for an export).
     std::optional<Size> pictureSize(const VideoCompositionInstruction& instruction, int trackID,
                                     const AssetTrack& source, MediaTime time) const;

@@ -35,7 +35,16 @@ PictureSchedule::Step PictureSchedule::step(const PlayerSnapshot& s, Frames* fra
         return step;
     }
     const std::int64_t want = std::min(s.time.floorDivided(frames->frameDuration()), count - 1);
-    return s.playing() ? stream(s, want, count, *frames) : hold(s, want, *frames);
+    return s.playing() ? stream(s, want, count, *frames) : hold(s, want, count, *frames);
+}
+
+PictureSchedule::Step PictureSchedule::show(FramePipeline::Rendered frame) {
+    shown_ = frame.index;
+    follows_ = true;
+    Step step;
+    step.show = std::move(frame);
+    step.again = true;
+    return step;
 }
 
 PictureSchedule::Step PictureSchedule::stream(const PlayerSnapshot& s, std::int64_t want, std::int64_t count,
@@ -43,47 +52,66 @@ PictureSchedule::Step PictureSchedule::stream(const PlayerSnapshot& s, std::int6
     Step step;
     rendering_ = false;
     if (!streaming_ || streamTimeline_ != s.timeline) {
-        held_.reset();
-        // The frame on screen is not shown twice, unless a redraw asks for it.
-        frames.restart(shown_ == want && !s.redraw ? want + 1 : want, count, MediaTime());
+        // Playback that starts at the frame on screen, or at the next one, goes on through what the run under
+        // way has rendered ahead; anything else starts over. The frame on screen is not shown twice, unless a
+        // redraw asks for it.
+        if (follows_ && !s.redraw && (want == shown_ || want == shown_ + 1)) {
+            if (!toEnd_) frames.playOn(count);
+        } else {
+            taken_.clear();
+            const bool onScreen = shown_ == want && !s.redraw;
+            frames.restart(onScreen ? want + 1 : want, count, MediaTime());
+            follows_ = onScreen;
+        }
+        toEnd_ = true;
         streaming_ = true;
         streamTimeline_ = s.timeline;
-        lead_ = 0;
+        handedOver_.reset();
         step.redrawDone = true;
     }
-    if (!held_) held_ = frames.tryNext();
-    while (held_ && held_->index < want) {
-        auto newer = frames.tryNext();
-        if (!newer) break;
-        held_ = std::move(newer);
+    // The frames ready, in order, up to the one due now.
+    while (taken_.empty() || taken_.back().index < want) {
+        auto next = frames.tryNext();
+        if (!next) break;
+        taken_.push_back(std::move(*next));
     }
-    if (held_ && held_->index <= want) {
-        if (held_->index + kMostLateFrames < want) {
-            // Starting over at the time would drop the frames under way past it and send each source back to
-            // the keyframe before it, and a stream that cannot keep up would do so again and again.
-            const auto most =
-                base::clampedCast<std::int64_t>(std::floor(kMostLeadSeconds / frames.frameDuration().seconds()));
-            const std::int64_t first = std::min(want + lead_, count - 1);
-            frames.skipTo(first, lead_ > 0 ? std::min(first + most, count - 1) : first);
-            // How late this frame came tells how far the sources are from catching up.
-            lead_ = std::min(lead_ + want - held_->index, most);
-        } else if (held_->index + 1 >= want && lead_ > 0) {
-            --lead_;
-        }
-        shown_ = held_->index;
-        step.show = std::move(held_);
-        held_.reset();
-        step.again = true;
+    if (taken_.empty()) return step;
+    if (taken_.front().index > want) {
+        step.wakeAt = s.due(frames.frameDuration() * taken_.front().index);
         return step;
     }
-    if (held_) step.wakeAt = s.due(frames.frameDuration() * held_->index);
+    // With a frame ready that is due now or was a frame ago, the stream is on time again with it and the
+    // frames before it give way (the picture thread or a decoder was held up for a moment); with none, the
+    // sources are behind, and the late frames are shown each in turn, three quarters of a frame's time apart
+    // when they come together, so that the stream still makes up what it lost.
+    auto latest = std::find_if(taken_.rbegin(), taken_.rend(), [&](const auto& frame) { return frame.index <= want; });
+    if (latest->index + 1 >= want) {
+        taken_.erase(taken_.begin(), std::prev(latest.base()));
+    } else if (handedOver_) {
+        const nanoseconds paced = *handedOver_ + std::chrono::duration_cast<nanoseconds>(std::chrono::duration<double>(
+                                                     0.75 * frames.frameDuration().seconds() / s.rate));
+        if (s.clock < paced) {
+            step.wakeAt = paced;
+            return step;
+        }
+    }
+    handedOver_ = s.clock;
+    if (taken_.front().index + kMostLateFrames < want) {
+        const auto lead = std::max<std::int64_t>(
+            1, base::clampedCast<std::int64_t>(std::ceil(kCatchUpSeconds / frames.frameDuration().seconds())));
+        frames.catchUp(std::min(want + lead, count - 1));
+    }
+    const bool redrawDone = step.redrawDone;
+    step = show(std::move(taken_.front()));
+    step.redrawDone = redrawDone;
+    taken_.pop_front();
     return step;
 }
 
-PictureSchedule::Step PictureSchedule::hold(const PlayerSnapshot& s, std::int64_t want, Frames& frames) {
+PictureSchedule::Step PictureSchedule::hold(const PlayerSnapshot& s, std::int64_t want, std::int64_t count,
+                                            Frames& frames) {
     Step step;
     streaming_ = false;
-    held_.reset();
     if (s.seekID != 0 && !s.redraw && !rendering_ && shown_ == want) {
         // The frame is on screen already.
         step.seekDone = true;
@@ -92,20 +120,52 @@ PictureSchedule::Step PictureSchedule::hold(const PlayerSnapshot& s, std::int64_
     }
     const bool needed = s.seekID != 0 || s.redraw || shown_ != want;
     if (needed && (!rendering_ || renderingIndex_ != want || renderingTimeline_ != s.timeline)) {
-        frames.restart(want, want + 1, s.tolerance);
+        // The frame after the one on screen, rendered ahead, is taken as it comes (a step forward).
+        if (s.redraw || !follows_ || !toEnd_ || want != shown_ + 1) {
+            taken_.clear();
+            frames.restart(want, want + 1, s.tolerance);
+            follows_ = false;
+            toEnd_ = false;
+        }
         rendering_ = true;
         renderingIndex_ = want;
         renderingTimeline_ = s.timeline;
     }
-    if (!rendering_) return step;
-    auto rendered = frames.tryNext();
-    if (!rendered) return step;
-    rendering_ = false;
-    shown_ = rendered->index;
-    step.show = std::move(rendered);
-    step.redrawDone = true;
-    step.seekDone = s.seekID != 0;
-    step.again = true;
+    if (rendering_) {
+        std::optional<FramePipeline::Rendered> rendered;
+        if (taken_.empty()) {
+            rendered = frames.tryNext();
+        } else {
+            rendered = std::move(taken_.front());
+            taken_.pop_front();
+        }
+        if (rendered && rendered->index != want) {
+            // The frames rendered ahead moved on past it (a source caught up at a keyframe): it comes alone.
+            rendered.reset();
+            taken_.clear();
+            frames.restart(want, want + 1, s.tolerance);
+            follows_ = false;
+            toEnd_ = false;
+        }
+        if (!rendered) return step;
+        rendering_ = false;
+        shownClock_ = s.clock;
+        step = show(std::move(*rendered));
+        step.redrawDone = true;
+        step.seekDone = s.seekID != 0;
+        return step;
+    }
+    // The frame on screen stays: once it has stayed a moment, the frames after it are rendered ahead.
+    if (follows_ && !toEnd_ && shown_ + 1 < count) {
+        const nanoseconds at =
+            shownClock_ + std::chrono::duration_cast<nanoseconds>(std::chrono::duration<double>(kPrerollSeconds));
+        if (s.clock >= at) {
+            frames.playOn(count);
+            toEnd_ = true;
+        } else {
+            step.wakeAt = at;
+        }
+    }
     return step;
 }
 

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 
@@ -29,7 +30,8 @@ struct PlayerSnapshot {
     MediaTime time;
     MediaTime anchorTime;  // the time at `anchorClock`
     std::chrono::nanoseconds anchorClock{};
-    std::uint64_t seekID = 0;  // 0: none
+    std::chrono::nanoseconds clock{};  // the clock's reading when the snapshot was taken
+    std::uint64_t seekID = 0;          // 0: none
     MediaTime tolerance;
     bool redraw = false;
     std::uint64_t timeline = 0;  // counts jumps of time, rate and picture
@@ -40,26 +42,38 @@ struct PlayerSnapshot {
     std::chrono::nanoseconds due(MediaTime target) const;
 };
 
-/// Decides what the player's picture thread shows, from one snapshot of the player to the next. Paused,
-/// sought or redrawn: the single frame that the time holds, rendered alone, or left as it is when it is
-/// on screen already and nothing asks for it again. Playing: frames streamed from the current one on, each
-/// handed over once it is due; late frames give way to newer ones that are ready, and a frame later than
-/// `kMostLateFrames` moves the stream on to the current time, keeping what is under way beyond it, so that
-/// the sources decode on instead of going back to a keyframe. A stream that falls behind again before it
-/// has made up for it cannot keep up (sources that decode slower than they play): it moves on by a lead, the
-/// sum of how late the frames came, and lets the sources start at the first keyframe from there (up to
-/// `kMostLeadSeconds` further), so that they get there before the clock and show what they make from
-/// there; each frame shown on time takes a frame off the lead. Remembers between snapshots what the
-/// thread knows: the frame on screen, which run (stream or single frame) is under way for which jump of
-/// the timeline, and the streamed frame not yet due.
+/// Decides what the player's picture thread shows, from one snapshot of the player to the next.
 ///
-/// Used by one thread at a time.
+/// Paused, sought or redrawn: the single frame that the time holds, rendered alone, or left as it is when
+/// it is on screen already and nothing asks for it again. Once a paused frame has stayed on screen for
+/// `kPrerollSeconds`, the frames after it are rendered ahead (as far as the pipeline renders ahead), so that
+/// Play, or a step to the next frame, finds them ready rather than wait while the sources' decoders fill up.
+///
+/// Playing: frames streamed from the current one on, each handed over once it is due, going on through
+/// the frames rendered ahead when the frame on screen is where playback starts. Late frames give way to a
+/// newer one that is ready and on time (within a frame): the stream was held up for a moment. Otherwise they
+/// are shown late, since for sources that decode slower than they play each picture decoded is one shown,
+/// and moving on to the time would only have them decode their way there unseen; late frames that come at
+/// once (a busy machine lets the threads run in bursts) are shown each in turn, most of a frame's time
+/// apart. A frame shown later than `kMostLateFrames` asks the sources to catch up at a keyframe: one whose
+/// keyframe lies just ahead of the time (within `kCatchUpSeconds`) and further than they would rather decode
+/// their way moves there, leaving out the pictures before it. The stream then falls behind by at most the
+/// part of a keyframe interval that its sources cannot decode in time, and shows every picture they decode
+/// meanwhile: it never moves on so far ahead that the sources wait, idle, for the time to come.
+///
+/// Remembers between snapshots what the thread knows: the frame on screen and when it came, which run
+/// (stream, single frame or frames rendered ahead) is under way for which jump of the timeline, and the
+/// streamed frames taken but not yet shown. Used by one thread at a time.
 class PictureSchedule {
 public:
-    /// A frame handed over later than this many frames after it was due moves the stream on.
+    /// A frame shown later than this many frames asks the sources to catch up.
     static constexpr std::int64_t kMostLateFrames = 4;
-    /// How far ahead of the time a stream that cannot keep up lets its sources move on at most.
-    static constexpr double kMostLeadSeconds = 5;
+    /// How far past the time a source that catches up may move on to a keyframe: about the time it takes
+    /// to decode and draw that picture, so that it comes on time, and no longer.
+    static constexpr double kCatchUpSeconds = 0.1;
+    /// How long a paused frame stays on screen before the frames after it are rendered ahead: scrubbing and
+    /// a live edit's redraws, which replace the frame sooner, leave the processor to the next frame.
+    static constexpr double kPrerollSeconds = 0.15;
 
     /// The rendered frames of the current item: its frame pipeline in the player, a fake in tests.
     class Frames {
@@ -68,9 +82,11 @@ public:
         virtual MediaTime frameDuration() const = 0;
         /// The number of frames that start before `end`.
         virtual std::int64_t frameCount(MediaTime end) const = 0;
-        /// As `FramePipeline::restart`, `FramePipeline::skipTo` and `FramePipeline::tryNext`.
+        /// As `FramePipeline::restart`, `FramePipeline::playOn`, `FramePipeline::catchUp` and
+        /// `FramePipeline::tryNext`.
         virtual void restart(std::int64_t first, std::int64_t end, MediaTime tolerance) = 0;
-        virtual void skipTo(std::int64_t first, std::int64_t latest) = 0;
+        virtual void playOn(std::int64_t end) = 0;
+        virtual void catchUp(std::int64_t latest) = 0;
         virtual std::optional<FramePipeline::Rendered> tryNext() = 0;
     };
 
@@ -95,14 +111,20 @@ public:
 
 private:
     Step stream(const PlayerSnapshot& s, std::int64_t want, std::int64_t count, Frames& frames);
-    Step hold(const PlayerSnapshot& s, std::int64_t want, Frames& frames);
+    Step hold(const PlayerSnapshot& s, std::int64_t want, std::int64_t count, Frames& frames);
+    // Hands `frame` over as the one on screen.
+    Step show(FramePipeline::Rendered frame);
 
     std::int64_t shown_ = -1;
+    std::chrono::nanoseconds shownClock_{};  // when the frame on screen was handed over while paused
+    // The run under way hands over the frames after the one on screen next, in order (`taken_` first).
+    bool follows_ = false;
+    bool toEnd_ = false;  // the run under way renders on to the item's end
     bool streaming_ = false;
-    std::int64_t lead_ = 0;  // frames past the time that a stream falling behind moves on to
     std::uint64_t streamTimeline_ = 0;
-    std::optional<FramePipeline::Rendered> held_;  // streamed, not yet due
-    bool rendering_ = false;                       // a single frame, for a pause, seek or redraw
+    std::deque<FramePipeline::Rendered> taken_;           // streamed or rendered ahead, in order, not yet shown
+    std::optional<std::chrono::nanoseconds> handedOver_;  // when the stream last handed a frame over
+    bool rendering_ = false;                              // a single frame, for a pause, seek or redraw
     std::int64_t renderingIndex_ = -1;
     std::uint64_t renderingTimeline_ = 0;
 };

@@ -69,7 +69,8 @@ public:
     void restart(std::int64_t first, std::int64_t end, MediaTime tolerance) override {
         pipeline_.restart(first, end, tolerance);
     }
-    void skipTo(std::int64_t first, std::int64_t latest) override { pipeline_.skipTo(first, latest); }
+    void playOn(std::int64_t end) override { pipeline_.playOn(end); }
+    void catchUp(std::int64_t latest) override { pipeline_.catchUp(latest); }
     std::optional<detail::FramePipeline::Rendered> tryNext() override { return pipeline_.tryNext(); }
 
 private:
@@ -186,6 +187,7 @@ struct Player::Impl {
         s.time = timeAt(now);
         s.anchorTime = anchorTime;
         s.anchorClock = anchorClock;
+        s.clock = now;
         if (seek) {
             s.seekID = seek->id;
             s.tolerance = seek->tolerance;

@@ -34,7 +34,9 @@ struct PlayerItem {
 /// reach; a live edit that changes what the compositor draws shows after `redrawCurrentFrame`.
 ///
 /// The clock leads: pictures that come late are shown late or skipped, sound that falls behind is
-/// dropped, and the output never holds anything up. Sound plays at rate 1 only; other rates are silent.
+/// dropped, and the output never holds anything up; sources that decode slower than they play catch up at
+/// their keyframes (`detail::PictureSchedule`). A paused picture that stays a moment has the pictures after
+/// it drawn ahead, so that Play starts with them ready. Sound plays at rate 1 only; other rates are silent.
 ///
 /// Decoding, compositing and presenting run on the player's own threads; every member may be called from
 /// any thread and returns at once. The frame sink, the observers, seek completions and the error sink are
@@ -63,9 +65,11 @@ public:
         /// How much nicer (in the system's nice steps) than the thread that makes the player its picture
         /// thread runs, and with it the threads that decode, convert and draw the pictures, which are made
         /// from there: a busy preview then leaves the processor to the interface that shows it whenever that
-        /// has work, rather than share it evenly with a dozen decoding threads. The sound thread keeps the
-        /// maker's priority. 0 keeps it for all.
-        int kindness = 4;
+        /// has work, rather than share it evenly with a dozen decoding threads. One step (four fifths of a
+        /// thread's share) and no more: on a machine busy with other programs, each step costs the preview
+        /// that share of its pictures against them. The sound thread keeps the maker's priority. 0 keeps it
+        /// for all.
+        int kindness = 1;
     };
 
     explicit Player(Options options);

@@ -85,6 +85,14 @@ bool StreamDecoder::receiveAlone(AVFrame& frame) {
     return avcodec_receive_frame(codec_.get(), &frame) == 0;
 }
 
+bool StreamDecoder::receiveRemaining(AVFrame& frame) {
+    if (!decoderDrained_) {
+        avcodec_send_packet(codec_.get(), nullptr);
+        decoderDrained_ = true;
+    }
+    return avcodec_receive_frame(codec_.get(), &frame) == 0;
+}
+
 bool StreamDecoder::statesExactLength() const {
     return std::strcmp(input_->iformat->name, "mov,mp4,m4a,3gp,3g2,mj2") == 0;
 }

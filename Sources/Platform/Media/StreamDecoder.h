@@ -45,6 +45,11 @@ public:
     /// `seek`. False when it could not be decoded. Throws `MediaError` when the file cannot be read.
     bool receiveAlone(AVFrame& frame);
 
+    /// The next of the pictures the decoder has under way, without handing it another packet: what a
+    /// frame-threaded decoder was working on comes out rather than being thrown away by a `seek`. The stream
+    /// counts as ended until the next `seek`. False once none is left.
+    bool receiveRemaining(AVFrame& frame);
+
     /// Whether the container states every sample's time and the track's playing length exactly (MP4 and
     /// QuickTime: sample tables and edit lists), so that what decodes past that length is padding.
     bool statesExactLength() const;

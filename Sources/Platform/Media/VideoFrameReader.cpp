@@ -7,6 +7,7 @@
 #include "Platform/Media/StreamDecoder.h"
 
 #include <algorithm>
+#include <deque>
 #include <stdexcept>
 
 namespace quarrow::media {
@@ -19,8 +20,7 @@ std::int64_t oneSecond(AVRational timeBase) {
     return std::max<std::int64_t>(1, av_rescale(1, timeBase.den, timeBase.num));
 }
 
-// A preview that fell behind decodes on from this few pictures before the time it moves on to, rather than
-// move to a keyframe after it.
+// A preview that fell behind decodes on from this few pictures before a keyframe, rather than move to it.
 constexpr std::int64_t kNearPictures = 8;
 
 // Times, lengths and tolerances, also those read from a damaged file, are capped so that sums with them
@@ -101,6 +101,10 @@ struct VideoFrameReader::Impl {
 
     Picture current;  // the picture returned last
     Picture ahead;    // the one after it; invalid at the end of the stream
+    // Pictures before `current` that the decoder had under way when the reader moved on to a keyframe, the
+    // oldest first: handed out before it.
+    std::deque<Picture> kept;
+    std::shared_ptr<Deferred> keptImage;  // of the first kept picture
     std::shared_ptr<Deferred> currentImage;
     std::int64_t lastPts = INT64_MIN;
     int seeks = 0;
@@ -207,7 +211,13 @@ struct VideoFrameReader::Impl {
         return current.valid && current.pts >= at - tolerance && current.pts <= at + tolerance;
     }
 
+    void forgetKept() {
+        kept.clear();
+        keptImage.reset();
+    }
+
     void seek(std::int64_t at, std::int64_t tolerance, bool passOver = true) {
+        forgetKept();
         if (keyframesAlone && tolerance > 0 && keyframeWithin(at, tolerance) && seekAlone(at, tolerance)) return;
         alone = false;
         const std::int64_t start = track->start.value > 0 ? ticks(track->start) : 0;
@@ -245,14 +255,10 @@ struct VideoFrameReader::Impl {
         return std::clamp<std::int64_t>(stream.start_time - first->timestamp, 0, kMaxTolerance);
     }
 
-    std::optional<MediaTime> moveToKeyframe(MediaTime fromTime, MediaTime untilTime) {
+    std::optional<KeyframeMove> moveToKeyframe(MediaTime fromTime, MediaTime untilTime) {
+        if (!kept.empty()) return std::nullopt;
         const std::int64_t from = std::clamp<std::int64_t>(ticks(fromTime), -kMaxTime, kMaxTime);
         const std::int64_t until = std::clamp<std::int64_t>(ticks(untilTime), -kMaxTime, kMaxTime);
-        // A reader that stands at `from` or beyond, or a few pictures before it, decodes on.
-        if (current.valid && !alone &&
-            (current.pts >= from || !ahead.valid || from - ahead.pts <= kNearPictures * fallbackLength)) {
-            return std::nullopt;
-        }
         AVStream& stream = decoder.stream();
         // The container's index holds decoding times; without the backward flag, this finds the first
         // keyframe that decodes at or after `from`, which is shown then or later.
@@ -260,31 +266,81 @@ struct VideoFrameReader::Impl {
         if (index < 0) return std::nullopt;
         const std::int64_t keyframe = avformat_index_get_entry(&stream, index)->timestamp + presentationShift();
         if (keyframe > until) return std::nullopt;
+        // A reader that stands at the keyframe or beyond, or a few pictures before it, decodes on: a seek
+        // empties the decoder, which then starts again from a single picture at a time.
+        if (current.valid && !alone &&
+            (current.pts >= keyframe || !ahead.valid || keyframe - ahead.pts <= kNearPictures * fallbackLength)) {
+            return std::nullopt;
+        }
+        // The pictures under way come out first: decoded, or nearly, they are worth showing, where the seek
+        // would wait for them and throw them away.
+        std::deque<Picture> under;
+        if (current.valid && !alone && ahead.valid) {
+            under.push_back(std::move(ahead));
+            for (;;) {
+                Picture picture;
+                if (!decoder.receiveRemaining(*picture.frame)) break;
+                picture.valid = true;
+                setTime(picture);
+                // A picture whose packet the decoder has not had yet (one that follows a later one in decoding
+                // order) would leave a gap; what comes after it is left out too.
+                if (picture.pts >= keyframe || picture.pts > under.back().pts + fallbackLength * 3 / 2) break;
+                under.push_back(std::move(picture));
+            }
+        }
+        ahead = Picture();
+        // The last kept picture lasts a frame at the track's rate; the pictures after it are left out.
+        const std::int64_t keptEnd = under.empty() ? from : under.back().pts + fallbackLength;
         ++seeks;
-        if (!decoder.seek(keyframe)) return std::nullopt;
+        const bool moved = decoder.seek(keyframe);
         alone = false;
-        lastPts = INT64_MIN;
+        lastPts = under.empty() ? INT64_MIN : under.back().pts;
         currentImage.reset();
-        decode(current);
-        ahead.valid = false;
-        if (!current.valid) return std::nullopt;
+        if (moved) decode(current);
+        kept = std::move(under);
+        keptImage.reset();
+        if (!moved || !current.valid) {
+            // Nowhere to go on from: the kept pictures are handed out, then the reader seeks again.
+            current.valid = false;
+            return std::nullopt;
+        }
         decode(ahead);
         // A picture shown before `from` (reordered ahead of the keyframe) would not be the one asked for.
-        if (current.pts < from) return std::nullopt;
-        return detail::mediaTime(current.pts, timeBase);
+        if (current.pts < from) {
+            forgetKept();
+            return std::nullopt;
+        }
+        return KeyframeMove{detail::mediaTime(std::min(keptEnd, current.pts), timeBase),
+                            detail::mediaTime(current.pts, timeBase)};
+    }
+
+    // The first kept picture, for a time before the current picture, converted by whoever asks first.
+    std::shared_ptr<Deferred> keptFrame(std::int64_t at) {
+        while (kept.size() > 1 && kept[1].pts <= at) {
+            kept.pop_front();
+            keptImage.reset();
+        }
+        if (!keptImage) {
+            const Picture& first = kept.front();
+            const std::int64_t end = kept.size() > 1 ? kept[1].pts : current.pts;
+            keptImage = makeDeferred(first, end);
+        }
+        return keptImage;
+    }
+
+    std::shared_ptr<Deferred> makeDeferred(const Picture& source, std::int64_t end) {
+        auto picture = std::make_unique<Deferred::Picture>();
+        if (const int status = av_frame_ref(picture->frame.get(), source.frame.get()); status < 0) {
+            throw MediaError(asset->path(), "cannot hold a decoded picture: " + detail::errorText(status));
+        }
+        picture->time = detail::mediaTime(source.pts, timeBase);
+        picture->duration = detail::mediaTime(end - source.pts, timeBase);
+        return std::shared_ptr<Deferred>(new Deferred(conversion, std::move(picture)));
     }
 
     // The current picture, converted by whoever asks first; the same object while it stays current.
     std::shared_ptr<Deferred> deferred() {
-        if (!currentImage) {
-            auto picture = std::make_unique<Deferred::Picture>();
-            if (const int status = av_frame_ref(picture->frame.get(), current.frame.get()); status < 0) {
-                throw MediaError(asset->path(), "cannot hold a decoded picture: " + detail::errorText(status));
-            }
-            picture->time = detail::mediaTime(current.pts, timeBase);
-            picture->duration = detail::mediaTime(endOfCurrent() - current.pts, timeBase);
-            currentImage = std::shared_ptr<Deferred>(new Deferred(conversion, std::move(picture)));
-        }
+        if (!currentImage) currentImage = makeDeferred(current, endOfCurrent());
         return currentImage;
     }
 
@@ -293,6 +349,10 @@ struct VideoFrameReader::Impl {
     std::shared_ptr<Deferred> deferredFrame(MediaTime atTime, MediaTime toleranceTime) {
         const std::int64_t at = std::clamp<std::int64_t>(ticks(atTime), -kMaxTime, kMaxTime);
         const std::int64_t tolerance = std::clamp<std::int64_t>(ticks(toleranceTime), 0, kMaxTolerance);
+        if (!kept.empty()) {
+            if (kept.front().pts <= at && (!current.valid || at < current.pts)) return keptFrame(at);
+            forgetKept();
+        }
         if (shouldSeek(at)) {
             seek(at, tolerance);
             if (current.valid) advance(at, tolerance);
@@ -311,6 +371,7 @@ struct VideoFrameReader::Impl {
     }
 
     std::shared_ptr<const VideoFrame> next() {
+        forgetKept();
         if (alone) {
             // Decoding goes on from the picture on hand, with the pictures around it.
             const std::int64_t at = current.pts;
@@ -362,7 +423,7 @@ std::shared_ptr<VideoFrameReader::Deferred> VideoFrameReader::deferredFrame(Medi
 
 std::shared_ptr<const VideoFrame> VideoFrameReader::next() { return impl_->next(); }
 
-std::optional<MediaTime> VideoFrameReader::moveToKeyframe(MediaTime from, MediaTime until) {
+std::optional<VideoFrameReader::KeyframeMove> VideoFrameReader::moveToKeyframe(MediaTime from, MediaTime until) {
     return impl_->moveToKeyframe(from, until);
 }
 

@@ -82,11 +82,21 @@ public:
     /// `frame(at, tolerance)` with the conversion left to the caller: null past the end of the track.
     std::shared_ptr<Deferred> deferredFrame(MediaTime at, MediaTime tolerance = {});
 
-    /// For a preview that fell behind its clock: when the reader would have to decode its way from where it
-    /// stands to `from`, and a keyframe starts between `from` and `until`, moves to that keyframe, where the
-    /// pictures can be had after decoding one, and returns when its picture starts (at or after `from`);
-    /// `frame` at that time or later then decodes on from there. None when no such keyframe is known.
-    std::optional<MediaTime> moveToKeyframe(MediaTime from, MediaTime until);
+    /// Where `moveToKeyframe` went: the pictures the decoder had under way, which `frame` and `deferredFrame`
+    /// hand out for times before `keptUntil`, and then the keyframe's picture, which starts at `keyframe`.
+    struct KeyframeMove {
+        MediaTime keptUntil;
+        MediaTime keyframe;
+    };
+
+    /// For a preview that fell behind its clock: when the first keyframe at or after `from` starts by
+    /// `until`, and further ahead of where the reader stands than the few pictures it would rather decode its
+    /// way through, moves to that keyframe, leaving out the pictures between. The pictures the decoder has
+    /// decoded or has under way by then (a frame-threaded decoder works on several) are kept and handed out
+    /// first, rather than thrown away: `frame` and `deferredFrame` at times in order from `from` give them,
+    /// then the keyframe's and those after it. None, with nothing changed, when no such keyframe is known.
+    /// `next` after a move starts from the keyframe.
+    std::optional<KeyframeMove> moveToKeyframe(MediaTime from, MediaTime until);
 
     /// How often the reader has repositioned in the file.
     int seekCountForTesting() const;

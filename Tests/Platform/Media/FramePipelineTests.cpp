@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string_view>
+#include <vector>
 
 namespace quarrow::media::detail {
 namespace {
@@ -42,40 +44,40 @@ void expectNext(FramePipeline& pipeline, int k) {
     EXPECT_EQ(shownIndex(*rendered->result.frame), k);
 }
 
-TEST(FramePipeline, SkippingAheadKeepsTheFramesUnderWayAndDecodesOnWithoutSeekingBack) {
+TEST(FramePipeline, ARunPlaysOnPastItsEndWithoutStartingOver) {
     const auto compositor = std::make_shared<testing::CopyCompositor>(4);
     const Played played([compositor] { return compositor; });
     FramePipeline pipeline(played.composition, played.video, CompositorUse::preview, 16);
-    pipeline.restart(0, 120);
-    expectNext(pipeline, 0);
-    // The source has been decoded past frame 13 (its keyframes are frames 0 and 30), well past where a
-    // consumer that fell behind moves on to.
-    ASSERT_TRUE(compositor->waitForSubmitted(14));
-    pipeline.skipTo(6);
-    for (int k = 6; k < 40; ++k) expectNext(pipeline, k);
+    // Frame 10 may show the keyframe before it, within the tolerance; those after it come exact, decoded on
+    // from where the source stands.
+    pipeline.restart(10, 11, MediaTime(1, 2));
+    const auto first = pipeline.next();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->index, 10);
+    pipeline.playOn(40);
+    for (int k = 11; k < 40; ++k) expectNext(pipeline, k);
+    EXPECT_FALSE(pipeline.next());
     EXPECT_EQ(pipeline.seekCountForTesting(), 1);
-
-    // Moving back or to where it stands changes nothing.
-    pipeline.skipTo(20);
-    expectNext(pipeline, 40);
+    // An end before the run's changes nothing.
+    pipeline.playOn(20);
+    EXPECT_FALSE(pipeline.next());
 }
 
-TEST(FramePipeline, SkippingAheadWithALeadMovesASourceFarBehindOnToAKeyframe) {
+TEST(FramePipeline, CatchingUpMovesASourceBehindOnToTheKeyframeByTheLatestFrame) {
     struct Row {
         const char* name;
         const char* clip;
-        std::int64_t first;
-        std::int64_t latest;
-        int expected;  // the next frame handed over
-        int seeks;
+        int taken;            // frames taken before the request, from 0
+        std::int64_t latest;  // of the request
+        int jumpsTo;          // the frame the run moves on to; −1: none
     };
-    // The H.264 clip's keyframes start frames 0, 30, 60 and 90, the HEVC one's (open GOPs) 0, 15, 30 and 45;
-    // the source has made frames 0 … 16.
+    // The H.264 clip's keyframes start frames 0, 30, 60 and 90, the HEVC one's (open GOPs) 0, 15, 30 and 45.
+    // With 16 frames under way, the source's next picture is for frame `taken` + 16 when the request comes.
     const Row rows[] = {
-        {"a keyframe within the lead", "count-5994.mp4", 26, 45, 30, 2},
-        {"a keyframe of an open GOP within the lead", "count-2997.mov", 26, 40, 30, 2},
-        {"none within the lead: decoding on", "count-5994.mp4", 26, 29, 26, 1},
-        {"near enough to decode on", "count-5994.mp4", 20, 45, 20, 1},
+        {"a keyframe by the latest frame", "count-5994.mp4", 1, 35, 30},
+        {"a keyframe of an open GOP by the latest frame", "count-2997.mov", 1, 33, 30},
+        {"none by the latest frame: decoding on", "count-5994.mp4", 1, 29, -1},
+        {"a keyframe near enough to decode on", "count-5994.mp4", 9, 35, -1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -84,12 +86,37 @@ TEST(FramePipeline, SkippingAheadWithALeadMovesASourceFarBehindOnToAKeyframe) {
         const Played played([compositor] { return compositor; }, std::nullopt, row.clip,
                             hevc ? MediaTime(1001, 30000) : MediaTime(1001, 60000));
         FramePipeline pipeline(played.composition, played.video, CompositorUse::preview, 16);
-        pipeline.restart(0, hevc ? 60 : 120);
-        expectNext(pipeline, 0);
-        ASSERT_TRUE(compositor->waitForSubmitted(17));
-        pipeline.skipTo(row.first, row.latest);
-        for (int k = row.expected; k < row.expected + 10; ++k) expectNext(pipeline, k);
-        EXPECT_EQ(pipeline.seekCountForTesting(), row.seeks);
+        const int count = hevc ? 60 : 120;
+        pipeline.restart(0, count);
+        for (int k = 0; k < row.taken; ++k) expectNext(pipeline, k);
+        ASSERT_TRUE(compositor->waitForSubmitted(row.taken + 16));
+        pipeline.catchUp(row.latest);
+        // The frames made before the source acts come in order, with those its decoder had under way; then,
+        // with a keyframe, the keyframe's frame and those after it, each showing its own picture, and none
+        // between.
+        std::vector<int> handed;
+        while (handed.size() < 60) {
+            const auto rendered = pipeline.next();
+            if (!rendered) break;
+            ASSERT_EQ(rendered->result.status, CompositionResult::Status::composed);
+            ASSERT_EQ(shownIndex(*rendered->result.frame), rendered->index);
+            handed.push_back(static_cast<int>(rendered->index));
+        }
+        ASSERT_FALSE(handed.empty());
+        const auto gap = std::adjacent_find(handed.begin(), handed.end(), [](int a, int b) { return b != a + 1; });
+        EXPECT_EQ(handed.front(), row.taken);
+        if (row.jumpsTo < 0) {
+            EXPECT_EQ(gap, handed.end());
+            EXPECT_EQ(pipeline.seekCountForTesting(), 1);
+        } else {
+            // What the source had decoded or under way when it moved is shown, not thrown away.
+            ASSERT_NE(gap, handed.end());
+            EXPECT_GE(*gap, row.taken + 16);
+            EXPECT_LT(*gap, row.jumpsTo);
+            EXPECT_EQ(*(gap + 1), row.jumpsTo);
+            EXPECT_EQ(std::adjacent_find(gap + 1, handed.end(), [](int a, int b) { return b != a + 1; }), handed.end());
+            EXPECT_EQ(pipeline.seekCountForTesting(), 2);
+        }
     }
 }
 

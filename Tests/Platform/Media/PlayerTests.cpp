@@ -223,6 +223,32 @@ TEST(Player, PlaysEveryFrameWhenItIsDueByItsClock) {
     }
 }
 
+TEST(Player, DrawsTheFramesAfterAPausedOneAheadAndPlaysThroughThem) {
+    const Preview preview;
+    const auto clock = std::make_shared<testing::ManualClock>();
+    FrameLog log;
+    Player::Options rendersEight = options(log.sink(), clock);
+    rendersEight.framesInFlight = 8;
+    Player player(std::move(rendersEight));
+    player.replaceCurrentItem(preview.item());
+    ASSERT_TRUE(log.waitForLast([](const auto& shown) { return shown.index == 0; }));
+
+    // Once frame 0 has stayed 0.15 s, frames 1 … 8 are drawn; with nothing drawn from then on, Play still shows
+    // each of them when it is due.
+    clock->advance(150ms);
+    ASSERT_TRUE(preview.compositor->waitForStarted(9));
+    preview.compositor->closeGate();
+    player.play();
+    for (int k = 1; k <= 8; ++k) {
+        clock->advance(17ms);
+        ASSERT_TRUE(log.waitForLast([&](const auto& shown) { return shown.index == k; }));
+    }
+    const auto shown = log.all();
+    preview.compositor->openGate();
+    ASSERT_EQ(shown.size(), 9u);
+    for (std::size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i].index, static_cast<int>(i));
+}
+
 TEST(Player, StopsAtTheEndOfThePlayableRange) {
     const Preview preview;
     const auto clock = std::make_shared<testing::ManualClock>();

@@ -224,6 +224,51 @@ TEST(VideoFrameReader, TakesAKeyframeWithinTheToleranceAloneAndGoesOnRightAfterI
     }
 }
 
+TEST(VideoFrameReader, MovingOnToAKeyframeHandsOutThePicturesUnderWayFirst) {
+    struct Row {
+        const char* name;
+        const char* clip;
+        MediaTime frame;
+        int until;     // the frame the keyframe must start by
+        int keyframe;  // where the reader moves; −1: it decodes on
+    };
+    // The H.264 clip's keyframes start frames 0, 30, 60 and 90, the HEVC one's (open GOPs) 0, 15, 30 and 45.
+    const Row rows[] = {
+        {"a keyframe by the frame asked", "count-5994.mp4", MediaTime(1001, 60000), 40, 30},
+        {"a keyframe of an open GOP", "count-2997.mov", MediaTime(1001, 30000), 20, 15},
+        {"none by the frame asked", "count-5994.mp4", MediaTime(1001, 60000), 20, -1},
+    };
+    for (const Row& row : rows) {
+        for (const int threads : {1, 4}) {
+            SCOPED_TRACE(::testing::Message() << row.name << ", " << threads << " threads");
+            VideoFrameReader::Options options;
+            options.threads = threads;
+            VideoFrameReader reader(Asset::open(fixture(row.clip)), options);
+            ASSERT_EQ(shownIndex(*reader.frame(row.frame * 3)), 3);
+            const auto moved = reader.moveToKeyframe(row.frame * 4, row.frame * row.until);
+            ASSERT_EQ(moved.has_value(), row.keyframe >= 0);
+            // The pictures it had decoded or under way come first, each at its own time, then the keyframe's
+            // and those after it; without a keyframe, every picture in turn.
+            const int kept = moved ? static_cast<int>(moved->keptUntil.floorDivided(row.frame)) : row.until;
+            if (moved) {
+                EXPECT_EQ(moved->keyframe, row.frame * row.keyframe);
+                // With four threads the decoder works on three pictures past the next one.
+                EXPECT_GE(kept, threads > 1 ? 8 : 5);
+                EXPECT_LE(kept, row.keyframe);
+            }
+            for (int k = 4; k < kept; ++k) {
+                const auto frame = reader.frame(row.frame * k);
+                ASSERT_TRUE(frame);
+                EXPECT_EQ(shownIndex(*frame), k);
+                EXPECT_EQ(frame->time(), row.frame * k);
+            }
+            const int after = moved ? row.keyframe : row.until;
+            for (int k = after; k < after + 3; ++k) EXPECT_EQ(shownIndex(*reader.frame(row.frame * k)), k);
+            EXPECT_EQ(reader.seekCountForTesting(), moved ? 2 : 1);
+        }
+    }
+}
+
 TEST(VideoFrameReader, ChangesTheSizeOfItsFramesBetweenPicturesWithoutSeeking) {
     VideoFrameReader reader(Asset::open(fixture("count-25.mp4")));
     const auto whole = reader.frame(MediaTime(5, 25));

@@ -36,6 +36,25 @@ QFont badgeFont(const QFont& base) {
     return font;
 }
 
+// Qt's raster engine splits a blend of 96 spans or more over its helper threads and waits for them: on a busy
+// machine that is a wait for a processor, of several milliseconds, on the GUI thread. A translucent fill or a
+// picture blends a span per row, and more where the paint's clip (the playhead's old and new lines) cuts the row;
+// drawn in bands of 16 rows, they stay on the GUI thread, where they take well under a millisecond.
+constexpr double kBandRows = 16;
+
+// The rows `from` … `to` in bands of at most `kBandRows` device pixels.
+template <class Draw>
+void inBands(double from, double to, double ratio, Draw&& draw) {
+    const double band = kBandRows / std::max(ratio, 1.0);
+    for (double top = from; top < to; top += band) draw(top, std::min(top + band, to));
+}
+
+void fillInBands(QPainter& painter, const QRectF& rect, const QColor& color, double ratio) {
+    inBands(rect.top(), rect.bottom(), ratio, [&](double top, double bottom) {
+        painter.fillRect(QRectF(rect.left(), top, rect.width(), bottom - top), color);
+    });
+}
+
 double badgeWidth(const QFontMetricsF& metrics, int number) {
     return std::max(metrics.horizontalAdvance(QString::number(number)) + 8, 14.0);
 }
@@ -127,18 +146,23 @@ void TrimStripRow::paintTiles(QPainter& painter, ClosedRange window, double widt
         QPainterPath rounded;
         rounded.addRoundedRect(QRectF(0, 0, width, height), 5, 5);
         into.setClipPath(rounded, Qt::IntersectClip);
+        // Tiles on whole device pixels and without antialiasing: a fill or picture of a row's height then stays
+        // on the GUI thread, where Qt's raster engine would split smeared edges over its helper threads and
+        // wait for them, for as long as a busy machine keeps them from a processor.
+        into.setRenderHint(QPainter::Antialiasing, false);
         const double tileWidth = width / count;
+        const auto pixelX = [&](int j) { return std::round(j * tileWidth * tiles.ratio) / tiles.ratio; };
         for (int j = 0; j < count; ++j) {
-            const QRectF tile(j * tileWidth, 0, tileWidth, height);
+            const QRectF tile(pixelX(j), 0, pixelX(j + 1) - pixelX(j), height);
             const Image& picture = tiles.pictures[static_cast<std::size_t>(j)];
             if (!picture) {
-                into.fillRect(tile, QColor(255, 255, 255, 15));
+                fillInBands(into, tile, QColor(255, 255, 255, 15), tiles.ratio);
                 continue;
             }
             // The thumbnail's own BGRA bytes, no copy; it fills the tile and the overflow is cut off.
             const QImage image(picture->data(), picture->width(), picture->height(), picture->stride(),
                                QImage::Format_ARGB32_Premultiplied);
-            const double tileAspect = tileWidth / std::max(height, 1.0);
+            const double tileAspect = tile.width() / std::max(height, 1.0);
             QRectF source(0, 0, image.width(), image.height());
             if (source.width() / source.height() > tileAspect) {
                 const double w = source.height() * tileAspect;
@@ -147,11 +171,20 @@ void TrimStripRow::paintTiles(QPainter& painter, ClosedRange window, double widt
                 const double h = source.width() / tileAspect;
                 source = QRectF(0, (source.height() - h) / 2, source.width(), h);
             }
-            into.drawImage(tile, image, source);
+            const double scale = source.height() / height;
+            inBands(0, height, tiles.ratio, [&](double top, double bottom) {
+                into.drawImage(
+                    QRectF(tile.left(), top, tile.width(), bottom - top), image,
+                    QRectF(source.left(), source.top() + top * scale, source.width(), (bottom - top) * scale));
+            });
         }
         paintedTiles_ = std::move(tiles);
     }
-    painter.drawImage(QPointF(0, 0), tilesImage_);
+    const double ratio = tilesImage_.devicePixelRatio();
+    inBands(0, tilesImage_.height() / ratio, ratio, [&](double top, double bottom) {
+        const QRectF band(0, top, tilesImage_.width() / ratio, bottom - top);
+        painter.drawImage(band, tilesImage_, QRectF(band.topLeft() * ratio, band.size() * ratio));
+    });
     if (missing) cache.refill(centres, strip::tileTolerance(window, count));
 }
 
@@ -276,11 +309,16 @@ void TrimStripRow::paintEvent(QPaintEvent*) {
     paintTiles(painter, window, w, h);
     paintSpeed(painter, window, w, h);
 
+    // The shades and the playhead on whole device pixels, without antialiasing, as the tiles.
+    const auto pixel = [ratio = devicePixelRatioF()](double x) { return std::round(x * ratio) / ratio; };
     const QColor shade(0, 0, 0, 140);
-    const double left = std::min(std::max(xIn, 0.0), w);
-    const double right = std::min(std::max(xOut, 0.0), w);
-    painter.fillRect(QRectF(0, 0, left, h), shade);
-    painter.fillRect(QRectF(right, 0, w - right, h), shade);
+    const double left = pixel(std::min(std::max(xIn, 0.0), w));
+    const double right = pixel(std::min(std::max(xOut, 0.0), w));
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const double ratio = devicePixelRatioF();
+    fillInBands(painter, QRectF(0, 0, left, h), shade, ratio);
+    fillInBands(painter, QRectF(right, 0, pixel(w) - right, h), shade, ratio);
+    painter.setRenderHint(QPainter::Antialiasing);
 
     const double line = strip_.trimming() ? 3 : 2;
     painter.setPen(QPen(trimYellow(), line));
@@ -309,9 +347,11 @@ void TrimStripRow::paintEvent(QPaintEvent*) {
     }
 
     if (const auto playhead = strip_.playhead_; playhead && window.contains(*playhead)) {
-        const double x = strip::xOf(*playhead, window, w);
-        painter.fillRect(QRectF(x - 2, -5, 4, h + 10), QColor(0, 0, 0, 90));
-        painter.fillRect(QRectF(x - 1, -4, 2, h + 8), Qt::white);
+        const double x = pixel(strip::xOf(*playhead, window, w));
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        fillInBands(painter, QRectF(x - 2, -5, 4, h + 10), QColor(0, 0, 0, 90), ratio);
+        fillInBands(painter, QRectF(x - 1, -4, 2, h + 8), Qt::white, ratio);
+        painter.setRenderHint(QPainter::Antialiasing);
     }
 
     const bool endDrag = strip_.dragMode_ && *strip_.dragMode_ != strip::DragMode::scrub;

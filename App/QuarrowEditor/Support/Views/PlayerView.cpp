@@ -1,5 +1,7 @@
 #include "Support/Views/PlayerView.h"
 
+#include "Platform/Imaging/Context.h"
+#include "Platform/Imaging/Resample.h"
 #include "Support/PlayerControls.h"
 #include "Support/Views/Symbols.h"
 
@@ -16,9 +18,11 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <mutex>
+#include <utility>
 
 namespace quarrow::app {
 
@@ -28,51 +32,97 @@ static_assert(std::endian::native == std::endian::little, "frames are drawn as A
 
 namespace detail {
 
-// The newest frame, between the player's threads and the view. The view may go before the player: it
-// detaches itself under the lock, after which frames are dropped at once, so that none stays out of the
-// player's frame pool for nobody to see.
+// The newest frame, between the player's threads and the view, with a copy of it at the size the view shows it
+// (in device pixels), scaled on the thread that hands it over. Qt's raster engine spreads a scaled picture over
+// helper threads and makes the GUI thread wait for them, and on a busy machine they wait for a processor: a
+// picture drawn at its own size is a copy of its rows, on the GUI thread alone. The view may go before the
+// player: it detaches itself under the lock, after which frames are dropped at once, so that none stays out of
+// the player's frame pool for nobody to see.
 class FrameSlot {
 public:
+    // A frame and the copy of it that the view draws: the frame fitted to the view, or the frame itself.
+    struct Drawn {
+        std::shared_ptr<const media::VideoFrame> frame;
+        std::shared_ptr<const media::VideoFrame> shown;
+    };
+
     explicit FrameSlot(PlayerView* view) : view_(view) {}
 
     void put(std::shared_ptr<const media::VideoFrame> frame, void (PlayerView::*arrived)()) {
+        QSize bounds;
+        {
+            const std::lock_guard lock(mutex_);
+            if (!view_) return;
+            bounds = bounds_;
+        }
+        auto drawn = std::make_shared<const Drawn>(Drawn{frame, fitted(frame, bounds)});
         const std::lock_guard lock(mutex_);
         if (!view_) return;
-        frame_ = std::move(frame);
-        if (posted_) return;
-        posted_ = true;
+        drawn_.store(std::move(drawn));
+        if (posted_.exchange(true)) return;
         // The view is alive while the lock is held; a posted call to a view destroyed later is dropped.
         QMetaObject::invokeMethod(
             view_, [view = view_, arrived] { (view->*arrived)(); }, Qt::QueuedConnection);
     }
 
-    // Taken by the view when the posted call arrives: frames after this post again.
-    void arrived() {
+    // Taken by the view when the posted call arrives: frames after this post again. The GUI thread takes the
+    // frames without the lock, which a player's thread, a step nicer, may hold while a busy machine
+    // keeps it from a processor.
+    void arrived() { posted_ = false; }
+
+    // The size of the view in device pixels, which frames from now on are fitted into.
+    void setBounds(QSize bounds) {
         const std::lock_guard lock(mutex_);
-        posted_ = false;
+        bounds_ = bounds;
     }
 
     std::shared_ptr<const media::VideoFrame> current() const {
-        const std::lock_guard lock(mutex_);
-        return frame_;
+        const auto drawn = drawn_.load();
+        return drawn ? drawn->frame : nullptr;
     }
 
-    void clear() {
-        const std::lock_guard lock(mutex_);
-        frame_.reset();
+    // The current frame and the one drawn for it.
+    Drawn drawn() const {
+        const auto drawn = drawn_.load();
+        return drawn ? *drawn : Drawn{};
     }
+
+    void clear() { drawn_.store(nullptr); }
 
     void detach() {
         const std::lock_guard lock(mutex_);
         view_ = nullptr;
-        frame_.reset();
+        drawn_.store(nullptr);
     }
 
 private:
+    // `frame` scaled to the size it is shown at within `bounds`, or itself when it has that size.
+    std::shared_ptr<const media::VideoFrame> fitted(const std::shared_ptr<const media::VideoFrame>& frame,
+                                                    QSize bounds) {
+        const QRect fit = aspectFitRect(QSize(frame->width(), frame->height()), QRect(QPoint(), bounds));
+        if (fit.isEmpty() || (fit.width() == frame->width() && fit.height() == frame->height())) return frame;
+        // Frames of one player come from one thread at a time; a player taking another's place may overlap.
+        const std::lock_guard scaling(scaleMutex_);
+        const media::Size size{fit.width(), fit.height()};
+        if (!pool_ || pool_->size() != size) pool_ = media::VideoFramePool::make(size, 3);
+        const std::shared_ptr<media::VideoFrame> scaled = pool_->acquire();
+        const bool shrinks = size.width < frame->width() && size.height < frame->height();
+        imaging::resample(frame->pixels(), {0, 0, double(frame->width()), double(frame->height())},
+                          scaled->mutablePixels(), shrinks ? imaging::Resampling::area : imaging::Resampling::bilinear,
+                          context_);
+        scaled->setTiming(frame->time(), frame->duration());
+        return scaled;
+    }
+
     mutable std::mutex mutex_;
-    PlayerView* view_;                                // guarded by mutex_
-    std::shared_ptr<const media::VideoFrame> frame_;  // guarded by mutex_
-    bool posted_ = false;                             // guarded by mutex_: a call to the view is on its way
+    PlayerView* view_;  // guarded by mutex_
+    QSize bounds_;      // guarded by mutex_
+    std::atomic<std::shared_ptr<const Drawn>> drawn_;
+    std::atomic<bool> posted_{false};  // a call to the view is on its way
+
+    std::mutex scaleMutex_;
+    imaging::Context context_;                     // guarded by scaleMutex_
+    std::shared_ptr<media::VideoFramePool> pool_;  // guarded by scaleMutex_
 };
 
 }  // namespace detail
@@ -182,6 +232,11 @@ QRectF PlayerView::pictureRect() const {
     return devicePictureRect(*frame, size(), devicePixelRatioF());
 }
 
+QSize PlayerView::drawnSizeForTesting() const {
+    const auto shown = slot_->drawn().shown;
+    return shown ? QSize(shown->width(), shown->height()) : QSize();
+}
+
 void PlayerView::frameArrived() {
     slot_->arrived();
     update();
@@ -190,7 +245,7 @@ void PlayerView::frameArrived() {
 void PlayerView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     // Held to the end of the paint: the image below reads the frame's own pixels.
-    const std::shared_ptr<const media::VideoFrame> frame = slot_->current();
+    const auto [frame, shown] = slot_->drawn();
     if (!frame) {
         painter.fillRect(rect(), Qt::black);
         return;
@@ -203,16 +258,24 @@ void PlayerView::paintEvent(QPaintEvent*) {
         // Edges between logical pixels (a fractional scale) blend with what lies under them.
         painter.fillRect(rect(), Qt::black);
     }
-    const QImage image(frame->data(), frame->width(), frame->height(), frame->stride(),
-                       QImage::Format_ARGB32_Premultiplied);
-    const bool scaled = std::lround(picture.width() * devicePixelRatioF()) != frame->width() ||
-                        std::lround(picture.height() * devicePixelRatioF()) != frame->height();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, scaled);
+    QImage image(shown->data(), shown->width(), shown->height(), shown->stride(), QImage::Format_ARGB32_Premultiplied);
+    const bool scaled = std::lround(picture.width() * devicePixelRatioF()) != shown->width() ||
+                        std::lround(picture.height() * devicePixelRatioF()) != shown->height();
+    if (!scaled) {
+        // Pixel for pixel: drawn without a transform.
+        image.setDevicePixelRatio(devicePixelRatioF());
+        painter.drawImage(picture.topLeft(), image);
+        return;
+    }
+    // Until a frame fitted to a new size comes (a paused picture while the view is resized).
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(picture, image);
 }
 
 void PlayerView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    slot_->setBounds(QSize(static_cast<int>(std::lround(width() * devicePixelRatioF())),
+                           static_cast<int>(std::lround(height() * devicePixelRatioF()))));
     placeControls();
 }
 

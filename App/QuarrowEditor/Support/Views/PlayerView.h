@@ -22,9 +22,9 @@ class FrameSlot;
 /// it: play and pause, the time, a scrubber and full screen. A raster widget, no OpenGL.
 ///
 /// The player's threads hand every finished frame to `frameSink()`, which keeps only the newest one
-/// under a lock and posts one repaint, however many frames arrive before the view paints; the paint draws
-/// that frame fitted into the view on black, from a QImage over the frame's own pixels (no copy), and
-/// holds the frame while it draws.
+/// under a lock, with a copy scaled there to the size the view shows it at, and posts one repaint, however
+/// many frames arrive before the view paints; the paint draws that copy pixel for pixel into the view on black,
+/// from a QImage over its own pixels, and holds it while it draws.
 ///
 /// GUI thread only, except the frame sink, which any thread may call, also after the view is gone.
 class PlayerView final : public QWidget {
@@ -49,6 +49,8 @@ public:
     std::shared_ptr<const media::VideoFrame> currentFrame() const;
     /// Where that frame is drawn, in the view's coordinates; empty without a frame.
     QRectF pictureRect() const;
+    /// The size, in device pixels, of the copy of that frame that the paint draws.
+    QSize drawnSizeForTesting() const;
 
     bool isFullScreenView() const { return fullScreen_; }
     void setFullScreenView(bool on);

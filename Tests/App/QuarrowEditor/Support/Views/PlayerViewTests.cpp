@@ -118,6 +118,29 @@ TEST(PlayerView, AFrameFromAnotherThreadIsPaintedFittedOnBlack) {
     }
 }
 
+TEST(PlayerView, AFrameIsScaledToTheViewWhereItIsHandedOverAndARedrawAfterAResizeStillFitsIt) {
+    ShownView shown;
+    const media::Player::FrameSink sink = shown.view.frameSink();
+    std::thread([&] { sink(twoToneFrame({800, 450}, kOrange, kTeal)); }).join();
+    ASSERT_TRUE(waitFor([&] { return shown.counter.paints > 0; }));
+    EXPECT_EQ(shown.view.drawnSizeForTesting(), QSize(400, 225));
+
+    // Resized while the frame stays: it is drawn fitted to the new size until a frame of that size comes.
+    shown.view.resize(200, 300);
+    const auto fits = [&](QRect picture) {
+        const QImage image = shown.view.grab().toImage();
+        return near(image.pixelColor(picture.center().x(), picture.top() + 1), kOrange) &&
+               near(image.pixelColor(picture.center().x(), picture.bottom() - 1), kTeal) &&
+               image.pixelColor(picture.center().x(), picture.top() - 1) == QColor(Qt::black) &&
+               image.pixelColor(picture.center().x(), picture.bottom() + 1) == QColor(Qt::black);
+    };
+    EXPECT_EQ(shown.view.pictureRect(), QRectF(0, 93, 200, 113));
+    EXPECT_TRUE(fits({0, 93, 200, 113}));
+    std::thread([&] { sink(twoToneFrame({800, 450}, kOrange, kTeal)); }).join();
+    EXPECT_EQ(shown.view.drawnSizeForTesting(), QSize(200, 113));
+    EXPECT_TRUE(fits({0, 93, 200, 113}));
+}
+
 TEST(PlayerView, ManyFramesBetweenPaintsGiveOnePaintOfTheNewest) {
     ShownView shown;
     const media::Player::FrameSink sink = shown.view.frameSink();
