@@ -76,7 +76,7 @@ TEST(EngineFixRows, TheGearPinNoteShowsOnlyWhileThePinsAreTheStoredOnes) {
     const auto pin = EngineTuning::GearPin::make(1, 2, 500.0);
     reading.tuning.gearPins = {pin};
     reading.gearPins = {check(pin.id, false, 0)};
-    if (!reading.gearPinNote()) GTEST_SKIP() << "the library gives no note for this pin";
+    ASSERT_TRUE(reading.gearPinNote()) << "a stored pin that no longer holds has its note";
     EngineTuning working = reading.tuning;
     EXPECT_TRUE(gearPinNoteShown(working, reading));
     working.gearPins.push_back(EngineTuning::GearPin::make(5, 3, 300.0));
