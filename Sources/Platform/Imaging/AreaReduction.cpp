@@ -96,7 +96,7 @@ void finishBytes(const std::int32_t* sums, std::uint8_t* out, int width, int fac
 
 // One row's part of `width` areas: each run of four of its values summed, then added to the area's sum.
 template <int kChannels>
-OLVARA_VECTOR_CLONES void addFloats(const float* row, float* sums, int width, int factor) {
+[[gnu::always_inline]] inline void addFloatsOf(const float* row, float* sums, int width, int factor) {
     for (int first = 0; first < factor; first += 4) {
         for (int x = 0; x < width; ++x) {
             const float* four = row + std::size_t{kChannels} * (factor * x + first);
@@ -106,6 +106,29 @@ OLVARA_VECTOR_CLONES void addFloats(const float* row, float* sums, int width, in
             }
         }
     }
+}
+
+// Clang clones no templates for processors: one plain function per channel count is.
+OLVARA_VECTOR_CLONES void addFloats1(const float* row, float* sums, int width, int factor) {
+    addFloatsOf<1>(row, sums, width, factor);
+}
+OLVARA_VECTOR_CLONES void addFloats2(const float* row, float* sums, int width, int factor) {
+    addFloatsOf<2>(row, sums, width, factor);
+}
+OLVARA_VECTOR_CLONES void addFloats3(const float* row, float* sums, int width, int factor) {
+    addFloatsOf<3>(row, sums, width, factor);
+}
+OLVARA_VECTOR_CLONES void addFloats4(const float* row, float* sums, int width, int factor) {
+    addFloatsOf<4>(row, sums, width, factor);
+}
+
+template <int kChannels>
+void addFloats(const float* row, float* sums, int width, int factor) {
+    static_assert(kChannels >= 1 && kChannels <= 4);
+    if constexpr (kChannels == 1) addFloats1(row, sums, width, factor);
+    if constexpr (kChannels == 2) addFloats2(row, sums, width, factor);
+    if constexpr (kChannels == 3) addFloats3(row, sums, width, factor);
+    if constexpr (kChannels == 4) addFloats4(row, sums, width, factor);
 }
 
 OLVARA_VECTOR_CLONES void scaleFloats(const float* sums, float scale, float* out, int count) {
