@@ -31,8 +31,6 @@
 #include <QApplication>
 #include <QEvent>
 
-#include <time.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -68,12 +66,6 @@ private:
     bool seen_ = false;
 };
 
-double threadCPUMs() {
-    timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
 /// The application that, with "--stalls", times every event it delivers from the event loop and names the
 /// longest ones on stderr at the end: what the GUI thread was doing when it went without turning.
 class TimedApplication final : public QApplication {
@@ -85,14 +77,15 @@ public:
         if (!timing || depth_ > 0) return QApplication::notify(receiver, event);
         ++depth_;
         const double start = nowMs();
-        const double startCPU = threadCPUMs();
+        const double startCPU = threadProcessorMs();
         const bool result = QApplication::notify(receiver, event);
         const double took = nowMs() - start;
         --depth_;
         if (took > 8) {
             const char* name = receiver->metaObject()->className();
-            longest_.push_back({took, base::formatted("%s event %d (%.1f ms on the processor)", name,
-                                                      static_cast<int>(event->type()), threadCPUMs() - startCPU)});
+            longest_.push_back(
+                {took, base::formatted("%s event %d (%.1f ms on the processor)", name, static_cast<int>(event->type()),
+                                       threadProcessorMs() - startCPU)});
         }
         return result;
     }

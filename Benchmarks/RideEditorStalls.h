@@ -12,9 +12,6 @@
 #include <QApplication>
 #include <QEvent>
 
-#include <sys/resource.h>
-#include <time.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -23,19 +20,6 @@
 #include <vector>
 
 namespace quarrow::bench {
-
-inline double threadProcessorMs() {
-    timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-/// How often the calling thread has blocked and been preempted so far.
-inline std::pair<long, long> threadSwitches() {
-    rusage usage{};
-    ::getrusage(RUSAGE_THREAD, &usage);
-    return {usage.ru_nvcsw, usage.ru_nivcsw};
-}
 
 /// The application whose `notify` times what the event loop delivers while `timing` is on.
 class TimedApplication final : public QApplication {

@@ -58,9 +58,6 @@
 #include <QScreen>
 #include <QTimer>
 
-#include <sys/resource.h>
-#include <time.h>
-
 #include <atomic>
 #include <cstdio>
 #include <iostream>
@@ -145,20 +142,6 @@ void setUp(app::AppModel& model, const std::vector<fs::path>& rides, const std::
     if (song) model.setMusic(MusicBed::load(*song));
 }
 
-/// How often the calling thread has given up the processor of its own accord: waited for a lock, a reply or
-/// a read.
-long voluntarySwitches() {
-    rusage usage{};
-    ::getrusage(RUSAGE_THREAD, &usage);
-    return usage.ru_nvcsw;
-}
-
-double threadCPUMs() {
-    timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
 /// The application that, between `start` and `finish`, cuts the GUI thread's time into turns between the ticks
 /// of a 1 ms timer (the waits that the gui line measures) and notes, per turn, the processor time of the thread,
 /// the events it handled and the widgets it painted, and at `finish` prints the longest turns on stderr.
@@ -207,13 +190,13 @@ public:
             auto* widget = static_cast<QWidget*>(receiver);
             const QRegion region = static_cast<QPaintEvent*>(event)->region();
             if (window) painted_ += region.translated(widget->mapTo(window, QPoint(0, 0)));
-            const double start = threadCPUMs();
+            const double start = bench::threadProcessorMs();
             const double startWall = bench::nowMs();
-            const long waits = voluntarySwitches();
+            const long waits = bench::threadSwitches().first;
             const bool result = QApplication::notify(receiver, event);
-            const double took = threadCPUMs() - start;
+            const double took = bench::threadProcessorMs() - start;
             const double wall = bench::nowMs() - startWall;
-            const long waited = voluntarySwitches() - waits;
+            const long waited = bench::threadSwitches().first - waits;
             const QRect box = region.boundingRect();
             if (took > 0.2 || wall > 1 || waited > 0)
                 paints_ +=
@@ -224,13 +207,13 @@ public:
         if (depth_ > 0) return QApplication::notify(receiver, event);
         ++depth_;
         paints_.clear();
-        const double start = threadCPUMs();
+        const double start = bench::threadProcessorMs();
         const double startWall = bench::nowMs();
-        const long waits = voluntarySwitches();
+        const long waits = bench::threadSwitches().first;
         const bool result = QApplication::notify(receiver, event);
-        const double cpu = threadCPUMs() - start;
+        const double cpu = bench::threadProcessorMs() - start;
         const double wall = bench::nowMs() - startWall;
-        const long waited = voluntarySwitches() - waits;
+        const long waited = bench::threadSwitches().first - waits;
         --depth_;
         if ((cpu > 0.5 || wall > 2 || waited > 0) && receiver != &tick_)
             events_ += base::formatted("\n    %.1f ms (%.1f ms in all, %ld waits): %s event %d", cpu, wall, waited,
@@ -256,12 +239,13 @@ private:
     }
     void beginTurn() {
         turnWall_ = bench::nowMs();
-        turnCPU_ = threadCPUMs();
+        turnCPU_ = bench::threadProcessorMs();
         events_.clear();
         painted_ = {};
     }
     void endTurn() {
-        Turn turn{threadCPUMs() - turnCPU_, bench::nowMs() - turnWall_, 0, std::move(events_), phase, turnWall_};
+        Turn turn{
+            bench::threadProcessorMs() - turnCPU_, bench::nowMs() - turnWall_, 0, std::move(events_), phase, turnWall_};
         if (window) {
             double area = 0;
             for (const QRect& r : painted_) area += static_cast<double>(r.width()) * r.height();
@@ -406,10 +390,10 @@ void snapshots(app::TimelineView& view, const app::AppModel& model, const fs::pa
     std::vector<double> cpu;
     int stale = 0;
     for (std::size_t i = 0; i < timing.starts.size(); ++i) {
-        const double start = threadCPUMs();
+        const double start = bench::threadProcessorMs();
         view.preview().seek(timing.starts[i] + timing.durations[i] / 2);
         settle();
-        cpu.push_back(threadCPUMs() - start);
+        cpu.push_back(bench::threadProcessorMs() - start);
         stale = std::max(stale, stalePixels(view));
         if (i == 12 || i == 13)
             shownWindow(view).save(
