@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace quarrow::app {
 
@@ -74,29 +75,43 @@ Image FilmstripCache::image(double seconds) {
 
 void FilmstripCache::request(const std::vector<double>& times, double tolerance) {
     assertOwnThread(*this);
+    // A view asks for what it shows now: the batch that has not started yet gives way, and its slots are made
+    // again if this request or a view that still draws them asks.
+    for (const auto& s : std::exchange(waiting_, {})) {
+        pending_.erase(s.index);
+        evicted_.insert(s.index);
+    }
+    enqueue(times, tolerance);
+}
+
+void FilmstripCache::enqueue(const std::vector<double>& times, double tolerance) {
     const double within = std::isfinite(tolerance) ? std::max(tolerance, kMinimumTolerance) : kMinimumTolerance;
-    std::vector<Slot> slots;
+    bool added = false;
     for (const double t : times) {
         if (!std::isfinite(t)) continue;
         const int k = slot(t);
         if (images_.contains(k) || pending_.contains(k)) continue;
-        if (std::any_of(slots.begin(), slots.end(), [k](const Slot& s) { return s.index == k; })) continue;
-        slots.push_back({k, slotTolerance(t, within)});
+        waiting_.push_back({k, slotTolerance(t, within)});
+        pending_.insert(k);
+        evicted_.erase(k);
+        added = true;
     }
-    if (slots.empty()) return;
-    std::sort(slots.begin(), slots.end(), [](const Slot& a, const Slot& b) { return a.index < b.index; });
-    std::vector<int> indexes;
-    for (const auto& s : slots) {
-        indexes.push_back(s.index);
-        pending_.insert(s.index);
-        evicted_.erase(s.index);
-    }
+    if (!added) return;
+    std::sort(waiting_.begin(), waiting_.end(), [](const Slot& a, const Slot& b) { return a.index < b.index; });
+    startWaiting();
+}
+
+void FilmstripCache::startWaiting() {
     std::erase_if(batches_, [](const TaskHandle& batch) { return !batch.isRunning(); });
+    if (waiting_.empty() || batches_.size() >= kRunningBatches) return;
+    std::vector<Slot> slots = std::exchange(waiting_, {});
+    std::vector<int> indexes;
+    for (const auto& s : slots) indexes.push_back(s.index);
 
     QPointer<FilmstripCache> guard(this);
     batches_.push_back(startTask(
         WorkPool::interactiveWork, this,
-        [ride = ride_, slots, guard](std::stop_token stop) {
+        [ride = ride_, slots = std::move(slots), guard](std::stop_token stop) {
             generate(*ride, slots, stop, [&guard](int k, Image picture) {
                 detail::post([guard, k, picture = std::move(picture)]() mutable {
                     if (guard) guard->store(k, std::move(picture));
@@ -119,10 +134,13 @@ void FilmstripCache::refill(const std::vector<double>& times, double tolerance) 
     for (const double t : times) {
         if (std::isfinite(t) && evicted_.contains(slot(t))) dropped.push_back(t);
     }
-    if (!dropped.empty()) request(dropped, tolerance);
+    // Added to the batch that waits, if one does: what a view draws again never displaces what it asked for.
+    if (!dropped.empty()) enqueue(dropped, tolerance);
 }
 
 void FilmstripCache::stop() {
+    for (const auto& s : waiting_) pending_.erase(s.index);
+    waiting_.clear();
     for (const auto& batch : batches_) batch.cancel();
 }
 
@@ -143,6 +161,7 @@ void FilmstripCache::evict(int k) {
 
 void FilmstripCache::finishBatch(const std::vector<int>& slots) {
     for (const int k : slots) pending_.erase(k);
+    startWaiting();
 }
 
 }  // namespace quarrow::app

@@ -21,6 +21,11 @@ namespace quarrow::app {
 /// with one thumbnailer, and each thumbnail is handed to the GUI thread the moment it is made, so the strip
 /// fills in tile by tile.
 ///
+/// At most `kRunningBatches` batches run at once, so a strip scrolled or zoomed through a long-GOP ride does
+/// not take every processor from the interface and the player. One further request waits its turn; a newer
+/// one takes its place, and the slots of the request it replaces count as dropped (`refill` asks for them
+/// again when a view still draws them).
+///
 /// A slot is absent, pending (its batch runs) or present. A batch that ends without a slot's thumbnail (a
 /// frame that does not decode, a time past the ride) leaves it absent, free for a later request. Present
 /// thumbnails count against the process's `FilmstripBudget`; one it drops is absent again and is made again
@@ -38,6 +43,8 @@ public:
     static constexpr int kThumbnailSide = 240;
     /// The smallest time tolerance a thumbnail is asked for with.
     static constexpr double kMinimumTolerance = 0.05;
+    /// Batches of one cache that decode at once.
+    static constexpr std::size_t kRunningBatches = 2;
 
     explicit FilmstripCache(std::shared_ptr<const Ride> ride, FilmstripBudget& budget = FilmstripBudget::shared(),
                             QObject* parent = nullptr);
@@ -64,10 +71,11 @@ public:
     /// Makes the thumbnails of `times` that are neither present nor pending, in one batch, with the given
     /// tolerance (at least `kMinimumTolerance`); returns at once. Non-finite times are left out.
     void request(const std::vector<double>& times, double tolerance);
-    /// `request` for those of `times` whose thumbnails the budget dropped; cheap when none was, so views
-    /// call it whenever they draw.
+    /// Makes those of `times` whose thumbnails were dropped, with the batch that waits if one does; cheap
+    /// when none was, so views call it whenever they draw.
     void refill(const std::vector<double>& times, double tolerance);
-    /// Stops the running batches (the item left the project); their slots are absent again once they end.
+    /// Stops the running batches and forgets the waiting one (the item left the project); their slots are
+    /// absent again once they end.
     void stop();
 
     const std::set<int>& pending() const { return pending_; }
@@ -85,13 +93,19 @@ private:
     void store(int slot, Image image);
     void evict(int slot);
     void finishBatch(const std::vector<int>& slots);
+    /// Adds the slots of `times` that are neither present nor pending to the waiting batch and starts it if
+    /// it may.
+    void enqueue(const std::vector<double>& times, double tolerance);
+    /// Starts the waiting batch when fewer than `kRunningBatches` run.
+    void startWaiting();
 
     std::shared_ptr<const Ride> ride_;
     FilmstripBudget& budget_;
     std::unordered_map<int, Image> images_;
     std::set<int> pending_;
-    std::set<int> evicted_;  // dropped by the budget and not requested since
+    std::set<int> evicted_;  // dropped (by the budget, or waiting when a newer request came) and not requested since
     std::vector<TaskHandle> batches_;
+    std::vector<Slot> waiting_;  // the batch next to start, rising
 };
 
 }  // namespace quarrow::app

@@ -156,6 +156,47 @@ TEST(FilmstripCache, AFrameThatDoesNotDecodeLeavesItsSlotFreeForALaterRequest) {
     EXPECT_TRUE(cache.holds(6));
 }
 
+TEST(FilmstripCache, TwoBatchesRunAtOnceAndTheWaitingOneGivesWayToANewerRequest) {
+    const quarrow::testing::ScratchDirectory folder;
+    FilmstripBudget budget;
+    FilmstripCache cache(twoChapters(folder.path()), budget);
+    // What the tests before left running has ended, so the pools run this cache's batches alone.
+    ASSERT_TRUE(waitFor([] { return WorkPools::runningCount() == 0; }));
+    // Batches end on the GUI thread, so none of these can end before the last request is made.
+    cache.request({0.0, 0.5}, 0.05);
+    cache.request({1.0}, 0.05);
+    cache.request({1.5, 2.0}, 0.05);  // waits
+    EXPECT_EQ(WorkPools::runningCount(), 2);
+    EXPECT_EQ(cache.pending(), (std::set<int>{0, 1, 2, 3, 4}));
+    cache.request({2.0, 3.0, 0.5}, 0.05);  // the strip moved on: slot 3 is no longer asked for
+    EXPECT_EQ(WorkPools::runningCount(), 2);
+    EXPECT_EQ(cache.pending(), (std::set<int>{0, 1, 2, 4, 6}));
+    ASSERT_TRUE(waitFor([&] { return cache.pending().empty() && WorkPools::runningCount() == 0; }));
+    for (const int k : {0, 1, 2, 4, 6}) EXPECT_TRUE(cache.holds(k)) << k;
+    EXPECT_FALSE(cache.holds(3));
+
+    // A view that still draws it makes it after all, with the batch that waits rather than in its place.
+    cache.request({5.0}, 0.05);  // past the ride, as are 6 s: these two batches make nothing
+    cache.request({6.0}, 0.05);
+    cache.request({3.5}, 0.05);
+    cache.refill({1.5, 2.0}, 0.05);
+    EXPECT_EQ(cache.pending(), (std::set<int>{3, 7, 10, 12}));
+    EXPECT_EQ(WorkPools::runningCount(), 2);
+    ASSERT_TRUE(waitFor([&] { return cache.pending().empty(); }));
+    EXPECT_TRUE(cache.holds(3));
+    EXPECT_TRUE(cache.holds(7));
+
+    // A ride taken out of the project forgets the waiting batch with the running ones.
+    FilmstripCache other(cache.ride(), budget);
+    other.request({0.0}, 0.05);
+    other.request({1.0}, 0.05);
+    other.request({2.0}, 0.05);
+    other.stop();
+    EXPECT_EQ(other.pending(), (std::set<int>{0, 2}));
+    ASSERT_TRUE(waitFor([&] { return other.pending().empty() && WorkPools::runningCount() == 0; }));
+    EXPECT_FALSE(other.holds(4));
+}
+
 TEST(FilmstripCache, TheBudgetDropsTheLeastRecentlyDrawnOfAnyCacheAndTheyAreMadeAgainWhenDrawn) {
     const quarrow::testing::ScratchDirectory folder;
     const auto ride = twoChapters(folder.path());
