@@ -173,7 +173,7 @@ TEST(EndToEnd, ANewMotorcycleRideIsReportedSavedAndRenderedForAPostThatChecksUpT
 TEST(EndToEnd, OverlayLanesAndLookOptionsReachTheSavedProjectAndThePreferences) { expectOptionsKept(nullptr); }
 
 TEST(EndToEnd, OverlayNumbersReadAndWriteWithAPointOnADesktopWithADecimalComma) {
-    if (!localeInstalled("de_DE.UTF-8")) GTEST_SKIP() << "no de_DE.UTF-8 locale on this system";
+    if (!localeInstalled("de_DE.UTF-8")) GTEST_FAIL() << "no de_DE.UTF-8 locale on this system (scripts/deps makes it)";
     expectOptionsKept("de_DE.UTF-8");
 }
 

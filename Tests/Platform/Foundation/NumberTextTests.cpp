@@ -31,7 +31,7 @@ private:
 TEST(NumberText, FormatsAndParsesWithAPointWhateverTheLocale) {
     const CommaLocale locale;
     if (!locale.active())
-        GTEST_SKIP() << "no locale with a decimal comma is installed (scripts/deps makes de_DE.UTF-8)";
+        GTEST_FAIL() << "no locale with a decimal comma is installed (scripts/deps makes de_DE.UTF-8)";
     // The process really writes commas now, so a point below comes from our own formatting.
     EXPECT_EQ(std::to_string(1.5).substr(0, 3), "1,5");
     EXPECT_EQ(formatted("%.1f km", 12.34), "12.3 km");

@@ -252,8 +252,7 @@ TEST(MediaSteps, NumbersReadAsTheCLocaleReadsThemWhateverTheProcessLocale) {
     };
     check();
     const CommaLocale german;
-    if (!german.available())
-        GTEST_SKIP() << "no German locale (de_DE.UTF-8) on this system: only the C locale was checked";
+    if (!german.available()) GTEST_FAIL() << "no German locale (de_DE.UTF-8) on this system (scripts/deps makes it)";
     check();
 }
 

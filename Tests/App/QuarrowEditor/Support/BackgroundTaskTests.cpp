@@ -46,7 +46,8 @@ TEST(BackgroundTask, WorkersYieldToTheGuiThreadAndLongWorkToInteractiveWork) {
     const auto niceness = [] { return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())); };
     QObject guard;
     const int gui = niceness();
-    if (gui > 14) GTEST_SKIP() << "already as nice as a process can be";
+    // A process run very nicely already leaves its workers no room to be nicer still; they stay at the end.
+    const bool room = gui < 15;
     std::optional<int> longWork;
     std::optional<int> interactiveWork;
     // Twice each, so that a thread taken again from its pool is seen as well.
@@ -61,8 +62,14 @@ TEST(BackgroundTask, WorkersYieldToTheGuiThreadAndLongWorkToInteractiveWork) {
             [&](TaskResult<int> result) { interactiveWork = result.value(); });
         ASSERT_TRUE(waitFor([&] { return longWork && interactiveWork; }));
         EXPECT_EQ(niceness(), gui) << "the GUI thread keeps its own";
-        EXPECT_GT(*interactiveWork, gui);
-        EXPECT_GT(*longWork, *interactiveWork);
+        EXPECT_GE(*interactiveWork, gui);
+        EXPECT_GE(*longWork, *interactiveWork);
+        if (room) {
+            EXPECT_GT(*interactiveWork, gui);
+            EXPECT_GT(*longWork, *interactiveWork);
+        } else {
+            EXPECT_EQ(*longWork, 19);
+        }
     }
 }
 
