@@ -43,6 +43,16 @@ inline std::pair<long, long> threadSwitches() {
     return {usage.ru_nvcsw, usage.ru_nivcsw};
 }
 
+/// How long the calling thread has waited for a processor while runnable so far, from the scheduler's own
+/// account; 0 where the kernel keeps none.
+inline double threadRunQueueWaitMs() {
+    std::ifstream stat("/proc/thread-self/schedstat");
+    double running = 0;
+    double waiting = 0;
+    stat >> running >> waiting;
+    return waiting / 1e6;
+}
+
 /// Preferences in memory, so that nothing reads or changes the person's own; "recentProjectPaths" is empty so
 /// that nothing scans their projects folder.
 class MemoryStore final : public app::SettingsStore {
@@ -68,9 +78,12 @@ public:
         timer_.setInterval(1);
         QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
     }
-    void start() {
+    /// With `waits`, also how long the thread waited for a processor within the longest gap (a file read a tick).
+    void start(bool waits = false) {
         worst_ = 0;
+        waits_ = waits;
         last_ = nowMs();
+        lastWait_ = waits_ ? threadRunQueueWaitMs() : 0;
         timer_.start();
     }
     double finish() {
@@ -78,16 +91,30 @@ public:
         timer_.stop();
         return worst_;
     }
+    /// When the longest gap ended, on `nowMs`'s clock.
+    double worstEnd() const { return worstEnd_; }
+    /// How long the thread waited for a processor within the longest gap.
+    double worstWait() const { return worstWait_; }
 
 private:
     void tick() {
         const double now = nowMs();
-        worst_ = std::max(worst_, now - last_);
+        const double wait = waits_ ? threadRunQueueWaitMs() : 0;
+        if (now - last_ > worst_) {
+            worst_ = now - last_;
+            worstEnd_ = now;
+            worstWait_ = wait - lastWait_;
+        }
         last_ = now;
+        lastWait_ = wait;
     }
     QTimer timer_;
     double last_ = 0;
     double worst_ = 0;
+    double worstEnd_ = 0;
+    bool waits_ = false;
+    double lastWait_ = 0;
+    double worstWait_ = 0;
 };
 
 /// Turns the GUI thread's event loop until `done` holds; throws naming `what` after `seconds`.

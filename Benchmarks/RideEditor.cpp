@@ -151,7 +151,7 @@ double guiStall(const char* what, app::AppModel& model, const std::shared_ptr<ap
     driver.setInterval(16);
     QObject::connect(&driver, &QTimer::timeout, [&] { step(); });
     bench::GuiGaps gaps;
-    gaps.start();
+    gaps.start(timedTurns != nullptr);
     if (timedTurns) timedTurns->timing = true;
     driver.start();
     const double end = bench::nowMs() + seconds * 1000;
@@ -160,7 +160,7 @@ double guiStall(const char* what, app::AppModel& model, const std::shared_ptr<ap
     const double worst = gaps.finish();
     if (timedTurns) {
         timedTurns->timing = false;
-        timedTurns->report(what);
+        timedTurns->report(what, worst, gaps.worstEnd(), gaps.worstWait());
     }
     session.pause();
     session.setHandleDragging(false);

@@ -51,6 +51,7 @@ public:
         const bool result = QApplication::notify(receiver, event);
         const double took = nowMs() - start;
         --depth_;
+        turns_.push_back({start, took, threadProcessorMs() - startProcessor, name, type});
         if (took > 6) {
             const auto [blockedAfter, preemptedAfter] = threadSwitches();
             std::string turn = base::formatted("%s event %d (%.1f ms on the processor, blocked %ld, preempted %ld)",
@@ -68,14 +69,31 @@ public:
         return result;
     }
 
-    /// Names the longest turns since the last report under `title` on stderr, and forgets them.
-    void report(const std::string& title) {
+    /// Names the longest turns since the last report under `title` on stderr, and every turn of the longest
+    /// gap, which ended at `gapEnd` after `gap` ms with `waited` ms of them spent waiting for a processor: a
+    /// gap of short turns shows as many of them, one between turns as the thread waiting in the loop itself.
+    /// Forgets them.
+    void report(const std::string& title, double gap, double gapEnd, double waited) {
         std::sort(longest_.begin(), longest_.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
         std::fprintf(stderr, "%s: %zu turns over 6 ms\n", title.c_str(), longest_.size());
         for (std::size_t i = 0; i < std::min<std::size_t>(longest_.size(), 10); ++i) {
             std::fprintf(stderr, "  %.1f ms: %s\n", longest_[i].first, longest_[i].second.c_str());
         }
         longest_.clear();
+        const double gapStart = gapEnd - gap;
+        double covered = 0;
+        std::string inGap;
+        int count = 0;
+        for (const Turn& turn : turns_) {
+            if (turn.start + turn.took < gapStart || turn.start > gapEnd) continue;
+            covered += std::min(turn.start + turn.took, gapEnd) - std::max(turn.start, gapStart);
+            if (++count <= 12) {
+                inGap += base::formatted(" %s/%d %.1f (%.1f);", turn.name, turn.type, turn.took, turn.processor);
+            }
+        }
+        std::fprintf(stderr, "  longest gap %.1f ms, %.1f waiting for a processor: %d turns, %.1f ms in them:%s\n", gap,
+                     waited, count, covered, inGap.c_str());
+        turns_.clear();
     }
 
 private:
@@ -88,7 +106,16 @@ private:
         double processor = 0;
     };
 
+    struct Turn {
+        double start;
+        double took;
+        double processor;
+        const char* name;
+        int type;
+    };
+
     int depth_ = 0;
+    std::vector<Turn> turns_;
     std::vector<std::pair<double, std::string>> longest_;
     std::map<std::string, Share> paints_;  // of the turn under way, by the painted widget's class
 };
