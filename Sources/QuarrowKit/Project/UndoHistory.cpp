@@ -44,7 +44,8 @@ void UndoHistoryCore::refresh() {
 void UndoHistoryCore::reset() {
     cancelCommit();
     holds_.erase(Hold::typing);
-    workHolds_ = false;
+    // Work still open goes on holding: what it changes after the reset is one step when it ends.
+    workHolds_ = workDepth_ > 0;
     if (manager_) manager_->removeAllActions(this);
     takeBase();
     watching_ = true;
@@ -62,7 +63,7 @@ void UndoHistoryCore::flush() {
 }
 
 void UndoHistoryCore::beginWork() {
-    if (workDepth_ == 0) workHolds_ = true;
+    workHolds_ = true;
     ++workDepth_;
 }
 

@@ -42,8 +42,8 @@ public:
     void attach(UndoManaging* manager);
     /// Copies the manager's state into the observable values.
     void refresh();
-    /// Forgets pending edits and the typing hold and work's hold, drops this history's steps from the
-    /// manager, and takes the current snapshot as the base.
+    /// Forgets pending edits and the typing hold, drops this history's steps from the manager, and takes the
+    /// current snapshot as the base. Work still open holds on until its outermost `endWork`.
     void reset();
 
     /// While a hold is in place, a commit that comes due records nothing.
@@ -52,7 +52,8 @@ public:
     void release(Hold reason);
     /// Ends typing and work's hold, and records at once unless a pointer hold remains.
     void flush();
-    /// Long work: everything it changes becomes one step when the outermost `endWork` is reached.
+    /// Long work: everything it changes becomes one step when the outermost `endWork` is reached. Each
+    /// `beginWork` holds again, also after a `flush` or `reset` ended the hold.
     void beginWork();
     void endWork();
 

@@ -193,6 +193,25 @@ TEST_F(UndoHistoryTest, NestedWorkIsOneStep) {
     expectSteps(3, 2, "Set Value");
 }
 
+// A reset (a project opened while earlier work is still open) must leave no bracket unheld: the work open
+// across it holds on, and work begun after it holds too, until the outermost end.
+TEST_F(UndoHistoryTest, WorkOpenAcrossAResetStaysHeldAndWorkBegunAfterItHolds) {
+    history->attach(&manager);
+    history->beginWork();
+    history->reset();
+    setValue(1);
+    timer.advance(1);
+    EXPECT_EQ(manager.undoCount(), 0u) << "the work open across the reset holds";
+    history->beginWork();
+    setValue(2);
+    history->endWork();
+    timer.advance(1);
+    EXPECT_EQ(manager.undoCount(), 0u);
+    history->endWork();
+    timer.advance(0.3);
+    expectSteps(2, 0, "Set Value");
+}
+
 // Undo during work takes back what the work changed so far, as one step; the work's end then records only what
 // changes after the undo, so work that lands nothing leaves Redo offered.
 TEST_F(UndoHistoryTest, UndoDuringWorkTakesBackItsEditsSoFarAndItsEndRecordsOnlyLaterOnes) {
