@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 
@@ -349,6 +350,31 @@ ProjectDocument ProjectDocument::relocating(const std::map<std::string, std::str
         }
     }
     return document;
+}
+
+std::vector<std::string> ProjectDocument::storedPaths() const {
+    std::vector<std::string> paths;
+    const auto add = [&paths](const std::string& path) {
+        if (!path.empty() && std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(path);
+    };
+    const auto addLogo = [&add](const OverlayConfig& overlay) {
+        if (overlay.logo) add(overlay.logo->path);
+    };
+    for (const RideEntry& ride : rides) {
+        for (const std::string& path : ride.paths) add(path);
+        if (ride.gpx) add(*ride.gpx);
+    }
+    for (const PhotoEntry& photo : photos) add(photo.path);
+    for (const ActivityEntry& activity : activities) add(activity.path);
+    if (music) add(music->path);
+    addLogo(overlay);
+    if (timelines) {
+        for (const TimelineEntry& entry : *timelines) {
+            if (entry.music) add(entry.music->path);
+            addLogo(entry.overlay);
+        }
+    }
+    return paths;
 }
 
 }  // namespace quarrow

@@ -121,6 +121,10 @@ struct ProjectDocument {
     /// canonically equivalent texts match) replaced, and the bookmarks of what moved dropped. Logos move too:
     /// Linux has no bookmark that would find them again.
     ProjectDocument relocating(const std::map<std::string, std::string>& moves) const;
+    /// Every path the document stores, as stored, once each in document order: chapters and GPX tracks,
+    /// photos, activities, songs and logos, of the top level and of every timeline. The paths `relocating`
+    /// moves.
+    std::vector<std::string> storedPaths() const;
 
     bool operator==(const ProjectDocument&) const = default;
 

@@ -1,7 +1,12 @@
+#include "Platform/Foundation/Json.h"
 #include "ProjectSamples.h"
 #include "QuarrowKit/Project/ProjectDocument.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <map>
+#include <string>
 
 namespace quarrow {
 namespace {
@@ -84,6 +89,38 @@ TEST(ProjectRelocation, TheLogoMovesWithTheProject) {
     }
     EXPECT_EQ(moved.timelines->at(1), plain);
     EXPECT_EQ(document.relocating({{"/elsewhere.png", "/x.png"}}), document);
+}
+
+// What a rename moves is told by `storedPaths`: it must name every path `relocating` moves, and only those.
+TEST(ProjectRelocation, TheStoredPathsAreThePathsRelocatingMoves) {
+    ProjectDocument document = testing::fullDocument();
+    TimelineEntry other;
+    other.music = testing::sampleMusic();
+    other.music->path = "/songs/other.m4a";
+    other.overlay = testing::sampleOverlay();
+    other.overlay.logo->path = "/logos/other.png";
+    auto timelines = document.allTimelines();
+    timelines.push_back(other);
+    document.timelines = timelines;
+
+    const auto paths = document.storedPaths();
+    std::map<std::string, std::string> moves;
+    for (const auto& path : paths) moves.emplace(path, "/moved" + path);
+    EXPECT_EQ(moves.size(), paths.size()) << "each once";
+    EXPECT_THAT(paths, ::testing::IsSupersetOf({"/songs/other.m4a", "/logos/other.png"}));
+    const auto moved = document.relocating(moves);
+    // Encoded, the moved document holds none of the paths as they were, and the same number of moved ones.
+    const auto text = [](const ProjectDocument& d) {
+        return base::writeJson(d.toJson(), base::Layout::compact, base::Slashes::plain);
+    };
+    const std::string before = text(document);
+    const std::string after = text(moved);
+    for (const auto& path : paths) {
+        EXPECT_NE(before.find('"' + path + '"'), std::string::npos) << path;
+        EXPECT_EQ(after.find('"' + path + '"'), std::string::npos) << path << " did not move";
+    }
+    EXPECT_EQ(moved.storedPaths().size(), paths.size());
+    for (const auto& path : moved.storedPaths()) EXPECT_TRUE(path.starts_with("/moved/")) << path;
 }
 
 TEST(ProjectRelocation, CanonicallyEquivalentPathsMatch) {
