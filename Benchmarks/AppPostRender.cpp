@@ -111,7 +111,7 @@ int run(const Options& options) {
 
         start = bench::nowMs();
         renderer.renderVideo(post.id);
-        bench::runUntil([&] { return !app::RunningWork::of(model).renderTasks().contains(post.id); }, "the render");
+        bench::runUntil([&] { return !app::PostRenderer::of(model).rendering(post.id); }, "the render");
         renders.push_back((bench::nowMs() - start) / 1000);
         if (const auto error = model.renderErrors().find(post.id); error != model.renderErrors().end())
             throw std::runtime_error(error->second);

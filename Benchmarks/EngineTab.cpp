@@ -83,7 +83,7 @@ int run(int argc, char** argv) {
     gaps.start();
     const double start = nowMs();
     EngineQueue::of(model).analyzeEngine({item->id()}, bike);
-    runUntil([&] { return model.engineJobs().empty() && !RunningWork::of(model).engineTask(); }, "the reading");
+    runUntil([&] { return model.engineJobs().empty() && !EngineQueue::of(model).running(); }, "the reading");
     figures.readSeconds = (nowMs() - start) / 1000;
     figures.guiBlockMs = gaps.finish();
     if (!item->engine()) throw std::runtime_error(model.errorMessage().value_or("the reading did not land"));

@@ -4,7 +4,10 @@
 #include "ApplicationModel/ActivityLinks.h"
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/RunningWork.h"
 #include "QuarrowKit/Project/Ride.h"
+
+#include <QPointer>
 
 #include <algorithm>
 
@@ -110,6 +113,10 @@ void AlignSheetController::run(std::optional<PlaceMode> mode) {
     AlignInputs inputs{ride_->cameraRide(), ride_->clockCorrection(), activity()->activity()};
     handle_.cancel();
     const auto generation = ++generation_;
+    QPointer<AlignSheetController> self(this);
+    placing_ = RunningWork::of(model_).add(WorkKind::alignPlacing, [self] {
+        if (self) self->handle_.cancel();
+    });
     auto activityCopy = inputs.activity;
     handle_ = launch_(
         this,
@@ -118,6 +125,7 @@ void AlignSheetController::run(std::optional<PlaceMode> mode) {
         },
         [this, generation, mode, activityCopy, origin = WorkOrigin::of(model_)](TaskResult<AlignOutcome> result) {
             if (generation != generation_) return;  // a newer run is on its way
+            placing_.reset();
             if (origin.projectGeneration == model_.projectGeneration() && holdsRide() &&
                 origin.restoreGeneration != model_.restoreGeneration() && activity()) {
                 // An undo or redo put back another clip or activity than this run read: place what is there now.

@@ -87,6 +87,7 @@ private:
     AlignLaunch launch_;
     AlignState state_;
     TaskHandle handle_;
+    std::shared_ptr<void> placing_;  // the run's entry in `RunningWork`, until the newest run lands
     std::uint64_t generation_ = 0;
 };
 

@@ -6,6 +6,7 @@
 #include "ApplicationModel/ActivityItem.h"
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/RunningWork.h"
 #include "ApplicationModel/UndoTracker.h"
 #include "QuarrowKit/Rides/Analysis/ActivityAligner.h"
 
@@ -46,8 +47,8 @@ ActivityLinks::ActivityLinks(AppModel& model)
 ActivityLinks::~ActivityLinks() = default;
 
 void ActivityLinks::projectReplaced() {
-    // Nothing a pass finds belongs to the next project; each still ends through its `done`.
-    for (const auto& pass : passes_) pass.cancel();
+    // Nothing a pass finds belongs to the next project: the session has stopped the passes through the
+    // register, and each still ends through its `done`.
 }
 
 void ActivityLinks::projectMoved(const ProjectMove&) {
@@ -88,6 +89,8 @@ void ActivityLinks::autoLink(Items<RideItem> rides, OptionalId only, Done done) 
     for (const auto& ride : rides) inputs.push_back({ride->id(), ride->cameraRide(), ride->clockCorrection()});
 
     auto handle = std::make_shared<TaskHandle>();
+    auto ticket = std::make_shared<RunningWork::Ticket>(
+        RunningWork::of(model_).add(WorkKind::linkPass, [handle] { handle->cancel(); }));
     *handle = startTask(
         WorkPool::longWork, &model_,
         [inputs = std::move(inputs), candidates = std::move(candidates), place = placer_](std::stop_token stop) {
@@ -103,9 +106,9 @@ void ActivityLinks::autoLink(Items<RideItem> rides, OptionalId only, Done done) 
             }
             return results;
         },
-        [this, origin = WorkOrigin::of(model_), handle,
+        [this, origin = WorkOrigin::of(model_), ticket,
          done = std::move(done)](TaskResult<std::vector<LinkResult>> result) {
-            std::erase(passes_, *handle);
+            ticket->reset();
             // Links found from a state that an undo or redo replaced would undo it again, and would close the
             // work's undo step as a new edit that empties the redo stack.
             if (origin.holds(model_) && result.ok()) {
@@ -118,7 +121,6 @@ void ActivityLinks::autoLink(Items<RideItem> rides, OptionalId only, Done done) 
             model_.setAligning(std::max(0, model_.aligning() - 1));
             if (done) done();
         });
-    passes_.push_back(*handle);
 }
 
 void ActivityLinks::refreshActivityLanes() {

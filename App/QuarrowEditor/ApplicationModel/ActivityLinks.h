@@ -84,7 +84,6 @@ private:
 
     AppModel& model_;
     Placer placer_;
-    std::vector<TaskHandle> passes_;  // under way, stopped when the project is left
 };
 
 }  // namespace quarrow::app

@@ -129,7 +129,7 @@ public:
         saveSheet,
         pendingImport,
         copyStatus,
-        copyTask,
+        workRevision,
         copyMediaPrompt,
         posts,
         selectedPostID,
@@ -301,9 +301,9 @@ public:
     }
     const std::optional<CopyStatus>& copyStatus() const { return copyStatus_; }
     void setCopyStatus(std::optional<CopyStatus> v) { set(Field::copyStatus, copyStatus_, std::move(v)); }
-    /// The media copy in progress; an empty handle when none. Equal only to the same task.
-    const TaskHandle& copyTask() const { return copyTask_; }
-    void setCopyTask(TaskHandle v) { set(Field::copyTask, copyTask_, std::move(v)); }
+    /// Moves on whenever work enters or leaves `RunningWork`'s register, so that what shows it asks again.
+    std::uint64_t workRevision() const { return workRevision_; }
+    void setWorkRevision(std::uint64_t v) { set(Field::workRevision, workRevision_, v); }
     const std::optional<MediaSummary>& copyMediaPrompt() const { return copyMediaPrompt_; }
     void setCopyMediaPrompt(std::optional<MediaSummary> v) {
         set(Field::copyMediaPrompt, copyMediaPrompt_, std::move(v));
@@ -472,7 +472,7 @@ private:
     std::optional<SaveSheetRequest> saveSheet_;
     std::optional<std::vector<Path>> pendingImport_;
     std::optional<CopyStatus> copyStatus_;
-    TaskHandle copyTask_;
+    std::uint64_t workRevision_ = 0;
     std::optional<MediaSummary> copyMediaPrompt_;
     std::vector<PublishPost> posts_;
     OptionalId selectedPostID_;

@@ -86,7 +86,7 @@ constexpr Table<F, 72> kModel{{
     {F::saveSheet, kView},
     {F::pendingImport, kView},
     {F::copyStatus, kView},
-    {F::copyTask, kView},
+    {F::workRevision, kView},
     {F::copyMediaPrompt, kView},
     {F::posts, kUndoOnly},  // kept in the post folders
     {F::selectedPostID, kView},

@@ -125,4 +125,10 @@ ProjectDocument projectDocument(const AppModel& model, bool bookmarks) {
     return document;
 }
 
+std::vector<std::filesystem::path> projectFiles(const AppModel& model) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& path : projectDocument(model, false).storedPaths()) files.emplace_back(path);
+    return files;
+}
+
 }  // namespace quarrow::app

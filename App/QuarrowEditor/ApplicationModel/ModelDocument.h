@@ -13,6 +13,9 @@ class AppModel;
 /// post renderer hashes it.
 ProjectDocument projectDocument(const AppModel& model, bool bookmarks);
 
+/// Every file the project names, once each: chapters and GPX tracks, photos, activities, songs and logos.
+std::vector<std::filesystem::path> projectFiles(const AppModel& model);
+
 /// The timeline as the project file stores it, naming items by their places in `rides` and `photos`.
 ProjectDocument::TimelineEntry timelineEntry(const AppModel& model, const ProjectTimeline& timeline);
 

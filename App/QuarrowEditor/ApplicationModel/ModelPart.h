@@ -37,9 +37,10 @@ public:
     ModelPart& operator=(const ModelPart&) = delete;
     virtual ~ModelPart();
 
-    /// The project is being replaced (New Project, Open, and the reopen of a rename or a media copy): stop
-    /// or let go of the work started for it, so that none of it lands in the next one, and forget what is
-    /// kept of it. Called before the model's project fields are cleared.
+    /// The project is being replaced (New Project, Open, and the reopen of a rename or a media copy): the
+    /// work registered in `RunningWork` has been asked to stop as it says; let go of anything else started
+    /// for it, so that none of it lands in the next one, and forget what is kept of it. Called before the
+    /// model's project fields are cleared.
     virtual void projectReplaced() = 0;
     /// The project's file, folder or media have moved (`move` says how) and the project goes on: work that
     /// names the old places follows them or lands where it started. Called once the files are where they

@@ -7,6 +7,7 @@
 #include "ApplicationModel/EngineFiles.h"
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/RunningWork.h"
 #include "ApplicationModel/TimelineSet.h"
 #include "QuarrowKit/Engine/EngineAnalysis.h"
 #include "Support/SchedulerSettleTimer.h"
@@ -41,7 +42,10 @@ UndoTracker::UndoTracker(AppModel& model) : model_(model) {}
 UndoTracker::~UndoTracker() = default;
 
 void UndoTracker::projectReplaced() {
-    // The session resets the history once the new project stands: an open's loading is no step.
+    // The work of the project left behind holds no step of the next one: its brackets end here, and letting
+    // go of them later does nothing. The session resets the history once the new project stands.
+    ++bracketEpoch_;
+    for (; openWorkSteps_ > 0; --openWorkSteps_) history().endWork();
 }
 
 void UndoTracker::projectMoved(const ProjectMove&) {}
@@ -67,8 +71,8 @@ std::shared_ptr<void> UndoTracker::openWorkStep() {
     ++openWorkSteps_;
     history().beginWork();
     QPointer<UndoTracker> tracker(this);
-    return std::shared_ptr<void>(nullptr, [tracker](void*) {
-        if (!tracker) return;
+    return std::shared_ptr<void>(nullptr, [tracker, epoch = bracketEpoch_](void*) {
+        if (!tracker || tracker->bracketEpoch_ != epoch) return;
         --tracker->openWorkSteps_;
         tracker->history().endWork();
     });
@@ -112,6 +116,9 @@ ProjectSnapshot UndoTracker::undoSnapshot() const {
 
 void UndoTracker::restore(const ProjectSnapshot& snapshot) {
     model_.nextRestoreGeneration();
+    // Work whose result would land on the state just replaced ends now; the rest checks its origin as it lands.
+    auto& work = RunningWork::of(model_);
+    RunningWork::stop(work.decide(ProjectChange::undo));
     const ProjectSnapshot now = undoSnapshot();
     if (idsOf(model_.activities()) != stateIDs(snapshot.activities)) {
         Items<ActivityItem> items;

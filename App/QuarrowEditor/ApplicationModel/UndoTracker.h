@@ -6,6 +6,7 @@
 
 #include <QObject>
 
+#include <cstdint>
 #include <memory>
 #include <set>
 
@@ -34,7 +35,7 @@ public:
     UndoHistory<ProjectSnapshot>& history();
 
     /// Opens one undo work bracket, closed when the last copy of the token goes, so every way out of a
-    /// piece of work closes it.
+    /// piece of work closes it. Leaving the project closes every open bracket; its token then closes nothing.
     std::shared_ptr<void> openWorkStep();
     /// Undo work brackets opened by import and alignment work and not yet closed.
     int openWorkStepsForTesting() const { return openWorkSteps_; }
@@ -49,6 +50,7 @@ private:
     std::unique_ptr<SettleTimer> settleTimer_;  // before the history, which waits on it
     std::unique_ptr<UndoHistory<ProjectSnapshot>> history_;
     int openWorkSteps_ = 0;
+    std::uint64_t bracketEpoch_ = 0;  // moves on as the project is left, so the old project's tokens close nothing
 };
 
 }  // namespace quarrow::app

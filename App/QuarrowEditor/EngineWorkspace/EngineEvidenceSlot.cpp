@@ -1,8 +1,11 @@
 #include "EngineWorkspace/EngineEvidenceSlot.h"
 
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/AppSettings.h"
 #include "ApplicationModel/EngineFiles.h"
 #include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/RunningWork.h"
+#include "ApplicationModel/WorkOrigin.h"
 #include "EngineWorkspace/EngineProgress.h"
 #include "QuarrowKit/Project/Ride.h"
 #include "QuarrowKit/Rides/Analysis/EngineSound.h"
@@ -68,14 +71,24 @@ void EngineEvidenceSlot::evidence(const RideItem& ride, const EngineProfile& bik
 
 void EngineEvidenceSlot::retune(const RideItem& ride, const EngineProfile& bike, const EngineTuning& tuning,
                                 std::stop_token caller, Done done) {
-    auto finish = [done = std::move(done)] {
+    const Id id = ride.id();
+    const auto origin = WorkOrigin::of(model_);
+    // Registered from the evidence to the landing; a stop reaches whichever step runs.
+    auto stopped = std::make_shared<std::stop_source>();
+    auto step = std::make_shared<TaskHandle>();
+    auto ticket =
+        std::make_shared<RunningWork::Ticket>(RunningWork::of(model_).add(WorkKind::engineRetune, [stopped, step] {
+            stopped->request_stop();
+            step->cancel();
+        }));
+    (*ticket)->writes = {model_.settings().projectFolder(model_.projectURL())};
+    auto finish = [done = std::move(done), ticket] {
+        ticket->reset();
         if (done) done();
     };
-    const Id id = ride.id();
-    const auto generation = model_.projectGeneration();
-    evidence(ride, bike, [this, id, bike, tuning, caller, generation, finish](Evidence evidence) {
+    evidence(ride, bike, [this, id, bike, tuning, caller, origin, stopped, step, finish](Evidence evidence) {
         const auto item = model_.item(id);
-        if (!evidence || caller.stop_requested() || !item) return finish();
+        if (!evidence || caller.stop_requested() || stopped->stop_requested() || !item) return finish();
         // The reading keeps telling which files it was read from.
         std::optional<EngineAnalysis::Clip> clip = item->engine() ? item->engine()->clip : std::nullopt;
         auto work = [track = reader_.track, evidence, bike, tuning, clip](std::stop_token) {
@@ -83,16 +96,17 @@ void EngineEvidenceSlot::retune(const RideItem& ride, const EngineProfile& bike,
             analysis->clip = clip;
             return std::shared_ptr<const EngineAnalysis>(std::move(analysis));
         };
-        startTask(
-            WorkPool::longWork, &model_, std::move(work),
-            [this, id, caller, generation, finish](TaskResult<std::shared_ptr<const EngineAnalysis>> result) {
-                const auto target = model_.item(id);
-                if (!result.ok() || caller.stop_requested() || !target || model_.projectGeneration() != generation)
-                    return finish();
-                target->setEngine(result.value());
-                saveEngine(model_, *target);
-                finish();
-            });
+        *step = startTask(WorkPool::longWork, &model_, std::move(work),
+                          [this, id, caller, origin, finish](TaskResult<std::shared_ptr<const EngineAnalysis>> result) {
+                              const auto target = model_.item(id);
+                              // After an undo or redo the tuning it worked from is not the ride's: landing it would be
+                              // a step that empties the redo stack.
+                              if (!result.ok() || caller.stop_requested() || !target || !origin.holds(model_))
+                                  return finish();
+                              target->setEngine(result.value());
+                              saveEngine(model_, *target);
+                              finish();
+                          });
     });
 }
 

@@ -5,6 +5,7 @@
 #include "ApplicationModel/EngineFiles.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/RunningWork.h"
+#include "ApplicationModel/WorkOrigin.h"
 #include "EngineWorkspace/EngineProgress.h"
 #include "Platform/Foundation/Cancellation.h"
 #include "QuarrowKit/Project/Ride.h"
@@ -50,9 +51,8 @@ EngineQueue::EngineQueue(AppModel& model) : model_(model), reader_(EngineReader:
 EngineQueue::~EngineQueue() = default;
 
 void EngineQueue::projectReplaced() {
-    // Readings of the old project's rides have nowhere to land: stopped, with their rows and their place
-    // in the quit question.
-    stop();
+    // Readings of the old project's rides have nowhere to land: the session has stopped the runner through
+    // the register, and the project's fields go with their rows.
 }
 
 void EngineQueue::projectMoved(const ProjectMove&) {
@@ -73,17 +73,22 @@ void EngineQueue::analyzeEngine(const std::vector<Id>& rides, const EngineProfil
         jobs.push_back({id, item->ride()->name(), bike, 0});
     }
     model_.setEngineJobs(std::move(jobs));
-    auto& slot = RunningWork::of(model_).engineTask();
-    if (slot) return;
+    if (runner_) return;
     auto runner = std::make_shared<TaskHandle::State>();
-    slot = TaskHandle(runner);
+    runner_ = runner;
+    RunningTask registered;
+    registered.kind = WorkKind::engineReading;
+    // Each reading is saved into the project's folder as it lands.
+    registered.writes = {model_.settings().projectFolder(model_.projectURL())};
+    registered.stop = [this] { stop(); };
+    ticket_ = RunningWork::of(model_).add(std::move(registered));
     next(runner);
 }
 
 void EngineQueue::stop() {
-    auto& slot = RunningWork::of(model_).engineTask();
-    if (slot) slot.cancel();
-    slot = {};
+    if (runner_) TaskHandle(runner_).cancel();
+    runner_.reset();
+    ticket_.reset();
     model_.setEngineJobs({});
 }
 
@@ -100,9 +105,10 @@ void EngineQueue::next(const Runner& runner) {
 
 void EngineQueue::finish(const Runner& runner) {
     runner->finished = true;
-    // A stop followed by new jobs may have started another runner meanwhile: its handle stays.
-    auto& slot = RunningWork::of(model_).engineTask();
-    if (slot == TaskHandle(runner)) slot = {};
+    // A stop followed by new jobs may have started another runner meanwhile: it stays.
+    if (runner_ != runner) return;
+    runner_.reset();
+    ticket_.reset();
 }
 
 void EngineQueue::run(const EngineJob& job, const Runner& runner, Done done) {
@@ -111,7 +117,7 @@ void EngineQueue::run(const EngineJob& job, const Runner& runner, Done done) {
     const std::shared_ptr<const Ride> ride = item->gpsRide();
     const auto speedFrom = item->speedSource();
     const EngineTuning tuning = item->engine() ? item->engine()->tuning : EngineTuning{};
-    const auto generation = model_.projectGeneration();
+    const auto origin = WorkOrigin::of(model_);
 
     auto progress = std::make_shared<EngineProgress>(
         &model_, [this, id = job.id](double fraction) { setEngineProgress(id, fraction); });
@@ -133,14 +139,19 @@ void EngineQueue::run(const EngineJob& job, const Runner& runner, Done done) {
     };
     startTask(
         WorkPool::longWork, &model_, std::move(work),
-        [this, job, runner, progress, generation, done = std::move(done)](TaskResult<Reading> result) {
+        [this, job, runner, progress, origin, done = std::move(done)](TaskResult<Reading> result) {
             progress->close();
             // A stopped queue, a replaced project or a ride that left it takes nothing in.
             const auto target = model_.item(job.id);
             if (result.cancelled() || runner->stop.stop_requested() || !target ||
-                model_.projectGeneration() != generation)
+                model_.projectGeneration() != origin.projectGeneration)
                 return done();
             const std::string name = target->ride()->name();
+            if (!origin.holds(model_)) {
+                model_.setErrorMessage("Didn't keep the engine sound of " + name +
+                                       ": an undo changed the project while it was read. Analyze it again.");
+                return done();
+            }
             if (result.failed()) {
                 model_.setErrorMessage("Couldn't read the engine sound of " + name + ": " + result.errorMessage());
                 return done();

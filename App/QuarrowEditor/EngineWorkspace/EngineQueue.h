@@ -29,9 +29,10 @@ void askToAnalyzeEngine(AppModel& model, const std::vector<std::shared_ptr<RideI
 /// failure names the ride in `errorMessage` and the runner goes on; a ride that left the project is
 /// dropped without a word.
 ///
-/// The runner's handle is `RunningWork::engineTask`. Stopping (`stop` here, the quit flow, New Project)
-/// cancels it and empties the queue: the reading under way is asked to stop and lands nothing. GUI thread
-/// only.
+/// The runner is registered in `RunningWork` while it runs. Stopping (`stop` here, the quit flow, New
+/// Project) cancels it and empties the queue: the reading under way is asked to stop and lands nothing. A
+/// reading that ends after an undo or redo lands nothing either (it was read from the state the undo
+/// replaced, and landing it would empty the redo stack): a message says so. GUI thread only.
 class EngineQueue final : public ModelPart {
 public:
     explicit EngineQueue(AppModel& model);
@@ -50,6 +51,8 @@ public:
 
     /// The reading calls used by the jobs started from now on (tests script them).
     void setReader(EngineReader reader);
+    /// Whether the runner works through the queue.
+    bool running() const { return static_cast<bool>(runner_); }
 
 private:
     using Runner = std::shared_ptr<TaskHandle::State>;
@@ -61,6 +64,8 @@ private:
 
     AppModel& model_;
     EngineReader reader_;
+    Runner runner_;                 // the runner working through the queue; none when idle
+    std::shared_ptr<void> ticket_;  // its entry in the register
 };
 
 }  // namespace quarrow::app

@@ -1,6 +1,7 @@
 #include "Export/ExportJob.h"
 
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/ModelDocument.h"
 #include "ApplicationModel/RunningWork.h"
 #include "Platform/Foundation/Cancellation.h"
 #include "QuarrowKit/Render/Exporter.h"
@@ -54,11 +55,18 @@ ExportRun startExport(AppModel& model, const ExportPreset& preset, const std::fi
     // The model guards the end, not the listener: the table entry must go even when the sheet has gone.
     heldTargets().insert(to);
     targetSet().insert(to);
-    auto done = [&model, id, to, relay, weakListener, ended = std::move(ended)](TaskResult<void> result) {
+    // Registered until it ends: a rename must not move the media it reads or the folder it writes.
+    RunningTask registered;
+    registered.kind = WorkKind::videoExport;
+    registered.key = id;
+    registered.reads = projectFiles(model);
+    registered.writes = {to};
+    auto ticket = std::make_shared<RunningWork::Ticket>(RunningWork::of(model).add(std::move(registered)));
+    auto done = [&model, to, relay, weakListener, ticket, ended = std::move(ended)](TaskResult<void> result) {
         relay->close();
         heldTargets().erase(heldTargets().find(to));
         if (!heldTargets().contains(to)) targetSet().erase(to);
-        RunningWork::of(model).exportTasks().erase(id);
+        ticket->reset();
         ExportEnd end;
         if (result.ok()) {
             model.setExportsRevision(model.exportsRevision() + 1);
@@ -71,7 +79,7 @@ ExportRun startExport(AppModel& model, const ExportPreset& preset, const std::fi
         if (weakListener && ended) ended(end);
     };
     TaskHandle task = startTask(WorkPool::longWork, &model, std::move(work), std::move(done));
-    RunningWork::of(model).exportTasks()[id] = task;
+    (*ticket)->stop = [task] { task.cancel(); };
     return {id, std::move(task)};
 }
 

@@ -50,15 +50,15 @@ struct ExportEnd {
 
 /// One export on its way.
 struct ExportRun {
-    base::Uuid id;  // its key in `RunningWork::exportTasks`
+    base::Uuid id;  // its key in `RunningWork`
     TaskHandle task;
 };
 
 /// Starts exporting: on `longWork`, builds the composition with `make` and writes it to `to` with `writer`
-/// (the exporter when empty). The task sits in `RunningWork::exportTasks` under a fresh id until it ends, whatever
-/// the outcome, so quitting sees it; a written file adds 1 to `exportsRevision`. Nothing is removed at `to`
-/// on a cancellation or failure: the exporter leaves no partial file, and whatever stands there may be a
-/// video another export has just finished.
+/// (the exporter when empty). The task is registered in `RunningWork` under a fresh id until it ends, whatever
+/// the outcome, so quitting and the changes of project see it; a written file adds 1 to `exportsRevision`. Nothing is
+/// removed at `to` on a cancellation or failure: the exporter leaves no partial file, and whatever stands there may be
+/// a video another export has just finished.
 ///
 /// `progress` gets the latest fraction done on the GUI thread, coalesced, and never after the export has
 /// ended (a report still queued then is dropped); `ended` is called once, after the tables are updated.

@@ -8,6 +8,7 @@
 #include "ApplicationModel/AppSettings.h"
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/RunningWork.h"
 #include "ProjectFiles/ProjectSession.h"
 #include "Support/MediaCopier.h"
 
@@ -97,57 +98,43 @@ void MediaLibrary::copyMediaIntoProject(Done done) {
             if (standardized(files[i]) != standardized((*copies)[i]))
                 moves.insert_or_assign(files[i].string(), (*copies)[i].string());
         if (moves.empty()) return finish();
-        // The reopen makes new items of the rides: readings and link passes that land on the old ones would be
-        // lost, so it waits for them.
-        whenItemsSettled(
-            generation,
-            [this, moves = std::move(moves), finish] {
+        // From here until the reopen is done the project is about to be read again from its folder: a rename
+        // or Save As meanwhile is refused, and the reopen waits for what would land on the items it replaces.
+        auto& work = RunningWork::of(model_);
+        RunningTask reopening;
+        reopening.kind = WorkKind::reopen;
+        reopening.reads = {model_.settings().projectFolder(model_.projectURL())};
+        reopening.until = "the media is copied into the project";
+        auto ticket = std::make_shared<RunningWork::Ticket>(work.add(std::move(reopening)));
+        const auto dropped = [ticket, finish] {
+            ticket->reset();
+            finish();
+        };
+        work.whenSettled(
+            ProjectChange::copyMediaReopen, false,
+            [this, moves = std::move(moves), ticket, dropped] {
+                if (!model_.projectURL()) return dropped();
                 const auto count = moves.size();
                 const Path url = *model_.projectURL();
                 auto& session = ProjectSession::of(model_);
                 const Path folder = model_.settings().projectFolder(url);
                 session.announceMove({ProjectMove::Kind::copyMedia, folder, folder, moves});
-                session.reopen(session.makeDocument(true).relocating(moves), url, [this, url, count, finish] {
+                session.reopen(session.makeDocument(true).relocating(moves), url, [this, url, count, dropped] {
                     if (ProjectSession::of(model_).saveProject(url))
                         model_.showToast("Copied " + std::to_string(count) + " file" + (count == 1 ? "" : "s") +
                                          " into the project");
-                    finish();
+                    dropped();
                 });
             },
-            finish);
+            dropped);
     });
 }
 
 bool MediaLibrary::refuseCopyWhileReading() {
-    if (model_.engineJobs().empty() && !model_.copyStatus()) return false;
-    model_.setError(
-        "Couldn't copy",
-        "Wait until the media is copied and the engine sound is read, then copy the media into the project.");
+    const auto decision = RunningWork::of(model_).decide(ProjectChange::copyMedia);
+    if (!decision.refused()) return false;
+    model_.setError("Couldn't copy", decision.refusal("copy the media into the project"));
     return true;
-}
-
-void MediaLibrary::whenItemsSettled(std::uint64_t generation, Done then, Done otherwise) {
-    if (generation != model_.projectGeneration() || !model_.projectURL()) {
-        if (otherwise) otherwise();
-        return;
-    }
-    if (model_.engineJobs().empty() && model_.aligning() == 0) {
-        then();
-        return;
-    }
-    // Asked again at each change of either; one wait at a time, ended by the first change that settles it.
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = observe(&model_, {AppModel::Field::engineJobs, AppModel::Field::aligning}, &model_,
-                          [this, connection, generation, then = std::move(then), otherwise = std::move(otherwise)] {
-                              const bool gone = generation != model_.projectGeneration() || !model_.projectURL();
-                              if (!gone && (!model_.engineJobs().empty() || model_.aligning() != 0)) return;
-                              QObject::disconnect(*connection);
-                              if (gone) {
-                                  if (otherwise) otherwise();
-                              } else {
-                                  then();
-                              }
-                          });
 }
 
 }  // namespace quarrow::app

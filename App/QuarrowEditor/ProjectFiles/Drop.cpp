@@ -1,6 +1,8 @@
 #include "ProjectFiles/Drop.h"
 
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/RunningWork.h"
+#include "ApplicationModel/WorkOrigin.h"
 #include "Platform/Foundation/UnicodeText.h"
 #include "Platform/Foundation/Utf8.h"
 #include "ProjectFiles/MediaLibrary.h"
@@ -92,6 +94,10 @@ struct DropRun {
     std::vector<DropItem> media;
     std::size_t next = 0;
     ModelPart::Done done;
+    WorkOrigin origin;           // the project the drop lands in, and no other
+    RunningWork::Ticket ticket;  // registered while the data is being kept
+    TaskHandle step;             // the keeping under way, which a stop cancels
+    bool stopped = false;
 };
 
 }  // namespace
@@ -123,13 +129,39 @@ void MediaLibrary::importDrop(std::vector<DropItem> items, Done done) {
     }
     model_.setPhotosCopying(model_.photosCopying() + static_cast<int>(run->media.size()));
     const fs::path folder = photosCopiesFolder();
+    run->origin = WorkOrigin::of(model_);
+    std::weak_ptr<DropRun> weakRun = run;
+    run->ticket = RunningWork::of(model_).add(WorkKind::keeping, [weakRun] {
+        if (const auto stopping = weakRun.lock()) {
+            stopping->stopped = true;
+            stopping->step.cancel();
+        }
+    });
+    run->ticket->writes = {folder};
+    // Left before it was kept, the drop lands in no other project: it ends, and says so unless quitting
+    // stopped it.
+    const auto abandon = [this, run] {
+        model_.setPhotosCopying(model_.photosCopying() - static_cast<int>(run->media.size() - run->next));
+        run->ticket.reset();
+        if (run->origin.projectGeneration != model_.projectGeneration())
+            model_.setError("Couldn't import",
+                            "What was dropped wasn't imported: its project was closed while it was being kept.");
+        if (run->done) run->done();
+    };
     auto step = std::make_shared<std::function<void()>>();
-    *step = [this, run, folder, finish, weakStep = std::weak_ptr<std::function<void()>>(step)] {
-        if (run->next == run->media.size()) return finish();
+    *step = [this, run, folder, finish, abandon, weakStep = std::weak_ptr<std::function<void()>>(step)] {
+        if (run->stopped || run->origin.projectGeneration != model_.projectGeneration()) return abandon();
+        if (run->next == run->media.size()) {
+            run->ticket.reset();
+            return finish();
+        }
         const fs::path file = run->media[run->next++].path;
-        startTask(
+        run->step = startTask(
             WorkPool::longWork, &model_,
-            [file, folder](std::stop_token stop) { return PhotosCopies::keep(file, false, folder, nullptr, stop); },
+            [file, folder, hold = holdForTesting_](std::stop_token stop) {
+                if (hold) hold(WorkKind::keeping, stop);
+                return PhotosCopies::keep(file, false, folder, nullptr, stop);
+            },
             [this, run, keepStep = weakStep.lock()](TaskResult<fs::path> result) {
                 if (result.ok())
                     run->urls.push_back(result.value());

@@ -9,9 +9,11 @@
 #include "ApplicationModel/AppSettings.h"
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/RunningWork.h"
 #include "ApplicationModel/TimelineSet.h"
 #include "ApplicationModel/UndoTracker.h"
 #include "ApplicationModel/WorkOrigin.h"
+#include "Platform/Foundation/Cancellation.h"
 #include "Platform/Foundation/Utf8.h"
 #include "ProjectFiles/ProjectSession.h"
 #include "QuarrowKit/Activity/ActivityFile.h"
@@ -63,13 +65,14 @@ MediaLibrary::MediaLibrary(AppModel& model) : model_(model) {}
 MediaLibrary::~MediaLibrary() = default;
 
 void MediaLibrary::projectReplaced() {
-    // A copy into the old project's folder has nothing to land in; an import's own runs drop their results
-    // by the project and undo state they started from, and give their counts back as they end.
-    if (model_.copyTask()) model_.copyTask().cancel();
+    // The session has stopped the old project's copies, imports and keepings through the register; an
+    // import's runs drop their results by the project and undo state they started from, and give their
+    // counts back as they end.
 }
 
 void MediaLibrary::projectMoved(const ProjectMove&) {
-    // A copy under way goes on into the folder it started in; its files are named there by path.
+    // Save As and Rename are refused while a copy writes into the project's folder, and a rename that
+    // reopens waits for the imports: what goes on lands in the same items.
 }
 
 namespace {
@@ -109,7 +112,13 @@ struct MediaLibrary::ImportRun {
     std::size_t nextGroup = 0;
     int importingHeld = 0;  // of `importing`, still to be given back
     Items<RideItem> added;
-    bool songTaken = false;  // only the first song becomes the music
+    bool songTaken = false;      // only the first song becomes the music
+    RunningWork::Ticket ticket;  // registered until it ends
+    TaskHandle step;             // the read under way, which a stop cancels
+    bool stopped = false;        // asked to stop: it ends where it stands
+
+    /// Whether the run goes on: not stopped, and the project and undo state it started from still hold.
+    bool holds(const AppModel& model) const { return !stopped && origin.holds(model); }
 };
 
 std::vector<MediaLibrary::Path> MediaLibrary::storableOnly(std::vector<Path> urls) {
@@ -139,11 +148,19 @@ void MediaLibrary::importURLs(std::vector<Path> urls, bool copy, Done done) {
     run->done = std::move(done);
     run->origin = WorkOrigin::of(model_);
     run->urls = storableOnly(std::move(urls));
+    std::weak_ptr<ImportRun> weakRun = run;
+    run->ticket = RunningWork::of(model_).add(WorkKind::importLoad, [weakRun] {
+        if (const auto stopping = weakRun.lock()) {
+            stopping->stopped = true;
+            stopping->step.cancel();
+        }
+    });
+    run->ticket->reads = run->urls;
     importStep(std::move(run), ImportRun::copyStep);
 }
 
 void MediaLibrary::importStep(std::shared_ptr<ImportRun> run, int step) {
-    if (!run->origin.holds(model_)) return finishImport(std::move(run));
+    if (!run->holds(model_)) return finishImport(std::move(run));
     switch (step) {
     case ImportRun::copyStep: {
         if (!run->copy || model_.settings().importCopy() == ImportCopy::never) break;
@@ -159,6 +176,7 @@ void MediaLibrary::importStep(std::shared_ptr<ImportRun> run, int step) {
         copyIntoProject(std::move(all), false, [this, run](std::optional<std::vector<Path>> copied) mutable {
             if (!copied) return finishImport(std::move(run));
             run->urls = std::move(*copied);
+            run->ticket->reads = run->urls;
             importStep(std::move(run), ImportRun::songStep);
         });
         return;
@@ -210,7 +228,7 @@ void MediaLibrary::importStep(std::shared_ptr<ImportRun> run, int step) {
 
 void MediaLibrary::importPhotos(std::shared_ptr<ImportRun> run, std::vector<Path> urls) {
     // Read off the GUI thread (a folder of photos on a slow card takes seconds), applied in name order.
-    startTask(
+    run->step = startTask(
         WorkPool::longWork, &model_,
         [urls = byName(std::move(urls))](std::stop_token stop) {
             std::vector<PhotoRead> reads;
@@ -227,7 +245,7 @@ void MediaLibrary::importPhotos(std::shared_ptr<ImportRun> run, std::vector<Path
             return reads;
         },
         [this, run](TaskResult<std::vector<PhotoRead>> result) mutable {
-            if (!run->origin.holds(model_) || !result.ok()) return finishImport(std::move(run));
+            if (!run->holds(model_) || !result.ok()) return finishImport(std::move(run));
             std::vector<std::string> failed;
             for (const auto& read : result.value()) {
                 const auto key = standardized(read.url);
@@ -258,19 +276,21 @@ void MediaLibrary::importPhotos(std::shared_ptr<ImportRun> run, std::vector<Path
 }
 
 void MediaLibrary::loadNextGroup(std::shared_ptr<ImportRun> run) {
-    if (!run->origin.holds(model_)) return finishImport(std::move(run));
+    if (!run->holds(model_)) return finishImport(std::move(run));
     if (run->nextGroup >= run->groups.size()) return importStep(std::move(run), ImportRun::linkStep);
     const auto group = run->groups[run->nextGroup++];
-    startTask(
+    run->step = startTask(
         WorkPool::longWork, &model_,
-        [group](std::stop_token stop) {
+        [group, hold = holdForTesting_](std::stop_token stop) {
+            if (hold) hold(WorkKind::importLoad, stop);
+            base::throwIfStopped(stop);
             auto ride = Ride::load(group, std::nullopt, 0, std::nullopt, stop);
             const double share = RideItem::gpsShareOf(*ride);
             return std::make_pair(std::move(ride), share);
         },
         [this, run, group](TaskResult<std::pair<std::shared_ptr<const Ride>, double>> result) mutable {
             bool song = false;
-            if (run->origin.holds(model_)) {
+            if (run->holds(model_)) {
                 if (result.failed() && group.size() == 1 && soundAlone(result.error())) {
                     song = !run->songTaken;
                     run->songTaken = true;
@@ -308,6 +328,8 @@ void MediaLibrary::finishImport(std::shared_ptr<ImportRun> run) {
     if (run->importingHeld > 0) model_.setImporting(std::max(0, model_.importing() - run->importingHeld));
     run->importingHeld = 0;
     run->bracket.reset();
+    // Out of the register before `done`, which may start the next work; what waits asks on the next turn.
+    run->ticket.reset();
     if (auto done = std::move(run->done)) done();
 }
 
@@ -317,6 +339,12 @@ struct MediaLibrary::ActivityRun {
     bool added = false;
     WorkOrigin origin;
     Done done;
+    RunningWork::Ticket ticket;  // registered until it ends
+    TaskHandle step;             // the read under way, which a stop cancels
+    bool stopped = false;        // asked to stop: it ends where it stands
+
+    /// Whether the run goes on: not stopped, and the project and undo state it started from still hold.
+    bool holds(const AppModel& model) const { return !stopped && origin.holds(model); }
 };
 
 void MediaLibrary::importActivities(std::vector<Path> urls, Done done) {
@@ -324,14 +352,23 @@ void MediaLibrary::importActivities(std::vector<Path> urls, Done done) {
     run->urls = storableOnly(std::move(urls));
     run->origin = WorkOrigin::of(model_);
     run->done = std::move(done);
+    std::weak_ptr<ActivityRun> weakRun = run;
+    run->ticket = RunningWork::of(model_).add(WorkKind::importLoad, [weakRun] {
+        if (const auto stopping = weakRun.lock()) {
+            stopping->stopped = true;
+            stopping->step.cancel();
+        }
+    });
+    run->ticket->reads = run->urls;
     importNextActivity(std::move(run));
 }
 
 void MediaLibrary::importNextActivity(std::shared_ptr<ActivityRun> run) {
     const auto finish = [&run] {
+        run->ticket.reset();
         if (run->done) run->done();
     };
-    if (!run->origin.holds(model_)) return finish();
+    if (!run->holds(model_)) return finish();
     while (run->next < run->urls.size()) {
         const Path url = run->urls[run->next++];
         const auto key = standardized(url);
@@ -339,11 +376,11 @@ void MediaLibrary::importNextActivity(std::shared_ptr<ActivityRun> run) {
                                        [&](const auto& a) { return standardized(a->url()) == key; });
         if (known) continue;
         model_.setImporting(model_.importing() + 1);
-        startTask(
+        run->step = startTask(
             WorkPool::longWork, &model_,
             [url](std::stop_token stop) { return std::make_shared<const Activity>(ActivityFile::load(url, stop)); },
             [this, run, url](TaskResult<std::shared_ptr<const Activity>> result) mutable {
-                if (run->origin.holds(model_)) {
+                if (run->holds(model_)) {
                     if (result.ok()) {
                         auto list = model_.activities();
                         list.push_back(std::make_shared<ActivityItem>(url, result.value(), 0));
@@ -363,7 +400,9 @@ void MediaLibrary::importNextActivity(std::shared_ptr<ActivityRun> run) {
     for (const auto& ride : model_.rides()) {
         if (!ride->link()) unlinked.push_back(ride);
     }
+    // The pass registers itself before this run leaves the register.
     ActivityLinks::of(model_).autoLink(std::move(unlinked), std::nullopt, std::move(run->done));
+    run->ticket.reset();
 }
 
 std::vector<std::string> MediaLibrary::importTypes() {

@@ -8,6 +8,7 @@
 #include "ApplicationModel/AppSettings.h"
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/RunningWork.h"
 #include "Platform/Foundation/Cancellation.h"
 #include "QuarrowKit/Audio/MusicBed.h"
 #include "QuarrowKit/Project/Photo.h"
@@ -106,6 +107,21 @@ int MediaLibrary::mediaOutsideCount() const {
         std::count_if(files.begin(), files.end(), [&](const Path& f) { return !liesInside(f, folder); }));
 }
 
+/// One copy run's progress, shown while it is the newest of its project.
+struct MediaLibrary::CopyRun {
+    std::uint64_t generation = 0;
+    CopyStatus status;
+};
+
+void MediaLibrary::showCopyStatus() {
+    for (auto run = copyRuns_.rbegin(); run != copyRuns_.rend(); ++run) {
+        if ((*run)->generation != model_.projectGeneration()) continue;
+        model_.setCopyStatus((*run)->status);
+        return;
+    }
+    model_.setCopyStatus(std::nullopt);
+}
+
 void MediaLibrary::copyIntoProject(std::vector<Path> urls, bool all,
                                    std::function<void(std::optional<std::vector<Path>>)> done) {
     const Path projectFolder = model_.settings().projectFolder(model_.projectURL());
@@ -124,11 +140,20 @@ void MediaLibrary::copyIntoProject(std::vector<Path> urls, bool all,
         if (copyIt && count++ == 0) firstName = url.filename().string();
     }
     const double divisor = total > 0 ? static_cast<double>(total) : 1.0;
-    model_.setCopyStatus(CopyStatus{firstName, 1, count, 0});
+    auto run = std::make_shared<CopyRun>(CopyRun{model_.projectGeneration(), CopyStatus{firstName, 1, count, 0}});
+    copyRuns_.push_back(run);
+    showCopyStatus();
 
-    // The run's deliveries apply only while it is the running one: a later run owns the status.
+    // The run's deliveries apply only while it runs; the status shows the newest run's.
     auto live = std::make_shared<bool>(true);
     auto handle = std::make_shared<TaskHandle>();
+    RunningTask registered;
+    registered.kind = WorkKind::mediaCopy;
+    registered.writes = {media};
+    for (std::size_t i = 0; i < urls.size(); ++i)
+        if (marked[i]) registered.reads.push_back(urls[i]);
+    registered.stop = [handle] { handle->cancel(); };
+    auto ticket = std::make_shared<RunningWork::Ticket>(RunningWork::of(model_).add(std::move(registered)));
     QPointer<AppModel> model(&model_);
     const auto post = [model, live](std::function<void(AppModel&)> change) {
         detail::post([model, live, change = std::move(change)] {
@@ -136,7 +161,7 @@ void MediaLibrary::copyIntoProject(std::vector<Path> urls, bool all,
         });
     };
 
-    auto work = [urls, marked, sizes, media, divisor, count, post, options = copyOptions_,
+    auto work = [urls, marked, sizes, media, divisor, count, post, run, options = copyOptions_,
                  stopWhen = copyStopForTesting_](std::stop_token stop) {
         using Clock = std::chrono::steady_clock;
         std::optional<Clock::time_point> lastUpdate;
@@ -157,7 +182,10 @@ void MediaLibrary::copyIntoProject(std::vector<Path> urls, bool all,
                 if (lastUpdate && std::chrono::duration<double>(now - *lastUpdate).count() <= kStatusInterval) return;
                 lastUpdate = now;
                 const double fraction = static_cast<double>(bytesDone + bytes) / divisor;
-                post([=](AppModel& m) { m.setCopyStatus(CopyStatus{name, index, count, fraction}); });
+                post([=](AppModel& m) {
+                    run->status = CopyStatus{name, index, count, fraction};
+                    MediaLibrary::of(m).showCopyStatus();
+                });
             };
             try {
                 result->push_back(MediaCopier::copy(urls[i], media, progress, stop, options));
@@ -172,19 +200,21 @@ void MediaLibrary::copyIntoProject(std::vector<Path> urls, bool all,
         }
         return result;
     };
-    *handle = startTask(WorkPool::longWork, &model_, std::move(work),
-                        [this, live, handle, done = std::move(done)](TaskResult<std::optional<std::vector<Path>>> r) {
-                            *live = false;
-                            if (model_.copyTask() == *handle) model_.setCopyTask({});
-                            model_.setCopyStatus(std::nullopt);
-                            std::optional<std::vector<Path>> result;
-                            if (r.ok()) result = std::move(r.value());
-                            if (r.failed())
-                                model_.setError("Couldn't copy", "Couldn't copy the media: " + r.errorMessage());
-                            if (!result) model_.showToast("Import stopped");
-                            if (done) done(std::move(result));
-                        });
-    model_.setCopyTask(*handle);
+    *handle =
+        startTask(WorkPool::longWork, &model_, std::move(work),
+                  [this, live, run, ticket, done = std::move(done)](TaskResult<std::optional<std::vector<Path>>> r) {
+                      *live = false;
+                      std::erase(copyRuns_, run);
+                      showCopyStatus();
+                      std::optional<std::vector<Path>> result;
+                      if (r.ok()) result = std::move(r.value());
+                      if (r.failed()) model_.setError("Couldn't copy", "Couldn't copy the media: " + r.errorMessage());
+                      if (!result) model_.showToast("Import stopped");
+                      // The copy leaves the register once what it hands over has been taken up (Copy Media registers
+                      // its reopen first), so that nothing sees the folder free in between.
+                      if (done) done(std::move(result));
+                      ticket->reset();
+                  });
 }
 
 }  // namespace quarrow::app

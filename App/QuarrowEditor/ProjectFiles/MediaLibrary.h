@@ -2,6 +2,7 @@
 
 #include "ApplicationModel/ModelPart.h"
 #include "ApplicationModel/ModelRecords.h"
+#include "ApplicationModel/RunningWork.h"
 #include "ProjectFiles/Drop.h"
 #include "Support/MediaCopier.h"
 #include "Support/Volumes.h"
@@ -10,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -100,6 +102,9 @@ public:
         copyOptions_ = options;
         copyStopForTesting_ = std::move(stopWhen);
     }
+    /// Imports' ride loads and the keeping of drops and Photos picks first wait in `hold` (on their worker,
+    /// told which kind of work waits, with its stop).
+    void setHoldForTesting(std::function<void(WorkKind, std::stop_token)> hold) { holdForTesting_ = std::move(hold); }
 
     // ── Thumbnails ──────────────────────────────────────────────────────────────────────────────────
     /// Stores the photo's picture (at most 320 pixels) once made on `interactiveWork`; an unreadable photo
@@ -117,12 +122,12 @@ public:
 private:
     struct ImportRun;
     struct ActivityRun;
+    struct CopyRun;
 
-    /// Says in `errorMessage` that the copy under way and the engine readings must end first, when any runs.
+    /// Says in `errorMessage` what must end before Copy Media into Project can start, when anything must.
     bool refuseCopyWhileReading();
-    /// Calls `then` once no engine reading and no link pass runs (at once when none does), unless the project
-    /// was replaced or lost its file meanwhile: then `otherwise`.
-    void whenItemsSettled(std::uint64_t generation, Done then, Done otherwise);
+    /// Shows the newest running copy's status of the open project in `copyStatus`, none when none runs.
+    void showCopyStatus();
     /// The files whose paths a project file can hold; the others are named in `errorMessage`.
     std::vector<Path> storableOnly(std::vector<Path> urls);
     void importNextActivity(std::shared_ptr<ActivityRun> run);
@@ -135,6 +140,8 @@ private:
     std::shared_ptr<const Volumes> volumes_;
     MediaCopier::Options copyOptions_;
     std::function<bool(std::int64_t)> copyStopForTesting_;
+    std::function<void(WorkKind, std::stop_token)> holdForTesting_;
+    std::vector<std::shared_ptr<CopyRun>> copyRuns_;  // running, oldest first
 };
 
 }  // namespace quarrow::app

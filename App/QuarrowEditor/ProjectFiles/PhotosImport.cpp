@@ -5,6 +5,8 @@
 #include "ApplicationModel/AppSettings.h"
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/RunningWork.h"
+#include "ApplicationModel/WorkOrigin.h"
 #include "ProjectFiles/PhotosCopies.h"
 #include "Support/BackgroundTask.h"
 #include "Support/Scheduler.h"
@@ -25,6 +27,10 @@ struct PhotosRun {
     std::vector<fs::path> kept;
     std::size_t next = 0;
     ModelPart::Done done;
+    WorkOrigin origin;           // the project the picks land in, and no other
+    RunningWork::Ticket ticket;  // registered while the picks are being kept
+    TaskHandle step;             // the keeping under way, which a stop cancels
+    bool stopped = false;
 };
 
 /// The copied bytes of the file being kept, written by the worker and read by the GUI thread's watcher.
@@ -46,9 +52,32 @@ void MediaLibrary::importFromPhotos(std::vector<Path> picked, Done done) {
     run->done = std::move(done);
     model_.setPhotosCopying(model_.photosCopying() + static_cast<int>(run->picked.size()));
     const fs::path folder = photosCopiesFolder();
+    run->origin = WorkOrigin::of(model_);
+    std::weak_ptr<PhotosRun> weakRun = run;
+    run->ticket = RunningWork::of(model_).add(WorkKind::keeping, [weakRun] {
+        if (const auto stopping = weakRun.lock()) {
+            stopping->stopped = true;
+            stopping->step.cancel();
+        }
+    });
+    run->ticket->writes = {folder};
+    // Left before they were kept, the picks land in no other project: they end, and say so unless quitting
+    // stopped them.
+    const auto abandon = [this, run] {
+        model_.setPhotosCopying(model_.photosCopying() - static_cast<int>(run->picked.size() - run->next));
+        model_.setPhotosProgress(std::nullopt);
+        run->ticket.reset();
+        if (run->origin.projectGeneration != model_.projectGeneration())
+            model_.setError("Couldn't import",
+                            "What was picked from Photos wasn't imported: its project was closed "
+                            "while it was being kept.");
+        if (run->done) run->done();
+    };
     auto step = std::make_shared<std::function<void()>>();
-    *step = [this, run, folder, weakStep = std::weak_ptr<std::function<void()>>(step)] {
+    *step = [this, run, folder, abandon, weakStep = std::weak_ptr<std::function<void()>>(step)] {
+        if (run->stopped || run->origin.projectGeneration != model_.projectGeneration()) return abandon();
         if (run->next == run->picked.size()) {
+            run->ticket.reset();
             model_.setPhotosProgress(std::nullopt);
             if (run->kept.empty()) {
                 if (run->done) run->done();
@@ -69,9 +98,10 @@ void MediaLibrary::importFromPhotos(std::vector<Path> picked, Done done) {
             model_.scheduler().after(kProgressEvery, &model_, [keep = weakWatch.lock()] { (*keep)(); });
         };
         (*watch)();
-        startTask(
+        run->step = startTask(
             WorkPool::longWork, &model_,
-            [file, folder, fetch](std::stop_token stop) {
+            [file, folder, fetch, hold = holdForTesting_](std::stop_token stop) {
+                if (hold) hold(WorkKind::keeping, stop);
                 return PhotosCopies::keep(file, true, folder, &fetch->bytes, stop);
             },
             [this, run, fetch, keepStep = weakStep.lock()](TaskResult<fs::path> result) {

@@ -10,8 +10,11 @@
 namespace quarrow::app {
 
 void ProjectSession::leaveProject() {
+    auto& work = RunningWork::of(model_);
     // Post edits of the last moment go to the folders they were made for while the posts are still here.
-    RunningWork::of(model_).savePendingPosts();
+    work.savePendingPosts();
+    // What would land in the project left behind stops; renders and exports go on into their own files.
+    RunningWork::stop(work.decide(ProjectChange::replace));
     model_.nextProjectGeneration();
     model_.forEachPart([](ModelPart& part) { part.projectReplaced(); });
     clearProject();

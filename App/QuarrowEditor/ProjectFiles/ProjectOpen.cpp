@@ -132,11 +132,9 @@ std::string ProjectSession::readFailure(const std::exception_ptr& error) {
 
 void ProjectSession::open(ProjectDocument document, std::optional<Path> url, Done done) {
     leaveProject();
-    // One work bracket, taken again after the reset above, for however many opens supersede each other: none
-    // of the loading becomes a step.
-    auto& history = UndoTracker::of(model_).history();
-    if (openWorking_) history.endWork();
-    history.beginWork();
+    // One work bracket, taken after the project left (which ends every bracket of its work): none of the
+    // loading becomes a step, whatever ran when the open began.
+    openStep_ = UndoTracker::of(model_).openWorkStep();
     openWorking_ = true;
     auto run = std::make_shared<OpenRun>();
     run->document = std::move(document);
@@ -480,7 +478,7 @@ void ProjectSession::completeOpen(std::shared_ptr<OpenRun> run, std::optional<st
     if (!message.empty()) model_.setError(run->missing.empty() ? "Couldn't read" : "Couldn't open", std::move(message));
     openWorking_ = false;
     if (opening_ == run) opening_.reset();
-    UndoTracker::of(model_).history().endWork();
+    openStep_.reset();
     UndoTracker::of(model_).history().reset();
     if (run->done) run->done();
 }

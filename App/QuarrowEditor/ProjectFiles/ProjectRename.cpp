@@ -7,9 +7,7 @@
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/RunningWork.h"
-#include "Export/ExportJob.h"
 #include "Platform/Foundation/Uuid.h"
-#include "ProjectFiles/MediaLibrary.h"
 
 #include <algorithm>
 #include <cctype>
@@ -75,18 +73,6 @@ void ProjectSession::renameProject(std::string_view requested, std::function<voi
         return finish(false);
     }
     const Path oldFolder = model_.settings().projectFolder(model_.projectURL());
-    // An export into the project's folder would find its folder gone when it ends.
-    const auto& exports = runningExportTargets();
-    const bool exportInFolder =
-        std::any_of(exports.begin(), exports.end(), [&](const Path& target) { return liesInside(target, oldFolder); });
-    if (!RunningWork::of(model_).renderTasks().empty() || exportInFolder || model_.copyStatus() ||
-        !model_.engineJobs().empty()) {
-        model_.setError(
-            "Couldn't rename",
-            "Wait until the video has rendered, the media is copied and the engine sound is read, then rename the "
-            "project.");
-        return finish(false);
-    }
     const Path parent = oldFolder.parent_path();
     const Path newFolder = parent / newName;
     const Path newFile = newFolder / (newName + ".json");
@@ -96,45 +82,46 @@ void ProjectSession::renameProject(std::string_view requested, std::function<voi
                                                homeAbbreviated(parent) + ". Pick another name.");
         return finish(false);
     }
+    std::map<std::string, std::string> moves;
+    const std::string oldPrefix = standardized(oldFolder).string() + "/";
+    // Every file the document names, the rides' GPX tracks and the logos among them.
+    for (const auto& stored : makeDocument(false).storedPaths()) {
+        const std::string path = standardized(stored).string();
+        if (path.starts_with(oldPrefix)) moves.emplace(stored, newFolder.string() + path.substr(oldPrefix.size() - 1));
+    }
+    // The folder moves under nothing that reads or writes it, and a reopen replaces no item that work
+    // still lands on: the rename is refused, or waits and is then made again from the start.
+    auto& work = RunningWork::of(model_);
+    const auto decision = work.decide(ProjectChange::rename, !moves.empty());
+    if (decision.refused()) {
+        model_.setError("Couldn't rename", decision.refusal("rename the project"));
+        return finish(false);
+    }
+    if (decision.waits()) {
+        RunningTask waiting;
+        waiting.kind = WorkKind::reopen;
+        waiting.reads = {oldFolder};
+        waiting.until = "the project is renamed";
+        auto ticket = std::make_shared<RunningWork::Ticket>(work.add(std::move(waiting)));
+        auto pending = std::make_shared<std::function<void(bool)>>(std::move(done));
+        work.whenSettled(
+            ProjectChange::rename, !moves.empty(),
+            [this, ticket, pending, name] {
+                ticket->reset();
+                renameProject(name, std::move(*pending));
+            },
+            [ticket, pending] {
+                ticket->reset();
+                if (*pending) (*pending)(false);
+            });
+        return;
+    }
     // Edits still waiting to be saved go into the post folders before they move with the project.
-    RunningWork::of(model_).savePendingPosts();
+    work.savePendingPosts();
     // The reopen below reads each ride's reading from the moved folder, so every reading must be on disk.
     for (const auto& ride : model_.rides())
         if (ride->engine()) saveEngineWhereMissing(model_, *ride);
     const ProjectDocument document = makeDocument(true);
-
-    std::map<std::string, std::string> moves;
-    const std::string oldPrefix = standardized(oldFolder).string() + "/";
-    // Every file the document names, the rides' GPX tracks among them.
-    for (const auto& file : MediaLibrary::of(model_).mediaFiles()) {
-        const std::string path = standardized(file).string();
-        if (path.starts_with(oldPrefix))
-            moves.emplace(file.string(), newFolder.string() + path.substr(oldPrefix.size() - 1));
-    }
-    if (!moves.empty() && model_.aligning() > 0) {
-        // A link pass lands on the items the reopen below replaces, and would be lost with them: the rename
-        // waits for it, and is dropped when the project is left meanwhile.
-        auto connection = std::make_shared<QMetaObject::Connection>();
-        auto pending = std::make_shared<std::function<void(bool)>>(std::move(done));
-        const auto dropped = [pending] {
-            if (*pending) (*pending)(false);
-        };
-        *connection = observe(&model_, {AppModel::Field::aligning}, &model_,
-                              [this, connection, pending, dropped, name, generation = model_.projectGeneration()] {
-                                  if (model_.aligning() > 0 && generation == model_.projectGeneration()) return;
-                                  QObject::disconnect(*connection);
-                                  if (generation != model_.projectGeneration()) return dropped();
-                                  // On the next turn: the pass is still ending when it lowers the count.
-                                  QMetaObject::invokeMethod(
-                                      &model_,
-                                      [this, pending, dropped, name, generation] {
-                                          if (generation != model_.projectGeneration()) return dropped();
-                                          renameProject(name, std::move(*pending));
-                                      },
-                                      Qt::QueuedConnection);
-                              });
-        return;
-    }
     const Path projectFile = *model_.projectURL();
     const bool fileInFolder = standardized(projectFile.parent_path()) == standardized(oldFolder);
     const Path fileToRename = fileInFolder ? newFolder / projectFile.filename() : projectFile;

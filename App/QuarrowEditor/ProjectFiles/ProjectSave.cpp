@@ -73,10 +73,18 @@ bool ProjectSession::saveProject(const Path& url) {
         model_.setError("Couldn't save", newerVersionMessage(*model_.projectURL(), *newerVersion_));
         return false;
     }
-    // Saved elsewhere, the project leaves its posts behind: the pending ones are written where they belong.
-    if (url != model_.projectURL()) RunningWork::of(model_).savePendingPosts();
     const Path folder = model_.settings().projectFolder(url);
     const Path target = folder / url.filename();
+    if (model_.projectURL() && standardized(target) != standardized(*model_.projectURL())) {
+        // Copies under way go into the folder the project leaves, where the project would not find them.
+        const auto decision = RunningWork::of(model_).decide(ProjectChange::saveAs);
+        if (decision.refused()) {
+            model_.setError("Couldn't save", decision.refusal("save the project elsewhere"));
+            return false;
+        }
+    }
+    // Saved elsewhere, the project leaves its posts behind: the pending ones are written where they belong.
+    if (url != model_.projectURL()) RunningWork::of(model_).savePendingPosts();
     try {
         AppSettings::prepare(target.parent_path());
     } catch (const std::exception&) {
@@ -221,10 +229,9 @@ std::string ProjectSession::projectStatus() const {
 void ProjectSession::newProject() {
     leaveProject();
     model_.setMode(WorkspaceMode::edit);
-    auto& history = UndoTracker::of(model_).history();
-    if (openWorking_) history.endWork();
+    openStep_.reset();
     openWorking_ = false;
-    history.reset();
+    UndoTracker::of(model_).history().reset();
 }
 
 std::optional<std::string> ProjectSession::projectName() const {

@@ -65,7 +65,8 @@ public:
     /// project's; an older loose file of the open project goes to the Trash. After an open that left
     /// anything out, the first save keeps the file as opened beside it ("before save") and says so; the new
     /// file is written whole before the old one moves aside. False, with "Couldn't save: …" in
-    /// `errorMessage`, when an open is in progress or the write fails (the file there is then left as it was),
+    /// `errorMessage`, when an open is in progress, when saved as another file while a copy writes into the
+    /// project's folder (`RunningWork` refuses), or the write fails (the file there is then left as it was),
     /// and over the open project's own file when a newer version of the program wrote it (saved elsewhere,
     /// the project becomes that file).
     bool saveProject(const Path& url);
@@ -93,8 +94,9 @@ public:
     /// The file names the moved media before the reopen starts. `done` gets true when the project carries
     /// the name (also when it already did, and when an open or New Project overtakes the reopen), false when
     /// it was refused or failed (with a message, except for a blank name). A folder that moved without its
-    /// file is moved back. While a link pass runs a rename that reopens waits for it (its links would land on
-    /// the items the reopen replaces), and gives false when the project is left meanwhile.
+    /// file is moved back. It asks `RunningWork` first: it is refused while work reads or writes the folder
+    /// (saying what runs), and waits for work that would land on the items a reopen replaces (imports, link
+    /// passes), giving false when the project is left meanwhile.
     void renameProject(std::string_view name, std::function<void(bool)> done = {});
     /// Moves a file or folder; a change of letter case alone goes through ".renaming-<UUID>". Throws the
     /// file system's error.
@@ -117,9 +119,10 @@ public:
     void waitForSaveSheet(Done done);
 
     // ── Work that outlives a change of project ──────────────────────────────────────────────────────
-    /// Leaves the project for another (New Project, Open, a reopen): writes the pending post edits, moves the
-    /// project generation on, lets every part of the model stop or let go of its work, clears the model's
-    /// project fields as `clearProject` does and empties the undo history.
+    /// Leaves the project for another (New Project, Open, a reopen): writes the pending post edits, stops the
+    /// running work `RunningWork` says a replacement stops, moves the project generation on, lets every part of
+    /// the model let go of what it keeps, clears the model's project fields as `clearProject` does and empties
+    /// the undo history.
     void leaveProject();
     /// Tells every part of the model that the project moved (Save As, Rename, Copy Media into Project), once
     /// the files are in their new places and the pending post edits are written.
@@ -154,7 +157,8 @@ private:
     void finishPendingRename();
 
     AppModel& model_;
-    bool openWorking_ = false;          // an open holds the history's work bracket
+    bool openWorking_ = false;          // an open is in progress
+    std::shared_ptr<void> openStep_;    // the open's undo work bracket
     std::shared_ptr<OpenRun> opening_;  // the open in progress, until it completes or is overtaken
     // The callback of a rename whose reopen is under way; an open or New Project that overtakes the reopen
     // calls it, as the rename is done on disk.

@@ -28,8 +28,8 @@ namespace quarrow::app {
 
 namespace fs = std::filesystem;
 
-/// One post's render from its start to its end. The handle in `renderTasks` stops it whatever step it is
-/// in: the composition's builds and the writer each get the stop through `steps`.
+/// One post's render from its start to its end. Its registered stop ends it whatever step it is in: the
+/// composition's builds and the writer each get the stop through `steps`.
 struct PostRenderer::Render {
     Id postID;
     ExportPreset preset;
@@ -44,6 +44,7 @@ struct PostRenderer::Render {
     std::map<std::string, std::string> values;
     ExportWriter writer;
     std::shared_ptr<TaskHandle::State> state = std::make_shared<TaskHandle::State>();
+    RunningWork::Ticket ticket;  // held until the render ends
     std::vector<TaskHandle> steps;
     std::shared_ptr<ProgressRelay> relay;
     // Runs on the thread that asks the render to stop: the GUI thread (cancelRender, quitting).
@@ -90,8 +91,7 @@ bool PostRenderer::holdsPost(const Render& render) const {
 PostRenderer& PostRenderer::of(const AppModel& model) { return model.part<PostRenderer>(); }
 
 void PostRenderer::renderVideo(const Id& postID) {
-    auto& tasks = RunningWork::of(model_).renderTasks();
-    if (tasks.contains(postID)) return;
+    if (renders_.contains(postID)) return;
     const auto post = postWithID(model_, postID);
     if (!post || !post->presetID) return;
     const auto preset = ExportPreset::named(*post->presetID);
@@ -115,7 +115,13 @@ void PostRenderer::renderVideo(const Id& postID) {
     auto progress = model_.renderProgress();
     progress[postID] = 0;
     model_.setRenderProgress(std::move(progress));
-    tasks[postID] = TaskHandle(render->state);
+    RunningTask registered;
+    registered.kind = WorkKind::postRender;
+    registered.key = postID;
+    registered.reads = projectFiles(model_);
+    registered.writes = {render->folder};
+    registered.stop = [handle = TaskHandle(render->state)] { handle.cancel(); };
+    render->ticket = RunningWork::of(model_).add(std::move(registered));
     renders_[postID] = render;
 
     // What the video is made of is read now; a composition that is ready (or fails) at once is taken on the
@@ -219,20 +225,19 @@ void PostRenderer::end(const std::shared_ptr<Render>& render, const std::optiona
         errors[id] = *error;
         model_.setRenderErrors(std::move(errors));
     }
-    auto& tasks = RunningWork::of(model_).renderTasks();
-    if (const auto task = tasks.find(id); task != tasks.end() && task->second == TaskHandle(render->state))
-        tasks.erase(task);
     if (const auto entry = renders_.find(id); entry != renders_.end() && entry->second == render) renders_.erase(entry);
     auto progress = model_.renderProgress();
     progress.erase(id);
     model_.setRenderProgress(std::move(progress));
     render->state->finished = true;
+    render->ticket.reset();
 }
 
 void PostRenderer::cancelRender(const Id& postID) {
-    auto& tasks = RunningWork::of(model_).renderTasks();
-    if (const auto task = tasks.find(postID); task != tasks.end()) task->second.cancel();
+    if (const auto render = renders_.find(postID); render != renders_.end()) TaskHandle(render->second->state).cancel();
 }
+
+bool PostRenderer::rendering(const Id& postID) const { return renders_.contains(postID); }
 
 std::string PostRenderer::sourceFingerprint(const PublishPost& post) const {
     const std::uint64_t changes = EditWatch::of(model_).documentChanges();

@@ -16,7 +16,7 @@ class AppModel;
 
 /// Renders posts' videos into their folders: one render per post at a time on `longWork`, to
 /// "video.part.mp4" and then moved over "video.mp4", progress in `renderProgress`, failures in
-/// `renderErrors`, handles in `RunningWork::renderTasks`. Also the fingerprint that tells whether a
+/// `renderErrors`, each registered in `RunningWork` while it runs. Also the fingerprint that tells whether a
 /// rendered video still matches the project. GUI thread only.
 ///
 /// A render runs on across New Project, Open and Save As (Rename waits for it, Copy Media leaves its folder
@@ -39,6 +39,8 @@ public:
     /// Asks the post's running render to stop; it ends without a message. A render whose video is already
     /// written still moves it into place and records it.
     void cancelRender(const Id& postID);
+    /// Whether the post's video is rendering.
+    bool rendering(const Id& postID) const;
 
     /// 24 lower-case hexadecimal digits naming what the post's video is made of now. Cached until the
     /// project changes, so views may ask on every repaint.

@@ -254,8 +254,7 @@ void PostStore::scheduleSave(const Id& postID) {
 
 void PostStore::deletePost(const Id& postID) {
     // The entries stay: a render takes its own out when it ends, a cancelled save writes nothing.
-    if (const auto render = work_.renderTasks().find(postID); render != work_.renderTasks().end())
-        render->second.cancel();
+    if (const auto render = work_.find(WorkKind::postRender, postID); render && render->stop) render->stop();
     if (const auto save = work_.postSaveTasks().find(postID); save != work_.postSaveTasks().end())
         save->second.cancel();
 

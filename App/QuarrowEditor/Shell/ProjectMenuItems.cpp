@@ -2,6 +2,7 @@
 
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/RunningWork.h"
 #include "ProjectFiles/MediaLibrary.h"
 #include "ProjectFiles/ProjectSession.h"
 
@@ -17,7 +18,7 @@ std::vector<ProjectMenuItem> projectMenuItems(const AppModel& model) {
             items.push_back(
                 {A::copyMedia,
                  "Copy Media into Project… (" + std::to_string(outside) + " file" + (outside == 1 ? "" : "s") + ")",
-                 !model.copyStatus().has_value() && model.engineJobs().empty()});
+                 !RunningWork::of(model).decide(ProjectChange::copyMedia).refused()});
         } else {
             items.push_back({A::none, "All Media Is in the Project", false});
         }

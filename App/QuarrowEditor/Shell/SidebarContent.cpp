@@ -6,6 +6,7 @@
 #include "ApplicationModel/AppSettings.h"
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/RunningWork.h"
 #include "ApplicationModel/TimelineSet.h"
 #include "EngineWorkspace/EngineBadge.h"
 #include "QuarrowKit/Publish/PublishPlatform.h"
@@ -146,7 +147,7 @@ SidebarRow ridesSection(const AppModel& model, const fs::path& projectFolder, co
         auto row = progressRow(SidebarRow::Kind::copyProgress, copyProgressTitle(*status));
         row.lines = {copyProgressFile(*status)};
         row.progress = std::clamp(status->fraction, 0.0, 1.0);
-        row.canStop = static_cast<bool>(model.copyTask());
+        row.canStop = RunningWork::of(model).count(WorkKind::mediaCopy, true) > 0;
         row.help = "Stop copying (nothing is imported)";
         section.children.push_back(std::move(row));
     }

@@ -15,8 +15,9 @@ inline constexpr std::array<ProjectChange, 6> kProjectChanges = {ProjectChange::
                                                                  ProjectChange::saveAs,     ProjectChange::rename,
                                                                  ProjectChange::copyMedia,  ProjectChange::undo};
 
-/// What becomes of the work under a change.
-enum class WorkFate { stopped, waitedFor, refused, lands };
+/// What becomes of the work under a change: stopped with it, waited for by it, refusing it, landing where
+/// it goes on, or ending without landing and saying so.
+enum class WorkFate { stopped, waitedFor, refused, lands, dropped };
 
 inline std::string_view nameOf(ProjectChange change) {
     switch (change) {

@@ -122,7 +122,8 @@ ProjectHeader::ProjectHeader(AppModel& model, QWidget* parent) : QWidget(parent)
             refreshWhenSettled();
         }
     });
-    observe(&model_, {AppModel::Field::copyStatus, AppModel::Field::engineJobs}, this, [this] { updateMenuStates(); });
+    observe(&model_, {AppModel::Field::workRevision, AppModel::Field::engineJobs}, this,
+            [this] { updateMenuStates(); });
     watchItems();
 
     // Presented on whether a summary is held: the question is modal, so the summary cannot change under it.

@@ -184,7 +184,7 @@ RideList::RideList(AppModel& model, MenuCommands& commands, Desktop& desktop, QW
     });
     observe(&model_,
             {F::timelines, F::activeTimelineID, F::posts, F::music, F::importing, F::photosCopying, F::photosProgress,
-             F::aligning, F::copyStatus, F::copyTask, F::engineJobs, F::overlay, F::timeline, F::presetID,
+             F::aligning, F::copyStatus, F::workRevision, F::engineJobs, F::overlay, F::timeline, F::presetID,
              F::defaultTransition, F::musicSettings, F::projectURL},
             this, [this] { rebuildSoon(); });
     observe(&model_, {F::selectedRideID, F::selectedPhotoID}, this, [this] { showSelection(); });
@@ -413,7 +413,7 @@ void RideList::showMenu(const QPoint& position) {
 }
 
 void RideList::stopProgress(const SidebarRow& row) {
-    if (row.kind == Kind::copyProgress && model_.copyTask()) model_.copyTask().cancel();
+    if (row.kind == Kind::copyProgress) RunningWork::of(model_).stopAll(WorkKind::mediaCopy);
     if (row.kind == Kind::engineProgress) EngineQueue::of(model_).stop();
 }
 

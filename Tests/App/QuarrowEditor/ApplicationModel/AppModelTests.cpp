@@ -35,7 +35,6 @@ struct FieldRow {
 
 std::vector<FieldRow> fieldRows() {
     const auto id = base::Uuid::random();
-    const auto task = TaskHandle(std::make_shared<TaskHandle::State>());
     OverlayConfig bigger;
     bigger.units = UnitSystem::metric;
     ImageAdjustments warm;
@@ -141,7 +140,7 @@ std::vector<FieldRow> fieldRows() {
              m.setPendingImport(o ? std::optional(std::vector<std::filesystem::path>{}) : std::nullopt);
          }},
         {F::copyStatus, [](AppModel& m, bool o) { m.setCopyStatus(o ? std::optional(CopyStatus{}) : std::nullopt); }},
-        {F::copyTask, [=](AppModel& m, bool o) { m.setCopyTask(o ? task : TaskHandle()); }},
+        {F::workRevision, [](AppModel& m, bool o) { m.setWorkRevision(o ? 1 : 0); }},
         {F::copyMediaPrompt,
          [](AppModel& m, bool o) { m.setCopyMediaPrompt(o ? std::optional(MediaSummary{}) : std::nullopt); }},
         {F::posts, [=](AppModel& m, bool o) { m.setPosts(o ? posts : std::vector<PublishPost>{}); }},

@@ -191,8 +191,7 @@ TEST(DocumentFields, TheTableSaysWhatTheFileAndUndoHoldOfEachModelField) {
         {"pendingImport", F::pendingImport,
          [](Project& p) { p.model.setPendingImport(std::vector<std::filesystem::path>{"/a.mp4"}); }},
         {"copyStatus", F::copyStatus, [](Project& p) { p.model.setCopyStatus(CopyStatus{}); }},
-        {"copyTask", F::copyTask,
-         [](Project& p) { p.model.setCopyTask(TaskHandle(std::make_shared<TaskHandle::State>())); }},
+        {"workRevision", F::workRevision, [](Project& p) { p.model.setWorkRevision(7); }},
         {"copyMediaPrompt", F::copyMediaPrompt, [](Project& p) { p.model.setCopyMediaPrompt(MediaSummary{}); }},
         {"posts", F::posts,
          [](Project& p) {

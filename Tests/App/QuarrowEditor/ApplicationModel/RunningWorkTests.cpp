@@ -1,6 +1,7 @@
 #include "ApplicationModel/RunningWork.h"
 
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/AppSettings.h"
 #include "Support/ModelSamples.h"
 
 #include <gmock/gmock.h>
@@ -41,38 +42,74 @@ TEST(RunningWork, PendingPostSavesEndAndGoThroughTheWriterAWorkspaceRegistered) 
     EXPECT_THAT(work.postSaveTasks(), IsEmpty());
 }
 
-TEST(RunningWork, StoppingAsksEveryTaskToStopAndEndsOnceTheRendersExportsAndCopyHaveLeft) {
+TEST(RunningWork, StoppingAsksEveryTaskToStopAndEndsOnceTheRendersExportsAndCopiesHaveLeft) {
     ModelFixture f;
     auto& work = RunningWork::of(f.model);
-    const auto render = running();
-    const auto exporting = running();
-    const auto copy = running();
-    const auto engine = running();
-    work.renderTasks()[base::Uuid::random()] = TaskHandle(render);
-    work.exportTasks()[base::Uuid::random()] = TaskHandle(exporting);
-    f.model.setCopyTask(TaskHandle(copy));
-    f.model.setCopyStatus(CopyStatus{"a.mp4", 1, 1, 0});
-    work.engineTask() = TaskHandle(engine);
+    std::vector<WorkKind> stopped;
+    const auto task = [&](WorkKind kind) { return work.add(kind, [&stopped, kind] { stopped.push_back(kind); }); };
+    auto render = task(WorkKind::postRender);
+    auto exporting = task(WorkKind::videoExport);
+    auto copy = task(WorkKind::mediaCopy);
+    auto second = task(WorkKind::mediaCopy);
+    const auto engine = task(WorkKind::engineReading);
+    const auto load = task(WorkKind::importLoad);
     f.model.setEngineJobs({EngineJob{base::Uuid::random(), "Enduro loop", {}, 0}});
 
     int ended = 0;
     work.stopRunningWork([&] { ++ended; });
-    EXPECT_TRUE(render->stop.stop_requested() && exporting->stop.stop_requested() && copy->stop.stop_requested() &&
-                engine->stop.stop_requested());
-    EXPECT_FALSE(work.engineTask()) << "engine work is not waited for";
+    EXPECT_THAT(stopped, UnorderedElementsAre(WorkKind::postRender, WorkKind::videoExport, WorkKind::mediaCopy,
+                                              WorkKind::mediaCopy, WorkKind::engineReading, WorkKind::importLoad));
     EXPECT_THAT(f.model.engineJobs(), IsEmpty());
     EXPECT_EQ(ended, 0);
 
-    // The tasks take themselves out of their tables as they end.
-    work.renderTasks().clear();
-    work.exportTasks().clear();
+    // The tasks leave the register as they end; engine readings and imports are not waited for.
+    render.reset();
+    exporting.reset();
+    copy.reset();
     f.scheduler.advance(0.1);
-    EXPECT_EQ(ended, 0) << "the copy still runs";
-    f.model.setCopyStatus(std::nullopt);
+    EXPECT_EQ(ended, 0) << "the second copy still runs";
+    second.reset();
     f.scheduler.advance(0.1);
     EXPECT_EQ(ended, 1);
     f.scheduler.advance(10);
     EXPECT_EQ(ended, 1) << "once";
+}
+
+TEST(RunningWork, ATaskIsRegisteredUntilItsLastTicketGoes) {
+    ModelFixture f;
+    auto& work = RunningWork::of(f.model);
+    const auto revision = f.model.workRevision();
+    auto ticket = work.add(WorkKind::mediaCopy);
+    auto copy = ticket;
+    EXPECT_EQ(work.count(WorkKind::mediaCopy), 1u);
+    EXPECT_GT(f.model.workRevision(), revision) << "what shows the work asks again";
+    ticket.reset();
+    EXPECT_EQ(work.count(WorkKind::mediaCopy), 1u);
+    copy.reset();
+    EXPECT_EQ(work.count(WorkKind::mediaCopy), 0u);
+    EXPECT_THAT(work.tasks(), IsEmpty());
+}
+
+// A change's refusal says what runs, each kind once, in a sentence.
+TEST(RunningWork, ARefusalNamesWhatRuns) {
+    ModelFixture f;
+    f.model.setProjectURL(f.model.settings().projectsFolder() / "Trip" / "Trip.json");
+    auto& work = RunningWork::of(f.model);
+    const auto folder = f.model.settings().projectFolder(f.model.projectURL());
+    RunningTask render;
+    render.kind = WorkKind::postRender;
+    render.writes = {folder / "Publish" / "Day 1"};
+    const auto first = work.add(render);
+    const auto second = work.add(render);
+    RunningTask copy;
+    copy.kind = WorkKind::mediaCopy;
+    copy.writes = {folder / "media"};
+    const auto copying = work.add(copy);
+    const auto reading = work.add(WorkKind::engineReading);
+    const auto decision = work.decide(ProjectChange::rename);
+    EXPECT_EQ(decision.refusal("rename the project"),
+              "Wait until the videos have rendered, the media is copied and the engine sound is read, then rename "
+              "the project.");
 }
 
 }  // namespace

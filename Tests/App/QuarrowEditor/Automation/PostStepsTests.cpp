@@ -338,7 +338,8 @@ TEST(PostSteps, RenderPostStartsTheChosenPostsRenderAndGoesOn) {
         EXPECT_TRUE(c.finished) << "the run does not wait for the render";
         // The posts' timelines are empty, so a started render may already have failed: it then left its error.
         std::vector<base::Uuid> rendering;
-        for (const auto& [id, task] : RunningWork::of(c.model).renderTasks()) rendering.push_back(id);
+        for (const auto& task : RunningWork::of(c.model).tasks())
+            if (task->kind == WorkKind::postRender) rendering.push_back(*task->key);
         for (const auto& [id, error] : c.model.renderErrors()) rendering.push_back(id);
         if (row.rendered)
             EXPECT_THAT(rendering, ElementsAre(c.model.posts()[*row.rendered].id));

@@ -53,8 +53,13 @@ struct QueueFixture : ModelFixture {
         return addRide(testing::makeRide(shape));
     }
     void hold(const std::string& name) { script.script(name, ScriptedEngineReader::Script::holding()); }
-    const TaskHandle& runner() { return RunningWork::of(model).engineTask(); }
-    bool idle() { return model.engineJobs().empty() && !runner(); }
+    /// The runner's entry in the register; none while the queue is idle.
+    RunningWork::Ticket runner() {
+        for (auto& task : RunningWork::of(model).tasks())
+            if (task->kind == WorkKind::engineReading) return task;
+        return nullptr;
+    }
+    bool idle() { return model.engineJobs().empty() && !queue.running(); }
     std::vector<std::string> queued() const {
         std::vector<std::string> names;
         for (const auto& job : model.engineJobs()) names.push_back(job.name);
@@ -72,7 +77,7 @@ TEST(EngineQueue, EachRideIsQueuedOnceWithItsFirstBikeAndOneRunnerReadsThemInTur
 
     f.queue.analyzeEngine({a->id(), b->id(), a->id(), base::Uuid::random()}, first);
     EXPECT_THAT(f.queued(), ElementsAre("A", "B")) << "a repeated id once, an id of no ride not at all";
-    const TaskHandle runner = f.runner();
+    const auto runner = f.runner();
     ASSERT_TRUE(runner);
     ASSERT_TRUE(waitFor([&] { return f.script.hasStarted("A"); }));
 
@@ -244,7 +249,7 @@ TEST(EngineQueue, ARunnerEndingAfterAStopLeavesTheNewRunnersHandle) {
     ASSERT_TRUE(waitFor([&] { return f.script.hasStarted("A"); }));
     f.queue.stop();
     f.queue.analyzeEngine({b->id()}, testing::testBike());
-    const TaskHandle second = f.runner();
+    const auto second = f.runner();
     ASSERT_TRUE(second);
     ASSERT_TRUE(waitFor([&] { return f.script.hasStarted("B"); }));
 

@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -56,8 +57,12 @@ struct JobFixture : testing::ModelFixture {
 TEST(ExportJob, IsListedAsRunningWorkUntilItHasWrittenItsFile) {
     JobFixture f;
     f.start();
-    ASSERT_EQ(RunningWork::of(f.model).exportTasks().size(), 1u);
-    EXPECT_EQ(RunningWork::of(f.model).exportTasks().at(f.run.id), f.run.task);
+    ASSERT_EQ(RunningWork::of(f.model).count(WorkKind::videoExport), 1u);
+    {
+        const auto registered = RunningWork::of(f.model).find(WorkKind::videoExport, f.run.id);
+        ASSERT_TRUE(registered);
+        EXPECT_THAT(registered->writes, ::testing::ElementsAre(f.target()));
+    }
     EXPECT_EQ(RunningWork::of(f.model).runningWork(), std::vector<std::string>{"rendering a video"});
     ASSERT_TRUE(waitFor([&] { return !f.reports.empty(); }));
     EXPECT_EQ(f.reports.back(), 0.25);
@@ -68,7 +73,7 @@ TEST(ExportJob, IsListedAsRunningWorkUntilItHasWrittenItsFile) {
     EXPECT_EQ(f.end->kind, ExportEnd::Kind::written);
     EXPECT_EQ(f.reports.back(), 1);
     EXPECT_EQ(contentOf(f.target()), "video");
-    EXPECT_TRUE(RunningWork::of(f.model).exportTasks().empty());
+    EXPECT_TRUE((RunningWork::of(f.model).count(WorkKind::videoExport) == 0));
     EXPECT_TRUE(RunningWork::of(f.model).runningWork().empty());
     EXPECT_EQ(f.model.exportsRevision(), 1);
 }
@@ -109,7 +114,7 @@ TEST(ExportJob, AFailureOfTheBuilderOrTheWriterEndsItWithTheReason) {
         ASSERT_TRUE(waitFor([&] { return f.end.has_value(); }));
         EXPECT_EQ(f.end->kind, ExportEnd::Kind::failed);
         EXPECT_EQ(f.end->error, row.want);
-        EXPECT_TRUE(RunningWork::of(f.model).exportTasks().empty());
+        EXPECT_TRUE((RunningWork::of(f.model).count(WorkKind::videoExport) == 0));
         EXPECT_EQ(f.model.exportsRevision(), 0);
     }
 }
@@ -121,11 +126,11 @@ TEST(ExportJob, ACancelledExportRemovesNothingAtItsName) {
     f.start();
     ASSERT_TRUE(waitFor([&] { return !f.reports.empty(); }));
     std::ofstream(f.target()) << "another export's video";
-    RunningWork::of(f.model).exportTasks().at(f.run.id).cancel();
+    RunningWork::of(f.model).find(WorkKind::videoExport, f.run.id)->stop();
     ASSERT_TRUE(waitFor([&] { return f.end.has_value(); }));
     EXPECT_EQ(f.end->kind, ExportEnd::Kind::cancelled);
     EXPECT_EQ(contentOf(f.target()), "another export's video");
-    EXPECT_TRUE(RunningWork::of(f.model).exportTasks().empty());
+    EXPECT_TRUE((RunningWork::of(f.model).count(WorkKind::videoExport) == 0));
     EXPECT_EQ(f.model.exportsRevision(), 0);
 }
 
@@ -151,7 +156,7 @@ TEST(ExportJob, OutlivesItsListener) {
     ASSERT_TRUE(waitFor([&] { return !f.reports.empty(); }));
     f.listener.reset();
     f.standIn.release();
-    ASSERT_TRUE(waitFor([&] { return RunningWork::of(f.model).exportTasks().empty(); }));
+    ASSERT_TRUE(waitFor([&] { return (RunningWork::of(f.model).count(WorkKind::videoExport) == 0); }));
     EXPECT_EQ(f.model.exportsRevision(), 1);
     EXPECT_EQ(contentOf(f.target()), "video");
     EXPECT_FALSE(f.end.has_value());

@@ -3,6 +3,7 @@
 #include "ApplicationModel/AppSettings.h"
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/RunningWork.h"
 #include "ApplicationModel/UndoTracker.h"
 #include "ProjectFiles/MediaLibrary.h"
 #include "QuarrowKit/Project/CameraChapters.h"
@@ -99,12 +100,12 @@ TEST(MediaImport, AnImportCopiesIntoMediaFirstAndUsesTheCopies) {
     const auto chapters = recording(p.scratch / "card", 2);
     bool done = false;
     MediaLibrary::of(p.model).importURLs({chapters[0]}, true, [&] { done = true; });
-    EXPECT_TRUE(p.model.copyTask());
+    EXPECT_EQ(RunningWork::of(p.model).count(WorkKind::mediaCopy), 1u);
     ASSERT_TRUE(testing::waitFor([&] { return done; }));
     ASSERT_EQ(p.model.rides().size(), 1u);
     EXPECT_EQ(p.model.rides()[0]->cameraRide()->urls(),
               (std::vector<fs::path>{p.folder / "media" / "GX010045.mp4", p.folder / "media" / "GX020045.mp4"}));
-    EXPECT_FALSE(p.model.copyTask());
+    EXPECT_EQ(RunningWork::of(p.model).count(WorkKind::mediaCopy), 0u);
     EXPECT_FALSE(p.model.copyStatus());
     EXPECT_EQ(MediaLibrary::of(p.model).mediaOutsideCount(), 0);
     EXPECT_EQ(UndoTracker::of(p.model).openWorkStepsForTesting(), 0);
@@ -132,7 +133,7 @@ TEST(MediaImport, ACopyStoppedMidStepLeavesNoPartFileAndImportsNothing) {
     EXPECT_TRUE(p.model.rides().empty());
     EXPECT_THAT(filesIn(p.folder / "media"), ::testing::IsEmpty());
     EXPECT_EQ(p.model.toast(), "Import stopped");
-    EXPECT_FALSE(p.model.copyTask());
+    EXPECT_EQ(RunningWork::of(p.model).count(WorkKind::mediaCopy), 0u);
     EXPECT_FALSE(p.model.copyStatus());
     EXPECT_FALSE(p.model.errorMessage());
     EXPECT_EQ(UndoTracker::of(p.model).openWorkStepsForTesting(), 0);

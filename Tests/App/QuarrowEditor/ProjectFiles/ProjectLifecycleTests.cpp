@@ -12,6 +12,7 @@
 #include "Platform/Foundation/AtomicFile.h"
 #include "ProjectFiles/MediaLibrary.h"
 #include "QuarrowEditor/EngineWorkspace/ScriptedEngineReader.h"
+#include "QuarrowEditor/ProjectFiles/LifecycleTrip.h"
 #include "QuarrowKit/Engine/EngineAnalysis.h"
 #include "QuarrowKit/Project/CameraChapters.h"
 #include "QuarrowKit/Project/Ride.h"
@@ -43,11 +44,13 @@ namespace quarrow::app {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::CopyGate;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using testing::ModelFixture;
 using testing::ProjectChange;
+using testing::SavedTrip;
 using testing::ScriptedEngineReader;
 using testing::waitFor;
 using testing::WorkFate;
@@ -81,79 +84,6 @@ struct RecordingPart final : ModelPart {
         heard().push_back(std::to_string(N) + ": " + kindName(move.kind) + " " + move.fromFolder.filename().string() +
                           " -> " + move.toFolder.filename().string() + ", " + std::to_string(move.media.size()) +
                           " media");
-    }
-};
-
-/// A saved project "Trip" in a scratch folder, with a ride made of a card's chapter outside its folder, an
-/// undo step (the ride trimmed) and a second saved project "Other" to open.
-struct SavedTrip : ModelFixture {
-    quarrow::testing::ScratchDirectory scratch;
-    fs::path card = scratch / "card" / "GX010045.MP4";
-    fs::path file = scratch / "Trip" / "Trip.json";
-    fs::path other = scratch / "Other" / "Other.json";
-    UndoManager manager;
-
-    SavedTrip() {
-        UndoTracker::of(model).history().attach(&manager);
-        fs::create_directories(card.parent_path());
-        quarrow::testing::writeCameraChapter(card, {});
-        bool imported = false;
-        MediaLibrary::of(model).importURLs({card}, false, [&] { imported = true; });
-        EXPECT_TRUE(waitFor([&] { return imported; }));
-        EXPECT_EQ(model.rides().size(), 1u);
-        EXPECT_TRUE(ProjectSession::of(model).saveProject(file));
-        scheduler.advance(1);
-        model.rides().front()->setClipStart(0.5);
-        scheduler.advance(1);
-        EXPECT_TRUE(UndoTracker::of(model).history().canUndo());
-        fs::create_directories(other.parent_path());
-        ProjectDocument().write(other);
-    }
-    ~SavedTrip() { UndoTracker::of(model).history().attach(nullptr); }
-    ProjectSession& session() { return ProjectSession::of(model); }
-    /// Makes the change as the user would and waits for its end; false when it was refused.
-    bool change(testing::ProjectChange change) {
-        using C = testing::ProjectChange;
-        model.setErrorMessage(std::nullopt);
-        switch (change) {
-        case C::newProject:
-            session().newProject();
-            return true;
-        case C::open:
-            openAndWait(ProjectDocument::read(other), other);
-            return true;
-        case C::saveAs:
-            return session().saveProject(scratch / "Elsewhere.json");
-        case C::rename:
-            return rename("Alps");
-        case C::copyMedia: {
-            // Without a file there is no folder to copy into: the command asks for a save first.
-            const bool hasFile = model.projectURL().has_value();
-            copyMedia();
-            return hasFile && !model.errorMessage();
-        }
-        case C::undo:
-            if (!UndoTracker::of(model).history().canUndo()) return false;
-            UndoTracker::of(model).history().undo();
-            return true;
-        }
-        return false;
-    }
-    void openAndWait(ProjectDocument document, std::optional<fs::path> url = std::nullopt) {
-        bool done = false;
-        session().open(std::move(document), std::move(url), [&] { done = true; });
-        ASSERT_TRUE(waitFor([&] { return done; }));
-    }
-    bool rename(std::string_view name) {
-        std::optional<bool> result;
-        session().renameProject(name, [&](bool ok) { result = ok; });
-        EXPECT_TRUE(waitFor([&] { return result.has_value(); }));
-        return result.value_or(false);
-    }
-    void copyMedia() {
-        bool done = false;
-        MediaLibrary::of(model).copyMediaIntoProject([&] { done = true; });
-        ASSERT_TRUE(waitFor([&] { return done; }));
     }
 };
 
@@ -290,7 +220,7 @@ TEST(ProjectLifecycle, ReplacingTheProjectStopsItsEngineReadings) {
             const fs::path otherFile = other / "Other" / "Other.json";
             trip.openAndWait(ProjectDocument::decode(base::readFile(otherFile)), otherFile);
             EXPECT_THAT(trip.model.engineJobs(), IsEmpty());
-            EXPECT_FALSE(RunningWork::of(trip.model).engineTask());
+            EXPECT_FALSE(EngineQueue::of(trip.model).running());
             EXPECT_THAT(RunningWork::of(trip.model).runningWork(), IsEmpty());
             EXPECT_TRUE(trip.rename("Renamed")) << "no reading of the old project holds the new one's rename";
         } else {
@@ -377,6 +307,8 @@ std::string fateName(WorkFate fate) {
         return "refused";
     case WorkFate::lands:
         return "lands";
+    case WorkFate::dropped:
+        return "dropped";
     }
     return "?";
 }
@@ -399,15 +331,17 @@ TEST(ProjectLifecycle, AnExportLandsInItsOwnFileWhateverTheProjectDoes) {
         ASSERT_TRUE(waitFor([&] { return end.has_value(); }));
         EXPECT_EQ(end->kind, ExportEnd::Kind::written) << end->error;
         EXPECT_TRUE(fs::exists(target));
-        EXPECT_THAT(RunningWork::of(trip.model).exportTasks(), IsEmpty());
+        EXPECT_EQ(RunningWork::of(trip.model).count(WorkKind::videoExport), 0u);
     }
 }
 
+// A reading that ends after an undo was read from the state the undo replaced: landing it would be a step
+// that empties the redo stack, so it is dropped, and the rider told.
 TEST(ProjectLifecycle, AnEngineReadingIsStoppedWithItsProjectAndLandsWhereItGoesOn) {
     const std::map<ProjectChange, WorkFate> fates = {
         {ProjectChange::newProject, WorkFate::stopped}, {ProjectChange::open, WorkFate::stopped},
         {ProjectChange::saveAs, WorkFate::lands},       {ProjectChange::rename, WorkFate::refused},
-        {ProjectChange::copyMedia, WorkFate::refused},  {ProjectChange::undo, WorkFate::lands},
+        {ProjectChange::copyMedia, WorkFate::refused},  {ProjectChange::undo, WorkFate::dropped},
     };
     for (const auto& [change, fate] : fates) {
         SCOPED_TRACE(std::string(testing::nameOf(change)) + ": " + fateName(fate));
@@ -430,6 +364,13 @@ TEST(ProjectLifecycle, AnEngineReadingIsStoppedWithItsProjectAndLandsWhereItGoes
         }
         ASSERT_EQ(trip.model.rides().size(), 1u);
         const auto& ride = *trip.model.rides().front();
+        if (fate == WorkFate::dropped) {
+            EXPECT_FALSE(ride.engine());
+            EXPECT_THAT(trip.model.errorMessage().value_or(""), HasSubstr("Analyze it again"));
+            trip.scheduler.advance(1);
+            EXPECT_TRUE(UndoTracker::of(trip.model).history().canRedo()) << "the undone trim can be redone";
+            continue;
+        }
         ASSERT_TRUE(ride.engine());
         const auto saved = engineFile(trip.model, ride);
         ASSERT_TRUE(saved);
@@ -437,39 +378,11 @@ TEST(ProjectLifecycle, AnEngineReadingIsStoppedWithItsProjectAndLandsWhereItGoes
     }
 }
 
-/// Holds a media copy inside its first step until released.
-struct CopyGate {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool entered = false;  // guarded by mutex
-    bool open = false;     // guarded by mutex
-
-    std::function<bool(std::int64_t)> hold() {
-        return [this](std::int64_t) {
-            std::unique_lock lock(mutex);
-            entered = true;
-            changed.notify_all();
-            changed.wait(lock, [this] { return open; });
-            return false;
-        };
-    }
-    bool hasEntered() {
-        std::lock_guard lock(mutex);
-        return entered;
-    }
-    void release() {
-        {
-            std::lock_guard lock(mutex);
-            open = true;
-        }
-        changed.notify_all();
-    }
-};
-
+// Save As is refused while the copy runs: the copies go into the folder the project would leave.
 TEST(ProjectLifecycle, AMediaCopyIsStoppedWithItsProjectAndLandsWhereItGoesOn) {
     const std::map<ProjectChange, WorkFate> fates = {
         {ProjectChange::newProject, WorkFate::stopped}, {ProjectChange::open, WorkFate::stopped},
-        {ProjectChange::saveAs, WorkFate::lands},       {ProjectChange::rename, WorkFate::refused},
+        {ProjectChange::saveAs, WorkFate::refused},     {ProjectChange::rename, WorkFate::refused},
         {ProjectChange::copyMedia, WorkFate::refused},  {ProjectChange::undo, WorkFate::lands},
     };
     for (const auto& [change, fate] : fates) {
@@ -496,7 +409,7 @@ TEST(ProjectLifecycle, AMediaCopyIsStoppedWithItsProjectAndLandsWhereItGoesOn) {
         ASSERT_TRUE(waitFor([] { return WorkPools::runningCount() == 0; }));
         QCoreApplication::processEvents();
         EXPECT_FALSE(trip.model.copyStatus());
-        EXPECT_FALSE(trip.model.copyTask());
+        EXPECT_EQ(RunningWork::of(trip.model).count(WorkKind::mediaCopy), 0u);
         EXPECT_TRUE(fs::exists(trip.card)) << "the original stays";
         if (fate == WorkFate::stopped) {
             EXPECT_FALSE(fs::exists(trip.scratch / "Trip" / "media" / "GX010045.MP4"));
@@ -506,6 +419,8 @@ TEST(ProjectLifecycle, AMediaCopyIsStoppedWithItsProjectAndLandsWhereItGoesOn) {
         const fs::path copy = trip.model.rides().front()->cameraRide()->urls().front();
         EXPECT_NE(copy, trip.card) << "the project names the copy";
         EXPECT_TRUE(fs::exists(copy));
+        EXPECT_TRUE(liesInside(copy, trip.model.settings().projectFolder(trip.model.projectURL())))
+            << "in its own folder";
         EXPECT_FALSE(ProjectSession::of(trip.model).isEdited()) << "and is saved so";
     }
 }

@@ -47,6 +47,7 @@ struct SavedTrip : ModelFixture {
     std::shared_ptr<RideItem> outside =
         addRide(Ride::load({quarrow::testing::sharedFixture("camera/max-heromode.mp4")}));
     std::shared_ptr<RideItem> inside;
+    std::vector<RunningWork::Ticket> held;  // work a test registers
 
     SavedTrip() {
         fs::create_directories(media.parent_path());
@@ -151,12 +152,15 @@ TEST(ProjectRename, RefusalsSayWhyAndChangeNothing) {
              return std::optional<std::string>("There's already a folder called “Alps” in " +
                                                homeAbbreviated(t.folder.path()) + ". Pick another name.");
          }},
-        {"a render running", "Alps",
-         [](SavedTrip& t) { RunningWork::of(t.model).renderTasks().emplace(base::Uuid::random(), TaskHandle()); },
+        {"a render into its folder running", "Alps",
+         [](SavedTrip& t) {
+             RunningTask render;
+             render.kind = WorkKind::postRender;
+             render.writes = {t.folder / "Trip" / "Publish" / "Day 1"};
+             t.held.push_back(RunningWork::of(t.model).add(std::move(render)));
+         },
          [](const SavedTrip&) {
-             return std::optional<std::string>(
-                 "Wait until the video has rendered, the media is copied and the engine sound is read, then rename "
-                 "the project.");
+             return std::optional<std::string>("Wait until the video has rendered, then rename the project.");
          }},
     };
     for (const auto& row : rows) {
@@ -171,12 +175,27 @@ TEST(ProjectRename, RefusalsSayWhyAndChangeNothing) {
     }
 }
 
-TEST(ProjectRename, AnExportIntoTheProjectsFolderHoldsTheRenameAndOneElsewhereDoesNot) {
-    for (const bool inside : {true, false}) {
-        SCOPED_TRACE(inside ? "into the project's exports folder" : "into another folder");
+// An export holds the rename while it writes into the project's folder or reads media there; one that touches
+// neither goes on beside it.
+TEST(ProjectRename, AnExportThatWritesOrReadsInTheFolderHoldsTheRenameAndOtherExportsDoNot) {
+    struct Row {
+        const char* name;
+        bool intoFolder;
+        bool mediaInFolder;
+    };
+    for (const auto& row : {Row{"into the project's exports folder", true, true},
+                            Row{"elsewhere, of media in the project's folder", false, true},
+                            Row{"elsewhere, of media on a card", false, false}}) {
+        SCOPED_TRACE(row.name);
         SavedTrip trip;
+        if (!row.mediaInFolder) {
+            trip.model.setRides({trip.outside});
+            ASSERT_TRUE(ProjectSession::of(trip.model).saveProject(*trip.model.projectURL()));
+        }
+        const bool holds = row.intoFolder || row.mediaInFolder;
         testing::ScriptedWriter writer;
-        const fs::path target = inside ? trip.folder / "Trip" / "exports" / "Trip.mp4" : trip.folder / "Trip.mp4";
+        const fs::path target =
+            row.intoFolder ? trip.folder / "Trip" / "exports" / "Trip.mp4" : trip.folder / "Trip.mp4";
         fs::create_directories(target.parent_path());
         std::optional<ExportEnd> end;
         startExport(
@@ -184,18 +203,16 @@ TEST(ProjectRename, AnExportIntoTheProjectsFolderHoldsTheRenameAndOneElsewhereDo
             [](const ExportPreset&, std::stop_token) { return BuiltComposition(); }, &trip.model, [](double) {},
             [&](const ExportEnd& e) { end = e; }, writer.writer());
         ASSERT_TRUE(waitFor([&] { return writer.callCount() == 1; }));
-        EXPECT_EQ(renamed(trip.model, "Alps"), !inside);
-        if (inside) {
-            EXPECT_EQ(trip.model.errorMessage(),
-                      "Wait until the video has rendered, the media is copied and the engine sound is read, then "
-                      "rename the project.");
+        EXPECT_EQ(renamed(trip.model, "Alps"), !holds);
+        if (holds) {
+            EXPECT_EQ(trip.model.errorMessage(), "Wait until the export has finished, then rename the project.");
             EXPECT_TRUE(fs::exists(trip.folder / "Trip" / "Trip.json"));
         }
         writer.release();
         ASSERT_TRUE(waitFor([&] { return end.has_value(); }));
         EXPECT_EQ(end->kind, ExportEnd::Kind::written) << end->error;
         EXPECT_TRUE(fs::exists(target));
-        if (inside) {
+        if (holds) {
             EXPECT_EQ(renamed(trip.model, "Alps"), true) << "once it has ended";
         }
     }
@@ -217,6 +234,26 @@ TEST(ProjectRename, ARidesTrackInTheFolderMovesWithIt) {
     const auto written = ProjectDocument::read(trip.folder / "Alps" / "Alps.json");
     ASSERT_EQ(written.rides.size(), 3u);
     EXPECT_EQ(written.rides[2].gpx, moved.string());
+}
+
+// A logo kept in the project's folder moves with it: the preview and the exports go on finding it.
+TEST(ProjectRename, ALogoInTheFolderMovesWithIt) {
+    SavedTrip trip;
+    const fs::path logo = trip.folder / "Trip" / "logo.jpg";
+    fs::copy_file(quarrow::testing::sharedFixture("photos/Canon_40D.jpg"), logo);
+    LogoOverlay overlay;
+    overlay.path = logo.string();
+    trip.model.setLogo(overlay, false);
+    ASSERT_TRUE(ProjectSession::of(trip.model).saveProject(*trip.model.projectURL()));
+
+    EXPECT_EQ(renamed(trip.model, "Alps"), true);
+    const fs::path moved = trip.folder / "Alps" / "logo.jpg";
+    EXPECT_TRUE(fs::exists(moved));
+    ASSERT_TRUE(trip.model.overlay().logo);
+    EXPECT_EQ(trip.model.overlay().logo->path, moved.string());
+    const auto written = ProjectDocument::read(trip.folder / "Alps" / "Alps.json");
+    ASSERT_TRUE(written.overlay.logo);
+    EXPECT_EQ(written.overlay.logo->path, moved.string());
 }
 
 TEST(ProjectRename, ARenameThatReopensWaitsForTheLinkPassUnderWay) {

@@ -79,15 +79,15 @@ struct CardTrip : ModelFixture {
     // A writer still holding when a check failed must not outlive the fixture.
     ~CardTrip() {
         script.release();
-        for (const auto& task : RunningWork::of(model).renderTasks()) task.second.cancel();
-        waitFor([&] { return RunningWork::of(model).renderTasks().empty(); });
+        RunningWork::of(model).stopAll(WorkKind::postRender);
+        waitFor([&] { return RunningWork::of(model).count(WorkKind::postRender) == 0; });
     }
 
     ProjectSession& session() { return ProjectSession::of(model); }
     PostStore& store() { return PostStore::of(model); }
     PostRenderer& renderer() { return PostRenderer::of(model); }
     std::optional<PublishPost> current() { return postWithID(model, post.id); }
-    bool rendering() { return RunningWork::of(model).renderTasks().contains(post.id); }
+    bool rendering() { return PostRenderer::of(model).rendering(post.id); }
 
     /// What the window does whenever the project's file changes: it reads the posts of the project's folder.
     void windowReloads() { store().loadPosts(); }
@@ -300,6 +300,26 @@ TEST(PostLifecycle, ARenderLandsInItsFolderWhateverTheProjectDoesMeanwhile) {
         if (row.fate == WorkFate::refused) {
             EXPECT_TRUE(fs::exists(t.file)) << "the change was not made";
         }
+    }
+}
+
+// A render of a project left behind writes into that project's folder only: it holds no rename of the
+// project shown now, and still lands in its own folder.
+TEST(PostLifecycle, ARenderOfAProjectLeftBehindHoldsNoRenameOfTheNextOne) {
+    for (const auto change : {ProjectChange::open, ProjectChange::saveAs}) {
+        SCOPED_TRACE(std::string(testing::nameOf(change)));
+        CardTrip t;
+        UndoManager undo;
+        t.renderer().renderVideo(t.post.id);
+        ASSERT_TRUE(t.waitForWriter());
+        make(t, change, undo);
+        EXPECT_TRUE(t.rename("Renamed"));
+        EXPECT_EQ(t.model.errorMessage(), std::nullopt);
+        EXPECT_TRUE(t.rendering()) << "still running";
+        t.script.release();
+        ASSERT_TRUE(waitFor([&] { return !t.rendering(); }));
+        EXPECT_EQ(contentOf(t.folder / "video.mp4"), "video");
+        EXPECT_EQ(stored(t.folder).videoFile, "video.mp4");
     }
 }
 

@@ -72,12 +72,12 @@ struct RenderFixture : ModelFixture {
     // A writer still holding when a check failed must not outlive the fixture.
     ~RenderFixture() {
         script.release();
-        for (const auto& task : RunningWork::of(model).renderTasks()) task.second.cancel();
-        waitFor([&] { return RunningWork::of(model).renderTasks().empty(); });
+        RunningWork::of(model).stopAll(WorkKind::postRender);
+        waitFor([&] { return RunningWork::of(model).count(WorkKind::postRender) == 0; });
     }
 
     PostRenderer& renderer() { return PostRenderer::of(model); }
-    bool rendering() { return RunningWork::of(model).renderTasks().contains(post.id); }
+    bool rendering() { return PostRenderer::of(model).rendering(post.id); }
     bool waitForEnd() {
         return waitFor([&] { return !rendering(); });
     }

@@ -2,6 +2,7 @@
 
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/RunningWork.h"
 #include "ApplicationModel/TimelineSet.h"
 #include "ProjectFiles/ProjectSession.h"
 #include "Shell/ProjectHeaderState.h"
@@ -138,11 +139,12 @@ TEST(ProjectMenuItems, RunningWorkDisablesItsEntry) {
     EXPECT_TRUE(find(projectMenuItems(f.model), A::copyMedia)->enabled);
     EXPECT_TRUE(find(projectMenuItems(f.model), A::analyzeEngine)->enabled);
 
-    f.model.setCopyStatus(CopyStatus{"GX010001.MP4", 1, 2, 0.1});
+    auto copy = RunningWork::of(f.model).add(WorkKind::mediaCopy);
     EXPECT_FALSE(find(projectMenuItems(f.model), A::copyMedia)->enabled);
     EXPECT_TRUE(find(projectMenuItems(f.model), A::analyzeEngine)->enabled);
 
-    f.model.setCopyStatus(std::nullopt);
+    copy.reset();
+    const auto reading = RunningWork::of(f.model).add(WorkKind::engineReading);
     f.model.setEngineJobs({EngineJob{ride->id(), "ride", {}, 0}});
     EXPECT_FALSE(find(projectMenuItems(f.model), A::copyMedia)->enabled) << "a copy's reopen would stop the reading";
     EXPECT_FALSE(find(projectMenuItems(f.model), A::analyzeEngine)->enabled);

@@ -81,14 +81,17 @@ struct Quitting : testing::ModelFixture {
     /// An export that ends as soon as it is asked to stop (on the next poll), unless told to ignore it.
     TaskHandle runExport(bool ignoresStop = false) {
         auto state = std::make_shared<TaskHandle::State>();
-        const auto id = base::Uuid::random();
-        RunningWork::of(model).exportTasks()[id] = TaskHandle(state);
+        auto ticket = std::make_shared<RunningWork::Ticket>(
+            RunningWork::of(model).add(WorkKind::videoExport, [state] { TaskHandle(state).cancel(); }));
+        exports.push_back(ticket);
         if (!ignoresStop)
-            stoppers.push_back([this, state, id] {
-                if (state->stop.stop_requested()) RunningWork::of(model).exportTasks().erase(id);
+            stoppers.push_back([state, ticket] {
+                if (state->stop.stop_requested()) ticket->reset();
             });
         return TaskHandle(state);
     }
+    std::size_t exportsRunning() const { return RunningWork::of(model).count(WorkKind::videoExport); }
+    std::vector<std::shared_ptr<RunningWork::Ticket>> exports;
     /// Moves the clock on in small steps, letting running work end when stopped.
     void advance(double seconds) {
         for (double t = 0; t < seconds - 1e-9; t += 0.05) {
@@ -113,14 +116,14 @@ TEST(QuitDecision, ListJoinsPhrasesForASentence) {
 
 TEST(QuitDecision, TheStopQuestionNamesTheRunningWork) {
     Quitting q;
-    RunningWork::of(q.model).renderTasks()[base::Uuid::random()] = TaskHandle(std::make_shared<TaskHandle::State>());
+    const auto render = RunningWork::of(q.model).add(WorkKind::postRender);
     q.runExport();
     EXPECT_EQ(RunningWork::of(q.model).runningWork(), std::vector<std::string>{"rendering 2 videos"});
     // One phrase, whatever it counts: the singular text.
     EXPECT_EQ(QuitDecision::stopQuestion(RunningWork::of(q.model).runningWork()).informative,
               "Quitting stops it before it's finished. You can start it again later.");
 
-    q.model.setCopyStatus(CopyStatus{"a.mp4", 1, 2, 0.5});
+    const auto copy = RunningWork::of(q.model).add(WorkKind::mediaCopy);
     q.model.setEngineJobs({EngineJob{base::Uuid::random(), "Enduro loop", {}, 0}});
     const auto question = QuitDecision::stopQuestion(RunningWork::of(q.model).runningWork());
     EXPECT_EQ(question.message,
@@ -131,7 +134,7 @@ TEST(QuitDecision, TheStopQuestionNamesTheRunningWork) {
 
     q.model.setEngineJobs({EngineJob{base::Uuid::random(), "a", {}, 0}, EngineJob{base::Uuid::random(), "b", {}, 0}});
     EXPECT_EQ(RunningWork::of(q.model).runningWork().back(), "reading the engine sound of 2 rides");
-    RunningWork::of(q.model).exportTasks().clear();
+    q.exports.front()->reset();
     EXPECT_EQ(RunningWork::of(q.model).runningWork().front(), "rendering a video");
 }
 
@@ -189,7 +192,7 @@ TEST(QuitDecision, QuestionsFollowEditedAndRunningWorkAndTheAnswersDecide) {
         EXPECT_EQ(q.window.replied, row.quits);
         EXPECT_FALSE(q.decision->asking());
         if (row.running) {
-            EXPECT_EQ(RunningWork::of(q.model).exportTasks().empty(), row.workStopped);
+            EXPECT_EQ((q.exportsRunning() == 0), row.workStopped);
         }
     }
 }
@@ -262,7 +265,7 @@ TEST(QuitDecision, WorkThatIgnoresItsStopReleasesTheQuitAfterFiveSeconds) {
     EXPECT_EQ(q.window.replied, std::nullopt);
     q.advance(0.2);
     EXPECT_EQ(q.window.replied, true);
-    EXPECT_EQ(RunningWork::of(q.model).exportTasks().size(), 1u);
+    EXPECT_EQ(q.exportsRunning(), 1u);
 }
 
 // Files still being written (the shared hashtag sets and links) hold the quit without a question until they
@@ -313,7 +316,7 @@ TEST(QuitDecision, TheQuitTestAnswersByScriptAndPrintsWhatHappens) {
                             "try-quit: answers save", "try-quit: answers sheet-save", "try-quit: quits"));
     const std::string name = AppSettings::safeName(ProjectSession::of(q.model).suggestedProjectName());
     EXPECT_EQ(q.model.projectURL(), q.scratch / "Projects" / name / (name + ".json"));
-    EXPECT_TRUE(RunningWork::of(q.model).exportTasks().empty());
+    EXPECT_TRUE((q.exportsRunning() == 0));
     EXPECT_EQ(q.output.entries.size(), 2 * q.output.lines().size());  // each line flushed
 }
 
@@ -340,7 +343,7 @@ TEST(QuitDecision, TheQuitTestWaitsForImportsAndReopensAClosedWindow) {
     q.window.answer(1001);  // a person cancels
     EXPECT_EQ(q.window.replied, false);
     EXPECT_EQ(q.output.lines().back(), "try-quit: stays open");
-    EXPECT_EQ(RunningWork::of(q.model).exportTasks().size(), 1u);
+    EXPECT_EQ(q.exportsRunning(), 1u);
 }
 
 TEST(QuitDecision, WithoutTheQuitTestNothingIsPrinted) {

@@ -125,8 +125,8 @@ struct SheetFixture : testing::ModelFixture {
     }
     // An export left running by a failed expectation must not outlive what it writes into.
     ~SheetFixture() {
-        for (const auto& [id, task] : RunningWork::of(model).exportTasks()) task.cancel();
-        waitFor([&] { return RunningWork::of(model).exportTasks().empty(); });
+        RunningWork::of(model).stopAll(WorkKind::videoExport);
+        waitFor([&] { return RunningWork::of(model).count(WorkKind::videoExport) == 0; });
     }
 
     void open(ExportSubject subject) { sheet = openExportSheet(&window, model, std::move(subject), &desktop); }
@@ -226,7 +226,7 @@ TEST(ExportSheet, ExportsTheClipAndASecondExportTakesTheNextName) {
 
     QTest::mouseClick(f.button("Export"), Qt::LeftButton);
     EXPECT_TRUE(f.sheet->isExporting());
-    EXPECT_EQ(RunningWork::of(f.model).exportTasks().size(), 1u);
+    EXPECT_EQ(RunningWork::of(f.model).count(WorkKind::videoExport), 1u);
     EXPECT_EQ(f.buttons(), std::vector<QString>{"Cancel export"});
     EXPECT_FALSE(f.card("youtube-1080p")->isEnabled());
     QTest::mouseClick(f.card("youtube-1080p"), Qt::LeftButton);
@@ -245,7 +245,7 @@ TEST(ExportSheet, ExportsTheClipAndASecondExportTakesTheNextName) {
     EXPECT_EQ(f.sheet->outputFile(), first);
     EXPECT_EQ(f.sheet->progress(), 1.0);
     EXPECT_EQ(f.bar()->value(), 100);
-    EXPECT_TRUE(RunningWork::of(f.model).exportTasks().empty());
+    EXPECT_TRUE((RunningWork::of(f.model).count(WorkKind::videoExport) == 0));
     EXPECT_EQ(f.model.exportsRevision(), 1);
     EXPECT_EQ(f.buttons(), (std::vector<QString>{"Show in Folder", "Share\u2026", "Done", "Export"}));
     EXPECT_FALSE(f.card("youtube-1080p")->isEnabled()) << "the choice stays with the written file";
@@ -297,7 +297,7 @@ TEST(ExportSheet, CancelLeavesNoFileAndFreesTheCardsEvenWhenAReportComesLate) {
     EXPECT_FALSE(f.bar()->isVisibleTo(f.sheet));
     EXPECT_TRUE(f.card("youtube-1080p")->isEnabled());
     EXPECT_EQ(f.buttons(), (std::vector<QString>{"Cancel", "Export"}));
-    EXPECT_TRUE(RunningWork::of(f.model).exportTasks().empty());
+    EXPECT_TRUE((RunningWork::of(f.model).count(WorkKind::videoExport) == 0));
     EXPECT_EQ(f.model.exportsRevision(), 0);
     QTest::mouseClick(f.card("youtube-1080p"), Qt::LeftButton);
     EXPECT_EQ(f.sheet->presetID(), "youtube-1080p");
@@ -327,7 +327,7 @@ TEST(ExportSheet, AFolderThatCannotTakeTheFileShowsTheError) {
         EXPECT_EQ(f.sheet->outputFile(), std::nullopt);
         EXPECT_TRUE(f.card("youtube-1080p")->isEnabled());
         EXPECT_EQ(f.buttons(), (std::vector<QString>{"Cancel", "Export"}));
-        EXPECT_TRUE(RunningWork::of(f.model).exportTasks().empty());
+        EXPECT_TRUE((RunningWork::of(f.model).count(WorkKind::videoExport) == 0));
         EXPECT_EQ(f.model.exportsRevision(), 0);
         if (folder.filename() == "exports") f.snapshot("export-error.png");
     }

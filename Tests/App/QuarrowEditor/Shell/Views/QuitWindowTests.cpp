@@ -61,10 +61,10 @@ struct Quitting : testing::ModelFixture {
     /// An export that ends at the next step of the clock once asked to stop, or never.
     void runExport(bool ignoresStop) {
         auto state = std::make_shared<TaskHandle::State>();
-        const auto id = base::Uuid::random();
-        RunningWork::of(model).exportTasks()[id] = TaskHandle(state);
-        stoppers.push_back([this, state, id, ignoresStop] {
-            if (!ignoresStop && state->stop.stop_requested()) RunningWork::of(model).exportTasks().erase(id);
+        auto ticket = std::make_shared<RunningWork::Ticket>(
+            RunningWork::of(model).add(WorkKind::videoExport, [state] { TaskHandle(state).cancel(); }));
+        stoppers.push_back([state, ticket, ignoresStop] {
+            if (!ignoresStop && state->stop.stop_requested()) ticket->reset();
         });
     }
     void advance(double seconds) {
@@ -204,13 +204,13 @@ TEST(QuitWindow, TheSaveQuestionAfterTheStopQuestionSitsOnTheWindowNotOnTheClosi
     ASSERT_TRUE(waitFor([&] { return !stop; }));
     ASSERT_TRUE(save && save->isVisible());
     // Nothing is stopped before the last answer.
-    EXPECT_EQ(RunningWork::of(q.model).exportTasks().size(), 1u);
+    EXPECT_EQ(RunningWork::of(q.model).count(WorkKind::videoExport), 1u);
 
     save->press(1);
     ASSERT_TRUE(waitFor([&] { return !save; }));
     QCoreApplication::processEvents();
     q.advance(0.2);
-    EXPECT_TRUE(RunningWork::of(q.model).exportTasks().empty());
+    EXPECT_TRUE((RunningWork::of(q.model).count(WorkKind::videoExport) == 0));
     EXPECT_EQ(q.exits, 1);
 }
 

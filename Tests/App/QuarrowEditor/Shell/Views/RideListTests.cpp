@@ -170,20 +170,20 @@ TEST(RideList, ABurstOfChangesRebuildsTheRowsOnceAndReadingThemCatchesUp) {
     EXPECT_EQ(resets.count(), 2);
 }
 
-TEST(RideList, TheStopButtonCancelsTheCopyWithoutSelecting) {
+TEST(RideList, TheStopButtonStopsEveryCopyWithoutSelecting) {
     ListFixture f;
     f.addRide();
-    auto state = std::make_shared<TaskHandle::State>();
-    f.model.setCopyTask(TaskHandle(state));
+    int stopped = 0;
+    const auto copy = RunningWork::of(f.model).add(WorkKind::mediaCopy, [&] { ++stopped; });
+    const auto other = RunningWork::of(f.model).add(WorkKind::mediaCopy, [&] { ++stopped; });
     f.model.setCopyStatus(CopyStatus{"a.mp4", 1, 1, 0.5});
     auto& list = f.show();
     const QModelIndex row = f.find(Kind::copyProgress);
     ASSERT_TRUE(row.isValid());
     const QRect rect = list.list().visualRect(row);
     f.click({rect.right() - 6 - 8, rect.center().y()});
-    EXPECT_TRUE(state->stop.stop_requested());
+    EXPECT_EQ(stopped, 2);
     f.model.setCopyStatus(std::nullopt);
-    f.model.setCopyTask({});
 }
 
 TEST(RideList, ExportsAreListedAgainWhenTheRevisionRises) {
@@ -308,16 +308,12 @@ TEST(RideList, PostAndNewTimelineRowsOpenTheirWorkspaces) {
 TEST(RideList, TheEngineJobsStopButtonEmptiesTheQueueAndTheRowGoes) {
     ListFixture f;
     const auto ride = f.addRide();
-    auto runner = std::make_shared<TaskHandle::State>();
-    RunningWork::of(f.model).engineTask() = TaskHandle(runner);
     f.model.setEngineJobs({EngineJob{ride->id(), "ride", {}, 0.47}, EngineJob{base::Uuid::random(), "B", {}, 0}});
     auto& list = f.show();
     const QModelIndex row = f.find(Kind::engineProgress);
     ASSERT_TRUE(row.isValid());
     const QRect rect = list.list().visualRect(row);
     f.click({rect.right() - 6 - 8, rect.center().y()});
-    EXPECT_TRUE(runner->stop.stop_requested());
-    EXPECT_FALSE(RunningWork::of(f.model).engineTask());
     EXPECT_TRUE(f.model.engineJobs().empty()) << "the queue is emptied at once";
     EXPECT_FALSE(f.model.selectedRideID()) << "the button selects nothing";
     EXPECT_TRUE(testing::waitFor([&] { return !f.find(Kind::engineProgress).isValid(); }));
