@@ -91,23 +91,17 @@ OLVARA_AVX2_FMA void down(const float* const* rows, const std::vector<float>& ta
     }
 }
 
-bool hasFma() {
-    static const bool has = __builtin_cpu_supports("fma");
-    return has;
-}
-
 #else
 
 void across(const float*, const std::vector<float>&, float*, int) {}
 void down(const float* const*, const std::vector<float>&, float*, int) {}
-bool hasFma() { return false; }
 
 #endif
 
 }  // namespace
 
 std::optional<FloatRowBlur> FloatRowBlur::make(int width, double sigma) {
-    if (width <= 0 || width % 8 != 0 || !(sigma > 0) || !hasAvx2() || !hasFma()) return std::nullopt;
+    if (width <= 0 || width % 8 != 0 || !(sigma > 0) || !hasAvx2()) return std::nullopt;
     FloatRowBlur blur;
     // OpenCV's size for a kernel of floats: four deviations either way. Kernels of 3 and 5 taps (deviations
     // below 0.5625) it filters with loops of their own that add in another order: those stay its own.
