@@ -26,6 +26,8 @@
 //   zones       u32 identifier
 //   places      i32 latitude, i32 longitude (1e-5 degrees), u32 name, u16 region, u16 zone (0xFFFF: none)
 //
+// Every offset starts a text.
+//
 // Binary rather than text: it is read on every first look-up of a run, and 171 000 places read as numbers
 // from text would take most of the time allowed for it, and twice the disk.
 
@@ -165,9 +167,12 @@ Gazetteer Gazetteer::read(const std::filesystem::path& file) {
     // A NUL at the end ends every text an offset may point into.
     if (!table.texts_.empty() && table.texts_.back() != '\0') reader.fail("its last text is not ended");
     if (!base::isValidUtf8(table.texts_)) reader.fail("its texts are not UTF-8");
+    // Each text is whole UTF-8 ended by a NUL, so one read from where a text starts is UTF-8 too; one read
+    // from inside another text may start inside a character.
     const auto textAt = [&](std::string_view record, std::size_t at) {
         const auto offset = little<std::uint32_t>(record, at);
         if (offset >= table.texts_.size()) reader.fail("a text lies beyond its texts");
+        if (offset > 0 && table.texts_[offset - 1] != '\0') reader.fail("a record names a text from inside another");
         return offset;
     };
 

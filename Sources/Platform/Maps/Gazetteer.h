@@ -52,7 +52,8 @@ public:
     static constexpr double kEarthRadius = 6371008.8;
 
     /// Reads a gazetteer file whole. Throws `base::FileError` when it can't be read, `base::DataError`
-    /// naming the file and the fault when it isn't a gazetteer of this format or is damaged.
+    /// naming the file and the fault when it isn't a gazetteer of this format or is damaged (a count beyond
+    /// its bytes, a record naming no text or a text from inside another, …).
     static Gazetteer read(const std::filesystem::path& file);
 
     /// Writes `entries` as a gazetteer file, in their order (the first of places at one spot is the one a

@@ -220,11 +220,10 @@ struct Layout {
 TEST(Gazetteer, DamagedFilesAreRefusedNamingTheFileAndTheFault) {
     testing::ScratchDirectory folder;
     const auto good = folder / "good.gazetteer";
-    Gazetteer::write(good, {entry("Bled", 46.37, 14.11)});
+    Gazetteer::write(good, {entry("Bled", 46.37, 14.11, "SI", "53", "Občina Bled")});
     const std::string bytes = base::readFile(good);
     Layout at;
-    at.countries =
-        at.texts + std::string_view("Slovenia|53|Municipality of Kranjska Gora|Europe/Ljubljana|Bled|").size();
+    at.countries = at.texts + std::string_view("Slovenia|53|Občina Bled|Europe/Ljubljana|Bled|").size();
     at.regions = at.countries + 6;
     at.zones = at.regions + 10;
     at.places = at.zones + 4;
@@ -265,6 +264,9 @@ TEST(Gazetteer, DamagedFilesAreRefusedNamingTheFileAndTheFault) {
              put(b, at.zones, {0xFF, 0xFF});
          },
          "a text lies beyond its texts"},
+        // The region's name starts at 12; at 12 + 3 lies the second byte of its "č", where no text starts.
+        {"a text read from inside a character", [&](std::string& b) { put(b, at.regions + 6, {12 + 3}); },
+         "names a text from inside another"},
         {"a place of no region", [&](std::string& b) { put(b, at.places + 12, {1}); }, "lies in no region"},
         {"a place of no zone", [&](std::string& b) { put(b, at.places + 14, {1}); }, "no time zone of the table"},
         {"a place off the Earth",
