@@ -11,11 +11,17 @@ option(OLVARA_TEST_SHARDS "Run each test program in a few shards instead of one 
 set(OLVARA_CASES_PER_SHARD 12)
 set(OLVARA_MAX_SHARDS 8)
 
-# olvara_register_gtest(<program> [LABELS <labels>...] [ENVIRONMENT <entries>...] [TIMEOUT <seconds>])
+# olvara_register_gtest(<program> [LABELS <labels>...] [ENVIRONMENT <entries>...] [TIMEOUT <seconds>]
+#                       [RUN <run> SUITE <suite>])
 # Called where the program is made; it looks at the program's sources when the folder has been read, so
-# that files a folder adds later with target_sources are counted too.
+# that files a folder adds later with target_sources are counted too. With RUN, only the cases of one suite
+# are registered, as a further run of a program already registered, under names of their own
+# (`<case>.<run>`, or `<program>.<run>.shard<n>`): the same cases in another ENVIRONMENT.
 function(olvara_register_gtest name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "TIMEOUT" "LABELS;ENVIRONMENT")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "TIMEOUT;RUN;SUITE" "LABELS;ENVIRONMENT")
+  if(arg_RUN AND NOT arg_SUITE)
+    message(FATAL_ERROR "olvara_register_gtest(${name} RUN ${arg_RUN}) names no SUITE")
+  endif()
   if(NOT OLVARA_TEST_SHARDS)
     set(properties LABELS "${arg_LABELS}")
     if(arg_ENVIRONMENT)
@@ -24,27 +30,35 @@ function(olvara_register_gtest name)
     if(arg_TIMEOUT)
       list(APPEND properties TIMEOUT ${arg_TIMEOUT})
     endif()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES ${properties})
+    set(run "")
+    if(arg_RUN)
+      set(run TEST_FILTER "${arg_SUITE}.*" TEST_SUFFIX ".${arg_RUN}")
+    endif()
+    gtest_discover_tests(${name} ${run} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES ${properties})
     return()
   endif()
   # Deferred arguments are read when the call runs: bracket them so that they keep today's values.
   cmake_language(EVAL CODE "cmake_language(DEFER CALL olvara_register_gtest_shards [[${name}]] [[${arg_LABELS}]]
-                                           [[${arg_ENVIRONMENT}]] [[${arg_TIMEOUT}]])")
+                                           [[${arg_ENVIRONMENT}]] [[${arg_TIMEOUT}]] [[${arg_RUN}]] [[${arg_SUITE}]])")
 endfunction()
 
-# A rough count of a program's cases: each TEST and TEST_F once, each parameterised or typed test a few
-# times. It only sets how many shards there are.
-function(olvara_count_cases out name)
+# A rough count of a program's cases (of one suite, when `suite` is not empty): each TEST and TEST_F once,
+# each parameterised or typed test a few times. It only sets how many shards there are.
+function(olvara_count_cases out name suite)
   get_target_property(sources ${name} SOURCES)
   get_target_property(folder ${name} SOURCE_DIR)
+  set(of "")
+  if(suite)
+    set(of "${suite},")
+  endif()
   set(count 0)
   foreach(source IN LISTS sources)
     get_filename_component(source ${source} ABSOLUTE BASE_DIR ${folder})
     if(NOT source MATCHES "Tests\\.cpp$" OR NOT EXISTS ${source})
       continue()
     endif()
-    file(STRINGS ${source} plain REGEX "^(TEST|TEST_F)\\(")
-    file(STRINGS ${source} expanded REGEX "^(TEST_P|TYPED_TEST|TYPED_TEST_P)\\(")
+    file(STRINGS ${source} plain REGEX "^(TEST|TEST_F)\\(${of}")
+    file(STRINGS ${source} expanded REGEX "^(TEST_P|TYPED_TEST|TYPED_TEST_P)\\(${of}")
     list(LENGTH plain plain)
     list(LENGTH expanded expanded)
     math(EXPR count "${count} + ${plain} + 4 * ${expanded}")
@@ -52,8 +66,8 @@ function(olvara_count_cases out name)
   set(${out} ${count} PARENT_SCOPE)
 endfunction()
 
-function(olvara_register_gtest_shards name labels environment timeout)
-  olvara_count_cases(count ${name})
+function(olvara_register_gtest_shards name labels environment timeout run suite)
+  olvara_count_cases(count ${name} "${suite}")
   math(EXPR shards "(${count} + ${OLVARA_CASES_PER_SHARD} - 1) / ${OLVARA_CASES_PER_SHARD}")
   if(shards LESS 1)
     set(shards 1)
@@ -64,10 +78,16 @@ function(olvara_register_gtest_shards name labels environment timeout)
     # Bounds a hang; a shard of a sanitized program on two busy cores takes a few minutes at most.
     set(timeout 1200)
   endif()
+  set(prefix ${name})
+  set(filter "")
+  if(run)
+    set(prefix ${name}.${run})
+    set(filter --gtest_filter=${suite}.*)
+  endif()
   math(EXPR last "${shards} - 1")
   foreach(index RANGE ${last})
-    set(test ${name}.shard${index})
-    add_test(NAME ${test} COMMAND ${name})
+    set(test ${prefix}.shard${index})
+    add_test(NAME ${test} COMMAND ${name} ${filter})
     set_tests_properties(${test} PROPERTIES
       LABELS "${labels}" TIMEOUT ${timeout}
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index};${environment}")

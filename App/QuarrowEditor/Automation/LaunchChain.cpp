@@ -51,8 +51,17 @@ constexpr std::string_view kEngine = "Engine and bikes workspace";
 constexpr double kDefaultSnapshotDelay = 6.0;
 
 /// A path option as written: a relative path is taken from the working directory, nothing is trimmed
-/// and "~" is not expanded.
-fs::path pathOf(const std::string& text) { return fs::absolute(fs::path(text)); }
+/// and "~" is not expanded. An empty text names no file (nor can the library make it absolute): none, and
+/// its step does what it does without the option, so that a script's unset variable ends nothing.
+std::optional<fs::path> pathOf(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    std::error_code error;
+    fs::path path = fs::absolute(fs::path(text), error);
+    if (error) return std::nullopt;
+    return path;
+}
+
+std::optional<fs::path> pathOf(const std::optional<std::string>& text) { return text ? pathOf(*text) : std::nullopt; }
 
 }  // namespace
 
@@ -222,8 +231,10 @@ void LaunchChain::importFiles(Run& run, Next next) {
     const auto value = run.arguments.pathValue("--import");
     if (!value) return next();
     std::vector<fs::path> urls;
-    for (const auto& piece : LaunchArguments::splitList(*value)) urls.push_back(pathOf(piece));
-    for (const auto& extra : run.arguments.following("--import")) urls.push_back(pathOf(extra));
+    for (const auto& piece : LaunchArguments::splitList(*value))
+        if (auto path = pathOf(piece)) urls.push_back(std::move(*path));
+    for (const auto& extra : run.arguments.following("--import"))
+        if (auto path = pathOf(extra)) urls.push_back(std::move(*path));
     const bool later = run.arguments.present("--import-later");
     QPointer<LaunchChain> self(this);
     run.sleeps.sleep(later ? 3.0 : 0.0, [self, urls = std::move(urls), next = std::move(next)]() mutable {
@@ -239,9 +250,9 @@ void LaunchChain::startProjectRename(Run& run, Next next) {
 }
 
 void LaunchChain::openProject(Run& run, Next next) {
-    const auto path = run.arguments.pathValue("--open");
-    if (!path) return next();
-    host_.openProject(pathOf(*path), std::move(next));
+    auto file = pathOf(run.arguments.pathValue("--open"));
+    if (!file) return next();
+    host_.openProject(std::move(*file), std::move(next));
 }
 
 void LaunchChain::renameProject(Run& run, Next next) {
@@ -320,15 +331,15 @@ void LaunchChain::checkRenders(Run& run, Next next) {
 }
 
 void LaunchChain::importAsPhotos(Run& run, Next next) {
-    const auto path = run.arguments.pathValue("--import-as-photos");
-    if (!path) return next();
+    auto file = pathOf(run.arguments.pathValue("--import-as-photos"));
+    if (!file) return next();
     // Counted as a Photos copy, so that quitting waits for it as for the window's own.
     model_.setPhotosCopying(model_.photosCopying() + 1);
     QPointer<LaunchChain> self(this);
     AppModel& model = model_;
     startTask(
         WorkPool::longWork, &model_,
-        [file = pathOf(*path), folder = MediaLibrary::photosCopiesFolder()](std::stop_token stop) {
+        [file = std::move(*file), folder = MediaLibrary::photosCopiesFolder()](std::stop_token stop) {
             return PhotosCopies::keep(file, true, folder, nullptr, stop);
         },
         [&model, self, next = std::move(next)](TaskResult<fs::path> result) mutable {
@@ -341,10 +352,10 @@ void LaunchChain::importAsPhotos(Run& run, Next next) {
 }
 
 void LaunchChain::music(Run& run, Next next) {
-    const auto path = run.arguments.pathValue("--music");
-    if (!path) return next();
+    auto file = pathOf(run.arguments.pathValue("--music"));
+    if (!file) return next();
     // The model reports a song it cannot load itself; the run goes on either way.
-    TimelineSet::of(model_).setMusic(pathOf(*path), false, std::move(next));
+    TimelineSet::of(model_).setMusic(std::move(*file), false, std::move(next));
 }
 
 void LaunchChain::logo(Run& run, Next next) {
@@ -596,12 +607,12 @@ void LaunchChain::chooseWorkspace(Run& run, Next next) {
 }
 
 void LaunchChain::saveAs(Run& run, Next next) {
-    if (auto path = run.arguments.pathValue("--save-as")) {
+    if (const auto file = pathOf(run.arguments.pathValue("--save-as"))) {
         // An export of the document as saving would write it now; the open project's file and saved state
         // stay. A failure to encode or write is dropped, as every step's own file failures are: the run
         // goes on and the missing file is what a script sees.
         try {
-            base::writeFileAtomically(pathOf(*path), ProjectSession::of(model_).makeDocument(true).encoded());
+            base::writeFileAtomically(*file, ProjectSession::of(model_).makeDocument(true).encoded());
         } catch (const std::exception&) {
         }
     }
@@ -625,7 +636,12 @@ void LaunchChain::snapshot(Run& run, Next next) {
     // `run` outlives the sleep: `next` holds the run.
     run.sleeps.sleep(delay, [self, &run, file = pathOf(*path), next = std::move(next)] {
         if (!self) return;
-        if (auto line = self->host_.writeSnapshot(file)) self->output_.line(*line);
+        // Without a file the step still ends the run, as a write that fails does.
+        if (!file) {
+            self->output_.line("snapshot: not written: no file is named");
+        } else if (auto line = self->host_.writeSnapshot(*file)) {
+            self->output_.line(*line);
+        }
         run.snapshotTaken = true;
         next();
     });

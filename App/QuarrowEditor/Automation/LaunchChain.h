@@ -36,7 +36,9 @@ const std::vector<ChainStep>& chainTable();
 /// The launch-argument automation: a run goes through the chain's steps one at a time on the GUI thread,
 /// each switched on by its option, and waits where a step sleeps (on the `Scheduler`) or awaits a model
 /// operation. No step stops the run; "--new-project" says when it refuses to replace a project this
-/// process did not make, in an alert and on the output, the other steps report no error of their own. The window starts
+/// process did not make, in an alert and on the output, the other steps report no error of their own. An empty
+/// path names no file: its step does what it does without the option, but "--snapshot" still ends the run,
+/// printing "snapshot: not written: no file is named" in place of its picture's line. The window starts
 /// a run each time it is shown and cancels it when hidden; a cancelled run still performs every remaining step, its
 /// sleeps ending at once. GUI thread only; the model, host, scheduler and output must outlive it.
 class LaunchChain final : public QObject {

@@ -17,7 +17,7 @@
 namespace quarrow::imaging::detail {
 namespace {
 
-// On a processor with AVX2 and FMA, OpenCV filters floats with a kernel of 2r + 1 taps, symmetric, as
+// On a processor with AVX2 and FMA, OpenCV filters floats with a kernel of 2r + 1 taps, symmetric, r ≥ 3, as
 // follows, and so do these loops: across, each value is the fused multiply-add of the taps in order over
 // the row with its edge values repeated, from 0; down, the middle row times the middle tap, then for k =
 // 1 … r the sum of the rows k above and k below fused-multiplied by tap r + k and added. Its vector loops
@@ -91,26 +91,22 @@ OLVARA_AVX2_FMA void down(const float* const* rows, const std::vector<float>& ta
     }
 }
 
-bool hasFma() {
-    static const bool has = __builtin_cpu_supports("fma");
-    return has;
-}
-
 #else
 
 void across(const float*, const std::vector<float>&, float*, int) {}
 void down(const float* const*, const std::vector<float>&, float*, int) {}
-bool hasFma() { return false; }
 
 #endif
 
 }  // namespace
 
 std::optional<FloatRowBlur> FloatRowBlur::make(int width, double sigma) {
-    if (width <= 0 || width % 8 != 0 || !(sigma > 0) || !hasAvx2() || !hasFma()) return std::nullopt;
+    if (width <= 0 || width % 8 != 0 || !(sigma > 0) || !hasAvx2()) return std::nullopt;
     FloatRowBlur blur;
-    // OpenCV's size for a kernel of floats: four deviations either way.
+    // OpenCV's size for a kernel of floats: four deviations either way. Kernels of 3 and 5 taps (deviations
+    // below 0.5625) it filters with loops of their own that add in another order: those stay its own.
     const int size = static_cast<int>(std::lrint(sigma * 4 * 2 + 1)) | 1;
+    if (size <= 5) return std::nullopt;
     const cv::Mat kernel = cv::getGaussianKernel(size, sigma, CV_32F);
     blur.taps_.assign(kernel.ptr<float>(), kernel.ptr<float>() + size);
     blur.reach_ = size / 2;

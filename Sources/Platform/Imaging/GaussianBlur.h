@@ -30,7 +30,7 @@ void reduceByArea(const cv::Mat& source, cv::Mat& small, cv::Size size, bool fas
 /// OpenCV's Gaussian blur of floats of one channel, edges repeated, a row at a time in loops of our own that
 /// give its floats: each row blurred across (`across`), then each row of the result made from the rows
 /// `reach()` above to `reach()` below it blurred across (`down`). Only for rows of a width that is a
-/// multiple of 8, on a processor with AVX2 and FMA. Used from any thread once made.
+/// multiple of 8 and kernels of 7 taps or more, where `hasAvx2()` holds. Used from any thread once made.
 class FloatRowBlur {
 public:
     /// Nothing where our loops cannot give OpenCV's floats.
@@ -51,7 +51,8 @@ private:
 /// Rows begin … end − 1 of the Gaussian blur of a plane of floats of one channel into `into` (from its row 0),
 /// as `cv::GaussianBlur` of that row range with edges repeated gives them (the rows beyond the range read
 /// from the whole plane), in loops of our own that give OpenCV's floats; false, and nothing done, where
-/// they cannot (another kind of matrix, a width not a multiple of 8, a processor without AVX2 and FMA).
+/// they cannot (another kind of matrix, a width not a multiple of 8, a kernel of 3 or 5 taps, no AVX2 and
+/// FMA code run by OpenCV).
 bool blurFloatRows(const cv::Mat& source, int begin, int end, double sigma, cv::Mat& into);
 
 /// One row of `width` floats of the area reduction by `factor` both ways (a power of two, at least 4) of

@@ -2,22 +2,43 @@
 
 #include "Platform/Imaging/FastPathsForTesting.h"
 
+#include <opencv2/core.hpp>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <sstream>
+#include <string>
 
 namespace quarrow::imaging::detail {
 namespace {
 
 std::atomic<bool> plainLoops = false;  // PlainLoopsForTesting
 
+#if defined(OLVARA_HAS_AVX2_LOOPS)
+// Whether OpenCV runs its AVX2 code here: built into it, either as its baseline ("AVX2") or dispatched to at
+// run time ("*AVX2"), and not turned off by OPENCV_CPU_DISABLE nor missing from the processor (which mark it
+// "?"). Its AVX2 code is built with FMA, which it checks apart.
+bool openCVRunsAvx2() {
+    std::istringstream features(cv::getCPUFeaturesLine());
+    for (std::string feature; features >> feature;) {
+        if (feature == "AVX2" || feature == "*AVX2") {
+            return cv::checkHardwareSupport(CV_CPU_AVX2) && cv::checkHardwareSupport(CV_CPU_FMA3);
+        }
+    }
+    return false;
+}
+#endif
+
 }  // namespace
 
 bool hasAvx2() {
 #if defined(OLVARA_HAS_AVX2_LOOPS)
-    // Asked of the processor when the program runs: builds for any x86-64 run on machines without AVX2.
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has && !plainLoops.load(std::memory_order_relaxed);
+    // Asked of the processor when the program runs: builds for any x86-64 run on machines without AVX2. Our
+    // loops give OpenCV's floats by adding in the order of its AVX2 and FMA code, so they run only where it
+    // does; its plain code, which it may be told to take at any time, goes with our plain loops.
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && openCVRunsAvx2();
+    return has && cv::useOptimized() && !plainLoops.load(std::memory_order_relaxed);
 #else
     return false;
 #endif

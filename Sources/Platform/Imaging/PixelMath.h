@@ -42,7 +42,8 @@
 
 namespace quarrow::imaging::detail {
 
-/// Whether the processor runs AVX2 (always false where the loops written for it are not compiled).
+/// Whether the loops written for AVX2 and FMA run: the processor has both and OpenCV runs its own code for
+/// them, so that ours, in its order, give its results (always false where ours are not compiled).
 bool hasAvx2();
 
 /// Pixels are worked on in runs this long where a loop keeps a table per pixel on the stack.

@@ -26,6 +26,9 @@
 //   zones       u32 identifier
 //   places      i32 latitude, i32 longitude (1e-5 degrees), u32 name, u16 region, u16 zone (0xFFFF: none)
 //
+// Every offset starts a text. A file holds at most `Gazetteer::kLargestFile` bytes and a cell of the grid at most
+// `Gazetteer::kMostPlacesInACell` places, so that a damaged one costs little to read and to look up in.
+//
 // Binary rather than text: it is read on every first look-up of a run, and 171 000 places read as numbers
 // from text would take most of the time allowed for it, and twice the disk.
 
@@ -40,7 +43,6 @@ constexpr std::size_t kRegionBytes = 2 + 4 + 4;
 constexpr std::size_t kZoneBytes = 4;
 constexpr std::size_t kPlaceBytes = 4 + 4 + 4 + 2 + 2;
 constexpr std::uint16_t kNoZone = 0xFFFF;
-constexpr std::uint64_t kLargestFile = 256ull << 20;
 
 constexpr double kUnitsPerDegree = 1e5;
 constexpr double kCellDegrees = 0.5;
@@ -165,9 +167,12 @@ Gazetteer Gazetteer::read(const std::filesystem::path& file) {
     // A NUL at the end ends every text an offset may point into.
     if (!table.texts_.empty() && table.texts_.back() != '\0') reader.fail("its last text is not ended");
     if (!base::isValidUtf8(table.texts_)) reader.fail("its texts are not UTF-8");
+    // Each text is whole UTF-8 ended by a NUL, so one read from where a text starts is UTF-8 too; one read
+    // from inside another text may start inside a character.
     const auto textAt = [&](std::string_view record, std::size_t at) {
         const auto offset = little<std::uint32_t>(record, at);
         if (offset >= table.texts_.size()) reader.fail("a text lies beyond its texts");
+        if (offset > 0 && table.texts_[offset - 1] != '\0') reader.fail("a record names a text from inside another");
         return offset;
     };
 
@@ -210,7 +215,8 @@ Gazetteer Gazetteer::read(const std::filesystem::path& file) {
             reader.fail("a place lies in no region of the table");
         if (const auto zone = little<std::uint16_t>(places, at + 14); zone != kNoZone && zone >= zoneCount)
             reader.fail("a place has no time zone of the table");
-        ++cellStart[cellOf(at) + 1];
+        if (++cellStart[cellOf(at) + 1] > kMostPlacesInACell)
+            reader.fail("it has more than " + std::to_string(kMostPlacesInACell) + " places in one cell of its grid");
     }
     for (std::size_t cell = 1; cell < cellStart.size(); ++cell) cellStart[cell] += cellStart[cell - 1];
     table.places_.resize(placeCount);
@@ -240,6 +246,7 @@ void Gazetteer::write(const std::filesystem::path& file, const std::vector<Gazet
     const auto overflow = [](const char* what) {
         throw base::DataError(std::string("The place table can't hold more than 65535 ") + what + ".");
     };
+    std::vector<std::uint32_t> cellCounts(static_cast<std::size_t>(kRows) * kColumns, 0);
     for (const auto& entry : entries) {
         const auto& code = entry.countryCode;
         if (code.size() != 2 || !std::all_of(code.begin(), code.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
@@ -273,8 +280,17 @@ void Gazetteer::write(const std::filesystem::path& file, const std::vector<Gazet
             }
             zone = found->second;
         }
-        putLittle(places, storedDegrees(entry.latitude, 90, entry));
-        putLittle(places, storedDegrees(entry.longitude, 180, entry));
+        const std::int32_t latitude = storedDegrees(entry.latitude, 90, entry);
+        const std::int32_t longitude = storedDegrees(entry.longitude, 180, entry);
+        // Counted as the reader counts them, from the stored degrees.
+        const auto cell = static_cast<std::size_t>(rowOf(latitude / kUnitsPerDegree) * kColumns +
+                                                   columnOf(longitude / kUnitsPerDegree));
+        if (++cellCounts[cell] > kMostPlacesInACell)
+            throw base::DataError("The place table can't hold more than " + std::to_string(kMostPlacesInACell) +
+                                  " places in one cell of its grid: \"" + base::repairedUtf8(entry.name) +
+                                  "\" is one more.");
+        putLittle(places, latitude);
+        putLittle(places, longitude);
         putLittle(places, texts.add(entry.name, "place name"));
         putLittle(places, region->second);
         putLittle(places, zone);
@@ -292,6 +308,9 @@ void Gazetteer::write(const std::filesystem::path& file, const std::vector<Gazet
     bytes += regions;
     bytes += zones;
     bytes += places;
+    if (bytes.size() > kLargestFile)
+        throw base::DataError("The place table would take " + base::sizeText(bytes.size()) + ", more than the " +
+                              base::sizeText(kLargestFile) + " a table may.");
     base::writeFileAtomically(file, bytes);
 }
 

@@ -50,15 +50,23 @@ class Gazetteer {
 public:
     /// The mean Earth radius in metres, the one the program's distances use.
     static constexpr double kEarthRadius = 6371008.8;
+    /// The largest file read, seven times the shipped table of the world's towns (4.5 MB): a larger one is
+    /// damaged, and would take seconds and hundreds of megabytes to read.
+    static constexpr std::uint64_t kLargestFile = std::uint64_t{32} << 20;
+    /// The most places a cell may hold, twelve times the shipped table's densest (335), so that a look-up
+    /// measures a few tens of thousands at most however the file was damaged.
+    static constexpr std::size_t kMostPlacesInACell = 4096;
 
-    /// Reads a gazetteer file whole. Throws `base::FileError` when it can't be read, `base::DataError`
-    /// naming the file and the fault when it isn't a gazetteer of this format or is damaged.
+    /// Reads a gazetteer file whole. Throws `base::FileError` when it can't be read or is larger than
+    /// `kLargestFile`, `base::DataError` naming the file and the fault when it isn't a gazetteer of this format
+    /// or is damaged (a count beyond its bytes, a record naming no text or a text from inside another, more
+    /// than `kMostPlacesInACell` places in a cell, …).
     static Gazetteer read(const std::filesystem::path& file);
 
     /// Writes `entries` as a gazetteer file, in their order (the first of places at one spot is the one a
     /// look-up finds). Throws `base::DataError` for an entry the format can't hold (a coordinate off the
-    /// Earth, a country code not of two letters, a text that isn't UTF-8 or holds a NUL, too many regions
-    /// or time zones), `base::FileError` when the file can't be written.
+    /// Earth, a country code not of two letters, a text that isn't UTF-8 or holds a NUL, too many regions,
+    /// time zones or places in one cell), `base::FileError` when the file can't be written.
     static void write(const std::filesystem::path& file, const std::vector<GazetteerEntry>& entries);
 
     Gazetteer(Gazetteer&&) noexcept;

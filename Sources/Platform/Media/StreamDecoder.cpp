@@ -97,6 +97,14 @@ bool StreamDecoder::statesExactLength() const {
     return std::strcmp(input_->iformat->name, "mov,mp4,m4a,3gp,3g2,mj2") == 0;
 }
 
+bool StreamDecoder::holdsIndexEntry(int index) const {
+    const AVIndexEntry* entry = avformat_index_get_entry(stream_, index);
+    if (!entry) return false;
+    // An input that does not know its size (a pipe) is taken to hold it.
+    const std::int64_t size = input_->pb ? avio_size(input_->pb) : -1;
+    return size < 0 || (entry->pos >= 0 && entry->pos + entry->size <= size);
+}
+
 bool StreamDecoder::seek(std::int64_t timestamp) {
     if (av_seek_frame(input_.get(), stream_->index, timestamp, AVSEEK_FLAG_BACKWARD) < 0) return false;
     avcodec_flush_buffers(codec_.get());

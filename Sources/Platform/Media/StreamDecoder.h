@@ -50,6 +50,10 @@ public:
     /// counts as ended until the next `seek`. False once none is left.
     bool receiveRemaining(AVFrame& frame);
 
+    /// Whether the file holds every byte of the packet that entry `index` of the stream's index points at: a
+    /// copy that broke off keeps an index that names packets it no longer holds.
+    bool holdsIndexEntry(int index) const;
+
     /// Whether the container states every sample's time and the track's playing length exactly (MP4 and
     /// QuickTime: sample tables and edit lists), so that what decodes past that length is padding.
     bool statesExactLength() const;

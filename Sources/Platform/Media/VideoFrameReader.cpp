@@ -104,6 +104,8 @@ struct VideoFrameReader::Impl {
     // Pictures before `current` that the decoder had under way when the reader moved on to a keyframe, the
     // oldest first: handed out before it.
     std::deque<Picture> kept;
+    // Where the kept pictures end while `current` is invalid (the move failed): later times seek again.
+    std::int64_t keptUntil = 0;
     std::shared_ptr<Deferred> keptImage;  // of the first kept picture
     std::shared_ptr<Deferred> currentImage;
     std::int64_t lastPts = INT64_MIN;
@@ -266,6 +268,8 @@ struct VideoFrameReader::Impl {
         if (index < 0) return std::nullopt;
         const std::int64_t keyframe = avformat_index_get_entry(&stream, index)->timestamp + presentationShift();
         if (keyframe > until) return std::nullopt;
+        // Draining the decoder and seeking there would leave nothing to go on from.
+        if (!decoder.holdsIndexEntry(index)) return std::nullopt;
         // A reader that stands at the keyframe or beyond, or a few pictures before it, decodes on: a seek
         // empties the decoder, which then starts again from a single picture at a time.
         if (current.valid && !alone &&
@@ -300,8 +304,10 @@ struct VideoFrameReader::Impl {
         kept = std::move(under);
         keptImage.reset();
         if (!moved || !current.valid) {
-            // Nowhere to go on from: the kept pictures are handed out, then the reader seeks again.
+            // Nowhere to go on from (the keyframe's bytes would not decode): the kept pictures are handed out up
+            // to where the first left out starts, then the reader seeks again.
             current.valid = false;
+            keptUntil = keptEnd;
             return std::nullopt;
         }
         decode(ahead);
@@ -314,7 +320,10 @@ struct VideoFrameReader::Impl {
                             detail::mediaTime(current.pts, timeBase)};
     }
 
-    // The first kept picture, for a time before the current picture, converted by whoever asks first.
+    // Where the kept pictures end: at the current picture, or where the failed move left them.
+    std::int64_t endOfKept() const { return current.valid ? current.pts : keptUntil; }
+
+    // The first kept picture, for a time before `endOfKept`, converted by whoever asks first.
     std::shared_ptr<Deferred> keptFrame(std::int64_t at) {
         while (kept.size() > 1 && kept[1].pts <= at) {
             kept.pop_front();
@@ -322,7 +331,7 @@ struct VideoFrameReader::Impl {
         }
         if (!keptImage) {
             const Picture& first = kept.front();
-            const std::int64_t end = kept.size() > 1 ? kept[1].pts : current.pts;
+            const std::int64_t end = kept.size() > 1 ? kept[1].pts : endOfKept();
             keptImage = makeDeferred(first, end);
         }
         return keptImage;
@@ -350,7 +359,7 @@ struct VideoFrameReader::Impl {
         const std::int64_t at = std::clamp<std::int64_t>(ticks(atTime), -kMaxTime, kMaxTime);
         const std::int64_t tolerance = std::clamp<std::int64_t>(ticks(toleranceTime), 0, kMaxTolerance);
         if (!kept.empty()) {
-            if (kept.front().pts <= at && (!current.valid || at < current.pts)) return keptFrame(at);
+            if (kept.front().pts <= at && at < endOfKept()) return keptFrame(at);
             forgetKept();
         }
         if (shouldSeek(at)) {

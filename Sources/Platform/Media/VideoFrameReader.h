@@ -94,8 +94,10 @@ public:
     /// way through, moves to that keyframe, leaving out the pictures between. The pictures the decoder has
     /// decoded or has under way by then (a frame-threaded decoder works on several) are kept and handed out
     /// first, rather than thrown away: `frame` and `deferredFrame` at times in order from `from` give them,
-    /// then the keyframe's and those after it. None, with nothing changed, when no such keyframe is known.
-    /// `next` after a move starts from the keyframe.
+    /// then the keyframe's and those after it. None, with nothing changed, when no such keyframe is known or
+    /// the file lacks its bytes (a copy that broke off keeps its whole index). None too when its bytes do not
+    /// decode: the pictures under way are handed out up to the first left out, and later times are read as a
+    /// fresh reader reads them. `next` after a move starts from the keyframe.
     std::optional<KeyframeMove> moveToKeyframe(MediaTime from, MediaTime until);
 
     /// How often the reader has repositioned in the file.

@@ -6,16 +6,20 @@
 #include "Platform/Foundation/Json.h"
 #include "Platform/Sound/SyntheticSound.h"
 #include "QuarrowKit/Engine/EngineAnalysis.h"
+#include "Support/Command.h"
 #include "Support/FixtureCache.h"
 #include "Support/Fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,10 +28,37 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kSeconds = 10.5;  // the camera file's length
+/// The camera file: any action camera's clip with a GPMF track, with sound or without, whatever the order of
+/// its streams.
+fs::path cameraFile() { return sharedFixture("camera/max-heromode.mp4"); }
 
-/// The engine's true speed: a two-stroke single pulling from 4000 to 8000 RPM with a slow swell.
-double trueRPM(double t) { return 4000 + 4000 * t / kSeconds + 300 * std::sin(t); }
+/// What ffprobe prints of a file's entries, one line per stream or for the container.
+std::string probe(const fs::path& file, const std::string& entries) {
+    return runCommand("ffprobe -v error -show_entries " + entries + " -of csv=p=0 '" + file.string() + "'");
+}
+
+/// The index of the file's GPMF track, which its handler names whatever its place among the streams.
+int gpmfStream(const fs::path& file) {
+    std::istringstream lines(probe(file, "stream=index:stream_tags=handler_name"));
+    for (std::string line; std::getline(lines, line);) {
+        const auto comma = line.find(',');
+        if (comma == std::string::npos) continue;
+        // The camera writes the name as a counted string padded with spaces: its count byte comes first.
+        std::string handler = line.substr(comma + 1);
+        const auto printable = [](char c) { return static_cast<unsigned char>(c) > ' '; };
+        handler.erase(std::find_if(handler.rbegin(), handler.rend(), printable).base(), handler.end());
+        handler.erase(handler.begin(), std::find_if(handler.begin(), handler.end(), printable));
+        if (handler == "GoPro MET") return std::stoi(line.substr(0, comma));
+    }
+    throw std::runtime_error(file.string() + " has no GPMF track");
+}
+
+/// The camera file's length in seconds.
+double cameraSeconds() { return std::stod(probe(cameraFile(), "format=duration")); }
+
+/// The engine's true speed at `t` in a clip of `seconds`: a two-stroke single pulling from 4000 to 8000 RPM
+/// with a slow swell.
+double trueRPM(double t, double seconds) { return 4000 + 4000 * t / seconds + 300 * std::sin(t); }
 
 EngineProfile engineBike() {
     EngineProfile bike;
@@ -40,18 +71,21 @@ EngineProfile engineBike() {
     return bike;
 }
 
-/// The camera fixture with its video and GPS tracks copied (stream 3 is its "GoPro MET" track) and its sound
-/// replaced by the synthetic engine, under `target` (the ride is named after the file).
+/// The camera file with its video and GPMF tracks copied and its sound, if any, replaced by the synthetic
+/// engine, under `target` (the ride is named after the file).
 fs::path engineClip(const fs::path& target) {
-    const auto sound = sound::testing::syntheticEngine(kSeconds, 1, trueRPM, 11);
+    const double seconds = cameraSeconds();
+    const auto sound = sound::testing::syntheticEngine(
+        seconds, 1, [seconds](double t) { return trueRPM(t, seconds); }, 11);
     const fs::path raw = target.parent_path() / "engine.f32";
     std::ofstream(raw, std::ios::binary)
         .write(reinterpret_cast<const char*>(sound.data()), static_cast<std::streamsize>(sound.size() * 4));
     return copyCachedFile(target,
                           "ffmpeg -nostdin -v error -y -i \"$in1\" -f f32le -ar 16000 -ac 1 -i \"$in2\" -map 0:v "
-                          "-map 0:3 -map 1:a -c:v copy -c:d copy -c:a aac -ar 48000 "
-                          "-map_metadata 0 -copy_unknown \"$out\"",
-                          {sharedFixture("camera/max-heromode.mp4"), raw});
+                          "-map 0:" +
+                              std::to_string(gpmfStream(cameraFile())) +
+                              " -map 1:a -c:v copy -c:d copy -c:a aac -ar 48000 -map_metadata 0 -copy_unknown \"$out\"",
+                          {cameraFile(), raw});
 }
 
 std::vector<fs::path> readingFiles(const fs::path& folder) {
@@ -92,12 +126,13 @@ TEST(EndToEnd, AnalyzingTheEngineOfANewProjectWritesAReadingThatFollowsTheEngine
     EXPECT_EQ(reading.profile.id, engineBike().id);
     ASSERT_TRUE(reading.clip);
     EXPECT_EQ(reading.clip->names, std::vector<std::string>{"engine-heromode.mp4"});
+    const double seconds = cameraSeconds();
     std::size_t heard = 0;
     std::size_t close = 0;
     for (std::size_t i = 0; i < reading.rpm.size(); ++i) {
         if (reading.source[i] != static_cast<int>(EngineAnalysis::Source::heard)) continue;
         ++heard;
-        const double truth = trueRPM(static_cast<double>(i) / reading.rate);
+        const double truth = trueRPM(static_cast<double>(i) / reading.rate, seconds);
         if (std::abs(reading.rpm[i] - truth) <= 0.03 * truth) ++close;
     }
     EXPECT_GT(heard, reading.rpm.size() / 2) << "the engine is heard through most of the clip";

@@ -149,7 +149,9 @@ TEST(EndToEnd, ANewMotorcycleRideIsReportedSavedAndRenderedForAPostThatChecksUpT
     EXPECT_EQ(picture.at("codec_name"), "h264");
     EXPECT_EQ(picture.at("width"), std::to_string(preset->width));
     EXPECT_EQ(picture.at("height"), std::to_string(preset->height));
-    EXPECT_EQ(probeStream(video, "a:0").at("codec_name"), "aac");
+    // Sound where the camera recorded some, and none made up where it did not.
+    const bool sound = probeStream(camera, "a:0").contains("codec_name");
+    EXPECT_EQ(probeStream(video, "a:0")["codec_name"], sound ? "aac" : "");
     const double clip =
         document.rides[0].clipEnd.value_or(Ride::load({camera})->duration()) - document.rides[0].clipStart.value_or(0);
     EXPECT_NEAR(std::stod(picture.at("duration")), clip, 1 / frameRate(picture.at("avg_frame_rate")));

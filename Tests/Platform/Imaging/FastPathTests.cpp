@@ -290,14 +290,16 @@ TEST(FastPaths, AreaReductionsGiveOpenCVsBytesAndFloats) {
 }
 
 TEST(FastPaths, BlursOfFloatsGiveOpenCVsFloats) {
-    // Deviations whose kernels reach from one row to far beyond short pictures; widths that are whole
-    // vectors of 8 and 32 values and others (OpenCV's on both paths). Compared by their bits.
+    // Deviations whose kernels reach from one row to far beyond short pictures, and the small ones whose
+    // kernels of 3 and 5 taps OpenCV adds up in another order; widths that are whole vectors of 8 and 32
+    // values and others (OpenCV's on both paths). Compared by their bits.
     std::mt19937 random(8);
     std::uniform_real_distribution<float> unit(0, 1);
     const struct {
         int width, height;
         double sigma;
-    } cases[] = {{64, 40, 1.5}, {1920 / 8, 30, 0.7}, {96, 5, 3.9}, {40, 64, 2.2}, {8, 3, 1}, {37, 20, 1.5}, {72, 1, 2}};
+    } cases[] = {{64, 40, 1.5}, {1920 / 8, 30, 0.7}, {96, 5, 3.9},  {40, 64, 2.2}, {8, 3, 1},
+                 {37, 20, 1.5}, {72, 1, 2},          {64, 24, 0.3}, {96, 40, 0.5}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " by " + std::to_string(c.sigma));
         FloatPlane plane(c.width, c.height), fast(c.width, c.height), plain(c.width, c.height);

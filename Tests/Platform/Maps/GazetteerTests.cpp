@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <numbers>
@@ -210,6 +212,10 @@ TEST(Gazetteer, WritingRefusesWhatTheFileCantHold) {
                     ThrowsMessage<base::DataError>(HasSubstr(row.message)));
         EXPECT_FALSE(std::filesystem::exists(file)) << "nothing is written";
     }
+    const std::vector<GazetteerEntry> crowded(Gazetteer::kMostPlacesInACell + 1, entry("Bled", 46.37, 14.11));
+    EXPECT_THAT([&] { Gazetteer::write(file, crowded); },
+                ThrowsMessage<base::DataError>(HasSubstr("places in one cell")));
+    EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 // The offsets of a table of one place, as Gazetteer.cpp lays it out.
@@ -220,11 +226,10 @@ struct Layout {
 TEST(Gazetteer, DamagedFilesAreRefusedNamingTheFileAndTheFault) {
     testing::ScratchDirectory folder;
     const auto good = folder / "good.gazetteer";
-    Gazetteer::write(good, {entry("Bled", 46.37, 14.11)});
+    Gazetteer::write(good, {entry("Bled", 46.37, 14.11, "SI", "53", "Občina Bled")});
     const std::string bytes = base::readFile(good);
     Layout at;
-    at.countries =
-        at.texts + std::string_view("Slovenia|53|Municipality of Kranjska Gora|Europe/Ljubljana|Bled|").size();
+    at.countries = at.texts + std::string_view("Slovenia|53|Občina Bled|Europe/Ljubljana|Bled|").size();
     at.regions = at.countries + 6;
     at.zones = at.regions + 10;
     at.places = at.zones + 4;
@@ -265,6 +270,17 @@ TEST(Gazetteer, DamagedFilesAreRefusedNamingTheFileAndTheFault) {
              put(b, at.zones, {0xFF, 0xFF});
          },
          "a text lies beyond its texts"},
+        // The region's name starts at 12; at 12 + 3 lies the second byte of its "č", where no text starts.
+        {"a text read from inside a character", [&](std::string& b) { put(b, at.regions + 6, {12 + 3}); },
+         "names a text from inside another"},
+        {"more places in one cell than a look-up is meant to measure",
+         [&](std::string& b) {
+             const std::string place = b.substr(at.places);
+             for (std::size_t i = 0; i < Gazetteer::kMostPlacesInACell; ++i) b += place;
+             const auto count = static_cast<std::uint32_t>(Gazetteer::kMostPlacesInACell + 1);
+             put(b, 24, {static_cast<unsigned char>(count), static_cast<unsigned char>(count >> 8)});
+         },
+         "places in one cell"},
         {"a place of no region", [&](std::string& b) { put(b, at.places + 12, {1}); }, "lies in no region"},
         {"a place of no zone", [&](std::string& b) { put(b, at.places + 14, {1}); }, "no time zone of the table"},
         {"a place off the Earth",
@@ -284,6 +300,13 @@ TEST(Gazetteer, DamagedFilesAreRefusedNamingTheFileAndTheFault) {
     }
     EXPECT_THAT([&] { Gazetteer::read(folder / "missing.gazetteer"); },
                 ThrowsMessage<base::FileError>(HasSubstr("missing.gazetteer")));
+    // Larger than a table of the world's towns with room to spare: refused unread (a hole takes no disk).
+    const auto huge = folder / "huge.gazetteer";
+    base::writeFileAtomically(huge, bytes);
+    std::filesystem::resize_file(huge, Gazetteer::kLargestFile + 1);
+    EXPECT_THAT(
+        [&] { Gazetteer::read(huge); },
+        ThrowsMessage<base::FileError>(AllOf(HasSubstr(huge.string()), HasSubstr("too large for a place table"))));
     EXPECT_EQ(Gazetteer::read(good).nearest(46.37, 14.11, 0)->name, "Bled") << "the undamaged file reads";
 }
 

@@ -4,13 +4,16 @@
 #include "Support/FixtureCache.h"
 #include "Support/Fixtures.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <future>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <stdexcept>
 
 namespace quarrow::media::testing {
@@ -50,6 +53,25 @@ std::filesystem::path written(const std::string& name, std::string_view bytes) {
 
 std::filesystem::path copyStart(const std::filesystem::path& from, const std::string& to, std::size_t bytes) {
     return written(to, base::readFile(from).substr(0, bytes));
+}
+
+// Where the packet of the keyframe shown at `seconds` starts in `file`, as ffprobe finds it.
+std::size_t keyframeOffset(const std::filesystem::path& file, double seconds) {
+    const std::string packets =
+        runCommand("ffprobe -v error -select_streams v -show_entries packet=pts_time,pos,flags -of compact=p=0 '" +
+                   file.string() + "'");
+    std::istringstream lines(packets);
+    for (std::string line; std::getline(lines, line);) {
+        std::map<std::string, std::string> fields;
+        std::istringstream pairs(line);
+        for (std::string pair; std::getline(pairs, pair, '|');) {
+            const auto equals = pair.find('=');
+            if (equals != std::string::npos) fields[pair.substr(0, equals)] = pair.substr(equals + 1);
+        }
+        if (fields["flags"].starts_with('K') && std::abs(std::stod(fields["pts_time"]) - seconds) < 1e-6)
+            return std::stoul(fields["pos"]);
+    }
+    throw std::runtime_error("no keyframe at " + std::to_string(seconds) + " s in " + file.string());
 }
 
 using Recipe = std::function<std::filesystem::path(const std::string&)>;
@@ -94,6 +116,17 @@ const std::map<std::string, Recipe, std::less<>>& recipes() {
         r["truncated.mp4"] = [](const std::string& out) {
             const auto whole = fixture("faststart.mp4");
             return copyStart(whole, out, std::filesystem::file_size(whole) * 6 / 10);
+        };
+        // Its keyframes start every 12 frames; the one of frame 72 at 2.88 s.
+        r["cut-before-keyframe.mp4"] = [](const std::string& out) {
+            const auto whole = fixture("faststart.mp4");
+            return copyStart(whole, out, keyframeOffset(whole, 2.88));
+        };
+        r["zeroed-from-keyframe.mp4"] = [](const std::string& out) {
+            const auto whole = fixture("faststart.mp4");
+            std::string bytes = base::readFile(whole);
+            std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(keyframeOffset(whole, 2.88)), bytes.end(), '\0');
+            return written(out, bytes);
         };
         r["head-only.mp4"] = [](const std::string& out) { return copyStart(fixture("count-25.mp4"), out, 4096); };
         const std::pair<const char*, const char*> tones[] = {
