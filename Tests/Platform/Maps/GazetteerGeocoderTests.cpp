@@ -1,7 +1,9 @@
 #include "Platform/Maps/GazetteerGeocoder.h"
 
 #include "Platform/Foundation/Cancellation.h"
+#include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/Errors.h"
+#include "Platform/Foundation/LocaleSettings.h"
 #include "Support/Fixtures.h"
 
 #include <gmock/gmock.h>
@@ -10,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -121,10 +124,8 @@ TEST(ShippedPlaces, KnownPointsNameTheirTownsRegionsCountriesAndZones) {
          Answer{"Daytona Beach", "Daytona Beach, FL", "United States", "America/New_York"}},
         {"the Florida panhandle keeps central time", 30.4213, -87.2169,
          Answer{"Pensacola", "Pensacola, FL", "United States", "America/Chicago"}},
-        // Chukotka has no town in the zones' table of large towns, so its places take the zone of Magadan, an
-        // hour behind their own: the table's coarseness, seen where towns are fewest.
         {"west of the antimeridian, a town east of it", 66.3, 179.99,
-         Answer{"Egvekinot", "Egvekinot, Chukotka", "Russia", "Asia/Magadan"}},
+         Answer{"Egvekinot", "Egvekinot, Chukotka", "Russia", "Asia/Anadyr"}},
         {"mid-Pacific", 0, -140, std::nullopt},
         {"the South Atlantic", -40, -30, std::nullopt},
         {"the north pole", 90, 0, std::nullopt},
@@ -133,6 +134,65 @@ TEST(ShippedPlaces, KnownPointsNameTheirTownsRegionsCountriesAndZones) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.label);
         EXPECT_EQ(answerAt(geocoder, row.lat, row.lon), row.answer);
+    }
+}
+
+// The days of 2026 at whose noon (UTC) the clocks of two zones differ, as the program's ICU keeps them.
+int daysOfOtherClocks(std::string_view zone, std::string_view other) {
+    const base::Date newYear{1767268800};  // 2026-01-01 12:00 UTC
+    int days = 0;
+    for (int day = 0; day < 365; ++day) {
+        const auto noon = newYear + day * 86400.0;
+        days += base::formatDate(noon, "xxx", "en", zone) != base::formatDate(noon, "xxx", "en", other);
+    }
+    return days;
+}
+
+// Places beside a border between zones, each at its own coordinates, with a zone of the clocks on its side
+// of the border.
+TEST(ShippedPlaces, EachPlaceKeepsTheClocksOfItsSideOfTheBorders) {
+    const GazetteerGeocoder geocoder(GazetteerGeocoder::shippedFile());
+    struct Row {
+        const char* town;
+        double lat, lon;
+        const char* zone;
+    };
+    const Row rows[] = {
+        // Western Australia beside the Northern Territory
+        {"Kununurra", -15.77825, 128.74208, "Australia/Perth"},
+        {"Halls Creek", -18.22485, 127.66647, "Australia/Perth"},
+        // New South Wales beside Queensland, and Queensland across the border
+        {"Tweed Heads", -28.17671, 153.5452, "Australia/Sydney"},
+        {"Goondiwindi", -28.54709, 150.30546, "Australia/Brisbane"},
+        // Nunavut: central and eastern time
+        {"Rankin Inlet", 62.80906, -92.08534, "America/Rankin_Inlet"},
+        {"Igloolik", 69.37771, -81.79991, "America/Iqaluit"},
+        {"Hanga Roa", -27.15253, -109.42438, "Pacific/Easter"},
+        {"London Village", 1.98487, -157.47502, "Pacific/Kiritimati"},
+        {"Aktanysh", 55.71714, 54.07116, "Europe/Moscow"},  // Tatarstan beside Bashkortostan
+        {"Gar", 32.50124, 80.09758, "Asia/Shanghai"},       // western Tibet
+        {"Colonia", 9.51638, 138.12167, "Pacific/Chuuk"},   // Yap
+        {"Weno", 7.44648, 151.84135, "Pacific/Chuuk"},
+        {"Uliastay", 47.74167, 96.84444, "Asia/Ulaanbaatar"},  // Zavkhan
+        {"Altai", 46.37222, 96.25833, "Asia/Ulaanbaatar"},     // Govi-Altai
+        // Mato Grosso beside Goiás and Tocantins
+        {"Alto Taquari", -17.83614, -53.28247, "America/Cuiaba"},
+        {"Confresa", -10.64389, -51.56889, "America/Cuiaba"},
+        {"Creston", 49.09987, -116.50211, "America/Creston"},         // British Columbia beside Alberta
+        {"Valle Hermoso", 25.67317, -97.81272, "America/Matamoros"},  // Tamaulipas by Texas
+        {"Anadyr", 64.73424, 177.5103, "Asia/Anadyr"},
+        // Zones newer than the program's ICU, by one whose clocks it keeps as theirs are now
+        {"Ciudad Juárez", 31.72024, -106.46084, "America/Denver"},
+        {"Coyhaique", -45.57524, -72.06619, "America/Punta_Arenas"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.town);
+        const auto answer = answerAt(geocoder, row.lat, row.lon);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->town.value_or("none"), row.town);
+        const auto zone = answer->timeZone.value_or("none");
+        ASSERT_TRUE(base::isKnownTimeZone(zone)) << zone;
+        EXPECT_EQ(daysOfOtherClocks(zone, row.zone), 0) << zone << " instead of " << row.zone;
     }
 }
 
