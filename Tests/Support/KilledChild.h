@@ -2,7 +2,8 @@
 
 // Crashes at a chosen step: work runs in a child process that ends itself with SIGKILL where it calls
 // `dieNow()`, as a crash or a power cut ends the editor, so that what it leaves on disk, and the locks the
-// system lets go of, are those of a crash at that step. No timing decides where it stops.
+// system lets go of, are those of a crash at that step. No timing decides where it stops. And the work of
+// another editor, going on while the test looks.
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,5 +41,64 @@ inline bool killedWhile(const std::function<void()>& work) {
     }
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
+
+/// Work of another process that goes on until the test ends it: `work` runs in a child process and calls the
+/// function it is given with what it holds (a file it writes, a lock) still alive; the child then waits, and
+/// at `end()` ends at once, without running anything more of it (no destructor), as a process that dies.
+class ChildAtWork {
+public:
+    explicit ChildAtWork(const std::function<void(const std::function<void()>& holdUntilEnded)>& work) {
+        int ready[2];
+        int ending[2];
+        if (::pipe(ready) != 0) return;
+        if (::pipe(ending) != 0) {
+            ::close(ready[0]);
+            ::close(ready[1]);
+            return;
+        }
+        std::fflush(nullptr);
+        child_ = ::fork();
+        if (child_ == 0) {
+            ::close(ready[0]);
+            ::close(ending[1]);  // so that the end of the test's side ends the wait below
+            try {
+                work([&] {
+                    char byte = 0;
+                    if (::write(ready[1], "x", 1) == 1) (void)!::read(ending[0], &byte, 1);
+                    ::_exit(0);
+                });
+            } catch (...) {
+            }
+            ::_exit(1);
+        }
+        ::close(ready[1]);
+        ::close(ending[0]);
+        ending_ = ending[1];
+        char byte = 0;
+        working_ = child_ > 0 && ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+    }
+    ~ChildAtWork() { end(); }
+    ChildAtWork(const ChildAtWork&) = delete;
+    ChildAtWork& operator=(const ChildAtWork&) = delete;
+
+    /// The child got as far as holding what its work made.
+    bool working() const { return working_; }
+    /// Ends the child and waits for it.
+    void end() {
+        if (ending_ >= 0) ::close(ending_);
+        ending_ = -1;
+        if (child_ > 0) {
+            while (::waitpid(child_, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+        child_ = -1;
+    }
+
+private:
+    pid_t child_ = -1;
+    int ending_ = -1;
+    bool working_ = false;
+};
 
 }  // namespace quarrow::testing

@@ -15,7 +15,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <random>
+#include <set>
 #include <utility>
 
 namespace quarrow::base {
@@ -71,6 +73,45 @@ std::filesystem::path partName(const std::filesystem::path& target) {
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+using FileKey = std::pair<std::uint64_t, std::uint64_t>;  // device and inode
+
+FileKey keyOf(const struct stat& info) { return {info.st_dev, info.st_ino}; }
+
+// The part files and staging folders this process holds now. Their locks tell other processes; this tells
+// the process itself, whose own locks a file system that emulates `flock` with record locks (NFS) never
+// refuses it. Never destroyed, so that a holder going at exit still finds it.
+struct HeldHere {
+    std::mutex mutex;
+    std::multiset<FileKey> files;  // guarded by mutex
+};
+HeldHere& heldHere() {
+    static auto* held = new HeldHere;
+    return *held;
+}
+
+std::optional<FileKey> noteHeld(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return std::nullopt;
+    auto& held = heldHere();
+    const std::lock_guard lock(held.mutex);
+    held.files.insert(keyOf(info));
+    return keyOf(info);
+}
+
+void forgetHeld(std::optional<FileKey>& key) {
+    if (!key) return;
+    auto& held = heldHere();
+    const std::lock_guard lock(held.mutex);
+    if (const auto found = held.files.find(*key); found != held.files.end()) held.files.erase(found);
+    key.reset();
+}
+
+bool heldByThisProcess(const struct stat& info) {
+    auto& held = heldHere();
+    const std::lock_guard lock(held.mutex);
+    return held.files.contains(keyOf(info));
+}
+
 // Who holds the file or folder open at `fd`: nobody (the lock is now the caller's), another writer, or
 // unknown where the file system keeps no locks.
 enum class Holder { nobody, writer, unknown };
@@ -113,10 +154,11 @@ PartFile::PartFile(std::filesystem::path target) : target_(std::move(target)) {
     for (int attempt = 1;; ++attempt) {
         part_ = partName(target_);
         fd_ = ::open(part_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ >= 0 && hold()) break;
         if (fd_ >= 0) {
+            held_ = noteHeld(fd_);
+            if (hold()) break;
             // Taken for a leftover in the instant before the lock: its remover unlinks the name.
-            ::close(std::exchange(fd_, -1));
+            release();
             errno = EEXIST;
         }
         if ((errno != EEXIST && errno != EINTR) || attempt == kAttempts) {
@@ -127,7 +169,7 @@ PartFile::PartFile(std::filesystem::path target) : target_(std::move(target)) {
         keepPermissions();
     } catch (...) {
         ::unlink(part_.c_str());
-        ::close(fd_);
+        release();
         throw;
     }
 }
@@ -135,7 +177,14 @@ PartFile::PartFile(std::filesystem::path target) : target_(std::move(target)) {
 PartFile::~PartFile() {
     // Unlinked while still held, so that nothing else is ever removed under its name.
     if (!committed_) ::unlink(part_.c_str());
-    if (fd_ >= 0) ::close(fd_);
+    release();
+}
+
+void PartFile::release() {
+    forgetHeld(held_);
+    // Flushed when committed, the file loses nothing to a failing close, and Linux releases the descriptor
+    // anyway.
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
 }
 
 bool PartFile::hold() {
@@ -189,9 +238,8 @@ void PartFile::flush() {
 
 void PartFile::committedTo(const std::filesystem::path& name) {
     committed_ = true;
-    // Closed only once it has its name, so that the lock keeps a removal of leftovers off it until then.
-    // Flushed already, the file loses nothing to a failing close, and Linux releases the descriptor anyway.
-    ::close(std::exchange(fd_, -1));
+    // Let go of only once it has its name, so that a removal of leftovers stays off it until then.
+    release();
     syncDirectory(name.parent_path());
 }
 
@@ -261,7 +309,7 @@ bool partFileHeld(const std::filesystem::path& part) {
     // A file that cannot be opened cannot be told either: it counts as held unless it is gone.
     if (fd.get() < 0) return errno != ENOENT;
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) return true;
+    if (::fstat(fd.get(), &info) != 0 || heldByThisProcess(info)) return true;
     const Holder holder = holderOf(fd.get());
     return holder == Holder::writer || (holder == Holder::unknown && !unchangedForLong(info));
 }
@@ -284,6 +332,7 @@ std::vector<std::filesystem::path> removeLeftovers(const std::filesystem::path& 
     std::vector<std::filesystem::path> removed;
     for (const auto& part : parts) {
         const bool gone = removeWhen(part, [](int fd, const struct stat& info) {
+            if (heldByThisProcess(info)) return false;
             const Holder holder = holderOf(fd);
             return holder == Holder::nobody || (holder == Holder::unknown && unchangedForLong(info));
         });
@@ -292,7 +341,9 @@ std::vector<std::filesystem::path> removeLeftovers(const std::filesystem::path& 
     if (!stagedFiles.empty()) {
         // The folder's lock stays taken while its staged files go, so that no writer holds it meanwhile.
         const FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        const Holder holder = fd.get() >= 0 ? holderOf(fd.get()) : Holder::writer;
+        struct stat info {};
+        const bool open = fd.get() >= 0 && ::fstat(fd.get(), &info) == 0 && !heldByThisProcess(info);
+        const Holder holder = open ? holderOf(fd.get()) : Holder::writer;
         for (const auto& file : stagedFiles) {
             const bool gone = removeWhen(file, [holder](int, const struct stat& info) {
                 return holder == Holder::nobody || (holder == Holder::unknown && unchangedForLong(info));
@@ -307,14 +358,16 @@ std::vector<std::filesystem::path> removeLeftovers(const std::filesystem::path& 
 
 FolderHold::FolderHold(const std::filesystem::path& folder)
     : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    // A folder whose file system keeps no locks is held by nothing: its staged files then go by their age.
-    if (fd_ >= 0) {
-        while (::flock(fd_, LOCK_SH) != 0 && errno == EINTR) {
-        }
+    if (fd_ < 0) return;
+    held_ = noteHeld(fd_);
+    // Where the file system keeps no locks, only this process knows of the hold: other processes then take
+    // the staged files by their age.
+    while (::flock(fd_, LOCK_SH) != 0 && errno == EINTR) {
     }
 }
 
 FolderHold::~FolderHold() {
+    forgetHeld(held_);
     if (fd_ >= 0) ::close(fd_);
 }
 

@@ -2,9 +2,12 @@
 
 #include "Platform/Foundation/FileReading.h"  // readFile, for those that read and write files through here
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quarrow::base {
@@ -17,8 +20,10 @@ namespace quarrow::base {
 /// is left behind.
 ///
 /// From its making until it is moved into place or removed, the part file is held: its descriptor has an
-/// exclusive `flock`, which the system lets go of when the process dies. So `removeLeftovers` tells the
-/// part file of a process that died from one being written now, in this process or another.
+/// exclusive `flock`, which the system lets go of when the process dies, and the process notes it among the
+/// files it holds (a file system that emulates `flock` with record locks, as NFS does, never refuses the
+/// process its own). So `removeLeftovers` tells the part file of a process that died from one being written
+/// now, in this process or another.
 ///
 /// The part file takes the permissions of the file it replaces, so that a private file stays private, and
 /// its owner and group where the system allows (where the group cannot be kept, the group's permissions
@@ -52,12 +57,14 @@ private:
     void keepPermissions();
     void flush();
     void committedTo(const std::filesystem::path& name);
+    void release();
 
     std::filesystem::path target_;
     std::filesystem::path part_;
     int fd_ = -1;
     bool flushed_ = false;
     bool committed_ = false;
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> held_;  // device and inode, while noted as held
 };
 
 /// Whether `name` is that of a part file a `PartFile` makes: "<target's name>.<ten letters and digits>.part".
@@ -90,6 +97,7 @@ public:
 
 private:
     int fd_ = -1;
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> held_;  // device and inode, while noted as held
 };
 
 /// Writes `bytes` as the whole content of `target` through a `PartFile`. Throws `FileError`.

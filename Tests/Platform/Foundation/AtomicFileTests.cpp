@@ -254,6 +254,11 @@ TEST(AtomicFile, RemovingLeftoversTakesWhatWritersThatDiedLeftAndNothingAWriterH
     }));
     PartFile writing(dir / "export.mp4");  // a writer at work in this process
     ASSERT_EQ(::write(writing.descriptor(), "frames", 6), 6);
+    testing::ChildAtWork other([&](const std::function<void()>& holdUntilEnded) {  // and in another
+        const PartFile saving(dir / "project.json");
+        holdUntilEnded();
+    });
+    ASSERT_TRUE(other.working());
     // Names that only look like a part file's, and part file names that are no files.
     const std::vector<std::string> alike = {
         "notes.part",          "clip.MP4.ABCDEFGHIJ.part", "clip.MP4.0123456789.part.bak",
@@ -264,12 +269,23 @@ TEST(AtomicFile, RemovingLeftoversTakesWhatWritersThatDiedLeftAndNothingAWriterH
 
     EXPECT_THAT(removeLeftovers(dir.path()), UnorderedElementsAre(dead, deadWithALongName));
     EXPECT_THAT(removeLeftovers(dir.path()), IsEmpty());
+    const auto partsOf = [&](const std::string& target) {
+        std::vector<std::filesystem::path> parts = partFilesIn(dir.path());
+        std::erase_if(parts, [&](const auto& part) { return !isPartFileOf(part.filename().string(), target); });
+        return parts;
+    };
+    EXPECT_TRUE(std::filesystem::exists(writing.partPath()));
+    const auto othersPart = partsOf("project.json");
+    EXPECT_EQ(othersPart.size(), 1u) << "the other process's";
     for (const auto& name : alike) EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
     EXPECT_TRUE(std::filesystem::is_directory(dir / "folder.0123456789.part"));
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.0123456789.part"));
     EXPECT_EQ(readFile(dir / "saved.json"), "saved");
     writing.commit();
     EXPECT_EQ(readFile(dir / "export.mp4"), "frames");
+    other.end();  // without finishing, as a process that dies
+    EXPECT_EQ(removeLeftovers(dir.path()), othersPart);
+    EXPECT_THAT(partsOf("project.json"), IsEmpty());
     EXPECT_THAT(removeLeftovers(dir / "missing"), IsEmpty());
 }
 
@@ -282,6 +298,14 @@ TEST(AtomicFile, AStagedFileGoesOnlyWhileNoWriterHoldsItsFolder) {
         const FolderHold hold(dir.path());
         const FolderHold another(dir.path());  // holds share the folder
         EXPECT_THAT(removeLeftovers(dir.path(), staged), IsEmpty());
+    }
+    {
+        testing::ChildAtWork other([&](const std::function<void()>& holdUntilEnded) {
+            const FolderHold hold(dir.path());
+            holdUntilEnded();
+        });
+        ASSERT_TRUE(other.working());
+        EXPECT_THAT(removeLeftovers(dir.path(), staged), IsEmpty()) << "held by another process";
     }
     // A hold of a process that died holds nothing.
     ASSERT_TRUE(testing::killedWhile([&] {

@@ -15,9 +15,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -175,49 +172,14 @@ TEST(ProjectLeftovers, AWriteKilledAtAnyStepLeavesNothingOnceTheProjectOpensAgai
     }
 }
 
-// Another editor's export into `target`, running until `finish()`: a child process that holds its part file
-// and then ends without removing it, as a process that dies.
-class ExportInAnotherEditor {
-public:
-    explicit ExportInAnotherEditor(const fs::path& target) {
-        int ready[2];
-        int finish[2];
-        if (::pipe(ready) != 0 || ::pipe(finish) != 0) return;
-        child_ = ::fork();
-        if (child_ == 0) {
-            ::close(finish[1]);
-            const base::PartFile exporting(target);
-            char byte = 0;
-            if (::write(ready[1], "x", 1) == 1) (void)!::read(finish[0], &byte, 1);
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        ::close(finish[0]);
-        finish_ = finish[1];
-        char byte = 0;
-        started_ = child_ > 0 && ::read(ready[0], &byte, 1) == 1;
-        ::close(ready[0]);
-    }
-    ~ExportInAnotherEditor() { finish(); }
-    ExportInAnotherEditor(const ExportInAnotherEditor&) = delete;
-    ExportInAnotherEditor& operator=(const ExportInAnotherEditor&) = delete;
-
-    bool started() const { return started_; }
-    void finish() {
-        if (finish_ >= 0) ::close(std::exchange(finish_, -1));
-        if (child_ > 0) ::waitpid(std::exchange(child_, -1), nullptr, 0);
-    }
-
-private:
-    pid_t child_ = -1;
-    int finish_ = -1;
-    bool started_ = false;
-};
-
 TEST(ProjectLeftovers, WhatAWriterHoldsNowStaysWhetherInThisEditorOrAnother) {
     ProjectFixture f;
-    ExportInAnotherEditor other(f.exports / "Ride1 2.mp4");
-    ASSERT_TRUE(other.started());
+    // Another editor exporting into the project's exports folder now.
+    quarrow::testing::ChildAtWork other([&](const std::function<void()>& holdUntilEnded) {
+        const base::PartFile exporting(f.exports / "Ride1 2.mp4");
+        holdUntilEnded();
+    });
+    ASSERT_TRUE(other.working());
     // This editor saving the project, and rendering the post: its video staged, waiting for the move.
     const base::PartFile saving(f.file);
     write(f.post / kStagedPostVideo, "whole video");
@@ -228,7 +190,7 @@ TEST(ProjectLeftovers, WhatAWriterHoldsNowStaysWhetherInThisEditorOrAnother) {
     EXPECT_EQ(f.files(), before);
 
     // The other editor has ended without finishing: its part file is a leftover now.
-    other.finish();
+    other.end();
     const auto removed = f.removeLeftovers();
     ASSERT_EQ(removed.size(), 1u);
     EXPECT_EQ(removed.front().parent_path(), f.exports);
