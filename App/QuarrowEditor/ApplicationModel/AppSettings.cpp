@@ -117,6 +117,33 @@ bool fileExists(const std::filesystem::path& path) {
     return std::filesystem::exists(path, error);
 }
 
+/// The recent list as stored: the paths that are UTF-8 text (others cannot go into the file), each with an
+/// empty bookmark.
+void storeRecentList(Json& object, const std::vector<std::filesystem::path>& recents) {
+    Json paths = Json::array();
+    Json bookmarks = Json::array();
+    for (const auto& project : recents) {
+        if (!base::isValidUtf8(project.string())) continue;
+        paths.push_back(project.string());
+        bookmarks.push_back("");  // empty data: no bookmark can be made
+    }
+    object[kRecentPaths] = std::move(paths);
+    object[kRecentBookmarks] = std::move(bookmarks);
+}
+
+/// `projectFile` first, then the entries of `recents` of another standardized path whose files exist, ten at
+/// most.
+std::vector<std::filesystem::path> noted(const std::filesystem::path& projectFile,
+                                         const std::vector<std::filesystem::path>& recents) {
+    const auto key = standardized(projectFile);
+    std::vector<std::filesystem::path> result{projectFile};
+    for (const auto& entry : recents) {
+        if (standardized(entry) != key && fileExists(entry)) result.push_back(entry);
+    }
+    if (result.size() > AppSettings::kRecentLimit) result.resize(AppSettings::kRecentLimit);
+    return result;
+}
+
 }  // namespace
 
 std::filesystem::path standardized(const std::filesystem::path& path) {
@@ -156,8 +183,11 @@ AppSettings::AppSettings(SettingsStore& store, QObject* parent) : QObject(parent
     }
     savedLooks_ = decodedList<ImageLook>(memberOf(stored, kLooks));
     bikes_ = decodedList<EngineProfile>(memberOf(stored, kBikes));
-    auto recents = loadRecents(stored);
-    setRecentProjects(recents ? std::move(*recents) : projectFiles(projectsFolder_));
+    // Written back as the file holds it then: another editor may have noted a project since it was read.
+    auto scan = loadRecents(stored) ? std::vector<std::filesystem::path>() : projectFiles(projectsFolder_);
+    const Json merged = store_.change(
+        [scan = std::move(scan)](Json& object) { storeRecentList(object, loadRecents(object).value_or(scan)); });
+    recentProjects_ = loadRecents(merged).value_or(std::vector<std::filesystem::path>());
 }
 
 void AppSettings::setProjectsFolder(std::filesystem::path folder) {
@@ -243,18 +273,8 @@ void AppSettings::storeFolder(const std::filesystem::path& folder, std::string_v
 }
 
 void AppSettings::storeRecents() {
-    Json paths = Json::array();
-    Json bookmarks = Json::array();
-    for (const auto& project : recentProjects_) {
-        // A name that is no UTF-8 text cannot go into the file; the project stays listed for this run.
-        if (!base::isValidUtf8(project.string())) continue;
-        paths.push_back(project.string());
-        bookmarks.push_back("");  // empty data: no bookmark can be made
-    }
-    store_.change([paths = std::move(paths), bookmarks = std::move(bookmarks)](Json& object) {
-        object[kRecentPaths] = paths;
-        object[kRecentBookmarks] = bookmarks;
-    });
+    // A name that is no UTF-8 text cannot go into the file; the project stays listed for this run.
+    store_.change([recents = recentProjects_](Json& object) { storeRecentList(object, recents); });
 }
 
 std::vector<std::filesystem::path> AppSettings::existingRecents() const {
@@ -270,13 +290,15 @@ bool AppSettings::isDefault() const {
 }
 
 void AppSettings::noteRecent(const std::filesystem::path& projectFile) {
-    const auto key = standardized(projectFile);
-    std::vector<std::filesystem::path> recents{projectFile};
-    for (const auto& entry : recentProjects_) {
-        if (standardized(entry) != key && fileExists(entry)) recents.push_back(entry);
-    }
-    if (recents.size() > kRecentLimit) recents.resize(kRecentLimit);
-    setRecentProjects(std::move(recents));
+    // Noted in the list the file holds, under its lock: another editor's projects noted since stay.
+    const Json merged = store_.change([projectFile](Json& object) {
+        storeRecentList(object, noted(projectFile, loadRecents(object).value_or(std::vector<std::filesystem::path>())));
+    });
+    auto others = loadRecents(merged).value_or(std::vector<std::filesystem::path>());
+    // This run's projects whose names the file cannot hold stay listed after those it does.
+    for (const auto& entry : recentProjects_)
+        if (!base::isValidUtf8(entry.string())) others.push_back(entry);
+    set(Field::recentProjects, recentProjects_, noted(projectFile, others));
 }
 
 void AppSettings::saveBike(const EngineProfile& profile) {

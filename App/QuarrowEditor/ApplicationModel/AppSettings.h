@@ -29,7 +29,7 @@ constexpr std::array<base::EnumCase<ImportCopy>, 3> enumCases(ImportCopy) {
 /// The stored preferences: where projects and exports go, whether imports are copied, the saved looks and
 /// bikes, and the recent projects. Read once when made; every assignment writes its key at once (equal
 /// values too), each write one read-modify-write of the shared settings file, so that another process's
-/// keys, bikes and looks made meanwhile are kept.
+/// keys, bikes, looks and recent projects made meanwhile are kept.
 ///
 /// Linux has no bookmarks: folders and recent projects are kept by path alone ("…Bookmark" keys are never
 /// written, "recentProjectBookmarks" holds one empty entry per path, stored bookmark data is ignored). A
@@ -53,8 +53,8 @@ public:
     /// How many recent projects `noteRecent` keeps.
     static constexpr std::size_t kRecentLimit = 10;
 
-    /// Reads every preference from `store`, which must outlive the object, and writes the recent list back
-    /// (a first start stores the scan of the projects folder).
+    /// Reads every preference from `store`, which must outlive the object, and writes the recent list back as
+    /// the file holds it by then (a first start stores the scan of the projects folder).
     explicit AppSettings(SettingsStore& store, QObject* parent = nullptr);
 
     const std::filesystem::path& projectsFolder() const { return projectsFolder_; }
@@ -78,6 +78,7 @@ public:
     void setBikes(std::vector<EngineProfile> bikes);
     /// Project files, most recent first.
     const std::vector<std::filesystem::path>& recentProjects() const { return recentProjects_; }
+    /// Replaces the whole stored list, another editor's entries too ("Clear Menu").
     void setRecentProjects(std::vector<std::filesystem::path> projects);
 
     /// The ride editor's bottom panel height as the user last dragged it, shared by every editor; 0 or less:
@@ -89,8 +90,9 @@ public:
     std::vector<std::filesystem::path> existingRecents() const;
     /// Both folders are the default folder, exports go to each project and imports are never copied.
     bool isDefault() const;
-    /// Puts `projectFile` first in the recent list, dropping other entries of the same standardized path and
-    /// entries whose files are gone, and keeps the first ten.
+    /// Puts `projectFile` first in the recent list as the settings file holds it now, so that projects another
+    /// editor noted meanwhile stay (and are taken in), dropping other entries of the same standardized path
+    /// and entries whose files are gone, and keeps the first ten.
     void noteRecent(const std::filesystem::path& projectFile);
     /// Replaces the bike with the profile's id in its place, else adds it at the end; the stored list is
     /// re-read first, so bikes another process added are kept (and taken in).

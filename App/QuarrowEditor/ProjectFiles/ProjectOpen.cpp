@@ -14,6 +14,7 @@
 #include "Platform/Foundation/Errors.h"
 #include "Platform/Foundation/StoredEnum.h"
 #include "ProjectFiles/MediaLibrary.h"
+#include "ProjectFiles/ProjectLeftovers.h"
 #include "QuarrowKit/Activity/ActivityFile.h"
 #include "QuarrowKit/Core/QuarrowError.h"
 #include "QuarrowKit/Engine/EngineAnalysis.h"
@@ -142,6 +143,8 @@ void ProjectSession::open(ProjectDocument document, std::optional<Path> url, Don
     run->generation = model_.projectGeneration();
     run->done = std::move(done);
     opening_ = run;
+    // What writes that died left in its folders goes now, beside the open.
+    if (run->url) removeProjectLeftovers(model_, *run->url);
 
     // Activities are read one after another in document order on one task; each failure keeps its place
     // in the message.

@@ -6,8 +6,10 @@
 #include "ApplicationModel/ModelDocument.h"
 #include "ApplicationModel/RunningWork.h"
 #include "ApplicationModel/TimelineSet.h"
+#include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/FileReading.h"
+#include "ProjectFiles/ProjectLeftovers.h"
 #include "PublishWorkspace/PostBinding.h"
 #include "PublishWorkspace/PostComposition.h"
 #include "PublishWorkspace/PostFacts.h"
@@ -43,6 +45,8 @@ struct PostRenderer::Render {
     // does.
     std::map<std::string, std::string> values;
     ExportWriter writer;
+    // Keeps a removal of leftovers off the staged video until the render has ended.
+    std::unique_ptr<base::FolderHold> hold;
     std::shared_ptr<TaskHandle::State> state = std::make_shared<TaskHandle::State>();
     RunningWork::Ticket ticket;  // held until the render ends
     std::vector<TaskHandle> steps;
@@ -102,7 +106,8 @@ void PostRenderer::renderVideo(const Id& postID) {
     render->postID = postID;
     render->preset = *preset;
     render->folder = AppSettings::prepare(store.folder(*post));
-    render->part = render->folder / "video.part.mp4";
+    render->part = render->folder / kStagedPostVideo;
+    render->hold = std::make_unique<base::FolderHold>(render->folder);
     render->final = render->folder / "video.mp4";
     render->fingerprint = sourceFingerprint(*post);
     render->description = "the " + std::string(title(post->platform)) + " video of \u201c" + post->name + "\u201d";
@@ -151,14 +156,16 @@ void PostRenderer::write(const std::shared_ptr<Render>& render, TaskResult<Built
         model_.setRenderProgress(std::move(progress));
     });
     auto work = [composition = std::move(built.value()), preset = render->preset, part = render->part,
-                 writer = render->writer, report = render->relay->callback(),
+                 folder = render->folder, writer = render->writer, report = render->relay->callback(),
                  renderStop = render->state->stop.get_token()](std::stop_token poolStop) {
         // Stopped by cancelRender through the render's handle, or by quitting through the pool's.
         std::stop_source stop;
         const std::stop_callback byRender(renderStop, [&stop] { stop.request_stop(); });
         const std::stop_callback byPool(poolStop, [&stop] { stop.request_stop(); });
+        // What a render of the post that died left, its writer's part file too, goes before this one writes.
         std::error_code ignored;
         fs::remove(part, ignored);
+        base::removeLeftovers(folder);
         writer(composition, preset, part, report, stop.get_token());
     };
     render->add(startTask(WorkPool::longWork, &model_, std::move(work), [this, render](TaskResult<void> result) {
@@ -217,6 +224,7 @@ void PostRenderer::end(const std::shared_ptr<Render>& render, const std::optiona
     const Id& id = render->postID;
     std::error_code ignored;
     fs::remove(render->part, ignored);
+    render->hold.reset();
     if (error && !render->stopped() && !holdsPost(*render)) {
         // Its post is no longer shown: the one alert tells what became of it.
         model_.setError("Couldn't render", "Couldn't render " + render->description + ": " + *error);

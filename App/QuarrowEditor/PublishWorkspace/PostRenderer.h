@@ -19,6 +19,10 @@ class AppModel;
 /// `renderErrors`, each registered in `RunningWork` while it runs. Also the fingerprint that tells whether a
 /// rendered video still matches the project. GUI thread only.
 ///
+/// A render holds its post's folder (`base::FolderHold`) until it ends, so that the removal of leftovers
+/// of an open leaves its "video.part.mp4" alone, and before it writes it removes what a render of the post
+/// that died left there.
+///
 /// A render runs on across New Project, Open and Save As (Rename waits for it, Copy Media leaves its folder
 /// where it is) and lands in the folder it rendered into: when the model no longer holds its post there, the
 /// record goes into that folder's "post.json" and "post.txt" on disk, and a failure ends in the alert.

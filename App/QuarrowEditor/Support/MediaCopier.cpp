@@ -7,7 +7,6 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,12 +14,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -97,82 +93,18 @@ bool sameRecording(int source, const fs::path& sourcePath, std::int64_t size, co
     return true;
 }
 
-// Whether `name` is the part file that a `base::PartFile` of `target` makes: "<target's name>.<ten letters
-// and digits>.part", the name shortened when it would not fit with them.
-bool isPartFileOf(std::string_view name, std::string_view target) {
-    constexpr std::string_view kTail = ".part";
-    constexpr std::size_t kRandom = 10;
-    constexpr std::size_t kAdded = 1 + kRandom + kTail.size();
-    if (name.size() <= kAdded || !name.ends_with(kTail) || name[name.size() - kAdded] != '.') return false;
-    const std::string_view random = name.substr(name.size() - kAdded + 1, kRandom);
-    if (!std::all_of(random.begin(), random.end(),
-                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'v'); })) {
-        return false;
-    }
-    const std::string_view kept = name.substr(0, name.size() - kAdded);
-    return kept == target || (target.size() + kAdded > NAME_MAX && target.starts_with(kept));
-}
-
-// Whether a copy is filling `part` now. Each copy holds a lock on its part file from the moment it makes
-// it; the system lets go of the lock of a process that dies, so a part file nobody holds was left by one.
-bool beingFilled(const fs::path& part) {
-    base::FileDescriptor fd(::open(part.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-    if (fd.get() < 0) return errno != ENOENT;
-    return ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0;
-}
-
-// The empty regular file at `destination` when no copy is filling it, with the part files it left, which
-// go when the name is taken over. A copy that dies after claiming its name leaves both. Nothing when the
-// file is another's or the folder cannot be listed.
-struct LeftEmpty {
-    struct stat info;
-    std::vector<fs::path> parts;
-};
-std::optional<LeftEmpty> leftEmpty(const fs::path& destination, const fs::path& ours) {
-    LeftEmpty left{};
-    if (::lstat(destination.c_str(), &left.info) != 0 || !S_ISREG(left.info.st_mode) || left.info.st_size != 0) {
-        return std::nullopt;
-    }
-    const std::string target = destination.filename().string();
+// Whether another copy is filling a part file of the name `target` in `folder` now: the name is that copy's
+// unless it loses it to one that finishes first. `ours` is passed over.
+bool fillingNow(const fs::path& folder, const std::string& target, const fs::path& ours) {
     std::error_code error;
-    for (fs::directory_iterator entry(destination.parent_path(), error), end; !error && entry != end;
-         entry.increment(error)) {
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
         const fs::path& found = entry->path();
-        if (found.filename() == ours.filename() || !isPartFileOf(found.filename().string(), target)) continue;
-        if (beingFilled(found)) return std::nullopt;
-        left.parts.push_back(found);
-    }
-    if (error) return std::nullopt;
-    return left;
-}
-
-// The name a copy will take, made as an empty file so that no other copy takes it meanwhile (copies of
-// cards whose cameras number their files alike, imported at once); removed again unless the copy is
-// renamed over it.
-class ClaimedName {
-public:
-    ClaimedName(fs::path path, const struct stat& made)
-        : path_(std::move(path)), device_(made.st_dev), inode_(made.st_ino) {}
-    ~ClaimedName() {
-        if (kept_) return;
-        // Only our own empty file: whatever took its place since is someone else's.
-        struct stat now {};
-        if (::lstat(path_.c_str(), &now) == 0 && now.st_dev == device_ && now.st_ino == inode_) {
-            ::unlink(path_.c_str());
+        if (found != ours && base::isPartFileOf(found.filename().string(), target) && base::partFileHeld(found)) {
+            return true;
         }
     }
-    ClaimedName(const ClaimedName&) = delete;
-    ClaimedName& operator=(const ClaimedName&) = delete;
-
-    const fs::path& path() const { return path_; }
-    void keep() { kept_ = true; }
-
-private:
-    fs::path path_;
-    dev_t device_;
-    ino_t inode_;
-    bool kept_ = false;
-};
+    return false;
+}
 
 struct Copying {
     int source;
@@ -234,59 +166,48 @@ fs::path MediaCopier::copy(const fs::path& source, const fs::path& folder, const
     if (!S_ISREG(sourceInfo.st_mode)) throw base::FileError(source, "cannot copy: it is not a file");
     const std::int64_t size = sourceInfo.st_size;
 
-    // The source's own name first, then "<stem> 2<extension>", "<stem> 3<extension>" …
+    // The source's own name first, then "<stem> 2<extension>", "<stem> 3<extension>" …: from `number` on, the
+    // first name that nothing stands under and no other copy is filling, or the same recording found on
+    // the way.
     const std::string name = source.filename().string();
     const std::string stem = source.stem().string();
     const std::string extension = source.extension().string();
-    // The part file is made before the name is claimed and stays until the copy is renamed over it: a name
-    // being filled always has a part file beside it, so an empty file without one was left by a copy that
-    // never finished.
-    std::unique_ptr<base::PartFile> part;
-    std::unique_ptr<ClaimedName> claimed;  // dropped before the part file, so the name is never bare
-    for (int number = 1; !claimed; ++number) {
-        if (number > kMaxNameNumber) throw base::FileError(folder / name, "cannot find a free name for a copy");
-        const fs::path destination = folder / (number == 1 ? name : stem + " " + std::to_string(number) + extension);
-        part = std::make_unique<base::PartFile>(destination);
-        // Held until the part file goes: renamed into place or removed. Another copy testing whether this one
-        // is alive holds it for an instant only.
-        while (::flock(part->descriptor(), LOCK_EX) != 0) {
-            if (errno != EINTR) throw base::FileError(part->partPath(), "cannot lock: " + errnoText());
-        }
-        int made = -1;
-        do {
-            made = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        } while (made < 0 && errno == EINTR);
-        if (made >= 0) {
-            base::FileDescriptor placeholder(made);
-            struct stat info {};
-            if (::fstat(made, &info) != 0) {
-                const std::string reason = "cannot read: " + errnoText();
-                ::unlink(destination.c_str());
-                throw base::FileError(destination, reason);
+    struct Choice {
+        fs::path path;
+        int number = 1;
+        bool same = false;
+    };
+    const auto choose = [&](int number, const fs::path& ours) {
+        for (;; ++number) {
+            if (number > kMaxNameNumber) throw base::FileError(folder / name, "cannot find a free name for a copy");
+            const fs::path candidate = folder / (number == 1 ? name : stem + " " + std::to_string(number) + extension);
+            struct stat there {};
+            if (::lstat(candidate.c_str(), &there) == 0) {
+                if (sameRecording(in.get(), source, size, candidate)) return Choice{candidate, number, true};
+            } else if (errno != ENOENT) {
+                throw base::FileError(candidate, "cannot read: " + errnoText());
+            } else if (!fillingNow(folder, candidate.filename().string(), ours)) {
+                return Choice{candidate, number, false};
             }
-            claimed = std::make_unique<ClaimedName>(destination, info);
-        } else if (errno != EEXIST) {
-            throw base::FileError(destination, "cannot create: " + errnoText());
-        } else if (sameRecording(in.get(), source, size, destination)) {
-            part.reset();
-            if (progress) progress(size);
-            base::throwIfStopped(stop);
-            return destination;
-        } else if (const auto left = leftEmpty(destination, part->partPath())) {
-            for (const fs::path& stale : left->parts) ::unlink(stale.c_str());
-            claimed = std::make_unique<ClaimedName>(destination, left->info);
         }
-    }
+    };
+    const auto reused = [&](const fs::path& found) {
+        if (progress) progress(size);
+        base::throwIfStopped(stop);
+        return found;
+    };
 
-    const fs::path& destination = claimed->path();
+    Choice choice = choose(1, {});
+    if (choice.same) return reused(choice.path);
+    base::PartFile part(choice.path);
     struct stat partInfo {};
-    if (::fstat(part->descriptor(), &partInfo) != 0) {
-        throw base::FileError(part->partPath(), "cannot read: " + errnoText());
+    if (::fstat(part.descriptor(), &partInfo) != 0) {
+        throw base::FileError(part.partPath(), "cannot read: " + errnoText());
     }
-    const Copying copying{in.get(), source, part->descriptor(), destination, progress, stop};
+    const Copying copying{in.get(), source, part.descriptor(), choice.path, progress, stop};
     if (partInfo.st_dev != sourceInfo.st_dev) {
         copying.throughBuffer(std::max(options.acrossVolumesStep, kMinStep));
-    } else if (options.clone && ::ioctl(part->descriptor(), FICLONE, in.get()) == 0) {
+    } else if (options.clone && ::ioctl(part.descriptor(), FICLONE, in.get()) == 0) {
         copying.report(size);
     } else if (!copying.inKernel(std::max(options.oneVolumeStep, kMinStep))) {
         // A file system that copies nothing in the kernel (some network and FUSE ones).
@@ -296,10 +217,14 @@ fs::path MediaCopier::copy(const fs::path& source, const fs::path& folder, const
     // The dates go on before the rename, so the copy never shows in place with the date of the copying.
     // A file system that keeps no such dates still gets the copy.
     const std::array<timespec, 2> times{sourceInfo.st_atim, sourceInfo.st_mtim};
-    ::futimens(part->descriptor(), times.data());
-    part->commit();
-    claimed->keep();
-    return destination;
+    ::futimens(part.descriptor(), times.data());
+    // The name is taken only by the move into place. Another copy that got there first with the same
+    // recording (one card imported twice at once) is used; with another, this copy takes the next name.
+    while (!part.commitAsNew(choice.path)) {
+        choice = choose(choice.number, part.partPath());
+        if (choice.same) return choice.path;
+    }
+    return choice.path;
 }
 
 std::int64_t MediaCopier::size(const fs::path& file) {
@@ -307,6 +232,28 @@ std::int64_t MediaCopier::size(const fs::path& file) {
     const std::uintmax_t bytes = fs::file_size(file, error);
     if (error) return 0;
     return static_cast<std::int64_t>(bytes);
+}
+
+std::vector<fs::path> MediaCopier::removeLeftovers(const fs::path& folder) {
+    std::vector<fs::path> removed = base::removeLeftovers(folder);
+    if (removed.empty()) return removed;
+    // An earlier copier made the copy's name as an empty file before it filled its part file; a dead part
+    // file of that name says the copy never finished.
+    std::vector<fs::path> emptied;
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        const fs::path& found = entry->path();
+        struct stat info {};
+        if (::lstat(found.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != 0) continue;
+        const std::string target = found.filename().string();
+        const bool left = std::any_of(removed.begin(), removed.end(), [&](const fs::path& part) {
+            return base::isPartFileOf(part.filename().string(), target);
+        });
+        if (left && ::unlink(found.c_str()) == 0) emptied.push_back(found);
+    }
+    removed.insert(removed.end(), emptied.begin(), emptied.end());
+    std::sort(removed.begin(), removed.end());
+    return removed;
 }
 
 }  // namespace quarrow::app

@@ -5,6 +5,7 @@
 #include <functional>
 #include <stop_token>
 #include <utility>
+#include <vector>
 
 namespace quarrow::app {
 
@@ -12,14 +13,15 @@ namespace quarrow::app {
 /// was imported from is out. Names stay as they were; a name taken by another file gets " 2", " 3" … before
 /// its extension. A file of that name family with the same size whose first, middle and last MiB match is
 /// taken to be the same recording and used again without copying. A copy is written under a ".part" name
-/// and renamed into place, so a copy that fails or is stopped leaves nothing behind, and it keeps the
-/// source's modification and access dates. The empty file holding a name for a copy that died is taken by
-/// the next copy of that name, and the dead copy's part files are removed; a file another copy is filling
-/// now never is. Within one volume the file system clones the file where it can and copies inside the
+/// (`base::PartFile`) and takes its name only by the rename that puts it in place, which never replaces a
+/// file: nothing stands under a copy's name before the copy is whole, so a copy that fails, is stopped or
+/// dies leaves no file a project could take for the recording. It keeps the source's modification and
+/// access dates. Within one volume the file system clones the file where it can and copies inside the
 /// kernel otherwise; across volumes it streams through a buffer of bounded size.
 ///
-/// Synchronous, for a worker thread; calls on different files may run at once, also into one folder: each
-/// claims its name before it copies.
+/// Synchronous, for a worker thread; calls on different files may run at once, also into one folder: a name
+/// whose part file another copy is filling is passed over, and of two copies that chose one name at once
+/// the one finished first keeps it and the other takes the next free one.
 class MediaCopier {
 public:
     /// Bytes of the file copied so far; called on the copying thread after each step.
@@ -47,6 +49,11 @@ public:
 
     /// The size of a file in bytes; 0 when it cannot be read or is no file.
     static std::int64_t size(const std::filesystem::path& file);
+
+    /// Removes what copies that died left in `folder`: their part files, and the empty file an earlier
+    /// version of the copier held a name with while it copied, known by a dead part file of that name beside
+    /// it. What a running copy fills stays. Returns the files removed. Reads the disk: never on the GUI thread.
+    static std::vector<std::filesystem::path> removeLeftovers(const std::filesystem::path& folder);
 };
 
 }  // namespace quarrow::app

@@ -4,15 +4,20 @@
 #include "Platform/Foundation/FileDescriptor.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <random>
+#include <set>
 #include <utility>
 
 namespace quarrow::base {
@@ -33,11 +38,19 @@ bool refused(int error) { return error == EPERM || error == EINVAL || error == E
 
 // Ten characters of lower-case letters and digits, 50 random bits: names never meet by chance, and no two
 // differ only in case, which the file systems of memory cards could not tell apart.
+constexpr std::string_view kDigits = "0123456789abcdefghijklmnopqrstuv";
+constexpr std::size_t kRandomLength = 10;
+constexpr std::string_view kPartTail = ".part";
+constexpr std::size_t kPartAdded = 1 + kRandomLength + kPartTail.size();
+
+// Where the file system keeps no locks, a leftover is told by its age: no writer leaves its file unchanged
+// this long, and one that did would only have to write it again.
+constexpr auto kUnchangedWhenLeft = std::chrono::hours(24);
+
 std::string randomSuffix() {
     thread_local std::random_device device;
     std::uint64_t bits = std::uint64_t{device()} << 32 | device();
-    constexpr std::string_view kDigits = "0123456789abcdefghijklmnopqrstuv";
-    std::string suffix(10, ' ');
+    std::string suffix(kRandomLength, ' ');
     for (char& c : suffix) {
         c = kDigits[bits & 31];
         bits >>= 5;
@@ -48,7 +61,7 @@ std::string randomSuffix() {
 // "<name>.<random>.part" beside the target. A name too long to take the suffix is shortened at a whole
 // character, so that any file that can be saved at all can be saved this way.
 std::filesystem::path partName(const std::filesystem::path& target) {
-    const std::string tail = "." + randomSuffix() + ".part";
+    const std::string tail = "." + randomSuffix() + std::string(kPartTail);
     std::string name = target.filename().string();
     if (name.size() + tail.size() > NAME_MAX) {
         std::size_t cut = NAME_MAX - tail.size();
@@ -56,6 +69,80 @@ std::filesystem::path partName(const std::filesystem::path& target) {
         name.resize(cut);
     }
     return target.parent_path() / (name + tail);
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+using FileKey = std::pair<std::uint64_t, std::uint64_t>;  // device and inode
+
+FileKey keyOf(const struct stat& info) { return {info.st_dev, info.st_ino}; }
+
+// The part files and staging folders this process holds now. Their locks tell other processes; this tells
+// the process itself, whose own locks a file system that emulates `flock` with record locks (NFS) never
+// refuses it. Never destroyed, so that a holder going at exit still finds it.
+struct HeldHere {
+    std::mutex mutex;
+    std::multiset<FileKey> files;  // guarded by mutex
+};
+HeldHere& heldHere() {
+    static auto* held = new HeldHere;
+    return *held;
+}
+
+std::optional<FileKey> noteHeld(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return std::nullopt;
+    auto& held = heldHere();
+    const std::lock_guard lock(held.mutex);
+    held.files.insert(keyOf(info));
+    return keyOf(info);
+}
+
+void forgetHeld(std::optional<FileKey>& key) {
+    if (!key) return;
+    auto& held = heldHere();
+    const std::lock_guard lock(held.mutex);
+    if (const auto found = held.files.find(*key); found != held.files.end()) held.files.erase(found);
+    key.reset();
+}
+
+bool heldByThisProcess(const struct stat& info) {
+    auto& held = heldHere();
+    const std::lock_guard lock(held.mutex);
+    return held.files.contains(keyOf(info));
+}
+
+// Who holds the file or folder open at `fd`: nobody (the lock is now the caller's), another writer, or
+// unknown where the file system keeps no locks.
+enum class Holder { nobody, writer, unknown };
+Holder holderOf(int fd) {
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return Holder::nobody;
+        if (errno == EINTR) continue;
+        return errno == EWOULDBLOCK ? Holder::writer : Holder::unknown;
+    }
+}
+
+bool unchangedForLong(const struct stat& info) {
+    using namespace std::chrono;
+    const auto changed = system_clock::time_point(
+        duration_cast<system_clock::duration>(seconds(info.st_mtim.tv_sec) + nanoseconds(info.st_mtim.tv_nsec)));
+    return system_clock::now() - changed > kUnchangedWhenLeft;
+}
+
+// Removes the regular file `file` when `left` says, from its status and who holds it, that a writer left it;
+// the lock taken to tell is kept until the name is gone, and a name that leads to another file by then
+// stays.
+template <class Left>
+bool removeWhen(const std::filesystem::path& file, Left left) {
+    // Without waiting, so that a pipe of that name cannot hold the removal.
+    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat opened {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return false;
+    if (!left(fd.get(), opened)) return false;
+    struct stat named {};
+    if (::lstat(file.c_str(), &named) != 0 || !sameFile(named, opened)) return false;
+    return ::unlink(file.c_str()) == 0;
 }
 
 }  // namespace
@@ -67,7 +154,13 @@ PartFile::PartFile(std::filesystem::path target) : target_(std::move(target)) {
     for (int attempt = 1;; ++attempt) {
         part_ = partName(target_);
         fd_ = ::open(part_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ >= 0) break;
+        if (fd_ >= 0) {
+            held_ = noteHeld(fd_);
+            if (hold()) break;
+            // Taken for a leftover in the instant before the lock: its remover unlinks the name.
+            release();
+            errno = EEXIST;
+        }
         if ((errno != EEXIST && errno != EINTR) || attempt == kAttempts) {
             throw FileError(part_, "cannot create: " + errnoText());
         }
@@ -75,18 +168,37 @@ PartFile::PartFile(std::filesystem::path target) : target_(std::move(target)) {
     try {
         keepPermissions();
     } catch (...) {
-        ::close(fd_);
         ::unlink(part_.c_str());
+        release();
         throw;
     }
 }
 
 PartFile::~PartFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!committed_) {
-        std::error_code ignored;
-        std::filesystem::remove(part_, ignored);
+    // Unlinked while still held, so that nothing else is ever removed under its name.
+    if (!committed_) ::unlink(part_.c_str());
+    release();
+}
+
+void PartFile::release() {
+    forgetHeld(held_);
+    // Flushed when committed, the file loses nothing to a failing close, and Linux releases the descriptor
+    // anyway.
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+}
+
+bool PartFile::hold() {
+    switch (holderOf(fd_)) {
+    case Holder::writer:
+        return false;
+    case Holder::unknown:
+        return true;  // no locks here: removals of leftovers go by age
+    case Holder::nobody:
+        break;
     }
+    struct stat mine {};
+    struct stat named {};
+    return ::fstat(fd_, &mine) == 0 && ::lstat(part_.c_str(), &named) == 0 && sameFile(mine, named);
 }
 
 void PartFile::keepPermissions() {
@@ -116,17 +228,54 @@ void PartFile::keepPermissions() {
     }
 }
 
-void PartFile::commit() {
+void PartFile::flush() {
+    if (flushed_) return;
     while (::fsync(fd_) != 0) {
         if (errno != EINTR) throw FileError(part_, "cannot flush to disk: " + errnoText());
     }
-    // Linux releases the descriptor even when close reports an error, so it is never closed twice.
-    if (::close(std::exchange(fd_, -1)) != 0) throw FileError(part_, "cannot close: " + errnoText());
+    flushed_ = true;
+}
+
+void PartFile::committedTo(const std::filesystem::path& name) {
+    committed_ = true;
+    // Let go of only once it has its name, so that a removal of leftovers stays off it until then.
+    release();
+    syncDirectory(name.parent_path());
+}
+
+void PartFile::commit() {
+    flush();
     if (::rename(part_.c_str(), target_.c_str()) != 0) {
         throw FileError(target_, "cannot move the finished file into place: " + errnoText());
     }
-    committed_ = true;
-    syncDirectory(target_.parent_path());
+    committedTo(target_);
+}
+
+bool PartFile::commitAsNew(const std::filesystem::path& name) {
+    flush();
+    int result = ::renameat2(AT_FDCWD, part_.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE);
+    if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
+        // A file system without the no-replace rename: a second link is made only under a free name, and
+        // a crash before the part file's name goes leaves that name to the removal of leftovers.
+        result = ::link(part_.c_str(), name.c_str());
+        if (result == 0) {
+            ::unlink(part_.c_str());
+        } else if (errno != EEXIST) {
+            // Nor links (the file systems of memory cards): check first, and accept the small race.
+            struct stat there {};
+            if (::lstat(name.c_str(), &there) == 0) {
+                errno = EEXIST;
+            } else {
+                result = ::rename(part_.c_str(), name.c_str());
+            }
+        }
+    }
+    if (result != 0) {
+        if (errno == EEXIST) return false;
+        throw FileError(name, "cannot move the finished file into place: " + errnoText());
+    }
+    committedTo(name);
+    return true;
 }
 
 void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes) {
@@ -141,6 +290,85 @@ void writeFileAtomically(const std::filesystem::path& target, std::string_view b
         written += static_cast<size_t>(n);
     }
     file.commit();
+}
+
+bool isPartFileName(std::string_view name) {
+    if (name.size() <= kPartAdded || !name.ends_with(kPartTail) || name[name.size() - kPartAdded] != '.') return false;
+    const std::string_view random = name.substr(name.size() - kPartAdded + 1, kRandomLength);
+    return std::all_of(random.begin(), random.end(), [](char c) { return kDigits.find(c) != std::string_view::npos; });
+}
+
+bool isPartFileOf(std::string_view name, std::string_view target) {
+    if (!isPartFileName(name)) return false;
+    const std::string_view kept = name.substr(0, name.size() - kPartAdded);
+    return kept == target || (target.size() + kPartAdded > NAME_MAX && target.starts_with(kept));
+}
+
+bool partFileHeld(const std::filesystem::path& part) {
+    const FileDescriptor fd(::open(part.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    // A file that cannot be opened cannot be told either: it counts as held unless it is gone.
+    if (fd.get() < 0) return errno != ENOENT;
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0 || heldByThisProcess(info)) return true;
+    const Holder holder = holderOf(fd.get());
+    return holder == Holder::writer || (holder == Holder::unknown && !unchangedForLong(info));
+}
+
+std::vector<std::filesystem::path> removeLeftovers(const std::filesystem::path& folder,
+                                                   const std::vector<std::string>& staged) {
+    std::vector<std::filesystem::path> parts;
+    std::vector<std::filesystem::path> stagedFiles;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (isPartFileName(name)) {
+            parts.push_back(entry->path());
+        } else if (std::find(staged.begin(), staged.end(), name) != staged.end()) {
+            stagedFiles.push_back(entry->path());
+        }
+    }
+
+    std::vector<std::filesystem::path> removed;
+    for (const auto& part : parts) {
+        const bool gone = removeWhen(part, [](int fd, const struct stat& info) {
+            if (heldByThisProcess(info)) return false;
+            const Holder holder = holderOf(fd);
+            return holder == Holder::nobody || (holder == Holder::unknown && unchangedForLong(info));
+        });
+        if (gone) removed.push_back(part);
+    }
+    if (!stagedFiles.empty()) {
+        // The folder's lock stays taken while its staged files go, so that no writer holds it meanwhile.
+        const FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        struct stat info {};
+        const bool open = fd.get() >= 0 && ::fstat(fd.get(), &info) == 0 && !heldByThisProcess(info);
+        const Holder holder = open ? holderOf(fd.get()) : Holder::writer;
+        for (const auto& file : stagedFiles) {
+            const bool gone = removeWhen(file, [holder](int, const struct stat& info) {
+                return holder == Holder::nobody || (holder == Holder::unknown && unchangedForLong(info));
+            });
+            if (gone) removed.push_back(file);
+        }
+    }
+    if (!removed.empty()) syncDirectory(folder);
+    std::sort(removed.begin(), removed.end());
+    return removed;
+}
+
+FolderHold::FolderHold(const std::filesystem::path& folder)
+    : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ < 0) return;
+    held_ = noteHeld(fd_);
+    // Where the file system keeps no locks, only this process knows of the hold: other processes then take
+    // the staged files by their age.
+    while (::flock(fd_, LOCK_SH) != 0 && errno == EINTR) {
+    }
+}
+
+FolderHold::~FolderHold() {
+    forgetHeld(held_);
+    if (fd_ >= 0) ::close(fd_);
 }
 
 std::filesystem::path moveAside(const std::filesystem::path& file, std::string_view label) {

@@ -2,9 +2,13 @@
 
 #include "Platform/Foundation/FileReading.h"  // readFile, for those that read and write files through here
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace quarrow::base {
 
@@ -13,7 +17,13 @@ namespace quarrow::base {
 /// target (two saves of a project, two exports to one name) each write a file of their own and the target
 /// ends up as one of them whole, never a mixture. Dropped before `commit()` (a failure, a cancellation) it
 /// removes its part file, so that an earlier file at the target stays untouched and nothing half-written
-/// is left behind; a part file left by a process that died still ends in ".part".
+/// is left behind.
+///
+/// From its making until it is moved into place or removed, the part file is held: its descriptor has an
+/// exclusive `flock`, which the system lets go of when the process dies, and the process notes it among the
+/// files it holds (a file system that emulates `flock` with record locks, as NFS does, never refuses the
+/// process its own). So `removeLeftovers` tells the part file of a process that died from one being written
+/// now, in this process or another.
 ///
 /// The part file takes the permissions of the file it replaces, so that a private file stays private, and
 /// its owner and group where the system allows (where the group cannot be kept, the group's permissions
@@ -35,14 +45,59 @@ public:
 
     /// Flushes the part file to disk and renames it over the target. Throws `FileError`.
     void commit();
+    /// Flushes the part file to disk and moves it to `name`, beside it, unless something has that name
+    /// already: false then, and the part file stays, open and held, for another name. Nothing ever stands
+    /// under `name` but the whole file. Throws `FileError`.
+    bool commitAsNew(const std::filesystem::path& name);
 
 private:
+    /// Locks the part file just made and checks that its name still leads to it: a removal of leftovers
+    /// may have taken it for a dead writer's in the instant before the lock.
+    bool hold();
     void keepPermissions();
+    void flush();
+    void committedTo(const std::filesystem::path& name);
+    void release();
 
     std::filesystem::path target_;
     std::filesystem::path part_;
     int fd_ = -1;
+    bool flushed_ = false;
     bool committed_ = false;
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> held_;  // device and inode, while noted as held
+};
+
+/// Whether `name` is that of a part file a `PartFile` makes: "<target's name>.<ten letters and digits>.part".
+bool isPartFileName(std::string_view name);
+/// Whether `name` is that of a part file of a target named `target`, whose name may have been shortened
+/// to fit.
+bool isPartFileOf(std::string_view name, std::string_view target);
+
+/// Whether a writer holds the part file at `part` now (see `PartFile`): true also where the file system
+/// keeps no locks, unless the file has not changed for a day.
+bool partFileHeld(const std::filesystem::path& part);
+
+/// Removes from `folder`, not below it, what writers that died left there: the part files that no
+/// `PartFile` holds, and the files named in `staged` (whole files a writer moves into place once it has
+/// them, such as a render's "video.part.mp4") unless a `FolderHold` holds the folder. Where the file system
+/// keeps no locks, such a file goes once it has not changed for a day. Returns the files removed, sorted;
+/// what cannot be listed or removed stays, unreported. Reads the disk: never on the GUI thread.
+std::vector<std::filesystem::path> removeLeftovers(const std::filesystem::path& folder,
+                                                   const std::vector<std::string>& staged = {});
+
+/// A writer's hold on a folder where it stages whole files before their final move: while any hold lasts,
+/// `removeLeftovers` leaves the staged files there alone. Holds share the folder; making one waits only for
+/// a removal of leftovers in the folder to end. A folder that cannot be opened is held by nothing.
+class FolderHold {
+public:
+    explicit FolderHold(const std::filesystem::path& folder);
+    ~FolderHold();
+    FolderHold(const FolderHold&) = delete;
+    FolderHold& operator=(const FolderHold&) = delete;
+
+private:
+    int fd_ = -1;
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> held_;  // device and inode, while noted as held
 };
 
 /// Writes `bytes` as the whole content of `target` through a `PartFile`. Throws `FileError`.

@@ -12,6 +12,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -113,6 +115,42 @@ TEST(EndToEnd, AClipPostRendersAfterItsCardIsCopiedIntoTheProject) {
     const double length = clip.at("end").get<double>() - clip.at("start").get<double>();
     EXPECT_NEAR(std::stod(video.at("duration")), length, 0.05);
     EXPECT_TRUE(fs::is_regular_file(card)) << "the card keeps its file";
+}
+
+// The editor killed, as a crash or a power cut ends it, while a post's render fills its part file: the next
+// start that opens the project leaves nothing of that render in the post's folder.
+TEST(EndToEnd, ARenderKilledMidwayLeavesNothingOnceTheProjectOpensAgain) {
+    using namespace std::chrono_literals;
+    const ScratchDirectory scratch;
+    EditorRun editor(scratch / "home");
+    const fs::path project = scratch / "p";
+    fs::create_directories(project);
+    ProjectDocument document;
+    RideEntry ride;
+    ride.paths = {sharedFixture("camera/max-heromode.mp4").string()};
+    document.rides.push_back(ride);
+    document.timeline = {ClipEntry::forRide(0, 1, 6)};
+    const fs::path file = project / "p.json";
+    document.write(file);
+
+    editor.start({"--open", file.string(), "--new-posts", "youtube", "--render-post"}, scratch.path());
+    const auto rendering = [&] {
+        const auto folders = postFolders(project);
+        return folders.size() == 1 && !partFilesIn(folders.front()).empty();
+    };
+    ASSERT_TRUE(editor.waitUntil(rendering, kRunTimeout, 20ms));
+    editor.signal(SIGKILL);
+    EXPECT_TRUE(editor.finish(kRunTimeout).crashed);
+    const fs::path post = postFolders(project).front();
+    ASSERT_THAT(partFilesIn(post), ::testing::Not(::testing::IsEmpty())) << "the render's part file is left";
+
+    const EditorExit opened = editor.run(
+        {"--open", file.string(), "--snapshot", "s.png", "--snapshot-delay=0", "--quit"}, kRunTimeout, scratch.path());
+    expectCleanExit(opened);
+    EXPECT_THAT(partFilesIn(post), ::testing::IsEmpty());
+    EXPECT_FALSE(fs::exists(post / "video.part.mp4"));
+    EXPECT_FALSE(fs::exists(post / "video.mp4"));
+    EXPECT_TRUE(postRecord(post)) << "the post stays";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "Platform/Foundation/Utf8.h"
 #include "Support/FileSizeLimit.h"
 #include "Support/Fixtures.h"
+#include "Support/KilledChild.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,10 +12,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
+#include <fstream>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -22,6 +26,7 @@ namespace quarrow::base {
 namespace {
 
 using ::testing::AllOf;
+using ::testing::ElementsAre;
 using ::testing::EndsWith;
 using testing::FileSizeLimit;
 using ::testing::HasSubstr;
@@ -29,6 +34,7 @@ using ::testing::IsEmpty;
 using testing::partFilesIn;
 using testing::ScratchDirectory;
 using ::testing::StartsWith;
+using ::testing::UnorderedElementsAre;
 
 mode_t modeOf(const std::filesystem::path& path) {
     struct stat status {};
@@ -218,6 +224,122 @@ TEST(AtomicFile, ConcurrentWritersOfOneFileNeverMixTheirContents) {
     EXPECT_THAT(last.front(), ::testing::AnyOf(static_cast<char>('A' + (kIterations - 1) % 26),
                                                static_cast<char>('a' + (kIterations - 1) % 26)));
     EXPECT_THAT(partFilesIn(dir.path()), IsEmpty());
+}
+
+// The part file a writer of `target` leaves when it dies half way: made and written by a child process that
+// is then killed.
+std::filesystem::path leftByAWriterThatDied(const std::filesystem::path& target) {
+    const auto before = partFilesIn(target.parent_path());
+    EXPECT_TRUE(testing::killedWhile([&] {
+        const PartFile part(target);
+        if (::write(part.descriptor(), "half", 4) == 4) testing::dieNow();
+    }));
+    auto after = partFilesIn(target.parent_path());
+    std::erase_if(after,
+                  [&](const auto& part) { return std::find(before.begin(), before.end(), part) != before.end(); });
+    EXPECT_EQ(after.size(), 1u) << target;
+    return after.empty() ? std::filesystem::path() : after.front();
+}
+
+void write(const std::filesystem::path& file, const std::string& content) { std::ofstream(file) << content; }
+
+TEST(AtomicFile, RemovingLeftoversTakesWhatWritersThatDiedLeftAndNothingAWriterHolds) {
+    const ScratchDirectory dir;
+    const auto dead = leftByAWriterThatDied(dir / "project.json");
+    const auto deadWithALongName = leftByAWriterThatDied(dir / std::string(NAME_MAX, 'r'));
+    // A writer killed after its commit leaves its file whole and no part file.
+    ASSERT_TRUE(testing::killedWhile([&] {
+        writeFileAtomically(dir / "saved.json", "saved");
+        testing::dieNow();
+    }));
+    PartFile writing(dir / "export.mp4");  // a writer at work in this process
+    ASSERT_EQ(::write(writing.descriptor(), "frames", 6), 6);
+    testing::ChildAtWork other([&](const std::function<void()>& holdUntilEnded) {  // and in another
+        const PartFile saving(dir / "project.json");
+        holdUntilEnded();
+    });
+    ASSERT_TRUE(other.working());
+    // Names that only look like a part file's, and part file names that are no files.
+    const std::vector<std::string> alike = {
+        "notes.part",          "clip.MP4.ABCDEFGHIJ.part", "clip.MP4.0123456789.part.bak",
+        "clip.MP4.01234.part", ".0123456789.part",         "video.part.mp4"};
+    for (const auto& name : alike) write(dir / name, "mine");
+    std::filesystem::create_directory(dir / "folder.0123456789.part");
+    std::filesystem::create_symlink(dir / "saved.json", dir / "link.0123456789.part");
+
+    EXPECT_THAT(removeLeftovers(dir.path()), UnorderedElementsAre(dead, deadWithALongName));
+    EXPECT_THAT(removeLeftovers(dir.path()), IsEmpty());
+    const auto partsOf = [&](const std::string& target) {
+        std::vector<std::filesystem::path> parts = partFilesIn(dir.path());
+        std::erase_if(parts, [&](const auto& part) { return !isPartFileOf(part.filename().string(), target); });
+        return parts;
+    };
+    EXPECT_TRUE(std::filesystem::exists(writing.partPath()));
+    const auto othersPart = partsOf("project.json");
+    EXPECT_EQ(othersPart.size(), 1u) << "the other process's";
+    for (const auto& name : alike) EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "folder.0123456789.part"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.0123456789.part"));
+    EXPECT_EQ(readFile(dir / "saved.json"), "saved");
+    writing.commit();
+    EXPECT_EQ(readFile(dir / "export.mp4"), "frames");
+    other.end();  // without finishing, as a process that dies
+    EXPECT_EQ(removeLeftovers(dir.path()), othersPart);
+    EXPECT_THAT(partsOf("project.json"), IsEmpty());
+    EXPECT_THAT(removeLeftovers(dir / "missing"), IsEmpty());
+}
+
+TEST(AtomicFile, AStagedFileGoesOnlyWhileNoWriterHoldsItsFolder) {
+    const ScratchDirectory dir;
+    write(dir / "video.part.mp4", "whole");
+    std::filesystem::create_directory(dir / "staged folder");
+    const std::vector<std::string> staged = {"video.part.mp4", "staged folder"};
+    {
+        const FolderHold hold(dir.path());
+        const FolderHold another(dir.path());  // holds share the folder
+        EXPECT_THAT(removeLeftovers(dir.path(), staged), IsEmpty());
+    }
+    {
+        testing::ChildAtWork other([&](const std::function<void()>& holdUntilEnded) {
+            const FolderHold hold(dir.path());
+            holdUntilEnded();
+        });
+        ASSERT_TRUE(other.working());
+        EXPECT_THAT(removeLeftovers(dir.path(), staged), IsEmpty()) << "held by another process";
+    }
+    // A hold of a process that died holds nothing.
+    ASSERT_TRUE(testing::killedWhile([&] {
+        const FolderHold hold(dir.path());
+        testing::dieNow();
+    }));
+    EXPECT_THAT(removeLeftovers(dir.path()), IsEmpty()) << "only names said to be staged";
+    EXPECT_THAT(removeLeftovers(dir.path(), staged), ElementsAre(dir / "video.part.mp4"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "staged folder"));
+}
+
+TEST(AtomicFile, APartFileIsHeldUntilItHasItsNameAndCommitAsNewNeverReplaces) {
+    const ScratchDirectory dir;
+    const auto target = dir / "GX010001.MP4";
+    writeFileAtomically(target, "theirs");
+    std::filesystem::create_directory(dir / "a folder");
+    PartFile part(target);
+    ASSERT_EQ(::write(part.descriptor(), "mine", 4), 4);
+    EXPECT_TRUE(partFileHeld(part.partPath()));
+    for (const auto& taken : {target, dir / "a folder"}) {
+        SCOPED_TRACE(taken);
+        EXPECT_FALSE(part.commitAsNew(taken));
+        EXPECT_TRUE(partFileHeld(part.partPath())) << "kept, open and held, for another name";
+    }
+    EXPECT_EQ(readFile(target), "theirs");
+    EXPECT_THAT(removeLeftovers(dir.path()), IsEmpty());
+    EXPECT_THAT([&] { part.commitAsNew(dir / "missing" / "GX010001.MP4"); },
+                ThrowsMessage<FileError>(HasSubstr("cannot move the finished file into place")));
+    EXPECT_TRUE(part.commitAsNew(dir / "GX010001 2.MP4"));
+    EXPECT_EQ(readFile(dir / "GX010001 2.MP4"), "mine");
+    EXPECT_THAT(partFilesIn(dir.path()), IsEmpty());
+
+    EXPECT_FALSE(partFileHeld(leftByAWriterThatDied(target)));
+    EXPECT_FALSE(partFileHeld(dir / "gone.0123456789.part"));
 }
 
 TEST(AtomicFile, ReadingAMissingFileNamesIt) {

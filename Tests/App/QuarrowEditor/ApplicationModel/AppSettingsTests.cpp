@@ -201,6 +201,56 @@ TEST_F(AppSettingsTest, NoteRecentPutsTheProjectFirstOnceAndDropsWhatIsGone) {
     EXPECT_EQ(store.stored()["recentProjectPaths"].size(), AppSettings::kRecentLimit);
 }
 
+TEST_F(AppSettingsTest, TwoEditorsOnOneSettingsFileKeepEachOthersRecentProjects) {
+    const ScratchDirectory folder;
+    const Path file = folder / "settings.json";
+    const auto project = [&](const std::string& name) {
+        const Path path = folder / name / (name + ".json");
+        touch(path);
+        return path;
+    };
+    const Path ride = project("Ride1");
+    const Path other = project("Other");
+    const Path trip = project("Trip");
+    const Path loop = project("Loop");
+    const auto stored = [&] {
+        const Json json = base::parseJson(base::readFile(file));
+        std::vector<Path> paths;
+        for (const auto& path : json["recentProjectPaths"]) paths.emplace_back(path.get<std::string>());
+        return paths;
+    };
+    FileSettingsStore firstStore(file);
+    FileSettingsStore secondStore(file);
+    AppSettings first(firstStore);
+    AppSettings second(secondStore);
+
+    // One editor makes "Other"; the other, which never heard of it, opens "Ride1".
+    first.noteRecent(other);
+    firstStore.waitUntilWrittenForTesting();
+    second.noteRecent(ride);
+    secondStore.waitUntilWrittenForTesting();
+    EXPECT_THAT(stored(), ElementsAre(ride, other));
+    // Each editor learns of the other's projects when it next writes the file.
+    second.noteRecent(ride);
+    EXPECT_THAT(second.recentProjects(), ElementsAre(ride, other));
+
+    // Both at once, as when both quit: whichever writes last, it writes into what the other wrote.
+    first.noteRecent(trip);
+    second.noteRecent(loop);
+    firstStore.waitUntilWrittenForTesting();
+    secondStore.waitUntilWrittenForTesting();
+    EXPECT_THAT(stored(), ::testing::UnorderedElementsAre(ride, other, trip, loop));
+
+    // An editor starting writes the list back as the file holds it then, not as it read it.
+    FileSettingsStore starting(file);
+    first.noteRecent(ride);
+    firstStore.waitUntilWrittenForTesting();
+    const AppSettings started(starting);
+    starting.waitUntilWrittenForTesting();
+    EXPECT_EQ(stored().front(), ride);
+    EXPECT_EQ(stored().size(), 4u);
+}
+
 TEST_F(AppSettingsTest, IsDefaultWeighsBothFoldersAndBothPoliciesOnlyAndResetBringsItBack) {
     const Path movies = AppSettings::moviesFolder();
     const struct {

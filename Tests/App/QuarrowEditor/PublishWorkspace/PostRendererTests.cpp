@@ -3,18 +3,24 @@
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/RunningWork.h"
+#include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Cancellation.h"
 #include "Platform/Media/Asset.h"
+#include "ProjectFiles/ProjectLeftovers.h"
 #include "PublishWorkspace/PostStore.h"
 #include "QuarrowKit/Project/Ride.h"
 #include "Support/Fixtures.h"
+#include "Support/KilledChild.h"
 #include "Support/ModelSamples.h"
 #include "Support/ScriptedWriter.h"
 #include "Support/WaitFor.h"
 
 #include <QCoreApplication>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -129,6 +135,31 @@ TEST(PostRenderer, ARenderRecordsTheVideoAndItsSourceAndSaysSo) {
     EXPECT_TRUE(f.model.renderErrors().empty());
     // No facts were worked out for the post in this run: they are, so that its text file keeps them.
     EXPECT_TRUE(waitFor([&] { return f.model.postFacts().contains(f.post.id); }));
+}
+
+TEST(PostRenderer, ARenderClearsWhatOneThatDiedLeftAndHoldsItsStagedVideoAgainstAnOpen) {
+    RenderFixture f;
+    // An earlier render of the post, killed while its writer wrote.
+    ASSERT_TRUE(quarrow::testing::killedWhile([&] {
+        const base::PartFile part(f.folder / kStagedPostVideo);
+        if (::write(part.descriptor(), "half", 4) == 4) quarrow::testing::dieNow();
+    }));
+    ASSERT_EQ(quarrow::testing::partFilesIn(f.folder).size(), 1u);
+
+    f.renderer().renderVideo(f.post.id);
+    ASSERT_TRUE(f.waitForWriter());
+    EXPECT_THAT(quarrow::testing::partFilesIn(f.folder), ::testing::IsEmpty());
+    // The project opened again meanwhile: its removal of leftovers leaves the running render's video alone.
+    EXPECT_THAT(base::removeLeftovers(f.folder, {kStagedPostVideo}), ::testing::IsEmpty());
+    EXPECT_EQ(contentOf(f.folder / kStagedPostVideo), "partial");
+
+    f.script.release();
+    ASSERT_TRUE(f.waitForEnd());
+    EXPECT_EQ(contentOf(f.folder / "video.mp4"), "video");
+    // Ended, the render holds its folder no more.
+    std::ofstream(f.folder / kStagedPostVideo) << "left";
+    EXPECT_THAT(base::removeLeftovers(f.folder, {kStagedPostVideo}),
+                ::testing::ElementsAre(f.folder / kStagedPostVideo));
 }
 
 TEST(PostRenderer, NothingStartsWithoutAPostOrAKnownPreset) {

@@ -2,6 +2,7 @@
 
 #include "Support/FileSizeLimit.h"
 #include "Support/Fixtures.h"
+#include "Support/KilledChild.h"
 
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Cancellation.h"
@@ -11,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +24,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quarrow::app {
@@ -321,66 +322,122 @@ TEST_F(MediaCopierTest, ACopyInProgressHoldsItsNameAgainstAnotherOfTheSameName) 
     EXPECT_EQ(base::readFile(*other), second);
 }
 
-// A crash between claiming a name and renaming the copy into place leaves the empty file that held the
-// name, and the part file it was filling: the next copy of that name takes the name back.
-TEST_F(MediaCopierTest, TheNameHeldForACopyThatDiedIsTakenBackButNeverOneBeingFilled) {
+// A copy killed at any of its steps: never a file under the clip's name until it is whole, and the next
+// open takes what it left, so that the copy made again has the clip's own name.
+TEST_F(MediaCopierTest, ACopyKilledAtAnyStepLeavesNoFileUnderTheClipsName) {
+    const std::string clip = bytes(3 * kMiB + 5, 9);
+    write(sources / "GX010001.MP4", clip);
+    const MediaCopier::Options steps{.oneVolumeStep = kMiB, .clone = false};  // reports after each MiB
+    for (int step = 1; step <= 4; ++step) {
+        SCOPED_TRACE(step);
+        ASSERT_TRUE(quarrow::testing::killedWhile([&] {
+            int reports = 0;
+            const auto progress = [&](std::int64_t) {
+                if (++reports == step) quarrow::testing::dieNow();
+            };
+            MediaCopier::copy(sources / "GX010001.MP4", media, progress, {}, steps);
+        }));
+        const auto left = names(media);
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_TRUE(base::isPartFileOf(left.front(), "GX010001.MP4")) << left.front();
+        EXPECT_THAT(MediaCopier::removeLeftovers(media), ElementsAre(media / left.front()));
+        EXPECT_THAT(names(media), ::testing::IsEmpty());
+    }
+    EXPECT_EQ(copy(sources / "GX010001.MP4", steps), media / "GX010001.MP4");
+    EXPECT_EQ(base::readFile(media / "GX010001.MP4"), clip);
+}
+
+// Two copies that chose one name at once, one finishing while the other copies: the first keeps the name,
+// the other is never renamed over it.
+TEST_F(MediaCopierTest, ANameTakenWhileCopyingIsNeverReplaced) {
+    const std::string clip = bytes(3 * kMiB, 10);
+    write(sources / "GX010001.MP4", clip);
+    const struct {
+        const char* what;
+        std::string landed;
+        fs::path expected;
+    } rows[] = {
+        {"another recording", bytes(3 * kMiB, 11), media / "GX010001 2.MP4"},
+        {"the same recording, copied twice at once", clip, media / "GX010001.MP4"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove_all(media);
+        fs::create_directories(media);
+        bool landed = false;
+        const auto progress = [&](std::int64_t) {
+            if (!std::exchange(landed, true)) write(media / "GX010001.MP4", row.landed);
+        };
+        const fs::path copy =
+            MediaCopier::copy(sources / "GX010001.MP4", media, progress, {}, {.oneVolumeStep = kMiB, .clone = false});
+        EXPECT_EQ(copy, row.expected);
+        EXPECT_TRUE(base::readFile(media / "GX010001.MP4") == row.landed) << "the file that landed first stays";
+        EXPECT_TRUE(base::readFile(copy) == clip);
+        EXPECT_THAT(quarrow::testing::partFilesIn(media), ::testing::IsEmpty());
+    }
+}
+
+// What an earlier copier left when it died: the empty file that held the copy's name beside the part file it
+// was filling. Both go when the project opens again; what a running copy fills, and files of the rider's, stay.
+TEST_F(MediaCopierTest, LeftoversOfCopiesThatDiedGoButNeverWhatACopyFills) {
     enum class Part { none, leftByTheDead, heldByACopy };
     struct Row {
         const char* what;
         std::string name;
         std::function<void(const fs::path&)> make;  // what stands at the name
         Part part;
-        bool taken;
+        bool nameGoes;
     };
     const auto empty = [](const fs::path& at) { write(at, ""); };
     const std::string longName = std::string(240, 'r') + ".MP4";  // its part file's name is shortened
     const Row rows[] = {
-        {"an empty file alone", "GX010001.MP4", empty, Part::none, true},
         {"an empty file and the dead copy's part file", "GX010001.MP4", empty, Part::leftByTheDead, true},
         {"a long name and the dead copy's part file", longName, empty, Part::leftByTheDead, true},
         {"an empty file another copy is filling", "GX010001.MP4", empty, Part::heldByACopy, false},
-        {"a long name another copy is filling", longName, empty, Part::heldByACopy, false},
-        {"a file with something in it", "GX010001.MP4", [](const fs::path& at) { write(at, "x"); }, Part::none, false},
+        {"an empty file alone", "GX010001.MP4", empty, Part::none, false},
+        {"a file with something in it", "GX010001.MP4", [](const fs::path& at) { write(at, "x"); }, Part::leftByTheDead,
+         false},
         {"a link to an empty file", "GX010001.MP4",
          [this](const fs::path& at) {
              write(scratch / "empty", "");
              fs::create_symlink(scratch / "empty", at);
          },
-         Part::none, false},
-        {"a pipe", "GX010001.MP4", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }, Part::none,
-         false},
+         Part::leftByTheDead, false},
+        {"a pipe", "GX010001.MP4", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); },
+         Part::leftByTheDead, false},
     };
-    const std::string clip = bytes(3 * kMiB + 5, 4);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         fs::remove_all(media);
         fs::create_directories(media);
-        write(sources / row.name, clip);
         row.make(media / row.name);
-        std::optional<base::PartFile> part;
-        if (row.part != Part::none) {
-            part.emplace(media / row.name);
-            ASSERT_TRUE(::write(part->descriptor(), "half", 4) == 4);
-        }
+        std::optional<base::PartFile> held;
+        fs::path part;
         if (row.part == Part::heldByACopy) {
-            ASSERT_EQ(::flock(part->descriptor(), LOCK_EX), 0);
+            held.emplace(media / row.name);
+            part = held->partPath();
+        } else if (row.part == Part::leftByTheDead) {
+            ASSERT_TRUE(quarrow::testing::killedWhile([&] {
+                const base::PartFile dying(media / row.name);
+                if (::write(dying.descriptor(), "half", 4) == 4) quarrow::testing::dieNow();
+            }));
+            const auto parts = quarrow::testing::partFilesIn(media);
+            ASSERT_EQ(parts.size(), 1u);
+            part = parts.front();
         }
-        // Another file's part file beside it says nothing about this name.
+        // Another file's part file, filled now, says nothing about this name.
         const base::PartFile others(media / ("other " + row.name));
-        ASSERT_EQ(::flock(others.descriptor(), LOCK_EX), 0);
 
-        const fs::path copy = this->copy(sources / row.name);
-        const std::string stem = fs::path(row.name).stem().string();
-        EXPECT_EQ(copy, media / (row.taken ? row.name : stem + " 2.MP4"));
-        EXPECT_EQ(base::readFile(copy), clip);
+        const auto removed = MediaCopier::removeLeftovers(media);
+        EXPECT_EQ(fs::exists(fs::symlink_status(media / row.name)), !row.nameGoes);
         if (row.part == Part::leftByTheDead) {
-            EXPECT_FALSE(fs::exists(part->partPath())) << "the dead copy's part file is removed";
+            EXPECT_FALSE(fs::exists(part)) << "the dead copy's part file is removed";
         }
         if (row.part == Part::heldByACopy) {
-            EXPECT_TRUE(fs::exists(part->partPath()));
-            EXPECT_EQ(fs::file_size(media / row.name), 0u);
+            EXPECT_TRUE(fs::exists(part));
         }
         EXPECT_TRUE(fs::exists(others.partPath()));
+        EXPECT_EQ(removed.size(), (row.part == Part::leftByTheDead ? 1u : 0u) + (row.nameGoes ? 1u : 0u));
     }
 }
 
