@@ -81,6 +81,18 @@ public:
     Ticket add(RunningTask task);
     /// Registers work of `kind` started now, stopped through `stop`.
     Ticket add(WorkKind kind, std::function<void()> stop = {});
+    /// Registers the run `run` as `kind`: a stop marks it `stopped` and cancels the `step` under way (members
+    /// of the run, GUI thread only).
+    template <class Run>
+    Ticket addRun(WorkKind kind, const std::shared_ptr<Run>& run) {
+        std::weak_ptr<Run> weak = run;
+        return add(kind, [weak] {
+            if (const auto stopping = weak.lock()) {
+                stopping->stopped = true;
+                stopping->step.cancel();
+            }
+        });
+    }
     /// The registered work, oldest first.
     std::vector<Ticket> tasks() const;
     /// How many of `kind` run (of the open project only with `openProjectOnly`).

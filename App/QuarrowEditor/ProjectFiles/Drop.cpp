@@ -87,20 +87,10 @@ std::optional<std::string> droppedDataName(std::string_view mimeType, std::strin
     return stem + std::string(found->second);
 }
 
-namespace {
-
-struct DropRun {
+struct MediaLibrary::DropRun : Keeping {
     std::vector<fs::path> urls;
     std::vector<DropItem> media;
-    std::size_t next = 0;
-    ModelPart::Done done;
-    WorkOrigin origin;           // the project the drop lands in, and no other
-    RunningWork::Ticket ticket;  // registered while the data is being kept
-    TaskHandle step;             // the keeping under way, which a stop cancels
-    bool stopped = false;
 };
-
-}  // namespace
 
 void MediaLibrary::importDrop(std::vector<DropItem> items, Done done) {
     auto run = std::make_shared<DropRun>();
@@ -127,30 +117,11 @@ void MediaLibrary::importDrop(std::vector<DropItem> items, Done done) {
             model_.setError("Couldn't import", "Olvara can import videos, photos, GPX tracks and songs.");
         return finish();
     }
-    model_.setPhotosCopying(model_.photosCopying() + static_cast<int>(run->media.size()));
     const fs::path folder = photosCopiesFolder();
-    run->origin = WorkOrigin::of(model_);
-    std::weak_ptr<DropRun> weakRun = run;
-    run->ticket = RunningWork::of(model_).add(WorkKind::keeping, [weakRun] {
-        if (const auto stopping = weakRun.lock()) {
-            stopping->stopped = true;
-            stopping->step.cancel();
-        }
-    });
-    run->ticket->writes = {folder};
-    // Left before it was kept, the drop lands in no other project: it ends, and says so unless quitting
-    // stopped it.
-    const auto abandon = [this, run] {
-        model_.setPhotosCopying(model_.photosCopying() - static_cast<int>(run->media.size() - run->next));
-        run->ticket.reset();
-        if (run->origin.projectGeneration != model_.projectGeneration())
-            model_.setError("Couldn't import",
-                            "What was dropped wasn't imported: its project was closed while it was being kept.");
-        if (run->done) run->done();
-    };
+    startKeeping(run, run->media.size(), folder);
     auto step = std::make_shared<std::function<void()>>();
-    *step = [this, run, folder, finish, abandon, weakStep = std::weak_ptr<std::function<void()>>(step)] {
-        if (run->stopped || run->origin.projectGeneration != model_.projectGeneration()) return abandon();
+    *step = [this, run, folder, finish, weakStep = std::weak_ptr<std::function<void()>>(step)] {
+        if (!keeps(*run)) return abandonKeeping(*run, "What was dropped");
         if (run->next == run->media.size()) {
             run->ticket.reset();
             return finish();

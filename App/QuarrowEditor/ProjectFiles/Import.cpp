@@ -148,13 +148,7 @@ void MediaLibrary::importURLs(std::vector<Path> urls, bool copy, Done done) {
     run->done = std::move(done);
     run->origin = WorkOrigin::of(model_);
     run->urls = storableOnly(std::move(urls));
-    std::weak_ptr<ImportRun> weakRun = run;
-    run->ticket = RunningWork::of(model_).add(WorkKind::importLoad, [weakRun] {
-        if (const auto stopping = weakRun.lock()) {
-            stopping->stopped = true;
-            stopping->step.cancel();
-        }
-    });
+    run->ticket = RunningWork::of(model_).addRun(WorkKind::importLoad, run);
     run->ticket->reads = run->urls;
     importStep(std::move(run), ImportRun::copyStep);
 }
@@ -352,13 +346,7 @@ void MediaLibrary::importActivities(std::vector<Path> urls, Done done) {
     run->urls = storableOnly(std::move(urls));
     run->origin = WorkOrigin::of(model_);
     run->done = std::move(done);
-    std::weak_ptr<ActivityRun> weakRun = run;
-    run->ticket = RunningWork::of(model_).add(WorkKind::importLoad, [weakRun] {
-        if (const auto stopping = weakRun.lock()) {
-            stopping->stopped = true;
-            stopping->step.cancel();
-        }
-    });
+    run->ticket = RunningWork::of(model_).addRun(WorkKind::importLoad, run);
     run->ticket->reads = run->urls;
     importNextActivity(std::move(run));
 }

@@ -3,6 +3,7 @@
 #include "ApplicationModel/ModelPart.h"
 #include "ApplicationModel/ModelRecords.h"
 #include "ApplicationModel/RunningWork.h"
+#include "ApplicationModel/WorkOrigin.h"
 #include "ProjectFiles/Drop.h"
 #include "Support/MediaCopier.h"
 #include "Support/Volumes.h"
@@ -13,6 +14,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QObject;
@@ -123,11 +125,31 @@ private:
     struct ImportRun;
     struct ActivityRun;
     struct CopyRun;
+    struct DropRun;
+    struct PhotosRun;
+    /// What a drop and a Photos pick being kept in "From Photos" share: the project they land in and no
+    /// other, their entry in the register, the keeping under way and the files still to keep.
+    struct Keeping {
+        std::size_t count = 0;  // files to keep
+        std::size_t next = 0;   // the next of them to keep
+        Done done;
+        WorkOrigin origin;
+        RunningWork::Ticket ticket;
+        TaskHandle step;
+        bool stopped = false;
+    };
 
     /// Says in `errorMessage` what must end before Copy Media into Project can start, when anything must.
     bool refuseCopyWhileReading();
     /// Shows the newest running copy's status of the open project in `copyStatus`, none when none runs.
     void showCopyStatus();
+    /// Counts the `count` files of `keeping` in `photosCopying` and registers it, writing into `folder`.
+    void startKeeping(const std::shared_ptr<Keeping>& keeping, std::size_t count, const Path& folder);
+    /// Whether a keeping goes on to its next file: not stopped, and its project still open.
+    bool keeps(const Keeping& keeping) const;
+    /// Ends a keeping that cannot go on: gives back the files not kept and, when its project was left, says
+    /// that `what` ("What was dropped") was not imported.
+    void abandonKeeping(Keeping& keeping, std::string_view what);
     /// The files whose paths a project file can hold; the others are named in `errorMessage`.
     std::vector<Path> storableOnly(std::vector<Path> urls);
     void importNextActivity(std::shared_ptr<ActivityRun> run);

@@ -22,17 +22,6 @@ namespace {
 
 constexpr double kProgressEvery = 0.25;  // seconds between updates of `photosProgress`
 
-struct PhotosRun {
-    std::vector<fs::path> picked;
-    std::vector<fs::path> kept;
-    std::size_t next = 0;
-    ModelPart::Done done;
-    WorkOrigin origin;           // the project the picks land in, and no other
-    RunningWork::Ticket ticket;  // registered while the picks are being kept
-    TaskHandle step;             // the keeping under way, which a stop cancels
-    bool stopped = false;
-};
-
 /// The copied bytes of the file being kept, written by the worker and read by the GUI thread's watcher.
 struct Fetch {
     std::atomic<std::int64_t> bytes{0};
@@ -42,6 +31,34 @@ struct Fetch {
 
 }  // namespace
 
+struct MediaLibrary::PhotosRun : Keeping {
+    std::vector<fs::path> picked;
+    std::vector<fs::path> kept;
+};
+
+void MediaLibrary::startKeeping(const std::shared_ptr<Keeping>& keeping, std::size_t count, const Path& folder) {
+    keeping->count = count;
+    model_.setPhotosCopying(model_.photosCopying() + static_cast<int>(count));
+    keeping->origin = WorkOrigin::of(model_);
+    keeping->ticket = RunningWork::of(model_).addRun(WorkKind::keeping, keeping);
+    keeping->ticket->writes = {folder};
+}
+
+bool MediaLibrary::keeps(const Keeping& keeping) const {
+    return !keeping.stopped && keeping.origin.projectGeneration == model_.projectGeneration();
+}
+
+// Left before it was kept, what was given lands in no other project: it ends, and says so unless quitting
+// stopped it.
+void MediaLibrary::abandonKeeping(Keeping& keeping, std::string_view what) {
+    model_.setPhotosCopying(model_.photosCopying() - static_cast<int>(keeping.count - keeping.next));
+    keeping.ticket.reset();
+    if (keeping.origin.projectGeneration != model_.projectGeneration())
+        model_.setError("Couldn't import",
+                        std::string(what) + " wasn't imported: its project was closed while it was being kept.");
+    if (keeping.done) keeping.done();
+}
+
 void MediaLibrary::importFromPhotos(std::vector<Path> picked, Done done) {
     if (picked.empty()) {
         if (done) done();
@@ -50,32 +67,14 @@ void MediaLibrary::importFromPhotos(std::vector<Path> picked, Done done) {
     auto run = std::make_shared<PhotosRun>();
     run->picked = std::move(picked);
     run->done = std::move(done);
-    model_.setPhotosCopying(model_.photosCopying() + static_cast<int>(run->picked.size()));
     const fs::path folder = photosCopiesFolder();
-    run->origin = WorkOrigin::of(model_);
-    std::weak_ptr<PhotosRun> weakRun = run;
-    run->ticket = RunningWork::of(model_).add(WorkKind::keeping, [weakRun] {
-        if (const auto stopping = weakRun.lock()) {
-            stopping->stopped = true;
-            stopping->step.cancel();
-        }
-    });
-    run->ticket->writes = {folder};
-    // Left before they were kept, the picks land in no other project: they end, and say so unless quitting
-    // stopped them.
-    const auto abandon = [this, run] {
-        model_.setPhotosCopying(model_.photosCopying() - static_cast<int>(run->picked.size() - run->next));
-        model_.setPhotosProgress(std::nullopt);
-        run->ticket.reset();
-        if (run->origin.projectGeneration != model_.projectGeneration())
-            model_.setError("Couldn't import",
-                            "What was picked from Photos wasn't imported: its project was closed "
-                            "while it was being kept.");
-        if (run->done) run->done();
-    };
+    startKeeping(run, run->picked.size(), folder);
     auto step = std::make_shared<std::function<void()>>();
-    *step = [this, run, folder, abandon, weakStep = std::weak_ptr<std::function<void()>>(step)] {
-        if (run->stopped || run->origin.projectGeneration != model_.projectGeneration()) return abandon();
+    *step = [this, run, folder, weakStep = std::weak_ptr<std::function<void()>>(step)] {
+        if (!keeps(*run)) {
+            model_.setPhotosProgress(std::nullopt);
+            return abandonKeeping(*run, "What was picked from Photos");
+        }
         if (run->next == run->picked.size()) {
             run->ticket.reset();
             model_.setPhotosProgress(std::nullopt);
