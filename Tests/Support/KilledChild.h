@@ -15,6 +15,14 @@
 
 namespace quarrow::testing {
 
+/// Runs before each fork. A child forked while another thread holds a lock of the allocator would wait for it
+/// for ever (the sanitizers' allocator takes no lock around a fork): a program whose threads may be at work
+/// sets it to wait until they are idle.
+inline std::function<void()>& beforeFork() {
+    static std::function<void()> hook;
+    return hook;
+}
+
 /// Ends the calling process at once, running nothing more of it: no destructor, no handler.
 [[noreturn]] inline void dieNow() {
     ::kill(::getpid(), SIGKILL);
@@ -25,6 +33,7 @@ namespace quarrow::testing {
 /// (or throws) instead ends the child quietly, and gives false. The child must not report to the test
 /// framework: only what it leaves behind is checked.
 inline bool killedWhile(const std::function<void()>& work) {
+    if (beforeFork()) beforeFork()();
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child == 0) {
@@ -56,6 +65,7 @@ public:
             ::close(ready[1]);
             return;
         }
+        if (beforeFork()) beforeFork()();
         std::fflush(nullptr);
         child_ = ::fork();
         if (child_ == 0) {

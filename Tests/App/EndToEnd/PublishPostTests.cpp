@@ -134,15 +134,21 @@ TEST(EndToEnd, ARenderKilledMidwayLeavesNothingOnceTheProjectOpensAgain) {
     document.write(file);
 
     editor.start({"--open", file.string(), "--new-posts", "youtube", "--render-post"}, scratch.path());
+    // The video's part file, not the post record's own, which the post writes just before its render starts.
+    const auto videoParts = [](const fs::path& folder) {
+        auto parts = partFilesIn(folder);
+        std::erase_if(parts, [](const fs::path& part) { return !part.filename().string().starts_with("video."); });
+        return parts;
+    };
     const auto rendering = [&] {
         const auto folders = postFolders(project);
-        return folders.size() == 1 && !partFilesIn(folders.front()).empty();
+        return folders.size() == 1 && postRecord(folders.front()) && !videoParts(folders.front()).empty();
     };
     ASSERT_TRUE(editor.waitUntil(rendering, kRunTimeout, 20ms));
     editor.signal(SIGKILL);
     EXPECT_TRUE(editor.finish(kRunTimeout).crashed);
     const fs::path post = postFolders(project).front();
-    ASSERT_THAT(partFilesIn(post), ::testing::Not(::testing::IsEmpty())) << "the render's part file is left";
+    ASSERT_THAT(videoParts(post), ::testing::Not(::testing::IsEmpty())) << "the render's part file is left";
 
     const EditorExit opened = editor.run(
         {"--open", file.string(), "--snapshot", "s.png", "--snapshot-delay=0", "--quit"}, kRunTimeout, scratch.path());

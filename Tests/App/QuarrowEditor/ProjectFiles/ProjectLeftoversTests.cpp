@@ -85,10 +85,12 @@ struct ProjectFixture : testing::ModelFixture {
     }
 
     // Every file of the project, by its path inside the project folder.
+    // Read while the open removes leftovers: an entry may go between the listing and the look at it.
     std::set<std::string> files() const {
         std::set<std::string> found;
-        for (const auto& entry : fs::recursive_directory_iterator(folder))
-            if (!entry.is_directory()) found.insert(fs::relative(entry.path(), folder).string());
+        std::error_code error;
+        for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+            if (!it->is_directory(error)) found.insert(it->path().lexically_relative(folder).string());
         return found;
     }
 
