@@ -56,7 +56,8 @@
 // Without --source the ride is a generated 60 s 1080p60 camera chapter with GPS, followed by the looks line,
 // the generated sources and the photo line; --sources-only prints the sources alone, --live-only the rebuild
 // and texts lines alone, --adjust-only the adjust and auto lines alone and --looks-only the looks line alone.
-// With --stalls, the GUI thread's turns over 6 ms during each gui line are named on stderr (RideEditorStalls.h);
+// With --stalls, the GUI thread's turns over 6 ms during each gui line are named on stderr, each with how long
+// of it the thread waited for a processor (RideEditorStalls.h);
 // with --playback-only, each ride or source prints its preview and ffmpeg lines alone.
 
 #include "AppBench.h"

@@ -1,9 +1,10 @@
 #pragma once
 
 // The GUI thread's long turns for bench-ride-editor --stalls: every event the loop delivers is timed on the
-// wall clock and on the thread's own processor clock, with the times the thread blocked (a lock, a file) and
-// was preempted (a busy machine) meanwhile, and the longest are named on stderr, so that a stall is told apart
-// as the GUI's own work (processor time near the wall time) or a wait for the processor or for a lock.
+// wall clock and on the thread's own processor clock, with how long it waited runnable for a processor (the
+// scheduler's own account) and the times it blocked (a lock, a file) and was preempted meanwhile, and the
+// longest are named on stderr, so that a stall is told apart as the GUI's own work (processor time near the
+// wall time), a wait for the processor (the waiting time) or a wait for a lock.
 
 #include "AppBench.h"
 
@@ -45,6 +46,7 @@ public:
         ++depth_;
         const double start = nowMs();
         const double startProcessor = threadProcessorMs();
+        const double startWaiting = threadRunQueueWaitMs();
         const auto [blocked, preempted] = threadSwitches();
         const int type = static_cast<int>(event->type());
         const char* name = className(receiver);  // the receiver may be gone after its event
@@ -54,9 +56,10 @@ public:
         turns_.push_back({start, took, threadProcessorMs() - startProcessor, name, type});
         if (took > 6) {
             const auto [blockedAfter, preemptedAfter] = threadSwitches();
-            std::string turn = base::formatted("%s event %d (%.1f ms on the processor, blocked %ld, preempted %ld)",
-                                               name, type, threadProcessorMs() - startProcessor, blockedAfter - blocked,
-                                               preemptedAfter - preempted);
+            std::string turn = base::formatted(
+                "%s event %d (%.1f ms on the processor, %.1f waiting for one, blocked %ld, preempted %ld)", name, type,
+                threadProcessorMs() - startProcessor, threadRunQueueWaitMs() - startWaiting, blockedAfter - blocked,
+                preemptedAfter - preempted);
             std::vector<std::pair<std::string, Share>> paints(paints_.begin(), paints_.end());
             std::sort(paints.begin(), paints.end(),
                       [](const auto& a, const auto& b) { return a.second.wall > b.second.wall; });

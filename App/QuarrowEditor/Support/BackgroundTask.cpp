@@ -1,5 +1,7 @@
 #include "Support/BackgroundTask.h"
 
+#include "Platform/Foundation/Processors.h"
+
 #include <sys/resource.h>
 #include <unistd.h>
 #include <QDeadlineTimer>
@@ -27,10 +29,12 @@ Registry& registry() {
     return shared;
 }
 
-QThreadPool& makePool(const char* name) {
+QThreadPool& makePool(WorkPool which, const char* name) {
     auto* pool = new QThreadPool();  // lives as long as the process; quitting bounds its work instead
     pool->setObjectName(QString::fromUtf8(name));
-    pool->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+    const int processors = which == WorkPool::interactiveWork ? base::interactiveProcessors(base::machineProcessors())
+                                                              : QThread::idealThreadCount();
+    pool->setMaxThreadCount(std::max(2, processors));
     return *pool;
 }
 
@@ -38,11 +42,13 @@ QThreadPool& makePool(const char* name) {
 // has something to do, even with every worker busy; long work yields to what the user is looking at too.
 int kindness(WorkPool pool) { return pool == WorkPool::longWork ? 5 : 2; }
 
-// Linux gives each thread a nice value of its own, set through its thread id.
+// Linux gives each thread a nice value of its own, set through its thread id. Interactive work runs while a
+// preview plays, and keeps off the processor left to the interface as the preview's own threads do.
 void runKindly(WorkPool pool) {
     thread_local bool set = false;
     if (set) return;
     set = true;
+    if (pool == WorkPool::interactiveWork) base::leaveProcessorToInterface();
     const auto thread = static_cast<id_t>(::gettid());
     errno = 0;
     const int current = ::getpriority(PRIO_PROCESS, thread);
@@ -68,8 +74,8 @@ std::string messageOf(const std::exception_ptr& error) {
 }
 
 QThreadPool& WorkPools::pool(WorkPool which) {
-    static QThreadPool& longWork = makePool("longWork");
-    static QThreadPool& interactiveWork = makePool("interactiveWork");
+    static QThreadPool& longWork = makePool(WorkPool::longWork, "longWork");
+    static QThreadPool& interactiveWork = makePool(WorkPool::interactiveWork, "interactiveWork");
     return which == WorkPool::longWork ? longWork : interactiveWork;
 }
 

@@ -89,7 +89,9 @@ std::string TaskResult<R>::errorMessage() const {
     return error_ ? messageOf(error_) : std::string();
 }
 
-/// The two thread pools of the process, each `QThread::idealThreadCount()` threads and at least two.
+/// The two thread pools of the process, each at least two threads: `longWork` `QThread::idealThreadCount()`,
+/// `interactiveWork` `base::interactiveProcessors` of them, its threads kept off the processor left to the
+/// interface.
 /// Every started task is remembered until its result has been handed over, so that quitting can ask them
 /// all to stop. Thread-safe.
 class WorkPools {

@@ -1,5 +1,7 @@
 #include "Platform/Imaging/WorkerPool.h"
 
+#include "Platform/Foundation/Processors.h"
+
 #include <opencv2/core.hpp>
 #include <opencv2/core/parallel/parallel_backend.hpp>
 
@@ -47,8 +49,7 @@ private:
 WorkerPool& WorkerPool::shared() {
     // Never destroyed: pictures may still be worked on while static objects of other files go away.
     static WorkerPool* const pool = [] {
-        const int cores = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
-        auto* made = new WorkerPool(cores - 1);
+        auto* made = new WorkerPool(base::interactiveProcessors(base::machineProcessors()) - 1);
         cv::parallel::setParallelForBackend(std::make_shared<PoolBackend>(*made), false);
         return made;
     }();
@@ -126,6 +127,8 @@ void WorkerPool::run(int tasks, RangeBody body) {
 }
 
 void WorkerPool::work(int index) {
+    // A preview's pictures are worked on here while it plays: the interface keeps a processor of its own.
+    base::leaveProcessorToInterface();
     workerIndexHere = index;
     std::unique_lock lock(mutex_);
     for (;;) {

@@ -29,11 +29,12 @@ private:
     void (*call_)(void*, int, int);
 };
 
-/// The threads that do the pixel work of every picture in the process, one fewer than the machine has
-/// cores, the calling thread making up the last. It is one per process because OpenCV's parallel
-/// backend is process-wide: this pool is installed as that backend on first use, so OpenCV's own loops
-/// (warps, blurs, optical flow) and ours share the same threads instead of oversubscribing the cores
-/// with a second pool, and ThreadSanitizer sees every hand-off.
+/// The threads that do the pixel work of every picture in the process, one fewer than interactive work may
+/// keep busy (`base::interactiveProcessors`), the calling thread making up the last; the workers keep off
+/// the processor left to the interface, which a caller of its own (an export's) may still use. It is one
+/// per process because OpenCV's parallel backend is process-wide: this pool is installed as that backend
+/// on first use, so OpenCV's own loops (warps, blurs, optical flow) and ours share the same threads
+/// instead of oversubscribing the cores with a second pool, and ThreadSanitizer sees every hand-off.
 ///
 /// A thread out of work, and a caller waiting for its tasks, watches for a moment before it sleeps, so
 /// that the short loops of a picture's steps, one after the other, do not each wait for threads to wake.

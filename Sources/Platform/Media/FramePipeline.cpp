@@ -1,6 +1,7 @@
 #include "Platform/Media/FramePipeline.h"
 
 #include "Platform/Foundation/Cancellation.h"
+#include "Platform/Foundation/Processors.h"
 #include "Platform/Media/VideoFrameReader.h"
 
 #include <algorithm>
@@ -17,7 +18,7 @@ namespace quarrow::media::detail {
 namespace {
 
 // Frames under way hold an output picture and the source pictures they were made from; their number is
-// kept within this much memory, and within two per core.
+// kept within this much memory, and within two per processor the work may use.
 constexpr double kInFlightBytes = 512.0 * 1024 * 1024;
 // Source files a track keeps open: a montage lane alternates between the clips of two rides at most.
 constexpr std::size_t kOpenReadersPerTrack = 2;
@@ -25,8 +26,9 @@ constexpr std::size_t kOpenReadersPerTrack = 2;
 // them finds them all, within this much memory.
 constexpr double kRecentBytes = 128.0 * 1024 * 1024;
 
-int framesInFlightFor(Size renderSize) {
-    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+int framesInFlightFor(Size renderSize, CompositorUse use) {
+    const int machine = base::machineProcessors();
+    const int cores = use == CompositorUse::preview ? base::interactiveProcessors(machine) : machine;
     const double frameBytes = 4.0 * renderSize.width * renderSize.height;
     const int byMemory = static_cast<int>(std::min(kInFlightBytes / (3 * frameBytes), 1e6));
     return std::clamp(byMemory, 2, 2 * cores);
@@ -345,7 +347,7 @@ FramePipeline::FramePipeline(std::shared_ptr<const Composition> composition,
     compositor_ = videoComposition_->customCompositor(use);
     if (!compositor_) throw std::invalid_argument("the video composition made no compositor");
     outputPool_ = VideoFramePool::make(videoComposition_->renderSize, 16);
-    core_->window = framesInFlight > 0 ? framesInFlight : framesInFlightFor(videoComposition_->renderSize);
+    core_->window = framesInFlight > 0 ? framesInFlight : framesInFlightFor(videoComposition_->renderSize, use);
     core_->onReady = std::move(onReady);
     for (const CompositionTrack* track : composition_->tracks(TrackKind::video)) {
         decoders_.push_back(std::make_unique<TrackDecoder>(*this, track->trackID()));

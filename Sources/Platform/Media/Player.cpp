@@ -1,6 +1,7 @@
 #include "Platform/Media/Player.h"
 
 #include "Platform/Foundation/Cancellation.h"
+#include "Platform/Foundation/Processors.h"
 #include "Platform/Media/AudioMixer.h"
 #include "Platform/Media/FramePipeline.h"
 #include "Platform/Media/FrameStepper.h"
@@ -50,8 +51,10 @@ private:
     std::stop_source source_;  // guarded by mutex_
 };
 
-// Makes the calling thread, and the threads it makes from now on, `kindness` steps nicer than it is.
+// Makes the calling thread, and the threads it makes from now on, `kindness` steps nicer than it is, and
+// keeps them off the processor left to the interface.
 void runKindly(int kindness) {
+    base::leaveProcessorToInterface();
     if (kindness <= 0) return;
     // Linux keeps a nice value per thread, addressed by its thread id; new threads take their maker's.
     const auto thread = static_cast<id_t>(::gettid());

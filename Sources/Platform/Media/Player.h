@@ -68,7 +68,8 @@ public:
         /// has work, rather than share it evenly with a dozen decoding threads. One step (four fifths of a
         /// thread's share) and no more: on a machine busy with other programs, each step costs the preview
         /// that share of its pictures against them. The sound thread keeps the maker's priority. 0 keeps it
-        /// for all.
+        /// for all. Whatever the kindness, those threads keep off the processor that
+        /// `base::leaveProcessorToInterface` leaves to the interface, so that it never waits for one.
         int kindness = 1;
     };
 

@@ -1,8 +1,13 @@
 #include "Platform/Imaging/WorkerPool.h"
 
+#include "Platform/Foundation/Processors.h"
+
+#include <sched.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <latch>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -51,6 +56,27 @@ TEST(WorkerPool, SerialScopeKeepsTheWorkOnTheCallingThread) {
         if (std::this_thread::get_id() != caller) elsewhere.fetch_add(1);
     });
     EXPECT_EQ(elsewhere.load(), 0);
+}
+
+TEST(WorkerPool, WorkersLeaveTheInterfaceItsProcessor) {
+    WorkerPool& pool = WorkerPool::shared();
+    const int machine = base::machineProcessors();
+    EXPECT_EQ(pool.concurrency(), base::interactiveProcessors(machine));
+    // Each thread of the pool holds its task until every one has one, so that every worker answers.
+    const int threads = pool.concurrency();
+    std::latch everyone(threads);
+    std::vector<std::pair<int, int>> seen(static_cast<std::size_t>(threads));  // worker index, processors
+    pool.run(threads, [&](int task, int) {
+        everyone.arrive_and_wait();
+        cpu_set_t own;
+        CPU_ZERO(&own);
+        ASSERT_EQ(::sched_getaffinity(0, sizeof own, &own), 0);
+        seen[static_cast<std::size_t>(task)] = {WorkerPool::currentWorkerIndex(), CPU_COUNT(&own)};
+    });
+    for (const auto& [worker, processors] : seen) {
+        SCOPED_TRACE(worker);
+        EXPECT_EQ(processors, worker == 0 ? machine : base::interactiveProcessors(machine));
+    }
 }
 
 TEST(WorkerPool, RowStripesCoverEveryRowOnce) {

@@ -2,8 +2,10 @@
 
 #include "CompositionSupport.h"
 #include "MediaFixtures.h"
+#include "Platform/Foundation/Processors.h"
 #include "Platform/Media/AudioMixer.h"
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -272,45 +274,73 @@ TEST(Player, StopsAtTheEndOfThePlayableRange) {
     EXPECT_THROW(player.setRate(-1), std::invalid_argument);
 }
 
-TEST(Player, DecodesAndDrawsKindlierThanTheThreadThatMadeIt) {
-    // What each thread's nice value was: the frame sink's (the picture thread) and the compositor's caller's
-    // (a thread of the frame pipeline, which the picture thread makes).
-    class NiceLog : public Compositor {
-    public:
-        void startRequest(std::shared_ptr<CompositionRequest> request) override {
-            note(compositorCaller);
-            request->finish(request->sourceFrame(request->sourceTrackIDs().at(0)));
-        }
-        void cancelAllPending() override {}
-        void note(std::optional<int>& slot) {
-            const std::lock_guard lock(mutex);
-            if (!slot) slot = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
-            changed.notify_all();
-        }
-        std::mutex mutex;
-        std::condition_variable changed;
-        std::optional<int> compositorCaller;  // guarded by mutex
-        std::optional<int> sink;              // guarded by mutex
+// What the player's threads were like: the frame sink's (the picture thread) and the compositor's caller's (a
+// thread of the frame pipeline, which the picture thread makes), each its nice value and how many processors
+// it may run on.
+class ThreadLog : public Compositor, public std::enable_shared_from_this<ThreadLog> {
+public:
+    struct Seen {
+        int nice;
+        int processors;
     };
-    const int own = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
-    for (const int kindness : {4, 0}) {
-        SCOPED_TRACE(kindness);
+    void startRequest(std::shared_ptr<CompositionRequest> request) override {
+        note(compositorCaller);
+        request->finish(request->sourceFrame(request->sourceTrackIDs().at(0)));
+    }
+    void cancelAllPending() override {}
+    void note(std::optional<Seen>& slot) {
+        const std::lock_guard lock(mutex);
+        if (!slot) slot = here();
+        changed.notify_all();
+    }
+    static Seen here() {
+        cpu_set_t processors;
+        CPU_ZERO(&processors);
+        ::sched_getaffinity(0, sizeof processors, &processors);
+        return {::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())), CPU_COUNT(&processors)};
+    }
+
+    // Plays the preview on a player made with `made` until both threads have been seen; false if they never are.
+    bool watch(Player::Options made) {
         const Preview preview;
-        const auto log = std::make_shared<NiceLog>();
-        Player::Options made = options([log](std::shared_ptr<const VideoFrame>) { log->note(log->sink); });
-        made.kindness = kindness;
+        made.frameSink = [this](std::shared_ptr<const VideoFrame>) { note(sink); };
         Player player(std::move(made));
         PlayerItem item = preview.item();
         auto video = std::make_shared<VideoComposition>(*item.videoComposition);
-        video->customCompositor = [log](CompositorUse) { return log; };
+        video->customCompositor = [self = shared_from_this()](CompositorUse) { return self; };
         item.videoComposition = std::move(video);
         player.replaceCurrentItem(std::move(item));
-        std::unique_lock lock(log->mutex);
-        ASSERT_TRUE(testing::waitUntil(lock, log->changed, [&] { return log->sink && log->compositorCaller; }));
-        EXPECT_EQ(*log->sink, std::min(19, own + kindness));
-        EXPECT_EQ(*log->compositorCaller, std::min(19, own + kindness));
+        std::unique_lock lock(mutex);
+        return testing::waitUntil(lock, changed, [&] { return sink && compositorCaller; });
     }
-    EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())), own);
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::optional<Seen> compositorCaller;  // guarded by mutex
+    std::optional<Seen> sink;              // guarded by mutex
+};
+
+TEST(Player, DecodesAndDrawsKindlierThanTheThreadThatMadeIt) {
+    const int own = ThreadLog::here().nice;
+    for (const int kindness : {4, 0}) {
+        SCOPED_TRACE(kindness);
+        const auto log = std::make_shared<ThreadLog>();
+        Player::Options made;
+        made.kindness = kindness;
+        ASSERT_TRUE(log->watch(std::move(made)));
+        EXPECT_EQ(log->sink->nice, std::min(19, own + kindness));
+        EXPECT_EQ(log->compositorCaller->nice, std::min(19, own + kindness));
+    }
+    EXPECT_EQ(ThreadLog::here().nice, own);
+}
+
+TEST(Player, DecodesAndDrawsOffTheProcessorLeftToTheInterface) {
+    const int machine = base::machineProcessors();
+    const auto log = std::make_shared<ThreadLog>();
+    ASSERT_TRUE(log->watch(Player::Options{}));
+    EXPECT_EQ(log->sink->processors, base::interactiveProcessors(machine));
+    EXPECT_EQ(log->compositorCaller->processors, base::interactiveProcessors(machine));
+    EXPECT_EQ(ThreadLog::here().processors, machine);  // the interface keeps them all
 }
 
 TEST(Player, RedrawsTheCurrentFrameAfterALiveEdit) {

@@ -1,20 +1,21 @@
 #include "QuarrowKit/Rides/Composition/OverlayCompositor.h"
 
+#include "Platform/Foundation/Processors.h"
 #include "Platform/Imaging/Blend.h"
 #include "QuarrowKit/Rides/Composition/LanePipeline.h"
 #include "QuarrowKit/Rides/Composition/OverlayInstruction.h"
 #include "QuarrowKit/Widgets/OverlayRenderer.h"
 
 #include <algorithm>
-#include <thread>
 
 namespace quarrow {
 namespace {
 
 // Frames drawn at once by default: each frame's steps already spread over the cores, so a few frames in
-// flight keep them busy through the steps that do not.
-int defaultWorkers() {
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+// flight keep them busy through the steps that do not. A preview's leave the interface its processor.
+int defaultWorkers(media::CompositorUse use) {
+    const int machine = base::machineProcessors();
+    const int cores = use == media::CompositorUse::preview ? base::interactiveProcessors(machine) : machine;
     return std::clamp(cores / 2, 1, 4);
 }
 
@@ -25,7 +26,7 @@ OverlayCompositor::OverlayCompositor(int workers, media::CompositorUse use,
     : use_(use),
       interpolator_(std::make_shared<FrameInterpolator>(std::move(interpolation))),
       queue_([this](media::CompositionRequest& request) { render(request); },
-             workers > 0 ? workers : defaultWorkers()) {}
+             workers > 0 ? workers : defaultWorkers(use)) {}
 
 OverlayCompositor::~OverlayCompositor() = default;
 

@@ -1,4 +1,6 @@
 #include "Support/BackgroundTask.h"
+
+#include "Platform/Foundation/Processors.h"
 #include "Support/KeyedTask.h"
 #include "Support/ManualScheduler.h"
 #include "Support/ProgressRelay.h"
@@ -6,14 +8,19 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <latch>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace quarrow::app {
@@ -42,35 +49,58 @@ TEST(BackgroundTask, HandsTheValueOrTheFailureBackOnTheGuiThread) {
     EXPECT_EQ(deliveredOn, gui);
 }
 
+// What `probe` returns on a thread of each pool, long work's first; none if they do not answer.
+std::optional<std::pair<int, int>> onEachPool(const std::function<int()>& probe) {
+    QObject guard;
+    std::optional<int> longWork;
+    std::optional<int> interactiveWork;
+    startTask(
+        WorkPool::longWork, &guard, [&](std::stop_token) { return probe(); },
+        [&](TaskResult<int> result) { longWork = result.value(); });
+    startTask(
+        WorkPool::interactiveWork, &guard, [&](std::stop_token) { return probe(); },
+        [&](TaskResult<int> result) { interactiveWork = result.value(); });
+    if (!waitFor([&] { return longWork && interactiveWork; })) return std::nullopt;
+    return std::pair{*longWork, *interactiveWork};
+}
+
 TEST(BackgroundTask, WorkersYieldToTheGuiThreadAndLongWorkToInteractiveWork) {
     const auto niceness = [] { return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())); };
-    QObject guard;
     const int gui = niceness();
     // A process run very nicely already leaves its workers no room to be nicer still; they stay at the end.
     const bool room = gui < 15;
-    std::optional<int> longWork;
-    std::optional<int> interactiveWork;
     // Twice each, so that a thread taken again from its pool is seen as well.
     for (int run = 0; run < 2; ++run) {
-        longWork.reset();
-        interactiveWork.reset();
-        startTask(
-            WorkPool::longWork, &guard, [&](std::stop_token) { return niceness(); },
-            [&](TaskResult<int> result) { longWork = result.value(); });
-        startTask(
-            WorkPool::interactiveWork, &guard, [&](std::stop_token) { return niceness(); },
-            [&](TaskResult<int> result) { interactiveWork = result.value(); });
-        ASSERT_TRUE(waitFor([&] { return longWork && interactiveWork; }));
+        const auto seen = onEachPool(niceness);
+        ASSERT_TRUE(seen);
+        const auto [longWork, interactiveWork] = *seen;
         EXPECT_EQ(niceness(), gui) << "the GUI thread keeps its own";
-        EXPECT_GE(*interactiveWork, gui);
-        EXPECT_GE(*longWork, *interactiveWork);
+        EXPECT_GE(interactiveWork, gui);
+        EXPECT_GE(longWork, interactiveWork);
         if (room) {
-            EXPECT_GT(*interactiveWork, gui);
-            EXPECT_GT(*longWork, *interactiveWork);
+            EXPECT_GT(interactiveWork, gui);
+            EXPECT_GT(longWork, interactiveWork);
         } else {
-            EXPECT_EQ(*longWork, 19);
+            EXPECT_EQ(longWork, 19);
         }
     }
+}
+
+TEST(BackgroundTask, InteractiveWorkLeavesTheGuiThreadAProcessorAndLongWorkKeepsThemAll) {
+    const auto processors = [] {
+        cpu_set_t own;
+        CPU_ZERO(&own);
+        ::sched_getaffinity(0, sizeof own, &own);
+        return CPU_COUNT(&own);
+    };
+    const int machine = base::machineProcessors();
+    EXPECT_EQ(WorkPools::pool(WorkPool::interactiveWork).maxThreadCount(),
+              std::max(2, base::interactiveProcessors(machine)));
+    const auto seen = onEachPool(processors);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->first, machine);
+    EXPECT_EQ(seen->second, base::interactiveProcessors(machine));
+    EXPECT_EQ(processors(), machine) << "the GUI thread keeps them all";
 }
 
 TEST(BackgroundTask, AStoppedTaskEndsCancelledWhateverItThrows) {
