@@ -6,6 +6,8 @@
 #include "Support/ProgressRelay.h"
 #include "Support/WaitFor.h"
 
+#include <QThreadPool>
+
 #include <gtest/gtest.h>
 
 #include <sched.h>
