@@ -1,5 +1,6 @@
 #include "ApplicationModel/AppSettings.h"
 
+#include "ApplicationModel/RenameRecord.h"
 #include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/UnicodeText.h"
 #include "Platform/Foundation/Utf8.h"
@@ -12,6 +13,8 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <map>
+#include <set>
 #include <utility>
 
 namespace quarrow::app {
@@ -144,6 +147,22 @@ std::vector<std::filesystem::path> noted(const std::filesystem::path& projectFil
     return result;
 }
 
+/// `recents` with each entry found in `settled` replaced by where its project is now, each standardized path
+/// once.
+std::vector<std::filesystem::path> settledRecents(
+    const std::vector<std::filesystem::path>& recents,
+    const std::map<std::filesystem::path, std::filesystem::path>& settled) {
+    if (settled.empty()) return recents;
+    std::vector<std::filesystem::path> result;
+    std::set<std::filesystem::path> seen;
+    for (const auto& entry : recents) {
+        const auto found = settled.find(entry);
+        const auto& now = found == settled.end() ? entry : found->second;
+        if (seen.insert(standardized(now)).second) result.push_back(now);
+    }
+    return result;
+}
+
 }  // namespace
 
 std::filesystem::path standardized(const std::filesystem::path& path) {
@@ -185,8 +204,14 @@ AppSettings::AppSettings(SettingsStore& store, QObject* parent) : QObject(parent
     bikes_ = decodedList<EngineProfile>(memberOf(stored, kBikes));
     // Written back as the file holds it then: another editor may have noted a project since it was read.
     auto scan = loadRecents(stored) ? std::vector<std::filesystem::path>() : projectFiles(projectsFolder_);
-    const Json merged = store_.change(
-        [scan = std::move(scan)](Json& object) { storeRecentList(object, loadRecents(object).value_or(scan)); });
+    // A rename a crash cut short is settled before the list is shown, so that its entry names the project's
+    // file as it is now.
+    std::map<std::filesystem::path, std::filesystem::path> settled;
+    for (const auto& entry : loadRecents(stored).value_or(scan))
+        if (const auto record = RenameRecord::find(projectFolder(entry))) settled.emplace(entry, record->settle(entry));
+    const Json merged = store_.change([scan = std::move(scan), settled = std::move(settled)](Json& object) {
+        storeRecentList(object, settledRecents(loadRecents(object).value_or(scan), settled));
+    });
     recentProjects_ = loadRecents(merged).value_or(std::vector<std::filesystem::path>());
 }
 

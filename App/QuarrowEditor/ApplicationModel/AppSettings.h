@@ -54,7 +54,9 @@ public:
     static constexpr std::size_t kRecentLimit = 10;
 
     /// Reads every preference from `store`, which must outlive the object, and writes the recent list back as
-    /// the file holds it by then (a first start stores the scan of the projects folder).
+    /// the file holds it by then (a first start stores the scan of the projects folder). A rename of a listed
+    /// project that a crash cut short is settled first (`RenameRecord`), and the entry names where the
+    /// project's file is now.
     explicit AppSettings(SettingsStore& store, QObject* parent = nullptr);
 
     const std::filesystem::path& projectsFolder() const { return projectsFolder_; }

@@ -2,6 +2,7 @@
 
 #include "ApplicationModel/ActivityItem.h"
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/AppSettings.h"
 #include "ApplicationModel/EditWatch.h"
 #include "ApplicationModel/EngineFiles.h"
 #include "ApplicationModel/PhotoItem.h"
@@ -106,6 +107,31 @@ std::optional<std::string> mendedClipsMessage(std::size_t shortened, std::size_t
     return "The project file had clip times outside their videos: " + joinedNames(parts) + ".";
 }
 
+/// Where the media the document names under the folder its file is named after are now, when that folder is
+/// gone and the file lies in a folder of another name beside it: the same places in the file's folder. A
+/// rename cut short, or a folder renamed by hand, leaves such a file naming the media where they were; only
+/// files missing there and found here are taken. Looks at the disk.
+std::map<std::string, std::string> mediaInPresentFolder(const std::vector<std::string>& stored,
+                                                        const std::filesystem::path& file) {
+    const std::filesystem::path present = standardized(file).parent_path();
+    const std::filesystem::path former = present.parent_path() / file.stem();
+    std::map<std::string, std::string> moves;
+    std::error_code error;
+    if (present.filename() == file.stem() || std::filesystem::exists(former, error)) return moves;
+    for (const auto& path : stored) {
+        if (!liesInside(path, former) || std::filesystem::exists(path, error)) continue;
+        const auto there = present / standardized(path).lexically_relative(former);
+        if (std::filesystem::exists(there, error)) moves.emplace(path, there.string());
+    }
+    return moves;
+}
+
+/// The activities read, and where the media the document names under a former folder are now.
+struct FirstLoads {
+    std::map<std::string, std::string> moves;
+    Loads<Activity> activities;
+};
+
 void note(const LoadFailure& failure, std::vector<std::string>& missing, std::vector<UnreadFile>& unread) {
     if (failure.missing)
         missing.push_back(failure.file.name);
@@ -150,17 +176,29 @@ void ProjectSession::open(ProjectDocument document, std::optional<Path> url, Don
     // in the message.
     std::vector<Path> paths;
     for (const auto& entry : run->document.activities) paths.push_back(entry.url());
+    std::vector<std::string> stored;
+    if (run->url) stored = run->document.storedPaths();
     startTask(
         WorkPool::longWork, &model_,
-        [paths](std::stop_token stop) {
-            return loadEach<Activity>(paths, stop, [&stop](const Path& path) {
+        [paths, stored = std::move(stored), url = run->url](std::stop_token stop) {
+            FirstLoads loads;
+            if (url) loads.moves = mediaInPresentFolder(stored, *url);
+            auto found = paths;
+            for (auto& path : found)
+                if (const auto moved = loads.moves.find(path.string()); moved != loads.moves.end())
+                    path = moved->second;
+            loads.activities = loadEach<Activity>(found, stop, [&stop](const Path& path) {
                 return std::make_shared<const Activity>(ActivityFile::load(path, stop));
             });
+            return loads;
         },
-        [this, run](TaskResult<Loads<Activity>> result) {
+        [this, run](TaskResult<FirstLoads> result) {
             if (run->generation != model_.projectGeneration()) return;
             Loads<Activity> loads;
-            if (result.ok()) loads = std::move(result.value());
+            if (result.ok()) {
+                if (!result.value().moves.empty()) run->document = run->document.relocating(result.value().moves);
+                loads = std::move(result.value().activities);
+            }
             const auto& loaded = loads.items;
             const auto& entries = run->document.activities;
             for (std::size_t i = 0; i < entries.size(); ++i) {

@@ -5,6 +5,7 @@
 #include "ApplicationModel/AppSettings.h"
 #include "ApplicationModel/EngineFiles.h"
 #include "ApplicationModel/PhotoItem.h"
+#include "ApplicationModel/RenameRecord.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/RunningWork.h"
 #include "Platform/Foundation/Uuid.h"
@@ -123,46 +124,63 @@ void ProjectSession::renameProject(std::string_view requested, std::function<voi
         if (ride->engine()) saveEngineWhereMissing(model_, *ride);
     const ProjectDocument document = makeDocument(true);
     const Path projectFile = *model_.projectURL();
-    const bool fileInFolder = standardized(projectFile.parent_path()) == standardized(oldFolder);
-    const Path fileToRename = fileInFolder ? newFolder / projectFile.filename() : projectFile;
-
+    const RenameRecord record(oldFolder, newName);
+    const Path staged = record.stagedFile();
     const ProjectDocument relocated = document.relocating(moves);
-    bool folderMoved = false;
-    bool fileMoved = false;
+    const auto step = [this](RenameStep next) {
+        if (renameStepForTesting_) renameStepForTesting_(next);
+    };
+    const auto sameFile = [](const Path& a, const Path& b) {
+        std::error_code error;
+        return std::filesystem::equivalent(a, b, error);
+    };
+    // One step at a time, each leaving a project that opens whole: the document under the new name in the
+    // old folder first, naming the media where the folder will put them (an open finds them where they are
+    // meanwhile), then the folder, and the file under the old name last. The record lets the next start
+    // finish or undo a rename that a crash cut short.
+    bool recorded = false;
+    bool written = false;
     try {
-        if (somethingAt(oldFolder)) {
-            rename(oldFolder, newFolder);
-            folderMoved = true;
-        } else {
-            std::filesystem::create_directories(newFolder);
-        }
-        if (somethingAt(fileToRename) && standardized(fileToRename) != standardized(newFile)) {
-            rename(fileToRename, newFile);
-            fileMoved = true;
-        }
-        // The file names the media where they now are before anything else happens: a crash, or an open
-        // that overtakes the reopen below, leaves a project that opens whole.
-        if (!moves.empty()) relocated.write(newFile);
+        step(RenameStep::record);
+        record.write();
+        recorded = true;
+        std::filesystem::create_directories(oldFolder);
+        step(RenameStep::newFile);
+        if (moves.empty())
+            rename(projectFile, staged);
+        else
+            relocated.write(staged);
+        written = true;
+        step(RenameStep::folder);
+        rename(oldFolder, newFolder);
     } catch (const std::exception& failure) {
-        // A folder that moved without its file would leave the project pointing at nothing: move it back.
-        if (fileMoved) {
-            try {
-                rename(newFile, fileToRename);
-            } catch (const std::exception&) {
-            }
-        }
-        if (folderMoved) {
-            try {
-                rename(newFolder, oldFolder);
-            } catch (const std::exception&) {
-                model_.setError("Couldn't rename", "Couldn't rename the project: " + std::string(failure.what()) +
-                                                       ". Its folder is now " + homeAbbreviated(newFolder) + ".");
-                return finish(false);
-            }
+        // The file under the old name is still whole: what was written under the new one goes, the record last.
+        try {
+            if (written && moves.empty())
+                rename(staged, projectFile);
+            else if (written && !sameFile(staged, projectFile))
+                std::filesystem::remove(staged);
+            if (recorded) record.remove();
+        } catch (const std::exception&) {
+            model_.setError("Couldn't rename", "Couldn't rename the project: " + std::string(failure.what()) +
+                                                   ". Its file is now " + homeAbbreviated(staged) + ".");
+            return finish(false);
         }
         model_.setError("Couldn't rename", "Couldn't rename the project: " + std::string(failure.what()));
         return finish(false);
     }
+    step(RenameStep::oldFile);
+    const bool fileInFolder = standardized(projectFile.parent_path()) == standardized(oldFolder);
+    const Path oldFile = fileInFolder ? newFolder / projectFile.filename() : projectFile;
+    if (!sameFile(oldFile, newFile)) {
+        std::error_code error;
+        std::filesystem::remove(oldFile, error);  // left beside the project, which opens without it
+    }
+    // Noted before the record goes: a start that missed both would not find the project.
+    step(RenameStep::recentList);
+    model_.settings().noteRecent(newFile);
+    step(RenameStep::recordRemoved);
+    record.remove();
 
     announceMove({ProjectMove::Kind::rename, oldFolder, newFolder, moves});
 

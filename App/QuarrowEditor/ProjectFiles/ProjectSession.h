@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quarrow::app {
@@ -93,11 +94,24 @@ public:
     /// it (reopening the project); a project without file is saved under the name in the projects folder.
     /// The file names the moved media before the reopen starts. `done` gets true when the project carries
     /// the name (also when it already did, and when an open or New Project overtakes the reopen), false when
-    /// it was refused or failed (with a message, except for a blank name). A folder that moved without its
-    /// file is moved back. It asks `RunningWork` first: it is refused while work reads or writes the folder
-    /// (saying what runs), and waits for work that would land on the items a reopen replaces (imports, link
-    /// passes), giving false when the project is left meanwhile.
+    /// it was refused or failed (with a message, except for a blank name). On disk it goes in `RenameStep`s
+    /// under a `RenameRecord`, each leaving a project that opens whole; a failure puts the project back as
+    /// it was. It asks `RunningWork` first: it is refused while work reads or writes the folder (saying what
+    /// runs), and waits for work that would land on the items a reopen replaces (imports, link passes),
+    /// giving false when the project is left meanwhile.
     void renameProject(std::string_view name, std::function<void(bool)> done = {});
+    /// The steps of a rename on disk, in order.
+    enum class RenameStep {
+        record,         // the record written
+        newFile,        // the document under the new name in the old folder
+        folder,         // the folder renamed
+        oldFile,        // the file under the old name taken away
+        recentList,     // the new file noted in the recent list
+        recordRemoved,  // the record removed
+    };
+    /// Called before each step of a rename on disk: a test throws from it to stop the rename there as a
+    /// crash would.
+    void setRenameStepForTesting(std::function<void(RenameStep)> before) { renameStepForTesting_ = std::move(before); }
     /// Moves a file or folder; a change of letter case alone goes through ".renaming-<UUID>". Throws the
     /// file system's error.
     static void rename(const Path& from, const Path& to);
@@ -163,6 +177,7 @@ private:
     // The callback of a rename whose reopen is under way; an open or New Project that overtakes the reopen
     // calls it, as the rename is done on disk.
     std::function<void(bool)> renameDone_;
+    std::function<void(RenameStep)> renameStepForTesting_;
     bool openLeftOut_ = false;  // the open project left part of its file out
     // The format version of the open project's file when a newer program wrote it: saved over by this one,
     // it would lose whatever that program keeps that this one does not know.

@@ -10,7 +10,9 @@
 #include "ProjectFiles/ProjectSession.h"
 #include "QuarrowEditor/ApplicationModel/LinkedTrip.h"
 #include "QuarrowKit/Project/Ride.h"
+#include "Support/BackgroundTask.h"
 #include "Support/Fixtures.h"
+#include "Support/MessageText.h"
 #include "Support/ModelSamples.h"
 #include "Support/ScriptedWriter.h"
 #include "Support/WaitFor.h"
@@ -20,9 +22,12 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace quarrow::app {
@@ -292,9 +297,9 @@ TEST(ProjectRename, AnUnsavedProjectIsSavedUnderTheNameUnlessTheNameIsTaken) {
     EXPECT_EQ(fixture.model.projectURL(), projects / "Fresh" / "Fresh.json");
 }
 
-// The project file lies loose beside its folder, and the file cannot follow the folder (a folder holds its
-// name there): the folder comes back, so the project is not left split.
-TEST(ProjectRename, AFolderThatMovedWithoutItsFileMovesBack) {
+// The project file lies loose beside its folder, and it cannot take its new name in the folder (a folder
+// holds that name there): the folder stays where it is, so the project is not left split.
+TEST(ProjectRename, AFileThatCannotTakeItsNewNameLeavesTheFolderWhereItWas) {
     const quarrow::testing::ScratchDirectory folder;
     ModelFixture fixture;
     fixture.addRide();
@@ -310,6 +315,160 @@ TEST(ProjectRename, AFolderThatMovedWithoutItsFileMovesBack) {
     EXPECT_FALSE(fs::exists(folder / "Alps"));
     EXPECT_TRUE(fs::exists(loose));
     EXPECT_EQ(fixture.model.projectURL(), loose);
+}
+
+/// The project "Ride1" with both its clips in its "media" folder.
+struct SavedRide : ModelFixture {
+    quarrow::testing::ScratchDirectory folder;
+
+    SavedRide() {
+        for (const char* name : {"GX010001.MP4", "GX020001.MP4"}) {
+            const fs::path clip = folder / "Ride1" / "media" / name;
+            fs::create_directories(clip.parent_path());
+            fs::copy_file(quarrow::testing::sharedFixture("camera/max-heromode.mp4"), clip);
+            TimelineSet::of(model).addToTimeline(addRide(Ride::load({clip})), false);
+        }
+        EXPECT_TRUE(ProjectSession::of(model).saveProject(folder / "Ride1" / "Ride1.json"));
+    }
+};
+
+/// A start of the program on the preferences `stored`, as a rider finds it.
+struct NextStart {
+    testing::ManualScheduler scheduler;
+    testing::MemorySettingsStore store;
+    AppModel model{scheduler, store};
+
+    explicit NextStart(base::Json stored = base::Json::object()) : store(std::move(stored)) {}
+    ~NextStart() {
+        waitFor([] { return WorkPools::runningCount() == 0; });
+    }
+
+    /// Opens `file` as Open and Open Recent do.
+    void open(const fs::path& file) {
+        bool done = false;
+        ProjectSession::of(model).open(ProjectDocument::read(file), file, [&] { done = true; });
+        EXPECT_TRUE(waitFor([&] { return done; }));
+    }
+    /// Opens the first project of Open Recent; none when it lists none.
+    std::optional<fs::path> openRecent() {
+        const auto recents = model.settings().existingRecents();
+        if (recents.empty()) return std::nullopt;
+        open(recents.front());
+        return recents.front();
+    }
+    /// The folders the rides' files lie in.
+    std::vector<fs::path> mediaFolders() const {
+        std::vector<fs::path> folders;
+        for (const auto& ride : model.rides())
+            for (const auto& url : ride->cameraRide()->urls()) folders.push_back(url.parent_path());
+        return folders;
+    }
+};
+
+/// The project files and rename records in `folder` and its folders, by name from `folder`.
+std::vector<std::string> projectFilesIn(const fs::path& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const auto name = entry.path().filename().string();
+        if (entry.path().extension() == ".json" || name.ends_with(".renaming"))
+            found.push_back(entry.path().lexically_relative(folder).string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// A crash between the steps of a rename once left the folder renamed and the file inside it not, with the
+// recent list naming a file that was gone: the next start showed an empty project, and the file, opened by
+// hand, missed its clips. Stopped before each step, the rename leaves a project that the next start (on the
+// preferences as they stood) finds and opens whole: undone while the document under the new name is not
+// written, finished from then on.
+TEST(ProjectRename, ACrashAtAnyStepLeavesAProjectTheNextStartOpensWhole) {
+    using Step = ProjectSession::RenameStep;
+    struct Crash {};
+    struct Row {
+        Step stoppedBefore;
+        const char* name;  // of the project the next start opens
+        std::vector<std::string> left;
+    };
+    const std::vector<Row> rows = {
+        {Step::record, "Ride1", {"Ride1/Ride1.json"}},
+        {Step::newFile, "Ride1", {"Ride1/Ride1.json"}},
+        {Step::folder, "Trail2", {"Trail2/Trail2.json"}},
+        {Step::oldFile, "Trail2", {"Trail2/Trail2.json"}},
+        {Step::recentList, "Trail2", {"Trail2/Trail2.json"}},
+        // The recent list names the renamed file, so nothing looks for the record, which harms nothing.
+        {Step::recordRemoved, "Trail2", {".Ride1.renaming", "Trail2/Trail2.json"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(static_cast<int>(row.stoppedBefore));
+        SavedRide ride;
+        base::Json stored;
+        ProjectSession::of(ride.model).setRenameStepForTesting([&](Step step) {
+            if (step != row.stoppedBefore) return;
+            stored = ride.store.stored();
+            throw Crash();
+        });
+        EXPECT_THROW(ProjectSession::of(ride.model).renameProject("Trail2"), Crash);
+
+        NextStart next(stored);
+        const fs::path folder = ride.folder / row.name;
+        EXPECT_EQ(next.openRecent(), folder / (std::string(row.name) + ".json"));
+        EXPECT_EQ(next.model.projectURL(), folder / (std::string(row.name) + ".json"));
+        EXPECT_EQ(next.model.errorMessage(), std::nullopt);
+        EXPECT_EQ(next.mediaFolders(), std::vector<fs::path>(2, folder / "media"));
+        EXPECT_EQ(projectFilesIn(ride.folder.path()), row.left);
+    }
+}
+
+// A project file in a folder renamed by hand, or by a rename cut short by a crash of an earlier version, names
+// its media under the folder it was named after; they are taken from its own folder only when that folder is
+// gone and they are found under the same names here.
+TEST(ProjectRename, MediaNamedUnderTheFormerFolderAreFoundInThePresentOne) {
+    struct Row {
+        const char* name;
+        std::function<void(const fs::path&)> arrange;  // given the scratch folder holding "Ride1"
+        fs::path file;                                 // from the scratch folder
+        const char* mediaFolder;                       // where the clips load from; none: not found
+    };
+    const std::vector<Row> rows = {
+        {"the folder renamed, the file not", [](const fs::path& at) { fs::rename(at / "Ride1", at / "Trail2"); },
+         "Trail2/Ride1.json", "Trail2/media"},
+        {"the file renamed too: the former name is not known",
+         [](const fs::path& at) {
+             fs::rename(at / "Ride1", at / "Trail2");
+             fs::rename(at / "Trail2" / "Ride1.json", at / "Trail2" / "Trail2.json");
+         },
+         "Trail2/Trail2.json", nullptr},
+        {"the former folder is still there",
+         [](const fs::path& at) {
+             fs::rename(at / "Ride1", at / "Trail2");
+             fs::create_directories(at / "Ride1");
+         },
+         "Trail2/Ride1.json", nullptr},
+        {"the clips are not in the present folder",
+         [](const fs::path& at) {
+             fs::rename(at / "Ride1", at / "Trail2");
+             fs::remove_all(at / "Trail2" / "media");
+         },
+         "Trail2/Ride1.json", nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SavedRide ride;
+        row.arrange(ride.folder.path());
+        NextStart next;
+        next.open(ride.folder.path() / row.file);
+        EXPECT_EQ(next.model.projectURL(), ride.folder.path() / row.file);
+        if (row.mediaFolder) {
+            EXPECT_EQ(next.model.errorMessage(), std::nullopt);
+            EXPECT_EQ(next.mediaFolders(), std::vector<fs::path>(2, ride.folder / row.mediaFolder));
+        } else {
+            EXPECT_EQ(next.model.errorMessage(), "Couldn't open " + isolatedName("GX010001.MP4") + " and " +
+                                                     isolatedName("GX020001.MP4") +
+                                                     ". Is the SD card or drive connected?");
+            EXPECT_THAT(next.model.rides(), ::testing::IsEmpty());
+        }
+    }
 }
 
 TEST(ProjectFiles, ExportsAreListedNewestFirstAndRecentTitlesTellTwinsApart) {
