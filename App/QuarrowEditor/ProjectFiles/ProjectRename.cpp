@@ -8,6 +8,7 @@
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/RunningWork.h"
 #include "Platform/Foundation/Uuid.h"
+#include "ProjectFiles/ProjectLock.h"
 
 #include <algorithm>
 #include <cctype>
@@ -129,12 +130,17 @@ void ProjectSession::renameProject(std::string_view requested, std::function<voi
     const ProjectDocument relocated = document.relocating(moves);
     bool folderMoved = false;
     bool fileMoved = false;
+    // The new name is held before anything moves, in the folder that becomes the new one, so that no other
+    // editor opens the project under either name meanwhile.
+    std::unique_ptr<ProjectLock> renamedLock;
     try {
         if (somethingAt(oldFolder)) {
+            renamedLock = std::make_unique<ProjectLock>(newFile, oldFolder);
             rename(oldFolder, newFolder);
             folderMoved = true;
         } else {
             std::filesystem::create_directories(newFolder);
+            renamedLock = std::make_unique<ProjectLock>(newFile);
         }
         if (somethingAt(fileToRename) && standardized(fileToRename) != standardized(newFile)) {
             rename(fileToRename, newFile);
@@ -164,6 +170,7 @@ void ProjectSession::renameProject(std::string_view requested, std::function<voi
         return finish(false);
     }
 
+    lock_ = std::move(renamedLock);
     announceMove({ProjectMove::Kind::rename, oldFolder, newFolder, moves});
 
     const auto save = [this, newFile, newName, finish = std::function<void(bool)>(done)] {
