@@ -4,6 +4,7 @@
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Media/VideoFrame.h"
 #include "Platform/Media/Writer.h"
+#include "ProjectFiles/ProjectLock.h"
 #include "ProjectFiles/ProjectSession.h"
 #include "QuarrowKit/Project/ProjectDocument.h"
 #include "Support/Fixtures.h"
@@ -73,6 +74,7 @@ struct ProjectFixture : testing::ModelFixture {
     }
 
     void reset() {
+        ProjectSession::of(model).newProject();
         fs::remove_all(folder);
         fs::create_directories(folder);
         ProjectDocument().write(file);
@@ -84,11 +86,12 @@ struct ProjectFixture : testing::ModelFixture {
         write(folder / "notes.part", "the rider's notes");
     }
 
-    // Every file of the project, by its path inside the project folder.
+    // Every file of the project but the open project's lock, by its path inside the project folder.
     std::set<std::string> files() const {
         std::set<std::string> found;
         for (const auto& entry : fs::recursive_directory_iterator(folder))
-            if (!entry.is_directory()) found.insert(fs::relative(entry.path(), folder).string());
+            if (!entry.is_directory() && entry.path() != ProjectLock::lockFile(file))
+                found.insert(fs::relative(entry.path(), folder).string());
         return found;
     }
 

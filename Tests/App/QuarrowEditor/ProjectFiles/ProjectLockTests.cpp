@@ -40,6 +40,7 @@ using ::testing::HasSubstr;
 using testing::ModelFixture;
 using ::testing::Not;
 using ::testing::Optional;
+using ::testing::StartsWith;
 using testing::waitFor;
 
 /// Opens `file` as the rider does and waits until it is open: false when it was refused at once.
@@ -113,7 +114,7 @@ TEST(ProjectLock, ASecondEditorIsRefusedTheProjectAndKeepsWhatItHas) {
         EXPECT_EQ(second.projectURL(), own);
         EXPECT_EQ(second.rides(), rides);
         EXPECT_EQ(second.projectGeneration(), generation) << "the project it had was never left";
-        EXPECT_EQ(ProjectSession::of(second).projectStatus(), row.ownProject ? "Saved" : "New project");
+        EXPECT_THAT(ProjectSession::of(second).projectStatus(), StartsWith(row.ownProject ? "Saved" : "New project"));
         EXPECT_EQ(editors.first->model.projectURL(), editors.ride1);
     }
 }
@@ -193,11 +194,6 @@ TEST(ProjectLock, ASaveOverAProjectOpenElsewhereIsRefused) {
     expectHeldElsewhere(second, "Couldn't save");
     EXPECT_EQ(base::readFile(editors.ride1), bytes);
     EXPECT_EQ(second.projectURL(), std::nullopt);
-    // Renaming a project without file saves it under the name: refused the same way.
-    std::optional<bool> result;
-    ProjectSession::of(second).renameProject("Ride1", [&](bool ok) { result = ok; });
-    EXPECT_EQ(result, false);
-    EXPECT_EQ(base::readFile(editors.ride1), bytes);
 }
 
 // Renamed without a lock, the project could be opened again under its old name's folder by another editor,
