@@ -4,8 +4,10 @@
 #include "ProjectFiles/ProjectSession.h"
 
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/AppSettings.h"
 #include "ApplicationModel/RunningWork.h"
 #include "ApplicationModel/UndoTracker.h"
+#include "ProjectFiles/ProjectLock.h"
 
 namespace quarrow::app {
 
@@ -20,6 +22,10 @@ void ProjectSession::leaveProject() {
     clearProject();
     // The old project's steps go with it: undone in the next one, they would bring it back half way.
     UndoTracker::of(model_).history().reset();
+}
+
+bool ProjectSession::holds(const Path& file) const {
+    return lock_ && standardized(lock_->projectFile()) == standardized(file);
 }
 
 void ProjectSession::announceMove(const ProjectMove& move) {

@@ -16,6 +16,7 @@
 #include "Platform/Foundation/StoredEnum.h"
 #include "ProjectFiles/MediaLibrary.h"
 #include "ProjectFiles/ProjectLeftovers.h"
+#include "ProjectFiles/ProjectLock.h"
 #include "QuarrowKit/Activity/ActivityFile.h"
 #include "QuarrowKit/Core/QuarrowError.h"
 #include "QuarrowKit/Engine/EngineAnalysis.h"
@@ -157,8 +158,20 @@ std::string ProjectSession::readFailure(const std::exception_ptr& error) {
     }
 }
 
-void ProjectSession::open(ProjectDocument document, std::optional<Path> url, Done done) {
+bool ProjectSession::open(ProjectDocument document, std::optional<Path> url, Done done) {
+    // Held before the project it replaces is left: refused, this editor keeps what it has open.
+    std::unique_ptr<ProjectLock> lock;
+    if (url && !holds(*url)) {
+        try {
+            lock = std::make_unique<ProjectLock>(*url);
+        } catch (const ProjectLock::HeldElsewhere& held) {
+            model_.setError("Couldn't open", std::string(held.what()) + " Close it there to open it here.");
+            return false;
+        }
+    }
     leaveProject();
+    // A reopen keeps the hold it has: let go of for a moment, another editor could take the project.
+    if (!url || lock) lock_ = std::move(lock);
     // One work bracket, taken after the project left (which ends every bracket of its work): none of the
     // loading becomes a step, whatever ran when the open began.
     openStep_ = UndoTracker::of(model_).openWorkStep();
@@ -220,6 +233,7 @@ void ProjectSession::open(ProjectDocument document, std::optional<Path> url, Don
             model_.setImporting(model_.importing() + run->ridesCounted);
             openNextRide(run);
         });
+    return true;
 }
 
 void ProjectSession::abandonOpen() {

@@ -9,6 +9,7 @@
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/RunningWork.h"
 #include "Platform/Foundation/Uuid.h"
+#include "ProjectFiles/ProjectLock.h"
 
 #include <algorithm>
 #include <cctype>
@@ -140,11 +141,15 @@ void ProjectSession::renameProject(std::string_view requested, std::function<voi
     // finish or undo a rename that a crash cut short.
     bool recorded = false;
     bool written = false;
+    // The new name is held before anything moves, in the folder that becomes the new one, so that no other
+    // editor opens the project under either name meanwhile.
+    std::unique_ptr<ProjectLock> renamedLock;
     try {
         step(RenameStep::record);
         record.write();
         recorded = true;
         std::filesystem::create_directories(oldFolder);
+        renamedLock = std::make_unique<ProjectLock>(newFile, oldFolder);
         step(RenameStep::newFile);
         if (moves.empty())
             rename(projectFile, staged);
@@ -182,6 +187,7 @@ void ProjectSession::renameProject(std::string_view requested, std::function<voi
     step(RenameStep::recordRemoved);
     record.remove();
 
+    lock_ = std::move(renamedLock);
     announceMove({ProjectMove::Kind::rename, oldFolder, newFolder, moves});
 
     const auto save = [this, newFile, newName, finish = std::function<void(bool)>(done)] {

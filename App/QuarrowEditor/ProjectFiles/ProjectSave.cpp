@@ -12,6 +12,7 @@
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Errors.h"
 #include "Platform/Foundation/Json.h"
+#include "ProjectFiles/ProjectLock.h"
 #include "QuarrowKit/Project/Photo.h"
 #include "QuarrowKit/Project/Ride.h"
 #include "Support/BackgroundTask.h"
@@ -90,6 +91,18 @@ bool ProjectSession::saveProject(const Path& url) {
     } catch (const std::exception&) {
         // The write below fails and says why.
     }
+    // Another editor's project is not written over; the hold is taken before the write, so that none opens it
+    // meanwhile, and kept only once the file is this project's.
+    std::unique_ptr<ProjectLock> lock;
+    if (!holds(target)) {
+        try {
+            lock = std::make_unique<ProjectLock>(target);
+        } catch (const ProjectLock::HeldElsewhere& held) {
+            model_.setError("Couldn't save", "Couldn't save: " + std::string(held.what()) +
+                                                 " Save it under another name, or close it there first.");
+            return false;
+        }
+    }
     std::optional<Path> keptAside;
     std::error_code existsError;
     const bool existed = std::filesystem::exists(target, existsError);
@@ -126,6 +139,7 @@ bool ProjectSession::saveProject(const Path& url) {
         QFile::moveToTrash(QString::fromStdString(url.string()));
     }
     const std::optional<Path> formerURL = model_.projectURL();
+    if (lock) lock_ = std::move(lock);
     model_.setProjectURL(target);
     if (formerURL && standardized(*formerURL) != standardized(target)) {
         const Path formerFolder = model_.settings().projectFolder(formerURL);
@@ -228,6 +242,7 @@ std::string ProjectSession::projectStatus() const {
 
 void ProjectSession::newProject() {
     leaveProject();
+    lock_.reset();
     model_.setMode(WorkspaceMode::edit);
     openStep_.reset();
     openWorking_ = false;

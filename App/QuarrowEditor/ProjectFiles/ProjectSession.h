@@ -20,6 +20,7 @@
 namespace quarrow::app {
 
 class AppModel;
+class ProjectLock;
 
 /// A file that is there but could not be read: its name and why, as a person reads it.
 struct UnreadFile {
@@ -60,16 +61,18 @@ public:
     /// not edited and refuses to be saved, so that nothing half read is written over either file.
     /// What cannot be read is left out and named in one message. Calls `done` at the end; an
     /// open or New Project started meanwhile supersedes it, and it then applies nothing more and never
-    /// calls `done`.
-    void open(ProjectDocument document, std::optional<Path> url, Done done = {});
+    /// calls `done`. The project in `url` is held (`ProjectLock`) from here until it is left: false, with
+    /// "Couldn't open" and why in the error alert and nothing changed, when another editor holds it.
+    bool open(ProjectDocument document, std::optional<Path> url, Done done = {});
     /// Writes the project into the folder named after `url` (".part" then rename) and makes that file the
     /// project's; an older loose file of the open project goes to the Trash. After an open that left
     /// anything out, the first save keeps the file as opened beside it ("before save") and says so; the new
     /// file is written whole before the old one moves aside. False, with "Couldn't save: …" in
     /// `errorMessage`, when an open is in progress, when saved as another file while a copy writes into the
-    /// project's folder (`RunningWork` refuses), or the write fails (the file there is then left as it was),
-    /// and over the open project's own file when a newer version of the program wrote it (saved elsewhere,
-    /// the project becomes that file).
+    /// project's folder (`RunningWork` refuses), when another editor holds the file (`ProjectLock`), or the
+    /// write fails (the file there is then left as it was), and over the open project's own file when a newer
+    /// version of the program wrote it (saved elsewhere, the project becomes that file). The project holds its
+    /// new file from before the write and lets go of the one it leaves once saved.
     bool saveProject(const Path& url);
     /// Save: the save sheet for a project without file, else `saveProject` over its file; while an open is
     /// in progress, only its refusal.
@@ -88,7 +91,8 @@ public:
     std::string suggestedProjectName() const;
     /// The line under the project name: "New project", "Not saved", "Edited · not saved", "Saved …".
     std::string projectStatus() const;
-    /// An empty, never-saved project with one timeline "Main"; the overlay, preset and widget totals stay.
+    /// An empty, never-saved project with one timeline "Main"; the overlay, preset and widget totals stay. The
+    /// project left is no longer held.
     void newProject();
     /// Renames the project's folder and file to the cleaned name and rewrites the paths of the media inside
     /// it (reopening the project); a project without file is saved under the name in the projects folder.
@@ -96,9 +100,10 @@ public:
     /// the name (also when it already did, and when an open or New Project overtakes the reopen), false when
     /// it was refused or failed (with a message, except for a blank name). On disk it goes in `RenameStep`s
     /// under a `RenameRecord`, each leaving a project that opens whole; a failure puts the project back as
-    /// it was. It asks `RunningWork` first: it is refused while work reads or writes the folder (saying what
-    /// runs), and waits for work that would land on the items a reopen replaces (imports, link passes),
-    /// giving false when the project is left meanwhile.
+    /// it was. The new name is held before the folder moves (refused when another editor holds it), and the
+    /// old one let go of once the project carries the new. It asks `RunningWork` first: it is refused while
+    /// work reads or writes the folder (saying what runs), and waits for work that would land on the items a
+    /// reopen replaces (imports, link passes), giving false when the project is left meanwhile.
     void renameProject(std::string_view name, std::function<void(bool)> done = {});
     /// The steps of a rename on disk, in order.
     enum class RenameStep {
@@ -169,6 +174,8 @@ private:
     void completeOpen(std::shared_ptr<OpenRun> run, std::optional<std::string> signature, std::uint64_t changes);
     void openNextTimeline(std::shared_ptr<OpenState> state);
     void finishPendingRename();
+    /// Whether the project's hold is on `file`.
+    bool holds(const Path& file) const;
 
     AppModel& model_;
     bool openWorking_ = false;          // an open is in progress
@@ -178,6 +185,9 @@ private:
     // calls it, as the rename is done on disk.
     std::function<void(bool)> renameDone_;
     std::function<void(RenameStep)> renameStepForTesting_;
+    // The hold on the project's file, from its open, first save or rename until it is left; none while the
+    // project has no file.
+    std::unique_ptr<ProjectLock> lock_;
     bool openLeftOut_ = false;  // the open project left part of its file out
     // The format version of the open project's file when a newer program wrote it: saved over by this one,
     // it would lose whatever that program keeps that this one does not know.

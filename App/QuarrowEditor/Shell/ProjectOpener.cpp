@@ -23,10 +23,12 @@ void ProjectOpener::open(std::filesystem::path url, std::function<void(bool)> do
                 return;
             }
             AppModel& model = model_;
-            ProjectSession::of(model).open(std::move(result.value()), url, [&model, done = std::move(done)] {
+            const bool opening = ProjectSession::of(model).open(std::move(result.value()), url, [&model, done] {
                 model.setMode(modeAfterOpen(model));
                 if (done) done(true);
             });
+            // Held by another editor: the model said so and kept its project.
+            if (!opening && done) done(false);
         });
 }
 

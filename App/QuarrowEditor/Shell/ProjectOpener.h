@@ -12,7 +12,8 @@ class AppModel;
 
 /// Opens a project file without asking: reads and decodes it off the GUI thread, hands the document to the
 /// model's open and then shows the workspace the project calls for. A file that cannot be read or is no
-/// project leaves the model as it was, with "<file> isn't an Olvara project: …" in its error message.
+/// project leaves the model as it was, with "<file> isn't an Olvara project: …" in its error message, and so
+/// does a project another editor holds, with the model's refusal.
 ///
 /// The latest request wins. An open asked for while an earlier one is still being read drops the earlier
 /// read when it arrives, and so does a project the model took meanwhile (New Project, or an open that

@@ -6,6 +6,7 @@
 #include "ApplicationModel/RunningWork.h"
 #include "ApplicationModel/TimelineSet.h"
 #include "Platform/Foundation/AtomicFile.h"
+#include "ProjectFiles/ProjectLock.h"
 #include "ProjectFiles/ProjectSession.h"
 #include "QuarrowKit/Activity/ActivityFile.h"
 #include "QuarrowKit/Project/Ride.h"
@@ -74,6 +75,8 @@ TEST(ProjectFiles, ASavedProjectOpensToTheSameBytesAndIsNotEdited) {
     EXPECT_FALSE(ProjectSession::of(project.model).isEdited());
     EXPECT_EQ(project.model.toast(), "Saved Trip");
     const std::string saved = base::readFile(file);
+    // The editor that saved it lets go of it, so that another may open it.
+    ProjectSession::of(project.model).newProject();
 
     ModelFixture other;
     openAndWait(other.model, readProject(file), file);
@@ -501,8 +504,10 @@ TEST(ProjectFiles, AFailedFirstSaveAfterAnOpenThatLeftMediaOutLeavesTheFileWhere
     ASSERT_TRUE(fixture.model.errorMessage());
     EXPECT_THAT(*fixture.model.errorMessage(), StartsWith("Couldn't save: "));
     EXPECT_THAT(*fixture.model.errorMessage(), HasSubstr("Trip.json\u2069 was left as it was."));
-    for (const auto& entry : fs::directory_iterator(folder / "Trip"))
+    for (const auto& entry : fs::directory_iterator(folder / "Trip")) {
+        if (entry.path() == ProjectLock::lockFile(file)) continue;  // the open project's hold
         EXPECT_EQ(entry.path().filename(), "Trip.json") << "left behind: " << entry.path();
+    }
 
     // The next save that succeeds still keeps the file as opened.
     ASSERT_TRUE(ProjectSession::of(fixture.model).saveProject(file));

@@ -4,6 +4,7 @@
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Media/VideoFrame.h"
 #include "Platform/Media/Writer.h"
+#include "ProjectFiles/ProjectLock.h"
 #include "ProjectFiles/ProjectSession.h"
 #include "QuarrowKit/Project/ProjectDocument.h"
 #include "Support/Fixtures.h"
@@ -73,6 +74,7 @@ struct ProjectFixture : testing::ModelFixture {
     }
 
     void reset() {
+        ProjectSession::of(model).newProject();
         fs::remove_all(folder);
         fs::create_directories(folder);
         ProjectDocument().write(file);
@@ -84,13 +86,14 @@ struct ProjectFixture : testing::ModelFixture {
         write(folder / "notes.part", "the rider's notes");
     }
 
-    // Every file of the project, by its path inside the project folder.
-    // Read while the open removes leftovers: an entry may go between the listing and the look at it.
+    // Every file of the project but the open project's lock, by its path inside the project folder. Read
+    // while the open removes leftovers: an entry may go between the listing and the look at it.
     std::set<std::string> files() const {
         std::set<std::string> found;
         std::error_code error;
         for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-            if (!it->is_directory(error)) found.insert(it->path().lexically_relative(folder).string());
+            if (!it->is_directory(error) && it->path() != ProjectLock::lockFile(file))
+                found.insert(it->path().lexically_relative(folder).string());
         return found;
     }
 

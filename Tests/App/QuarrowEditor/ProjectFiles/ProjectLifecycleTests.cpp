@@ -217,6 +217,7 @@ TEST(ProjectLifecycle, ReplacingTheProjectStopsItsEngineReadings) {
             quarrow::testing::ScratchDirectory other;
             ModelFixture maker;
             ASSERT_TRUE(ProjectSession::of(maker.model).saveProject(other / "Other.json"));
+            ProjectSession::of(maker.model).newProject();
             const fs::path otherFile = other / "Other" / "Other.json";
             trip.openAndWait(ProjectDocument::decode(base::readFile(otherFile)), otherFile);
             EXPECT_THAT(trip.model.engineJobs(), IsEmpty());
