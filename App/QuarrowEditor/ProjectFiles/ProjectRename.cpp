@@ -139,6 +139,7 @@ void ProjectSession::renameProject(std::string_view requested, std::function<voi
     // meanwhile), then the folder, and the file under the old name last. The record lets the next start
     // finish or undo a rename that a crash cut short.
     bool recorded = false;
+    bool renamedFile = false;
     bool written = false;
     try {
         step(RenameStep::record);
@@ -146,17 +147,19 @@ void ProjectSession::renameProject(std::string_view requested, std::function<voi
         recorded = true;
         std::filesystem::create_directories(oldFolder);
         step(RenameStep::newFile);
-        if (moves.empty())
-            rename(projectFile, staged);
-        else
+        if (!moves.empty()) {
             relocated.write(staged);
-        written = true;
+            written = true;
+        } else if (somethingAt(projectFile)) {
+            rename(projectFile, staged);
+            renamedFile = true;
+        }  // else the save below writes the file that went meanwhile
         step(RenameStep::folder);
         rename(oldFolder, newFolder);
     } catch (const std::exception& failure) {
         // The file under the old name is still whole: what was written under the new one goes, the record last.
         try {
-            if (written && moves.empty())
+            if (renamedFile)
                 rename(staged, projectFile);
             else if (written && !sameFile(staged, projectFile))
                 std::filesystem::remove(staged);
