@@ -140,6 +140,7 @@ void ProjectSession::renameProject(std::string_view requested, std::function<voi
     // meanwhile), then the folder, and the file under the old name last. The record lets the next start
     // finish or undo a rename that a crash cut short.
     bool recorded = false;
+    bool renamedFile = false;
     bool written = false;
     // The new name is held before anything moves, in the folder that becomes the new one, so that no other
     // editor opens the project under either name meanwhile.
@@ -151,17 +152,19 @@ void ProjectSession::renameProject(std::string_view requested, std::function<voi
         std::filesystem::create_directories(oldFolder);
         renamedLock = std::make_unique<ProjectLock>(newFile, oldFolder);
         step(RenameStep::newFile);
-        if (moves.empty())
-            rename(projectFile, staged);
-        else
+        if (!moves.empty()) {
             relocated.write(staged);
-        written = true;
+            written = true;
+        } else if (somethingAt(projectFile)) {
+            rename(projectFile, staged);
+            renamedFile = true;
+        }  // else the save below writes the file that went meanwhile
         step(RenameStep::folder);
         rename(oldFolder, newFolder);
     } catch (const std::exception& failure) {
         // The file under the old name is still whole: what was written under the new one goes, the record last.
         try {
-            if (written && moves.empty())
+            if (renamedFile)
                 rename(staged, projectFile);
             else if (written && !sameFile(staged, projectFile))
                 std::filesystem::remove(staged);
