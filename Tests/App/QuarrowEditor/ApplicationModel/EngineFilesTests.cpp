@@ -5,6 +5,7 @@
 #include "ApplicationModel/UndoTracker.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Geometry.h"
+#include "ProjectFiles/ProjectLock.h"
 #include "ProjectFiles/ProjectSession.h"
 #include "QuarrowKit/Project/CameraChapters.h"
 #include "Support/ModelSamples.h"
@@ -114,11 +115,17 @@ struct SavedRide : ModelFixture {
         ride = addRide(Ride::load({chapter}));
     }
 
-    /// The project file opened into a new model: the ride's reading as it came back.
+    /// The project file opened into a new model: the ride's reading as it came back. This model holds the
+    /// project, so the other opens a copy of its folder, without the hold.
     std::shared_ptr<const EngineAnalysis> reopened() {
+        const fs::path copy = scratch / "reopened" / file.parent_path().filename() / file.filename();
+        fs::remove_all(scratch / "reopened");
+        fs::create_directories(copy.parent_path());
+        fs::copy(file.parent_path(), copy.parent_path(), fs::copy_options::recursive);
+        fs::remove(ProjectLock::lockFile(copy));
         ModelFixture other;
         bool done = false;
-        ProjectSession::of(other.model).open(ProjectDocument::decode(base::readFile(file)), file, [&] { done = true; });
+        ProjectSession::of(other.model).open(ProjectDocument::decode(base::readFile(copy)), copy, [&] { done = true; });
         EXPECT_TRUE(testing::waitFor([&] { return done; }));
         if (other.model.rides().size() != 1) return nullptr;
         return other.model.rides()[0]->engine();

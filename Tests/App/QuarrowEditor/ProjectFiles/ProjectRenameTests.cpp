@@ -409,6 +409,8 @@ TEST(ProjectRename, ACrashAtAnyStepLeavesAProjectTheNextStartOpensWhole) {
             throw Crash();
         });
         EXPECT_THROW(ProjectSession::of(ride.model).renameProject("Trail2"), Crash);
+        // A crash ends the editor's hold on its project with its process; this one lives on, so it lets go.
+        ProjectSession::of(ride.model).newProject();
 
         NextStart next(stored);
         const fs::path folder = ride.folder / row.name;
@@ -455,6 +457,7 @@ TEST(ProjectRename, MediaNamedUnderTheFormerFolderAreFoundInThePresentOne) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         SavedRide ride;
+        ProjectSession::of(ride.model).newProject();  // the editor that saved it has closed it
         row.arrange(ride.folder.path());
         NextStart next;
         next.open(ride.folder.path() / row.file);
