@@ -1,6 +1,7 @@
 #include "ApplicationModel/RenameRecord.h"
 
 #include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/FileReading.h"
 
 #include <system_error>
 #include <utility>
@@ -11,15 +12,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool somethingAt(const fs::path& path) {
-    std::error_code error;
-    return fs::exists(fs::symlink_status(path, error));
-}
-
-bool sameFile(const fs::path& a, const fs::path& b) {
-    std::error_code error;
-    return fs::equivalent(a, b, error);
-}
+using base::sameFile;
+using base::somethingAt;
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "ApplicationModel/RenameRecord.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/RunningWork.h"
+#include "Platform/Foundation/FileReading.h"
 #include "Platform/Foundation/Uuid.h"
 #include "ProjectFiles/ProjectLock.h"
 
@@ -31,10 +32,8 @@ std::string trimmed(std::string_view text) {
     return std::string(text.substr(first, last - first + 1));
 }
 
-bool somethingAt(const std::filesystem::path& path) {
-    std::error_code error;
-    return std::filesystem::exists(std::filesystem::symlink_status(path, error));
-}
+using base::sameFile;
+using base::somethingAt;
 
 }  // namespace
 
@@ -130,10 +129,6 @@ void ProjectSession::renameProject(std::string_view requested, std::function<voi
     const ProjectDocument relocated = document.relocating(moves);
     const auto step = [this](RenameStep next) {
         if (renameStepForTesting_) renameStepForTesting_(next);
-    };
-    const auto sameFile = [](const Path& a, const Path& b) {
-        std::error_code error;
-        return std::filesystem::equivalent(a, b, error);
     };
     // One step at a time, each leaving a project that opens whole: the document under the new name in the
     // old folder first, naming the media where the folder will put them (an open finds them where they are

@@ -35,13 +35,7 @@ constexpr std::chrono::milliseconds kLockRetry{50};
 
 namespace fs = std::filesystem;
 
-/// Anything at the path, a dangling link included. A path that cannot be examined counts as free: the
-/// write that follows fails and says why, where guessing "taken" could go on for ever.
-bool somethingAt(const fs::path& path) {
-    std::error_code error;
-    const auto status = fs::symlink_status(path, error);
-    return !error && status.type() != fs::file_type::not_found;
-}
+using base::somethingAt;
 
 std::size_t platformRank(PublishPlatform platform) {
     const auto all = base::allCases<PublishPlatform>();

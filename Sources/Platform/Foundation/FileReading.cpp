@@ -101,4 +101,15 @@ std::string readFile(const std::filesystem::path& path, SizeLimit limit, std::st
     return content;
 }
 
+bool somethingAt(const std::filesystem::path& path) {
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(path, error);
+    return !error && status.type() != std::filesystem::file_type::not_found;
+}
+
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::error_code error;
+    return std::filesystem::equivalent(a, b, error);
+}
+
 }  // namespace quarrow::base

@@ -47,4 +47,11 @@ std::string readFile(const std::filesystem::path& path);
 /// `stop` is tested between pieces of 64 KB (`CancellationError`). Throws `FileError`.
 std::string readFile(const std::filesystem::path& path, SizeLimit limit, std::stop_token stop = {});
 
+/// Anything at the path, a dangling link included. A path that cannot be examined counts as free: the
+/// write that follows fails and says why, where guessing "taken" could go on for ever.
+bool somethingAt(const std::filesystem::path& path);
+
+/// Whether two paths lead to one file; false where either cannot be examined.
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
 }  // namespace quarrow::base

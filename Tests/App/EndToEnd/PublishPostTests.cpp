@@ -25,13 +25,8 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 
-// A list naming YouTube twice ("YouTube" is no platform's stored text) and Strava makes two posts on the active
-// timeline, and the check prints them in platform order, never rendered.
-TEST(EndToEnd, NewPostsAreWrittenToTheirFoldersAndCheckedInPlatformOrder) {
-    const ScratchDirectory scratch;
-    EditorRun editor(scratch / "home");
-    // The folder carries the file's base name, so it is the project folder and holds "Publish".
-    const fs::path project = scratch / "p";
+/// "p.json" in `project`: the camera clip as one ride, seconds 1 to 6 of it on the timeline.
+fs::path writeRideProject(const fs::path& project) {
     fs::create_directories(project);
     ProjectDocument document;
     RideEntry ride;
@@ -40,6 +35,17 @@ TEST(EndToEnd, NewPostsAreWrittenToTheirFoldersAndCheckedInPlatformOrder) {
     document.timeline = {ClipEntry::forRide(0, 1, 6)};
     const fs::path file = project / "p.json";
     document.write(file);
+    return file;
+}
+
+// A list naming YouTube twice ("YouTube" is no platform's stored text) and Strava makes two posts on the active
+// timeline, and the check prints them in platform order, never rendered.
+TEST(EndToEnd, NewPostsAreWrittenToTheirFoldersAndCheckedInPlatformOrder) {
+    const ScratchDirectory scratch;
+    EditorRun editor(scratch / "home");
+    // The folder carries the file's base name, so it is the project folder and holds "Publish".
+    const fs::path project = scratch / "p";
+    const fs::path file = writeRideProject(project);
 
     const EditorExit exit =
         editor.run({"--open", file.string(), "--new-posts", "youtube,strava,YouTube", "--check-renders", "--publish",
@@ -124,14 +130,7 @@ TEST(EndToEnd, ARenderKilledMidwayLeavesNothingOnceTheProjectOpensAgain) {
     const ScratchDirectory scratch;
     EditorRun editor(scratch / "home");
     const fs::path project = scratch / "p";
-    fs::create_directories(project);
-    ProjectDocument document;
-    RideEntry ride;
-    ride.paths = {sharedFixture("camera/max-heromode.mp4").string()};
-    document.rides.push_back(ride);
-    document.timeline = {ClipEntry::forRide(0, 1, 6)};
-    const fs::path file = project / "p.json";
-    document.write(file);
+    const fs::path file = writeRideProject(project);
 
     editor.start({"--open", file.string(), "--new-posts", "youtube", "--render-post"}, scratch.path());
     // The video's part file, not the post record's own, which the post writes just before its render starts.
