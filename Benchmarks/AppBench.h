@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <time.h>
 
@@ -22,6 +23,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace quarrow::bench {
 
@@ -78,12 +80,15 @@ public:
         timer_.setInterval(1);
         QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
     }
-    /// With `waits`, also how long the thread waited for a processor within the longest gap (a file read a tick).
+    /// With `waits`, also how long the thread waited for a processor within the longest gap (a file read a tick),
+    /// ran on one, and how often it blocked.
     void start(bool waits = false) {
         worst_ = 0;
+        longGaps_.clear();
         waits_ = waits;
         last_ = nowMs();
-        lastWait_ = waits_ ? threadRunQueueWaitMs() : 0;
+        lastAccount_ = account();
+        lastProcessor_ = waits_ ? ::sched_getcpu() : -1;
         timer_.start();
     }
     double finish() {
@@ -91,30 +96,64 @@ public:
         timer_.stop();
         return worst_;
     }
+    /// The longest gap so far.
+    double worst() const { return worst_; }
     /// When the longest gap ended, on `nowMs`'s clock.
     double worstEnd() const { return worstEnd_; }
     /// How long the thread waited for a processor within the longest gap.
-    double worstWait() const { return worstWait_; }
+    double worstWait() const { return worstAccount_.waiting; }
+    /// How long the thread ran on a processor within the longest gap.
+    double worstProcessor() const { return worstAccount_.processor; }
+    /// How often the thread blocked (a lock, a file, the loop's own sleep) within the longest gap.
+    long worstBlocked() const { return worstAccount_.blocked; }
+    /// A gap between ticks: its start and end on `nowMs`'s clock and the processors the thread ran on at each.
+    struct Gap {
+        double start = 0;
+        double end = 0;
+        std::vector<int> processors;
+    };
+    /// With `waits`, every gap over 6 ms.
+    const std::vector<Gap>& longGaps() const { return longGaps_; }
+    /// The processors the thread ran on at the longest gap's ends.
+    const std::vector<int>& worstProcessors() const { return worstProcessors_; }
 
 private:
+    struct Account {
+        double waiting = 0;
+        double processor = 0;
+        long blocked = 0;
+    };
+    Account account() const {
+        if (!waits_) return {};
+        return {threadRunQueueWaitMs(), threadProcessorMs(), threadSwitches().first};
+    }
     void tick() {
         const double now = nowMs();
-        const double wait = waits_ ? threadRunQueueWaitMs() : 0;
+        const Account current = account();
+        const int processor = waits_ ? ::sched_getcpu() : -1;
+        const std::vector<int> processors = {lastProcessor_, processor};
+        if (waits_ && now - last_ > 6) longGaps_.push_back({last_, now, processors});
         if (now - last_ > worst_) {
+            worstProcessors_ = processors;
             worst_ = now - last_;
             worstEnd_ = now;
-            worstWait_ = wait - lastWait_;
+            worstAccount_ = {current.waiting - lastAccount_.waiting, current.processor - lastAccount_.processor,
+                             current.blocked - lastAccount_.blocked};
         }
         last_ = now;
-        lastWait_ = wait;
+        lastAccount_ = current;
+        lastProcessor_ = processor;
     }
     QTimer timer_;
     double last_ = 0;
     double worst_ = 0;
     double worstEnd_ = 0;
     bool waits_ = false;
-    double lastWait_ = 0;
-    double worstWait_ = 0;
+    Account lastAccount_;
+    Account worstAccount_;
+    int lastProcessor_ = -1;
+    std::vector<Gap> longGaps_;
+    std::vector<int> worstProcessors_;
 };
 
 /// Turns the GUI thread's event loop until `done` holds; throws naming `what` after `seconds`.

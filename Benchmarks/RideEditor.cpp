@@ -96,6 +96,7 @@
 #include <iostream>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -132,12 +133,24 @@ struct Shown {
     }
 };
 
-/// The longest stall of the GUI thread while `drive` works the editor view as the window shows it, for
-/// `seconds`; `drive` gets the view and the session and returns the timer-driven action, if any. With
-/// --stalls, the long turns are named under `what`.
+/// The longest stall of the GUI thread, and with --stalls that stall less the machine's own stops within it.
+struct Stall {
+    double longest = 0;
+    std::optional<double> besidesMachine;
+
+    std::string line(const char* what) const {
+        std::string text = base::formatted("%s longest_stall_ms=%.1f", what, longest);
+        if (besidesMachine) text += base::formatted(" besides_machine_stops_ms=%.1f", *besidesMachine);
+        return text;
+    }
+};
+
+/// The GUI thread's stall while `drive` works the editor view as the window shows it, for `seconds`; `drive`
+/// gets the view and the session and returns the timer-driven action, if any. With --stalls, the long turns
+/// are named under `what`.
 template <class Drive>
-double guiStall(const char* what, app::AppModel& model, const std::shared_ptr<app::RideItem>& item, double seconds,
-                Drive&& drive) {
+Stall guiStall(const char* what, app::AppModel& model, const std::shared_ptr<app::RideItem>& item, double seconds,
+               Drive&& drive) {
     app::EditorView view(model, item, app::LaunchArguments(std::vector<std::string>{}));
     view.resize(1280, 700);
     view.show();
@@ -151,6 +164,11 @@ double guiStall(const char* what, app::AppModel& model, const std::shared_ptr<ap
     QTimer driver;
     driver.setInterval(16);
     QObject::connect(&driver, &QTimer::timeout, [&] { step(); });
+    std::optional<bench::MachineStops> stops;
+    if (timedTurns) {
+        stops.emplace();
+        if (!stops->realTime()) std::fputs("machine stops: watched without real-time scheduling\n", stderr);
+    }
     bench::GuiGaps gaps;
     gaps.start(timedTurns != nullptr);
     if (timedTurns) timedTurns->timing = true;
@@ -158,20 +176,20 @@ double guiStall(const char* what, app::AppModel& model, const std::shared_ptr<ap
     const double end = bench::nowMs() + seconds * 1000;
     bench::runUntil([&] { return bench::nowMs() > end; }, "the editor's work");
     driver.stop();
-    const double worst = gaps.finish();
+    Stall stall{gaps.finish(), std::nullopt};
     if (timedTurns) {
         timedTurns->timing = false;
-        timedTurns->report(what, worst, gaps.worstEnd(), gaps.worstWait());
+        stall.besidesMachine = timedTurns->report(what, gaps, *stops);
     }
     session.pause();
     session.setHandleDragging(false);
     view.hide();
     bench::runUntil([] { return app::WorkPools::runningCount() == 0; }, "the last build");
-    return worst;
+    return stall;
 }
 
 /// The editor view driven the way a rider works a ride over 10 s.
-double editingStall(app::AppModel& model, const std::shared_ptr<app::RideItem>& item) {
+Stall editingStall(app::AppModel& model, const std::shared_ptr<app::RideItem>& item) {
     std::mt19937 random(11);
     int step = 0;
     return guiStall("gui", model, item, 10, [&](app::EditorView& view, app::EditorSession& session) {
@@ -203,7 +221,7 @@ double editingStall(app::AppModel& model, const std::shared_ptr<app::RideItem>& 
 }
 
 /// The editor view playing the ride from its start.
-double playingStall(app::AppModel& model, const std::shared_ptr<app::RideItem>& item) {
+Stall playingStall(app::AppModel& model, const std::shared_ptr<app::RideItem>& item) {
     const double seconds = std::clamp(item->ride()->duration() - 0.5, 0.5, kPlaySeconds);
     return guiStall("gui playing", model, item, seconds, [](app::EditorView&, app::EditorSession& session) {
         session.goTo(0);
@@ -362,8 +380,8 @@ void run(const std::vector<fs::path>& files) {
     Opened opened = previewAndSeeks(files);
     if (playbackOnly) return;
     bench::benchFilmstrip();
-    std::puts(base::formatted("gui longest_stall_ms=%.1f", editingStall(*opened.model, opened.item)).c_str());
-    std::puts(base::formatted("gui playing longest_stall_ms=%.1f", playingStall(*opened.model, opened.item)).c_str());
+    std::puts(editingStall(*opened.model, opened.item).line("gui").c_str());
+    std::puts(playingStall(*opened.model, opened.item).line("gui playing").c_str());
     std::fflush(stdout);
     bench::benchLiveEdits();
     bench::benchAdjust();
@@ -436,9 +454,8 @@ void runSources(const std::vector<std::string>& names = {}) {
         Opened opened = previewAndSeeks({file});
         if (playbackOnly) continue;
         bench::benchFilmstrip(opened.item->ride());
-        std::puts(base::formatted("gui longest_stall_ms=%.1f", editingStall(*opened.model, opened.item)).c_str());
-        std::puts(
-            base::formatted("gui playing longest_stall_ms=%.1f", playingStall(*opened.model, opened.item)).c_str());
+        std::puts(editingStall(*opened.model, opened.item).line("gui").c_str());
+        std::puts(playingStall(*opened.model, opened.item).line("gui playing").c_str());
         std::fflush(stdout);
     }
 }
