@@ -466,6 +466,7 @@ int main(int argc, char** argv) {
     const bench::TemporaryFolder screens("olvara-bench-ride-editor-screen");
     bench::useOffscreenScreen(screens.path());
     bench::TimedApplication application(argc, argv);
+    app::WorkPools::keepDrawingHelpersToInterface();  // as the editor does
     app::Colors::useDarkLook();
     try {
         std::vector<fs::path> sources;

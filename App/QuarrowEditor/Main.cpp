@@ -8,6 +8,7 @@
 #include "Shell/TerminationSignals.h"
 #include "Shell/Views/AppDelegate.h"
 #include "Shell/Views/ContentView.h"
+#include "Support/BackgroundTask.h"
 #include "Support/LaunchArguments.h"
 #include "Support/Output.h"
 #include "Support/Scheduler.h"
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("Olvara"));
     // Docks on X11 and Wayland match the window to org.olvara.Olvara.desktop by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.olvara.Olvara"));
+    WorkPools::keepDrawingHelpersToInterface();
     Colors::useDarkLook();
     QApplication::setWindowIcon(Symbols::applicationIcon());
 

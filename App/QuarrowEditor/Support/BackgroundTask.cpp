@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <latch>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
@@ -121,6 +123,23 @@ std::optional<std::chrono::steady_clock::time_point> WorkPools::firstStopRequest
     auto& shared = registry();
     std::scoped_lock hold(shared.lock);
     return shared.firstStop;
+}
+
+void WorkPools::keepDrawingHelpersToInterface() {
+    const int machine = base::machineProcessors();
+    const int helpers = machine - base::interactiveProcessors(machine);
+    if (helpers <= 0) return;
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    pool.setMaxThreadCount(helpers);
+    pool.setExpiryTimeout(-1);  // a helper made later would keep every processor
+    // The latch holds each helper until all have taken one, so that every thread of the pool keeps to them.
+    auto started = std::make_shared<std::latch>(helpers);
+    for (int i = 0; i < helpers; ++i) {
+        pool.start([started] {
+            base::keepToInterface();
+            started->arrive_and_wait();
+        });
+    }
 }
 
 void WorkPools::remember(const std::shared_ptr<TaskHandle::State>& state) {

@@ -112,6 +112,12 @@ public:
     static void noteStopRequest();
     static std::optional<std::chrono::steady_clock::time_point> firstStopRequest();
 
+    /// Qt's raster engine hands the bands of a large fill or picture to the threads of Qt's global pool and
+    /// waits for them, so a paint would wait for as long as those threads wait behind a playing preview's
+    /// decoders. Where a processor is left to the interface, makes the global pool that many threads for
+    /// good, each kept to those processors. Call once on the GUI thread before the first paint.
+    static void keepDrawingHelpersToInterface();
+
     static void remember(const std::shared_ptr<TaskHandle::State>& state);
     static void forget(const TaskHandle::State* state);
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <optional>
 #include <thread>
+#include <utility>
 
 namespace quarrow::base {
 namespace {
@@ -31,21 +32,38 @@ int machineProcessors() {
     return static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
 }
 
-void leaveProcessorToInterface() {
-    if (::gettid() == ::getpid()) return;  // the main thread is the interface's own
+namespace {
+
+// The process's processors split in two: the first `interactiveProcessors` of them, and the rest, left to
+// the interface. None when nothing is left to it, on the main thread (the interface's own, which keeps them
+// all) or where the system will not say.
+std::optional<std::pair<cpu_set_t, cpu_set_t>> split() {
+    if (::gettid() == ::getpid()) return std::nullopt;
     const auto allowed = processProcessors();
-    if (!allowed) return;
+    if (!allowed) return std::nullopt;
     int keep = interactiveProcessors(CPU_COUNT(&*allowed));
-    if (keep >= CPU_COUNT(&*allowed)) return;
-    cpu_set_t kept;
-    CPU_ZERO(&kept);
-    for (int processor = 0; processor < CPU_SETSIZE && keep > 0; ++processor) {
+    if (keep >= CPU_COUNT(&*allowed)) return std::nullopt;
+    cpu_set_t interactive;
+    cpu_set_t interface;
+    CPU_ZERO(&interactive);
+    CPU_ZERO(&interface);
+    for (int processor = 0; processor < CPU_SETSIZE; ++processor) {
         if (!CPU_ISSET(processor, &*allowed)) continue;
-        CPU_SET(processor, &kept);
+        CPU_SET(processor, keep > 0 ? &interactive : &interface);
         --keep;
     }
+    return std::pair(interactive, interface);
+}
+
+}  // namespace
+
+void leaveProcessorToInterface() {
     // Best effort: a thread that keeps every processor only shares them as before.
-    ::sched_setaffinity(0, sizeof kept, &kept);
+    if (const auto processors = split()) ::sched_setaffinity(0, sizeof processors->first, &processors->first);
+}
+
+void keepToInterface() {
+    if (const auto processors = split()) ::sched_setaffinity(0, sizeof processors->second, &processors->second);
 }
 
 }  // namespace quarrow::base

@@ -20,4 +20,9 @@ int machineProcessors();
 /// where the system refuses.
 void leaveProcessorToInterface();
 
+/// Keeps the calling thread to the processors `leaveProcessorToInterface` leaves to the interface: for a
+/// thread that works only while the interface waits for it (Qt's drawing helpers). Does nothing where no
+/// processor is left to the interface, on the main thread, or where the system refuses.
+void keepToInterface();
+
 }  // namespace quarrow::base

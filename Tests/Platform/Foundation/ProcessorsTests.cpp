@@ -36,6 +36,7 @@ TEST(Processors, AThreadAndTheThreadsItMakesKeepOffTheProcessorLeftToTheInterfac
     cpu_set_t narrowed;
     cpu_set_t again;
     cpu_set_t made;
+    cpu_set_t kept;
     std::thread([&] {
         leaveProcessorToInterface();
         narrowed = ownProcessors();
@@ -43,6 +44,9 @@ TEST(Processors, AThreadAndTheThreadsItMakesKeepOffTheProcessorLeftToTheInterfac
         leaveProcessorToInterface();
         again = ownProcessors();
         std::thread([&] { made = ownProcessors(); }).join();
+        // A thread that works only while the interface waits takes the processors left to it instead.
+        keepToInterface();
+        kept = ownProcessors();
     }).join();
     EXPECT_EQ(CPU_COUNT(&narrowed), wanted);
     EXPECT_TRUE(CPU_EQUAL(&again, &narrowed));
@@ -50,9 +54,15 @@ TEST(Processors, AThreadAndTheThreadsItMakesKeepOffTheProcessorLeftToTheInterfac
     cpu_set_t outside;
     CPU_XOR(&outside, &narrowed, &process);
     EXPECT_EQ(CPU_COUNT(&outside), CPU_COUNT(&process) - wanted);  // none added, only left out
+    if (wanted < CPU_COUNT(&process)) {
+        EXPECT_TRUE(CPU_EQUAL(&kept, &outside)) << "exactly the processors the others leave";
+    } else {
+        EXPECT_TRUE(CPU_EQUAL(&kept, &process)) << "nothing is left to the interface on a small machine";
+    }
 
     // The main thread is the interface's own.
     leaveProcessorToInterface();
+    keepToInterface();
     const cpu_set_t mainAfter = ownProcessors();
     EXPECT_TRUE(CPU_EQUAL(&mainAfter, &process));
 }

@@ -19,6 +19,7 @@
 #include <functional>
 #include <latch>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -103,6 +104,56 @@ TEST(BackgroundTask, InteractiveWorkLeavesTheGuiThreadAProcessorAndLongWorkKeeps
     EXPECT_EQ(seen->first, machine);
     EXPECT_EQ(seen->second, base::interactiveProcessors(machine));
     EXPECT_EQ(processors(), machine) << "the GUI thread keeps them all";
+}
+
+TEST(BackgroundTask, QtsDrawingHelpersRunOnlyOnTheProcessorsLeftToTheInterface) {
+    const auto own = [] {
+        cpu_set_t processors;
+        CPU_ZERO(&processors);
+        ::sched_getaffinity(0, sizeof processors, &processors);
+        return processors;
+    };
+    const cpu_set_t machine = own();
+    const int interactive = base::interactiveProcessors(CPU_COUNT(&machine));
+    const int defaultHelpers = QThreadPool::globalInstance()->maxThreadCount();
+    WorkPools::keepDrawingHelpersToInterface();
+
+    // Bands as the raster engine hands them out, more of them than there are helpers.
+    constexpr int kBands = 6;
+    std::mutex lock;
+    std::vector<cpu_set_t> seen;
+    std::latch done(kBands);
+    for (int i = 0; i < kBands; ++i) {
+        QThreadPool::globalInstance()->start([&] {
+            const cpu_set_t processors = own();
+            {
+                const std::lock_guard locked(lock);
+                seen.push_back(processors);
+            }
+            done.count_down();
+        });
+    }
+    done.wait();
+    ASSERT_EQ(seen.size(), static_cast<std::size_t>(kBands));
+    if (interactive < CPU_COUNT(&machine)) {
+        EXPECT_EQ(QThreadPool::globalInstance()->maxThreadCount(), CPU_COUNT(&machine) - interactive);
+        for (const cpu_set_t& processors : seen) {
+            EXPECT_EQ(CPU_COUNT(&processors), CPU_COUNT(&machine) - interactive);
+            // None of the processors the preview's work may take.
+            cpu_set_t shared;
+            std::thread([&] {
+                base::leaveProcessorToInterface();
+                const cpu_set_t work = own();
+                CPU_AND(&shared, &processors, &work);
+            }).join();
+            EXPECT_EQ(CPU_COUNT(&shared), 0);
+        }
+    } else {
+        EXPECT_EQ(QThreadPool::globalInstance()->maxThreadCount(), defaultHelpers) << "small machines share them all";
+        for (const cpu_set_t& processors : seen) EXPECT_TRUE(CPU_EQUAL(&processors, &machine));
+    }
+    const cpu_set_t gui = own();
+    EXPECT_TRUE(CPU_EQUAL(&gui, &machine)) << "the GUI thread keeps them all";
 }
 
 TEST(BackgroundTask, AStoppedTaskEndsCancelledWhateverItThrows) {
