@@ -15,6 +15,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -80,10 +81,19 @@ public:
         timer_.setInterval(1);
         QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
     }
+    /// A gap between ticks: its start and end on `nowMs`'s clock and the processors the thread ran on at each.
+    struct Gap {
+        double start = 0;
+        double end = 0;
+        std::array<int, 2> processors{-1, -1};
+
+        double length() const { return end - start; }
+    };
+
     /// With `waits`, also how long the thread waited for a processor within the longest gap (a file read a tick),
-    /// ran on one, and how often it blocked.
+    /// ran on one, and how often it blocked, and every gap over 2 ms.
     void start(bool waits = false) {
-        worst_ = 0;
+        worst_ = {};
         longGaps_.clear();
         waits_ = waits;
         last_ = nowMs();
@@ -94,66 +104,53 @@ public:
     double finish() {
         tick();
         timer_.stop();
-        return worst_;
+        return worst_.length();
     }
     /// The longest gap so far.
-    double worst() const { return worst_; }
-    /// When the longest gap ended, on `nowMs`'s clock.
-    double worstEnd() const { return worstEnd_; }
+    const Gap& worst() const { return worst_; }
     /// How long the thread waited for a processor within the longest gap.
     double worstWait() const { return worstAccount_.waiting; }
     /// How long the thread ran on a processor within the longest gap.
     double worstProcessor() const { return worstAccount_.processor; }
     /// How often the thread blocked (a lock, a file, the loop's own sleep) within the longest gap.
     long worstBlocked() const { return worstAccount_.blocked; }
-    /// A gap between ticks: its start and end on `nowMs`'s clock and the processors the thread ran on at each.
-    struct Gap {
-        double start = 0;
-        double end = 0;
-        std::vector<int> processors;
-    };
-    /// With `waits`, every gap over 6 ms.
+    /// With `waits`, every gap over 2 ms (a tick comes every millisecond).
     const std::vector<Gap>& longGaps() const { return longGaps_; }
-    /// The processors the thread ran on at the longest gap's ends.
-    const std::vector<int>& worstProcessors() const { return worstProcessors_; }
 
 private:
     struct Account {
         double waiting = 0;
         double processor = 0;
         long blocked = 0;
+
+        Account operator-(const Account& before) const {
+            return {waiting - before.waiting, processor - before.processor, blocked - before.blocked};
+        }
     };
     Account account() const {
         if (!waits_) return {};
         return {threadRunQueueWaitMs(), threadProcessorMs(), threadSwitches().first};
     }
     void tick() {
-        const double now = nowMs();
         const Account current = account();
-        const int processor = waits_ ? ::sched_getcpu() : -1;
-        const std::vector<int> processors = {lastProcessor_, processor};
-        if (waits_ && now - last_ > 6) longGaps_.push_back({last_, now, processors});
-        if (now - last_ > worst_) {
-            worstProcessors_ = processors;
-            worst_ = now - last_;
-            worstEnd_ = now;
-            worstAccount_ = {current.waiting - lastAccount_.waiting, current.processor - lastAccount_.processor,
-                             current.blocked - lastAccount_.blocked};
+        const Gap gap{last_, nowMs(), {lastProcessor_, waits_ ? ::sched_getcpu() : -1}};
+        if (waits_ && gap.length() > 2) longGaps_.push_back(gap);
+        if (gap.length() > worst_.length()) {
+            worst_ = gap;
+            worstAccount_ = current - lastAccount_;
         }
-        last_ = now;
+        last_ = gap.end;
         lastAccount_ = current;
-        lastProcessor_ = processor;
+        lastProcessor_ = gap.processors[1];
     }
     QTimer timer_;
-    double last_ = 0;
-    double worst_ = 0;
-    double worstEnd_ = 0;
     bool waits_ = false;
-    Account lastAccount_;
-    Account worstAccount_;
+    double last_ = 0;
     int lastProcessor_ = -1;
+    Account lastAccount_;
+    Gap worst_;
+    Account worstAccount_;
     std::vector<Gap> longGaps_;
-    std::vector<int> worstProcessors_;
 };
 
 /// Turns the GUI thread's event loop until `done` holds; throws naming `what` after `seconds`.

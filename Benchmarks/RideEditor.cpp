@@ -57,7 +57,8 @@
 // the generated sources and the photo line; --sources-only prints the sources alone, --live-only the rebuild
 // and texts lines alone, --adjust-only the adjust and auto lines alone and --looks-only the looks line alone.
 // With --stalls, the GUI thread's turns over 6 ms during each gui line are named on stderr, each with how long
-// of it the thread waited for a processor (RideEditorStalls.h);
+// of it the thread waited for a processor and its processor stood still (RideEditorStalls.h), and each gui line
+// adds its stall less those stops;
 // with --playback-only, each ride or source prints its preview and ffmpeg lines alone.
 
 #include "AppBench.h"

@@ -17,12 +17,14 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <utility>
@@ -67,7 +69,7 @@ public:
     bool realTime() const { return realTime_; }
     /// How long the processor stood still within `from`–`to` on `nowMs`'s clock; the longest of them for a
     /// thread seen on several.
-    double within(double from, double to, const std::vector<int>& processors) const {
+    double within(double from, double to, std::span<const int> processors) const {
         double longest = 0;
         for (const auto& watcher : watchers_) {
             if (std::find(processors.begin(), processors.end(), watcher->processor) == processors.end()) continue;
@@ -174,15 +176,13 @@ public:
                          stops.within(turn.start, turn.start + turn.took, turn.processors));
         }
         longest_.clear();
-        const double gap = gaps.worst();
-        const double gapEnd = gaps.worstEnd();
-        const double gapStart = gapEnd - gap;
+        const GuiGaps::Gap& worst = gaps.worst();
         double covered = 0;
         std::string inGap;
         int count = 0;
         for (const Turn& turn : turns_) {
-            if (turn.start + turn.took < gapStart || turn.start > gapEnd) continue;
-            covered += std::min(turn.start + turn.took, gapEnd) - std::max(turn.start, gapStart);
+            if (turn.start + turn.took < worst.start || turn.start > worst.end) continue;
+            covered += std::min(turn.start + turn.took, worst.end) - std::max(turn.start, worst.start);
             if (++count <= 12) {
                 inGap += base::formatted(" %s/%d %.1f (%.1f);", turn.name, turn.type, turn.took, turn.processor);
             }
@@ -190,15 +190,14 @@ public:
         std::fprintf(stderr,
                      "  longest gap %.1f ms, %.1f waiting for a processor, %.1f on one, blocked %ld, the machine "
                      "stood still %.1f: %d turns, %.1f ms in them:%s\n",
-                     gap, gaps.worstWait(), gaps.worstProcessor(), gaps.worstBlocked(),
-                     stops.within(gapStart, gapEnd, gaps.worstProcessors()), count, covered, inGap.c_str());
+                     worst.length(), gaps.worstWait(), gaps.worstProcessor(), gaps.worstBlocked(),
+                     stops.within(worst.start, worst.end, worst.processors), count, covered, inGap.c_str());
         turns_.clear();
         double own = 0;
         for (const GuiGaps::Gap& stalled : gaps.longGaps()) {
-            own = std::max(own,
-                           stalled.end - stalled.start - stops.within(stalled.start, stalled.end, stalled.processors));
+            own = std::max(own, stalled.length() - stops.within(stalled.start, stalled.end, stalled.processors));
         }
-        return gaps.longGaps().empty() ? gap : own;
+        return gaps.longGaps().empty() ? worst.length() : own;
     }
 
 private:
@@ -222,7 +221,7 @@ private:
     struct LongTurn {
         double took;
         double start;
-        std::vector<int> processors;  // the thread ran on at its start and end
+        std::array<int, 2> processors;  // the thread ran on at its start and end
         std::string text;
     };
 

@@ -1,7 +1,6 @@
 #include "Platform/Media/FramePipeline.h"
 
 #include "Platform/Foundation/Cancellation.h"
-#include "Platform/Foundation/Processors.h"
 #include "Platform/Media/VideoFrameReader.h"
 
 #include <algorithm>
@@ -27,8 +26,7 @@ constexpr std::size_t kOpenReadersPerTrack = 2;
 constexpr double kRecentBytes = 128.0 * 1024 * 1024;
 
 int framesInFlightFor(Size renderSize, CompositorUse use) {
-    const int machine = base::machineProcessors();
-    const int cores = use == CompositorUse::preview ? base::interactiveProcessors(machine) : machine;
+    const int cores = processorsFor(use);
     const double frameBytes = 4.0 * renderSize.width * renderSize.height;
     const int byMemory = static_cast<int>(std::min(kInFlightBytes / (3 * frameBytes), 1e6));
     return std::clamp(byMemory, 2, 2 * cores);

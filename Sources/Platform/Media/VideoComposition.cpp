@@ -1,9 +1,16 @@
 #include "Platform/Media/VideoComposition.h"
 
+#include "Platform/Foundation/Processors.h"
+
 #include <algorithm>
 #include <stdexcept>
 
 namespace quarrow::media {
+
+int processorsFor(CompositorUse use) {
+    const int machine = base::machineProcessors();
+    return use == CompositorUse::preview ? base::interactiveProcessors(machine) : machine;
+}
 
 std::shared_ptr<const VideoCompositionInstruction> VideoComposition::instruction(MediaTime time) const {
     const auto after = std::upper_bound(instructions.begin(), instructions.end(), time,

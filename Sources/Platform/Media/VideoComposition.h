@@ -45,6 +45,10 @@ private:
 /// an export must get the exact one or fail.
 enum class CompositorUse { preview, exporting };
 
+/// The processors a compositor's work may keep busy: a preview's leave the interface its own
+/// (`base::interactiveProcessors`), an export's take the machine.
+int processorsFor(CompositorUse use);
+
 /// How the pictures of a composition become output frames: one frame every `frameDuration` from time
 /// zero, each `renderSize` pixels, drawn by the compositor that `customCompositor` makes from the source
 /// pictures that the instruction covering the frame's time asks for.

@@ -1,9 +1,8 @@
 #include "Support/BackgroundTask.h"
 #include "Support/Fixtures.h"
-#include "Support/KilledChild.h"
+#include "Support/ForkWhileIdle.h"
 
 #include <QApplication>
-#include <QThreadPool>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -26,11 +25,7 @@ int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
     ::testing::InitGoogleMock(&argc, argv);
-    // A crash test's child is forked only while no thread of the pools can hold a lock it would need: none
-    // runs a task, and none ends meanwhile (a thread's end gives its memory back under the allocator's lock).
-    for (const auto which : {quarrow::app::WorkPool::longWork, quarrow::app::WorkPool::interactiveWork})
-        quarrow::app::WorkPools::pool(which).setExpiryTimeout(-1);
-    quarrow::testing::beforeFork() = [] { quarrow::app::WorkPools::waitForDone(60); };
+    quarrow::testing::forkOnlyWhilePoolsAreIdle();
     const int result = RUN_ALL_TESTS();
     // Work a test left running (a thumbnail, a sensor read) posts its result to the application: it must end
     // before the application goes, or its delivery races the application's destruction.

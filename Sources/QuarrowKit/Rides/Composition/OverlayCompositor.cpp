@@ -1,6 +1,5 @@
 #include "QuarrowKit/Rides/Composition/OverlayCompositor.h"
 
-#include "Platform/Foundation/Processors.h"
 #include "Platform/Imaging/Blend.h"
 #include "QuarrowKit/Rides/Composition/LanePipeline.h"
 #include "QuarrowKit/Rides/Composition/OverlayInstruction.h"
@@ -13,11 +12,7 @@ namespace {
 
 // Frames drawn at once by default: each frame's steps already spread over the cores, so a few frames in
 // flight keep them busy through the steps that do not. A preview's leave the interface its processor.
-int defaultWorkers(media::CompositorUse use) {
-    const int machine = base::machineProcessors();
-    const int cores = use == media::CompositorUse::preview ? base::interactiveProcessors(machine) : machine;
-    return std::clamp(cores / 2, 1, 4);
-}
+int defaultWorkers(media::CompositorUse use) { return std::clamp(media::processorsFor(use) / 2, 1, 4); }
 
 }  // namespace
 
