@@ -131,6 +131,7 @@ public:
         copyStatus,
         workRevision,
         copyMediaPrompt,
+        openAnywayQuestion,
         posts,
         selectedPostID,
         postFolders,
@@ -308,6 +309,10 @@ public:
     void setCopyMediaPrompt(std::optional<MediaSummary> v) {
         set(Field::copyMediaPrompt, copyMediaPrompt_, std::move(v));
     }
+    const std::optional<OpenAnywayQuestion>& openAnywayQuestion() const { return openAnywayQuestion_; }
+    void setOpenAnywayQuestion(std::optional<OpenAnywayQuestion> v) {
+        set(Field::openAnywayQuestion, openAnywayQuestion_, std::move(v));
+    }
     const std::vector<PublishPost>& posts() const { return posts_; }
     void setPosts(std::vector<PublishPost> v) { set(Field::posts, posts_, std::move(v)); }
     const OptionalId& selectedPostID() const { return selectedPostID_; }
@@ -474,6 +479,7 @@ private:
     std::optional<CopyStatus> copyStatus_;
     std::uint64_t workRevision_ = 0;
     std::optional<MediaSummary> copyMediaPrompt_;
+    std::optional<OpenAnywayQuestion> openAnywayQuestion_;
     std::vector<PublishPost> posts_;
     OptionalId selectedPostID_;
     std::map<Id, Path> postFolders_;

@@ -206,14 +206,27 @@ AppSettings::AppSettings(SettingsStore& store, QObject* parent) : QObject(parent
     auto scan = loadRecents(stored) ? std::vector<std::filesystem::path>() : projectFiles(projectsFolder_);
     // A rename a crash cut short is settled before the list is shown, so that its entry names the project's
     // file as it is now.
+    // A record another editor still works through is not found; those settled are held until the list
+    // naming where their projects are now is on disk, and go then.
     std::map<std::filesystem::path, std::filesystem::path> settled;
-    for (const auto& entry : loadRecents(stored).value_or(scan))
-        if (const auto record = RenameRecord::find(projectFolder(entry))) settled.emplace(entry, record->settle(entry));
+    std::vector<RenameRecord> records;
+    for (const auto& entry : loadRecents(stored).value_or(scan)) {
+        if (auto record = RenameRecord::find(projectFolder(entry))) {
+            settled.emplace(entry, record->settle(entry));
+            records.push_back(std::move(*record));
+        }
+    }
     const Json merged = store_.change([scan = std::move(scan), settled = std::move(settled)](Json& object) {
         storeRecentList(object, settledRecents(loadRecents(object).value_or(scan), settled));
     });
     recentProjects_ = loadRecents(merged).value_or(std::vector<std::filesystem::path>());
+    if (!records.empty())
+        whenStored([records = std::move(records)] {
+            for (const auto& record : records) record.remove();
+        });
 }
+
+void AppSettings::whenStored(std::function<void()> stored) { store_.whenWritten(this, std::move(stored)); }
 
 void AppSettings::setProjectsFolder(std::filesystem::path folder) {
     set(Field::projectsFolder, projectsFolder_, std::move(folder));

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -96,6 +97,9 @@ public:
     /// editor noted meanwhile stay (and are taken in), dropping other entries of the same standardized path
     /// and entries whose files are gone, and keeps the first ten.
     void noteRecent(const std::filesystem::path& projectFile);
+    /// Runs `stored` on this object's thread once every preference changed so far is on disk (never when
+    /// they cannot be stored, or the object is gone first).
+    void whenStored(std::function<void()> stored);
     /// Replaces the bike with the profile's id in its place, else adds it at the end; the stored list is
     /// re-read first, so bikes another process added are kept (and taken in).
     void saveBike(const EngineProfile& profile);

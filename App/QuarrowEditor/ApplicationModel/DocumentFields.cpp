@@ -88,6 +88,7 @@ constexpr Table<F, 72> kModel{{
     {F::copyStatus, kView},
     {F::workRevision, kView},
     {F::copyMediaPrompt, kView},
+    {F::openAnywayQuestion, kView},
     {F::posts, kUndoOnly},  // kept in the post folders
     {F::selectedPostID, kView},
     {F::postFolders, kView},

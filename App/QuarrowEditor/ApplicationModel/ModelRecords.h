@@ -149,6 +149,16 @@ struct MediaSummary {
     friend bool operator==(const MediaSummary&, const MediaSummary&) = default;
 };
 
+/// Whether to open a project whose lock names a holder this editor cannot see (another computer, or an
+/// editor whose processes it cannot see): the title and message of the question.
+struct OpenAnywayQuestion {
+    std::filesystem::path projectFile;
+    std::string title;
+    std::string message;
+
+    friend bool operator==(const OpenAnywayQuestion&, const OpenAnywayQuestion&) = default;
+};
+
 /// Where a media file lies, as the sidebar's file rows say it.
 struct FileLocation {
     enum class Kind { removable, folder, inProject };

@@ -2,7 +2,9 @@
 
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/AppSettings.h"
+#include "ApplicationModel/RenameRecord.h"
 #include "Platform/Foundation/AtomicFile.h"
+#include "ProjectFiles/ProjectLock.h"
 #include "Support/BackgroundTask.h"
 #include "Support/MediaCopier.h"
 
@@ -44,9 +46,10 @@ void removeProjectLeftovers(AppModel& model, const fs::path& projectFile,
                             std::function<void(std::vector<fs::path>)> done) {
     const fs::path projectFolder = model.settings().projectFolder(projectFile);
     const fs::path exportsFolder = model.settings().projectExportsFolder(projectFile);
+    const fs::path fileFolder = projectFile.parent_path();
     startTask(
         WorkPool::longWork, &model,
-        [projectFolder, exportsFolder](std::stop_token) {
+        [projectFolder, exportsFolder, fileFolder](std::stop_token) {
             const fs::path media = standardized(projectFolder / "media");
             const fs::path publish = standardized(projectFolder / "Publish");
             std::vector<fs::path> removed;
@@ -61,6 +64,17 @@ void removeProjectLeftovers(AppModel& model, const fs::path& projectFile,
                 }
                 removed.insert(removed.end(), gone.begin(), gone.end());
             }
+            // A rename cut short leaves the lock of the name it did not end under, and its record, or the
+            // record's part file, beside the folder.
+            std::vector<fs::path> lockFolders{projectFolder};
+            if (standardized(fileFolder) != standardized(projectFolder)) lockFolders.push_back(fileFolder);
+            for (const auto& folder : lockFolders) {
+                const auto gone = ProjectLock::removeDeadLocks(folder);
+                removed.insert(removed.end(), gone.begin(), gone.end());
+            }
+            const auto records = RenameRecord::removeLeftovers(projectFolder);
+            removed.insert(removed.end(), records.begin(), records.end());
+            std::sort(removed.begin(), removed.end());
             return removed;
         },
         [done = std::move(done)](TaskResult<std::vector<fs::path>> result) {

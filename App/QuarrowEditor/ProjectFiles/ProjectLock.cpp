@@ -2,45 +2,220 @@
 
 #include "Support/MessageText.h"
 
-#include <QFile>
-#include <QLockFile>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QLocale>
+#include <QSysInfo>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <cerrno>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <system_error>
 #include <utility>
 
 namespace quarrow::app {
 
-ProjectLock::ProjectLock(Path projectFile, const std::optional<Path>& folder) : projectFile_(std::move(projectFile)) {
+namespace {
+
+using Clock = ProjectLock::Clock;
+
+/// What a lock file says of its holder.
+struct Holder {
+    long long pid = 0;
+    std::string host;
+    std::string bootId;
+    std::optional<Clock::time_point> since;  // none in an earlier version's file
+    std::string processNamespace;            // empty in an earlier version's file
+};
+
+std::string thisHost() { return QSysInfo::machineHostName().toStdString(); }
+std::string thisBoot() { return QSysInfo::bootUniqueId().toStdString(); }
+
+std::string thisProcessNamespace() {
+    std::array<char, 128> link{};
+    const ssize_t n = ::readlink("/proc/self/ns/pid", link.data(), link.size() - 1);
+    return n > 0 ? std::string(link.data(), static_cast<std::size_t>(n)) : std::string();
+}
+
+std::string contents() {
+    const auto since = std::chrono::duration_cast<std::chrono::seconds>(Clock::now().time_since_epoch()).count();
+    const std::string program = QCoreApplication::applicationName().toStdString();
+    return std::to_string(::getpid()) + "\n" + program + "\n" + thisHost() + "\n" +
+           QSysInfo::machineUniqueId().toStdString() + "\n" + thisBoot() + "\n" + std::to_string(since) + "\n" +
+           thisProcessNamespace() + "\n";
+}
+
+std::string readAll(int fd) {
+    std::string text;
+    std::array<char, 1024> buffer{};
+    for (off_t at = 0; text.size() < 16 * 1024;) {
+        const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(buffer.data(), static_cast<std::size_t>(n));
+        at += n;
+    }
+    return text;
+}
+
+std::optional<Holder> holderIn(const std::string& text, const struct stat& info) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    if (lines.size() < 3) return std::nullopt;
+    Holder holder;
+    try {
+        holder.pid = std::stoll(lines[0]);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    holder.host = lines[2];
+    if (lines.size() >= 5) holder.bootId = lines[4];
+    if (lines.size() >= 7) {
+        try {
+            holder.since = Clock::time_point(std::chrono::seconds(std::stoll(lines[5])));
+        } catch (const std::exception&) {
+        }
+        holder.processNamespace = lines[6];
+    }
+    if (!holder.since)
+        holder.since = Clock::time_point(std::chrono::duration_cast<Clock::duration>(
+            std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
+    return holder;
+}
+
+enum class Verdict { dead, alive, unseen };
+
+/// The holder of a lock file whose `flock` nobody holds.
+Verdict judged(const Holder& holder) {
+    const bool thisComputer = holder.host.empty() || holder.host == thisHost();
+    const bool thisBootTime = !holder.bootId.empty() && holder.bootId == thisBoot();
+    if (!holder.processNamespace.empty()) {
+        // Its writer kept the `flock`, which nobody holds: it died, unless it ran elsewhere.
+        if (thisBootTime || thisComputer) return Verdict::dead;
+        return Verdict::unseen;
+    }
+    // An earlier version's file, which no `flock` held: its process tells, where this editor can see it.
+    if (!holder.bootId.empty() && !thisBootTime) return thisComputer ? Verdict::dead : Verdict::unseen;
+    if (!thisComputer) return Verdict::unseen;
+    if (holder.pid <= 0) return Verdict::dead;
+    const bool running = ::kill(static_cast<pid_t>(holder.pid), 0) == 0 || errno == EPERM;
+    return running ? Verdict::alive : Verdict::dead;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+/// Takes the `flock` of `fd` without waiting: false when another open file holds it. A file system without
+/// locks holds nothing.
+bool locked(int fd) {
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno == EINTR) continue;
+        return errno != EWOULDBLOCK;
+    }
+}
+
+std::string sinceText(Clock::time_point since) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since.time_since_epoch()).count();
+    const QDateTime local = QDateTime::fromSecsSinceEpoch(seconds).toLocalTime();
+    return QLocale(QLocale::English).toString(local, QStringLiteral("d MMM yyyy 'at' HH:mm")).toStdString();
+}
+
+}  // namespace
+
+ProjectLock::ProjectLock(Path projectFile, const std::optional<Path>& folder, bool takeUnseen)
+    : projectFile_(std::move(projectFile)) {
     const Path where = folder.value_or(projectFile_.parent_path());
-    const Path name = lockFile(projectFile_).filename();
+    const std::string name = lockFile(projectFile_).filename().string();
     folder_ = ::open(where.empty() ? "." : where.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    // QLockFile removes its file by the name it was given. Through the folder's descriptor that name still leads
-    // to the file once the folder is renamed, where a path would lead to nothing, or to another editor's lock.
-    const Path path = folder_ >= 0 ? Path("/proc/self/fd") / std::to_string(folder_) / name : where / name;
-    lock_ = std::make_unique<QLockFile>(QFile::decodeName(QByteArray(path.c_str())));
-    // Only a holder that is gone makes a lock stale, never its age: a project stays open for hours.
-    lock_->setStaleLockTime(0);
-    if (lock_->tryLock(0)) return;
-    const bool heldElsewhere = lock_->error() == QLockFile::LockFailedError;
-    lock_.reset();
-    if (folder_ >= 0) ::close(folder_);
-    folder_ = -1;
-    if (heldElsewhere) throw HeldElsewhere(isolatedName(projectFile_.stem().string()) + " is open in another window.");
+    if (folder_ < 0) return;
+    const std::string title = isolatedName(projectFile_.stem().string());
+    // A few tries: a lock file removed by its holder, or as a dead one's, between its opening and its lock is
+    // made again.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const int fd = ::openat(folder_, name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (fd < 0) break;
+        struct stat opened {};
+        struct stat named {};
+        if (!locked(fd)) {
+            ::close(fd);
+            ::close(std::exchange(folder_, -1));
+            throw HeldElsewhere(title + " is open in another window.");
+        }
+        if (::fstat(fd, &opened) != 0 || ::fstatat(folder_, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !sameFile(opened, named)) {
+            ::close(fd);
+            continue;
+        }
+        if (const auto holder = holderIn(readAll(fd), opened)) {
+            const Verdict verdict = judged(*holder);
+            if (verdict == Verdict::alive || (verdict == Verdict::unseen && !takeUnseen)) {
+                ::close(fd);
+                ::close(std::exchange(folder_, -1));
+                if (verdict == Verdict::alive) throw HeldElsewhere(title + " is open in another window.");
+                throw HolderUnseen(
+                    title + " is open on " + isolatedName(holder->host) + " since " + sinceText(*holder->since) + ".",
+                    holder->host, *holder->since);
+            }
+        }
+        const std::string text = contents();
+        if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) {
+            // Held all the same: the lock is what keeps the project, what it says only names the holder.
+        }
+        fd_ = fd;
+        return;
+    }
+    ::close(std::exchange(folder_, -1));
 }
 
 ProjectLock::~ProjectLock() {
-    // The lock file goes through the folder's descriptor, so the folder closes after it.
-    lock_.reset();
+    if (fd_ >= 0) {
+        // Only the file this hold made goes: its name may lead to another by now.
+        struct stat mine {};
+        struct stat named {};
+        const std::string name = lockFile(projectFile_).filename().string();
+        if (::fstat(fd_, &mine) == 0 && ::fstatat(folder_, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            sameFile(mine, named))
+            ::unlinkat(folder_, name.c_str(), 0);
+        ::close(fd_);
+    }
     if (folder_ >= 0) ::close(folder_);
 }
 
-bool ProjectLock::held() const { return lock_ && lock_->isLocked(); }
-
 ProjectLock::Path ProjectLock::lockFile(const Path& projectFile) {
     return projectFile.parent_path() / ("." + projectFile.filename().string() + ".lock");
+}
+
+std::vector<ProjectLock::Path> ProjectLock::removeDeadLocks(const Path& folder) {
+    std::vector<Path> removed;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (!name.starts_with(".") || !name.ends_with(".json.lock")) continue;
+        const int fd = ::open(entry->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct stat opened {};
+        struct stat named {};
+        // The `flock` taken stays until the name is gone, so that no editor takes the file meanwhile.
+        const bool dead = locked(fd) && ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && [&] {
+            const auto holder = holderIn(readAll(fd), opened);
+            return !holder || judged(*holder) == Verdict::dead;
+        }();
+        if (dead && ::lstat(entry->path().c_str(), &named) == 0 && sameFile(opened, named) &&
+            ::unlink(entry->path().c_str()) == 0)
+            removed.push_back(entry->path());
+        ::close(fd);
+    }
+    return removed;
 }
 
 }  // namespace quarrow::app

@@ -1,18 +1,27 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <stdexcept>
-
-class QLockFile;
+#include <string>
+#include <vector>
 
 namespace quarrow::app {
 
 /// An editor's hold on a project file, so that a second editor (another window, another process) does not open
-/// the project too and split it: a hidden lock file beside the project file, ".<file name>.lock", made and
-/// judged by QLockFile. The lock of an editor that died (its process gone from this computer) holds nothing:
-/// the next editor takes it over. No age makes a lock stale, since an editor keeps its project open for hours.
+/// the project too and split it: a hidden lock file beside the project file, ".<file name>.lock", that the
+/// holder keeps open with an exclusive `flock` (which the system lets go of when its process dies, whatever
+/// the process namespace it runs in). The file names the holder as earlier versions wrote it (its process,
+/// program, computer name, machine and boot ids, one a line) and then when it took the project and its
+/// process namespace, so that earlier versions judge it as before.
+///
+/// A lock file nobody holds is judged by what it says: written during this boot of this computer, or by this
+/// computer before it restarted, it is a dead editor's and taken over silently (an earlier version's by
+/// whether its process lives). Written on another computer (a drive carried over, a shared folder), or by an
+/// earlier version whose processes this editor cannot see (another process namespace), its holder cannot be
+/// told: the open is refused with `HolderUnseen` unless asked to take it anyway. No age makes a lock stale,
+/// since an editor keeps its project open for hours.
 ///
 /// The lock file is reached through its folder's descriptor, so that it follows the folder when the project
 /// is renamed or its folder moved, and goes from wherever it then lies when the hold ends (destruction).
@@ -20,18 +29,31 @@ namespace quarrow::app {
 class ProjectLock {
 public:
     using Path = std::filesystem::path;
+    using Clock = std::chrono::system_clock;
 
     /// Another editor holds the project; the message names its file: "“Ride1” is open in another window."
     class HeldElsewhere : public std::runtime_error {
     public:
         using std::runtime_error::runtime_error;
     };
+    /// The lock file names a holder this editor cannot see, on the computer `host` since `since`.
+    class HolderUnseen : public HeldElsewhere {
+    public:
+        HolderUnseen(const std::string& message, std::string host, Clock::time_point since)
+            : HeldElsewhere(message), host_(std::move(host)), since_(since) {}
+        const std::string& host() const { return host_; }
+        Clock::time_point since() const { return since_; }
+
+    private:
+        std::string host_;
+        Clock::time_point since_;
+    };
 
     /// Takes the lock of `projectFile`, making its lock file in `folder`: by default the file's own folder,
-    /// during a rename the one about to become it. Throws `HeldElsewhere` when another editor holds it. Where no
-    /// lock file can be made (a folder that is missing or read-only) the project is this editor's without
-    /// one: `held()` is then false.
-    explicit ProjectLock(Path projectFile, const std::optional<Path>& folder = std::nullopt);
+    /// during a rename the one about to become it. Throws `HeldElsewhere` when another editor holds it, and
+    /// `HolderUnseen` when its holder cannot be told, unless `takeUnseen`. Where no lock file can be made (a
+    /// folder that is missing or read-only) the project is this editor's without one: `held()` is then false.
+    explicit ProjectLock(Path projectFile, const std::optional<Path>& folder = std::nullopt, bool takeUnseen = false);
     ~ProjectLock();
     ProjectLock(const ProjectLock&) = delete;
     ProjectLock& operator=(const ProjectLock&) = delete;
@@ -39,15 +61,19 @@ public:
     /// The project file it was taken for.
     const Path& projectFile() const { return projectFile_; }
     /// Whether a lock file holds the project.
-    bool held() const;
+    bool held() const { return fd_ >= 0; }
 
     /// ".<name>.lock" beside `projectFile`.
     static Path lockFile(const Path& projectFile);
+    /// Removes from `folder` the project lock files of editors of this computer that are gone (the lock of a
+    /// name a rename cut short left behind); those held, and those whose holder cannot be told, stay. Returns
+    /// the files removed. Reads the disk: never on the GUI thread.
+    static std::vector<Path> removeDeadLocks(const Path& folder);
 
 private:
     Path projectFile_;
-    int folder_ = -1;  // the lock file's folder, for as long as `lock_` lives
-    std::unique_ptr<QLockFile> lock_;
+    int folder_ = -1;  // the lock file's folder, for as long as the hold lasts
+    int fd_ = -1;      // the lock file, its `flock` taken
 };
 
 }  // namespace quarrow::app

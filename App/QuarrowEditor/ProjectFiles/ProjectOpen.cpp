@@ -163,7 +163,10 @@ bool ProjectSession::open(ProjectDocument document, std::optional<Path> url, Don
     std::unique_ptr<ProjectLock> lock;
     if (url && !holds(*url)) {
         try {
-            lock = std::make_unique<ProjectLock>(*url);
+            lock = std::make_unique<ProjectLock>(*url, std::nullopt, std::exchange(takeUnseen_, false));
+        } catch (const ProjectLock::HolderUnseen& unseen) {
+            askToOpenAnyway(unseen.what(), std::move(document), *url, std::move(done));
+            return false;
         } catch (const ProjectLock::HeldElsewhere& held) {
             model_.setError("Couldn't open", std::string(held.what()) + " Close it there to open it here.");
             return false;

@@ -37,15 +37,18 @@ using base::somethingAt;
 
 }  // namespace
 
-void ProjectSession::rename(const Path& from, const Path& to) {
+void ProjectSession::rename(const Path& from, const Path& to, const std::string& passage,
+                            const std::function<void()>& halfway) {
     if (lowered(standardized(from).string()) != lowered(standardized(to).string())) {
         std::filesystem::rename(from, to);
         return;
     }
     // Only letter case differs, which a case-insensitive volume takes for the same name: go through a
     // name of its own.
-    const Path temporary = from.parent_path() / (".renaming-" + base::Uuid::random().text());
+    const Path temporary =
+        from.parent_path() / (passage.empty() ? ".renaming-" + base::Uuid::random().text() : passage);
     std::filesystem::rename(from, temporary);
+    if (halfway) halfway();
     std::filesystem::rename(temporary, to);
 }
 
@@ -124,7 +127,7 @@ void ProjectSession::renameProject(std::string_view requested, std::function<voi
         if (ride->engine()) saveEngineWhereMissing(model_, *ride);
     const ProjectDocument document = makeDocument(true);
     const Path projectFile = *model_.projectURL();
-    const RenameRecord record(oldFolder, newName);
+    RenameRecord record(oldFolder, newName);
     const Path staged = record.stagedFile();
     const ProjectDocument relocated = document.relocating(moves);
     const auto step = [this](RenameStep next) {
@@ -151,14 +154,19 @@ void ProjectSession::renameProject(std::string_view requested, std::function<voi
             relocated.write(staged);
             written = true;
         } else if (somethingAt(projectFile)) {
-            rename(projectFile, staged);
+            // The record names the passage, so that a start finds the file there.
+            rename(projectFile, staged, record.passage(), [&] { step(RenameStep::fileHalfway); });
             renamedFile = true;
         }  // else the save below writes the file that went meanwhile
         step(RenameStep::folder);
-        rename(oldFolder, newFolder);
+        rename(oldFolder, newFolder, record.passage(), [&] { step(RenameStep::folderHalfway); });
     } catch (const std::exception& failure) {
         // The file under the old name is still whole: what was written under the new one goes, the record last.
         try {
+            // A passage's second move that failed leaves the folder, or the file, in the passage.
+            if (somethingAt(parent / record.passage())) std::filesystem::rename(parent / record.passage(), oldFolder);
+            if (somethingAt(oldFolder / record.passage()))
+                std::filesystem::rename(oldFolder / record.passage(), projectFile);
             if (renamedFile)
                 rename(staged, projectFile);
             else if (written && !sameFile(staged, projectFile))
@@ -179,11 +187,14 @@ void ProjectSession::renameProject(std::string_view requested, std::function<voi
         std::error_code error;
         std::filesystem::remove(oldFile, error);  // left beside the project, which opens without it
     }
-    // Noted before the record goes: a start that missed both would not find the project.
+    // The record goes once the recent list naming the new file is on disk: a start that missed both would
+    // not find the project. Until then it is held, so that no start settles it.
     step(RenameStep::recentList);
     model_.settings().noteRecent(newFile);
-    step(RenameStep::recordRemoved);
-    record.remove();
+    model_.settings().whenStored([record, hook = renameStepForTesting_] {
+        if (hook) hook(RenameStep::recordRemoved);
+        record.remove();
+    });
 
     lock_ = std::move(renamedLock);
     announceMove({ProjectMove::Kind::rename, oldFolder, newFolder, moves});

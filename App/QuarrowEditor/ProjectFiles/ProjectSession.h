@@ -64,6 +64,9 @@ public:
     /// calls `done`. The project in `url` is held (`ProjectLock`) from here until it is left: false, with
     /// "Couldn't open" and why in the error alert and nothing changed, when another editor holds it.
     bool open(ProjectDocument document, std::optional<Path> url, Done done = {});
+    /// Makes the open that `openAnywayQuestion` last asked about, its holder's lock taken over; nothing when
+    /// none was asked about.
+    void openAnyway();
     /// Writes the project into the folder named after `url` (".part" then rename) and makes that file the
     /// project's; an older loose file of the open project goes to the Trash. After an open that left
     /// anything out, the first save keeps the file as opened beside it ("before save") and says so; the new
@@ -109,7 +112,9 @@ public:
     enum class RenameStep {
         record,         // the record written
         newFile,        // the document under the new name in the old folder
+        fileHalfway,    // a change of letter case alone: the file moved on from its passage
         folder,         // the folder renamed
+        folderHalfway,  // a change of letter case alone: the folder moved on from its passage
         oldFile,        // the file under the old name taken away
         recentList,     // the new file noted in the recent list
         recordRemoved,  // the record removed
@@ -117,9 +122,10 @@ public:
     /// Called before each step of a rename on disk: a test throws from it to stop the rename there as a
     /// crash would.
     void setRenameStepForTesting(std::function<void(RenameStep)> before) { renameStepForTesting_ = std::move(before); }
-    /// Moves a file or folder; a change of letter case alone goes through ".renaming-<UUID>". Throws the
-    /// file system's error.
-    static void rename(const Path& from, const Path& to);
+    /// Moves a file or folder; a change of letter case alone goes through `passage` beside it (by default
+    /// ".renaming-<UUID>"), calling `halfway` between its two moves. Throws the file system's error.
+    static void rename(const Path& from, const Path& to, const std::string& passage = {},
+                       const std::function<void()>& halfway = {});
     /// Opens the document as the file `url`, keeping the workspace and, by position, the selections.
     void reopen(ProjectDocument document, const Path& url, Done done = {});
     /// The exported videos and pictures of the exports folder, newest first; none when it cannot be listed.
@@ -174,6 +180,8 @@ private:
     void completeOpen(std::shared_ptr<OpenRun> run, std::optional<std::string> signature, std::uint64_t changes);
     void openNextTimeline(std::shared_ptr<OpenState> state);
     void finishPendingRename();
+    /// Asks whether to open the project in `url` that a holder this editor cannot see holds, as `held` says.
+    void askToOpenAnyway(const std::string& held, ProjectDocument document, const Path& url, Done done);
     /// Whether the project's hold is on `file`.
     bool holds(const Path& file) const;
 
@@ -188,7 +196,10 @@ private:
     // The hold on the project's file, from its open, first save or rename until it is left; none while the
     // project has no file.
     std::unique_ptr<ProjectLock> lock_;
-    bool openLeftOut_ = false;  // the open project left part of its file out
+    struct UnseenOpen;
+    std::shared_ptr<UnseenOpen> unseenOpen_;  // the open `openAnywayQuestion` asks about
+    bool takeUnseen_ = false;                 // the next open takes a lock whose holder cannot be told
+    bool openLeftOut_ = false;                // the open project left part of its file out
     // The format version of the open project's file when a newer program wrote it: saved over by this one,
     // it would lose whatever that program keeps that this one does not know.
     std::optional<std::int64_t> newerVersion_;

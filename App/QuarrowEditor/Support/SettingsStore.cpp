@@ -86,6 +86,7 @@ base::Json FileSettingsStore::change(Change apply) {
     }
     view_ = merged;
     queued_.push_back(std::move(apply));
+    ++changesMade_;
     wake_.notify_all();
     return merged;
 }
@@ -93,6 +94,39 @@ base::Json FileSettingsStore::change(Change apply) {
 void FileSettingsStore::setFailureReport(QObject* context, FailureReport report) {
     reportContext_ = context;
     report_ = std::move(report);
+}
+
+void FileSettingsStore::whenWritten(QObject* context, std::function<void()> written) {
+    {
+        const std::lock_guard lock(mutex_);
+        waiters_.push_back({changesMade_, context, std::move(written)});
+    }
+    announceWritten();
+}
+
+void FileSettingsStore::announceWritten() {
+    std::vector<Waiter> due;
+    {
+        const std::lock_guard lock(mutex_);
+        const auto firstWaiting = std::stable_partition(waiters_.begin(), waiters_.end(), [this](const Waiter& waiter) {
+            return waiter.changes <= changesWritten_;
+        });
+        std::move(waiters_.begin(), firstWaiting, std::back_inserter(due));
+        waiters_.erase(waiters_.begin(), firstWaiting);
+    }
+    if (due.empty()) return;
+    QMetaObject::invokeMethod(
+        relay_.get(),
+        [due = std::move(due)] {
+            for (const Waiter& waiter : due)
+                if (waiter.context) waiter.written();
+        },
+        Qt::QueuedConnection);
+}
+
+void FileSettingsStore::setWriteStepForTesting(std::function<void()> before) {
+    const std::lock_guard lock(mutex_);
+    writeStep_ = std::move(before);
 }
 
 void FileSettingsStore::finishBy(Clock::time_point deadline) {
@@ -105,7 +139,7 @@ void FileSettingsStore::finishBy(Clock::time_point deadline) {
 
 void FileSettingsStore::waitUntilWrittenForTesting() {
     std::unique_lock lock(mutex_);
-    wake_.wait(lock, [this] { return queued_.empty() && !writing_; });
+    wake_.wait(lock, [this] { return queued_.empty() && !writing_ && swept_; });
 }
 
 int FileSettingsStore::writesForTesting() const {
@@ -114,7 +148,19 @@ int FileSettingsStore::writesForTesting() const {
 }
 
 void FileSettingsStore::run() {
+    // What a writer that died while it wrote the file left beside it; a part file being written now, by
+    // another process, is held and stays.
+    std::error_code error;
+    const std::string name = file_.path().filename().string();
+    for (std::filesystem::directory_iterator entry(file_.path().parent_path(), error), end; !error && entry != end;
+         entry.increment(error)) {
+        if (!base::isPartFileOf(entry->path().filename().string(), name) || base::partFileHeld(entry->path())) continue;
+        std::error_code ignored;
+        std::filesystem::remove(entry->path(), ignored);
+    }
     std::unique_lock lock(mutex_);
+    swept_ = true;
+    wake_.notify_all();
     bool triedWhileClosing = false;
     for (;;) {
         wake_.wait(lock, [this] { return !queued_.empty() || closing_; });
@@ -128,7 +174,9 @@ void FileSettingsStore::run() {
         }
         triedWhileClosing = closing_;
         writing_ = true;
+        const auto step = writeStep_;
         lock.unlock();
+        if (step) step();
         const std::optional<base::Json> written = writeQueued();
         lock.lock();
         writing_ = false;
@@ -138,8 +186,14 @@ void FileSettingsStore::run() {
             for (const Change& apply : queued_) apply(view_);
             ++writes_;
             failing_ = false;
+            changesWritten_ = covering_;
         }
         wake_.notify_all();
+        if (written) {
+            lock.unlock();
+            announceWritten();
+            lock.lock();
+        }
         if (last) return;
     }
 }
@@ -156,6 +210,7 @@ std::optional<base::Json> FileSettingsStore::writeQueued() {
                     batch = std::move(failedChanges_);
                     failedChanges_.clear();
                     append(batch, std::move(queued_));
+                    covering_ = changesMade_;
                 }
                 auto object = parsedObject(current);
                 if (!object) {

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -44,6 +45,10 @@ public:
     /// Who is told that a change could not be written: `report` runs on `context`'s thread unless `context`
     /// is gone by then. A store that cannot fail tells nobody.
     virtual void setFailureReport(QObject* /*context*/, FailureReport /*report*/) {}
+
+    /// Runs `written` on `context`'s thread once every change made so far is on disk, unless `context` is
+    /// gone by then; never when they cannot be written. A store that writes each change at once runs it now.
+    virtual void whenWritten(QObject* /*context*/, std::function<void()> written) { written(); }
 };
 
 /// The settings file, `$XDG_CONFIG_HOME/Olvara/settings.json` by default. A file that holds no JSON object
@@ -74,19 +79,24 @@ public:
     base::Json read() override;
     base::Json change(Change apply) override;
     void setFailureReport(QObject* context, FailureReport report) override;
+    void whenWritten(QObject* context, std::function<void()> written) override;
 
     /// What is still to be written must be written by `deadline`: the quit's bound. A lock taken past it
     /// is given up, and changes from then on stay in this process.
     void finishBy(Clock::time_point deadline);
 
-    /// Blocks until every change made so far has been written or has failed.
+    /// Blocks until every change made so far has been written or has failed, and the part files of
+    /// writers that died are gone.
     void waitUntilWrittenForTesting();
+    /// Called on the writer's thread before each write: a test stops the writer there.
+    void setWriteStepForTesting(std::function<void()> before);
     /// The writes made so far.
     int writesForTesting() const;
 
 private:
     void run();
     std::optional<base::Json> writeQueued();
+    void announceWritten();
     bool waitForLock();
     void failed(const std::string& failure);
 
@@ -96,16 +106,27 @@ private:
     FailureReport report_;             // on the store's own thread
 
     mutable std::mutex mutex_;
-    std::condition_variable wake_;               // a change, the close, or a write done
-    base::Json known_;                           // guarded by mutex_: the file as last read or written
-    base::Json view_;                            // guarded by mutex_: known_ with the changes not yet written
-    std::vector<Change> queued_;                 // guarded by mutex_: not yet taken by a write
-    std::vector<Change> failedChanges_;          // guarded by mutex_: of a write that failed; join the next one
-    bool writing_ = false;                       // guarded by mutex_
-    bool closing_ = false;                       // guarded by mutex_
-    bool gaveUp_ = false;                        // guarded by mutex_: the deadline passed with the lock taken
-    bool failing_ = false;                       // guarded by mutex_: the last write failed
-    int writes_ = 0;                             // guarded by mutex_
+    std::condition_variable wake_;       // a change, the close, or a write done
+    base::Json known_;                   // guarded by mutex_: the file as last read or written
+    base::Json view_;                    // guarded by mutex_: known_ with the changes not yet written
+    std::vector<Change> queued_;         // guarded by mutex_: not yet taken by a write
+    std::vector<Change> failedChanges_;  // guarded by mutex_: of a write that failed; join the next one
+    bool writing_ = false;               // guarded by mutex_
+    bool closing_ = false;               // guarded by mutex_
+    bool gaveUp_ = false;                // guarded by mutex_: the deadline passed with the lock taken
+    bool failing_ = false;               // guarded by mutex_: the last write failed
+    int writes_ = 0;                     // guarded by mutex_
+    bool swept_ = false;                 // guarded by mutex_: dead writers' part files removed
+    std::uint64_t changesMade_ = 0;      // guarded by mutex_: queued, ever
+    std::uint64_t changesWritten_ = 0;   // guarded by mutex_: of those, the first ones now on disk
+    std::uint64_t covering_ = 0;         // guarded by mutex_: what the write under way puts on disk
+    struct Waiter {
+        std::uint64_t changes;
+        QPointer<QObject> context;
+        std::function<void()> written;
+    };
+    std::vector<Waiter> waiters_;                // guarded by mutex_: until `changesWritten_` reaches theirs
+    std::function<void()> writeStep_;            // set before changes are made
     std::optional<Clock::time_point> deadline_;  // guarded by mutex_
     std::thread worker_;
 };

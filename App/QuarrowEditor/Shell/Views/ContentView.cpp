@@ -351,6 +351,20 @@ void ContentView::presentRequests() {
         },
         this));
 
+    // A project whose holder this editor cannot see opens only when asked to.
+    presenters_.push_back(presentSheet(
+        &model_, AppModel::Field::openAnywayQuestion, &AppModel::openAnywayQuestion, &AppModel::setOpenAnywayQuestion,
+        [this](const OpenAnywayQuestion& question) -> QDialog* {
+            auto* alert =
+                new Alert(this, QString::fromStdString(question.title), QString::fromStdString(question.message),
+                          {{QStringLiteral("Open Anyway")}, {QStringLiteral("Cancel"), AlertButton::Role::cancel}});
+            alert->setObjectName(QStringLiteral("OpenAnywayAlert"));
+            connect(alert, &Alert::responded, &model_, [model = &model_](int response) {
+                if (response == Alert::kFirstButton) ProjectSession::of(*model).openAnyway();
+            });
+            return alert;
+        },
+        this));
     // Every error of the program ends in this one alert, titled by the operation that failed.
     errorPresenter_ = presentSheet(
         &model_, AppModel::Field::errorMessage, &AppModel::errorMessage, &AppModel::setErrorMessage,
