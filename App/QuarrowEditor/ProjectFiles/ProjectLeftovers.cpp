@@ -74,7 +74,6 @@ void removeProjectLeftovers(AppModel& model, const fs::path& projectFile,
             }
             const auto records = RenameRecord::removeLeftovers(projectFolder);
             removed.insert(removed.end(), records.begin(), records.end());
-            std::sort(removed.begin(), removed.end());
             return removed;
         },
         [done = std::move(done)](TaskResult<std::vector<fs::path>> result) {

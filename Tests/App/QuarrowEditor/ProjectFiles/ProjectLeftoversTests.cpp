@@ -203,5 +203,56 @@ TEST(ProjectLeftovers, WhatAWriterHoldsNowStaysWhetherInThisEditorOrAnother) {
     EXPECT_THAT(f.files(), Contains("Publish/2024-06-01 YouTube - Day 1/video.part.mp4"));
 }
 
+// A rename killed midway left the lock of the name it was not ending under in the project's folder, the
+// part file of its record beside it, or its record once the rename was finished; nothing removed them. The
+// open removes what dead writers left, and leaves what live ones hold and records of renames not finished.
+TEST(ProjectLeftovers, WhatADeadRenameLeftBesideTheProjectGoesWhenItOpens) {
+    ProjectFixture f;
+    const fs::path scratch = f.scratch.path();
+    ASSERT_TRUE(killedWhile([&] {
+        // The new name held in the folder, and the record being written, when the editor died.
+        const ProjectLock renamed(scratch / "Trail2" / "Trail2.json", f.folder);
+        const base::PartFile record(scratch / ".Ride1.renaming");
+        dieNow();
+    }));
+    // Another editor renaming "Ride2" now, holding its new name in its folder.
+    fs::create_directories(scratch / "Ride2");
+    quarrow::testing::ChildAtWork other([&](const std::function<void()>& holdUntilEnded) {
+        const ProjectLock renamed(scratch / "Trail3" / "Trail3.json", scratch / "Ride2");
+        const base::PartFile record(scratch / ".Ride2.renaming");
+        holdUntilEnded();
+    });
+    ASSERT_TRUE(other.working());
+    // A finished rename of "Old" to this project, and one of "Other" to it that has not moved the folder.
+    write(scratch / ".Old.renaming", "Ride1\n.renaming-0ed4e7a2-5ab8-4c39-9a2e-3c1d6c0b8c11");
+    write(scratch / ".Other.renaming", "Ride1");
+    fs::create_directories(scratch / "Other");
+
+    const auto hidden = [&](const fs::path& folder) {
+        std::set<std::string> found;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const auto name = entry.path().filename().string();
+            if (name.starts_with("."))
+                found.insert(base::isPartFileName(name) ? name.substr(0, name.rfind('.', name.size() - 6)) + ".part"
+                                                        : name);
+        }
+        return found;
+    };
+    ASSERT_EQ(hidden(f.folder), (std::set<std::string>{".Trail2.json.lock"}));
+    ASSERT_EQ(hidden(scratch), (std::set<std::string>{".Old.renaming", ".Other.renaming", ".Ride1.renaming.part",
+                                                      ".Ride2.renaming.part"}));
+
+    f.open();
+    EXPECT_TRUE(waitFor([&] { return hidden(f.folder) == std::set<std::string>{".Ride1.json.lock"}; }, 10))
+        << ::testing::PrintToString(hidden(f.folder));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return hidden(scratch) == std::set<std::string>{".Other.renaming", ".Ride2.renaming.part"};
+        },
+        10))
+        << ::testing::PrintToString(hidden(scratch));
+    EXPECT_EQ(hidden(scratch / "Ride2"), (std::set<std::string>{".Trail3.json.lock"}));
+}
+
 }  // namespace
 }  // namespace quarrow::app

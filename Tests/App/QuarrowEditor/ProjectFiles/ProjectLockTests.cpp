@@ -19,8 +19,10 @@
 
 #include <QFile>
 #include <QLockFile>
+#include <QSysInfo>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,6 +36,7 @@ namespace fs = std::filesystem;
 using quarrow::testing::ChildAtWork;
 using quarrow::testing::dieNow;
 using quarrow::testing::killedWhile;
+using ::testing::AllOf;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -267,6 +270,78 @@ TEST(ProjectLock, TheLockFileIsNeitherMediaNorALeftover) {
     EXPECT_EQ(first.projectURL(), editors.ride1);
     EXPECT_FALSE(fs::exists(projectFolder / "media" / lock.filename()));
     EXPECT_FALSE(opened(editors.second.model, editors.ride1));
+}
+
+/// A lock file as an editor elsewhere left it beside `file`, one line each: its process, program, computer,
+/// machine and boot ids, then (from this version on) when it took the project and its process namespace.
+void leaveLock(const fs::path& file, const std::vector<std::string>& lines) {
+    std::ofstream out(ProjectLock::lockFile(file));
+    for (const auto& line : lines) out << line << "\n";
+}
+
+// A project on a drive carried over from another computer after a crash there, or held by an earlier editor
+// in a sandbox of its own (its processes out of sight), was refused for ever as "open in another window",
+// naming a window that did not exist. Now the open asks, naming the computer and since when, and opens on
+// "Open Anyway"; a lock that an editor of this computer left when it died, or before the computer restarted,
+// is taken over without a word.
+TEST(ProjectLock, AHolderOutOfSightIsAskedAboutAndADeadOneOfThisComputerTakenOver) {
+    const std::string host = QSysInfo::machineHostName().toStdString();
+    const std::string boot = QSysInfo::bootUniqueId().toStdString();
+    const std::string machine = QSysInfo::machineUniqueId().toStdString();
+    struct Row {
+        const char* name;
+        std::vector<std::string> lock;
+        std::optional<std::string> asksAbout;  // the computer the question names; none: opens at once
+    };
+    const std::vector<Row> rows = {
+        {"another computer",
+         {"4242", "QuarrowEditor", "trail-laptop", "77aa", "5b1e0f9c", "1765000000", "pid:[4026531836]"},
+         "trail-laptop"},
+        {"another computer, an earlier version",
+         {"4242", "QuarrowEditor", "trail-laptop", "77aa", "5b1e0f9c"},
+         "trail-laptop"},
+        {"an earlier version in a sandbox of this boot", {"2", "QuarrowEditor", "sandbox", machine, boot}, "sandbox"},
+        {"this computer before it restarted",
+         {"4242", "QuarrowEditor", host, machine, "5b1e0f9c", "1765000000", "pid:[1]"},
+         std::nullopt},
+        {"an editor of this computer that died",
+         {"999999999", "QuarrowEditor", host, machine, boot, "1765000000", "pid:[1]"},
+         std::nullopt},
+        {"half written", {""}, std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        quarrow::testing::ScratchDirectory folder;
+        const fs::path file = folder / "Ride1" / "Ride1.json";
+        fs::create_directories(file.parent_path());
+        ProjectDocument().write(file);
+        leaveLock(file, row.lock);
+        ModelFixture editor;
+
+        const bool openedAtOnce = opened(editor.model, file);
+        EXPECT_EQ(editor.model.errorMessage(), std::nullopt);
+        if (!row.asksAbout) {
+            EXPECT_TRUE(openedAtOnce);
+            EXPECT_EQ(editor.model.openAnywayQuestion(), std::nullopt);
+        } else {
+            EXPECT_FALSE(openedAtOnce);
+            ASSERT_TRUE(editor.model.openAnywayQuestion());
+            EXPECT_EQ(editor.model.openAnywayQuestion()->projectFile, file);
+            EXPECT_THAT(editor.model.openAnywayQuestion()->message,
+                        AllOf(HasSubstr("\u2068" + *row.asksAbout + "\u2069"), HasSubstr(" since "),
+                              Not(HasSubstr("another window"))));
+            EXPECT_EQ(editor.model.projectURL(), std::nullopt) << "nothing opened before the answer";
+            ProjectSession::of(editor.model).openAnyway();
+            EXPECT_EQ(editor.model.openAnywayQuestion(), std::nullopt);
+            ASSERT_TRUE(waitFor([&] { return editor.model.projectURL() == file; }));
+        }
+        EXPECT_EQ(editor.model.projectURL(), file);
+        // The lock is this editor's now: a second one is refused as before.
+        ModelFixture second;
+        EXPECT_FALSE(opened(second.model, file));
+        expectHeldElsewhere(second.model, "Couldn't open");
+        EXPECT_EQ(second.model.openAnywayQuestion(), std::nullopt);
+    }
 }
 
 }  // namespace

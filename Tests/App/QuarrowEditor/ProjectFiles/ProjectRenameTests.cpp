@@ -12,9 +12,11 @@
 #include "QuarrowKit/Project/Ride.h"
 #include "Support/BackgroundTask.h"
 #include "Support/Fixtures.h"
+#include "Support/KilledChild.h"
 #include "Support/MessageText.h"
 #include "Support/ModelSamples.h"
 #include "Support/ScriptedWriter.h"
+#include "Support/SettingsStore.h"
 #include "Support/WaitFor.h"
 
 #include <gmock/gmock.h>
@@ -22,7 +24,10 @@
 
 #include <QCoreApplication>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -420,6 +425,136 @@ TEST(ProjectRename, ACrashAtAnyStepLeavesAProjectTheNextStartOpensWhole) {
         EXPECT_EQ(next.mediaFolders(), std::vector<fs::path>(2, folder / "media"));
         EXPECT_EQ(projectFilesIn(ride.folder.path()), row.left);
     }
+}
+
+/// Every entry in `folder` and its folders, by name from `folder`: the hidden ones too.
+std::vector<std::string> everythingIn(const fs::path& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        found.push_back(entry.path().lexically_relative(folder).string());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// A change of letter case alone goes through a passage: the file, then the folder, under a hidden name of its
+// own. A crash between the two moves of either left the project there, which the next start did not look
+// for: it dropped the record, and the recent list named a folder that was gone. Now the next start finishes
+// the rename from the passage.
+TEST(ProjectRename, ACaseOnlyRenameCutShortInItsPassageIsFinishedByTheNextStart) {
+    using Step = ProjectSession::RenameStep;
+    struct Crash {};
+    struct Row {
+        const char* name;
+        bool mediaInside;  // the document under the new name is written, not moved
+        Step stoppedBefore;
+    };
+    const std::vector<Row> rows = {
+        {"the file halfway", false, Step::fileHalfway},
+        {"the folder halfway", false, Step::folderHalfway},
+        {"the folder halfway, its media moving with it", true, Step::folderHalfway},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const quarrow::testing::ScratchDirectory folder;
+        ModelFixture editor;
+        if (row.mediaInside) {
+            const fs::path clip = folder / "Ride1" / "media" / "GX010001.MP4";
+            fs::create_directories(clip.parent_path());
+            fs::copy_file(quarrow::testing::sharedFixture("camera/max-heromode.mp4"), clip);
+            TimelineSet::of(editor.model).addToTimeline(editor.addRide(Ride::load({clip})), false);
+        } else {
+            TimelineSet::of(editor.model)
+                .addToTimeline(editor.addRide(Ride::load({quarrow::testing::sharedFixture("camera/max-heromode.mp4")})),
+                               false);
+        }
+        ASSERT_TRUE(ProjectSession::of(editor.model).saveProject(folder / "Ride1" / "Ride1.json"));
+        base::Json stored;
+        ProjectSession::of(editor.model).setRenameStepForTesting([&](Step step) {
+            if (step != row.stoppedBefore) return;
+            stored = editor.store.stored();
+            throw Crash();
+        });
+        EXPECT_THROW(ProjectSession::of(editor.model).renameProject("ride1"), Crash);
+        ProjectSession::of(editor.model).newProject();
+
+        NextStart next(stored);
+        const fs::path renamed = folder / "ride1" / "ride1.json";
+        EXPECT_EQ(next.openRecent(), renamed);
+        EXPECT_EQ(next.model.errorMessage(), std::nullopt);
+        EXPECT_EQ(next.model.rides().size(), 1u);
+        if (row.mediaInside) EXPECT_EQ(next.mediaFolders(), std::vector<fs::path>{folder / "ride1" / "media"});
+        ProjectSession::of(next.model).newProject();
+        auto left = everythingIn(folder.path());
+        std::erase_if(left, [](const std::string& entry) { return entry.starts_with("ride1/media"); });
+        EXPECT_EQ(left, (std::vector<std::string>{"ride1", "ride1/ride1.json"}));
+    }
+}
+
+// A second editor that started while a rename was under way settled its record as a crash's: it moved the
+// folder itself, and the rename then failed with "Couldn't rename", its next write landing in a folder made
+// again under the old name. A record its writer holds is left to it.
+TEST(ProjectRename, AStartMeanwhileLeavesTheRenameUnderWayToItsEditor) {
+    using Step = ProjectSession::RenameStep;
+    for (const Step step : {Step::newFile, Step::folder, Step::oldFile, Step::recentList}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        SavedRide ride;
+        std::vector<fs::path> listedMeanwhile;
+        ProjectSession::of(ride.model).setRenameStepForTesting([&](Step now) {
+            if (now != step) return;
+            testing::MemorySettingsStore store(ride.store.stored());
+            const AppSettings started(store);
+            listedMeanwhile = started.recentProjects();
+        });
+        EXPECT_EQ(renamed(ride.model, "Trail2"), true);
+        EXPECT_EQ(ride.model.errorMessage(), std::nullopt);
+        EXPECT_EQ(listedMeanwhile, std::vector<fs::path>{ride.folder / "Ride1" / "Ride1.json"})
+            << "the start left the list as the rename had it";
+        const fs::path trail2 = ride.folder / "Trail2" / "Trail2.json";
+        EXPECT_EQ(ride.model.projectURL(), trail2);
+        EXPECT_EQ(projectFilesIn(ride.folder.path()), std::vector<std::string>{"Trail2/Trail2.json"});
+        EXPECT_EQ(ride.model.settings().recentProjects().front(), trail2);
+    }
+}
+
+// The recent list is written by the settings' worker after the rename goes on: the record went at once, and a
+// crash before the worker wrote left a list naming the old folder, with nothing to say where it went. Killed
+// with the list's write not made, the rename leaves its record for the next start, which lists the project
+// where it is and removes the record once its list is on disk.
+TEST(ProjectRename, TheRecordStaysUntilTheRecentListNamingTheNewFileIsOnDisk) {
+    using Step = ProjectSession::RenameStep;
+    const quarrow::testing::ScratchDirectory folder;
+    const fs::path settings = folder / "config" / "settings.json";
+    const fs::path ride1 = folder / "Ride1" / "Ride1.json";
+    fs::create_directories(ride1.parent_path());
+    ProjectDocument().write(ride1);
+    ASSERT_TRUE(quarrow::testing::killedWhile([&] {
+        testing::ManualScheduler scheduler;
+        FileSettingsStore store(settings);
+        AppModel model{scheduler, store};
+        model.setProjectURL(ride1);
+        store.waitUntilWrittenForTesting();
+        std::atomic<bool> holding = false;
+        // The writer stops before the list naming the new file reaches the disk.
+        store.setWriteStepForTesting([&] {
+            while (holding) ::pause();
+        });
+        ProjectSession::of(model).setRenameStepForTesting([&](Step step) {
+            if (step == Step::recentList) holding = true;
+        });
+        std::optional<bool> result;
+        ProjectSession::of(model).renameProject("Trail2", [&](bool ok) { result = ok; });
+        if (result == true) quarrow::testing::dieNow();
+    }));
+    const fs::path trail2 = folder / "Trail2" / "Trail2.json";
+    ASSERT_TRUE(fs::exists(trail2));
+    EXPECT_TRUE(fs::exists(folder / ".Ride1.renaming"));
+
+    testing::ManualScheduler scheduler;
+    FileSettingsStore store(settings);
+    AppModel next{scheduler, store};
+    EXPECT_EQ(next.settings().existingRecents(), std::vector<fs::path>{trail2});
+    EXPECT_TRUE(waitFor([&] { return !fs::exists(folder / ".Ride1.renaming"); }));
+    EXPECT_EQ(base::parseJson(base::readFile(settings))["recentProjectPaths"], base::Json::array({trail2.string()}));
 }
 
 // A project file in a folder renamed by hand, or by a rename cut short by a crash of an earlier version, names

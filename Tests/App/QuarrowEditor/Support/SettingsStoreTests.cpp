@@ -3,6 +3,7 @@
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Json.h"
 #include "Support/Fixtures.h"
+#include "Support/KilledChild.h"
 #include "Support/WaitFor.h"
 
 #include <QCoreApplication>
@@ -17,6 +18,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -204,6 +210,87 @@ TEST(SettingsStore, AValueJsonCannotHoldLeavesTheFileAsItWasAndHoldsForTheRun) {
         store.waitUntilWrittenForTesting();
         EXPECT_EQ(base::readFile(path), before);
     }
+}
+
+// The settings are written by a worker after the change returns: what must not outlive the change's write
+// (a rename's record) waits for it. A write that fails first, as the file's folder cannot take it, tells
+// nobody until the write that follows succeeds.
+TEST(SettingsStore, WhoWaitsForTheChangesIsToldOnlyOnceTheFileHoldsThem) {
+    const quarrow::testing::ScratchDirectory folder;
+    const auto path = folder / "Olvara" / "settings.json";
+    FileSettingsStore store(path);
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+    store.setWriteStepForTesting([&] {
+        std::unique_lock lock(mutex);
+        opened.wait(lock, [&] { return open; });
+    });
+    const auto letWrite = [&] {
+        {
+            const std::lock_guard lock(mutex);
+            open = true;
+        }
+        opened.notify_all();
+    };
+    QObject context;
+    std::vector<std::optional<Json>> toldWith;  // the file as it stood at each telling
+    const auto tell = [&] {
+        toldWith.push_back(std::filesystem::exists(path) ? std::optional<Json>(stored(path)) : std::nullopt);
+    };
+
+    store.change([](Json& object) { object["importCopy"] = "always"; });
+    store.whenWritten(&context, tell);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(toldWith.empty()) << "told while the write was held";
+    letWrite();
+    ASSERT_TRUE(quarrow::testing::waitFor([&] { return !toldWith.empty(); }));
+    EXPECT_EQ(toldWith, (std::vector<std::optional<Json>>{Json{{"importCopy", "always"}}}));
+
+    // Nothing left to write: told at once, on the loop.
+    store.whenWritten(&context, tell);
+    ASSERT_TRUE(quarrow::testing::waitFor([&] { return toldWith.size() == 2; }));
+
+    // A context gone first is not told.
+    auto gone = std::make_unique<QObject>();
+    bool toldGone = false;
+    store.change([](Json& object) { object["exportsPerProject"] = false; });
+    store.whenWritten(gone.get(), [&] { toldGone = true; });
+    store.whenWritten(&context, tell);
+    gone.reset();
+    ASSERT_TRUE(quarrow::testing::waitFor([&] { return toldWith.size() == 3; }));
+    EXPECT_FALSE(toldGone);
+    EXPECT_EQ(toldWith.back(), (Json{{"importCopy", "always"}, {"exportsPerProject", false}}));
+}
+
+// A writer killed while it wrote the file left its part file beside it, which nothing removed: the next
+// store removes it, and leaves one that a live writer still holds.
+TEST(SettingsStore, APartFileOfAWriterThatDiedGoesWithTheNextStore) {
+    const quarrow::testing::ScratchDirectory folder;
+    const auto path = folder / "Olvara" / "settings.json";
+    std::filesystem::create_directories(path.parent_path());
+    ASSERT_TRUE(quarrow::testing::killedWhile([&] {
+        base::PartFile part(path);
+        quarrow::testing::dieNow();
+    }));
+    quarrow::testing::ChildAtWork writer([&](const std::function<void()>& hold) {
+        base::PartFile part(path);
+        hold();
+    });
+    ASSERT_TRUE(writer.working());
+    const auto partFiles = [&] {
+        std::vector<std::filesystem::path> found;
+        for (const auto& entry : std::filesystem::directory_iterator(path.parent_path()))
+            if (base::isPartFileOf(entry.path().filename().string(), "settings.json")) found.push_back(entry.path());
+        return found;
+    };
+    ASSERT_EQ(partFiles().size(), 2u);
+
+    FileSettingsStore store(path);
+    store.waitUntilWrittenForTesting();
+    const auto left = partFiles();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(base::partFileHeld(left.front())) << "the live writer's stays";
 }
 
 }  // namespace
