@@ -1,6 +1,7 @@
 #include "ApplicationModel/RenameRecord.h"
 
 #include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/Errors.h"
 #include "Platform/Foundation/FileReading.h"
 #include "Platform/Foundation/Uuid.h"
 

@@ -401,8 +401,9 @@ TEST(ProjectRename, ACrashAtAnyStepLeavesAProjectTheNextStartOpensWhole) {
         {Step::folder, "Trail2", {"Trail2/Trail2.json"}},
         {Step::oldFile, "Trail2", {"Trail2/Trail2.json"}},
         {Step::recentList, "Trail2", {"Trail2/Trail2.json"}},
-        // The recent list names the renamed file, so nothing looks for the record, which harms nothing.
-        {Step::recordRemoved, "Trail2", {".Ride1.renaming", "Trail2/Trail2.json"}},
+        // The recent list names the renamed file, so no start looks for the record: the open removes it, as
+        // its rename is done.
+        {Step::recordRemoved, "Trail2", {"Trail2/Trail2.json"}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(static_cast<int>(row.stoppedBefore));
@@ -423,7 +424,9 @@ TEST(ProjectRename, ACrashAtAnyStepLeavesAProjectTheNextStartOpensWhole) {
         EXPECT_EQ(next.model.projectURL(), folder / (std::string(row.name) + ".json"));
         EXPECT_EQ(next.model.errorMessage(), std::nullopt);
         EXPECT_EQ(next.mediaFolders(), std::vector<fs::path>(2, folder / "media"));
-        EXPECT_EQ(projectFilesIn(ride.folder.path()), row.left);
+        // What the open removes goes on its own.
+        EXPECT_TRUE(waitFor([&] { return projectFilesIn(ride.folder.path()) == row.left; }))
+            << ::testing::PrintToString(projectFilesIn(ride.folder.path()));
     }
 }
 
@@ -482,7 +485,9 @@ TEST(ProjectRename, ACaseOnlyRenameCutShortInItsPassageIsFinishedByTheNextStart)
         EXPECT_EQ(next.openRecent(), renamed);
         EXPECT_EQ(next.model.errorMessage(), std::nullopt);
         EXPECT_EQ(next.model.rides().size(), 1u);
-        if (row.mediaInside) EXPECT_EQ(next.mediaFolders(), std::vector<fs::path>{folder / "ride1" / "media"});
+        if (row.mediaInside) {
+            EXPECT_EQ(next.mediaFolders(), std::vector<fs::path>{folder / "ride1" / "media"});
+        }
         ProjectSession::of(next.model).newProject();
         auto left = everythingIn(folder.path());
         std::erase_if(left, [](const std::string& entry) { return entry.starts_with("ride1/media"); });

@@ -244,12 +244,12 @@ TEST(SettingsStore, WhoWaitsForTheChangesIsToldOnlyOnceTheFileHoldsThem) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(toldWith.empty()) << "told while the write was held";
     letWrite();
-    ASSERT_TRUE(quarrow::testing::waitFor([&] { return !toldWith.empty(); }));
+    ASSERT_TRUE(testing::waitFor([&] { return !toldWith.empty(); }));
     EXPECT_EQ(toldWith, (std::vector<std::optional<Json>>{Json{{"importCopy", "always"}}}));
 
     // Nothing left to write: told at once, on the loop.
     store.whenWritten(&context, tell);
-    ASSERT_TRUE(quarrow::testing::waitFor([&] { return toldWith.size() == 2; }));
+    ASSERT_TRUE(testing::waitFor([&] { return toldWith.size() == 2; }));
 
     // A context gone first is not told.
     auto gone = std::make_unique<QObject>();
@@ -258,7 +258,7 @@ TEST(SettingsStore, WhoWaitsForTheChangesIsToldOnlyOnceTheFileHoldsThem) {
     store.whenWritten(gone.get(), [&] { toldGone = true; });
     store.whenWritten(&context, tell);
     gone.reset();
-    ASSERT_TRUE(quarrow::testing::waitFor([&] { return toldWith.size() == 3; }));
+    ASSERT_TRUE(testing::waitFor([&] { return toldWith.size() == 3; }));
     EXPECT_FALSE(toldGone);
     EXPECT_EQ(toldWith.back(), (Json{{"importCopy", "always"}, {"exportsPerProject", false}}));
 }
