@@ -143,6 +143,10 @@ std::vector<FieldRow> fieldRows() {
         {F::workRevision, [](AppModel& m, bool o) { m.setWorkRevision(o ? 1 : 0); }},
         {F::copyMediaPrompt,
          [](AppModel& m, bool o) { m.setCopyMediaPrompt(o ? std::optional(MediaSummary{}) : std::nullopt); }},
+        {F::openAnywayQuestion,
+         [](AppModel& m, bool o) {
+             m.setOpenAnywayQuestion(o ? std::optional(OpenAnywayQuestion{"/a.json", "t", "m"}) : std::nullopt);
+         }},
         {F::posts, [=](AppModel& m, bool o) { m.setPosts(o ? posts : std::vector<PublishPost>{}); }},
         {F::selectedPostID, [=](AppModel& m, bool o) { m.setSelectedPostID(o ? std::optional(id) : std::nullopt); }},
         {F::postFolders,

@@ -193,6 +193,10 @@ TEST(DocumentFields, TheTableSaysWhatTheFileAndUndoHoldOfEachModelField) {
         {"copyStatus", F::copyStatus, [](Project& p) { p.model.setCopyStatus(CopyStatus{}); }},
         {"workRevision", F::workRevision, [](Project& p) { p.model.setWorkRevision(7); }},
         {"copyMediaPrompt", F::copyMediaPrompt, [](Project& p) { p.model.setCopyMediaPrompt(MediaSummary{}); }},
+        {"openAnywayQuestion", F::openAnywayQuestion,
+         [](Project& p) {
+             p.model.setOpenAnywayQuestion(OpenAnywayQuestion{"/a.json", "t", "m"});
+         }},
         {"posts", F::posts,
          [](Project& p) {
              p.model.setPosts({PublishPost("Ride", PublishPlatform::youtube, PublishPost::Source::timeline())});
