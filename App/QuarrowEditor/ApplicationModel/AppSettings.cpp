@@ -205,9 +205,8 @@ AppSettings::AppSettings(SettingsStore& store, QObject* parent) : QObject(parent
     // Written back as the file holds it then: another editor may have noted a project since it was read.
     auto scan = loadRecents(stored) ? std::vector<std::filesystem::path>() : projectFiles(projectsFolder_);
     // A rename a crash cut short is settled before the list is shown, so that its entry names the project's
-    // file as it is now.
-    // A record another editor still works through is not found; those settled are held until the list
-    // naming where their projects are now is on disk, and go then.
+    // file as it is now. A record another editor still works through is not found; those settled stay held
+    // until the list naming where their projects are now is on disk, and go then.
     std::map<std::filesystem::path, std::filesystem::path> settled;
     std::vector<RenameRecord> records;
     for (const auto& entry : loadRecents(stored).value_or(scan)) {
