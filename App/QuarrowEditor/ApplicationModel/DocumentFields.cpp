@@ -31,7 +31,7 @@ FieldRole roleIn(const Table<Field, N>& table, Field field) {
 }
 
 using F = AppModel::Field;
-constexpr Table<F, 72> kModel{{
+constexpr Table<F, 73> kModel{{
     {F::rides, kDocument},
     {F::selectedRideID, kView},
     {F::photos, kDocument},
