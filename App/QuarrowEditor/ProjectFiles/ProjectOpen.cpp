@@ -536,6 +536,8 @@ void ProjectSession::completeOpen(std::shared_ptr<OpenRun> run, std::optional<st
     openStep_.reset();
     UndoTracker::of(model_).history().reset();
     if (run->done) run->done();
+    // Work that landed meanwhile is an edit of the project as opened.
+    if (!openWorking_) runAfterOpen();
 }
 
 }  // namespace quarrow::app

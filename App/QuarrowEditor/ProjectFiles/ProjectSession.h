@@ -77,6 +77,21 @@ public:
     /// Save: the save sheet for a project without file, else `saveProject` over its file; while an open is
     /// in progress, only its refusal.
     void saveCurrent();
+    /// Why the open project's own file may not be rewritten now (Rename, Copy Media into Project): an open in
+    /// progress, a file a newer version of the program wrote, or another editor that holds it. A project whose
+    /// hold was never made takes it here when it is free. None when the file may be written.
+    std::optional<std::string> rewriteRefusal();
+    /// Writes the document as saving would write it now into `target` (".part" then rename), leaving the
+    /// project's file and saved state alone; over the project's own file, with part of it left out at its
+    /// open, the file as opened is kept beside. Gives why nothing was written: an open in progress, the
+    /// project's own file when a newer version wrote it, a file another editor holds, or the write's failure.
+    std::optional<std::string> saveCopy(const Path& target);
+    /// Runs `work` now, or, while a project opens, once that open has ended, so that what it adds is an edit of
+    /// the opened project and not part of it as read. An open or New Project that overtakes the open calls
+    /// `dropped` in its place.
+    void afterOpen(std::function<void()> work, std::function<void()> dropped = {});
+    /// Whether an open is in progress.
+    bool isOpening() const { return openWorking_; }
     /// Takes the unsaved-changes signature now; `savedAt` = `date`, or now.
     void markSaved(std::optional<base::Date> date);
     /// The document without bookmarks and active timeline, encoded; none when it cannot be encoded.
@@ -98,12 +113,13 @@ public:
     /// it (reopening the project); a project without file is saved under the name in the projects folder.
     /// The file names the moved media before the reopen starts. `done` gets true when the project carries
     /// the name (also when it already did, and when an open or New Project overtakes the reopen), false when
-    /// it was refused or failed (with a message, except for a blank name). On disk it goes in `RenameStep`s
-    /// under a `RenameRecord`, each leaving a project that opens whole; a failure puts the project back as
-    /// it was. The new name is held before the folder moves (refused when another editor holds it), and the
-    /// old one let go of once the project carries the new. It asks `RunningWork` first: it is refused while
-    /// work reads or writes the folder (saying what runs), and waits for work that would land on the items a
-    /// reopen replaces (imports, link passes), giving false when the project is left meanwhile.
+    /// it was refused (`rewriteRefusal`) or failed (with a message, except for a blank name). After an open that
+    /// left part of the file out, the file as opened stays in the renamed folder ("before save"). On disk it goes in
+    /// `RenameStep`s under a `RenameRecord`, each leaving a project that opens whole; a failure puts the project back
+    /// as it was. The new name is held before the folder moves (refused when another editor holds it), and the old one
+    /// let go of once the project carries the new. It asks `RunningWork` first: it is refused while work reads or
+    /// writes the folder (saying what runs), and waits for work that would land on the items a reopen replaces
+    /// (imports, link passes), giving false when the project is left meanwhile.
     void renameProject(std::string_view name, std::function<void(bool)> done = {});
     /// The steps of a rename on disk, in order.
     enum class RenameStep {
@@ -120,7 +136,8 @@ public:
     /// Moves a file or folder; a change of letter case alone goes through ".renaming-<UUID>". Throws the
     /// file system's error.
     static void rename(const Path& from, const Path& to);
-    /// Opens the document as the file `url`, keeping the workspace and, by position, the selections.
+    /// Opens the document as the file `url`, keeping the workspace and, by position, the selections, and what
+    /// the first open of the file left for its writes to keep: its part left out, a newer version's format.
     void reopen(ProjectDocument document, const Path& url, Done done = {});
     /// The exported videos and pictures of the exports folder, newest first; none when it cannot be listed.
     std::vector<Path> exportFiles() const;
@@ -174,8 +191,11 @@ private:
     void completeOpen(std::shared_ptr<OpenRun> run, std::optional<std::string> signature, std::uint64_t changes);
     void openNextTimeline(std::shared_ptr<OpenState> state);
     void finishPendingRename();
-    /// Whether the project's hold is on `file`.
+    /// Whether the project holds `file`: its hold is on that file and a lock file makes it.
     bool holds(const Path& file) const;
+    /// Runs, or drops, what waits for the open to end.
+    void runAfterOpen();
+    void dropAfterOpen();
 
     AppModel& model_;
     bool openWorking_ = false;          // an open is in progress
@@ -189,6 +209,8 @@ private:
     // project has no file.
     std::unique_ptr<ProjectLock> lock_;
     bool openLeftOut_ = false;  // the open project left part of its file out
+    // What waits for the open in progress to end, with what drops it.
+    std::vector<std::pair<std::function<void()>, std::function<void()>>> afterOpen_;
     // The format version of the open project's file when a newer program wrote it: saved over by this one,
     // it would lose whatever that program keeps that this one does not know.
     std::optional<std::int64_t> newerVersion_;
