@@ -137,6 +137,8 @@ void ProjectSession::clearProject() {
 
 void ProjectSession::projectReplaced() {
     openLeftOut_ = false;
+    leftOut_ = {};
+    told_.clear();
     newerVersion_.reset();
     finishPendingRename();
     abandonOpen();

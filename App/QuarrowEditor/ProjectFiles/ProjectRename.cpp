@@ -245,6 +245,7 @@ void ProjectSession::reopen(ProjectDocument document, const Path& url, Done done
     // hold for the writes that follow.
     const bool leftOut = openLeftOut_;
     const auto newer = newerVersion_;
+    nextOpenTold_ = told_;
     open(std::move(document), url, [this, mode, ride, photo, clip, leftOut, newer, done = std::move(done)] {
         openLeftOut_ = openLeftOut_ || leftOut;
         if (!newerVersion_) newerVersion_ = newer;

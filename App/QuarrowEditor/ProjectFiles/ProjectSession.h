@@ -3,6 +3,7 @@
 #include "ApplicationModel/ModelPart.h"
 #include "ApplicationModel/ProjectTimeline.h"
 #include "Platform/Foundation/Date.h"
+#include "ProjectFiles/LeftOutMedia.h"
 #include "QuarrowKit/Project/ProjectDocument.h"
 
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -53,20 +55,23 @@ public:
     // ── The document, open, save, new ───────────────────────────────────────────────────────────────
     /// The whole project as the project file holds it; the active timeline from its working fields, the
     /// older single-timeline keys from the first timeline. Linux makes no bookmarks: with `bookmarks` each
-    /// ride entry writes an empty list, and no other entry carries any. Changes nothing.
+    /// ride entry writes an empty list, and no other entry carries any. What the open left out because its
+    /// files were missing or unreadable is in it as the file held it (`LeftOutMedia`). Changes nothing.
     ProjectDocument makeDocument(bool bookmarks) const;
     /// Replaces the project by the document's: activities, then rides one at a time, then photos (all read
     /// on `longWork`), selection, comparison, look, timelines, bike and file, then marks it saved with the
     /// file's date. From its start until it ends the project has no file and no saved signature, counts as
     /// not edited and refuses to be saved, so that nothing half read is written over either file.
-    /// What cannot be read is left out and named in one message. Calls `done` at the end; an
+    /// What cannot be read is left out of the model, kept for every write, and named in one message (a
+    /// reopen names only what its project had not named yet). Calls `done` at the end; an
     /// open or New Project started meanwhile supersedes it, and it then applies nothing more and never
     /// calls `done`. The project in `url` is held (`ProjectLock`) from here until it is left: false, with
     /// "Couldn't open" and why in the error alert and nothing changed, when another editor holds it.
     bool open(ProjectDocument document, std::optional<Path> url, Done done = {});
     /// Writes the project into the folder named after `url` (".part" then rename) and makes that file the
-    /// project's; an older loose file of the open project goes to the Trash. After an open that left
-    /// anything out, the first save keeps the file as opened beside it ("before save") and says so; the new
+    /// project's; an older loose file of the open project goes to the Trash. After an open that had to
+    /// leave damaged parts out or mend clip times, the first save keeps the file as opened beside it ("before
+    /// save") and says so; the new
     /// file is written whole before the old one moves aside. False, with "Couldn't save: …" in
     /// `errorMessage`, when an open is in progress, when saved as another file while a copy writes into the
     /// project's folder (`RunningWork` refuses), when another editor holds the file (`ProjectLock`), or the
@@ -114,11 +119,11 @@ public:
     /// The file names the moved media before the reopen starts. `done` gets true when the project carries
     /// the name (also when it already did, and when an open or New Project overtakes the reopen), false when
     /// it was refused (`rewriteRefusal`) or failed (with a message, except for a blank name). After an open that
-    /// left part of the file out, the file as opened stays in the renamed folder ("before save"). On disk it goes in
-    /// `RenameStep`s under a `RenameRecord`, each leaving a project that opens whole; a failure puts the project back
-    /// as it was. The new name is held before the folder moves (refused when another editor holds it), and the old one
-    /// let go of once the project carries the new. It asks `RunningWork` first: it is refused while work reads or
-    /// writes the folder (saying what runs), and waits for work that would land on the items a reopen replaces
+    /// left damaged parts of the file out, the file as opened stays in the renamed folder ("before save"). On disk it
+    /// goes in `RenameStep`s under a `RenameRecord`, each leaving a project that opens whole; a failure puts the
+    /// project back as it was. The new name is held before the folder moves (refused when another editor holds it), and
+    /// the old one let go of once the project carries the new. It asks `RunningWork` first: it is refused while work
+    /// reads or writes the folder (saying what runs), and waits for work that would land on the items a reopen replaces
     /// (imports, link passes), giving false when the project is left meanwhile.
     void renameProject(std::string_view name, std::function<void(bool)> done = {});
     /// The steps of a rename on disk, in order.
@@ -208,7 +213,14 @@ private:
     // The hold on the project's file, from its open, first save or rename until it is left; none while the
     // project has no file.
     std::unique_ptr<ProjectLock> lock_;
-    bool openLeftOut_ = false;  // the open project left part of its file out
+    // The open project left damaged parts of its file out, or mended them: the file as opened is kept beside
+    // the first write over it.
+    bool openLeftOut_ = false;
+    LeftOutMedia leftOut_;  // the media its open could not load, written back by every write
+    // The names the project's open said it could not open or read; a reopen of the same project says them
+    // no more. `nextOpenTold_` hands them from a reopen to its open.
+    std::set<std::string> told_;
+    std::set<std::string> nextOpenTold_;
     // What waits for the open in progress to end, with what drops it.
     std::vector<std::pair<std::function<void()>, std::function<void()>>> afterOpen_;
     // The format version of the open project's file when a newer program wrote it: saved over by this one,

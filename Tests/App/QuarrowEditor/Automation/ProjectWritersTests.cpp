@@ -14,6 +14,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -25,13 +26,16 @@ namespace quarrow::app {
 namespace {
 
 using testing::Chain;
+using ::testing::Contains;
+using ::testing::Field;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Optional;
 using testing::waitFor;
 namespace fs = std::filesystem;
 
 // A ride on a card that is not there: an open leaves it out.
 constexpr const char* kMissingRide = "/card-not-there/DCIM/100GOPRO/GX019999.MP4";
-constexpr const char* kMissingName = "GX019999";
 
 /// The project "Trip" in the projects folder, naming a ride in its folder (or none), a photo outside it and,
 /// when asked, the ride on the card that is not there.
@@ -81,13 +85,13 @@ struct Scene : Chain {
         model.setErrorMessage(std::nullopt);
     }
 
-    /// Whether any project file under the scratch folder still names the ride on the missing card.
-    bool missingRideKept() const {
-        for (const auto& entry : fs::recursive_directory_iterator(scratch.path())) {
-            if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
-            if (base::readFile(entry.path()).find(kMissingName) != std::string::npos) return true;
-        }
-        return false;
+    /// The project files under the scratch folder kept beside another ("… (before save).json").
+    std::vector<fs::path> keptAside() const {
+        std::vector<fs::path> kept;
+        for (const auto& entry : fs::recursive_directory_iterator(scratch.path()))
+            if (entry.path().filename().string().find("(before save") != std::string::npos)
+                kept.push_back(entry.path());
+        return kept;
     }
 
     /// What the run said: the alert, and the automation's lines.
@@ -149,8 +153,20 @@ TEST(ProjectWriters, KeepWhatTheOpenLeftOut) {
         ASSERT_EQ(s.model.rides().size(), writer.inside ? 1u : 0u);
 
         writer.write(s);
-        EXPECT_TRUE(fs::exists(writer.written(s))) << s.said();
-        EXPECT_TRUE(s.missingRideKept());
+        ASSERT_TRUE(fs::exists(writer.written(s))) << s.said();
+        // Written back as the file held it, trim and timeline clip too, and not named again by a reopen.
+        const ProjectDocument written = ProjectDocument::read(writer.written(s));
+        const auto ride = std::find_if(written.rides.begin(), written.rides.end(), [](const auto& entry) {
+            return entry.paths == std::vector<std::string>{kMissingRide};
+        });
+        ASSERT_NE(ride, written.rides.end());
+        EXPECT_EQ(ride->clipStart, 1);
+        EXPECT_EQ(ride->clipEnd, 2);
+        const auto index = static_cast<std::int64_t>(ride - written.rides.begin());
+        EXPECT_THAT(written.allTimelines().front().clips, Contains(Field(&ClipEntry::ride, Optional(index))));
+        EXPECT_THAT(s.keptAside(), IsEmpty()) << "nothing was lost that a copy would have to keep";
+        EXPECT_EQ(s.model.errorMessage(), std::nullopt);
+        EXPECT_EQ(s.model.rides().size(), writer.inside ? 1u : 0u);
     }
 }
 
