@@ -170,6 +170,27 @@ TEST(ProjectWriters, KeepWhatTheOpenLeftOut) {
     }
 }
 
+TEST(ProjectWriters, KeepTheFileAsOpenedWhenADamagedPartCannotBeWrittenBack) {
+    for (const auto& writer : writers()) {
+        SCOPED_TRACE(writer.name);
+        Scene s;
+        if (writer.inside) s.placeInsideRide();
+        fs::create_directories(s.file.parent_path());
+        std::string original = s.document(writer.inside, false).encoded();
+        original.insert(1, R"("bike": {"name": 3},)");
+        base::writeFileAtomically(s.file, original);
+        s.open(ProjectDocument::read(s.file));
+
+        writer.write(s);
+        ASSERT_TRUE(fs::exists(writer.written(s))) << s.said();
+        bool kept = false;
+        for (const auto& entry : fs::recursive_directory_iterator(s.scratch.path()))
+            if (entry.is_regular_file() && entry.path().extension() == ".json")
+                kept = kept || base::readFile(entry.path()) == original;
+        EXPECT_TRUE(kept) << "the damaged bike is written nowhere else";
+    }
+}
+
 TEST(ProjectWriters, NeverWriteOverAFileANewerVersionWrote) {
     for (const auto& writer : writers()) {
         SCOPED_TRACE(writer.name);
@@ -185,7 +206,9 @@ TEST(ProjectWriters, NeverWriteOverAFileANewerVersionWrote) {
         writer.write(s);
         ASSERT_TRUE(fs::exists(s.file));
         EXPECT_EQ(base::readFile(s.file), bytes);
-        if (writer.written(s) == s.file) EXPECT_THAT(s.said(), HasSubstr("newer version"));
+        if (writer.written(s) == s.file) {
+            EXPECT_THAT(s.said(), HasSubstr("newer version"));
+        }
     }
 }
 

@@ -309,7 +309,7 @@ TEST(Import, FilesImportedWhileAProjectOpensJoinItAfterwardsAsAnEdit) {
         bool opened = false;
         bool imported = false;
         ASSERT_TRUE(session.open(severalRides(), f.scratch / "Trip" / "Trip.json", [&] { opened = true; }));
-        MediaLibrary::of(f.model).importURLs(row.files(f.scratch), false, [&] { imported = true; });
+        MediaLibrary::of(f.model).importURLs(row.files(f.scratch.path()), false, [&] { imported = true; });
         ASSERT_TRUE(testing::waitFor([&] { return opened && imported; }));
         EXPECT_EQ(f.model.rides().size(), row.rides);
         EXPECT_EQ(f.model.photos().size(), row.photos);
