@@ -69,6 +69,7 @@ void MediaLibrary::askToCopyMedia() {
         model_.setSaveSheet(SaveSheetRequest::beforeCopyMedia());
         return;
     }
+    if (refuseRewrite()) return;
     auto summary = mediaOutsideProject();
     if (!summary.files.empty()) {
         model_.setCopyMediaPrompt(std::move(summary));
@@ -86,7 +87,7 @@ void MediaLibrary::copyMediaIntoProject(Done done) {
     const auto finish = [done] {
         if (done) done();
     };
-    if (!model_.projectURL() || refuseCopyWhileReading()) return finish();
+    if (!model_.projectURL() || refuseCopyWhileReading() || refuseRewrite()) return finish();
     auto files = mediaOutsideProject().files;
     if (files.empty()) return finish();
     const auto generation = model_.projectGeneration();
@@ -113,7 +114,8 @@ void MediaLibrary::copyMediaIntoProject(Done done) {
         work.whenSettled(
             ProjectChange::copyMediaReopen, false,
             [this, moves = std::move(moves), ticket, dropped] {
-                if (!model_.projectURL()) return dropped();
+                // The copies stay in the folder; the file naming them is written only where it may be.
+                if (!model_.projectURL() || refuseRewrite()) return dropped();
                 const auto count = moves.size();
                 const Path url = *model_.projectURL();
                 auto& session = ProjectSession::of(model_);
@@ -128,6 +130,13 @@ void MediaLibrary::copyMediaIntoProject(Done done) {
             },
             dropped);
     });
+}
+
+bool MediaLibrary::refuseRewrite() {
+    const auto refusal = ProjectSession::of(model_).rewriteRefusal();
+    if (!refusal) return false;
+    model_.setError("Couldn't copy", "Couldn't copy the media into the project: " + *refusal);
+    return true;
 }
 
 bool MediaLibrary::refuseCopyWhileReading() {

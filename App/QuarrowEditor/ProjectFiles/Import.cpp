@@ -142,6 +142,17 @@ std::vector<MediaLibrary::Path> MediaLibrary::storableOnly(std::vector<Path> url
 }
 
 void MediaLibrary::importURLs(std::vector<Path> urls, bool copy, Done done) {
+    // Files imported while a project opens join it once it has opened, as an edit of it: landing meanwhile
+    // they would be taken for part of the file.
+    if (auto& session = ProjectSession::of(model_); session.isOpening()) {
+        auto shared = std::make_shared<Done>(std::move(done));
+        session.afterOpen([this, urls = std::move(urls), copy,
+                           shared]() mutable { importURLs(std::move(urls), copy, std::move(*shared)); },
+                          [shared] {
+                              if (*shared) (*shared)();
+                          });
+        return;
+    }
     auto run = std::make_shared<ImportRun>();
     run->bracket = UndoTracker::of(model_).openWorkStep();
     run->copy = copy;

@@ -141,6 +141,8 @@ private:
 
     /// Says in `errorMessage` what must end before Copy Media into Project can start, when anything must.
     bool refuseCopyWhileReading();
+    /// Says in `errorMessage` why the project's file may not be rewritten, when it may not.
+    bool refuseRewrite();
     /// Shows the newest running copy's status of the open project in `copyStatus`, none when none runs.
     void showCopyStatus();
     /// Counts the `count` files of `keeping` in `photosCopying` and registers it, writing into `folder`.

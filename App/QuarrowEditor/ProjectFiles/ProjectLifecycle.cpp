@@ -9,6 +9,8 @@
 #include "ApplicationModel/UndoTracker.h"
 #include "ProjectFiles/ProjectLock.h"
 
+#include <utility>
+
 namespace quarrow::app {
 
 void ProjectSession::leaveProject() {
@@ -25,7 +27,44 @@ void ProjectSession::leaveProject() {
 }
 
 bool ProjectSession::holds(const Path& file) const {
-    return lock_ && standardized(lock_->projectFile()) == standardized(file);
+    // A hold whose lock file could not be made keeps no other editor out: one may have opened the file since.
+    return lock_ && lock_->held() && standardized(lock_->projectFile()) == standardized(file);
+}
+
+std::optional<std::string> ProjectSession::rewriteRefusal() {
+    if (openWorking_) return "a project is still opening. Try again once it has opened.";
+    if (!model_.projectURL()) return std::nullopt;
+    if (newerVersion_) return newerVersionMessage(*model_.projectURL(), *newerVersion_);
+    if (holds(*model_.projectURL())) return std::nullopt;
+    try {
+        auto lock = std::make_unique<ProjectLock>(*model_.projectURL());
+        if (lock->held()) lock_ = std::move(lock);
+    } catch (const ProjectLock::HeldElsewhere& held) {
+        return std::string(held.what()) + " Close it there first.";
+    }
+    return std::nullopt;
+}
+
+void ProjectSession::afterOpen(std::function<void()> work, std::function<void()> dropped) {
+    if (!openWorking_) {
+        if (work) work();
+        return;
+    }
+    afterOpen_.emplace_back(std::move(work), std::move(dropped));
+}
+
+void ProjectSession::runAfterOpen() {
+    // Each may start an open of its own, which then keeps what is still to run.
+    while (!afterOpen_.empty() && !openWorking_) {
+        auto work = std::move(afterOpen_.front().first);
+        afterOpen_.erase(afterOpen_.begin());
+        if (work) work();
+    }
+}
+
+void ProjectSession::dropAfterOpen() {
+    for (auto waiting = std::exchange(afterOpen_, {}); auto& [work, dropped] : waiting)
+        if (dropped) dropped();
 }
 
 void ProjectSession::announceMove(const ProjectMove& move) {
@@ -98,9 +137,12 @@ void ProjectSession::clearProject() {
 
 void ProjectSession::projectReplaced() {
     openLeftOut_ = false;
+    leftOut_ = {};
+    told_.clear();
     newerVersion_.reset();
     finishPendingRename();
     abandonOpen();
+    dropAfterOpen();
 }
 
 void ProjectSession::projectMoved(const ProjectMove&) {

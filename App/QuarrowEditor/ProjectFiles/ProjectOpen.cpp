@@ -29,6 +29,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <utility>
 
 namespace quarrow::app {
 
@@ -46,7 +48,8 @@ struct ProjectSession::OpenRun {
     std::size_t shortenedClips = 0;    // clip times held to their source's length
     std::size_t droppedClips = 0;      // clips running backwards, left out
     std::size_t nextRide = 0;
-    int ridesCounted = 0;  // rides added to `importing` and not yet given back
+    int ridesCounted = 0;        // rides added to `importing` and not yet given back
+    std::set<std::string> told;  // names already said, by the open a reopen follows
     Done done;
 };
 
@@ -159,6 +162,7 @@ std::string ProjectSession::readFailure(const std::exception_ptr& error) {
 }
 
 bool ProjectSession::open(ProjectDocument document, std::optional<Path> url, Done done) {
+    std::set<std::string> told = std::exchange(nextOpenTold_, {});
     // Held before the project it replaces is left: refused, this editor keeps what it has open.
     std::unique_ptr<ProjectLock> lock;
     if (url && !holds(*url)) {
@@ -183,6 +187,7 @@ bool ProjectSession::open(ProjectDocument document, std::optional<Path> url, Don
     run->document = std::move(document);
     run->url = std::move(url);
     run->generation = model_.projectGeneration();
+    run->told = std::move(told);
     run->done = std::move(done);
     opening_ = run;
     // What writes that died left in its folders goes now, beside the open.
@@ -422,6 +427,17 @@ void ProjectSession::finishOpen(std::shared_ptr<OpenRun> run) {
         for (auto& song : opened.unreadSongs) run->unread.push_back(std::move(song));
         run->shortenedClips += opened.shortenedClips;
         run->droppedClips += opened.droppedClips;
+        // Whatever did not load is still the project's: every write puts it back as the file held it.
+        std::set<Id> songsOf;
+        for (const auto& entry : run->document.allTimelines()) {
+            if (!entry.music) continue;
+            const auto loaded = std::find_if(opened.timelines.begin(), opened.timelines.end(),
+                                             [&](const ProjectTimeline& t) { return t.id == entry.id; });
+            if (loaded != opened.timelines.end() && !loaded->music) songsOf.insert(entry.id);
+        }
+        std::map<std::size_t, Id> activityIDs;
+        for (const auto& [index, item] : run->activities) activityIDs.emplace(index, item->id());
+        leftOut_ = LeftOutMedia(run->document, run->rideIDs, run->photoIDs, activityIDs, std::move(songsOf));
         model_.setTimelines(std::move(opened.timelines));
         const auto& document = run->document;
         auto shown = std::find_if(model_.timelines().begin(), model_.timelines().end(),
@@ -517,28 +533,36 @@ void ProjectSession::completeOpen(std::shared_ptr<OpenRun> run, std::optional<st
     }
     model_.setSavedSignature(std::move(signature));
     model_.setSavedAt(modified.value_or(base::Date::now()));
-    // The first save must not cut down a project opened with part of it missing.
     if (run->url && document.version > ProjectDocument().version) newerVersion_ = document.version;
-    openLeftOut_ = !run->missing.empty() || !run->unread.empty() || !document.leftOut.empty() ||
-                   run->shortenedClips > 0 || run->droppedClips > 0;
+    // What could not be read goes back into every write; what reading had to drop or mend cannot, so the first
+    // write over the file keeps it as opened.
+    openLeftOut_ = !document.leftOut.empty() || run->shortenedClips > 0 || run->droppedClips > 0;
     std::vector<std::string> sentences;
     std::vector<std::string> missing;
-    for (const auto& name : run->missing) missing.push_back(isolatedName(name));
+    for (const auto& name : run->missing)
+        if (!run->told.contains(name)) missing.push_back(isolatedName(name));
     if (const auto names = joinedNames(missing); !names.empty())
         sentences.push_back("Couldn't open " + names + ". Is the SD card or drive connected?");
-    for (const auto& file : run->unread)
+    for (const auto& file : run->unread) {
+        if (run->told.contains(file.name)) continue;
         sentences.push_back("Couldn't read " + (file.name.empty() ? std::string("a file") : isolatedName(file.name)) +
                             ": " + file.reason + (file.reason.ends_with('.') ? "" : "."));
+    }
+    told_ = run->told;
+    told_.insert(run->missing.begin(), run->missing.end());
+    for (const auto& file : run->unread) told_.insert(file.name);
     if (const auto leftOut = document.leftOutMessage()) sentences.push_back(*leftOut);
     if (const auto mended = mendedClipsMessage(run->shortenedClips, run->droppedClips)) sentences.push_back(*mended);
     std::string message;
     for (const auto& sentence : sentences) message += (message.empty() ? "" : " ") + sentence;
-    if (!message.empty()) model_.setError(run->missing.empty() ? "Couldn't read" : "Couldn't open", std::move(message));
+    if (!message.empty()) model_.setError(missing.empty() ? "Couldn't read" : "Couldn't open", std::move(message));
     openWorking_ = false;
     if (opening_ == run) opening_.reset();
     openStep_.reset();
     UndoTracker::of(model_).history().reset();
     if (run->done) run->done();
+    // Work that landed meanwhile is an edit of the project as opened.
+    if (!openWorking_) runAfterOpen();
 }
 
 }  // namespace quarrow::app

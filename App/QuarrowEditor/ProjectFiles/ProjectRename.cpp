@@ -8,6 +8,7 @@
 #include "ApplicationModel/RenameRecord.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/RunningWork.h"
+#include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/FileReading.h"
 #include "Platform/Foundation/Uuid.h"
 #include "ProjectFiles/ProjectLock.h"
@@ -71,9 +72,9 @@ void ProjectSession::renameProject(std::string_view requested, std::function<voi
         return finish(saveProject(folder / (newName + ".json")));
     }
     if (projectName() == newName) return finish(true);
-    if (newerVersion_) {
-        // Renaming rewrites the file, which would drop what the newer version keeps.
-        model_.setError("Couldn't rename", newerVersionMessage(*model_.projectURL(), *newerVersion_));
+    // Renaming rewrites the file: not over what a newer version keeps, nor under another editor.
+    if (const auto refusal = rewriteRefusal()) {
+        model_.setError("Couldn't rename", "Couldn't rename the project: " + *refusal);
         return finish(false);
     }
     const Path oldFolder = model_.settings().projectFolder(model_.projectURL());
@@ -183,9 +184,20 @@ void ProjectSession::renameProject(std::string_view requested, std::function<voi
     step(RenameStep::oldFile);
     const bool fileInFolder = standardized(projectFile.parent_path()) == standardized(oldFolder);
     const Path oldFile = fileInFolder ? newFolder / projectFile.filename() : projectFile;
+    std::optional<Path> keptAside;
     if (!sameFile(oldFile, newFile)) {
         std::error_code error;
-        std::filesystem::remove(oldFile, error);  // left beside the project, which opens without it
+        if (openLeftOut_ && somethingAt(oldFile)) {
+            // The new file holds only what the open read: the file as opened stays beside it, as a save keeps it.
+            try {
+                keptAside = base::moveAside(oldFile, "before save");
+                openLeftOut_ = false;
+            } catch (const std::exception&) {
+                // Left under its old name beside the project, which opens without it.
+            }
+        } else {
+            std::filesystem::remove(oldFile, error);  // left beside the project, which opens without it
+        }
     }
     // The record goes once the recent list naming the new file is on disk: a start that missed both would
     // not find the project. Until then it is held, so that no start settles it.
@@ -214,8 +226,10 @@ void ProjectSession::renameProject(std::string_view requested, std::function<voi
     }
     // The file is written: the reopen only brings the model to it. An open or New Project that overtakes
     // it ends the rename, which is done on disk.
-    reopen(relocated, newFile, [this, newName] {
-        model_.showToast("Renamed to " + newName);
+    reopen(relocated, newFile, [this, newName, keptAside] {
+        std::string text = "Renamed to " + newName;
+        if (keptAside) text += "; the file as opened is kept as " + keptAside->filename().string();
+        model_.showToast(std::move(text));
         finishPendingRename();
     });
     renameDone_ = std::move(done);
@@ -238,7 +252,14 @@ void ProjectSession::reopen(ProjectDocument document, const Path& url, Done done
     std::optional<std::size_t> clip;
     for (std::size_t i = 0; i < model_.timeline().size(); ++i)
         if (model_.selectedClipID() && model_.timeline()[i].id == *model_.selectedClipID()) clip = i;
-    open(std::move(document), url, [this, mode, ride, photo, clip, done = std::move(done)] {
+    // The file is the same project read again: what its open left out, and a newer version's format, still
+    // hold for the writes that follow.
+    const bool leftOut = openLeftOut_;
+    const auto newer = newerVersion_;
+    nextOpenTold_ = told_;
+    open(std::move(document), url, [this, mode, ride, photo, clip, leftOut, newer, done = std::move(done)] {
+        openLeftOut_ = openLeftOut_ || leftOut;
+        if (!newerVersion_) newerVersion_ = newer;
         if (photo && *photo < model_.photos().size()) {
             model_.setListSelection(model_.photos()[*photo]->id());
         } else if (ride && *ride < model_.rides().size()) {

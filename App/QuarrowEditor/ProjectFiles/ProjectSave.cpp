@@ -157,6 +157,42 @@ bool ProjectSession::saveProject(const Path& url) {
     return true;
 }
 
+std::optional<std::string> ProjectSession::saveCopy(const Path& target) {
+    if (openWorking_) return "a project is still opening";
+    const bool ownFile = model_.projectURL() && standardized(target) == standardized(*model_.projectURL());
+    if (ownFile && newerVersion_) return newerVersionMessage(target, *newerVersion_);
+    // Another editor's project is not written over; held for the write only, as no project becomes the file.
+    std::unique_ptr<ProjectLock> lock;
+    if (!holds(target)) {
+        try {
+            lock = std::make_unique<ProjectLock>(target);
+        } catch (const ProjectLock::HeldElsewhere& held) {
+            return held.what();
+        }
+    }
+    try {
+        const std::string bytes = makeDocument(true).encoded();
+        base::PartFile part(target);
+        writeAll(part, bytes);
+        std::error_code existsError;
+        std::optional<Path> keptAside;
+        if (ownFile && openLeftOut_ && std::filesystem::exists(target, existsError))
+            keptAside = base::moveAside(target, "before save");
+        try {
+            part.commit();
+        } catch (const std::exception&) {
+            std::error_code back;
+            if (keptAside) std::filesystem::rename(*keptAside, target, back);
+            throw;
+        }
+        if (keptAside) openLeftOut_ = false;
+    } catch (const std::exception& failure) {
+        const auto* file = dynamic_cast<const base::FileError*>(&failure);
+        return file ? file->reason() : std::string(failure.what());
+    }
+    return std::nullopt;
+}
+
 void ProjectSession::saveCurrent() {
     if (!model_.projectURL() && !openWorking_) {
         model_.setSaveSheet(SaveSheetRequest::save());

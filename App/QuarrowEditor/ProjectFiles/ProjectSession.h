@@ -3,6 +3,7 @@
 #include "ApplicationModel/ModelPart.h"
 #include "ApplicationModel/ProjectTimeline.h"
 #include "Platform/Foundation/Date.h"
+#include "ProjectFiles/LeftOutMedia.h"
 #include "QuarrowKit/Project/ProjectDocument.h"
 
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -53,13 +55,15 @@ public:
     // ── The document, open, save, new ───────────────────────────────────────────────────────────────
     /// The whole project as the project file holds it; the active timeline from its working fields, the
     /// older single-timeline keys from the first timeline. Linux makes no bookmarks: with `bookmarks` each
-    /// ride entry writes an empty list, and no other entry carries any. Changes nothing.
+    /// ride entry writes an empty list, and no other entry carries any. What the open left out because its
+    /// files were missing or unreadable is in it as the file held it (`LeftOutMedia`). Changes nothing.
     ProjectDocument makeDocument(bool bookmarks) const;
     /// Replaces the project by the document's: activities, then rides one at a time, then photos (all read
     /// on `longWork`), selection, comparison, look, timelines, bike and file, then marks it saved with the
     /// file's date. From its start until it ends the project has no file and no saved signature, counts as
     /// not edited and refuses to be saved, so that nothing half read is written over either file.
-    /// What cannot be read is left out and named in one message. Calls `done` at the end; an
+    /// What cannot be read is left out of the model, kept for every write, and named in one message (a
+    /// reopen names only what its project had not named yet). Calls `done` at the end; an
     /// open or New Project started meanwhile supersedes it, and it then applies nothing more and never
     /// calls `done`. The project in `url` is held (`ProjectLock`) from here until it is left: false, with
     /// "Couldn't open" and why in the error alert and nothing changed, when another editor holds it.
@@ -68,8 +72,9 @@ public:
     /// none was asked about.
     void openAnyway();
     /// Writes the project into the folder named after `url` (".part" then rename) and makes that file the
-    /// project's; an older loose file of the open project goes to the Trash. After an open that left
-    /// anything out, the first save keeps the file as opened beside it ("before save") and says so; the new
+    /// project's; an older loose file of the open project goes to the Trash. After an open that had to
+    /// leave damaged parts out or mend clip times, the first save keeps the file as opened beside it ("before
+    /// save") and says so; the new
     /// file is written whole before the old one moves aside. False, with "Couldn't save: …" in
     /// `errorMessage`, when an open is in progress, when saved as another file while a copy writes into the
     /// project's folder (`RunningWork` refuses), when another editor holds the file (`ProjectLock`), or the
@@ -80,6 +85,21 @@ public:
     /// Save: the save sheet for a project without file, else `saveProject` over its file; while an open is
     /// in progress, only its refusal.
     void saveCurrent();
+    /// Why the open project's own file may not be rewritten now (Rename, Copy Media into Project): an open in
+    /// progress, a file a newer version of the program wrote, or another editor that holds it. A project whose
+    /// hold was never made takes it here when it is free. None when the file may be written.
+    std::optional<std::string> rewriteRefusal();
+    /// Writes the document as saving would write it now into `target` (".part" then rename), leaving the
+    /// project's file and saved state alone; over the project's own file, with part of it left out at its
+    /// open, the file as opened is kept beside. Gives why nothing was written: an open in progress, the
+    /// project's own file when a newer version wrote it, a file another editor holds, or the write's failure.
+    std::optional<std::string> saveCopy(const Path& target);
+    /// Runs `work` now, or, while a project opens, once that open has ended, so that what it adds is an edit of
+    /// the opened project and not part of it as read. An open or New Project that overtakes the open calls
+    /// `dropped` in its place.
+    void afterOpen(std::function<void()> work, std::function<void()> dropped = {});
+    /// Whether an open is in progress.
+    bool isOpening() const { return openWorking_; }
     /// Takes the unsaved-changes signature now; `savedAt` = `date`, or now.
     void markSaved(std::optional<base::Date> date);
     /// The document without bookmarks and active timeline, encoded; none when it cannot be encoded.
@@ -101,12 +121,13 @@ public:
     /// it (reopening the project); a project without file is saved under the name in the projects folder.
     /// The file names the moved media before the reopen starts. `done` gets true when the project carries
     /// the name (also when it already did, and when an open or New Project overtakes the reopen), false when
-    /// it was refused or failed (with a message, except for a blank name). On disk it goes in `RenameStep`s
-    /// under a `RenameRecord`, each leaving a project that opens whole; a failure puts the project back as
-    /// it was. The new name is held before the folder moves (refused when another editor holds it), and the
-    /// old one let go of once the project carries the new. It asks `RunningWork` first: it is refused while
-    /// work reads or writes the folder (saying what runs), and waits for work that would land on the items a
-    /// reopen replaces (imports, link passes), giving false when the project is left meanwhile.
+    /// it was refused (`rewriteRefusal`) or failed (with a message, except for a blank name). After an open that
+    /// left damaged parts of the file out, the file as opened stays in the renamed folder ("before save"). On disk it
+    /// goes in `RenameStep`s under a `RenameRecord`, each leaving a project that opens whole; a failure puts the
+    /// project back as it was. The new name is held before the folder moves (refused when another editor holds it), and
+    /// the old one let go of once the project carries the new. It asks `RunningWork` first: it is refused while work
+    /// reads or writes the folder (saying what runs), and waits for work that would land on the items a reopen replaces
+    /// (imports, link passes), giving false when the project is left meanwhile.
     void renameProject(std::string_view name, std::function<void(bool)> done = {});
     /// The steps of a rename on disk, in order.
     enum class RenameStep {
@@ -126,7 +147,8 @@ public:
     /// ".renaming-<UUID>"), calling `halfway` between its two moves. Throws the file system's error.
     static void rename(const Path& from, const Path& to, const std::string& passage = {},
                        const std::function<void()>& halfway = {});
-    /// Opens the document as the file `url`, keeping the workspace and, by position, the selections.
+    /// Opens the document as the file `url`, keeping the workspace and, by position, the selections, and what
+    /// the first open of the file left for its writes to keep: its part left out, a newer version's format.
     void reopen(ProjectDocument document, const Path& url, Done done = {});
     /// The exported videos and pictures of the exports folder, newest first; none when it cannot be listed.
     std::vector<Path> exportFiles() const;
@@ -182,8 +204,11 @@ private:
     void finishPendingRename();
     /// Asks whether to open the project in `url` that a holder this editor cannot see holds, as `held` says.
     void askToOpenAnyway(const std::string& held, ProjectDocument document, const Path& url, Done done);
-    /// Whether the project's hold is on `file`.
+    /// Whether the project holds `file`: its hold is on that file and a lock file makes it.
     bool holds(const Path& file) const;
+    /// Runs, or drops, what waits for the open to end.
+    void runAfterOpen();
+    void dropAfterOpen();
 
     AppModel& model_;
     bool openWorking_ = false;          // an open is in progress
@@ -199,7 +224,16 @@ private:
     struct UnseenOpen;
     std::shared_ptr<UnseenOpen> unseenOpen_;  // the open `openAnywayQuestion` asks about
     bool takeUnseen_ = false;                 // the next open takes a lock whose holder cannot be told
-    bool openLeftOut_ = false;                // the open project left part of its file out
+    // The open project left damaged parts of its file out, or mended them: the file as opened is kept beside
+    // the first write over it.
+    bool openLeftOut_ = false;
+    LeftOutMedia leftOut_;  // the media its open could not load, written back by every write
+    // The names the project's open said it could not open or read; a reopen of the same project says them
+    // no more. `nextOpenTold_` hands them from a reopen to its open.
+    std::set<std::string> told_;
+    std::set<std::string> nextOpenTold_;
+    // What waits for the open in progress to end, with what drops it.
+    std::vector<std::pair<std::function<void()>, std::function<void()>>> afterOpen_;
     // The format version of the open project's file when a newer program wrote it: saved over by this one,
     // it would lose whatever that program keeps that this one does not know.
     std::optional<std::int64_t> newerVersion_;

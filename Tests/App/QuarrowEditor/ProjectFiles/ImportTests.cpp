@@ -9,6 +9,7 @@
 #include "Platform/Foundation/UnicodeText.h"
 #include "Platform/Foundation/Utf8.h"
 #include "ProjectFiles/MediaLibrary.h"
+#include "ProjectFiles/ProjectSession.h"
 #include "QuarrowKit/Audio/MusicBed.h"
 #include "QuarrowKit/Project/CameraChapters.h"
 #include "Support/FixtureCache.h"
@@ -22,6 +23,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace quarrow::app {
 namespace {
@@ -273,6 +275,61 @@ TEST(Import, AnImportEndingAfterAnotherProjectWasTakenUpAddsNothing) {
     EXPECT_FALSE(f.model.selectedRideID());
     EXPECT_FALSE(f.model.compareAID());
     EXPECT_EQ(f.model.importing(), 0);
+    EXPECT_EQ(UndoTracker::of(f.model).openWorkStepsForTesting(), 0);
+}
+
+/// A project of several rides of the shared camera recording, whose open reads one ride after another.
+ProjectDocument severalRides() {
+    ProjectDocument document;
+    for (int n = 0; n < 4; ++n) {
+        ProjectDocument::RideEntry ride;
+        ride.paths = {quarrow::testing::sharedFixture("camera/max-heromode.mp4").string()};
+        document.rides.push_back(ride);
+    }
+    return document;
+}
+
+// An import landing while a project opened was taken for part of the file: shown, yet counted as saved, so
+// quitting asked nothing and it was lost.
+TEST(Import, FilesImportedWhileAProjectOpensJoinItAfterwardsAsAnEdit) {
+    struct Row {
+        const char* name;
+        std::function<std::vector<fs::path>(const fs::path&)> files;
+        std::size_t rides;
+        std::size_t photos;
+    };
+    const std::vector<Row> rows = {
+        {"a photo", [](const fs::path&) { return std::vector<fs::path>{testing::samplePhoto()->url()}; }, 4, 1},
+        {"a video", [](const fs::path& folder) { return recording(folder / "card", 1); }, 5, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ImportFixture f;
+        auto& session = ProjectSession::of(f.model);
+        bool opened = false;
+        bool imported = false;
+        ASSERT_TRUE(session.open(severalRides(), f.scratch / "Trip" / "Trip.json", [&] { opened = true; }));
+        MediaLibrary::of(f.model).importURLs(row.files(f.scratch.path()), false, [&] { imported = true; });
+        ASSERT_TRUE(testing::waitFor([&] { return opened && imported; }));
+        EXPECT_EQ(f.model.rides().size(), row.rides);
+        EXPECT_EQ(f.model.photos().size(), row.photos);
+        EXPECT_TRUE(session.isEdited());
+        EXPECT_EQ(session.projectStatus(), "Edited · not saved");
+        EXPECT_EQ(f.model.importing(), 0);
+    }
+}
+
+TEST(Import, AnImportWaitingForAnOpenThatIsOvertakenEndsWithoutAddingAnything) {
+    ImportFixture f;
+    auto& session = ProjectSession::of(f.model);
+    ASSERT_TRUE(session.open(severalRides(), f.scratch / "Trip" / "Trip.json"));
+    bool imported = false;
+    MediaLibrary::of(f.model).importURLs({testing::samplePhoto()->url()}, false, [&] { imported = true; });
+    session.newProject();
+    ASSERT_TRUE(testing::waitFor([&] { return imported; }));
+    EXPECT_TRUE(f.model.photos().empty());
+    EXPECT_TRUE(f.model.rides().empty());
+    EXPECT_FALSE(session.isEdited());
     EXPECT_EQ(UndoTracker::of(f.model).openWorkStepsForTesting(), 0);
 }
 

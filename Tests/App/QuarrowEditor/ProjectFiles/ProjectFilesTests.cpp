@@ -459,19 +459,22 @@ TEST(ProjectFiles, OpenReadsEachKindOfDocument) {
     }
 }
 
-// "Trip/Trip.json" in `folder`, whose second ride is on a card that is not there: its open leaves it out.
-fs::path writeProjectMissingARide(const fs::path& folder) {
+// "Trip/Trip.json" in `folder`, whose second ride is on a card that is not there and whose bike is damaged:
+// its open leaves both out, and only the ride can be written back.
+fs::path writeProjectWithADamagedPart(const fs::path& folder) {
     const fs::path file = folder / "Trip" / "Trip.json";
     ProjectDocument document;
     document.rides = {rideEntry({cameraFile().string()}), rideEntry({"/card/GX010001.MP4"})};
     fs::create_directories(file.parent_path());
-    document.write(file);
+    std::string bytes = document.encoded();
+    bytes.insert(1, R"("bike": {"name": 3},)");
+    base::writeFileAtomically(file, bytes);
     return file;
 }
 
-TEST(ProjectFiles, TheFirstSaveAfterAnOpenThatLeftMediaOutKeepsTheFileAsOpened) {
+TEST(ProjectFiles, TheFirstSaveAfterAnOpenThatLeftADamagedPartOutKeepsTheFileAsOpened) {
     const quarrow::testing::ScratchDirectory folder;
-    const fs::path file = writeProjectMissingARide(folder.path());
+    const fs::path file = writeProjectWithADamagedPart(folder.path());
     const std::string original = base::readFile(file);
 
     ModelFixture fixture;
@@ -487,9 +490,9 @@ TEST(ProjectFiles, TheFirstSaveAfterAnOpenThatLeftMediaOutKeepsTheFileAsOpened) 
     EXPECT_FALSE(fs::exists(folder / "Trip" / "Trip (before save 2).json"));
 }
 
-TEST(ProjectFiles, AFailedFirstSaveAfterAnOpenThatLeftMediaOutLeavesTheFileWhereItWas) {
+TEST(ProjectFiles, AFailedFirstSaveAfterAnOpenThatLeftADamagedPartOutLeavesTheFileWhereItWas) {
     const quarrow::testing::ScratchDirectory folder;
-    const fs::path file = writeProjectMissingARide(folder.path());
+    const fs::path file = writeProjectWithADamagedPart(folder.path());
     const std::string original = base::readFile(file);
 
     ModelFixture fixture;

@@ -1,0 +1,237 @@
+// Every way the editor writes its project file, held to one rule: nothing the file held and the editor did not
+// load is lost, a file a newer version wrote is not written over, and a project another editor holds is left
+// alone.
+
+#include "ApplicationModel/AppModel.h"
+#include "Platform/Foundation/AtomicFile.h"
+#include "ProjectFiles/MediaLibrary.h"
+#include "ProjectFiles/ProjectLock.h"
+#include "ProjectFiles/ProjectSession.h"
+#include "QuarrowEditor/Automation/ChainFixture.h"
+#include "Support/Fixtures.h"
+#include "Support/WaitFor.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quarrow::app {
+namespace {
+
+using testing::Chain;
+using ::testing::Contains;
+using ::testing::Field;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Optional;
+using testing::waitFor;
+namespace fs = std::filesystem;
+
+// A ride on a card that is not there: an open leaves it out.
+constexpr const char* kMissingRide = "/card-not-there/DCIM/100GOPRO/GX019999.MP4";
+
+/// The project "Trip" in the projects folder, naming a ride in its folder (or none), a photo outside it and,
+/// when asked, the ride on the card that is not there.
+struct Scene : Chain {
+    fs::path projects = scratch / "Projects";
+    fs::path file = projects / "Trip" / "Trip.json";
+    fs::path other = projects / "Other" / "Other.json";
+    fs::path insideRide = projects / "Trip" / "media" / "ride.mp4";
+    fs::path outsidePhoto = scratch / "Outside" / "photo.jpg";
+    std::unique_ptr<ProjectLock> othersHold;  // another editor's hold
+
+    Scene() {
+        fs::create_directories(outsidePhoto.parent_path());
+        fs::copy_file(quarrow::testing::sharedFixture("photos/Canon_40D.jpg"), outsidePhoto);
+    }
+
+    ProjectDocument document(bool inside, bool missing) const {
+        ProjectDocument document;
+        if (inside) {
+            ProjectDocument::RideEntry ride;
+            ride.paths = {insideRide.string()};
+            document.rides.push_back(ride);
+        }
+        if (missing) {
+            ProjectDocument::RideEntry ride;
+            ride.paths = {kMissingRide};
+            ride.clipStart = 1;
+            ride.clipEnd = 2;
+            document.rides.push_back(ride);
+            document.timeline = {ClipEntry::forRide(static_cast<std::int64_t>(document.rides.size()) - 1, 1, 2)};
+        }
+        ProjectDocument::PhotoEntry photo;
+        photo.path = outsidePhoto.string();
+        document.photos.push_back(photo);
+        return document;
+    }
+
+    void placeInsideRide() {
+        fs::create_directories(insideRide.parent_path());
+        fs::copy_file(quarrow::testing::sharedFixture("camera/max-heromode.mp4"), insideRide);
+    }
+
+    void open(const ProjectDocument& document) {
+        bool done = false;
+        ASSERT_TRUE(ProjectSession::of(model).open(document, file, [&] { done = true; }));
+        ASSERT_TRUE(waitFor([&] { return done; }));
+        model.setErrorMessage(std::nullopt);
+    }
+
+    /// The project files under the scratch folder kept beside another ("… (before save).json").
+    std::vector<fs::path> keptAside() const {
+        std::vector<fs::path> kept;
+        for (const auto& entry : fs::recursive_directory_iterator(scratch.path()))
+            if (entry.path().filename().string().find("(before save") != std::string::npos)
+                kept.push_back(entry.path());
+        return kept;
+    }
+
+    /// What the run said: the alert, and the automation's lines.
+    std::string said() const {
+        std::string text = model.errorMessage().value_or("");
+        for (const auto& line : output.lines()) text += "\n" + line;
+        return text;
+    }
+};
+
+struct Writer {
+    const char* name;
+    bool inside;  // the project holds a ride in its own folder, which the write moves
+    std::function<void(Scene&)> write;
+    std::function<fs::path(const Scene&)> written;  // the file it writes when it may
+    std::function<fs::path(const Scene&)> held;     // the file whose editor must be asked
+};
+
+void saveAs(Scene& s, const fs::path& target) {
+    s.start({"--save-as", target.string()});
+    ASSERT_TRUE(waitFor([&] { return s.finished; }));
+}
+
+const std::vector<Writer>& writers() {
+    static const auto own = [](const Scene& s) { return s.file; };
+    static const auto other = [](const Scene& s) { return s.other; };
+    static const auto renamed = [](const Scene& s) { return s.projects / "Renamed" / "Renamed.json"; };
+    static const auto rename = [](Scene& s) {
+        bool done = false;
+        ProjectSession::of(s.model).renameProject("Renamed", [&](bool) { done = true; });
+        ASSERT_TRUE(waitFor([&] { return done; }));
+    };
+    static const std::vector<Writer> rows = {
+        {"Save", true, [](Scene& s) { ProjectSession::of(s.model).saveProject(s.file); }, own, own},
+        {"Save As", true, [](Scene& s) { ProjectSession::of(s.model).saveProject(s.other); }, other, other},
+        {"Rename, moving the media in the folder", true, rename, renamed, own},
+        {"Rename, with no media in the folder", false, rename, renamed, own},
+        {"Copy Media into Project and its reopen", true,
+         [](Scene& s) {
+             bool done = false;
+             MediaLibrary::of(s.model).copyMediaIntoProject([&] { done = true; });
+             ASSERT_TRUE(waitFor([&] { return done; }));
+         },
+         own, own},
+        {"--save-as over the project's file", true, [](Scene& s) { saveAs(s, s.file); }, own, own},
+        {"--save-as to another file", true, [](Scene& s) { saveAs(s, s.other); }, other, other},
+    };
+    return rows;
+}
+
+TEST(ProjectWriters, KeepWhatTheOpenLeftOut) {
+    for (const auto& writer : writers()) {
+        SCOPED_TRACE(writer.name);
+        Scene s;
+        if (writer.inside) s.placeInsideRide();
+        fs::create_directories(s.file.parent_path());
+        s.document(writer.inside, true).write(s.file);
+        s.open(ProjectDocument::read(s.file));
+        ASSERT_EQ(s.model.rides().size(), writer.inside ? 1u : 0u);
+
+        writer.write(s);
+        ASSERT_TRUE(fs::exists(writer.written(s))) << s.said();
+        // Written back as the file held it, trim and timeline clip too, and not named again by a reopen.
+        const ProjectDocument written = ProjectDocument::read(writer.written(s));
+        const auto ride = std::find_if(written.rides.begin(), written.rides.end(), [](const auto& entry) {
+            return entry.paths == std::vector<std::string>{kMissingRide};
+        });
+        ASSERT_NE(ride, written.rides.end());
+        EXPECT_EQ(ride->clipStart, 1);
+        EXPECT_EQ(ride->clipEnd, 2);
+        const auto index = static_cast<std::int64_t>(ride - written.rides.begin());
+        EXPECT_THAT(written.allTimelines().front().clips, Contains(Field(&ClipEntry::ride, Optional(index))));
+        EXPECT_THAT(s.keptAside(), IsEmpty()) << "nothing was lost that a copy would have to keep";
+        EXPECT_EQ(s.model.errorMessage(), std::nullopt);
+        EXPECT_EQ(s.model.rides().size(), writer.inside ? 1u : 0u);
+    }
+}
+
+TEST(ProjectWriters, KeepTheFileAsOpenedWhenADamagedPartCannotBeWrittenBack) {
+    for (const auto& writer : writers()) {
+        SCOPED_TRACE(writer.name);
+        Scene s;
+        if (writer.inside) s.placeInsideRide();
+        fs::create_directories(s.file.parent_path());
+        std::string original = s.document(writer.inside, false).encoded();
+        original.insert(1, R"("bike": {"name": 3},)");
+        base::writeFileAtomically(s.file, original);
+        s.open(ProjectDocument::read(s.file));
+
+        writer.write(s);
+        ASSERT_TRUE(fs::exists(writer.written(s))) << s.said();
+        bool kept = false;
+        for (const auto& entry : fs::recursive_directory_iterator(s.scratch.path()))
+            if (entry.is_regular_file() && entry.path().extension() == ".json")
+                kept = kept || base::readFile(entry.path()) == original;
+        EXPECT_TRUE(kept) << "the damaged bike is written nowhere else";
+    }
+}
+
+TEST(ProjectWriters, NeverWriteOverAFileANewerVersionWrote) {
+    for (const auto& writer : writers()) {
+        SCOPED_TRACE(writer.name);
+        Scene s;
+        if (writer.inside) s.placeInsideRide();
+        fs::create_directories(s.file.parent_path());
+        ProjectDocument newer = s.document(writer.inside, false);
+        newer.version = ProjectDocument().version + 1;
+        newer.write(s.file);
+        const std::string bytes = base::readFile(s.file);
+        s.open(ProjectDocument::read(s.file));
+
+        writer.write(s);
+        ASSERT_TRUE(fs::exists(s.file));
+        EXPECT_EQ(base::readFile(s.file), bytes);
+        if (writer.written(s) == s.file) {
+            EXPECT_THAT(s.said(), HasSubstr("newer version"));
+        }
+    }
+}
+
+TEST(ProjectWriters, NeverWriteWhileAnotherEditorHoldsTheProject) {
+    for (const auto& writer : writers()) {
+        SCOPED_TRACE(writer.name);
+        Scene s;
+        // Opened while its folder was not there, the project got no lock file; another editor took it since.
+        s.open(s.document(false, false));
+        ASSERT_EQ(s.model.projectURL(), s.file);
+        const fs::path held = writer.held(s);
+        fs::create_directories(held.parent_path());
+        ProjectDocument().write(held);
+        const std::string bytes = base::readFile(held);
+        s.othersHold = std::make_unique<ProjectLock>(held);
+
+        writer.write(s);
+        ASSERT_TRUE(fs::exists(held));
+        EXPECT_EQ(base::readFile(held), bytes);
+        EXPECT_THAT(s.said(), HasSubstr("is open in another window"));
+        EXPECT_FALSE(fs::exists(s.projects / "Renamed"));
+    }
+}
+
+}  // namespace
+}  // namespace quarrow::app
