@@ -10,7 +10,9 @@
 #include "QuarrowKit/Project/Ride.h"
 #include "Support/MediaCopier.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <set>
 
 namespace quarrow::app {
 
@@ -31,21 +33,14 @@ std::optional<std::filesystem::path> analysisFolder(const AppSettings& settings,
     return settings.projectFolder(projectURL) / "analysis";
 }
 
-}  // namespace
-
-std::optional<std::filesystem::path> legacyEngineFile(const AppModel& model, const RideItem& ride) {
-    const auto folder = analysisFolder(model.settings(), model.projectURL());
-    if (!folder) return std::nullopt;
-    const auto urls = ride.cameraRide()->urls();
-    const std::string base = urls.empty() ? ride.ride()->name() : urls.front().stem().string();
-    return *folder / (base + ".engine.json");
+std::filesystem::path legacyFileIn(const std::filesystem::path& folder, const std::vector<std::filesystem::path>& urls,
+                                   const std::string& rideName) {
+    return folder / ((urls.empty() ? rideName : urls.front().stem().string()) + ".engine.json");
 }
 
-std::optional<std::filesystem::path> engineFile(const AppModel& model, const RideItem& ride) {
-    const auto folder = analysisFolder(model.settings(), model.projectURL());
-    if (!folder) return std::nullopt;
-    const auto urls = ride.cameraRide()->urls();
-    if (urls.empty()) return *folder / (ride.ride()->name() + ".engine.json");
+std::filesystem::path fileIn(const std::filesystem::path& folder, const std::vector<std::filesystem::path>& urls,
+                             const std::string& rideName, std::int64_t firstSize) {
+    if (urls.empty()) return folder / (rideName + ".engine.json");
     // Cards number their files alike, so two rides of a project may both begin with GX010045.MP4; the
     // chapter names and the first chapter's size tell them apart and stay the same wherever the files move.
     std::uint64_t hash = fnv1a("");
@@ -53,11 +48,62 @@ std::optional<std::filesystem::path> engineFile(const AppModel& model, const Rid
         hash = fnv1a(url.filename().string(), hash);
         hash = fnv1a(std::string_view("\0", 1), hash);
     }
-    hash = fnv1a(std::to_string(MediaCopier::size(urls.front())), hash);
+    hash = fnv1a(std::to_string(firstSize), hash);
     char digest[9];
     std::snprintf(digest, sizeof digest, "%08x",
                   static_cast<unsigned>(static_cast<std::uint32_t>(hash ^ (hash >> 32))));
-    return *folder / (urls.front().stem().string() + "-" + digest + ".engine.json");
+    return folder / (urls.front().stem().string() + "-" + digest + ".engine.json");
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> legacyEngineFile(const AppModel& model, const RideItem& ride) {
+    const auto folder = analysisFolder(model.settings(), model.projectURL());
+    if (!folder) return std::nullopt;
+    return legacyFileIn(*folder, ride.cameraRide()->urls(), ride.ride()->name());
+}
+
+std::optional<std::filesystem::path> engineFile(const AppModel& model, const RideItem& ride) {
+    const auto folder = analysisFolder(model.settings(), model.projectURL());
+    if (!folder) return std::nullopt;
+    const auto urls = ride.cameraRide()->urls();
+    return fileIn(*folder, urls, ride.ride()->name(), urls.empty() ? 0 : MediaCopier::size(urls.front()));
+}
+
+std::vector<ReadingPlace> readingPlaces(const AppModel& model, const RideItem& ride) {
+    const auto folder = analysisFolder(model.settings(), model.projectURL());
+    if (!folder) return {};
+    auto urls = ride.cameraRide()->urls();
+    const std::string& name = ride.ride()->name();
+    // A copy has the bytes of the file it was made from, which may be gone by now.
+    const auto size = urls.empty() ? 0 : MediaCopier::size(urls.front());
+    std::vector<ReadingPlace> places;
+    // A move that kept the names (a renamed project folder) gives nothing more to look at.
+    const auto sameNames = [](const std::vector<std::filesystem::path>& a,
+                              const std::vector<std::filesystem::path>& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                          [](const auto& x, const auto& y) { return x.filename() == y.filename(); });
+    };
+    const auto add = [&](std::filesystem::path file, const std::vector<std::filesystem::path>& chapters) {
+        for (const auto& place : places)
+            if (place.file == file && sameNames(place.urls, chapters)) return;
+        places.push_back({std::move(file), chapters});
+    };
+    const auto& files = ReadingFiles::of(model);
+    // A few moves at most; the bound only keeps a cycle of moves from looping.
+    for (int generation = 0; generation < 8; ++generation) {
+        add(fileIn(*folder, urls, name, size), urls);
+        add(legacyFileIn(*folder, urls, name), urls);
+        bool moved = false;
+        for (auto& url : urls) {
+            if (const auto former = files.formerPlace(url)) {
+                url = *former;
+                moved = true;
+            }
+        }
+        if (!moved) break;
+    }
+    return places;
 }
 
 void saveEngine(AppModel& model, const RideItem& ride) {
@@ -80,17 +126,24 @@ void saveEngineWhereMissing(AppModel& model, const RideItem& ride) {
     saveEngine(model, ride);
 }
 
-ReadingFiles::ReadingFiles(AppModel&) {}
+ReadingFiles::ReadingFiles(AppModel& model) : model_(model) {}
 
 ReadingFiles::~ReadingFiles() = default;
 
 ReadingFiles& ReadingFiles::of(const AppModel& model) { return model.part<ReadingFiles>(); }
 
-void ReadingFiles::projectReplaced() { written_.clear(); }
+void ReadingFiles::projectReplaced() {
+    written_.clear();
+    // The former names stay: the reopen after a move is where they are needed.
+    leftBehind_.clear();
+}
 
-void ReadingFiles::projectMoved(const ProjectMove&) {
+void ReadingFiles::projectMoved(const ProjectMove& move) {
     // The files that moved are read again by the reopen that follows, and a new place needs them written.
     written_.clear();
+    // Saved elsewhere, the project leaves its former file behind, and that file may name the former places.
+    leftBehind_.clear();
+    for (const auto& [from, to] : move.media) movedMedia_.insert_or_assign(standardized(to), standardized(from));
 }
 
 void ReadingFiles::note(const base::Uuid& ride, const std::filesystem::path& file,
@@ -104,6 +157,44 @@ bool ReadingFiles::holds(const base::Uuid& ride, const std::filesystem::path& fi
     if (found == written_.end() || found->second.file != file || found->second.reading.lock() != reading) return false;
     std::error_code error;
     return std::filesystem::is_regular_file(file, error);
+}
+
+std::optional<std::filesystem::path> ReadingFiles::formerPlace(const std::filesystem::path& path) const {
+    const auto found = movedMedia_.find(standardized(path));
+    if (found == movedMedia_.end()) return std::nullopt;
+    return found->second;
+}
+
+void ReadingFiles::leftBehind(const base::Uuid& ride, const std::filesystem::path& file) {
+    leftBehind_.emplace(ride, file);
+}
+
+void ReadingFiles::projectSaved() {
+    if (leftBehind_.empty()) return;
+    // Two rides whose first chapters share a name may share a name still: what a ride looks at first stays.
+    std::set<std::filesystem::path> wanted;
+    for (const auto& ride : model_.rides()) {
+        if (const auto file = engineFile(model_, *ride)) wanted.insert(*file);
+        if (const auto file = legacyEngineFile(model_, *ride)) wanted.insert(*file);
+    }
+    for (auto entry = leftBehind_.begin(); entry != leftBehind_.end();) {
+        const auto ride = model_.item(entry->first);
+        if (!ride) {
+            // A ride taken out of the project leaves its file in place.
+            entry = leftBehind_.erase(entry);
+            continue;
+        }
+        const auto file = engineFile(model_, *ride);
+        if (!file || !ride->engine() || !holds(ride->id(), *file, ride->engine())) {
+            ++entry;  // not yet under its current name: the old file is all there is
+            continue;
+        }
+        if (!wanted.contains(entry->second)) {
+            std::error_code error;
+            std::filesystem::remove(entry->second, error);  // one left over is harmless, and says nothing
+        }
+        entry = leftBehind_.erase(entry);
+    }
 }
 
 }  // namespace quarrow::app

@@ -6,6 +6,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace quarrow {
 class EngineAnalysis;
@@ -23,6 +25,16 @@ std::optional<std::filesystem::path> engineFile(const AppModel& model, const Rid
 /// The name older projects used, `<base>.engine.json`: opening reads it when the new one is missing
 /// and the reading matches the ride.
 std::optional<std::filesystem::path> legacyEngineFile(const AppModel& model, const RideItem& ride);
+/// A file where opening may find the ride's reading, and the chapter files a reading there was made of.
+struct ReadingPlace {
+    std::filesystem::path file;
+    std::vector<std::filesystem::path> urls;
+};
+/// Where opening looks for the ride's reading, the first that holds one of it winning: its file and the older
+/// name, then the same two under the names its chapters had before this run moved them (a copy into a media
+/// folder that has the name already is called "GX010045 2.MP4"), the latest first. None for a project never
+/// saved.
+std::vector<ReadingPlace> readingPlaces(const AppModel& model, const RideItem& ride);
 /// Writes the ride's reading to its file; nothing without a project file or a reading.
 void saveEngine(AppModel& model, const RideItem& ride);
 /// `saveEngine` unless this run wrote, or read, that very reading at that very file and the file is still
@@ -30,7 +42,10 @@ void saveEngine(AppModel& model, const RideItem& ride);
 void saveEngineWhereMissing(AppModel& model, const RideItem& ride);
 
 /// Which reading this run last wrote or read at which file, per ride, so that saving again writes none of
-/// them anew. Forgotten when the project is replaced or moves. GUI thread only.
+/// them anew; forgotten when the project is replaced or moves. Also the former names of the media this run
+/// moved (Copy Media, Rename), kept for the run, so that a reopen finds a reading under its ride's former
+/// name; and the files under such names whose readings opening wrote under the new one, which go once a save
+/// has written the project naming the new ones. GUI thread only.
 class ReadingFiles final : public ModelPart {
 public:
     explicit ReadingFiles(AppModel& model);
@@ -47,12 +62,24 @@ public:
     bool holds(const base::Uuid& ride, const std::filesystem::path& file,
                const std::shared_ptr<const EngineAnalysis>& reading) const;
 
+    /// Where the media file at `path` was before this run moved it; none for one it did not move.
+    std::optional<std::filesystem::path> formerPlace(const std::filesystem::path& path) const;
+    /// The ride's reading, found at `file` under a former name, now lies under its current one as well: the
+    /// file goes after the next save.
+    void leftBehind(const base::Uuid& ride, const std::filesystem::path& file);
+    /// The project file was written whole: the files left behind by rides whose readings are now held under
+    /// their current names go, unless a ride of the project still looks there.
+    void projectSaved();
+
 private:
+    AppModel& model_;
     struct Written {
         std::filesystem::path file;
         std::weak_ptr<const EngineAnalysis> reading;
     };
     std::map<base::Uuid, Written> written_;
+    std::map<std::filesystem::path, std::filesystem::path> movedMedia_;  // where it is now → where it was
+    std::multimap<base::Uuid, std::filesystem::path> leftBehind_;
 };
 
 }  // namespace quarrow::app

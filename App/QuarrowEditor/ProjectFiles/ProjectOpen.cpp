@@ -453,22 +453,22 @@ void ProjectSession::finishOpen(std::shared_ptr<OpenRun> run) {
 void ProjectSession::openEngineReadings(std::shared_ptr<OpenRun> run) {
     struct Wanted {
         Id ride;
-        std::vector<Path> files;  // the current name, then the older one
+        std::vector<ReadingPlace> places;  // the current name first
         std::vector<Path> urls;
         double duration = 0;
     };
     std::vector<Wanted> wanted;
     for (const auto& ride : model_.rides()) {
-        Wanted entry{ride->id(), {}, ride->cameraRide()->urls(), ride->cameraRide()->duration()};
-        if (const auto file = engineFile(model_, *ride)) entry.files.push_back(*file);
-        if (const auto file = legacyEngineFile(model_, *ride); file && (entry.files.empty() || *file != entry.files[0]))
-            entry.files.push_back(*file);
-        if (!entry.files.empty()) wanted.push_back(std::move(entry));
+        Wanted entry{ride->id(), readingPlaces(model_, *ride), ride->cameraRide()->urls(),
+                     ride->cameraRide()->duration()};
+        if (!entry.places.empty()) wanted.push_back(std::move(entry));
     }
     struct Reading {
         Id ride;
         Path file;
         std::shared_ptr<const EngineAnalysis> reading;
+        bool former = false;            // found under a name the ride's chapters had before they moved
+        std::optional<Path> rewritten;  // and written under the current one
     };
     using Found = std::vector<Reading>;
     startTask(
@@ -476,15 +476,30 @@ void ProjectSession::openEngineReadings(std::shared_ptr<OpenRun> run) {
         [wanted = std::move(wanted)](std::stop_token stop) {
             Found found;
             for (const auto& entry : wanted) {
-                for (const auto& file : entry.files) {
+                for (const auto& place : entry.places) {
                     base::throwIfStopped(stop);
                     std::error_code error;
-                    if (!std::filesystem::is_regular_file(file, error)) continue;
+                    if (!std::filesystem::is_regular_file(place.file, error)) continue;
                     try {
-                        auto reading = EngineAnalysis::read(file, stop);
+                        auto reading = EngineAnalysis::read(place.file, stop);
                         // A reading of another ride (cards repeat names) is passed over, as is a damaged file.
-                        if (!reading.matches(entry.urls, entry.duration)) continue;
-                        found.push_back({entry.ride, file, std::make_shared<const EngineAnalysis>(std::move(reading))});
+                        if (!reading.matches(place.urls, entry.duration)) continue;
+                        Reading result{entry.ride, place.file, nullptr, place.urls != entry.urls, std::nullopt};
+                        if (result.former) {
+                            // It names the chapters as they are now, under the name saving uses; the file it
+                            // was found in stays until a save names the chapters so too.
+                            if (reading.clip)
+                                for (std::size_t i = 0; i < entry.urls.size() && i < reading.clip->names.size(); ++i)
+                                    reading.clip->names[i] = entry.urls[i].filename().string();
+                            try {
+                                base::writeFileAtomically(entry.places.front().file, reading.encoded());
+                                result.rewritten = entry.places.front().file;
+                            } catch (const std::exception&) {
+                                // The next save writes it, and says why when it cannot.
+                            }
+                        }
+                        result.reading = std::make_shared<const EngineAnalysis>(std::move(reading));
+                        found.push_back(std::move(result));
                         break;
                     } catch (const base::CancellationError&) {
                         throw;
@@ -497,12 +512,14 @@ void ProjectSession::openEngineReadings(std::shared_ptr<OpenRun> run) {
         [this, run](TaskResult<Found> result) {
             if (run->generation != model_.projectGeneration()) return;
             if (result.ok()) {
-                for (auto& [id, file, reading] : result.value()) {
+                for (auto& [id, file, reading, former, rewritten] : result.value()) {
                     const auto ride = model_.item(id);
                     if (!ride) continue;
                     ride->setEngine(std::move(reading));
-                    // Read from the name saving writes: saving again leaves it alone.
-                    if (engineFile(model_, *ride) == file) ReadingFiles::of(model_).note(id, file, ride->engine());
+                    // Read from, or written to, the name saving writes: saving again leaves it alone.
+                    const Path held = rewritten.value_or(file);
+                    if (engineFile(model_, *ride) == held) ReadingFiles::of(model_).note(id, held, ride->engine());
+                    if (former) ReadingFiles::of(model_).leftBehind(id, file);
                 }
             }
             // The project as opened is what it is saved as; encoding a large one takes the GUI thread tens of

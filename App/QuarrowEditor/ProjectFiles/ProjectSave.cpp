@@ -148,6 +148,8 @@ bool ProjectSession::saveProject(const Path& url) {
     // Readings made before the first save, or before a save under a new name or place, reach its folder.
     for (const auto& ride : model_.rides())
         if (ride->engine()) saveEngineWhereMissing(model_, *ride);
+    // The file now names the chapters as they are: readings kept under their former names are no longer needed.
+    ReadingFiles::of(model_).projectSaved();
     markSaved(std::nullopt);
     openLeftOut_ = false;
     newerVersion_.reset();

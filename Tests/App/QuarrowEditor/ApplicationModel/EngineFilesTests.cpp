@@ -5,6 +5,7 @@
 #include "ApplicationModel/UndoTracker.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Geometry.h"
+#include "ProjectFiles/MediaLibrary.h"
 #include "ProjectFiles/ProjectLock.h"
 #include "ProjectFiles/ProjectSession.h"
 #include "QuarrowKit/Project/CameraChapters.h"
@@ -17,6 +18,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 
 namespace quarrow::app {
 namespace {
@@ -131,6 +134,116 @@ struct SavedRide : ModelFixture {
         return other.model.rides()[0]->engine();
     }
 };
+
+/// The project file opened into a new model from a copy of its folder (as a start after a crash would find
+/// it): each ride's reading time, none for a ride without a reading.
+std::vector<std::optional<double>> readingsReopened(const fs::path& file, const fs::path& scratch) {
+    const fs::path copy = scratch / "reopened" / file.parent_path().filename() / file.filename();
+    fs::remove_all(scratch / "reopened");
+    fs::create_directories(copy.parent_path());
+    fs::copy(file.parent_path(), copy.parent_path(), fs::copy_options::recursive);
+    fs::remove(ProjectLock::lockFile(copy));
+    ModelFixture other;
+    bool done = false;
+    ProjectSession::of(other.model).open(ProjectDocument::decode(base::readFile(copy)), copy, [&] { done = true; });
+    EXPECT_TRUE(testing::waitFor([&] { return done; }));
+    std::vector<std::optional<double>> times;
+    for (const auto& ride : other.model.rides())
+        times.push_back(ride->engine() ? std::optional(ride->engine()->analyzedAt.secondsSince1970) : std::nullopt);
+    return times;
+}
+
+/// The reading files in the project's "analysis" folder, by name.
+std::set<std::string> readingFilesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder / "analysis", error)) names.insert(entry.path().filename());
+    return names;
+}
+
+TEST(EngineFiles, CopyingMediaKeepsTheReadingOfARideWhoseCopyTakesAnotherName) {
+    // Two cards number their files alike: the second copy becomes "GX010045 2.mp4".
+    const struct {
+        const char* stored;
+        bool olderName;  // the second ride's reading lies under the name older projects used
+    } rows[] = {{"under the current names", false}, {"the second under the older name", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.stored);
+        ModelFixture f;
+        const quarrow::testing::ScratchDirectory scratch;
+        const fs::path cards[] = {scratch / "cardA" / "GX010045.mp4", scratch / "cardB" / "GX010045.mp4"};
+        std::vector<std::shared_ptr<RideItem>> rides;
+        for (std::size_t i = 0; i < 2; ++i) {
+            fs::create_directories(cards[i].parent_path());
+            quarrow::testing::CameraChapter chapter;
+            chapter.seconds = 2.0 + 2.0 * static_cast<double>(i);
+            quarrow::testing::writeCameraChapter(cards[i], chapter);
+            rides.push_back(f.addRide(Ride::load({cards[i]})));
+            rides.back()->setEngine(readingOf(*rides.back(), 1'700'000'000 + static_cast<double>(i)));
+        }
+        const fs::path file = scratch / "Trip" / "Trip.json";
+        ASSERT_TRUE(ProjectSession::of(f.model).saveProject(file));
+        if (row.olderName) {
+            fs::rename(*engineFile(f.model, *rides[1]), *legacyEngineFile(f.model, *rides[1]));
+            fs::remove(*engineFile(f.model, *rides[0]));  // no reading of the first ride: the file is the second's
+            rides[0]->setEngine(nullptr);
+        }
+
+        bool done = false;
+        MediaLibrary::of(f.model).copyMediaIntoProject([&] { done = true; });
+        ASSERT_TRUE(testing::waitFor([&] { return done; }));
+        ASSERT_EQ(f.model.rides().size(), 2u);
+        const auto& renamed = *f.model.rides()[1];
+        ASSERT_EQ(renamed.cameraRide()->urls(), std::vector<fs::path>{scratch / "Trip" / "media" / "GX010045 2.mp4"});
+        ASSERT_TRUE(renamed.engine()) << "the reopen lost the reading";
+        EXPECT_EQ(renamed.engine()->analyzedAt, base::Date{1'700'000'001});
+        EXPECT_TRUE(renamed.engine()->matches(renamed.cameraRide()->urls(), renamed.cameraRide()->duration()))
+            << "the reading names the chapters as they are now";
+        EXPECT_EQ(static_cast<bool>(f.model.rides()[0]->engine()), !row.olderName);
+
+        // The save named the copies: only the current names are left, and they open again.
+        std::set<std::string> current;
+        for (const auto& ride : f.model.rides())
+            if (ride->engine()) current.insert(engineFile(f.model, *ride)->filename());
+        if (row.olderName)  // the first ride looks there still
+            current.insert(legacyEngineFile(f.model, *f.model.rides()[0])->filename());
+        EXPECT_EQ(readingFilesIn(file.parent_path()), current);
+        const std::optional<double> first = row.olderName ? std::nullopt : std::optional<double>(1'700'000'000);
+        EXPECT_EQ(readingsReopened(file, scratch.path()), (std::vector<std::optional<double>>{first, 1'700'000'001}));
+    }
+}
+
+TEST(EngineFiles, TheReadingUnderTheFormerNameStaysUntilASaveNamesTheCopy) {
+    // Copy Media's steps by hand, stopped where a crash would stop them: after the reopen, before the save.
+    SavedRide p;
+    p.ride->setEngine(readingOf(*p.ride));
+    ASSERT_TRUE(ProjectSession::of(p.model).saveProject(p.file));
+    const fs::path former = *engineFile(p.model, *p.ride);
+    const fs::path card = p.ride->cameraRide()->urls().front();
+    const fs::path copy = p.scratch / "Trip" / "media" / "GX010045 2.mp4";
+    fs::create_directories(copy.parent_path());
+    fs::copy_file(card, copy);
+    const std::map<std::string, std::string> moves{{card.string(), copy.string()}};
+    auto& session = ProjectSession::of(p.model);
+    const fs::path folder = p.file.parent_path();
+    session.announceMove({ProjectMove::Kind::copyMedia, folder, folder, moves});
+    bool reopened = false;
+    session.reopen(session.makeDocument(true).relocating(moves), p.file, [&] { reopened = true; });
+    ASSERT_TRUE(testing::waitFor([&] { return reopened; }));
+    ASSERT_EQ(p.model.rides().size(), 1u);
+    const auto& ride = *p.model.rides()[0];
+    ASSERT_TRUE(ride.engine());
+    const fs::path current = *engineFile(p.model, ride);
+    ASSERT_NE(current, former);
+    EXPECT_TRUE(fs::exists(current)) << "the reading is written under the copy's name at once";
+    EXPECT_TRUE(fs::exists(former)) << "the project file still names the card";
+    EXPECT_EQ(readingsReopened(p.file, p.scratch.path()), std::vector<std::optional<double>>{1'700'000'000});
+
+    ASSERT_TRUE(session.saveProject(p.file));
+    EXPECT_FALSE(fs::exists(former));
+    EXPECT_EQ(base::readFile(current), ride.engine()->encoded());
+    EXPECT_EQ(readingsReopened(p.file, p.scratch.path()), std::vector<std::optional<double>>{1'700'000'000});
+}
 
 TEST(EngineFiles, AReadingMadeBeforeTheFirstSaveIsWrittenWithItAndOpensAgain) {
     SavedRide p;
