@@ -51,6 +51,8 @@ std::string untilOf(const RunningTask& task, std::size_t count) {
         return "the clip is placed";
     case WorkKind::reopen:
         return "the project has reopened";
+    case WorkKind::songLoad:
+        return "the song has loaded";
     }
     return "the work has finished";
 }
@@ -189,6 +191,7 @@ WorkVerdict RunningWork::verdict(const RunningTask& task, ProjectChange change, 
             return inFolder || (own && reopens) ? V::waitFor : V::goesOn;
         case K::keeping:
         case K::linkPass:
+        case K::songLoad:
             // They land on the items, which a reopen replaces.
             return own && reopens ? V::waitFor : V::goesOn;
         case K::alignPlacing:
@@ -198,7 +201,9 @@ WorkVerdict RunningWork::verdict(const RunningTask& task, ProjectChange change, 
         return V::goesOn;
     case ProjectChange::copyMedia:
         if (kind == K::mediaCopy) return own || inFolder ? V::refuse : V::goesOn;
-        if (kind == K::engineReading || kind == K::reopen) return own ? V::refuse : V::goesOn;
+        // A retune lands a ride's reading just as a reading does.
+        if (kind == K::engineReading || kind == K::engineRetune || kind == K::reopen)
+            return own ? V::refuse : V::goesOn;
         return V::goesOn;
     case ProjectChange::copyMediaReopen:
         if (kind == K::postRender || kind == K::videoExport || kind == K::reopen || kind == K::alignPlacing)
@@ -207,7 +212,8 @@ WorkVerdict RunningWork::verdict(const RunningTask& task, ProjectChange change, 
         return own ? V::waitFor : V::goesOn;
     case ProjectChange::undo:
         // What would land on the state the undo replaced lands nothing: it ends now.
-        if (kind == K::importLoad || kind == K::linkPass || kind == K::engineRetune) return own ? V::stop : V::goesOn;
+        if (kind == K::importLoad || kind == K::linkPass || kind == K::engineRetune || kind == K::songLoad)
+            return own ? V::stop : V::goesOn;
         return V::goesOn;
     }
     return V::goesOn;
@@ -296,7 +302,9 @@ std::vector<std::string> RunningWork::runningWork() const {
         phrases.emplace_back("rendering a video");
     else if (videos >= 2)
         phrases.push_back("rendering " + std::to_string(videos) + " videos");
-    if (count(WorkKind::mediaCopy) > 0) phrases.emplace_back("copying media into the project");
+    const auto all = tasks();
+    const bool finishing = std::any_of(all.begin(), all.end(), [](const Ticket& task) { return task->quitFinishes; });
+    if (count(WorkKind::mediaCopy) > 0 || finishing) phrases.emplace_back("copying media into the project");
     if (model_.engineJobs().size() == 1)
         phrases.push_back("reading the engine sound of " + model_.engineJobs().front().name);
     else if (model_.engineJobs().size() >= 2)
@@ -308,15 +316,18 @@ void RunningWork::stopRunningWork(Done done) {
     // Quitting's last bound on the pools counts from here.
     WorkPools::noteStopRequest();
     for (const auto& task : tasks())
-        if (task->stop) task->stop();
+        if (task->stop && !task->quitFinishes) task->stop();
     model_.setEngineJobs({});
     // Each task leaves the register as it ends. Engine work is not waited for, writes in flight are (they
     // are not asked to stop). Work that ignores its stop request does not hold the quit past the bound.
     const double deadline = model_.scheduler().now() + kStopBound;
     auto poll = std::make_shared<std::function<void()>>();
     *poll = [this, deadline, weakPoll = std::weak_ptr<std::function<void()>>(poll), done = std::move(done)] {
+        const auto all = tasks();
+        const bool finishing =
+            std::any_of(all.begin(), all.end(), [](const Ticket& task) { return task->quitFinishes; });
         const bool idle = count(WorkKind::postRender) == 0 && count(WorkKind::videoExport) == 0 &&
-                          count(WorkKind::mediaCopy) == 0 && !writing();
+                          count(WorkKind::mediaCopy) == 0 && !finishing && !writing();
         if (idle || model_.scheduler().now() >= deadline) {
             if (done) done();
             return;

@@ -29,6 +29,7 @@ enum class WorkKind {
     linkPass,       // rides being lined up with activities
     alignPlacing,   // the Align Data sheet placing its clip
     reopen,         // a Rename or Copy Media into Project waiting to reopen the project, until it has
+    songLoad,       // a song read to become a timeline's music
 };
 
 /// A change of the open project, as the work running beside it hears of it. Each asks the register once,
@@ -54,6 +55,9 @@ struct RunningTask {
     std::vector<std::filesystem::path> writes;  // files and folders it writes
     std::string until;           // how a refusal names its end ("the media is copied"); the kind's own when empty
     std::function<void()> stop;  // asks it to stop and returns at once; none: it cannot be stopped
+    /// Quitting lets it end rather than stop it (Copy Media's reopen: short, and what it does the file lacks),
+    /// and the quit question names it with the media copies.
+    bool quitFinishes = false;
 };
 
 /// The one register of the work that runs beside the project: post renders, exports, each media copy,
@@ -127,11 +131,12 @@ public:
 
     // ── Quitting ────────────────────────────────────────────────────────────────────────────────────
     /// What runs now, as short phrases for the quit question: renders and exports together ("rendering a
-    /// video", "rendering 3 videos"), media copies, engine readings (one ride by name, else a count).
+    /// video", "rendering 3 videos"), media copies with the reopens quitting finishes, engine readings (one
+    /// ride by name, else a count).
     std::vector<std::string> runningWork() const;
-    /// Asks every task to stop and empties the engine queue; then waits on the scheduler, 0.1 s at a time
-    /// and 5 s at most, for the renders, exports and copies to end and for the writes in flight to reach
-    /// their files.
+    /// Asks every task to stop, but those quitting finishes, and empties the engine queue; then waits on the
+    /// scheduler, 0.1 s at a time and 5 s at most, for the renders, exports, copies and the tasks quitting
+    /// finishes to end and for the writes in flight to reach their files.
     void stopRunningWork(Done done = {});
     /// Files still being written that quitting waits for without asking, as it writes the pending post
     /// saves: the shared hashtag sets and links. Nothing is named in the quit question.

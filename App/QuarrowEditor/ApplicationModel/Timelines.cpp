@@ -6,6 +6,7 @@
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/RunningWork.h"
 #include "ApplicationModel/WorkOrigin.h"
 #include "Platform/Foundation/UnicodeText.h"
 #include "Platform/Foundation/Utf8.h"
@@ -270,11 +271,25 @@ void TimelineSet::setMusic(const Path& url, bool keepSettings, Done done) {
     }
     const Id target = model_.activeTimelineID();
     model_.setMusicLoading(true);
-    startTask(
+    // Registered while it loads: a reopen waits for it, and an undo or another project stops it.
+    auto handle = std::make_shared<TaskHandle>();
+    RunningTask loading;
+    loading.kind = WorkKind::songLoad;
+    loading.reads = {url};
+    loading.stop = [handle] { handle->cancel(); };
+    auto ticket = RunningWork::of(model_).add(std::move(loading));
+    *handle = startTask(
         WorkPool::longWork, &model_, [url](std::stop_token stop) { return MusicBed::load(url, stop); },
-        [this, target, keepSettings, origin = WorkOrigin::of(model_),
-         done = std::move(done)](TaskResult<MusicBed> result) {
-            // A song landing after an undo would be a new edit over the state the undo put back.
+        [this, url, target, keepSettings, origin = ticket->origin, ticket,
+         done = std::move(done)](TaskResult<MusicBed> result) mutable {
+            // A song landing after an undo would be a new edit over the state the undo put back: it is dropped,
+            // with a word, as nothing else shows that it was chosen.
+            if (origin.projectGeneration == model_.projectGeneration() &&
+                origin.restoreGeneration != model_.restoreGeneration()) {
+                model_.setError("Couldn't use the song",
+                                "Didn't use " + url.filename().string() +
+                                    ": an undo changed the project while it loaded. Choose it again.");
+            }
             if (origin.holds(model_)) {
                 if (result.failed()) {
                     model_.setError("Couldn't use the song", result.errorMessage());
@@ -308,6 +323,8 @@ void TimelineSet::setMusic(const Path& url, bool keepSettings, Done done) {
                 }
             }
             model_.setMusicLoading(false);
+            // Out of the register before `done`, which may start the next work; what waits asks on the next turn.
+            ticket.reset();
             if (done) done();
         });
 }

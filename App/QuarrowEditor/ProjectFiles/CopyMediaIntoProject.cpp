@@ -106,6 +106,8 @@ void MediaLibrary::copyMediaIntoProject(Done done) {
         reopening.kind = WorkKind::reopen;
         reopening.reads = {model_.settings().projectFolder(model_.projectURL())};
         reopening.until = "the media is copied into the project";
+        // Until it has reopened, the file names the card and the copies lie unused: quitting lets it end.
+        reopening.quitFinishes = true;
         auto ticket = std::make_shared<RunningWork::Ticket>(work.add(std::move(reopening)));
         const auto dropped = [ticket, finish] {
             ticket->reset();

@@ -178,12 +178,19 @@ void MediaLibrary::importStep(std::shared_ptr<ImportRun> run, int step) {
             model_.setSaveSheet(SaveSheetRequest::beforeImport(static_cast<int>(copies)));
             return finishImport(std::move(run));
         }
-        copyIntoProject(std::move(all), false, [this, run](std::optional<std::vector<Path>> copied) mutable {
-            if (!copied) return finishImport(std::move(run));
-            run->urls = std::move(*copied);
-            run->ticket->reads = run->urls;
-            importStep(std::move(run), ImportRun::songStep);
-        });
+        // The copy is the import's step: what stops the import stops it, and copies it made for nothing go.
+        run->step = copyIntoProject(
+            std::move(all), false,
+            [this, run](std::optional<std::vector<Path>> copied) mutable {
+                if (!copied) return finishImport(std::move(run));
+                run->urls = std::move(*copied);
+                run->ticket->reads = run->urls;
+                importStep(std::move(run), ImportRun::songStep);
+            },
+            [this, weak = std::weak_ptr<ImportRun>(run)] {
+                const auto going = weak.lock();
+                return going && going->holds(model_);
+            });
         return;
     }
     case ImportRun::songStep: {
@@ -330,6 +337,21 @@ void MediaLibrary::loadNextGroup(std::shared_ptr<ImportRun> run) {
 }
 
 void MediaLibrary::finishImport(std::shared_ptr<ImportRun> run) {
+    // Ended by an undo, not by leaving the project: what did not land is named, as nothing else shows it.
+    if (run->origin.projectGeneration == model_.projectGeneration() &&
+        run->origin.restoreGeneration != model_.restoreGeneration()) {
+        const auto held = mediaFiles();
+        std::string names;
+        for (const auto& url : run->urls) {
+            const bool landed = std::any_of(held.begin(), held.end(),
+                                            [&](const Path& file) { return standardized(file) == standardized(url); });
+            if (!landed) names += (names.empty() ? "" : ", ") + url.filename().string();
+        }
+        if (!names.empty())
+            model_.setError("Couldn't import", "Didn't import " + names +
+                                                   ": an undo changed the project while it was imported. Import "
+                                                   "it again.");
+    }
     if (run->importingHeld > 0) model_.setImporting(std::max(0, model_.importing() - run->importingHeld));
     run->importingHeld = 0;
     run->bracket.reset();

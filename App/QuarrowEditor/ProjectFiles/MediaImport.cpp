@@ -122,8 +122,19 @@ void MediaLibrary::showCopyStatus() {
     model_.setCopyStatus(std::nullopt);
 }
 
-void MediaLibrary::copyIntoProject(std::vector<Path> urls, bool all,
-                                   std::function<void(std::optional<std::vector<Path>>)> done) {
+namespace {
+
+/// What a copy run hands over: the list to use instead, none when stopped, and the copies it made.
+struct CopyOutcome {
+    std::optional<std::vector<std::filesystem::path>> urls;
+    std::vector<std::filesystem::path> made;
+};
+
+}  // namespace
+
+TaskHandle MediaLibrary::copyIntoProject(std::vector<Path> urls, bool all,
+                                         std::function<void(std::optional<std::vector<Path>>)> done,
+                                         std::function<bool()> wanted) {
     const Path projectFolder = model_.settings().projectFolder(model_.projectURL());
     const Path media = AppSettings::prepare(projectFolder / "media");
 
@@ -165,13 +176,18 @@ void MediaLibrary::copyIntoProject(std::vector<Path> urls, bool all,
                  stopWhen = copyStopForTesting_](std::stop_token stop) {
         using Clock = std::chrono::steady_clock;
         std::optional<Clock::time_point> lastUpdate;
-        std::optional<std::vector<Path>> result(std::in_place);
+        CopyOutcome outcome;
+        auto& result = outcome.urls.emplace();
+        const auto stopped = [&outcome] {
+            outcome.urls.reset();
+            return std::move(outcome);
+        };
         int copied = 0;
         std::int64_t bytesDone = 0;
         for (std::size_t i = 0; i < urls.size(); ++i) {
-            if (stop.stop_requested()) return std::optional<std::vector<Path>>();
+            if (stop.stop_requested()) return stopped();
             if (!marked[i]) {
-                result->push_back(urls[i]);
+                result.push_back(urls[i]);
                 continue;
             }
             const int index = ++copied;
@@ -188,33 +204,50 @@ void MediaLibrary::copyIntoProject(std::vector<Path> urls, bool all,
                 });
             };
             try {
-                result->push_back(MediaCopier::copy(urls[i], media, progress, stop, options));
+                bool made = false;
+                result.push_back(MediaCopier::copy(urls[i], media, progress, stop, options, &made));
+                if (made) outcome.made.push_back(result.back());
             } catch (const base::CancellationError&) {
-                return std::optional<std::vector<Path>>();
+                return stopped();
             } catch (const std::exception& error) {
                 const std::string message = "Couldn't copy " + name + " (" + error.what() + "); using it where it is.";
                 post([message](AppModel& m) { m.setError("Couldn't copy", message); });
-                result->push_back(urls[i]);
+                result.push_back(urls[i]);
             }
             bytesDone += sizes[i];
         }
-        return result;
+        return outcome;
     };
-    *handle =
-        startTask(WorkPool::longWork, &model_, std::move(work),
-                  [this, live, run, ticket, done = std::move(done)](TaskResult<std::optional<std::vector<Path>>> r) {
-                      *live = false;
-                      std::erase(copyRuns_, run);
-                      showCopyStatus();
-                      std::optional<std::vector<Path>> result;
-                      if (r.ok()) result = std::move(r.value());
-                      if (r.failed()) model_.setError("Couldn't copy", "Couldn't copy the media: " + r.errorMessage());
-                      if (!result) model_.showToast("Import stopped");
-                      // The copy leaves the register once what it hands over has been taken up (Copy Media registers
-                      // its reopen first), so that nothing sees the folder free in between.
-                      if (done) done(std::move(result));
-                      ticket->reset();
-                  });
+    *handle = startTask(
+        WorkPool::longWork, &model_, std::move(work),
+        [this, live, run, ticket, done = std::move(done), wanted = std::move(wanted)](TaskResult<CopyOutcome> r) {
+            *live = false;
+            std::erase(copyRuns_, run);
+            showCopyStatus();
+            std::optional<std::vector<Path>> result;
+            if (r.ok()) result = std::move(r.value().urls);
+            if (r.failed()) model_.setError("Couldn't copy", "Couldn't copy the media: " + r.errorMessage());
+            // Copies that nothing will use would only fill the folder; Copy Media's own are kept for a next run to
+            // find again.
+            if (wanted && (!result || !wanted()) && r.ok() && !r.value().made.empty()) {
+                startTask(
+                    WorkPool::longWork, &model_,
+                    [made = std::move(r.value().made)](std::stop_token) {
+                        for (const auto& file : made) {
+                            std::error_code ignored;  // one that cannot go is left, as a stopped copy's leftovers are
+                            std::filesystem::remove(file, ignored);
+                        }
+                    },
+                    [](TaskResult<void>) {});
+                result.reset();
+            }
+            if (!result) model_.showToast("Import stopped");
+            // The copy leaves the register once what it hands over has been taken up (Copy Media registers
+            // its reopen first), so that nothing sees the folder free in between.
+            if (done) done(std::move(result));
+            ticket->reset();
+        });
+    return *handle;
 }
 
 }  // namespace quarrow::app

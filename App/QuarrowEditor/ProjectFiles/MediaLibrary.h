@@ -68,8 +68,12 @@ public:
     bool needsCopy(const Path& url) const;
     /// Copies the marked files (all outside the project folder with `all`, else those `needsCopy` picks)
     /// into "media" on `longWork`, showing `copyStatus`; hands over the list to use instead (same order),
-    /// or none when the run was stopped ("Import stopped").
-    void copyIntoProject(std::vector<Path> urls, bool all, std::function<void(std::optional<std::vector<Path>>)> done);
+    /// or none when the run was stopped ("Import stopped"). With `wanted`, asked as the run ends, a run no
+    /// longer wanted removes the copies it made and hands over none, as a stopped one does. Returns the run,
+    /// for its owner to stop.
+    TaskHandle copyIntoProject(std::vector<Path> urls, bool all,
+                               std::function<void(std::optional<std::vector<Path>>)> done,
+                               std::function<bool()> wanted = {});
     /// Every media file the project uses, once each: chapters and GPX tracks, photos, activities, songs.
     std::vector<Path> mediaFiles() const;
     /// How many of `mediaFiles` lie outside the project folder.

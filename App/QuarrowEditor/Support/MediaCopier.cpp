@@ -157,7 +157,8 @@ struct Copying {
 }  // namespace
 
 fs::path MediaCopier::copy(const fs::path& source, const fs::path& folder, const Progress& progress,
-                           std::stop_token stop, const Options& options) {
+                           std::stop_token stop, const Options& options, bool* made) {
+    if (made) *made = false;
     base::throwIfStopped(stop);
     base::FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) throw base::FileError(source, "cannot open: " + errnoText());
@@ -224,6 +225,7 @@ fs::path MediaCopier::copy(const fs::path& source, const fs::path& folder, const
         choice = choose(choice.number, part.partPath());
         if (choice.same) return choice.path;
     }
+    if (made) *made = true;
     return choice.path;
 }
 

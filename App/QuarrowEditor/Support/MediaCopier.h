@@ -39,9 +39,11 @@ public:
     /// Copies `source` into `folder` (which must exist) and returns the copy's path, or the path of the
     /// identical file found there. `stop` is tested before every step and after every progress call, so a
     /// stop asked for from `progress` always takes effect: it throws `base::CancellationError` and leaves
-    /// neither the copy nor its part file. Throws `base::FileError` naming the file that failed.
+    /// neither the copy nor its part file. Throws `base::FileError` naming the file that failed. `made`, when
+    /// given, tells whether the file returned is a copy made by this call rather than one found there.
     static std::filesystem::path copy(const std::filesystem::path& source, const std::filesystem::path& folder,
-                                      const Progress& progress, std::stop_token stop, const Options& options);
+                                      const Progress& progress, std::stop_token stop, const Options& options,
+                                      bool* made = nullptr);
     static std::filesystem::path copy(const std::filesystem::path& source, const std::filesystem::path& folder,
                                       const Progress& progress, std::stop_token stop = {}) {
         return copy(source, folder, progress, std::move(stop), Options());

@@ -1,6 +1,7 @@
 #include "Inspectors/Views/AdjustPanel.h"
 
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/WorkOrigin.h"
 #include "Inspectors/Views/AdjustSlider.h"
 #include "Inspectors/Views/LooksSection.h"
 #include "Inspectors/Views/SpotPad.h"
@@ -301,10 +302,22 @@ void AdjustPanel::runAuto() {
     autoRunning_ = true;
     setNote(std::nullopt);
     refresh();
-    // The run writes to the binding it started with; a panel gone meanwhile takes nothing.
-    inputs_.autoAdjust([self = QPointer<AdjustPanel>(this), own = inputs_.own,
+    // The run writes to the binding it started with, and only while the project and undo state it measured
+    // hold: after a reopen the item bound is no longer the project's, after an undo its pictures may not be
+    // the clip's. A panel gone meanwhile takes nothing.
+    inputs_.autoAdjust([self = QPointer<AdjustPanel>(this), own = inputs_.own, origin = WorkOrigin::of(model_),
                         noun = inputs_.noun.toStdString()](std::optional<ImageAdjustments> proposal) {
         if (!self) return;
+        if (!origin.holds(self->model_)) {
+            self->autoRunning_ = false;
+            if (origin.projectGeneration == self->model_.projectGeneration())
+                self->setNote(QString::fromStdString("Auto wasn't applied: an undo changed the " + noun +
+                                                     " while it was measured. Try it again."));
+            else
+                self->setNote(std::nullopt);
+            self->refresh();
+            return;
+        }
         const std::string note = proposal ? AdjustEditing::applyAuto(self->model_, own, *proposal, noun)
                                           : AdjustEditing::unreadableNote(noun);
         self->autoRunning_ = false;

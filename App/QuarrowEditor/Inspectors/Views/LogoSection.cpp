@@ -1,6 +1,7 @@
 #include "Inspectors/Views/LogoSection.h"
 
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/WorkOrigin.h"
 #include "Inspectors/Views/LogoThumbnail.h"
 #include "Support/Observable.h"
 #include "Support/Views/Colors.h"
@@ -182,8 +183,17 @@ void LogoSection::choose(const std::filesystem::path& file) {
     const LogoOverlay candidate = chosenLogo(model_.overlay().logo, file);
     imageTest_ = startTask(
         WorkPool::interactiveWork, this, [candidate](std::stop_token) { return candidate.sourceImage() != nullptr; },
-        [this, choice, file](TaskResult<bool> result) {
+        [this, choice, file, origin = WorkOrigin::of(model_)](TaskResult<bool> result) {
             if (choice != choice_ || result.cancelled()) return;
+            // The logo was chosen for the overlay of the project and undo state it was chosen in: another project
+            // opened meanwhile has an overlay of its own, and after an undo it would be a new edit over it.
+            if (origin.projectGeneration != model_.projectGeneration()) return;
+            if (!origin.holds(model_)) {
+                model_.setError("Couldn't use the picture", "Didn't use " + file.filename().string() +
+                                                                ": an undo changed the project while it was read. "
+                                                                "Choose it again.");
+                return;
+            }
             if (result.ok() && result.value()) {
                 // Place, size and opacity as they are now: a slider moved during the test is kept.
                 model_.setLogo(chosenLogo(model_.overlay().logo, file));

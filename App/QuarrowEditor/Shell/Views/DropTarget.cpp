@@ -1,6 +1,7 @@
 #include "Shell/Views/DropTarget.h"
 
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/RunningWork.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Errors.h"
 #include "Platform/Foundation/Uuid.h"
@@ -147,7 +148,14 @@ void DropTarget::drop(const QMimeData& data) {
         MediaLibrary::of(model_).importDrop(std::move(items));
         return;
     }
-    startTask(
+    // The write is the drop's first step: registered from here, it belongs to the project it was dropped on.
+    auto handle = std::make_shared<TaskHandle>();
+    RunningTask writing;
+    writing.kind = WorkKind::keeping;
+    writing.writes = {folder};
+    writing.stop = [handle] { handle->cancel(); };
+    auto ticket = RunningWork::of(model_).add(std::move(writing));
+    *handle = startTask(
         WorkPool::longWork, &model_,
         [written = *written, folder](std::stop_token) {
             std::error_code error;
@@ -156,7 +164,13 @@ void DropTarget::drop(const QMimeData& data) {
             base::writeFileAtomically(written.file, std::string_view(written.bytes.constData(),
                                                                      static_cast<std::size_t>(written.bytes.size())));
         },
-        [&model = model_, items = std::move(items), folder](TaskResult<void> result) mutable {
+        [&model = model_, items = std::move(items), folder, ticket](TaskResult<void> result) mutable {
+            if (ticket->origin.projectGeneration != model.projectGeneration()) {
+                removeFolder(folder);
+                model.setError("Couldn't import",
+                               "What was dropped wasn't imported: its project was closed while it was being kept.");
+                return;
+            }
             if (!result.ok()) {
                 if (result.failed())
                     model.setError("Couldn't import", "Couldn't get what was dropped: " + result.errorMessage());
@@ -164,6 +178,8 @@ void DropTarget::drop(const QMimeData& data) {
                 return;
             }
             MediaLibrary::of(model).importDrop(std::move(items), [folder] { removeFolder(folder); });
+            // Let go of once the drop's import holds its own place, so that nothing sees it end in between.
+            ticket.reset();
         });
 }
 

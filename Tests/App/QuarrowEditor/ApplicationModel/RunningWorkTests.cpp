@@ -112,5 +112,55 @@ TEST(RunningWork, ARefusalNamesWhatRuns) {
               "the project.");
 }
 
+// Copy Media's start is refused by the open project's engine work, a reading and a retune alike (both land a
+// ride's reading), and by its own copies and reopen; nothing else holds it off.
+TEST(RunningWork, CopyMediasStartIsRefusedByTheProjectsEngineWorkAndItsOwnCopies) {
+    const std::vector<std::pair<WorkKind, WorkVerdict>> cases = {
+        {WorkKind::engineReading, WorkVerdict::refuse}, {WorkKind::engineRetune, WorkVerdict::refuse},
+        {WorkKind::mediaCopy, WorkVerdict::refuse},     {WorkKind::reopen, WorkVerdict::refuse},
+        {WorkKind::importLoad, WorkVerdict::goesOn},    {WorkKind::linkPass, WorkVerdict::goesOn},
+        {WorkKind::postRender, WorkVerdict::goesOn},    {WorkKind::keeping, WorkVerdict::goesOn},
+    };
+    for (const auto& [kind, expected] : cases) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        ModelFixture f;
+        f.model.setProjectURL(f.model.settings().projectsFolder() / "Trip" / "Trip.json");
+        auto& work = RunningWork::of(f.model);
+        const auto task = work.add(kind);
+        EXPECT_EQ(work.verdict(*task, ProjectChange::copyMedia), expected);
+        const auto decision = work.decide(ProjectChange::copyMedia);
+        EXPECT_EQ(decision.refused(), expected == WorkVerdict::refuse);
+        // Work of a project left behind holds off nothing.
+        f.model.nextProjectGeneration();
+        EXPECT_EQ(work.verdict(*task, ProjectChange::copyMedia), WorkVerdict::goesOn);
+    }
+}
+
+// Copy Media's reopen is named in the quit question with the copies, and quitting waits for it to end rather
+// than stopping it; a rename waiting to reopen is neither named nor waited for.
+TEST(RunningWork, QuittingNamesAndWaitsForAReopenThatItFinishes) {
+    for (const bool finishes : {true, false}) {
+        SCOPED_TRACE(finishes ? "Copy Media's reopen" : "a rename's reopen");
+        ModelFixture f;
+        auto& work = RunningWork::of(f.model);
+        bool stopped = false;
+        RunningTask reopening;
+        reopening.kind = WorkKind::reopen;
+        reopening.quitFinishes = finishes;
+        reopening.stop = [&] { stopped = true; };
+        auto ticket = work.add(reopening);
+        EXPECT_EQ(work.runningWork(),
+                  finishes ? std::vector<std::string>{"copying media into the project"} : std::vector<std::string>{});
+        int ended = 0;
+        work.stopRunningWork([&] { ++ended; });
+        EXPECT_EQ(stopped, !finishes);
+        f.scheduler.advance(0.5);
+        EXPECT_EQ(ended, finishes ? 0 : 1);
+        ticket.reset();
+        f.scheduler.advance(0.1);
+        EXPECT_EQ(ended, 1);
+    }
+}
+
 }  // namespace
 }  // namespace quarrow::app

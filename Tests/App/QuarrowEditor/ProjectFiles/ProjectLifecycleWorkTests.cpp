@@ -7,6 +7,7 @@
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/RunningWork.h"
+#include "ApplicationModel/TimelineSet.h"
 #include "ApplicationModel/UndoTracker.h"
 #include "ProjectFiles/MediaLibrary.h"
 #include "QuarrowEditor/ApplicationModel/LinkedTrip.h"
@@ -26,9 +27,11 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 
 namespace quarrow::app {
 namespace {
@@ -225,6 +228,127 @@ TEST(ProjectLifecycleWork, CopyMediasReopenWaitingForALinkPassHoldsOffTheOtherCh
         EXPECT_EQ(trip.model.rides().front()->cameraRide()->urls().front(),
                   trip.scratch / "Alps" / "media" / "GX010045.MP4");
         EXPECT_EQ(trip.model.errorMessage(), std::nullopt);
+    }
+}
+
+// Quitting while Copy Media's reopen waits for work that lands on the project's items (a clip loading, data
+// dropped being kept): the quit question names it, and quitting stops that work and ends only once the
+// project, reopened, names the copies in its file.
+TEST(ProjectLifecycleWork, QuittingWhileCopyMediasReopenWaitsFinishesIt) {
+    for (const WorkKind behind : {WorkKind::importLoad, WorkKind::keeping}) {
+        SCOPED_TRACE(behind == WorkKind::importLoad ? "behind a clip loading" : "behind data dropped");
+        SavedTrip trip;
+        ASSERT_TRUE(trip.session().saveProject(trip.file)) << "unedited: only the running work asks";
+        WorkGate gate;
+        MediaLibrary::of(trip.model).setHoldForTesting(gate.hold(behind));
+        if (behind == WorkKind::importLoad) {
+            MediaLibrary::of(trip.model).importURLs({trip.newChapter("GX010046.MP4")}, false, {});
+        } else {
+            const fs::path dropped = trip.scratch / "dropped" / "portrait_6.jpg";
+            fs::create_directories(dropped.parent_path());
+            fs::copy_file(quarrow::testing::sharedFixture("photos/portrait_6.jpg"), dropped);
+            MediaLibrary::of(trip.model).importDrop({{DropItem::Kind::image, dropped}}, {});
+        }
+        ASSERT_TRUE(waitFor([&] { return gate.hasEntered(); }));
+        MediaLibrary::of(trip.model).copyMediaIntoProject({});
+        auto& work = RunningWork::of(trip.model);
+        ASSERT_TRUE(waitFor([&] { return work.count(WorkKind::mediaCopy) == 0; }));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(work.count(WorkKind::reopen), 1u) << "the reopen waits";
+        EXPECT_THAT(work.runningWork(), Contains("copying media into the project"));
+
+        const fs::path copy = trip.scratch / "Trip" / "media" / "GX010045.MP4";
+        const auto namesCopy = [&] {
+            const auto saved = ProjectDocument::read(trip.file);
+            return !saved.rides.empty() && !saved.rides.front().paths.empty() &&
+                   fs::path(saved.rides.front().paths.front()) == copy;
+        };
+        std::optional<bool> copiedWhenEnded;
+        work.stopRunningWork([&] { copiedWhenEnded = namesCopy(); });
+        ASSERT_TRUE(waitFor([&] { return work.count(WorkKind::reopen) == 0 || copiedWhenEnded.has_value(); }));
+        trip.scheduler.advance(0.1);
+        ASSERT_TRUE(copiedWhenEnded.has_value());
+        EXPECT_TRUE(*copiedWhenEnded) << "quitting ended before the file named the copies";
+        EXPECT_TRUE(holdsChapter(trip.model, copy));
+        gate.release();
+        settle();
+    }
+}
+
+// An undo while an import copies its clip into the project stops the import and its copy alike, also when
+// the copy has just ended: no copy is left in "media" for nothing, and the rider is told the clip wasn't
+// imported.
+TEST(ProjectLifecycleWork, AnUndoWhileAnImportCopiesStopsTheCopyAndSaysSo) {
+    for (const bool whileCopying : {true, false}) {
+        SCOPED_TRACE(whileCopying ? "undo while it copies" : "undo as the copy ends");
+        SavedTrip trip;
+        trip.model.settings().setImportCopy(ImportCopy::always);
+        CopyGate gate;
+        MediaCopier::Options options;
+        options.clone = false;
+        MediaLibrary::of(trip.model).setCopyForTesting(options, whileCopying ? gate.hold() : nullptr);
+        const fs::path chapter = trip.newChapter("GX010046.MP4");
+        const fs::path copy = trip.scratch / "Trip" / "media" / "GX010046.MP4";
+        bool ended = false;
+        MediaLibrary::of(trip.model).importURLs({chapter}, true, [&] { ended = true; });
+        if (whileCopying) {
+            ASSERT_TRUE(waitFor([&] { return gate.hasEntered(); }));
+        } else {
+            // The copy's end is not delivered before the undo: the event loop does not run meanwhile.
+            for (int i = 0; i < 3000 && !fs::exists(copy); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ASSERT_TRUE(fs::exists(copy));
+        }
+        ASSERT_TRUE(UndoTracker::of(trip.model).history().canUndo());
+        UndoTracker::of(trip.model).history().undo();
+        gate.release();
+        ASSERT_TRUE(waitFor([&] { return ended; }));
+        settle();
+        ASSERT_TRUE(waitFor([] { return WorkPools::runningCount() == 0; }));
+        EXPECT_FALSE(holdsChapter(trip.model, copy));
+        EXPECT_FALSE(holdsChapter(trip.model, chapter));
+        EXPECT_FALSE(fs::exists(copy)) << "the copy was left in media";
+        EXPECT_THAT(trip.model.errorMessage().value_or(""), HasSubstr("Didn't import GX010046.MP4: an undo"));
+        EXPECT_EQ(RunningWork::of(trip.model).count(WorkKind::mediaCopy), 0u);
+    }
+}
+
+// A song chosen for the music lands on the project it was chosen in: a rename that reopens the project waits
+// for it, so that the renamed project has it; an undo ends it and says so; New Project takes it with the
+// project left.
+TEST(ProjectLifecycleWork, ASongLoadingLandsOnlyInTheProjectItWasChosenFor) {
+    const std::map<ProjectChange, WorkFate> fates = {
+        {ProjectChange::rename, WorkFate::waitedFor},
+        {ProjectChange::undo, WorkFate::dropped},
+        {ProjectChange::newProject, WorkFate::stopped},
+    };
+    const fs::path song = testing::toneSong();
+    for (const auto& [change, fate] : fates) {
+        SCOPED_TRACE(traceOf(change, fate));
+        SavedTrip trip;
+        // The ride's file in the project's folder, so that a rename reopens.
+        trip.copyMedia();
+        trip.makeUndoStep();
+        bool loaded = false;
+        TimelineSet::of(trip.model).setMusic(song, false, [&] { loaded = true; });
+        // The song's end is delivered on the event loop, so it reaches the change still loading.
+        const auto result = testing::startChange(trip.model, change, trip.scratch.path());
+        ASSERT_TRUE(waitFor([&] { return loaded && result->has_value(); }));
+        settle();
+        EXPECT_EQ(*result, true);
+        EXPECT_FALSE(trip.model.musicLoading());
+        if (fate == WorkFate::waitedFor) {
+            ASSERT_TRUE(trip.model.music()) << "the renamed project has the song";
+            EXPECT_EQ(trip.model.music()->url, song);
+            EXPECT_EQ(trip.model.projectURL(), trip.scratch / "Alps" / "Alps.json");
+            continue;
+        }
+        EXPECT_FALSE(trip.model.music());
+        if (fate == WorkFate::dropped) {
+            EXPECT_THAT(trip.model.errorMessage().value_or(""), HasSubstr("Didn't use tone.wav: an undo"));
+        } else {
+            EXPECT_EQ(trip.model.errorMessage(), std::nullopt);
+        }
     }
 }
 

@@ -100,13 +100,14 @@ protected:
     fs::path copy(const fs::path& source, const MediaCopier::Options& options = {}) {
         progress.clear();
         return MediaCopier::copy(
-            source, media, [this](std::int64_t done) { progress.push_back(done); }, {}, options);
+            source, media, [this](std::int64_t done) { progress.push_back(done); }, {}, options, &made);
     }
 
     quarrow::testing::ScratchDirectory scratch;
     const fs::path sources = scratch / "card";
     const fs::path media = scratch / "project/media";
     std::vector<std::int64_t> progress;
+    bool made = false;  // the last copy made a file rather than finding one
 };
 
 TEST_F(MediaCopierTest, NamesKeepTheSourcesAndATakenNameGetsTheNextNumber) {
@@ -150,6 +151,7 @@ TEST_F(MediaCopierTest, NamesKeepTheSourcesAndATakenNameGetsTheNextNumber) {
         EXPECT_EQ(base::readFile(copy), clip);
         EXPECT_EQ(progress.back(), static_cast<std::int64_t>(clip.size()));
         EXPECT_EQ(names(media).size(), row.inMedia.size() + (row.copied ? 1 : 0));
+        EXPECT_EQ(made, row.copied) << "what a stopped import would remove";
         if (!row.copied) {
             EXPECT_EQ(fs::last_write_time(copy), before);
         }

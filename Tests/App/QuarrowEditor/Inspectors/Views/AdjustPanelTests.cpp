@@ -182,6 +182,37 @@ TEST(AdjustPanel, AutoRunsOnceAndWritesItsSetWithANote) {
     EXPECT_FALSE(autoButton->isVisibleTo(&p.window));
 }
 
+// Auto's proposal lands only on the clip of the project and undo state it measured: a project opened or an
+// undo made while it runs leaves the settings as they are, the undo with a word.
+TEST(AdjustPanel, AutoLandsNothingAfterAChangeOfProjectOrAnUndo) {
+    struct Row {
+        const char* change;
+        void (AppModel::*make)();
+        const char* note;  // none: no note shows
+    };
+    const Row rows[] = {
+        {"another project", &AppModel::nextProjectGeneration, nullptr},
+        {"an undo", &AppModel::nextRestoreGeneration,
+         "Auto wasn't applied: an undo changed the clip while it was measured. Try it again."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.change);
+        Panel p;
+        QTest::mouseClick(p.panel->autoButton(), Qt::LeftButton);
+        ASSERT_TRUE(p.pendingAuto);
+        (p.model.*row.make)();
+        ImageAdjustments proposal;
+        proposal.exposure = 0.25;
+        std::exchange(p.pendingAuto, {})(proposal);
+        EXPECT_TRUE(p.ride->adjust().isIdentity()) << "the proposal landed";
+        EXPECT_TRUE(p.panel->autoButton()->isEnabled());
+        EXPECT_EQ(p.panel->noteLabel()->isVisibleTo(&p.window), row.note != nullptr);
+        if (row.note) {
+            EXPECT_EQ(p.panel->noteLabel()->text(), QString::fromUtf8(row.note));
+        }
+    }
+}
+
 TEST(AdjustPanel, CopyAndPasteFollowTheSetAndTheClipboard) {
     Panel p;
     EXPECT_FALSE(p.panel->copyButton()->isEnabled());

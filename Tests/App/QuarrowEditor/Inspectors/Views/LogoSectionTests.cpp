@@ -1,6 +1,8 @@
 #include "Inspectors/Views/LogoSection.h"
 
 #include "Inspectors/Views/LogoThumbnail.h"
+#include "ProjectFiles/ProjectSession.h"
+#include "QuarrowKit/Project/ProjectDocument.h"
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
 #include "Support/Observable.h"
@@ -8,6 +10,7 @@
 #include "Support/WaitFor.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPainter>
@@ -346,6 +349,20 @@ TEST(LogoSection, TheThumbnailIsACheckerboardWithTheImageFittedInside) {
     EXPECT_EQ(at(10, 21), grey);
     EXPECT_EQ(at(10, 15), QColor(Qt::white));
     s.snapshot("logo-section.png");
+}
+
+// A logo is tested as an image off the GUI thread; it lands only in the overlay of the project it was chosen
+// in, never in one opened meanwhile.
+TEST(LogoSection, ALogoChosenLandsOnlyInTheProjectItWasChosenIn) {
+    Section s;
+    const fs::path png = writeLogoPNG(s.scratch / "club.png");
+    s.section->choose(png);
+    // The test's end is delivered on the event loop: the open comes first.
+    bool opened = false;
+    ProjectSession::of(s.model).open(ProjectDocument(), std::nullopt, [&] { opened = true; });
+    ASSERT_TRUE(waitFor([&] { return opened && !s.section->isTestingImage(); }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(s.model.overlay().logo.has_value()) << "the other project's overlay took the logo";
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 #include "ApplicationModel/RideItem.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "ProjectFiles/MediaLibrary.h"
+#include "ProjectFiles/ProjectSession.h"
 #include "Shell/MenuCommands.h"
 #include "Shell/Views/RideList.h"
+#include "Support/BackgroundTask.h"
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
 #include "Support/RecordingDesktop.h"
@@ -203,6 +205,23 @@ TEST(DropTarget, ImageDataIsWrittenToATemporaryFileThatTheImportKeepsInFromPhoto
     EXPECT_EQ(s.model.photos()[0]->photo()->url(), kept);
     EXPECT_EQ(base::readFile(kept), jpeg);
     EXPECT_EQ(s.model.errorMessage(), std::nullopt);
+}
+
+// Dropped data is written before it is imported; a project started meanwhile does not receive it, and the
+// rider is told.
+TEST(DropTarget, DataDroppedOnAProjectLeftWhileItIsWrittenLandsInNoOther) {
+    Sidebar s;
+    const std::string jpeg = base::readFile(quarrow::testing::sharedFixture("photos/portrait_6.jpg"));
+    const auto before = dropFolders();
+    const auto data = mimeData({}, {{"image/jpeg", QByteArray::fromStdString(jpeg)}});
+    ASSERT_TRUE(s.enter(*data));
+    EXPECT_TRUE(s.drop(*data));
+    // The write's end is delivered on the event loop: New Project comes first.
+    ProjectSession::of(s.model).newProject();
+    ASSERT_TRUE(waitFor([&] { return WorkPools::runningCount() == 0 && s.quiet() && dropFolders() == before; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(s.model.photos().empty()) << "the new project received the drop";
+    EXPECT_THAT(s.model.errorMessage().value_or(""), HasSubstr("What was dropped wasn't imported"));
 }
 
 TEST(DropTarget, DataThatCannotBeWrittenIsReportedAndNothingIsImported) {
