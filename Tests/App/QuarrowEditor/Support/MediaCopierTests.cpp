@@ -31,6 +31,7 @@ namespace quarrow::app {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::ThrowsMessage;
@@ -457,6 +458,41 @@ TEST_F(MediaCopierTest, FailuresNameTheFileAndLeaveNothingBehind) {
                     ThrowsMessage<base::FileError>(HasSubstr((media / "a.MP4").string())));
     }
     EXPECT_THAT(names(media), ::testing::IsEmpty());
+}
+
+// A pipe with no writer would hold the copy in its open for ever; devices have no size to stop at.
+TEST_F(MediaCopierTest, ASourceThatIsNoRegularFileIsRefusedWithoutWaiting) {
+    const fs::path pipe = sources / "GX010001.MP4";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const fs::path& source : {fs::path("/dev/zero"), fs::path("/dev/null"), pipe}) {
+        SCOPED_TRACE(source);
+        EXPECT_THAT([&] { copy(source); },
+                    ThrowsMessage<base::FileError>(AllOf(HasSubstr(source.string()), HasSubstr("not a file"))));
+        EXPECT_THAT(names(media), ::testing::IsEmpty());
+    }
+}
+
+// A clip still being written (a camera on USB, a download) is copied as it was when the copy began.
+TEST_F(MediaCopierRoutes, ACopyTakesTheSourceAtTheSizeItHadWhenItBegan) {
+    const std::int64_t size = 2 * kMiB + 1000;
+    const std::string clip = bytes(size, 5);
+    for (const Route& route : routes()) {
+        SCOPED_TRACE(route.what);
+        const auto folder = sourceFolder(route);
+        if (!folder) {
+            std::cout << "No second file system (/dev/shm): " << route.what << " is not tested\n";
+            continue;
+        }
+        fs::remove_all(media);
+        fs::create_directories(media);
+        const fs::path source = *folder / "GX010001.MP4";
+        write(source, clip);
+        const auto grow = [&](std::int64_t) {
+            std::ofstream(source, std::ios::binary | std::ios::app) << bytes(kMiB, 6);
+        };
+        const fs::path copy = MediaCopier::copy(source, media, grow, {}, route.options);
+        EXPECT_EQ(base::readFile(copy), clip);
+    }
 }
 
 TEST(MediaCopier, SizeIsZeroWhenThereIsNoFile) {
