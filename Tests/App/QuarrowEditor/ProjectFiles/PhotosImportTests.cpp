@@ -148,7 +148,7 @@ TEST(PhotosCopies, ASourceThatIsNoRegularFileIsRefusedAndNothingIsKept) {
         EXPECT_THAT(
             [&] { PhotosCopies::keep(row.file, row.isOriginal, k.folder); },
             ThrowsMessage<base::FileError>(AllOf(StartsWith(row.file.string()), HasSubstr("isn't a regular file"))));
-        if (fs::exists(k.folder)) EXPECT_THAT(namesIn(k.folder), ::testing::IsEmpty());
+        EXPECT_TRUE(!fs::exists(k.folder) || fs::is_empty(k.folder));
         EXPECT_TRUE(fs::is_fifo(pipe));
     }
 }

@@ -487,8 +487,10 @@ TEST_F(MediaCopierRoutes, ACopyTakesTheSourceAtTheSizeItHadWhenItBegan) {
         fs::create_directories(media);
         const fs::path source = *folder / "GX010001.MP4";
         write(source, clip);
+        // Once: a copier that reads on to the end would otherwise never get there.
+        bool grown = false;
         const auto grow = [&](std::int64_t) {
-            std::ofstream(source, std::ios::binary | std::ios::app) << bytes(kMiB, 6);
+            if (!std::exchange(grown, true)) std::ofstream(source, std::ios::binary | std::ios::app) << bytes(kMiB, 6);
         };
         const fs::path copy = MediaCopier::copy(source, media, grow, {}, route.options);
         EXPECT_EQ(base::readFile(copy), clip);
