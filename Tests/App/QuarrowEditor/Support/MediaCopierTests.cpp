@@ -411,7 +411,6 @@ TEST_F(MediaCopierTest, LeftoversOfCopiesThatDiedGoButNeverWhatACopyFills) {
         SCOPED_TRACE(row.what);
         fs::remove_all(media);
         fs::create_directories(media);
-        row.make(media / row.name);
         std::optional<base::PartFile> held;
         fs::path part;
         if (row.part == Part::heldByACopy) {
@@ -426,6 +425,9 @@ TEST_F(MediaCopierTest, LeftoversOfCopiesThatDiedGoButNeverWhatACopyFills) {
             ASSERT_EQ(parts.size(), 1u);
             part = parts.front();
         }
+        // Made after the part file, which a writer now makes only for a regular file or none (an earlier
+        // version of the copier made one whatever stood at the name).
+        row.make(media / row.name);
         // Another file's part file, filled now, says nothing about this name.
         const base::PartFile others(media / ("other " + row.name));
 
