@@ -20,7 +20,9 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -37,9 +39,22 @@ void writeToStderr(QtMsgType type, const QMessageLogContext& context, const QStr
 
 int main(int argc, char** argv) {
     using namespace quarrow::app;
+    const std::string program = argc > 0 && argv[0] ? std::filesystem::path(argv[0]).filename().string() : "olvara";
+    // Before the application, which needs a display: the options are read from a terminal as well.
+    if (LaunchArguments::fromCommandLine(argc, argv).helpAsked()) {
+        std::fputs(LaunchArguments::helpText(program).c_str(), stdout);
+        return 0;
+    }
     qInstallMessageHandler(writeToStderr);
     QApplication::setApplicationName(QStringLiteral("Olvara"));
     QApplication application(argc, argv);
+    // Once Qt has taken out its own options (-platform, -style …): a misspelt option would otherwise open a
+    // window that does not do what was asked.
+    if (const auto unknown = LaunchArguments::fromCommandLine(argc, argv).unknownOption()) {
+        std::fprintf(stderr, "%s: unknown option \"%s\"\nTry \"%s --help\" for the options.\n", program.c_str(),
+                     unknown->c_str(), program.c_str());
+        return 2;
+    }
     // From here SIGTERM and SIGINT wait in a pipe until the event loop takes them up.
     TerminationSignals terminationSignals;
     QApplication::setApplicationDisplayName(QStringLiteral("Olvara"));

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Cancellation.h"
 #include "Platform/Foundation/Errors.h"
+#include "Platform/Foundation/FileReading.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -65,16 +66,19 @@ bool sameSamples(const fs::path& a, const fs::path& b, std::int64_t size) {
     return true;
 }
 
+// Up to the size the file had when it was opened: a file still being written (or one whose size says
+// nothing) would otherwise hold the copy for as long as it grows.
 void copyWhole(const fs::path& from, const fs::path& to, std::atomic<std::int64_t>* bytes, std::stop_token stop) {
-    const Descriptor opened(from);
-    if (opened.fd < 0) throw base::FileError(from, std::strerror(errno));
-    const int source = opened.fd;
+    const base::OpenedFile opened = base::openRegularFile(from);
+    const int source = opened.descriptor.get();
+    const auto size = static_cast<std::int64_t>(opened.size);
     base::PartFile part(to);
     std::vector<char> buffer(kCopyStep);
     std::int64_t total = 0;
-    for (;;) {
+    while (total < size) {
         base::throwIfStopped(stop);
-        const ssize_t got = ::read(source, buffer.data(), buffer.size());
+        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(size - total, kCopyStep));
+        const ssize_t got = ::read(source, buffer.data(), want);
         if (got < 0) {
             if (errno == EINTR) continue;
             throw base::FileError(from, std::strerror(errno));
@@ -99,6 +103,8 @@ void copyWhole(const fs::path& from, const fs::path& to, std::atomic<std::int64_
 
 fs::path PhotosCopies::keep(const fs::path& file, bool isOriginal, const fs::path& folder,
                             std::atomic<std::int64_t>* bytes, std::stop_token stop) {
+    // A pipe would hold the copy until something writes to it, a device would fill the disk.
+    base::requireRegularFile(file);
     const std::int64_t size = sizeOf(file);
     const std::string base = file.stem().string();
     const std::string extension = file.extension().string();

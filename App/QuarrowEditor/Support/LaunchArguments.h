@@ -47,6 +47,14 @@ public:
     /// for byte: the extra paths of "--import a.mp4 b.mp4 c.gpx".
     std::vector<std::string> following(std::string_view option) const;
 
+    /// "--help" or "-h" is among the arguments.
+    bool helpAsked() const;
+    /// The first argument after the program's path that begins with "-" and is none of the options the
+    /// program reads (a value that begins with "-" is given joined, so it is no separate argument).
+    std::optional<std::string> unknownOption() const;
+    /// Every option with one line each, for "--help".
+    static std::string helpText(std::string_view program);
+
     static std::vector<std::string> splitList(std::string_view text);
     /// An optional sign and ASCII digits, nothing else, within 64 bits.
     static std::optional<std::int64_t> readInteger(std::string_view text);

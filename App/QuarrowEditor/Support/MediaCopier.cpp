@@ -106,9 +106,18 @@ bool fillingNow(const fs::path& folder, const std::string& target, const fs::pat
     return false;
 }
 
+// Shares the first `size` bytes' blocks, where the file system can. A length of 0 would mean "to the end".
+bool cloneRange(int source, int target, std::int64_t size) {
+    file_clone_range range{};
+    range.src_fd = source;
+    range.src_length = static_cast<std::uint64_t>(size);
+    return ::ioctl(target, FICLONERANGE, &range) == 0;
+}
+
 struct Copying {
     int source;
     const fs::path& sourcePath;
+    std::int64_t size;  // what is copied, however much more the file holds by the end
     int target;
     const fs::path& destination;
     const MediaCopier::Progress& progress;
@@ -123,9 +132,10 @@ struct Copying {
     bool inKernel(std::int64_t step) const {
         loff_t in = 0;
         loff_t out = 0;
-        for (;;) {
+        while (in < size) {
             base::throwIfStopped(stop);
-            const ssize_t n = ::copy_file_range(source, &in, target, &out, static_cast<size_t>(step), 0);
+            const ssize_t n = ::copy_file_range(source, &in, target, &out,
+                                                static_cast<size_t>(std::min<std::int64_t>(step, size - in)), 0);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0 && in == 0 && (errno == EXDEV || errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL)) {
                 return false;
@@ -136,15 +146,16 @@ struct Copying {
             if (n == 0) return true;
             report(in);
         }
+        return true;
     }
 
     void throughBuffer(std::int64_t step) const {
         ::posix_fadvise(source, 0, 0, POSIX_FADV_SEQUENTIAL);
         const auto buffer = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(step));
         std::int64_t done = 0;
-        for (;;) {
+        while (done < size) {
             base::throwIfStopped(stop);
-            const std::int64_t n = readFully(source, buffer.get(), step, done);
+            const std::int64_t n = readFully(source, buffer.get(), std::min(step, size - done), done);
             if (n < 0) throw base::FileError(sourcePath, "cannot read: " + errnoText());
             if (n == 0) return;
             writeFully(target, buffer.get(), n, destination);
@@ -160,11 +171,16 @@ fs::path MediaCopier::copy(const fs::path& source, const fs::path& folder, const
                            std::stop_token stop, const Options& options, bool* made) {
     if (made) *made = false;
     base::throwIfStopped(stop);
-    base::FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    // Opened without waiting, so that a pipe of that name cannot hold the copy before it is refused.
+    base::FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (in.get() < 0) throw base::FileError(source, "cannot open: " + errnoText());
     struct stat sourceInfo {};
     if (::fstat(in.get(), &sourceInfo) != 0) throw base::FileError(source, "cannot read: " + errnoText());
     if (!S_ISREG(sourceInfo.st_mode)) throw base::FileError(source, "cannot copy: it is not a file");
+    // Linux ignores the flag for a regular file's reads, but some network file systems heed it.
+    if (const int flags = ::fcntl(in.get(), F_GETFL); flags >= 0) ::fcntl(in.get(), F_SETFL, flags & ~O_NONBLOCK);
+    // The copy is of the file as it was when it began: one still being written would otherwise hold the
+    // copy for as long as it grows.
     const std::int64_t size = sourceInfo.st_size;
 
     // The source's own name first, then "<stem> 2<extension>", "<stem> 3<extension>" …: from `number` on, the
@@ -205,10 +221,10 @@ fs::path MediaCopier::copy(const fs::path& source, const fs::path& folder, const
     if (::fstat(part.descriptor(), &partInfo) != 0) {
         throw base::FileError(part.partPath(), "cannot read: " + errnoText());
     }
-    const Copying copying{in.get(), source, part.descriptor(), choice.path, progress, stop};
+    const Copying copying{in.get(), source, size, part.descriptor(), choice.path, progress, stop};
     if (partInfo.st_dev != sourceInfo.st_dev) {
         copying.throughBuffer(std::max(options.acrossVolumesStep, kMinStep));
-    } else if (options.clone && ::ioctl(part.descriptor(), FICLONE, in.get()) == 0) {
+    } else if (options.clone && size > 0 && cloneRange(in.get(), part.descriptor(), size)) {
         copying.report(size);
     } else if (!copying.inKernel(std::max(options.oneVolumeStep, kMinStep))) {
         // A file system that copies nothing in the kernel (some network and FUSE ones).

@@ -71,6 +71,42 @@ std::filesystem::path partName(const std::filesystem::path& target) {
     return target.parent_path() / (name + tail);
 }
 
+// Links followed before a target counts as a loop, as the kernel's own limit for a path.
+constexpr int kMaxLinks = 40;
+
+std::string kindText(mode_t mode) {
+    if (S_ISFIFO(mode)) return "a pipe";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISLNK(mode)) return "a symbolic link";
+    return "something other than a file";
+}
+
+// A rename puts a file in the place of whatever has the name: a pipe a reader waits on, a device node (for
+// the superuser, a system's own) would be gone.
+FileError notRegular(const std::filesystem::path& target, mode_t mode) {
+    return FileError(target, "cannot write over " + kindText(mode) + ": only a regular file is replaced");
+}
+
+// The file that writing `target` replaces: `target` itself, or the file its symbolic links lead to, so
+// that the links stay and go on naming the new file. Throws `FileError` when that is no regular file; a
+// name that cannot be looked at is left to the writing, which says why.
+std::filesystem::path destinationOf(const std::filesystem::path& target) {
+    std::filesystem::path at = target;
+    for (int links = 0;; ++links) {
+        struct stat info {};
+        if (::lstat(at.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return at;
+        if (!S_ISLNK(info.st_mode)) throw notRegular(target, info.st_mode);
+        if (links == kMaxLinks) throw FileError(target, "cannot follow its symbolic links: they lead round in a loop");
+        std::error_code error;
+        const std::filesystem::path named = std::filesystem::read_symlink(at, error);
+        if (error) throw FileError(target, "cannot read the symbolic link: " + error.message());
+        at = named.is_absolute() ? named : at.parent_path() / named;
+    }
+}
+
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 using FileKey = std::pair<std::uint64_t, std::uint64_t>;  // device and inode
@@ -147,12 +183,12 @@ bool removeWhen(const std::filesystem::path& file, Left left) {
 
 }  // namespace
 
-PartFile::PartFile(std::filesystem::path target) : target_(std::move(target)) {
+PartFile::PartFile(std::filesystem::path target) : target_(std::move(target)), destination_(destinationOf(target_)) {
     // A name already taken (by another writer, or left by one that died) is passed over for a fresh one;
     // the bound only keeps a file system that answers "exists" to everything from holding us forever.
     constexpr int kAttempts = 100;
     for (int attempt = 1;; ++attempt) {
-        part_ = partName(target_);
+        part_ = partName(destination_);
         fd_ = ::open(part_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ >= 0) {
             held_ = noteHeld(fd_);
@@ -203,11 +239,11 @@ bool PartFile::hold() {
 
 void PartFile::keepPermissions() {
     struct stat replaced {};
-    if (::stat(target_.c_str(), &replaced) != 0) {
+    if (::lstat(destination_.c_str(), &replaced) != 0) {
         if (errno == ENOENT) return;  // a new file keeps the mode it was made with
         throw FileError(target_, "cannot read the permissions: " + errnoText());
     }
-    // Only a file's permissions are worth keeping: a folder in the way makes the rename fail and say so.
+    // Whatever took the name since it was looked at is refused when the file is moved into place.
     if (!S_ISREG(replaced.st_mode)) return;
     struct stat made {};
     if (::fstat(fd_, &made) != 0) throw FileError(part_, "cannot read the permissions: " + errnoText());
@@ -245,10 +281,13 @@ void PartFile::committedTo(const std::filesystem::path& name) {
 
 void PartFile::commit() {
     flush();
-    if (::rename(part_.c_str(), target_.c_str()) != 0) {
+    // Looked at again, as a pipe or a link may have taken the name while the file was written.
+    struct stat there {};
+    if (::lstat(destination_.c_str(), &there) == 0 && !S_ISREG(there.st_mode)) throw notRegular(target_, there.st_mode);
+    if (::rename(part_.c_str(), destination_.c_str()) != 0) {
         throw FileError(target_, "cannot move the finished file into place: " + errnoText());
     }
-    committedTo(target_);
+    committedTo(destination_);
 }
 
 bool PartFile::commitAsNew(const std::filesystem::path& name) {

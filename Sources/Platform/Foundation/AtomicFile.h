@@ -29,21 +29,29 @@ namespace quarrow::base {
 /// its owner and group where the system allows (where the group cannot be kept, the group's permissions
 /// narrow to everyone else's). A new file gets the mode of any new file: 0666 less the umask. One object
 /// belongs to one thread; any number of them may write one target at the same time.
+///
+/// The target is a regular file or nothing. A pipe, device, socket or folder there is refused and left as it
+/// was: a rename would put a file in its place. A symbolic link is written through to the file it names (its
+/// part file beside that file), so that the link stays and the file it names is the one that changes.
 class PartFile {
 public:
-    /// Creates the part file. Throws `FileError` naming it when it cannot be made.
+    /// Creates the part file. Throws `FileError` naming the target when it is not a regular file, or the part
+    /// file when it cannot be made.
     explicit PartFile(std::filesystem::path target);
     ~PartFile();
     PartFile(const PartFile&) = delete;
     PartFile& operator=(const PartFile&) = delete;
 
     const std::filesystem::path& target() const { return target_; }
+    /// The file the rename replaces: the target, or the file its symbolic links lead to.
+    const std::filesystem::path& destination() const { return destination_; }
     const std::filesystem::path& partPath() const { return part_; }
     /// The part file open for writing; it stays this object's, closed by `commit()` or on destruction.
     /// Another descriptor of the same path may write it instead (a library that opens files itself).
     int descriptor() const { return fd_; }
 
-    /// Flushes the part file to disk and renames it over the target. Throws `FileError`.
+    /// Flushes the part file to disk and renames it over the destination, unless something other than a
+    /// regular file has taken that name meanwhile. Throws `FileError`.
     void commit();
     /// Flushes the part file to disk and moves it to `name`, beside it, unless something has that name
     /// already: false then, and the part file stays, open and held, for another name. Nothing ever stands
@@ -60,6 +68,7 @@ private:
     void release();
 
     std::filesystem::path target_;
+    std::filesystem::path destination_;
     std::filesystem::path part_;
     int fd_ = -1;
     bool flushed_ = false;

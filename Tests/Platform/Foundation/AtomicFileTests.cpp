@@ -70,9 +70,8 @@ TEST(AtomicFile, AFailedWriteLeavesTheOldFileUntouchedAndNoPartBehind) {
          "cannot write: File too large"},
         {"a missing folder", dir / "missing" / "file.json",
          [&] { writeFileAtomically(dir / "missing" / "file.json", "x"); }, "cannot create: No such file"},
-        // Found only when the finished part file is moved into place.
         {"a folder in the file's place", dir / "folder.json", [&] { writeFileAtomically(dir / "folder.json", "x"); },
-         "cannot move the finished file into place"},
+         "cannot write over a folder"},
     };
     std::filesystem::create_directories(dir / "folder.json" / "keep");
     writeFileAtomically(target, "old");
@@ -85,6 +84,87 @@ TEST(AtomicFile, AFailedWriteLeavesTheOldFileUntouchedAndNoPartBehind) {
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
     EXPECT_TRUE(std::filesystem::is_directory(dir / "folder.json" / "keep"));
+}
+
+mode_t kindAt(const std::filesystem::path& path) {
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return status.st_mode & S_IFMT;
+}
+
+// A pipe stands in for every name that is not a regular file (a device node, a socket): a rename over it
+// would put a file in its place. Nothing is opened, so no writer waits on a pipe's reader.
+TEST(AtomicFile, ATargetThatIsNoRegularFileIsRefusedAndLeftAsItWas) {
+    const ScratchDirectory dir;
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    std::filesystem::create_directory_symlink(dir.path(), dir / "folder link");
+    std::filesystem::create_symlink("pipe", dir / "link to pipe");
+    std::filesystem::create_symlink("loop b", dir / "loop a");
+    std::filesystem::create_symlink("loop a", dir / "loop b");
+    const struct {
+        const char* name;
+        const char* message;
+    } rows[] = {
+        {"pipe", "cannot write over a pipe"},
+        {"link to pipe", "cannot write over a pipe"},
+        {"folder link", "cannot write over a folder"},
+        {"loop a", "symbolic links"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto target = dir / row.name;
+        EXPECT_THAT([&] { writeFileAtomically(target, "json"); },
+                    ThrowsMessage<FileError>(AllOf(StartsWith(target.string()), HasSubstr(row.message))));
+        EXPECT_THAT(partFilesIn(dir.path()), IsEmpty());
+    }
+    EXPECT_EQ(kindAt(dir / "pipe"), S_IFIFO);
+    for (const char* link : {"link to pipe", "folder link", "loop a", "loop b"}) EXPECT_EQ(kindAt(dir / link), S_IFLNK);
+}
+
+// A pipe made while the file is written is found before the rename.
+TEST(AtomicFile, APipeThatTakesTheNameDuringTheWriteIsNotReplaced) {
+    const ScratchDirectory dir;
+    const auto target = dir / "snapshot.png";
+    PartFile file(target);
+    ASSERT_EQ(::write(file.descriptor(), "png", 3), 3);
+    ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0);
+    EXPECT_THAT([&] { file.commit(); }, ThrowsMessage<FileError>(HasSubstr("cannot write over a pipe")));
+    EXPECT_EQ(kindAt(target), S_IFIFO);
+}
+
+// A file reached through a symbolic link is replaced where it lies, beside its own folder's files, and the
+// link keeps naming it; a link that names nothing yet makes the file it names.
+TEST(AtomicFile, ASymbolicLinkIsWrittenThroughToTheFileItNames) {
+    const ScratchDirectory dir;
+    std::filesystem::create_directories(dir / "projects");
+    std::filesystem::create_directories(dir / "desktop");
+    writeFileAtomically(dir / "projects" / "ride.json", "old");
+    ASSERT_EQ(::chmod((dir / "projects" / "ride.json").c_str(), 0600), 0);
+    const struct {
+        const char* what;
+        std::filesystem::path link;
+        std::filesystem::path named;  // what the link holds
+        std::filesystem::path file;   // the file it leads to
+    } rows[] = {
+        {"a relative link in another folder", dir / "desktop" / "ride.json", "../projects/ride.json",
+         dir / "projects" / "ride.json"},
+        {"an absolute link", dir / "absolute.json", dir / "projects" / "ride.json", dir / "projects" / "ride.json"},
+        {"a link to a link", dir / "desktop" / "again.json", "ride.json", dir / "projects" / "ride.json"},
+        {"a link that names nothing yet", dir / "desktop" / "new.json", "../projects/new.json",
+         dir / "projects" / "new.json"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::filesystem::create_symlink(row.named, row.link);
+        writeFileAtomically(row.link, row.what);
+        EXPECT_EQ(kindAt(row.link), S_IFLNK);
+        EXPECT_EQ(std::filesystem::read_symlink(row.link), row.named);
+        EXPECT_EQ(readFile(row.file), row.what);
+        EXPECT_EQ(readFile(row.link), row.what);
+        EXPECT_THAT(partFilesIn(dir / "desktop"), IsEmpty());
+        EXPECT_THAT(partFilesIn(dir / "projects"), IsEmpty());
+    }
+    EXPECT_EQ(modeOf(dir / "projects" / "ride.json"), 0600u);
 }
 
 TEST(AtomicFile, EachPartFileHasANameOfItsOwnAndIsRemovedWhenDropped) {

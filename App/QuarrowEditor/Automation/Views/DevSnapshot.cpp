@@ -1,5 +1,7 @@
 #include "Automation/Views/DevSnapshot.h"
 
+#include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/Errors.h"
 #include "Support/Views/PlayerView.h"
 
 #include <QBuffer>
@@ -12,8 +14,8 @@
 #include <cmath>
 
 #include <algorithm>
-#include <fstream>
 #include <string>
+#include <string_view>
 
 namespace quarrow::app {
 
@@ -65,8 +67,7 @@ std::string DevSnapshot::write(const std::vector<QWidget*>& windows, const std::
         return "snapshot: no visible window (" + std::to_string(existing) + " windows)";
     }
     const std::filesystem::path file = std::filesystem::absolute(path);
-    // The picture has device pixels; the line gives the widget's logical size. A write that fails still
-    // prints the line, as a script then finds the file missing.
+    // The picture has device pixels; the line gives the widget's logical size.
     const QPixmap pixmap = shown->grab();
     QImage image = pixmap.toImage();
     image.setText(QStringLiteral("Pictures"), QString::fromStdString(pictures(*shown, pixmap.devicePixelRatio())));
@@ -74,8 +75,14 @@ std::string DevSnapshot::write(const std::vector<QWidget*>& windows, const std::
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(png.constData(), png.size());
+    if (!image.save(&buffer, "PNG")) return "snapshot: not written: the picture could not be made into a PNG";
+    // Whole or not at all, and never opened: a pipe in the file's place would hold the window until something
+    // read it, a device would take the picture in place of a file.
+    try {
+        base::writeFileAtomically(file, std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+    } catch (const base::FileError& failure) {
+        return "snapshot: not written: " + failure.reason();
+    }
     return "snapshot: wrote " + file.string() + " " + std::to_string(shown->width()) + "x" +
            std::to_string(shown->height());
 }

@@ -15,10 +15,12 @@ namespace quarrow::app {
 /// list also holds menus, popups and tooltips. GUI thread only.
 class DevSnapshot {
 public:
-    /// Writes the picture as PNG to `path` (replacing a file there; a failed write is not reported) and
-    /// gives the line to print: "snapshot: wrote <absolute path> <w>x<h>" with the drawn widget's logical
-    /// size, whatever its device pixels, or "snapshot: no visible window (<n> windows)" with n the length
-    /// of `windows`. Null entries are windows that do not exist and are not counted.
+    /// Writes the picture as PNG to `path`, whole (`base::writeFileAtomically`: a regular file there is
+    /// replaced, a pipe or device is left as it was), and gives the line to print: "snapshot: wrote
+    /// <absolute path> <w>x<h>" with the drawn widget's logical size, whatever its device pixels, "snapshot:
+    /// not written: <reason>" when the file could not be written, or "snapshot: no visible window (<n>
+    /// windows)" with n the length of `windows`. Null entries are windows that do not exist and are not
+    /// counted.
     ///
     /// The PNG's text entry "Pictures" says where the players' pictures are drawn in it, in its own pixels:
     /// "x,y,w,h" for each visible player with a frame, joined by ";" in the order the players were made;

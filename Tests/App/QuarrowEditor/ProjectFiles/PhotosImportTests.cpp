@@ -6,6 +6,7 @@
 #include "Platform/Foundation/Errors.h"
 #include "ProjectFiles/MediaLibrary.h"
 #include "ProjectFiles/PhotosCopies.h"
+#include "Support/FileSizeLimit.h"
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
 #include "Support/WaitFor.h"
@@ -13,12 +14,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 namespace quarrow::app {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::AllOf;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using ::testing::ThrowsMessage;
@@ -125,6 +129,28 @@ TEST(PhotosCopies, CopiesCountTheirBytesAndFailuresLeaveNothingBehind) {
     EXPECT_THAT([&] { PhotosCopies::keep(k.scratch / "gone.jpg", true, k.folder); },
                 ThrowsMessage<base::FileError>(HasSubstr("gone.jpg")));
     EXPECT_EQ(namesIn(k.folder), std::vector<std::string>{"GX010001.MP4"});
+}
+
+// A pipe with no writer stands for one that never ends; a device would fill the disk (held to 1 MiB here
+// so that a copier that takes it runs into the limit rather than on). A temporary pipe is not moved into the
+// folder either.
+TEST(PhotosCopies, ASourceThatIsNoRegularFileIsRefusedAndNothingIsKept) {
+    Kept k;
+    const fs::path pipe = k.scratch / "pipe.mov";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const struct {
+        fs::path file;
+        bool isOriginal;
+    } rows[] = {{"/dev/zero", true}, {"/dev/null", true}, {pipe, false}, {pipe, true}};
+    const quarrow::testing::FileSizeLimit limit(1 << 20);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file.string() + (row.isOriginal ? " picked" : " dropped"));
+        EXPECT_THAT(
+            [&] { PhotosCopies::keep(row.file, row.isOriginal, k.folder); },
+            ThrowsMessage<base::FileError>(AllOf(StartsWith(row.file.string()), HasSubstr("isn't a regular file"))));
+        EXPECT_TRUE(!fs::exists(k.folder) || fs::is_empty(k.folder));
+        EXPECT_TRUE(fs::is_fifo(pipe));
+    }
 }
 
 TEST(PhotosImport, PickedFilesAreKeptCountedAndImported) {

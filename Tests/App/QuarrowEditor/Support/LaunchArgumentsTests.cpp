@@ -64,6 +64,64 @@ TEST(LaunchArguments, PresenceIsExactExceptForThePrefixOptions) {
     EXPECT_FALSE(launched({"--render"}).prefixPresent("--render-post"));
 }
 
+// Each option in every form some part of the program reads it in; a misspelling, a letter in the wrong case
+// or a value that begins with "-" given as an argument of its own is none, and the program's path never
+// counts.
+TEST(LaunchArguments, AnUnknownOptionIsFoundAndEveryFormThatIsReadIsKnown) {
+    const struct {
+        const char* name;
+        Args arguments;
+        std::optional<std::string> unknown;
+    } rows[] = {
+        {"nothing", {}, std::nullopt},
+        {"flags and values", {"--open", "a.json", "--snapshot-delay=0", "--quit"}, std::nullopt},
+        {"paths that follow", {"--import", "a.mp4", "b.mp4", "stray"}, std::nullopt},
+        {"prefix forms", {"--render-post=youtube", "--analyze-engineX", "--add-bike=7", "--add-bike"}, std::nullopt},
+        {"the views' joined options",
+         {"--zoom=30", "--select-clip=2", "--try-quit=cancel", "--try-quit"},
+         std::nullopt},
+        {"help", {"--help", "-h"}, std::nullopt},
+        {"a misspelling", {"--quit", "--snapshot-dealy=0"}, "--snapshot-dealy=0"},
+        {"case counts", {"--Quit"}, "--Quit"},
+        {"a longer name", {"--quitnow"}, "--quitnow"},
+        {"a negative value on its own", {"--test-place", "-2.5"}, "-2.5"},
+        {"a lone dash", {"-"}, "-"},
+        {"the first of two", {"--nope", "--neither"}, "--nope"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(launched(row.arguments).unknownOption(), row.unknown);
+    }
+    EXPECT_EQ(LaunchArguments({"--not-an-option-either"}).unknownOption(), std::nullopt);
+}
+
+TEST(LaunchArguments, HelpIsAskedByEitherNameAndListsEachOptionOnALineOfItsOwn) {
+    EXPECT_TRUE(launched({"--open", "a.json", "--help"}).helpAsked());
+    EXPECT_TRUE(launched({"-h"}).helpAsked());
+    EXPECT_FALSE(launched({"--open=--help", "--helpful"}).helpAsked());
+    EXPECT_FALSE(LaunchArguments({"--help"}).helpAsked());  // the program's path
+
+    const std::string help = LaunchArguments::helpText("olvara");
+    EXPECT_TRUE(help.starts_with("Usage: olvara [OPTION]...\n"));
+    for (const char* option : {"--open FILE", "--snapshot FILE", "--snapshot-delay SECONDS", "--quit", "--zoom=SECONDS",
+                               "--render-post[=POST]", "--import-as-photos FILE", "--help"}) {
+        std::size_t lines = 0;
+        for (std::size_t at = help.find(std::string("\n  ") + option + " "); at != std::string::npos;
+             at = help.find(std::string("\n  ") + option + " ", at + 1))
+            ++lines;
+        EXPECT_EQ(lines, 1u) << option;
+    }
+    std::size_t start = 0;
+    for (std::size_t end = help.find('\n'); end != std::string::npos; start = end + 1, end = help.find('\n', start)) {
+        const std::string_view line(help.data() + start, end - start);
+        if (!line.starts_with("  -")) continue;
+        SCOPED_TRACE(line);
+        EXPECT_LE(line.size(), 100u);
+        EXPECT_EQ(LaunchArguments({"olvara", std::string(line.substr(2, line.find(' ', 2) - 2))}).unknownOption(),
+                  std::nullopt);
+    }
+}
+
 TEST(LaunchArguments, ListsDropEmptyPiecesAndKeepBlanks) {
     EXPECT_EQ(launched({"--import=a,,b,"}).list("--import"), (Args{"a", "b"}));
     EXPECT_EQ(launched({"--import=a, b"}).list("--import"), (Args{"a", " b"}));

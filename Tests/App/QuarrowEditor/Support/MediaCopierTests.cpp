@@ -31,6 +31,7 @@ namespace quarrow::app {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::ThrowsMessage;
@@ -412,7 +413,6 @@ TEST_F(MediaCopierTest, LeftoversOfCopiesThatDiedGoButNeverWhatACopyFills) {
         SCOPED_TRACE(row.what);
         fs::remove_all(media);
         fs::create_directories(media);
-        row.make(media / row.name);
         std::optional<base::PartFile> held;
         fs::path part;
         if (row.part == Part::heldByACopy) {
@@ -427,6 +427,9 @@ TEST_F(MediaCopierTest, LeftoversOfCopiesThatDiedGoButNeverWhatACopyFills) {
             ASSERT_EQ(parts.size(), 1u);
             part = parts.front();
         }
+        // Made after the part file, which a writer now makes only for a regular file or none (an earlier
+        // version of the copier made one whatever stood at the name).
+        row.make(media / row.name);
         // Another file's part file, filled now, says nothing about this name.
         const base::PartFile others(media / ("other " + row.name));
 
@@ -459,6 +462,43 @@ TEST_F(MediaCopierTest, FailuresNameTheFileAndLeaveNothingBehind) {
                     ThrowsMessage<base::FileError>(HasSubstr((media / "a.MP4").string())));
     }
     EXPECT_THAT(names(media), ::testing::IsEmpty());
+}
+
+// A pipe with no writer would hold the copy in its open for ever; devices have no size to stop at.
+TEST_F(MediaCopierTest, ASourceThatIsNoRegularFileIsRefusedWithoutWaiting) {
+    const fs::path pipe = sources / "GX010001.MP4";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const fs::path& source : {fs::path("/dev/zero"), fs::path("/dev/null"), pipe}) {
+        SCOPED_TRACE(source);
+        EXPECT_THAT([&] { copy(source); },
+                    ThrowsMessage<base::FileError>(AllOf(HasSubstr(source.string()), HasSubstr("not a file"))));
+        EXPECT_THAT(names(media), ::testing::IsEmpty());
+    }
+}
+
+// A clip still being written (a camera on USB, a download) is copied as it was when the copy began.
+TEST_F(MediaCopierRoutes, ACopyTakesTheSourceAtTheSizeItHadWhenItBegan) {
+    const std::int64_t size = 2 * kMiB + 1000;
+    const std::string clip = bytes(size, 5);
+    for (const Route& route : routes()) {
+        SCOPED_TRACE(route.what);
+        const auto folder = sourceFolder(route);
+        if (!folder) {
+            std::cout << "No second file system (/dev/shm): " << route.what << " is not tested\n";
+            continue;
+        }
+        fs::remove_all(media);
+        fs::create_directories(media);
+        const fs::path source = *folder / "GX010001.MP4";
+        write(source, clip);
+        // Once: a copier that reads on to the end would otherwise never get there.
+        bool grown = false;
+        const auto grow = [&](std::int64_t) {
+            if (!std::exchange(grown, true)) std::ofstream(source, std::ios::binary | std::ios::app) << bytes(kMiB, 6);
+        };
+        const fs::path copy = MediaCopier::copy(source, media, grow, {}, route.options);
+        EXPECT_EQ(base::readFile(copy), clip);
+    }
 }
 
 TEST(MediaCopier, SizeIsZeroWhenThereIsNoFile) {

@@ -8,7 +8,10 @@
 #include <QTest>
 #include <QWidget>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -139,6 +142,34 @@ TEST(DevSnapshot, ThePngNamesWhereEachPlayersPictureIsDrawn) {
     wide->hide();
     DevSnapshot::write({w.main.get()}, folder / "t.png");
     EXPECT_EQ(QImage(QString::fromStdString((folder / "t.png").string())).text(QStringLiteral("Pictures")), QString());
+}
+
+// A picture that cannot be written says so and why, in place of the line of one written; what is at the
+// path stays as it was. A pipe stands for every name that is not a regular file: the window once waited on
+// it for a reader that never came.
+TEST(DevSnapshot, APictureThatCannotBeWrittenSaysWhyAndLeavesWhatIsThere) {
+    const quarrow::testing::ScratchDirectory folder;
+    fs::create_directories(folder / "folder.png");
+    ASSERT_EQ(::mkfifo((folder / "pipe.png").c_str(), 0600), 0);
+    Windows w;
+    w.main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.main.get()));
+    const struct {
+        fs::path path;
+        const char* reason;
+    } rows[] = {
+        {folder / "missing" / "s.png", "cannot create: No such file or directory"},
+        {folder / "folder.png", "cannot write over a folder"},
+        {folder / "pipe.png", "cannot write over a pipe"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        EXPECT_THAT(DevSnapshot::write({w.main.get()}, row.path),
+                    ::testing::StartsWith(std::string("snapshot: not written: ") + row.reason));
+    }
+    EXPECT_FALSE(fs::exists(folder / "missing"));
+    EXPECT_TRUE(fs::is_directory(folder / "folder.png"));
+    EXPECT_TRUE(fs::is_fifo(folder / "pipe.png"));
 }
 
 TEST(DevSnapshot, WithNoVisibleWindowCountsTheWindowsThatExist) {
