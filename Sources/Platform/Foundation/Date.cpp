@@ -3,18 +3,17 @@
 
 #include "Platform/Foundation/Errors.h"
 #include "Platform/Foundation/IcuText.h"
+#include "Platform/Foundation/TimeZoneRules.h"
 
 #include <fmt/format.h>
 #include <unicode/datefmt.h>
-#include <unicode/gregocal.h>
 #include <unicode/locid.h>
+#include <unicode/simpletz.h>
 #include <unicode/smpdtfmt.h>
-#include <unicode/timezone.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -94,12 +93,6 @@ icu::Locale localeNamed(std::string_view name) {
     return name.empty() ? icu::Locale::getDefault() : icu::Locale(std::string(name).c_str());
 }
 
-icu::TimeZone* zoneNamed(std::string_view identifier) {
-    // ICU gives an unknown identifier its "Etc/Unknown" zone, which keeps UTC.
-    return identifier.empty() ? icu::TimeZone::createDefault()
-                              : icu::TimeZone::createTimeZone(detail::unicodeOf(identifier));
-}
-
 void requireFinite(Date date) {
     if (!std::isfinite(date.secondsSince1970)) {
         throw DataError(fmt::format("date {} cannot be written as a text", date.secondsSince1970));
@@ -110,7 +103,11 @@ std::string written(icu::DateFormat* format, UErrorCode status, Date date, std::
     if (!format || U_FAILURE(status)) {
         throw DataError(std::string("cannot make a date format: ") + u_errorName(status));
     }
-    format->adoptTimeZone(zoneNamed(timeZone));
+    // ICU writes the fields with the offset that the system's rules give at that instant; its own rules lag.
+    // A date too far off for any rules is written in UTC.
+    int offset = 0;
+    if (std::abs(date.secondsSince1970) < detail::kReachOfZones) offset = localTime(date, timeZone).offsetSeconds;
+    format->adoptTimeZone(new icu::SimpleTimeZone(offset * 1000, icu::UnicodeString(u"Etc/Unknown")));
     icu::UnicodeString text;
     format->format(date.secondsSince1970 * 1000.0, text);  // ICU counts milliseconds
     return detail::utf8Of(text);
@@ -237,22 +234,6 @@ Date dateAtOffset(const LocalDateTime& time, int offsetSeconds) {
     const sys_seconds instant =
         date + hours{time.hour} + minutes{time.minute} + seconds{time.second} - seconds{offsetSeconds};
     return Date{duration<double>(instant.time_since_epoch()).count()};
-}
-
-std::optional<Date> dateInTimeZone(const LocalDateTime& time, std::string_view timeZone) {
-    std::unique_ptr<icu::TimeZone> zone(zoneNamed(timeZone));
-    if (!zone || (!timeZone.empty() && *zone == icu::TimeZone::getUnknown())) return std::nullopt;
-    UErrorCode status = U_ZERO_ERROR;
-    icu::GregorianCalendar calendar(zone.release(), status);
-    if (U_FAILURE(status) || time.year < 1 || time.year > 9999) return std::nullopt;
-    // Proleptic Gregorian, as everywhere else in this file.
-    calendar.setGregorianChange(-std::numeric_limits<double>::max(), status);
-    calendar.set(static_cast<int32_t>(time.year), static_cast<int32_t>(time.month) - 1, static_cast<int32_t>(time.day),
-                 static_cast<int32_t>(time.hour), static_cast<int32_t>(time.minute), static_cast<int32_t>(time.second));
-    calendar.set(UCAL_MILLISECOND, 0);
-    const UDate milliseconds = calendar.getTime(status);
-    if (U_FAILURE(status)) return std::nullopt;
-    return Date{milliseconds / 1000.0};
 }
 
 }  // namespace quarrow::base

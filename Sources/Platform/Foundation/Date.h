@@ -61,10 +61,25 @@ std::optional<int> parseUTCOffset(std::string_view text);
 /// Throws `DataError` for a year outside −32767 to 32767, the calendar's range.
 Date dateAtOffset(const LocalDateTime& time, int offsetSeconds);
 
+/// What clocks in a time zone show at an instant, and their offset east of UTC then.
+struct LocalTime {
+    LocalDateTime clock;
+    int offsetSeconds = 0;
+
+    auto operator<=>(const LocalTime&) const = default;
+};
+
+/// What clocks in `timeZone` (an IANA name such as "Europe/Berlin"; empty for the current zone,
+/// LocaleSettings.h) show at `date`, by the rules the system's time-zone data gives that date. Every
+/// local time of the program comes from here. A zone that the system's data does not name is read as an
+/// older zone with the same clocks at that date where one is known, and as UTC otherwise. The clock is
+/// cut to the second. Throws `DataError` for a date that is not finite or beyond the calendar's years.
+LocalTime localTime(Date date, std::string_view timeZone = {});
+
 /// The instant at which clocks in `timeZone` (an IANA name such as "Europe/Berlin"; empty for the
-/// computer's own zone) show `time`. A time that the change to summer time skips is read with the offset
-/// before the change (02:30 becomes 03:30 summer time); a time that the change back repeats is its later
-/// occurrence. Nothing for a zone name that is not known.
+/// computer's own zone) show `time`, by the same rules as `localTime`. A time that the change to summer time
+/// skips is read with the offset before the change (02:30 becomes 03:30 summer time); a time that the change
+/// back repeats is its later occurrence. Nothing for a zone name that is not known, or a year outside 1 to 9999.
 std::optional<Date> dateInTimeZone(const LocalDateTime& time, std::string_view timeZone = {});
 
 /// How much of the date a localized text shows: none, or the locale's abbreviated style ("Jun 1, 2024",

@@ -6,8 +6,8 @@
 namespace quarrow::base {
 
 /// The locale and time zone that locale-dependent texts (NumberText.h, Date.h) use when a caller names
-/// none. ICU takes both from the environment (LANG, TZ) when it first needs them. Setting them is for
-/// program start and tests, never while other threads write texts.
+/// none. Both come from the environment (LANG; TZ, else the zone /etc/localtime names) on first use. Setting them is
+/// for program start and tests, never while other threads write texts.
 
 /// The ICU name of the current locale ("en_US", "de_DE").
 std::string currentLocale();
@@ -18,7 +18,8 @@ std::string currentTimeZone();
 /// Makes `identifier` the current time zone; an identifier the system does not know gives UTC.
 void setCurrentTimeZone(std::string_view identifier);
 
-/// Whether the system knows a time zone of that IANA identifier.
+/// Whether the system's time-zone data knows a zone of that IANA identifier, or an older zone that stands in
+/// for it (Date.h, `localTime`).
 bool isKnownTimeZone(std::string_view identifier);
 
 }  // namespace quarrow::base

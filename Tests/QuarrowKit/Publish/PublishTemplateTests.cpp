@@ -107,6 +107,41 @@ TEST(PublishField, WritesEachFactsText) {
     EXPECT_EQ(local.at("chapters"), "");
 }
 
+TEST(PublishField, WritesTheRideDateInThePlacesOwnTimeOnThatDay) {
+    const testing::PinnedLocale pinned("en_US", "UTC");
+    // From the system's time-zone data (Python's zoneinfo over tzdata 2025b).
+    struct Case {
+        const char* zone;
+        const char* start;
+        const char* date;
+        const char* time;
+    };
+    const Case cases[] = {
+        {"America/Mexico_City", "2026-07-15T17:00:00Z", "Jul 15, 2026", "11:00 AM"},
+        {"Africa/Cairo", "2026-07-15T10:00:00Z", "Jul 15, 2026", "1:00 PM"},
+        {"Asia/Almaty", "2026-01-15T06:00:00Z", "Jan 15, 2026", "11:00 AM"},
+        {"America/Asuncion", "2026-07-15T15:00:00Z", "Jul 15, 2026", "12:00 PM"},
+        {"Pacific/Fiji", "2026-01-14T23:30:00Z", "Jan 15, 2026", "11:30 AM"},
+        // Zones the place table names since their towns left a neighbour's clocks: old rides keep the old rules.
+        {"America/Coyhaique", "2024-07-15T16:00:00Z", "Jul 15, 2024", "12:00 PM"},
+        {"America/Coyhaique", "2026-07-15T16:00:00Z", "Jul 15, 2026", "1:00 PM"},
+        {"America/Ciudad_Juarez", "2022-11-15T17:00:00Z", "Nov 15, 2022", "11:00 AM"},
+        // The names the place table held for them before.
+        {"America/Punta_Arenas", "2026-07-15T16:00:00Z", "Jul 15, 2026", "1:00 PM"},
+        {"America/Denver", "2026-07-15T17:00:00Z", "Jul 15, 2026", "11:00 AM"},
+    };
+    for (const auto& [zone, start, date, time] : cases) {
+        SCOPED_TRACE(std::string(zone) + " at " + start);
+        PublishPost post("A", PublishPlatform::youtube, {});
+        post.timeZone = zone;
+        RideFacts facts;
+        facts.date = *base::parseISO8601(start);
+        const auto values = fieldValues(post, facts, std::nullopt, "en_US");
+        EXPECT_EQ(values.at("date"), date);
+        EXPECT_EQ(values.at("time"), time);
+    }
+}
+
 TEST(PublishField, RoundsLeanFromOneDegree) {
     for (const auto& [lean, text] :
          std::vector<std::pair<double, std::string>>{{0.99, ""}, {1, "1\u00b0"}, {41.5, "42\u00b0"}, {-5, ""}}) {

@@ -4,6 +4,7 @@
 #include "ApplicationModel/ActivityItem.h"
 #include "ApplicationModel/ActivityLinks.h"
 #include "ApplicationModel/AppModel.h"
+#include "Platform/Foundation/Date.h"
 #include "Support/Views/Colors.h"
 #include "Support/Views/Typography.h"
 
@@ -15,7 +16,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <cmath>
+#include <optional>
 
 namespace quarrow::app {
 
@@ -29,8 +30,21 @@ void tint(QWidget* widget, const QColor& color) {
     widget->setPalette(shade);
 }
 
-QDateTime localDateTime(base::Date date) {
-    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::floor(date.secondsSince1970 * 1000)), Qt::LocalTime);
+// The picker holds the current zone's wall clock as plain fields (in Qt's UTC, which has no changes of its
+// own), so that its times follow the same rules as every other local time of the program.
+QDateTime wallClock(base::Date date) {
+    const base::LocalDateTime clock = base::localTime(date).clock;
+    return QDateTime(
+        QDate(static_cast<int>(clock.year), static_cast<int>(clock.month), static_cast<int>(clock.day)),
+        QTime(static_cast<int>(clock.hour), static_cast<int>(clock.minute), static_cast<int>(clock.second)), Qt::UTC);
+}
+
+std::optional<base::Date> instantOf(const QDateTime& picked) {
+    const QDate date = picked.date();
+    const QTime time = picked.time();
+    return base::dateInTimeZone({date.year(), static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                                 static_cast<unsigned>(time.hour()), static_cast<unsigned>(time.minute()),
+                                 static_cast<unsigned>(time.second())});
 }
 
 }  // namespace
@@ -63,12 +77,14 @@ ActivityTimeSheet::ActivityTimeSheet(AppModel& model, std::shared_ptr<ActivityIt
     pickerRow->setSpacing(8);
     pickerRow->addWidget(new QLabel(QStringLiteral("Started"), this));
     picker_ = new QDateTimeEdit(this);
-    picker_->setTimeSpec(Qt::LocalTime);
+    picker_->setTimeSpec(Qt::UTC);
     picker_->setCalendarPopup(true);
     // The locale's short date with hours and minutes: seconds belong to the shift buttons.
     picker_->setDisplayFormat(locale().dateFormat(QLocale::ShortFormat) + QStringLiteral(" HH:mm"));
     connect(picker_, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& picked) {
-        const base::Date start = pickedStart(this->start(), base::Date{static_cast<double>(picked.toSecsSinceEpoch())});
+        const auto instant = instantOf(picked);
+        if (!instant) return;
+        const base::Date start = pickedStart(this->start(), *instant);
         setShift(timeShift(start, item_->original()->start));
     });
     pickerRow->addWidget(picker_);
@@ -137,7 +153,7 @@ void ActivityTimeSheet::setShift(double shift) {
 void ActivityTimeSheet::refresh() {
     {
         const QSignalBlocker blocker(picker_);
-        picker_->setDateTime(localDateTime(start()));
+        picker_->setDateTime(wallClock(start()));
     }
     const double value = shift();
     const auto shown = timeShiftText(value);

@@ -1,6 +1,7 @@
 #include "ActivitiesWorkspace/Views/ActivityTimeSheet.h"
 
 #include "ApplicationModel/ActivityItem.h"
+#include "Platform/Foundation/LocaleSettings.h"
 #include "Support/ModelSamples.h"
 #include "Support/WaitFor.h"
 
@@ -12,28 +13,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
+#include <string>
 
 namespace quarrow::app {
 namespace {
 
-/// The process's zone for one test: Qt's local time follows the C library's.
+/// The program's current zone for one test.
 struct LocalZone {
-    explicit LocalZone(const char* zone) {
-        if (const char* old = std::getenv("TZ")) previous = old;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~LocalZone() {
-        if (previous) {
-            ::setenv("TZ", previous->c_str(), 1);
-        } else {
-            ::unsetenv("TZ");
-        }
-        ::tzset();
-    }
-    std::optional<std::string> previous;
+    explicit LocalZone(const char* zone) : previous(base::currentTimeZone()) { base::setCurrentTimeZone(zone); }
+    ~LocalZone() { base::setCurrentTimeZone(previous); }
+    std::string previous;
 };
 
 struct SheetFixture : testing::ModelFixture {
@@ -74,6 +63,17 @@ TEST(ActivityTimeSheet, OpensOnTheShiftedStartAndStepsBetweenInstants) {
     EXPECT_TRUE(f.sheet->result() == QDialog::Accepted);
     ASSERT_TRUE(testing::waitFor([&] { return f.activity->timeShift() == 86400 + 3600; }));
     EXPECT_EQ(f.activity->activity()->start, kBeforeTheChange + 86400 + 3600);
+}
+
+TEST(ActivityTimeSheet, ThePickerShowsAndReadsTheClocksOfTheCurrentZone) {
+    // Mexico City keeps UTC-6 all year since October 2022, whatever the clocks of the process's environment.
+    const LocalZone mexico("America/Mexico_City");
+    SheetFixture f(*base::parseISO8601("2026-07-15T17:00:00Z"));
+    EXPECT_EQ(f.sheet->picker().dateTime().date(), QDate(2026, 7, 15));
+    EXPECT_EQ(f.sheet->picker().dateTime().time(), QTime(11, 0));
+    f.sheet->picker().setDateTime(QDateTime(QDate(2026, 7, 16), QTime(9, 30), Qt::UTC));
+    EXPECT_EQ(f.sheet->start(), *base::parseISO8601("2026-07-16T15:30:00Z"));
+    EXPECT_EQ(f.sheet->shift(), 86400 - 5400);
 }
 
 TEST(ActivityTimeSheet, ShiftButtonsAndResetFollowTheHalfSecondRule) {
