@@ -247,11 +247,22 @@ void convert(const fs::path& package, const fs::path& zonesFile, const fs::path&
         throw std::runtime_error(zonesFile.string() + " has " + std::to_string(given.size()) + " lines for " +
                                  std::to_string(entries.size()) + " places");
     const ZoneDatabase database;
+    // Before any is replaced: a zone of no country is taken for the sea's, and a misspelt one would pass as that.
+    std::set<std::string> known;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        for (const auto& zone : given[i]) {
+            if (known.contains(zone)) continue;
+            if (!database.knows(zone))
+                throw std::runtime_error("the time zone " + zone + " of " + entries[i].name +
+                                         " is unknown to the system's time-zone data");
+            known.insert(zone);
+        }
+    }
     const auto figures = assignZones(entries, given, database);
     std::set<std::string> zones;
     for (const auto& entry : entries) {
         if (zones.insert(entry.timeZone).second && !database.knows(entry.timeZone))
-            throw std::runtime_error("the time zone " + entry.timeZone + " of " + entry.name +
+            throw std::runtime_error("the time zone " + entry.timeZone + " that zone.tab gives " + entry.name +
                                      " is unknown to the system's time-zone data");
     }
     Gazetteer::write(output, entries);
