@@ -181,9 +181,24 @@ TEST(ShippedPlaces, EachPlaceKeepsTheClocksOfItsSideOfTheBorders) {
         {"Creston", 49.09987, -116.50211, "America/Creston"},         // British Columbia beside Alberta
         {"Valle Hermoso", 25.67317, -97.81272, "America/Matamoros"},  // Tamaulipas by Texas
         {"Anadyr", 64.73424, 177.5103, "Asia/Anadyr"},
-        // Zones newer than the program's ICU, by one whose clocks it keeps as theirs are now
-        {"Ciudad Juárez", 31.72024, -106.46084, "America/Denver"},
-        {"Coyhaique", -45.57524, -72.06619, "America/Punta_Arenas"},
+        // South Australia beside Victoria keeps Adelaide's half hour
+        {"Renmark", -34.17702, 140.74697, "Australia/Adelaide"},
+        {"Bordertown", -36.30768, 140.77167, "Australia/Adelaide"},
+        // Quebec's Gaspé keeps eastern time, New Brunswick across the bay Atlantic time
+        {"Perce", 48.48794, -64.29852, "America/Toronto"},
+        {"Campbellton", 48.00751, -66.67272, "America/Moncton"},
+        // Los Lagos beside Aysén keeps Chile's summer time
+        {"Palena", -43.61876, -71.80434, "America/Santiago"},
+        {"Futaleufú", -43.18492, -71.86722, "America/Santiago"},
+        // Chihuahua off the US border keeps central standard time all year
+        {"Nuevo Casas Grandes", 30.41552, -107.91166, "America/Chihuahua"},
+        // A British base on Cyprus keeps the island's clocks, not its country's only zone
+        {"Dhekelia", 34.98431, 33.73379, "Asia/Nicosia"},
+        // Disputed borders, where the boundaries give two zones: the place's country decides
+        {"Gudauta", 43.10191, 40.62245, "Asia/Tbilisi"},  // Abkhazia, Georgia's
+        {"Yatmā", 32.10889, 35.26909, "Asia/Hebron"},     // the West Bank
+        // Where the boundaries give no country's zone: no-man's land on the Danube
+        {"Liberpolis", 45.77468, 18.88007, "Europe/Zagreb"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.town);
@@ -193,6 +208,29 @@ TEST(ShippedPlaces, EachPlaceKeepsTheClocksOfItsSideOfTheBorders) {
         const auto zone = answer->timeZone.value_or("none");
         ASSERT_TRUE(base::isKnownTimeZone(zone)) << zone;
         EXPECT_EQ(daysOfOtherClocks(zone, row.zone), 0) << zone << " instead of " << row.zone;
+    }
+}
+
+// Zones newer than the ICU the program links keep their names as the system's time-zone data has them, so
+// that local times come from the rules of the place itself rather than a zone whose clocks were alike once.
+TEST(ShippedPlaces, ZonesNewerThanTheLinkedIcuKeepTheirNames) {
+    const GazetteerGeocoder geocoder(GazetteerGeocoder::shippedFile());
+    struct Row {
+        const char* town;
+        double lat, lon;
+        const char* zone;
+    };
+    const Row rows[] = {
+        {"Ciudad Juárez", 31.72024, -106.46084, "America/Ciudad_Juarez"},
+        {"Coyhaique", -45.57524, -72.06619, "America/Coyhaique"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.town);
+        const auto answer = answerAt(geocoder, row.lat, row.lon);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->town.value_or("none"), row.town);
+        EXPECT_EQ(answer->timeZone.value_or("none"), row.zone);
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path("/usr/share/zoneinfo") / row.zone));
     }
 }
 
