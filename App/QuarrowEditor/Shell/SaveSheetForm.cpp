@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace quarrow::app {
 
 namespace {
@@ -62,9 +64,13 @@ std::optional<std::string> SaveSheetForm::explanation() const {
 }
 
 std::string SaveSheetForm::caption(const AppSettings& settings) const {
-    return "Creates the folder " + homeAbbreviated(target().parent_path()) + " for the project file" +
-           (settings.exportsPerProject() ? ", its exports" : "") +
-           (settings.importCopy() != ImportCopy::never ? " and copied media" : "") + ".";
+    std::vector<std::string> held = {"the project file"};
+    if (settings.exportsPerProject()) held.emplace_back("its exports");
+    if (settings.importCopy() != ImportCopy::never) held.emplace_back("copied media");
+    // The last two are joined by "and", whichever of them are there.
+    std::string list = held.front();
+    for (std::size_t i = 1; i < held.size(); ++i) list += (i + 1 == held.size() ? " and " : ", ") + held[i];
+    return "Creates the folder " + homeAbbreviated(target().parent_path()) + " for " + list + ".";
 }
 
 bool SaveSheetForm::offersDontCopy() const { return request.kind == SaveSheetRequest::Kind::beforeImport; }

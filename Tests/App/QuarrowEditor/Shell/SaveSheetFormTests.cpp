@@ -149,7 +149,7 @@ TEST(SaveSheetForm, CaptionNamesWhatTheFolderWillHold) {
         std::string ending;
     };
     const std::vector<Row> rows = {
-        {true, ImportCopy::never, " for the project file, its exports."},
+        {true, ImportCopy::never, " for the project file and its exports."},
         {false, ImportCopy::never, " for the project file."},
         {false, ImportCopy::removable, " for the project file and copied media."},
         {true, ImportCopy::always, " for the project file, its exports and copied media."},
