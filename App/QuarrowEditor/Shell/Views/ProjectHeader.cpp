@@ -16,6 +16,7 @@
 #include "Support/Views/Alert.h"
 #include "Support/Views/Colors.h"
 #include "Support/Views/ElidedLabel.h"
+#include "Support/Views/EntryMenu.h"
 #include "Support/Views/SheetPresenter.h"
 #include "Support/Views/Symbols.h"
 #include "Support/Views/Typography.h"
@@ -244,7 +245,7 @@ void ProjectHeader::fillMenu() {
             menu_->addSeparator();
             continue;
         }
-        QAction* action = menu_->addAction(QString::fromStdString(item.title));
+        QAction* action = menu_->addAction(literalTitle(item.title));
         action->setEnabled(item.enabled && item.available);
         if (!item.available) action->setToolTip(QString::fromUtf8(kNotAvailableYet));
         action->setData(static_cast<int>(item.action));
