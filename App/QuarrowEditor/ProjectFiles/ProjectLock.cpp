@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <system_error>
 #include <utility>
 
 namespace quarrow::app {
@@ -28,13 +29,27 @@ ProjectLock::ProjectLock(Path projectFile, const std::optional<Path>& folder) : 
     lock_.reset();
     if (folder_ >= 0) ::close(folder_);
     folder_ = -1;
-    if (heldElsewhere) throw HeldElsewhere(isolatedName(projectFile_.stem().string()) + " is open in another window.");
+    if (heldElsewhere) throw HeldElsewhere(heldMessage(projectFile_));
 }
 
 ProjectLock::~ProjectLock() {
     // The lock file goes through the folder's descriptor, so the folder closes after it.
     lock_.reset();
     if (folder_ >= 0) ::close(folder_);
+}
+
+std::string ProjectLock::heldMessage(const Path& projectFile) {
+    return isolatedName(projectFile.stem().string()) + " is open in another window.";
+}
+
+bool ProjectLock::heldElsewhere(const Path& projectFile) {
+    std::error_code error;
+    // Most names lead to no project at all: one look, and no lock file is made for them.
+    if (!std::filesystem::exists(lockFile(projectFile), error)) return false;
+    QLockFile lock(QFile::decodeName(QByteArray(lockFile(projectFile).c_str())));
+    lock.setStaleLockTime(0);
+    if (lock.tryLock(0)) return false;
+    return lock.error() == QLockFile::LockFailedError;
 }
 
 bool ProjectLock::held() const { return lock_ && lock_->isLocked(); }

@@ -44,6 +44,13 @@ public:
     /// ".<name>.lock" beside `projectFile`.
     static Path lockFile(const Path& projectFile);
 
+    /// Whether another editor holds `projectFile` now, so that saving over it would be refused: its lock file
+    /// is there and cannot be taken. A lock left by an editor that is gone is taken and let go at once, as
+    /// opening or saving would. This editor's own hold counts as another's: callers leave out their project.
+    static bool heldElsewhere(const Path& projectFile);
+    /// What `HeldElsewhere` says of `projectFile`: "“Ride1” is open in another window."
+    static std::string heldMessage(const Path& projectFile);
+
 private:
     Path projectFile_;
     int folder_ = -1;  // the lock file's folder, for as long as `lock_` lives

@@ -3,6 +3,7 @@
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/AppSettings.h"
 #include "ProjectFiles/MediaLibrary.h"
+#include "ProjectFiles/ProjectLock.h"
 #include "ProjectFiles/ProjectSession.h"
 #include "Support/Scheduler.h"
 
@@ -40,6 +41,11 @@ bool SaveSheetForm::replaces(const std::optional<std::filesystem::path>& project
     std::error_code error;
     if (!std::filesystem::exists(file, error)) return false;
     return !projectURL || standardized(file) != standardized(*projectURL);
+}
+
+std::optional<std::string> SaveSheetForm::refusal(const std::optional<std::filesystem::path>& projectURL) const {
+    if (!replaces(projectURL) || !ProjectLock::heldElsewhere(target())) return std::nullopt;
+    return ProjectSession::heldElsewhereMessage(ProjectLock::heldMessage(target()));
 }
 
 bool SaveSheetForm::canSave() const { return !trimmed(name).empty(); }
