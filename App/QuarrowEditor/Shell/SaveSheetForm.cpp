@@ -5,6 +5,7 @@
 #include "ProjectFiles/MediaLibrary.h"
 #include "ProjectFiles/ProjectLock.h"
 #include "ProjectFiles/ProjectSession.h"
+#include "Support/MessageText.h"
 #include "Support/Scheduler.h"
 
 #include <QString>
@@ -73,10 +74,7 @@ std::string SaveSheetForm::caption(const AppSettings& settings) const {
     std::vector<std::string> held = {"the project file"};
     if (settings.exportsPerProject()) held.emplace_back("its exports");
     if (settings.importCopy() != ImportCopy::never) held.emplace_back("copied media");
-    // The last two are joined by "and", whichever of them are there.
-    std::string list = held.front();
-    for (std::size_t i = 1; i < held.size(); ++i) list += (i + 1 == held.size() ? " and " : ", ") + held[i];
-    return "Creates the folder " + homeAbbreviated(target().parent_path()) + " for " + list + ".";
+    return "Creates the folder " + homeAbbreviated(target().parent_path()) + " for " + joinedNames(held) + ".";
 }
 
 bool SaveSheetForm::offersDontCopy() const { return request.kind == SaveSheetRequest::Kind::beforeImport; }
