@@ -61,7 +61,7 @@ TEST(SaveSheetForm, SaveAsOfASavedProjectWritesBesideIt) {
     const auto form = SaveSheetForm::opening(f.model, SaveSheetRequest::saveAs());
     EXPECT_EQ(form.target(), home() / "Movies" / "P" / "Trip copy" / "Trip copy.json");
     EXPECT_EQ(form.caption(f.model.settings()),
-              "Creates the folder ~/Movies/P/Trip copy for the project file, its exports.");
+              "Creates the folder ~/Movies/P/Trip copy for the project file and its exports.");
 }
 
 TEST(SaveSheetForm, TargetIsTheSafeNameFolderAndFile) {
