@@ -304,7 +304,7 @@ TEST(EngineSheet, RidesFilmedWithoutSoundAreNamedBeforeAnyBikeAndLeftOut) {
             auto* note = sheet->findChild<QLabel*>("EngineSheetNoSound");
             ASSERT_NE(note, nullptr);
             EXPECT_EQ(note->isVisibleTo(sheet.get()), row.note.has_value());
-            if (row.note) EXPECT_EQ(note->text().toStdString(), *row.note);
+            EXPECT_EQ(note->text().toStdString(), row.note.value_or(""));
             auto* addBike = sheet->findChild<QPushButton*>("AddBikeButton");
             ASSERT_NE(addBike, nullptr);
             EXPECT_EQ(addBike->isVisibleTo(sheet.get()), row.asksForABike && !withBike);
