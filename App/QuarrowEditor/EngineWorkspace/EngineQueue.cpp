@@ -9,6 +9,7 @@
 #include "EngineWorkspace/EngineProgress.h"
 #include "Platform/Foundation/Cancellation.h"
 #include "QuarrowKit/Project/Ride.h"
+#include "Support/MessageText.h"
 
 #include <algorithm>
 #include <optional>
@@ -148,12 +149,13 @@ void EngineQueue::run(const EngineJob& job, const Runner& runner, Done done) {
                 return done();
             const std::string name = target->ride()->name();
             if (!origin.holds(model_)) {
-                model_.setErrorMessage("Didn't keep the engine sound of " + name +
-                                       ": an undo changed the project while it was read. Analyze it again.");
+                model_.setError(
+                    "Didn't keep the engine sound",
+                    "An undo changed the project while the engine sound of " + name + " was read. Analyze it again.");
                 return done();
             }
             if (result.failed()) {
-                model_.setErrorMessage("Couldn't read the engine sound of " + name + ": " + result.errorMessage());
+                model_.setError("Couldn't read the engine sound", name + ": " + asSentence(result.errorMessage()));
                 return done();
             }
             const Reading& reading = result.value();

@@ -26,9 +26,33 @@ std::vector<SheetRide> sheetRides(const AppModel& model, const EngineSheetReques
         const auto& series = item->cameraRide()->series();
         ride.cameraGPS = series && series->isValid();
         if (const auto& reading = item->engine()) ride.readingBike = reading->profile.id;
+        ride.sound = !filmedWithoutSound(*item->ride());
         rides.push_back(std::move(ride));
     }
     return rides;
+}
+
+bool filmedWithoutSound(const Ride& ride) {
+    const auto& chapters = ride.chapters();
+    const bool opened = std::all_of(chapters.begin(), chapters.end(), [](const auto& c) { return c.asset != nullptr; });
+    return opened && !chapters.empty() && !ride.hasAudio();
+}
+
+std::optional<std::string> noSoundText(const std::vector<SheetRide>& rides) {
+    const auto silent = std::count_if(rides.begin(), rides.end(), [](const SheetRide& ride) { return !ride.sound; });
+    if (silent == 0) return std::nullopt;
+    if (rides.size() == 1) return std::string(kNoSoundTrack);
+    if (static_cast<std::size_t>(silent) == rides.size())
+        return "These rides' videos have no sound track, so there is no engine sound to read.";
+    return std::to_string(silent) + " of these " + std::to_string(rides.size()) + " rides " +
+           (silent == 1 ? "has" : "have") + " no sound track and " + (silent == 1 ? "is" : "are") + " left out.";
+}
+
+std::vector<base::Uuid> readableRides(const AppModel& model, const EngineSheetRequest& request) {
+    std::vector<base::Uuid> readable;
+    for (const auto& id : request.rides)
+        if (const auto item = model.item(id); !item || !filmedWithoutSound(*item->ride())) readable.push_back(id);
+    return readable;
 }
 
 namespace {

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+namespace quarrow {
+class Ride;
+}
+
 namespace quarrow::app {
 
 class AppModel;
@@ -21,10 +25,23 @@ struct SheetRide {
     double duration = 0;                    // seconds
     bool cameraGPS = false;                 // the camera's own track; GPS borrowed from an activity does not count
     std::optional<base::Uuid> readingBike;  // the bike of the ride's earlier reading
+    bool sound = true;                      // the video has a sound track to read the engine from
 };
 
 /// The requested rides that are still in the project, in the order asked.
 std::vector<SheetRide> sheetRides(const AppModel& model, const EngineSheetRequest& request);
+
+/// Whether the ride was filmed without sound: its video files were opened and none has a sound track. A ride
+/// whose files were not opened (media offline) is not known to be silent; its reading says what it finds.
+bool filmedWithoutSound(const Ride& ride);
+
+/// Said of one ride whose video has no sound track, on the Engine tab and in the sheet.
+inline constexpr std::string_view kNoSoundTrack =
+    "This ride's video has no sound track, so there is no engine sound to read.";
+/// What the sheet says of rides filmed without sound, which are not read: none when every ride has sound.
+std::optional<std::string> noSoundText(const std::vector<SheetRide>& rides);
+/// The requested rides, as asked, less those filmed without sound (the queue passes over rides gone since).
+std::vector<base::Uuid> readableRides(const AppModel& model, const EngineSheetRequest& request);
 
 /// "<ride> · 10:00" for one ride, "<n> rides · <total>" otherwise.
 std::string ridesText(const std::vector<SheetRide>& rides);

@@ -148,7 +148,7 @@ ProjectLock::ProjectLock(Path projectFile, const std::optional<Path>& folder, bo
         if (!locked(fd)) {
             ::close(fd);
             ::close(std::exchange(folder_, -1));
-            throw HeldElsewhere(title + " is open in another window.");
+            throw HeldElsewhere(heldMessage(projectFile_));
         }
         if (::fstat(fd, &opened) != 0 || ::fstatat(folder_, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
             !sameFile(opened, named)) {
@@ -160,7 +160,7 @@ ProjectLock::ProjectLock(Path projectFile, const std::optional<Path>& folder, bo
             if (verdict == Verdict::alive || (verdict == Verdict::unseen && !takeUnseen)) {
                 ::close(fd);
                 ::close(std::exchange(folder_, -1));
-                if (verdict == Verdict::alive) throw HeldElsewhere(title + " is open in another window.");
+                if (verdict == Verdict::alive) throw HeldElsewhere(heldMessage(projectFile_));
                 throw HolderUnseen(
                     title + " is open on " + isolatedName(holder->host) + " since " + sinceText(*holder->since) + ".",
                     holder->host, *holder->since);
@@ -192,6 +192,24 @@ ProjectLock::~ProjectLock() {
 
 ProjectLock::Path ProjectLock::lockFile(const Path& projectFile) {
     return projectFile.parent_path() / ("." + projectFile.filename().string() + ".lock");
+}
+
+std::string ProjectLock::heldMessage(const Path& projectFile) {
+    return isolatedName(projectFile.stem().string()) + " is open in another window.";
+}
+
+bool ProjectLock::heldElsewhere(const Path& projectFile) {
+    // Most names lead to no project at all: one look, and no lock file is made for them.
+    const int fd = ::open(lockFile(projectFile).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat opened {};
+    bool held = true;
+    if (locked(fd) && ::fstat(fd, &opened) == 0) {
+        const auto holder = S_ISREG(opened.st_mode) ? holderIn(readAll(fd), opened) : std::nullopt;
+        held = holder && judged(*holder) != Verdict::dead;
+    }
+    ::close(fd);
+    return held;
 }
 
 std::vector<ProjectLock::Path> ProjectLock::removeDeadLocks(const Path& folder) {

@@ -66,6 +66,12 @@ public:
 
     /// ".<name>.lock" beside `projectFile`.
     static Path lockFile(const Path& projectFile);
+    /// Whether another editor holds `projectFile` now, so that saving over it would be refused: its lock file
+    /// is held, or names a holder this editor cannot see. A dead editor's lock counts as none, as opening or
+    /// saving would take it over. This editor's own hold counts as another's: callers leave out their project.
+    static bool heldElsewhere(const Path& projectFile);
+    /// What `HeldElsewhere` says of `projectFile`: "“Ride1” is open in another window."
+    static std::string heldMessage(const Path& projectFile);
     /// Removes from `folder` the project lock files of editors of this computer that are gone (the lock of a
     /// name a rename cut short left behind); those held, and those whose holder cannot be told, stay. Returns
     /// the files removed. Reads the disk: never on the GUI thread.

@@ -52,6 +52,10 @@ std::string saveFailure(const std::exception& failure) {
 
 }  // namespace
 
+std::string ProjectSession::heldElsewhereMessage(const std::string& held) {
+    return held + " Save it under another name, or close it there first.";
+}
+
 std::string ProjectSession::newerVersionMessage(const Path& file, std::int64_t version) {
     return isolatedName(file.filename().string()) + " was written by a newer version of Olvara (project format " +
            std::to_string(version) + "; this version writes " + std::to_string(ProjectDocument().version) +
@@ -66,7 +70,7 @@ ProjectSession& ProjectSession::of(const AppModel& model) { return model.part<Pr
 
 bool ProjectSession::saveProject(const Path& url) {
     if (openWorking_) {
-        model_.setError("Couldn't save", "Couldn't save: a project is still opening. Save again once it has opened.");
+        model_.setError("Couldn't save", "A project is still opening. Save again once it has opened.");
         return false;
     }
     if (newerVersion_ && model_.projectURL() &&
@@ -98,8 +102,7 @@ bool ProjectSession::saveProject(const Path& url) {
         try {
             lock = std::make_unique<ProjectLock>(target);
         } catch (const ProjectLock::HeldElsewhere& held) {
-            model_.setError("Couldn't save", "Couldn't save: " + std::string(held.what()) +
-                                                 " Save it under another name, or close it there first.");
+            model_.setError("Couldn't save", heldElsewhereMessage(held.what()));
             return false;
         }
     }

@@ -156,6 +156,9 @@ public:
     static std::vector<Path> exportFiles(const Path& folder);
     /// The Open Recent title: the project's name, with " — " and its folder when another entry has it too.
     static std::string recentTitle(const Path& url, const std::vector<Path>& among);
+    /// The refusal to save over a project another editor holds: `held` says which ("… is open in another
+    /// window."), then what to do instead.
+    static std::string heldElsewhereMessage(const std::string& held);
     /// The refusal to save over `file`, which a newer version of the program wrote in format `version`.
     static std::string newerVersionMessage(const Path& file, std::int64_t version);
     /// Why a file could not be read, without its name: the library's reason, else the error's text.

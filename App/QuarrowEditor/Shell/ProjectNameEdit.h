@@ -8,6 +8,9 @@ namespace quarrow::app {
 
 class AppModel;
 
+/// Said where the name is edited: a rename writes the project file, unsaved edits and all.
+inline constexpr const char* kRenameSavesNote = "Saves the project under its new name";
+
 /// The in-place rename of the project's name: the state of the header's name field without its widgets.
 ///
 /// Every way out (Return, focus leaving, Escape, another project) goes through `finish`, which ends the edit

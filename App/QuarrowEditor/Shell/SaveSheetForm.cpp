@@ -3,10 +3,14 @@
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/AppSettings.h"
 #include "ProjectFiles/MediaLibrary.h"
+#include "ProjectFiles/ProjectLock.h"
 #include "ProjectFiles/ProjectSession.h"
+#include "Support/MessageText.h"
 #include "Support/Scheduler.h"
 
 #include <QString>
+
+#include <vector>
 
 namespace quarrow::app {
 
@@ -40,6 +44,11 @@ bool SaveSheetForm::replaces(const std::optional<std::filesystem::path>& project
     return !projectURL || standardized(file) != standardized(*projectURL);
 }
 
+std::optional<std::string> SaveSheetForm::refusal(const std::optional<std::filesystem::path>& projectURL) const {
+    if (!replaces(projectURL) || !ProjectLock::heldElsewhere(target())) return std::nullopt;
+    return ProjectSession::heldElsewhereMessage(ProjectLock::heldMessage(target()));
+}
+
 bool SaveSheetForm::canSave() const { return !trimmed(name).empty(); }
 
 std::string SaveSheetForm::title() const {
@@ -62,9 +71,10 @@ std::optional<std::string> SaveSheetForm::explanation() const {
 }
 
 std::string SaveSheetForm::caption(const AppSettings& settings) const {
-    return "Creates the folder " + homeAbbreviated(target().parent_path()) + " for the project file" +
-           (settings.exportsPerProject() ? ", its exports" : "") +
-           (settings.importCopy() != ImportCopy::never ? " and copied media" : "") + ".";
+    std::vector<std::string> held = {"the project file"};
+    if (settings.exportsPerProject()) held.emplace_back("its exports");
+    if (settings.importCopy() != ImportCopy::never) held.emplace_back("copied media");
+    return "Creates the folder " + homeAbbreviated(target().parent_path()) + " for " + joinedNames(held) + ".";
 }
 
 bool SaveSheetForm::offersDontCopy() const { return request.kind == SaveSheetRequest::Kind::beforeImport; }

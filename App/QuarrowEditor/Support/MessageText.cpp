@@ -74,6 +74,12 @@ std::string shownPath(std::string_view path, std::size_t maxChars) {
            std::string(path.substr(offset(chars.size() - back)));
 }
 
+std::string asSentence(std::string text) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\n')) text.pop_back();
+    if (!text.empty() && text.back() != '.' && text.back() != '!' && text.back() != '?') text += '.';
+    return text;
+}
+
 std::string joinedNames(const std::vector<std::string>& names) {
     std::vector<const std::string*> shown;
     for (const std::string& name : names) {

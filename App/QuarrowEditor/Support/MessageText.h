@@ -27,4 +27,8 @@ std::string shownPath(std::string_view path, std::size_t maxChars);
 /// an empty text.
 std::string joinedNames(const std::vector<std::string>& names);
 
+/// `text` as the end of a message: with a full stop added unless it already ends with ".", "!" or "?" (a
+/// library's reason such as "… has no audio" comes without one).
+std::string asSentence(std::string text);
+
 }  // namespace quarrow::app

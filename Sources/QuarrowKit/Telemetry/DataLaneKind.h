@@ -35,7 +35,7 @@ inline constexpr std::size_t kDataLaneKindCount = 14;
 constexpr std::array<base::EnumCase<DataLaneKind>, kDataLaneKindCount> enumCases(DataLaneKind) {
     return {{{DataLaneKind::lean, "lean", "Lean"},
              {DataLaneKind::gForce, "gForce", "G-force"},
-             {DataLaneKind::audio, "audio", "Audio"},
+             {DataLaneKind::audio, "audio", "Sound level"},
              {DataLaneKind::scene, "scene", "Scene"},
              {DataLaneKind::brightness, "brightness", "Brightness"},
              {DataLaneKind::power, "power", "Power"},

@@ -60,6 +60,22 @@ inline std::shared_ptr<const Ride> makeRide(const RideShape& shape) {
                                         shape.creationDate, std::move(telemetry), std::nullopt, 0, RideExtras{});
 }
 
+/// A ride of one 2 s chapter whose file (made by ffmpeg) was opened, as an import opens it: with a sound track
+/// or, as some cameras and screen recorders film, without one.
+inline std::shared_ptr<const Ride> filmedRide(const std::string& name, bool sound) {
+    const auto path = quarrow::testing::ffmpegFile(
+        sound ? "filmed-with-sound.mp4" : "filmed-without-sound.mp4",
+        "-f lavfi -i testsrc=size=64x36:rate=30:duration=2 " +
+            std::string(sound ? "-f lavfi -i \"sine=frequency=220:duration=2\" -c:a aac -shortest " : "-an ") +
+            "-c:v libx264 -preset ultrafast -pix_fmt yuv420p");
+    const auto asset = media::Asset::open(path);
+    std::vector<Ride::Chapter> chapters = {{path, asset, 0, 2,
+                                            *media::AssetTrack::first(asset, media::TrackKind::video),
+                                            media::AssetTrack::first(asset, media::TrackKind::audio)}};
+    return std::make_shared<const Ride>(name, std::move(chapters), base::Size{64, 36}, media::Transform{}, 30,
+                                        std::nullopt, Telemetry{}, std::nullopt, 0, RideExtras{});
+}
+
 /// A ride of `seconds` with a fix every second throughout.
 inline std::shared_ptr<const Ride> rideWithGPS(double seconds, double speed = 10) {
     RideShape shape;

@@ -10,6 +10,7 @@
 #include "QuarrowKit/Telemetry/TelemetrySeries.h"
 #include "Support/Observable.h"
 #include "Support/Views/Colors.h"
+#include "Support/Views/EntryMenu.h"
 #include "Support/Views/Symbols.h"
 #include "Support/Views/Typography.h"
 
@@ -444,7 +445,7 @@ void AlignSheet::refresh() {
         gpsToggle_->setVisible(choice.toggle);
         {
             const QSignalBlocker blocker(gpsToggle_);
-            gpsToggle_->setText(text(choice.label));
+            gpsToggle_->setText(literalTitle(text(choice.label)));  // it names the activity file
             gpsToggle_->setChecked(s.useActivityGPS);
         }
         gpsCaption_->setText(text(choice.caption));

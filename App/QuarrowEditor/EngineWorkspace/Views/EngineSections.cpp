@@ -3,6 +3,7 @@
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/RideItem.h"
 #include "EngineWorkspace/EngineChartScales.h"
+#include "EngineWorkspace/EngineSheetRules.h"
 #include "EngineWorkspace/EngineTabEdits.h"
 #include "EngineWorkspace/EngineTabState.h"
 #include "EngineWorkspace/EngineTabTexts.h"
@@ -10,6 +11,7 @@
 #include "EngineWorkspace/Views/GearSpectrumChart.h"
 #include "QuarrowKit/Core/Ordinal.h"
 #include "QuarrowKit/Core/TimeFormat.h"
+#include "QuarrowKit/Project/Ride.h"
 #include "Support/Views/Colors.h"
 #include "Support/Views/FittingRow.h"
 #include "Support/Views/Popover.h"
@@ -117,9 +119,15 @@ EngineNotReadSection::EngineNotReadSection(EngineSectionContext context, QWidget
     : QWidget(parent), context_(std::move(context)) {
     auto* layout = column(this, 10);
     layout->addWidget(label(QStringLiteral("Engine sound not analyzed"), TextStyle::headline, this));
-    layout->addWidget(label(QStringLiteral("Reads RPM from the exhaust's pitch, and with GPS speed works out the gear. "
-                                           "Takes a few seconds, then shows as lanes under the filmstrip."),
-                            TextStyle::callout, this, true));
+    about_ = label(QStringLiteral("Reads RPM from the exhaust's pitch, and with GPS speed works out the gear. "
+                                  "Takes a few seconds, then shows as lanes under the filmstrip."),
+                   TextStyle::callout, this, true);
+    layout->addWidget(about_);
+    noSound_ = label(
+        QString::fromUtf8(engineSheet::kNoSoundTrack.data(), static_cast<qsizetype>(engineSheet::kNoSoundTrack.size())),
+        TextStyle::callout, this);
+    noSound_->setObjectName(QStringLiteral("EngineNoSound"));
+    layout->addWidget(noSound_);
     analyze_ = new QPushButton(QStringLiteral("Analyze Engine Sound…"), this);
     analyze_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     layout->addWidget(analyze_);
@@ -139,7 +147,12 @@ void EngineNotReadSection::refresh() {
     const auto job = std::find_if(jobs.begin(), jobs.end(),
                                   [&](const EngineJob& j) { return j.id == context_.state->item()->id(); });
     const bool queued = job != jobs.end();
-    analyze_->setEnabled(!queued);
+    // Nothing to offer for a video without sound: the tab says so where the button would be.
+    const bool sound = !engineSheet::filmedWithoutSound(*context_.state->item()->ride());
+    about_->setVisible(sound);
+    noSound_->setVisible(!sound);
+    analyze_->setVisible(sound);
+    analyze_->setEnabled(!queued && sound);
     progress_->setVisible(queued);
     progressLabel_->setVisible(queued);
     if (queued) progress_->setValue(static_cast<int>(std::lround(std::clamp(job->progress, 0.0, 1.0) * 1000)));

@@ -44,9 +44,13 @@ public:
     EngineNotReadSection(EngineSectionContext context, QWidget* parent = nullptr);
     void refresh();
     QPushButton* analyzeButton() const { return analyze_; }
+    /// Shown in place of the button when the ride's video has no sound track.
+    QLabel* noSoundLabel() const { return noSound_; }
 
 private:
     EngineSectionContext context_;
+    QLabel* about_;
+    QLabel* noSound_;
     QPushButton* analyze_;
     QProgressBar* progress_;
     QLabel* progressLabel_;

@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace quarrow::app {
 
 using bikeWidgets::text;
@@ -50,6 +52,11 @@ EngineSheet::EngineSheet(AppModel& model, EngineSheetRequest request, Choices ch
     Colors::dimText(rides_);
     header->addWidget(rides_);
     column->addLayout(header);
+
+    noSound_ = new QLabel(this);
+    noSound_->setObjectName(QStringLiteral("EngineSheetNoSound"));
+    noSound_->setWordWrap(true);
+    column->addWidget(noSound_);
 
     empty_ = new QWidget(this);
     auto* emptyColumn = new QVBoxLayout(empty_);
@@ -160,8 +167,13 @@ void EngineSheet::refresh() {
     const auto choices = choices_ ? choices_() : std::vector<EngineProfile>{};
     const auto chosen = engineSheet::chosen(bikeID_, choices);
     rides_->setText(text(engineSheet::ridesText(rides)));
-    empty_->setVisible(choices.empty());
-    pickerRow_->setVisible(!choices.empty());
+    // Said first, before any bike is asked for: a video without sound has no engine to hear.
+    const auto noSound = engineSheet::noSoundText(rides);
+    const bool anySound = std::any_of(rides.begin(), rides.end(), [](const auto& ride) { return ride.sound; });
+    noSound_->setText(noSound ? text(*noSound) : QString());
+    noSound_->setVisible(noSound.has_value());
+    empty_->setVisible(anySound && choices.empty());
+    pickerRow_->setVisible(anySound && !choices.empty());
     {
         const QSignalBlocker blocker(picker_);
         picker_->clear();
@@ -170,14 +182,15 @@ void EngineSheet::refresh() {
         picker_->setCurrentIndex(chosen ? picker_->findData(text(chosen->id.text())) : -1);
     }
     edit_->setEnabled(chosen.has_value());
-    grid_->setVisible(chosen.has_value());
+    grid_->setVisible(anySound && chosen.has_value());
     if (chosen) {
         engine_->setText(text(engineSheet::engineLine(*chosen)));
         gears_->setText(text(engineSheet::gearsLine(*chosen)));
     }
     gps_->setText(text(engineSheet::gpsText(rides)));
     estimate_->setText(text(engineSheet::takesAboutText(rides)));
-    analyze_->setEnabled(chosen.has_value() && !rides.empty());
+    estimate_->setVisible(anySound);
+    analyze_->setEnabled(chosen.has_value() && anySound);
 }
 
 void EngineSheet::showEvent(QShowEvent* event) {
@@ -226,7 +239,8 @@ void EngineSheet::addBike() {
 }
 
 void EngineSheet::analyze() {
-    if (const auto chosen = bike(); chosen && start_) start_(request_.rides, *chosen);
+    const auto readable = engineSheet::readableRides(model_, request_);
+    if (const auto chosen = bike(); chosen && start_ && !readable.empty()) start_(readable, *chosen);
     accept();
 }
 

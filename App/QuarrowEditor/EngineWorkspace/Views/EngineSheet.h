@@ -86,6 +86,7 @@ private:
     bool shown_ = false;
 
     QLabel* rides_;
+    QLabel* noSound_;
     QWidget* empty_;
     QWidget* pickerRow_;
     QComboBox* picker_;

@@ -26,7 +26,7 @@ TimelineSwitcher::TimelineSwitcher(AppModel& model, QWidget* parent) : QToolButt
 
 void TimelineSwitcher::refresh() {
     const auto [name, symbol] = switcherLabel(model_);
-    setText(QString::fromStdString(name));
+    setText(literalTitle(name));  // the timeline's name, as written
     setIcon(Symbols::icon(symbol));
 }
 

@@ -12,6 +12,7 @@
 #include "PublishWorkspace/Views/TypedInsertion.h"
 #include "Support/Observable.h"
 #include "Support/Views/Colors.h"
+#include "Support/Views/EntryMenu.h"
 #include "Support/Views/FormSection.h"
 #include "Support/Views/SegmentedPicker.h"
 #include "Support/Views/Symbols.h"
@@ -572,7 +573,7 @@ void PostHashtagSection::fillMenu() {
     menu_->clear();
     const auto& sets = model_.publishLibrary().hashtagSets;
     for (const auto& set : sets) {
-        auto* action = menu_->addAction(QString::fromStdString(hashtagSetTitle(set)));
+        auto* action = menu_->addAction(literalTitle(hashtagSetTitle(set)));
         connect(action, &QAction::triggered, this,
                 [this, set] { edit([&](PublishPost& p) { p.hashtags = withHashtagSet(p, set); }); });
     }
@@ -583,7 +584,7 @@ void PostHashtagSection::fillMenu() {
     if (sets.empty()) return;
     auto* remove = menu_->addMenu(QStringLiteral("Delete a Set"));
     for (const auto& set : sets) {
-        auto* action = remove->addAction(QString::fromStdString(set.name));
+        auto* action = remove->addAction(literalTitle(set.name));
         action->setProperty("destructive", true);
         connect(action, &QAction::triggered, this, [this, name = set.name] {
             PostStore::of(model_).changePublishLibrary(
@@ -728,7 +729,7 @@ void PostLinksSection::fillMenu() {
     menu_->clear();
     const auto& saved = model_.publishLibrary().links;
     for (const auto& link : saved) {
-        auto* action = menu_->addAction(QString::fromStdString(savedLinkTitle(link)));
+        auto* action = menu_->addAction(literalTitle(savedLinkTitle(link)));
         connect(action, &QAction::triggered, this,
                 [this, link] { edit([&](PublishPost& p) { applySavedLink(p, link); }); });
     }
@@ -743,7 +744,7 @@ void PostLinksSection::fillMenu() {
     if (saved.empty()) return;
     auto* remove = menu_->addMenu(QStringLiteral("Delete a Saved Link"));
     for (const auto& link : saved) {
-        auto* action = remove->addAction(QString::fromStdString(link.label.empty() ? link.url : link.label));
+        auto* action = remove->addAction(literalTitle(link.label.empty() ? link.url : link.label));
         action->setProperty("destructive", true);
         connect(action, &QAction::triggered, this, [this, url = link.url] {
             PostStore::of(model_).changePublishLibrary(

@@ -9,6 +9,7 @@
 #include "RideEditor/Views/YellowButtonStyle.h"
 #include "Support/Views/BarButton.h"
 #include "Support/Views/Colors.h"
+#include "Support/Views/EntryMenu.h"
 #include "Support/Views/FittingRow.h"
 #include "Support/Views/Symbols.h"
 #include "Support/Views/Typography.h"
@@ -125,9 +126,9 @@ QToolButton* ClipBar::othersMenu(QWidget* parent) {
         AppModel& model = session_.model();
         for (const auto& timeline : model.timelines()) {
             if (timeline.id == model.activeTimelineID()) continue;
-            menu->addAction(tr("Add to %1").arg(QString::fromStdString(timeline.name)), this, [this, id = timeline.id] {
-                TimelineSet::of(session_.model()).addToTimeline(session_.item(), id);
-            });
+            menu->addAction(
+                literalTitle(tr("Add to %1").arg(QString::fromStdString(timeline.name))), this,
+                [this, id = timeline.id] { TimelineSet::of(session_.model()).addToTimeline(session_.item(), id); });
         }
     });
     button->setMenu(menu);

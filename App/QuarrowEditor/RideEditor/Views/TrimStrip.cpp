@@ -6,6 +6,7 @@
 #include "RideEditor/Views/TrimStripRuler.h"
 #include "RideEditor/Views/YellowButtonStyle.h"
 #include "Support/LaunchArguments.h"
+#include "Support/Views/EntryMenu.h"
 #include "Support/Views/ShortcutAction.h"
 #include "Support/Views/Symbols.h"
 
@@ -374,7 +375,7 @@ void TrimStrip::openClipMenu(const QPoint& globalPos) {
             menu->addSeparator();
             continue;
         }
-        QAction* action = menu->addAction(QString::fromStdString(entry.title));
+        QAction* action = menu->addAction(literalTitle(entry.title));
         action->setEnabled(entry.enabled && entry.action);
         connect(action, &QAction::triggered, this, [run = entry.action] {
             if (run) run();

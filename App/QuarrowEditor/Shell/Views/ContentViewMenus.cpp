@@ -6,6 +6,7 @@
 #include "Shell/MenuCommands.h"
 #include "Shell/Views/ContentView.h"
 #include "Shell/Views/RecentProjectsMenu.h"
+#include "Support/Views/EntryMenu.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -39,7 +40,7 @@ void ContentView::buildMenus() {
     file->addMenu(openRecentMenu_);
     openRecentMenu_->setObjectName(QStringLiteral("OpenRecentMenu"));
     file->addSeparator();
-    connect(addItem(file, QStringLiteral("&Import Rides & Photos…"), QKeySequence(Qt::CTRL | Qt::Key_I)),
+    connect(addItem(file, QStringLiteral("&Import Rides && Photos…"), QKeySequence(Qt::CTRL | Qt::Key_I)),
             &QAction::triggered, &commands_, &MenuCommands::importRides);
     connect(addItem(file, QStringLiteral("Import from &Photos…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I)),
             &QAction::triggered, &commands_, &MenuCommands::importFromPhotos);
@@ -97,7 +98,7 @@ void ContentView::fillTimelineMenu(QMenu* menu) {
     auto* group = new QActionGroup(menu);
     group->setExclusive(true);
     for (const TimelineMenuEntry& entry : timelineMenuEntries(model_)) {
-        QAction* item = menu->addAction(QString::fromStdString(entry.name));
+        QAction* item = menu->addAction(literalTitle(entry.name));
         item->setCheckable(true);
         item->setChecked(entry.active);
         item->setActionGroup(group);
@@ -107,8 +108,8 @@ void ContentView::fillTimelineMenu(QMenu* menu) {
 
 void ContentView::refreshUndoActions() {
     if (!undoAction_) return;
-    undoAction_->setText(QString::fromStdString(undoManager_.undoMenuItemTitle()));
-    redoAction_->setText(QString::fromStdString(undoManager_.redoMenuItemTitle()));
+    undoAction_->setText(literalTitle(undoManager_.undoMenuItemTitle()));
+    redoAction_->setText(literalTitle(undoManager_.redoMenuItemTitle()));
     undoAction_->setEnabled(undoManager_.canUndo());
     redoAction_->setEnabled(undoManager_.canRedo());
 }

@@ -16,6 +16,7 @@
 #include "Support/Views/Alert.h"
 #include "Support/Views/Colors.h"
 #include "Support/Views/ElidedLabel.h"
+#include "Support/Views/EntryMenu.h"
 #include "Support/Views/SheetPresenter.h"
 #include "Support/Views/Symbols.h"
 #include "Support/Views/Typography.h"
@@ -84,6 +85,11 @@ ProjectHeader::ProjectHeader(AppModel& model, QWidget* parent) : QWidget(parent)
     options_->setAccessibleName(QStringLiteral("Project options"));
     connect(options_, &QToolButton::clicked, this,
             [this] { menu_->popup(options_->mapToGlobal(QPoint(0, options_->height()))); });
+
+    connect(nameField_, &ProjectNameField::editingChanged, this, [this] {
+        showStatus();
+        applyColors();
+    });
 
     auto* nameRow = new QHBoxLayout;
     nameRow->setSpacing(5);
@@ -194,11 +200,17 @@ void ProjectHeader::refresh() {
     state_ = std::move(state);
     nameField_->setShown(QString::fromStdString(state_.name), QString::fromStdString(state_.nameHelp));
     dot_->setVisible(state_.editedDot);
-    status_->setText(QString::fromStdString(state_.status));
+    showStatus();
     folder_->setVisible(state_.folder.has_value());
     folder_->setText(QString::fromStdString(state_.folder.value_or(std::string())));
     save_->setVisible(state_.showsSave);
     applyColors();
+}
+
+void ProjectHeader::showStatus() {
+    // While the name is edited, the line says what Return will do instead of how the project stands.
+    status_->setText(nameField_->isEditing() ? QString::fromUtf8(kRenameSavesNote)
+                                             : QString::fromStdString(state_.status));
 }
 
 void ProjectHeader::applyColors() {
@@ -215,7 +227,8 @@ void ProjectHeader::applyColors() {
     // line is a little stronger here so that it keeps that ratio on the box.
     QColor secondary = Colors::primary(base);
     secondary.setAlphaF(0.6f);
-    tint(status_, state_.tone == ProjectHeaderState::Tone::edited ? Colors::orange() : secondary);
+    const bool edited = state_.tone == ProjectHeaderState::Tone::edited && !nameField_->isEditing();
+    tint(status_, edited ? Colors::orange() : secondary);
     tint(folder_, Colors::tertiary(base));
 }
 
@@ -244,9 +257,10 @@ void ProjectHeader::fillMenu() {
             menu_->addSeparator();
             continue;
         }
-        QAction* action = menu_->addAction(QString::fromStdString(item.title));
+        QAction* action = menu_->addAction(literalTitle(item.title));
         action->setEnabled(item.enabled && item.available);
         if (!item.available) action->setToolTip(QString::fromUtf8(kNotAvailableYet));
+        if (item.action == ProjectMenuItem::Action::rename) action->setToolTip(QString::fromUtf8(kRenameSavesNote));
         action->setData(static_cast<int>(item.action));
         connect(action, &QAction::triggered, this, [this, which = item.action] { act(which); });
     }

@@ -39,6 +39,8 @@ public:
     QMenu* projectMenu() const { return menu_; }
     ProjectNameField* nameField() const { return nameField_; }
     QToolButton* saveButton() const { return save_; }
+    /// The line under the name: how the project stands, or while the name is edited what renaming does.
+    ElidedLabel* statusLabel() const { return status_; }
 
 Q_SIGNALS:
     /// "New Project": the window asks about unsaved changes first.
@@ -61,6 +63,7 @@ private:
     void fillMenu();
     void updateMenuStates();
     void act(ProjectMenuItem::Action action);
+    void showStatus();
     void applyColors();
 
     AppModel& model_;

@@ -25,6 +25,7 @@ ProjectNameField::ProjectNameField(AppModel& model, QWidget* parent)
     field_ = new QLineEdit(this);
     field_->setFont(font);
     field_->setPlaceholderText(QStringLiteral("Project name"));
+    field_->setToolTip(QString::fromUtf8(kRenameSavesNote));
     field_->setFrame(false);
     QColor fill = Colors::primary(palette());
     fill.setAlphaF(0.12f);
@@ -63,6 +64,7 @@ void ProjectNameField::start() {
     field_->setText(QString::fromStdString(edit_.draft()));
     stack_->setCurrentWidget(field_);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    Q_EMIT editingChanged(true);
     // On the next turn, once the field is laid out and shown.
     QMetaObject::invokeMethod(
         field_,
@@ -76,6 +78,7 @@ void ProjectNameField::start() {
 
 void ProjectNameField::finish(bool renaming) {
     // The edit ends before the field lets go of the focus, so the focus loss that follows finds nothing.
+    const bool wasEditing = edit_.editing();
     const std::optional<std::string> name = edit_.finish(renaming, model_);
     if (stack_->currentWidget() == field_) {
         const bool hadFocus = field_->hasFocus();
@@ -83,6 +86,7 @@ void ProjectNameField::finish(bool renaming) {
         setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
         if (hadFocus) field_->clearFocus();
     }
+    if (wasEditing) Q_EMIT editingChanged(false);
     if (!name) return;
     Q_EMIT renameStarted(QString::fromStdString(*name));
     // Not from inside the key or focus event: the rename saves and reopens the project, which rebuilds views.

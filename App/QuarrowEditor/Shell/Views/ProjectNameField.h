@@ -33,6 +33,8 @@ public:
 Q_SIGNALS:
     /// A rename to `name` was asked of the model (which reports how it went itself).
     void renameStarted(const QString& name);
+    /// The field started or ended an edit of the name.
+    void editingChanged(bool editing);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -89,12 +89,13 @@ SaveProjectSheet::SaveProjectSheet(AppModel& model, SaveSheetRequest request, QW
     const int side = QFontMetrics(captionFont).height();
     auto* symbol = new QLabel(warning_);
     symbol->setPixmap(Symbols::tinted("exclamationmark.triangle.fill", Colors::yellow()).pixmap(QSize(side, side)));
-    auto* warningText = new QLabel(text(SaveSheetForm::kReplaceWarning), warning_);
-    warningText->setFont(captionFont);
-    warningText->setWordWrap(true);
-    tint(warningText, Colors::yellow());
+    warningText_ = new QLabel(warning_);
+    warningText_->setObjectName(QStringLiteral("SaveSheetWarning"));
+    warningText_->setFont(captionFont);
+    warningText_->setWordWrap(true);
+    tint(warningText_, Colors::yellow());
     warningRow->addWidget(symbol, 0, Qt::AlignTop);
-    warningRow->addWidget(warningText, 1);
+    warningRow->addWidget(warningText_, 1);
     layout->addWidget(warning_);
 
     auto* buttons = new QHBoxLayout;
@@ -131,9 +132,12 @@ SaveProjectSheet::SaveProjectSheet(AppModel& model, SaveSheetRequest request, QW
 void SaveProjectSheet::refresh() {
     location_->setText(QString::fromStdString(homeAbbreviated(form_.location)));
     caption_->setText(QString::fromStdString(form_.caption(model_.settings())));
+    // A project open in another window is not offered for replacing: the sheet says so before Save is pressed.
+    const auto refusal = form_.refusal(model_.projectURL());
+    warningText_->setText(refusal ? text(*refusal) : text(SaveSheetForm::kReplaceWarning));
     warning_->setVisible(form_.replaces(model_.projectURL()));
-    save_->setText(QString::fromStdString(form_.saveTitle(model_.projectURL())));
-    save_->setEnabled(form_.canSave());
+    save_->setText(refusal ? QStringLiteral("Save") : QString::fromStdString(form_.saveTitle(model_.projectURL())));
+    save_->setEnabled(form_.canSave() && !refusal);
 }
 
 void SaveProjectSheet::setLocation(std::filesystem::path folder) {
@@ -160,7 +164,7 @@ void SaveProjectSheet::chooseFolder() {
 }
 
 void SaveProjectSheet::save() {
-    if (finished_ || !form_.canSave()) return;
+    if (finished_ || !form_.canSave() || !save_->isEnabled()) return;
     const QString trimmed = QString::fromStdString(form_.name).trimmed();
     if (trimmed != name_->text()) name_->setText(trimmed);  // refreshes the form
     if (!ProjectSession::of(model_).saveProject(form_.target())) return;

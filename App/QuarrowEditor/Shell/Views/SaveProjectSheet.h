@@ -54,6 +54,7 @@ private:
     ElidedLabel* location_;
     QLabel* caption_;
     QWidget* warning_;
+    QLabel* warningText_;
     QPushButton* dontCopy_ = nullptr;
     QPushButton* cancel_;
     QPushButton* save_;

@@ -9,6 +9,7 @@
 #include "Support/Views/Colors.h"
 #include "Support/Views/ElidedLabel.h"
 #include "Support/Views/LocalPath.h"
+#include "Support/Views/ShortcutAction.h"
 #include "Support/Views/Symbols.h"
 #include "Support/Views/Typography.h"
 
@@ -138,6 +139,17 @@ SettingsWindow::SettingsWindow(AppModel& model, Desktop& desktop, QWidget* paren
     layout->addWidget(restore);
 
     layout->addWidget(new BikesSection(model_, this));
+
+    // Changes apply as they are made: Done only closes, as Escape and Ctrl+W do.
+    auto* doneRow = new QHBoxLayout;
+    doneRow->addStretch(1);
+    auto* done = new QPushButton(QStringLiteral("Done"), this);
+    done->setObjectName(QStringLiteral("SettingsDone"));
+    connect(done, &QPushButton::clicked, this, &QWidget::close);
+    doneRow->addWidget(done);
+    layout->addLayout(doneRow);
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)})
+        ShortcutAction::clicking(keys, done, this);
 
     using S = AppSettings::Field;
     observe(&model_.settings(), {S::projectsFolder, S::exportsPerProject, S::exportsFolder, S::importCopy}, this,

@@ -64,6 +64,8 @@ Alert::Alert(QWidget* window, const QString& text, const QString& informativeTex
     const QString shownInformative = measurableText(informativeText, Qt::ElideMiddle, kTextLimit);
     setText(shownText);
     setInformativeText(shownInformative);
+    // The title bar names what the alert is about, as its headline does, rather than the program.
+    setWindowTitle(shownText);
     // The box takes the least width its words need and wraps the informative text to it, which leaves a
     // short title over a column of three words a line: text starts at a desktop dialog's width instead.
     if (auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {

@@ -20,11 +20,11 @@ struct AlertButton {
 /// so the printed button list and the response codes come from that list, never from the box's layout:
 /// the button at position i answers `kFirstButton + i` (1000, 1001, 1002, …).
 ///
-/// Text is the alert's title or message; informative text its informative text. A run of either with
-/// nowhere to break a line (a long path, a name without spaces) gives way in its middle to the text's width,
-/// so the box keeps a desktop dialog's width and shows both ends of it. The first button is the
-/// default (Return); the cancel button, or a lone button, answers Escape and the window's close button;
-/// without either, the box closes only by a button. It deletes itself when it closes. GUI thread only.
+/// Text is the alert's title or message, and the window's title; informative text its informative text. A run of either
+/// with nowhere to break a line (a long path, a name without spaces) gives way in its middle to the text's width, so
+/// the box keeps a desktop dialog's width and shows both ends of it. The first button is the default (Return); the
+/// cancel button, or a lone button, answers Escape and the window's close button; without either, the box closes only
+/// by a button. It deletes itself when it closes. GUI thread only.
 class Alert final : public QMessageBox {
     Q_OBJECT
 public:

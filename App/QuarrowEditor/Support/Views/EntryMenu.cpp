@@ -4,6 +4,13 @@
 
 namespace quarrow::app {
 
+QString literalTitle(const QString& text) {
+    QString doubled = text;
+    return doubled.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+QString literalTitle(const std::string& text) { return literalTitle(QString::fromStdString(text)); }
+
 void fillMenu(QMenu& menu, const std::vector<MenuEntry>& entries) {
     menu.setToolTipsVisible(true);
     for (const auto& entry : entries) {
@@ -13,12 +20,12 @@ void fillMenu(QMenu& menu, const std::vector<MenuEntry>& entries) {
             break;
         case MenuEntry::Kind::submenu: {
             if (entry.entries.empty()) break;
-            QMenu* inner = menu.addMenu(QString::fromStdString(entry.title));
+            QMenu* inner = menu.addMenu(literalTitle(entry.title));
             fillMenu(*inner, entry.entries);
             break;
         }
         case MenuEntry::Kind::command: {
-            QAction* action = menu.addAction(QString::fromStdString(entry.title));
+            QAction* action = menu.addAction(literalTitle(entry.title));
             action->setEnabled(entry.enabled && entry.available);
             const std::string help = entry.available ? entry.help : kNotAvailableYet;
             if (!help.empty()) {

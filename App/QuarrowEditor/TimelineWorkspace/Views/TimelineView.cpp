@@ -67,6 +67,7 @@ namespace {
 constexpr double kEffectEditorWait = 0.35;
 constexpr double kSelectClipWait = 2.0;
 constexpr double kPlayheadWait = 4.0;
+constexpr int kEmptyTextWidth = 420;
 
 QString text(const std::string& s) { return QString::fromStdString(s); }
 
@@ -151,7 +152,8 @@ QWidget* TimelineView::makeEmptyState() {
     emptyText_ = new QLabel(page);
     emptyText_->setAlignment(Qt::AlignCenter);
     emptyText_->setWordWrap(true);
-    emptyText_->setMaximumWidth(420);
+    // A fixed width, so that the wrapped lines get the height they need (set with the text).
+    emptyText_->setFixedWidth(kEmptyTextWidth);
     column->addWidget(emptyText_, 0, Qt::AlignHCenter);
     auto* goToEdit = new QPushButton(QStringLiteral("Go to Edit"), page);
     goToEdit->setObjectName(QStringLiteral("GoToEdit"));
@@ -442,6 +444,7 @@ void TimelineView::refreshContent() {
     content_->setCurrentIndex(clips ? 1 : 0);
     emptyTitle_->setText(text(emptyStateTitle(model_)));
     emptyText_->setText(text(emptyStateDescription(model_)));
+    emptyText_->setMinimumHeight(emptyText_->heightForWidth(kEmptyTextWidth));
     crop_->setEnabled(clips);
     widgets_->setEnabled(clips);
     export_->setEnabled(clips);

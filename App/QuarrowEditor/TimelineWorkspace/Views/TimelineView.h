@@ -81,6 +81,7 @@ public:
 
     QStackedWidget* content() const { return content_; }
     QLabel* emptyTitle() const { return emptyTitle_; }
+    QLabel* emptyText() const { return emptyText_; }
     QLabel* lengthLabel() const { return length_; }
     QLabel* lengthWarningLabel() const { return warning_; }
     QLabel* ownTransitionsLabel() const { return ownTransitions_; }

@@ -113,7 +113,9 @@ TEST(EngineQueue, AFailureNamesItsRideAndTheNextJobsAreStillRead) {
     f.script.script("Morning loop", ScriptedEngineReader::Script::failing("has no audio"));
     f.queue.analyzeEngine({a->id(), b->id(), c->id()}, testing::testBike());
     ASSERT_TRUE(waitFor([&] { return f.idle(); }));
-    EXPECT_EQ(f.model.errorMessage(), "Couldn't read the engine sound of Morning loop: has no audio");
+    // Titled by what failed, never by the program's name; the library's reason ends a sentence.
+    EXPECT_EQ(f.model.errorTitle(), "Couldn't read the engine sound");
+    EXPECT_EQ(f.model.errorMessage(), "Morning loop: has no audio.");
     EXPECT_FALSE(a->engine());
     EXPECT_TRUE(b->engine() && c->engine());
     ASSERT_TRUE(f.model.engineEvidence());

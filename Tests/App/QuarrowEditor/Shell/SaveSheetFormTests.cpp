@@ -61,7 +61,7 @@ TEST(SaveSheetForm, SaveAsOfASavedProjectWritesBesideIt) {
     const auto form = SaveSheetForm::opening(f.model, SaveSheetRequest::saveAs());
     EXPECT_EQ(form.target(), home() / "Movies" / "P" / "Trip copy" / "Trip copy.json");
     EXPECT_EQ(form.caption(f.model.settings()),
-              "Creates the folder ~/Movies/P/Trip copy for the project file, its exports.");
+              "Creates the folder ~/Movies/P/Trip copy for the project file and its exports.");
 }
 
 TEST(SaveSheetForm, TargetIsTheSafeNameFolderAndFile) {
@@ -149,7 +149,7 @@ TEST(SaveSheetForm, CaptionNamesWhatTheFolderWillHold) {
         std::string ending;
     };
     const std::vector<Row> rows = {
-        {true, ImportCopy::never, " for the project file, its exports."},
+        {true, ImportCopy::never, " for the project file and its exports."},
         {false, ImportCopy::never, " for the project file."},
         {false, ImportCopy::removable, " for the project file and copied media."},
         {true, ImportCopy::always, " for the project file, its exports and copied media."},

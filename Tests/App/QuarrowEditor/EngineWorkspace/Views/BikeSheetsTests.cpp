@@ -20,6 +20,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace quarrow::app {
 namespace {
 
@@ -257,6 +261,65 @@ TEST(EngineSheet, ABikeNoLongerOfferedLeavesNothingChosen) {
     EXPECT_FALSE(sheet->analyzeButton()->isEnabled());
     sheet->choose(kept.id);
     EXPECT_TRUE(sheet->analyzeButton()->isEnabled());
+}
+
+// A ride filmed without sound let the rider add a bike and press Analyze, to be told only then, in an alert,
+// that it had no audio. The sheet says it first, asks for no bike when nothing can be read, and hands on only
+// the rides it can read.
+TEST(EngineSheet, RidesFilmedWithoutSoundAreNamedBeforeAnyBikeAndLeftOut) {
+    struct Row {
+        const char* name;
+        std::vector<bool> sounds;  // one ride each, with a sound track or without
+        std::optional<std::string> note;
+        bool asksForABike;
+    };
+    const std::vector<Row> rows = {
+        {"one silent ride",
+         {false},
+         "This ride's video has no sound track, so there is no engine sound to read.",
+         false},
+        {"silent rides only",
+         {false, false},
+         "These rides' videos have no sound track, so there is no engine sound to read.",
+         false},
+        {"one of two silent", {true, false}, "1 of these 2 rides has no sound track and is left out.", true},
+        {"two of three silent", {false, true, false}, "2 of these 3 rides have no sound track and are left out.", true},
+        {"every ride with sound", {true, true}, std::nullopt, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const bool withBike : {false, true}) {
+            SCOPED_TRACE(withBike ? "a bike saved" : "no bike yet");
+            Fixture f;
+            const auto husky = bike("Husky");
+            if (withBike) f.model.settings().saveBike(husky);
+            EngineSheetRequest request;
+            std::vector<base::Uuid> sounding;
+            for (std::size_t i = 0; i < row.sounds.size(); ++i) {
+                const auto ride = f.addRide(testing::filmedRide("ride " + std::to_string(i), row.sounds[i]));
+                request.rides.push_back(ride->id());
+                if (row.sounds[i]) sounding.push_back(ride->id());
+            }
+            auto sheet = f.sheet(request);
+            auto* note = sheet->findChild<QLabel*>("EngineSheetNoSound");
+            ASSERT_NE(note, nullptr);
+            EXPECT_EQ(note->isVisibleTo(sheet.get()), row.note.has_value());
+            EXPECT_EQ(note->text().toStdString(), row.note.value_or(""));
+            auto* addBike = sheet->findChild<QPushButton*>("AddBikeButton");
+            ASSERT_NE(addBike, nullptr);
+            EXPECT_EQ(addBike->isVisibleTo(sheet.get()), row.asksForABike && !withBike);
+            EXPECT_EQ(sheet->bikePicker()->isVisibleTo(sheet.get()), row.asksForABike && withBike);
+            EXPECT_EQ(sheet->analyzeButton()->isEnabled(), row.asksForABike && withBike);
+
+            QTest::keyClick(sheet.get(), Qt::Key_Return);
+            if (row.asksForABike && withBike) {
+                ASSERT_EQ(f.started.size(), 1u);
+                EXPECT_EQ(f.started[0].first, sounding);
+            } else {
+                EXPECT_TRUE(f.started.empty());
+            }
+        }
+    }
 }
 
 TEST(BikesSection, SavesInPlaceRemovesAtOnceAndAddsLast) {

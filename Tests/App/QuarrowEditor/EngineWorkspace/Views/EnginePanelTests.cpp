@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace quarrow::app {
 namespace {
 
@@ -47,12 +49,14 @@ EngineAnalysis twoGearReading() {
 /// An Engine tab on a ride with that reading, whose evidence is cached at once and whose re-tunes are
 /// counted and stored as the working copy.
 struct PanelFixture : testing::ModelFixture {
-    std::shared_ptr<RideItem> item = addRide(30);
+    std::shared_ptr<RideItem> item;
     int retunes = 0;
     testing::RecordingOutput output;
     std::unique_ptr<EnginePanel> panel;
 
-    explicit PanelFixture(bool withReading = true, std::vector<std::string> arguments = {"olvara"}) {
+    explicit PanelFixture(bool withReading = true, std::vector<std::string> arguments = {"olvara"},
+                          std::shared_ptr<const Ride> ride = nullptr)
+        : item(ride ? addRide(std::move(ride)) : addRide(30)) {
         if (withReading) item->setEngine(std::make_shared<const EngineAnalysis>(twoGearReading()));
         EngineTabState::Services services;
         services.evidence = [](const RideItem&, const EngineProfile&, std::function<void()> done) { done(); };
@@ -93,6 +97,31 @@ TEST(EnginePanel, ARideWithoutAReadingShowsOnlyTheNotReadSection) {
     EXPECT_FALSE(fixture.panel->settingsSection()->isVisible());
     fixture.scheduler.advance(1);
     EXPECT_EQ(fixture.retunes, 0);
+}
+
+// The tab offered "Analyze Engine Sound…" for a ride filmed without sound; the reading failed only later.
+TEST(EnginePanel, ARideFilmedWithoutSoundSaysSoInPlaceOfTheAnalyzeButton) {
+    struct Row {
+        const char* name;
+        std::function<std::shared_ptr<const Ride>()> ride;
+        bool offersAnalyze;
+    };
+    const std::vector<Row> rows = {
+        {"filmed without sound", [] { return testing::filmedRide("silent", false); }, false},
+        {"filmed with sound", [] { return testing::filmedRide("loud", true); }, true},
+        {"files not opened (media offline)", [] { return testing::rideWithGPS(30); }, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        PanelFixture fixture(false, {"olvara"}, row.ride());
+        EngineNotReadSection* section = fixture.panel->notReadSection();
+        ASSERT_TRUE(section->isVisible());
+        EXPECT_EQ(section->analyzeButton()->isVisible(), row.offersAnalyze);
+        EXPECT_EQ(section->analyzeButton()->isEnabled(), row.offersAnalyze);
+        EXPECT_EQ(section->noSoundLabel()->isVisible(), !row.offersAnalyze);
+        EXPECT_EQ(section->noSoundLabel()->text().toStdString(),
+                  "This ride's video has no sound track, so there is no engine sound to read.");
+    }
 }
 
 TEST(EnginePanel, ASliderDragRetunesOnce015SecondsAfterItStops) {

@@ -74,7 +74,7 @@ TEST(EditorView, TheLanesMenuListsTheKindsUnderTheirGroupsAndFollowsTheVisibleLa
     for (QAction* action : e.view.lanesMenu()->actions())
         layout << (action->isSeparator() ? QStringLiteral("[") + action->text() + QStringLiteral("]") : action->text());
     EXPECT_EQ(layout,
-              (QStringList{"[Motion]",   "Lean",     "G-force",    "[Audio]",          "Audio",
+              (QStringList{"[Motion]",   "Lean",     "G-force",    "[Audio]",          "Sound level",
                            "[Content]",  "Scene",    "Brightness", "[Activity]",       "Power",
                            "Heart rate", "Cadence",  "Elevation",  "Gradient",         "Temperature",
                            "[Engine]",   "RPM",      "Gear",       "Sounds",           "[]",
@@ -97,7 +97,7 @@ TEST(EditorView, TheLanesMenuListsTheKindsUnderTheirGroupsAndFollowsTheVisibleLa
     // The toggles follow the set however it changes.
     e.model.setVisibleLanes({DataLaneKind::gear, DataLaneKind::audio});
     EXPECT_TRUE(e.lane("Gear")->isChecked());
-    EXPECT_TRUE(e.lane("Audio")->isChecked());
+    EXPECT_TRUE(e.lane("Sound level")->isChecked());
     EXPECT_FALSE(e.lane("RPM")->isChecked());
 
     menuAction(e.view.lanesMenu(), "Show All")->trigger();

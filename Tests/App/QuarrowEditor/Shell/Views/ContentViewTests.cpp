@@ -11,6 +11,7 @@
 #include "Support/BackgroundTask.h"
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
+#include "Support/Views/Alert.h"
 #include "Support/Views/Colors.h"
 #include "Support/Views/SegmentedControl.h"
 #include "Support/WaitFor.h"
@@ -19,7 +20,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -31,7 +34,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace quarrow::app {
 namespace {
@@ -40,6 +47,38 @@ using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using testing::waitFor;
 namespace fs = std::filesystem;
+
+/// A title as Qt takes it: "&&" is an ampersand, a single "&" marks the letter or digit after it. The
+/// ampersands that mark something else (a space, punctuation, nothing) are names' and texts' own, which Qt
+/// drops: a title with one was never escaped.
+bool hasStrayAmpersand(const QString& title) {
+    for (qsizetype i = 0; i < title.size(); ++i) {
+        if (title[i] != u'&') continue;
+        if (i + 1 < title.size() && title[i + 1] == u'&') {
+            ++i;
+            continue;
+        }
+        if (i + 1 >= title.size() || !title[i + 1].isLetterOrNumber()) return true;
+    }
+    return false;
+}
+
+/// Every title the window shows now on its menus (filled as when they open), buttons and the labels that name
+/// a control, with what shows it.
+std::vector<std::pair<std::string, QString>> shownTitles(QMainWindow& window) {
+    std::vector<std::pair<std::string, QString>> titles;
+    for (QMenu* menu : window.findChildren<QMenu*>()) {
+        Q_EMIT menu->aboutToShow();
+        titles.emplace_back("menu", menu->title());
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator()) titles.emplace_back("entry of " + menu->title().toStdString(), action->text());
+    }
+    for (QAbstractButton* button : window.findChildren<QAbstractButton*>())
+        titles.emplace_back("button " + button->objectName().toStdString(), button->text());
+    for (QLabel* label : window.findChildren<QLabel*>())
+        if (label->buddy()) titles.emplace_back("label of a control", label->text());
+    return titles;
+}
 
 struct Window : testing::ModelFixture {
     MenuCommands commands;
@@ -68,6 +107,43 @@ struct Window : testing::ModelFixture {
         return nullptr;
     }
 };
+
+// "Import Rides & Photos…" showed as "Import Rides _Photos…": an "&" that is part of a text was read as the
+// mark of a mnemonic. The same befell names on menus (a timeline's, "Hills & Dales" as "Hills _Dales").
+TEST(ContentView, EveryMenuButtonAndLabelTitleShowsItsAmpersandsAsWritten) {
+    Window w;
+    const auto ride = w.addRide();
+    w.addRide();
+    TimelineSet::of(w.model).addToTimeline(ride, false);
+    TimelineSet::of(w.model).renameTimeline(w.model.activeTimelineID(), "Hills & Dales");
+
+    std::vector<std::pair<std::string, QString>> titles;
+    for (const auto& mode : enumCases(WorkspaceMode{})) {
+        w.model.setMode(mode.value);
+        QCoreApplication::processEvents();
+        for (auto& title : shownTitles(w.window)) titles.push_back(std::move(title));
+    }
+    for (const auto& [where, title] : titles) {
+        SCOPED_TRACE(where);
+        EXPECT_FALSE(hasStrayAmpersand(title)) << title.toStdString();
+    }
+
+    struct Row {
+        const char* where;
+        QString printed;
+    };
+    const std::vector<Row> rows = {
+        {"the File menu", QStringLiteral("Import Rides & Photos…")},
+        {"the Timeline menu's list of timelines", QStringLiteral("Hills & Dales")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.where);
+        const bool shown = std::any_of(titles.begin(), titles.end(), [&](const auto& title) {
+            return Alert::withoutMnemonic(title.second) == row.printed;
+        });
+        EXPECT_TRUE(shown) << row.printed.toStdString();
+    }
+}
 
 TEST(ContentView, TheSaveRequestOpensOneSheetThatClearsItAndClosesWithIt) {
     Window w;

@@ -25,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <vector>
 
 namespace quarrow::app {
 namespace {
@@ -130,6 +132,52 @@ TEST(ProjectNameField, RenameProjectStartsEditingAndAnswersTheRequest) {
     EXPECT_TRUE(f.header->nameField()->isEditing());
     ASSERT_TRUE(waitFor([&] { return f.field()->hasFocus(); }));
     EXPECT_EQ(f.field()->text(), "Trip");
+}
+
+// A rename writes the project, edits not yet saved included: the header says so while the name is edited,
+// however the edit was started, and the project menu's entry says it too.
+TEST(ProjectNameField, SaysThatRenamingSavesTheProjectWhileTheNameIsEdited) {
+    struct Row {
+        const char* name;
+        bool saved;
+        std::function<void(HeaderFixture&)> start;
+    };
+    const std::vector<Row> rows = {
+        {"a click on the name of an unsaved project", false, [](HeaderFixture& f) { f.startEditing(); }},
+        {"Rename Project… of a saved one", true, [](HeaderFixture& f) { f.model.setRenamingProject(true); }},
+    };
+    const QString note = QStringLiteral("Saves the project under its new name");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        HeaderFixture f;
+        if (row.saved) {
+            ASSERT_TRUE(ProjectSession::of(f.model).saveProject(f.projectsFile("Trip")));
+            f.addRide(60);  // an edit the rename saves
+        }
+        ASSERT_TRUE(waitFor(
+            [&] { return f.header->statusLabel()->text() == QString::fromStdString(f.header->state().status); }));
+        const QString standing = f.header->statusLabel()->text();
+        ASSERT_NE(standing, note);
+
+        row.start(f);
+        ASSERT_TRUE(f.header->nameField()->isEditing());
+        EXPECT_EQ(f.header->statusLabel()->text(), note);
+        EXPECT_TRUE(f.header->statusLabel()->isVisible());
+        EXPECT_EQ(f.field()->toolTip(), note);
+
+        QTest::keyClick(f.field(), Qt::Key_Escape);
+        EXPECT_EQ(f.header->statusLabel()->text(), standing) << "the line tells how the project stands again";
+    }
+
+    HeaderFixture f;
+    ASSERT_TRUE(ProjectSession::of(f.model).saveProject(f.projectsFile("Trip")));
+    QMenu* menu = f.header->projectMenu();
+    QMetaObject::invokeMethod(menu, "aboutToShow");
+    QAction* rename = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text() == "Rename Project…") rename = action;
+    ASSERT_NE(rename, nullptr);
+    EXPECT_EQ(rename->toolTip(), note);
 }
 
 TEST(ProjectHeader, FollowsAnEditOfAnItemOnceEditsRest) {

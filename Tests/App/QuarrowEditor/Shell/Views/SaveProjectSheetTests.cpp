@@ -4,6 +4,7 @@
 #include "ApplicationModel/AppSettings.h"
 #include "ApplicationModel/PhotoItem.h"
 #include "Platform/Foundation/AtomicFile.h"
+#include "ProjectFiles/ProjectSession.h"
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
 #include "Support/Views/SheetPresenter.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 namespace quarrow::app {
 namespace {
@@ -96,6 +98,49 @@ TEST(SaveProjectSheet, TheWarningAndTheButtonFollowTheTypedName) {
     QTest::keyClicks(f.name(), " 2");
     EXPECT_FALSE(f.warns());
     EXPECT_NE(f.button("Save"), nullptr);
+}
+
+// A project another editor holds was offered for replacing, and refused only once Replace was pressed, in an
+// alert that said "Couldn't save" in its title and again in its text.
+TEST(SaveProjectSheet, AProjectOpenElsewhereIsRefusedBeforeSaveIsPressed) {
+    SheetFixture f;
+    auto other = std::make_unique<testing::ModelFixture>();
+    ASSERT_TRUE(ProjectSession::of(other->model).saveProject(f.projectsFile("Alps")));
+    f.model.setSaveSheet(SaveSheetRequest::save());
+
+    f.type("Alps");
+    EXPECT_EQ(f.button("Replace"), nullptr);
+    QPushButton* save = f.button("Save");
+    ASSERT_NE(save, nullptr);
+    EXPECT_FALSE(save->isEnabled());
+    auto* note = f.sheet()->findChild<QLabel*>("SaveSheetWarning");
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisibleTo(f.sheet()));
+    EXPECT_THAT(note->text().toStdString(), ::testing::HasSubstr("\u2068Alps\u2069 is open in another window."));
+    QTest::keyClick(f.name(), Qt::Key_Return);
+    EXPECT_EQ(f.model.errorMessage(), std::nullopt) << "nothing was tried";
+    EXPECT_NE(f.sheet(), nullptr);
+
+    // Another name is free; back on the held one, it is refused again.
+    QTest::keyClicks(f.name(), " 2");
+    EXPECT_TRUE(f.button("Save")->isEnabled());
+    EXPECT_FALSE(f.warns());
+    f.type("Alps");
+    EXPECT_FALSE(f.button("Save")->isEnabled());
+
+    // Saved over it all the same (the keys of the window), the alert says what failed once.
+    EXPECT_FALSE(ProjectSession::of(f.model).saveProject(f.projectsFile("Alps")));
+    EXPECT_EQ(f.model.errorTitle(), "Couldn't save");
+    EXPECT_THAT(f.model.errorMessage().value_or(""),
+                ::testing::StartsWith("\u2068Alps\u2069 is open in another window."));
+    f.model.setErrorMessage(std::nullopt);
+
+    // Once that editor has let it go, it is an ordinary project to replace.
+    other.reset();
+    f.type("Alps");
+    EXPECT_TRUE(f.warns());
+    ASSERT_NE(f.button("Replace"), nullptr);
+    EXPECT_TRUE(f.button("Replace")->isEnabled());
 }
 
 TEST(SaveProjectSheet, AFailedSaveLeavesTheSheetAsItWas) {

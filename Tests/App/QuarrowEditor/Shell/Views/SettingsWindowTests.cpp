@@ -30,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace quarrow::app {
 namespace {
@@ -307,6 +308,42 @@ TEST(SettingsWindow, TheMainWindowRaisesOneSettingsWindowHoweverItIsAsked) {
 
     main.reset();
     EXPECT_EQ(settings, nullptr);  // gone with the main window
+}
+
+// The window had no button to leave it and answered neither Escape nor Ctrl+W: only the title bar closed it.
+TEST(SettingsWindow, DoneEscapeAndCtrlWCloseItAndTheMainWindowRaisesItAgain) {
+    lookAsTheProgramDoes();
+    testing::ModelFixture fixture;
+    MenuCommands commands;
+    ContentView main(fixture.model, commands, fixture.scheduler);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+
+    struct Way {
+        const char* name;
+        std::function<void(QWidget&)> close;
+    };
+    const std::vector<Way> ways = {
+        {"Done", [](QWidget& settings) { settings.findChild<QPushButton*>("SettingsDone")->click(); }},
+        {"Escape", [](QWidget& settings) { QTest::keyClick(&settings, Qt::Key_Escape); }},
+        {"Ctrl+W", [](QWidget& settings) { QTest::keyClick(&settings, Qt::Key_W, Qt::ControlModifier); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        main.openSettings();
+        QWidget* settings = main.settingsWindow();
+        ASSERT_NE(settings, nullptr);
+        settings->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+        auto* done = settings->findChild<QPushButton*>("SettingsDone");
+        ASSERT_NE(done, nullptr);
+        EXPECT_TRUE(done->isVisible());
+        EXPECT_EQ(done->text(), "Done");
+        way.close(*settings);
+        EXPECT_FALSE(settings->isVisible());
+        EXPECT_EQ(main.settingsWindow(), settings) << "closed, it is kept to be raised again";
+        EXPECT_TRUE(main.isVisible());
+    }
 }
 
 TEST(PathLines, APathKeepsBothEndsAndIsCutInTheMiddleOnlyPastTwoLines) {

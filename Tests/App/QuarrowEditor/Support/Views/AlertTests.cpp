@@ -99,6 +99,20 @@ TEST(Alert, PrintedTitlesKeepTheListOrderWithoutMnemonics) {
     for (const Row& row : rows) EXPECT_EQ(Alert::withoutMnemonic(row.title), row.printed) << row.title;
 }
 
+// The title bar said only the program's name: it names what the alert is about, as its headline does.
+TEST(Alert, ItsWindowIsTitledByItsHeadline) {
+    Window window;
+    const char* headlines[] = {"Couldn't read the engine sound", "Couldn't save", "Save changes?"};
+    for (const char* headline : headlines) {
+        SCOPED_TRACE(headline);
+        auto* alert = new Alert(&window.widget, headline, "Details.", {{"OK", Role::normal}});
+        alert->open();
+        EXPECT_EQ(alert->windowTitle(), QString::fromUtf8(headline));
+        EXPECT_NE(alert->windowTitle(), QApplication::applicationDisplayName());
+        alert->press(0);
+    }
+}
+
 TEST(Alert, ReturnPressesTheFirstButtonAndEscapeOrClosingTheCancelOne) {
     struct Row {
         const char* what;

@@ -1,11 +1,15 @@
 #include "Support/Views/EntryMenu.h"
 
 #include "Support/MenuEntry.h"
+#include "Support/Views/Alert.h"
 
 #include <QAction>
 #include <QMenu>
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace quarrow::app {
 namespace {
@@ -49,6 +53,25 @@ TEST(EntryMenu, AnUnavailableCommandIsDisabledAndSaysItIsNotAvailableYet) {
         EXPECT_EQ(action->isEnabled(), row.enabled);
         // An action without a tooltip of its own shows its text.
         EXPECT_EQ(action->toolTip(), *row.help ? QString::fromUtf8(row.help) : action->text());
+    }
+}
+
+// The entries' titles are the model's texts and names, with no mnemonics: an "&" in them ("Hills & Dales")
+// was read as a mark and dropped, or underlined the letter after it.
+TEST(EntryMenu, TitlesShowTheirAmpersandsAsWritten) {
+    const std::vector<std::string> titles = {"Add to Hills & Dales", "Rock&Roll", "&", "Salt && Pepper", "Plain"};
+    for (const std::string& title : titles) {
+        SCOPED_TRACE(title);
+        QMenu menu;
+        fillMenu(menu, {MenuEntry::command(title, [] {}),
+                        MenuEntry::submenu(title, {MenuEntry::command("Inside " + title, [] {})})});
+        ASSERT_EQ(menu.actions().size(), 2);
+        EXPECT_EQ(Alert::withoutMnemonic(menu.actions()[0]->text()).toStdString(), title);
+        QMenu* inner = menu.actions()[1]->menu();
+        ASSERT_NE(inner, nullptr);
+        EXPECT_EQ(Alert::withoutMnemonic(inner->title()).toStdString(), title);
+        EXPECT_EQ(Alert::withoutMnemonic(inner->actions()[0]->text()).toStdString(), "Inside " + title);
+        EXPECT_EQ(Alert::withoutMnemonic(literalTitle(title)).toStdString(), title);
     }
 }
 

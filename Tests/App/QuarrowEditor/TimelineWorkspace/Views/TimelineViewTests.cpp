@@ -69,6 +69,33 @@ TEST(TimelineView, TheEmptyStateGivesWayToTheEditingColumnWithTheFirstClip) {
     EXPECT_EQ(w.view->emptyTitle()->text(), "No clips on Timeline 2 yet");
 }
 
+// The empty state's instructions wrap to several lines: at every window size they get the height those lines
+// need, rather than the label's one guess at a width, which sliced them off.
+TEST(TimelineView, TheEmptyStateShowsEveryLineOfItsInstructions) {
+    Workspace w;
+    // The height the label's text takes wrapped at the label's width.
+    const auto wrappedHeight = [](const QLabel* label) {
+        return label->fontMetrics()
+            .boundingRect(QRect(0, 0, label->contentsRect().width(), 10000), Qt::TextWordWrap | Qt::AlignCenter,
+                          label->text())
+            .height();
+    };
+    ASSERT_GT(wrappedHeight(w.view->emptyText()), 2 * w.view->emptyText()->fontMetrics().lineSpacing())
+        << "the instructions take three lines or more";
+    const std::vector<QSize> sizes = {{1280, 720}, {1366, 768}, {1900, 1060}, {1920, 1080}, {800, 600}};
+    for (const QSize& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        w.view->resize(size);
+        QCoreApplication::processEvents();
+        for (QLabel* label : {w.view->emptyTitle(), w.view->emptyText()}) {
+            SCOPED_TRACE(label->text().toStdString());
+            ASSERT_TRUE(label->isVisible());
+            EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+            EXPECT_GE(label->contentsRect().height(), wrappedHeight(label));
+        }
+    }
+}
+
 TEST(TimelineView, CropAndWidgetModesExcludeEachOther) {
     Workspace w({"olvara"}, 2);
     w.view->widgetsAction()->trigger();
