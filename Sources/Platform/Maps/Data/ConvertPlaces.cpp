@@ -75,8 +75,8 @@ public:
     ZoneDatabase() {
         const char* folder = std::getenv("TZDIR");
         folder_ = folder && *folder ? folder : "/usr/share/zoneinfo";
-        // zone.tab names one country for each zone, so that a country's own zones are what the table gave it
-        // before zone1970.tab merged the zones of countries whose clocks agree.
+        // zone.tab, unlike zone1970.tab, gives every country zones of its own (Europe/Ljubljana for Slovenia,
+        // where zone1970.tab has Europe/Belgrade) and each zone one country.
         std::ifstream in(folder_ / "zone.tab");
         if (!in) throw std::runtime_error("cannot open " + (folder_ / "zone.tab").string());
         for (std::string line; std::getline(in, line);) {
