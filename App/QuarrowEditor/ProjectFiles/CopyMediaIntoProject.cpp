@@ -137,7 +137,7 @@ void MediaLibrary::copyMediaIntoProject(Done done) {
 bool MediaLibrary::refuseRewrite() {
     const auto refusal = ProjectSession::of(model_).rewriteRefusal();
     if (!refusal) return false;
-    model_.setError("Couldn't copy", "Couldn't copy the media into the project: " + *refusal);
+    model_.setError("Couldn't copy", *refusal);
     return true;
 }
 

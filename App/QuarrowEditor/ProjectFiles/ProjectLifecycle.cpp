@@ -32,7 +32,7 @@ bool ProjectSession::holds(const Path& file) const {
 }
 
 std::optional<std::string> ProjectSession::rewriteRefusal() {
-    if (openWorking_) return "a project is still opening. Try again once it has opened.";
+    if (openWorking_) return "A project is still opening. Try again once it has opened.";
     if (!model_.projectURL()) return std::nullopt;
     if (newerVersion_) return newerVersionMessage(*model_.projectURL(), *newerVersion_);
     if (holds(*model_.projectURL())) return std::nullopt;

@@ -74,7 +74,7 @@ void ProjectSession::renameProject(std::string_view requested, std::function<voi
     if (projectName() == newName) return finish(true);
     // Renaming rewrites the file: not over what a newer version keeps, nor under another editor.
     if (const auto refusal = rewriteRefusal()) {
-        model_.setError("Couldn't rename", "Couldn't rename the project: " + *refusal);
+        model_.setError("Couldn't rename", *refusal);
         return finish(false);
     }
     const Path oldFolder = model_.settings().projectFolder(model_.projectURL());

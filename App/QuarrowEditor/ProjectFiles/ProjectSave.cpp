@@ -175,26 +175,21 @@ std::optional<std::string> ProjectSession::saveCopy(const Path& target) {
             return held.what();
         }
     }
+    const std::string bytes = makeDocument(true).encoded();
+    base::PartFile part(target);
+    writeAll(part, bytes);
+    std::error_code existsError;
+    std::optional<Path> keptAside;
+    if (ownFile && openLeftOut_ && std::filesystem::exists(target, existsError))
+        keptAside = base::moveAside(target, "before save");
     try {
-        const std::string bytes = makeDocument(true).encoded();
-        base::PartFile part(target);
-        writeAll(part, bytes);
-        std::error_code existsError;
-        std::optional<Path> keptAside;
-        if (ownFile && openLeftOut_ && std::filesystem::exists(target, existsError))
-            keptAside = base::moveAside(target, "before save");
-        try {
-            part.commit();
-        } catch (const std::exception&) {
-            std::error_code back;
-            if (keptAside) std::filesystem::rename(*keptAside, target, back);
-            throw;
-        }
-        if (keptAside) openLeftOut_ = false;
-    } catch (const std::exception& failure) {
-        const auto* file = dynamic_cast<const base::FileError*>(&failure);
-        return file ? file->reason() : std::string(failure.what());
+        part.commit();
+    } catch (const std::exception&) {
+        std::error_code back;
+        if (keptAside) std::filesystem::rename(*keptAside, target, back);
+        throw;
     }
+    if (keptAside) openLeftOut_ = false;
     return std::nullopt;
 }
 

@@ -87,12 +87,14 @@ public:
     void saveCurrent();
     /// Why the open project's own file may not be rewritten now (Rename, Copy Media into Project): an open in
     /// progress, a file a newer version of the program wrote, or another editor that holds it. A project whose
-    /// hold was never made takes it here when it is free. None when the file may be written.
+    /// hold was never made takes it here when it is free. The refusal is a whole sentence under the alert's
+    /// title; none when the file may be written.
     std::optional<std::string> rewriteRefusal();
     /// Writes the document as saving would write it now into `target` (".part" then rename), leaving the
     /// project's file and saved state alone; over the project's own file, with part of it left out at its
-    /// open, the file as opened is kept beside. Gives why nothing was written: an open in progress, the
-    /// project's own file when a newer version wrote it, a file another editor holds, or the write's failure.
+    /// open, the file as opened is kept beside. Gives why it refused to write: an open in progress, the
+    /// project's own file when a newer version wrote it, a file another editor holds. Throws the write's
+    /// `base::FileError` or the encoding's `base::DataError`.
     std::optional<std::string> saveCopy(const Path& target);
     /// Runs `work` now, or, while a project opens, once that open has ended, so that what it adds is an edit of
     /// the opened project and not part of it as read. An open or New Project that overtakes the open calls
