@@ -6,8 +6,8 @@
 namespace quarrow::base {
 
 /// The locale and time zone that locale-dependent texts (NumberText.h, Date.h) use when a caller names
-/// none. Both come from the environment (LANG; TZ, else the zone /etc/localtime names) on first use. Setting them is
-/// for program start and tests, never while other threads write texts.
+/// none. Both come from the environment (LANG; TZ, else the zone /etc/localtime names) on first use.
+/// Setting them is for program start and tests, never while other threads write texts.
 
 /// The ICU name of the current locale ("en_US", "de_DE").
 std::string currentLocale();
