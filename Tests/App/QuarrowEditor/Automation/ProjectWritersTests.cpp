@@ -111,6 +111,7 @@ struct Writer {
 };
 
 void saveAs(Scene& s, const fs::path& target) {
+    fs::create_directories(target.parent_path());  // --save-as makes no folder
     s.start({"--save-as", target.string()});
     ASSERT_TRUE(waitFor([&] { return s.finished; }));
 }

@@ -49,10 +49,11 @@ using testing::waitFor;
 /// Opens `file` as the rider does and waits until it is open: false when it was refused at once.
 bool opened(AppModel& model, const fs::path& file) {
     model.setErrorMessage(std::nullopt);
-    bool done = false;
-    if (!ProjectSession::of(model).open(ProjectDocument::read(file), file, [&] { done = true; })) return false;
-    EXPECT_TRUE(waitFor([&] { return done; }));
-    return done;
+    // Shared: an open that asks first keeps its `done` for the answer, after this returns.
+    auto done = std::make_shared<bool>(false);
+    if (!ProjectSession::of(model).open(ProjectDocument::read(file), file, [done] { *done = true; })) return false;
+    EXPECT_TRUE(waitFor([&] { return *done; }));
+    return *done;
 }
 
 std::optional<bool> renamed(AppModel& model, std::string_view name) {
