@@ -109,7 +109,7 @@ void ActivityRow::paint(QPainter& painter, const QRect& rect, const AppModel& mo
     };
     const auto& activity = *item.activity();
     line(activity.name, TextStyle::headline, ink.primary);
-    line(item.summary(), TextStyle::caption, ink.secondary);
+    line(item.summary(model.overlay().units), TextStyle::caption, ink.secondary);
     line(item.metricsText(), TextStyle::caption2, ink.secondary);
     const auto clips = coverageClips(model, item);
     y += 2;
