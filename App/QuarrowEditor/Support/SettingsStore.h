@@ -44,6 +44,11 @@ public:
     /// Who is told that a change could not be written: `report` runs on `context`'s thread unless `context`
     /// is gone by then. A store that cannot fail tells nobody.
     virtual void setFailureReport(QObject* /*context*/, FailureReport /*report*/) {}
+
+    /// Reads the stored object again, with what another process stored since, and gives it (with this
+    /// process's changes) to `done` on `context`'s thread unless `context` is gone by then. Never waits for
+    /// the disk; a store that holds everything in memory answers at once.
+    virtual void reread(QObject* context, std::function<void(const base::Json&)> done);
 };
 
 /// The settings file, `$XDG_CONFIG_HOME/Olvara/settings.json` by default. A file that holds no JSON object
@@ -74,18 +79,27 @@ public:
     base::Json read() override;
     base::Json change(Change apply) override;
     void setFailureReport(QObject* context, FailureReport report) override;
+    /// The worker reads the file, once for every reread asked for while it was busy.
+    void reread(QObject* context, std::function<void(const base::Json&)> done) override;
 
     /// What is still to be written must be written by `deadline`: the quit's bound. A lock taken past it
     /// is given up, and changes from then on stay in this process.
     void finishBy(Clock::time_point deadline);
 
-    /// Blocks until every change made so far has been written or has failed.
+    /// Blocks until every change made so far has been written or has failed, and every reread asked for
+    /// has read the file (its answer is then posted to the asker's thread).
     void waitUntilWrittenForTesting();
     /// The writes made so far.
     int writesForTesting() const;
 
 private:
+    struct Reread {
+        QPointer<QObject> context;
+        std::function<void(const base::Json&)> done;
+    };
+
     void run();
+    void answerRereads(std::unique_lock<std::mutex>& lock);
     std::optional<base::Json> writeQueued();
     bool waitForLock();
     void failed(const std::string& failure);
@@ -101,7 +115,8 @@ private:
     base::Json view_;                            // guarded by mutex_: known_ with the changes not yet written
     std::vector<Change> queued_;                 // guarded by mutex_: not yet taken by a write
     std::vector<Change> failedChanges_;          // guarded by mutex_: of a write that failed; join the next one
-    bool writing_ = false;                       // guarded by mutex_
+    std::vector<Reread> rereads_;                // guarded by mutex_: not yet taken by a read
+    bool writing_ = false;                       // guarded by mutex_: also while rereading
     bool closing_ = false;                       // guarded by mutex_
     bool gaveUp_ = false;                        // guarded by mutex_: the deadline passed with the lock taken
     bool failing_ = false;                       // guarded by mutex_: the last write failed
