@@ -1,6 +1,7 @@
 #include "ActivitiesWorkspace/Views/SidebarRowPainting.h"
 
 #include "ApplicationModel/ActivityItem.h"
+#include "ApplicationModel/AppModel.h"
 #include "Support/Views/BadgeCapsule.h"
 #include "Support/Views/Colors.h"
 #include "Support/Views/MeasuredText.h"
