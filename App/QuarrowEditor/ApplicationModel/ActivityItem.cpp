@@ -1,6 +1,7 @@
 #include "ApplicationModel/ActivityItem.h"
 
 #include "Platform/Foundation/NumberText.h"
+#include "Platform/Foundation/UnicodeText.h"
 #include "QuarrowKit/Core/TimeFormat.h"
 
 #include <vector>
@@ -28,11 +29,14 @@ void ActivityItem::setTimeShift(double seconds) {
     setAlways(Field::activity, activity_, std::make_shared<const Activity>(original_->shifted(seconds)));
 }
 
-std::string ActivityItem::summary() const {
+std::string ActivityItem::summary(UnitSystem units) const {
     std::vector<std::string> parts;
     if (activity_->device) parts.push_back(*activity_->device);
     parts.push_back(TimeFormat::clock(activity_->duration(), false));
-    if (const auto metres = activity_->totalDistance()) parts.push_back(base::formatted("%.1f km", *metres / 1000));
+    if (const auto metres = activity_->totalDistance()) {
+        parts.push_back(
+            base::formatted("%.1f %s", distance(units, *metres), base::asciiLowercased(distanceUnit(units))));
+    }
     return joined(parts);
 }
 

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Uuid.h"
 #include "QuarrowKit/Activity/Activity.h"
+#include "QuarrowKit/Telemetry/UnitSystem.h"
 #include "Support/Observable.h"
 
 #include <QObject>
@@ -36,7 +37,7 @@ public:
 
     /// The device's name when the file names one, the length as a clock text, and the distance
     /// ("35.2 km") when the recording has one, joined by " · ".
-    std::string summary() const;
+    std::string summary(UnitSystem units) const;
     /// The channels worth naming ("elevation · HR · GPS"): the metrics but speed, distance and gradient,
     /// then "GPS" when the recording has positions; empty when nothing is left.
     std::string metricsText() const;

@@ -326,6 +326,16 @@ bool AppSettings::isDefault() const {
            importCopy_ == ImportCopy::never;
 }
 
+void AppSettings::rereadRecents() {
+    store_.reread(this, [this](const Json& stored) {
+        auto listed = loadRecents(stored).value_or(std::vector<std::filesystem::path>());
+        // This run's projects whose names the file cannot hold stay listed after those it does.
+        for (const auto& entry : recentProjects_)
+            if (!base::isValidUtf8(entry.string())) listed.push_back(entry);
+        set(Field::recentProjects, recentProjects_, std::move(listed));
+    });
+}
+
 void AppSettings::noteRecent(const std::filesystem::path& projectFile) {
     // Noted in the list the file holds, under its lock: another editor's projects noted since stay.
     const Json merged = store_.change([projectFile](Json& object) {

@@ -83,6 +83,8 @@ public:
     const std::vector<std::filesystem::path>& recentProjects() const { return recentProjects_; }
     /// Replaces the whole stored list, another editor's entries too ("Clear Menu").
     void setRecentProjects(std::vector<std::filesystem::path> projects);
+    /// Takes up, when the store has read its file again, the projects another editor noted since.
+    void rereadRecents();
 
     /// The ride editor's bottom panel height as the user last dragged it, shared by every editor; 0 or less:
     /// the height follows the content.

@@ -31,13 +31,13 @@ std::string sectionCaption(RideAlignment::Method sync) {
 }
 
 StatusContent statusContent(const std::optional<RideAlignment>& alignment, bool aligning,
-                            const std::optional<std::string>& error) {
+                            const std::optional<std::string>& error, UnitSystem units) {
     using Kind = StatusContent::Kind;
     if (error) return {Kind::error, "exclamationmark.triangle.fill", *error};
     if (aligning) return {Kind::aligning, "", "Aligning by GPS…"};
     if (alignment) {
         const bool manual = alignment->method == RideAlignment::Method::manual;
-        return {Kind::aligned, manual ? "flag.checkered" : "location.north.line.fill", alignment->summary()};
+        return {Kind::aligned, manual ? "flag.checkered" : "location.north.line.fill", alignment->summary(units)};
     }
     return {};
 }

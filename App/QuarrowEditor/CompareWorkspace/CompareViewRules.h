@@ -48,7 +48,7 @@ struct StatusContent {
     bool operator==(const StatusContent&) const = default;
 };
 StatusContent statusContent(const std::optional<RideAlignment>& alignment, bool aligning,
-                            const std::optional<std::string>& error);
+                            const std::optional<std::string>& error, UnitSystem units);
 
 }  // namespace compare
 }  // namespace quarrow::app

@@ -119,6 +119,14 @@ std::vector<std::string> notes(const AppModel& model, const AdjustBinding& own, 
     return found;
 }
 
+std::string blurModeHelp(UnitSystem units) {
+    const double full = speed(units, ImageAdjustments::kSpeedBlurSpeeds.upper);
+    return base::formatted(
+        "With speed: more blur the faster you go, from the GPS speed (all of it from %.0f %s). "
+        "Always: the same blur all the time, also on videos without GPS.",
+        full, units == UnitSystem::imperial ? "mph" : "km/h");
+}
+
 bool blursAlways(const ImageAdjustments& values) { return values.speedBlurAlways >= 0.5; }
 
 void setBlursAlways(AppModel& model, const AdjustBinding& own, bool always) {

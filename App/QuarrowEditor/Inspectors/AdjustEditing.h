@@ -5,6 +5,7 @@
 #include "QuarrowKit/Core/ClosedRange.h"
 #include "QuarrowKit/Render/EdgeBlur.h"
 #include "QuarrowKit/Render/ImageAdjustments.h"
+#include "QuarrowKit/Telemetry/UnitSystem.h"
 
 #include <functional>
 #include <optional>
@@ -84,6 +85,8 @@ base::Size exportSize(const AppModel& model);
 /// "Blur": With speed (false) or Always (true).
 bool blursAlways(const ImageAdjustments& values);
 void setBlursAlways(AppModel& model, const AdjustBinding& own, bool always);
+/// The Blur choice's help, with the speed of full blur in `units`: "… (all of it from 25 mph) …".
+std::string blurModeHelp(UnitSystem units);
 
 /// The spot pad's blur: where the combined picture's blur centre, sharp middle and sharp bottom are.
 EdgeBlur padBlur(const ImageAdjustments& effective);

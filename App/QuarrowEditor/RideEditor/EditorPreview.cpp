@@ -1,6 +1,7 @@
 #include "RideEditor/EditorPreview.h"
 
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/KeptPlayheads.h"
 #include "ApplicationModel/RideItem.h"
 #include "Export/PreviewSize.h"
 #include "QuarrowKit/Rides/Composition/CompositionFactory.h"
@@ -24,8 +25,12 @@ EditorPreview::EditorPreview(EditorSession& session, QObject* parent)
                  },
                  .startAt =
                      [this](bool showing, double time, const BuiltComposition& next) {
-                         // A first build opens at the In point.
-                         if (!showing || !std::isfinite(time)) return session_.item()->clipStart();
+                         // A first build opens at the In point, or where the ride stood before the project
+                         // was read again.
+                         const auto kept = KeptPlayheads::of(session_.model()).take(session_.item()->id());
+                         if (!showing || !std::isfinite(time)) {
+                             return kept ? keptPlayhead(true, *kept, next.duration) : session_.item()->clipStart();
+                         }
                          return keptPlayhead(true, time, next.duration);
                      },
                  // Live edits made while it was built go into its boxes; the framing too, which the build

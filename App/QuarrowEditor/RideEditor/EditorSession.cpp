@@ -1,6 +1,8 @@
 #include "RideEditor/EditorSession.h"
 
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/KeptPlayheads.h"
+#include "ApplicationModel/RideItem.h"
 #include "Platform/Media/MediaTime.h"
 #include "RideEditor/PlaybackMath.h"
 
@@ -32,6 +34,7 @@ double EditorSession::frameRate() const { return item_->ride()->frameRate(); }
 
 void EditorSession::setPlayhead(double seconds) {
     set(Field::playhead, playhead_, std::isfinite(seconds) ? seconds : 0.0);
+    KeptPlayheads::of(model_).note(item_->id(), playhead_);
 }
 
 void EditorSession::setCropping(bool on) {

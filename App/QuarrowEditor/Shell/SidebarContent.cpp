@@ -332,7 +332,8 @@ std::vector<SidebarRow> sidebarRows(const AppModel& model, const SidebarInputs& 
                 // The lines as the row paints them (`ActivityRow`); the status tells how many clips are lined up.
                 std::vector<ActivityAlignment> placements;
                 for (const auto& clip : coverageClips(model, *item)) placements.push_back(clip.alignment);
-                activity.lines = {item->summary(), item->metricsText(), activityStatus(placements).text};
+                activity.lines = {item->summary(model.overlay().units), item->metricsText(),
+                                  activityStatus(placements).text};
                 activity.showsChevron = true;
                 activity.noun = "files";
                 activity.children.push_back(fileRow(item->url(), "waveform.path.ecg", projectFolder, inputs));

@@ -37,6 +37,12 @@ void append(std::vector<T>& to, std::vector<T>&& from) {
 
 }  // namespace
 
+void SettingsStore::reread(QObject* context, std::function<void(const base::Json&)> done) {
+    const QPointer<QObject> guard(context);
+    const base::Json current = read();
+    if (guard) done(current);
+}
+
 FileSettingsStore::FileSettingsStore(std::filesystem::path path)
     : file_(std::move(path)), relay_(std::make_unique<QObject>()) {
     known_ = base::Json::object();
@@ -129,6 +135,14 @@ void FileSettingsStore::setWriteStepForTesting(std::function<void()> before) {
     writeStep_ = std::move(before);
 }
 
+void FileSettingsStore::reread(QObject* context, std::function<void(const base::Json&)> done) {
+    {
+        const std::lock_guard lock(mutex_);
+        rereads_.push_back({context, std::move(done)});
+    }
+    wake_.notify_all();
+}
+
 void FileSettingsStore::finishBy(Clock::time_point deadline) {
     {
         const std::lock_guard lock(mutex_);
@@ -139,12 +153,44 @@ void FileSettingsStore::finishBy(Clock::time_point deadline) {
 
 void FileSettingsStore::waitUntilWrittenForTesting() {
     std::unique_lock lock(mutex_);
-    wake_.wait(lock, [this] { return queued_.empty() && !writing_ && swept_; });
+    wake_.wait(lock, [this] { return queued_.empty() && rereads_.empty() && !writing_ && swept_; });
 }
 
 int FileSettingsStore::writesForTesting() const {
     const std::lock_guard lock(mutex_);
     return writes_;
+}
+
+void FileSettingsStore::answerRereads(std::unique_lock<std::mutex>& lock) {
+    std::vector<Reread> asked = std::move(rereads_);
+    rereads_.clear();
+    writing_ = true;
+    lock.unlock();
+    // Writes replace the file whole, so it is read without its lock.
+    std::optional<base::Json> fresh;
+    try {
+        fresh = parsedObject(file_.read());
+    } catch (const base::FileError& error) {
+        std::fprintf(stderr, "Olvara: %s\n", error.what());
+    }
+    lock.lock();
+    writing_ = false;
+    if (fresh) {
+        known_ = std::move(*fresh);
+        view_ = known_;
+        for (const Change& apply : failedChanges_) apply(view_);
+        for (const Change& apply : queued_) apply(view_);
+    }
+    for (auto& reread : asked) {
+        // The relay outlives the worker, so the answer arrives or goes with it.
+        QMetaObject::invokeMethod(
+            relay_.get(),
+            [context = std::move(reread.context), done = std::move(reread.done), view = view_] {
+                if (context) done(view);
+            },
+            Qt::QueuedConnection);
+    }
+    wake_.notify_all();
 }
 
 void FileSettingsStore::run() {
@@ -163,7 +209,11 @@ void FileSettingsStore::run() {
     wake_.notify_all();
     bool triedWhileClosing = false;
     for (;;) {
-        wake_.wait(lock, [this] { return !queued_.empty() || closing_; });
+        wake_.wait(lock, [this] { return !queued_.empty() || !rereads_.empty() || closing_; });
+        if (queued_.empty() && !closing_) {
+            answerRereads(lock);
+            continue;
+        }
         // Closing with nothing new: changes whose write failed get one more try, unless one was made since.
         const bool last = queued_.empty();
         if (gaveUp_ || (last && (failedChanges_.empty() || triedWhileClosing))) {

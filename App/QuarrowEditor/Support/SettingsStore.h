@@ -49,6 +49,10 @@ public:
     /// Runs `written` on `context`'s thread once every change made so far is on disk, unless `context` is
     /// gone by then; never when they cannot be written. A store that writes each change at once runs it now.
     virtual void whenWritten(QObject* /*context*/, std::function<void()> written) { written(); }
+    /// Reads the stored object again, with what another process stored since, and gives it (with this
+    /// process's changes) to `done` on `context`'s thread unless `context` is gone by then. Never waits for
+    /// the disk; a store that holds everything in memory answers at once.
+    virtual void reread(QObject* context, std::function<void(const base::Json&)> done);
 };
 
 /// The settings file, `$XDG_CONFIG_HOME/Olvara/settings.json` by default. A file that holds no JSON object
@@ -80,13 +84,16 @@ public:
     base::Json change(Change apply) override;
     void setFailureReport(QObject* context, FailureReport report) override;
     void whenWritten(QObject* context, std::function<void()> written) override;
+    /// The worker reads the file, once for every reread asked for while it was busy.
+    void reread(QObject* context, std::function<void(const base::Json&)> done) override;
 
     /// What is still to be written must be written by `deadline`: the quit's bound. A lock taken past it
     /// is given up, and changes from then on stay in this process.
     void finishBy(Clock::time_point deadline);
 
-    /// Blocks until every change made so far has been written or has failed, and the part files of
-    /// writers that died are gone.
+    /// Blocks until every change made so far has been written or has failed, every reread asked for has
+    /// read the file (its answer is then posted to the asker's thread), and the part files of writers that
+    /// died are gone.
     void waitUntilWrittenForTesting();
     /// Called on the writer's thread before each write: a test stops the writer there.
     void setWriteStepForTesting(std::function<void()> before);
@@ -94,7 +101,13 @@ public:
     int writesForTesting() const;
 
 private:
+    struct Reread {
+        QPointer<QObject> context;
+        std::function<void(const base::Json&)> done;
+    };
+
     void run();
+    void answerRereads(std::unique_lock<std::mutex>& lock);
     std::optional<base::Json> writeQueued();
     void announceWritten();
     bool waitForLock();
@@ -111,7 +124,8 @@ private:
     base::Json view_;                    // guarded by mutex_: known_ with the changes not yet written
     std::vector<Change> queued_;         // guarded by mutex_: not yet taken by a write
     std::vector<Change> failedChanges_;  // guarded by mutex_: of a write that failed; join the next one
-    bool writing_ = false;               // guarded by mutex_
+    std::vector<Reread> rereads_;        // guarded by mutex_: not yet taken by a read
+    bool writing_ = false;               // guarded by mutex_: also while rereading
     bool closing_ = false;               // guarded by mutex_
     bool gaveUp_ = false;                // guarded by mutex_: the deadline passed with the lock taken
     bool failing_ = false;               // guarded by mutex_: the last write failed

@@ -3,6 +3,7 @@
 #include "TimelineWorkspace/TimelineMapping.h"
 
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/KeptPlayheads.h"
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/TimelineSet.h"
@@ -101,6 +102,8 @@ void TimelinePreview::observe() {
     playheadTimer_->setInterval(static_cast<int>(kPlayheadInterval * 1000));
     connect(playheadTimer_, &QTimer::timeout, this, [this] { followPlayer(); });
     playheadTimer_->start();
+    app::observe(this, {Field::playhead}, this,
+                 [this] { KeptPlayheads::of(model_).note(model_.activeTimelineID(), playhead_); });
 }
 
 void TimelinePreview::stopObserving() {
@@ -186,6 +189,10 @@ TimelineBuildInputs TimelinePreview::inputs() const {
 
 double TimelinePreview::startAt(bool showing, double time, const BuiltComposition& next) {
     double target = keptPlayhead(showing, time, next.duration);
+    // A timeline read again with its project starts where it stood.
+    if (const auto kept = KeptPlayheads::of(model_).take(model_.activeTimelineID()); kept && !showing) {
+        target = keptPlayhead(true, *kept, next.duration);
+    }
     if (pendingShow_) {
         // The ride moment an effect editor last showed, where the new timing puts it.
         if (const auto shown = timeline::pendingShowTime(

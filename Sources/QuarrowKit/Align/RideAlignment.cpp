@@ -1,6 +1,7 @@
 #include "QuarrowKit/Align/RideAlignment.h"
 
 #include "Platform/Foundation/NumberText.h"
+#include "Platform/Foundation/UnicodeText.h"
 #include "QuarrowKit/Align/Interp.h"
 #include "QuarrowKit/Core/QuarrowError.h"
 #include "QuarrowKit/Core/TimeFormat.h"
@@ -147,13 +148,15 @@ RideAlignment::TimeMaps RideAlignment::positionLockedMaps(double step) const {
     return {TimeMap::linear(aStart, length), TimeMap(std::move(comp), std::move(bSource))};
 }
 
-std::string RideAlignment::summary() const {
+std::string RideAlignment::summary(UnitSystem units) const {
     const std::string bStartText = TimeFormat::clock(bStart, true);
     if (method == Method::gps) {
         const double percent = routeLength == 0 ? 0 : coveredLength * 100 / routeLength;
         return base::formatted(
-            "B crosses A's start at %s (%.1f m away). Route %.2f km, B on route for %.2f km (%.0f%%).", bStartText,
-            startOffsetMeters, routeLength / 1000, coveredLength / 1000, percent);
+            "B crosses A's start at %s (%.1f %s away). Route %.2f %s, B on route for %.2f %s (%.0f%%).", bStartText,
+            elevation(units, startOffsetMeters), base::asciiLowercased(elevationUnit(units)),
+            distance(units, routeLength), base::asciiLowercased(distanceUnit(units)), distance(units, coveredLength),
+            base::asciiLowercased(distanceUnit(units)), percent);
     }
     std::string text = base::formatted("Synced by %d mark%s \u00B7 B starts at %s", marks.size(),
                                        marks.size() == 1 ? "" : "s", bStartText);

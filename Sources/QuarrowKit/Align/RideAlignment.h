@@ -4,6 +4,7 @@
 #include "QuarrowKit/Align/SyncMark.h"
 #include "QuarrowKit/Align/TimeMap.h"
 #include "QuarrowKit/Core/ClosedRange.h"
+#include "QuarrowKit/Telemetry/UnitSystem.h"
 
 #include <array>
 #include <optional>
@@ -61,8 +62,8 @@ struct RideAlignment {
     /// number, which would never reach the end of the section.
     TimeMaps positionLockedMaps(double step) const;
 
-    /// One line for the compare workspace's status line.
-    std::string summary() const;
+    /// One line for the compare workspace's status line, its lengths in the rider's units.
+    std::string summary(UnitSystem units) const;
 
     bool operator==(const RideAlignment&) const = default;
 };

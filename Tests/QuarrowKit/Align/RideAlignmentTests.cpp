@@ -49,7 +49,7 @@ TEST(RideAlignment, OneMarkLinesUpTheClocks) {
     EXPECT_EQ(alignment.coveredLength, 55);
     EXPECT_EQ(alignment.raceDuration(), 55);
     EXPECT_EQ(alignment.gap(10), std::nullopt);  // one mark measures nothing
-    EXPECT_EQ(alignment.summary(),
+    EXPECT_EQ(alignment.summary(UnitSystem::metric),
               "Synced by 1 mark \u00B7 B starts at 0:00.0 \u00B7 add a later mark (a checkpoint) to measure the gap");
     EXPECT_EQ(alignment.aDistance(30), 25);
     EXPECT_EQ(alignment.bTime(25), 25);
@@ -75,12 +75,12 @@ TEST(RideAlignment, TwoMarksMeasureTheGap) {
     EXPECT_NEAR(*alignment.gap(100 + 5e-7), 3, 1e-6);  // within rounding of the last mark
     EXPECT_EQ(alignment.gap(120), std::nullopt);       // past the last mark
     EXPECT_EQ(alignment.bT, (std::vector<double>{0, 103, 203}));
-    EXPECT_EQ(alignment.summary(),
+    EXPECT_EQ(alignment.summary(UnitSystem::metric),
               "Synced by 2 marks \u00B7 B starts at 0:00.0 \u00B7 at the last mark A is ahead by 3.0 s");
 
     const auto behind = RideAlignment::manual({SyncMark(20, 10), SyncMark(80, 67.5)}, {0, 100}, 500);
     EXPECT_EQ(behind.aStart, 10);
-    EXPECT_EQ(behind.summary(),
+    EXPECT_EQ(behind.summary(UnitSystem::imperial),
               "Synced by 2 marks \u00B7 B starts at 0:00.0 \u00B7 at the last mark B is ahead by 2.5 s");
 }
 
@@ -151,10 +151,18 @@ TEST(RideAlignment, GpsGapAndSummary) {
     alignment.bS = {0, 617};
     EXPECT_NEAR(*alignment.gap(40), 10, 1e-9);   // both reach 617 m: B 40 s after its start, A 30 s
     EXPECT_EQ(alignment.gap(60), std::nullopt);  // past how far B got
-    EXPECT_EQ(alignment.summary(),
-              "B crosses A's start at 0:05.0 (4.3 m away). Route 1.23 km, B on route for 0.62 km (50%).");
+    const struct {
+        UnitSystem units;
+        const char* summary;
+    } rows[] = {
+        {UnitSystem::metric,
+         "B crosses A's start at 0:05.0 (4.3 m away). Route 1.23 km, B on route for 0.62 km (50%)."},
+        {UnitSystem::imperial,
+         "B crosses A's start at 0:05.0 (14.0 ft away). Route 0.77 mi, B on route for 0.38 mi (50%)."},
+    };
+    for (const auto& row : rows) EXPECT_EQ(alignment.summary(row.units), row.summary);
     alignment.routeLength = 0;
-    EXPECT_THAT(alignment.summary(), HasSubstr("(0%)"));
+    EXPECT_THAT(alignment.summary(UnitSystem::metric), HasSubstr("(0%)"));
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ TEST(RouteAligner, FollowsTwoLapsOfOneLoop) {
     // A is 400 m along at 50 s; B, 2 m/s faster, got there at 55 s, 40 s after its start: 10 s ahead.
     EXPECT_NEAR(*alignment.gap(50), -10, 0.15);
     EXPECT_NEAR(*alignment.gap(100), -20, 0.15);
-    EXPECT_THAT(alignment.summary(), HasSubstr("B crosses A's start at 0:15.0 ("));
+    EXPECT_THAT(alignment.summary(UnitSystem::metric), HasSubstr("B crosses A's start at 0:15.0 ("));
     const auto maps = alignment.positionLockedMaps(0.5);
     EXPECT_NEAR(maps.b.source(40), 15 + 32, 0.15);  // where A is after 40 s, B is 32 s after its start
 }

@@ -1,6 +1,7 @@
 #include "ActivitiesWorkspace/Views/SidebarRowPainting.h"
 
 #include "ApplicationModel/ActivityItem.h"
+#include "ApplicationModel/AppModel.h"
 #include "Support/Views/BadgeCapsule.h"
 #include "Support/Views/Colors.h"
 #include "Support/Views/MeasuredText.h"
@@ -109,7 +110,7 @@ void ActivityRow::paint(QPainter& painter, const QRect& rect, const AppModel& mo
     };
     const auto& activity = *item.activity();
     line(activity.name, TextStyle::headline, ink.primary);
-    line(item.summary(), TextStyle::caption, ink.secondary);
+    line(item.summary(model.overlay().units), TextStyle::caption, ink.secondary);
     line(item.metricsText(), TextStyle::caption2, ink.secondary);
     const auto clips = coverageClips(model, item);
     y += 2;

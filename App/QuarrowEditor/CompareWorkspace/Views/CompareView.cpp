@@ -108,7 +108,7 @@ CompareView::CompareView(AppModel& model, LaunchArguments arguments, QWidget* pa
     observe(&model_, {M::rides}, this, [this] { refreshContent(); });
     observe(&model_, {M::compareSync, M::compareMarking, M::compareAID, M::compareBID, M::rides}, this,
             [this] { refreshBody(); });
-    observe(&model_, {M::compareSync, M::compareMarking}, this, [this] { refreshStatus(); });
+    observe(&model_, {M::compareSync, M::compareMarking, M::overlay}, this, [this] { refreshStatus(); });
     observe(&model_, {M::compareAID, M::compareSync, M::rides}, this, [this] { refreshSection(); });
     observe(&model_, {M::overlay, M::syncMarksByPair, M::compareBID}, this, [this] { refreshSpeedChart(); });
     observe(&model_, {M::presetID}, this, [this] { refreshPreviewArea(); });
@@ -377,7 +377,7 @@ void CompareView::refreshPreviewArea() {
 void CompareView::refreshStatus() {
     // Outside the mark editor the preview carries the error.
     statusLine_->show(preview_->alignment(), preview_->aligning(),
-                      model_.compareMarking() ? preview_->alignError() : std::nullopt);
+                      model_.compareMarking() ? preview_->alignError() : std::nullopt, model_.overlay().units);
 }
 
 void CompareView::refreshSection() {

@@ -31,13 +31,13 @@ StatusLine::StatusLine(QWidget* parent) : QWidget(parent) {
     row->addWidget(text_, 1);
     // The line keeps its height when empty, so the chart under it does not jump.
     setMinimumHeight(QFontMetrics(text_->font()).height() + 2);
-    show(std::nullopt, false, std::nullopt);
+    show(std::nullopt, false, std::nullopt, UnitSystem::metric);
 }
 
 void StatusLine::show(const std::optional<RideAlignment>& alignment, bool aligning,
-                      const std::optional<std::string>& error) {
+                      const std::optional<std::string>& error, UnitSystem units) {
     using Kind = compare::StatusContent::Kind;
-    const compare::StatusContent content = compare::statusContent(alignment, aligning, error);
+    const compare::StatusContent content = compare::statusContent(alignment, aligning, error, units);
     progress_->setVisible(content.kind == Kind::aligning);
     symbol_->setVisible(!content.symbol.empty());
     if (!content.symbol.empty()) {

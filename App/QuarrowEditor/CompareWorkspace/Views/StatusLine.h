@@ -20,7 +20,8 @@ class StatusLine final : public QWidget {
 public:
     explicit StatusLine(QWidget* parent = nullptr);
 
-    void show(const std::optional<RideAlignment>& alignment, bool aligning, const std::optional<std::string>& error);
+    void show(const std::optional<RideAlignment>& alignment, bool aligning, const std::optional<std::string>& error,
+              UnitSystem units);
 
     QLabel* textLabel() const { return text_; }
 

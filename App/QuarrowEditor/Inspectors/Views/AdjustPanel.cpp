@@ -163,9 +163,11 @@ QWidget* AdjustPanel::makeSpeedBlurOptions() {
     blurMode_->titleLabel()->hide();
     auto* blurTitle = new QLabel(tr("Blur"), blurOptions_);
     column->addWidget(blurTitle);
-    blurMode_->setToolTip(
-        tr("With speed: more blur the faster you go, from the GPS speed (all of it from 25 mph). Always: the same "
-           "blur all the time, also on videos without GPS."));
+    const auto blurHelp = [this] {
+        blurMode_->setToolTip(QString::fromStdString(AdjustEditing::blurModeHelp(model_.overlay().units)));
+    };
+    observe(&model_, {AppModel::Field::overlay}, blurMode_, blurHelp);
+    blurHelp();
     blurMode_->onChoose([this](const bool& always) {
         AdjustEditing::setBlursAlways(model_, inputs_.own, always);
         refresh();

@@ -54,6 +54,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -63,6 +64,46 @@
 namespace quarrow::app {
 
 namespace {
+
+// The toolbar's stretch before the workspace's own controls. It keeps the one widget it holds at the middle
+// of the toolbar, whatever the workspace adds after it, so that a segment stays under the pointer from one
+// workspace to the next; it gives way only where the workspace's controls would cover it.
+class CentredSlot final : public QWidget {
+public:
+    explicit CentredSlot(QWidget* parent) : QWidget(parent) {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    }
+
+    void hold(QWidget* widget) {
+        held_ = widget;
+        widget->setParent(this);
+        widget->resize(widget->sizeHint());
+        setMinimumSize(widget->size());
+        place();
+    }
+
+    QSize sizeHint() const override { return held_ ? held_->sizeHint() : QSize(); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        place();
+    }
+    void moveEvent(QMoveEvent* event) override {
+        QWidget::moveEvent(event);
+        place();
+    }
+
+private:
+    void place() {
+        if (!held_ || !parentWidget()) return;
+        const int middle = parentWidget()->width() / 2 - x() - held_->width() / 2;
+        const int left = std::clamp(middle, 0, std::max(0, width() - held_->width()));
+        held_->move(left, std::max(0, (height() - held_->height()) / 2));
+    }
+
+    QWidget* held_ = nullptr;
+};
 
 constexpr int kSidebarMinimum = 240;
 constexpr int kSidebarIdeal = 280;
@@ -185,14 +226,10 @@ void ContentView::buildLayout() {
     toolbar_->setMovable(false);
     toolbar_->setFloatable(false);
     toolbar_->toggleViewAction()->setEnabled(false);
-    auto* leading = new QWidget(toolbar_);
-    leading->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto* trailing = new QWidget(toolbar_);
-    trailing->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    modePicker_ = new ModePicker(model_, toolbar_);
-    toolbar_->addWidget(leading);
-    toolbar_->addWidget(modePicker_);
-    toolbar_->addWidget(trailing);
+    auto* slot = new CentredSlot(toolbar_);
+    modePicker_ = new ModePicker(model_, slot);
+    slot->hold(modePicker_);
+    toolbar_->addWidget(slot);
     addToolBar(Qt::TopToolBarArea, toolbar_);
 }
 

@@ -3,12 +3,21 @@
 #include "ApplicationModel/AppSettings.h"
 #include "ProjectFiles/ProjectSession.h"
 #include "Shell/MenuCommands.h"
+#include "Support/Observable.h"
 
 namespace quarrow::app {
 
 RecentProjectsMenu::RecentProjectsMenu(AppSettings& settings, MenuCommands& commands, QWidget* parent)
     : QMenu(QStringLiteral("Open Recent"), parent), settings_(settings), commands_(commands) {
-    connect(this, &QMenu::aboutToShow, this, &RecentProjectsMenu::fill);
+    connect(this, &QMenu::aboutToShow, this, [this] {
+        fill();
+        // Another editor may have saved a project since: the list is read again off this thread, and the
+        // open menu refills when that brings a change.
+        settings_.rereadRecents();
+    });
+    observe(&settings_, {AppSettings::Field::recentProjects}, this, [this] {
+        if (isVisible()) fill();
+    });
     fill();
 }
 

@@ -8,7 +8,10 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quarrow::app {
 
@@ -105,5 +108,21 @@ GroupedForm::GroupedForm(QWidget* parent) : QScrollArea(parent) {
 }
 
 void GroupedForm::addSection(QWidget* section) { column_->insertWidget(column_->count() - 1, section); }
+
+QSize GroupedForm::minimumSizeHint() const {
+    QSize hint = QScrollArea::minimumSizeHint();
+    if (const QWidget* content = widget()) {
+        const int needed =
+            content->minimumSizeHint().width() + 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+        hint.setWidth(std::max(hint.width(), needed));
+    }
+    return hint;
+}
+
+bool GroupedForm::eventFilter(QObject* watched, QEvent* event) {
+    // A section shown, hidden or grown changes what the form needs.
+    if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
+}
 
 }  // namespace quarrow::app

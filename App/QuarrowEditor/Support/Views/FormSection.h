@@ -58,6 +58,13 @@ public:
     void addSection(QWidget* section);
     QVBoxLayout* column() const { return column_; }
 
+    /// As wide as the sections need at least: with no horizontal scroll bar, a narrower form would cut off
+    /// their right edge instead of letting the column around it keep them whole.
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QVBoxLayout* column_;
 };

@@ -137,18 +137,21 @@ Activity recording(bool withDevice, bool withDistance, bool withPositions) {
 TEST(ActivityItem, SummaryAndMetricsNameWhatTheRecordingHolds) {
     const struct {
         bool device, distance, positions;
+        UnitSystem units;
         const char* summary;
         const char* metrics;
     } rows[] = {
-        {true, true, true, "Edge 530 · 1:02:00 · 35.2 km", "GPS"},
-        {false, false, false, "1:02:00", ""},
-        {false, true, false, "1:02:00 · 35.2 km", ""},
+        {true, true, true, UnitSystem::metric, "Edge 530 · 1:02:00 · 35.2 km", "GPS"},
+        {true, true, true, UnitSystem::imperial, "Edge 530 · 1:02:00 · 21.9 mi", "GPS"},
+        {false, false, false, UnitSystem::imperial, "1:02:00", ""},
+        {false, true, false, UnitSystem::metric, "1:02:00 · 35.2 km", ""},
+        {false, true, false, UnitSystem::imperial, "1:02:00 · 21.9 mi", ""},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.summary);
         const ActivityItem item("/rides/a.fit",
                                 std::make_shared<const Activity>(recording(row.device, row.distance, row.positions)));
-        EXPECT_EQ(item.summary(), row.summary);
+        EXPECT_EQ(item.summary(row.units), row.summary);
         EXPECT_EQ(item.metricsText(), row.metrics);
     }
     Activity rich = recording(false, false, true);

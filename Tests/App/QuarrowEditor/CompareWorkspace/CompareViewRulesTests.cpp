@@ -51,13 +51,13 @@ TEST(CompareViewRulesTest, TheStatusLineShowsTheFirstThatApplies) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const auto content = compare::statusContent(row.alignment, row.aligning, row.error);
+        const auto content = compare::statusContent(row.alignment, row.aligning, row.error, UnitSystem::imperial);
         EXPECT_EQ(content.kind, row.kind);
         EXPECT_EQ(content.symbol, row.symbol);
         std::string text;
         if (row.kind == Kind::error) text = *row.error;
         if (row.kind == Kind::aligning) text = "Aligning by GPS…";  // also for marks
-        if (row.kind == Kind::aligned) text = row.alignment->summary();
+        if (row.kind == Kind::aligned) text = row.alignment->summary(UnitSystem::imperial);
         EXPECT_EQ(content.text, text);
     }
 }

@@ -1,6 +1,7 @@
 #include "ApplicationModel/AppModel.h"
 
 #include "ApplicationModel/AppSettings.h"
+#include "ApplicationModel/KeptPlayheads.h"
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
 #include "Platform/Foundation/AtomicFile.h"
@@ -169,6 +170,51 @@ TEST(CopyMedia, CopyingGathersTheMediaRewritesThePathsAndSaves) {
     // The originals stay where they were.
     EXPECT_TRUE(fs::exists(chapters[0]));
     EXPECT_TRUE(fs::exists(photo));
+}
+
+TEST(CopyMedia, ThePreviewsStartWhereTheyStoodAfterTheCopy) {
+    ModelFixture f;
+    const quarrow::testing::ScratchDirectory scratch;
+    const std::vector<fs::path> rides = {scratch / "card" / "GX010045.mp4", scratch / "card" / "GX010046.mp4"};
+    fs::create_directories(scratch / "card");
+    for (const auto& ride : rides) quarrow::testing::writeCameraChapter(ride, {});
+    bool imported = false;
+    MediaLibrary::of(f.model).importURLs(rides, false, [&] { imported = true; });
+    ASSERT_TRUE(testing::waitFor([&] { return imported; }));
+    ASSERT_EQ(f.model.rides().size(), 2u);
+    ASSERT_TRUE(ProjectSession::of(f.model).saveProject(scratch / "Trip" / "Trip.json"));
+    const auto timeline = f.model.activeTimelineID();
+    auto& kept = KeptPlayheads::of(f.model);
+    // The second ride's editor and the timeline had moved on; what the previews noted last counts.
+    kept.note(f.model.rides()[1]->id(), 3.0);
+    kept.note(f.model.rides()[1]->id(), 7.5);
+    kept.note(timeline, 12.25);
+
+    bool done = false;
+    MediaLibrary::of(f.model).copyMediaIntoProject([&] { done = true; });
+    ASSERT_TRUE(testing::waitFor([&] { return done; }));
+    ASSERT_EQ(f.model.rides().size(), 2u);
+    ASSERT_EQ(f.model.rides()[1]->cameraRide()->urls().front(), scratch / "Trip" / "media" / "GX010046.mp4");
+    EXPECT_EQ(f.model.activeTimelineID(), timeline);
+    const struct {
+        const char* shown;
+        base::Uuid id;
+        std::optional<double> playhead;
+    } rows[] = {
+        {"the ride read again in the same place", f.model.rides()[1]->id(), 7.5},
+        {"the ride the editor never showed", f.model.rides()[0]->id(), std::nullopt},
+        {"the timeline", timeline, 12.25},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.shown);
+        EXPECT_EQ(kept.take(row.id), row.playhead);
+        EXPECT_EQ(kept.take(row.id), std::nullopt) << "taken once";
+    }
+
+    // Another project starts at 0:00 all through.
+    kept.note(timeline, 4.0);
+    ProjectSession::of(f.model).newProject();
+    EXPECT_EQ(kept.take(timeline), std::nullopt);
 }
 
 }  // namespace

@@ -121,6 +121,29 @@ TEST(AdjustPanel, PhotoShowsSpeedBlurAndHorizonLockOnlyForAllClips) {
     EXPECT_FALSE(p.panel->speedBlurOptions()->isVisibleTo(&p.window));
 }
 
+TEST(AdjustPanel, TheBlurHelpGivesTheFullBlurSpeedInTheChosenUnits) {
+    Panel p;
+    const auto blurHelp = [&p] {
+        QStringList found;
+        for (QWidget* widget : p.panel->speedBlurOptions()->findChildren<QWidget*>())
+            if (widget->toolTip().startsWith(QStringLiteral("With speed:"))) found << widget->toolTip();
+        return found;
+    };
+    const struct {
+        UnitSystem units;
+        const char* speed;
+    } rows[] = {{UnitSystem::metric, "(all of it from 40 km/h)"}, {UnitSystem::imperial, "(all of it from 25 mph)"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.speed);
+        auto overlay = p.model.overlay();
+        overlay.units = row.units;
+        p.model.setOverlay(overlay);
+        const QStringList help = blurHelp();
+        ASSERT_EQ(help.size(), 1);
+        EXPECT_TRUE(help.front().contains(QString::fromUtf8(row.speed))) << help.front().toStdString();
+    }
+}
+
 TEST(AdjustPanel, PadPressAndDragPutTheBlurCentreWhereThePointerIs) {
     Panel p;
     ImageAdjustments look;

@@ -422,6 +422,28 @@ TEST(ContentView, TheTitleAndTheModePickerFollowTheModel) {
     EXPECT_EQ(picker->selectedIndex(), 2);
 }
 
+TEST(ContentView, TheModePickerStaysInOnePlaceInEveryWorkspace) {
+    Window w;
+    const auto first = w.addRide();
+    w.addRide();
+    TimelineSet::of(w.model).addToTimeline(first, false);
+    w.model.setSelectedRideID(first->id());
+    const auto pickerLeft = [&w] {
+        QCoreApplication::processEvents();  // the toolbar lays out the new workspace's controls
+        return w.window.modePicker()->mapTo(&w.window, QPoint(0, 0)).x();
+    };
+    for (const QSize size : {QSize(1920, 1080), QSize(1366, 768), QSize(1280, 720)}) {
+        w.window.resize(size);
+        w.model.setMode(WorkspaceMode::edit);
+        const int edit = pickerLeft();
+        EXPECT_NEAR(edit + ModePicker::kWidth / 2, size.width() / 2, 8) << size.width() << ": the window's middle";
+        for (const auto mode : {WorkspaceMode::timeline, WorkspaceMode::compare, WorkspaceMode::publish}) {
+            w.model.setMode(mode);
+            EXPECT_EQ(pickerLeft(), edit) << size.width() << " mode " << static_cast<int>(mode);
+        }
+    }
+}
+
 TEST(ContentView, TheSidebarKeepsItsMinimumWidth) {
     Window w;
     auto* splitter = w.window.findChild<QSplitter*>();

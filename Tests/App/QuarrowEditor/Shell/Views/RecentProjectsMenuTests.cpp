@@ -3,8 +3,11 @@
 #include "ApplicationModel/AppSettings.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Shell/MenuCommands.h"
+#include "Support/Fixtures.h"
 #include "Support/MemorySettingsStore.h"
+#include "Support/SettingsStore.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QSignalSpy>
 
@@ -54,6 +57,44 @@ TEST(RecentProjectsMenu, ListsTheProjectsThatExistWhenShownAndClears) {
     menu.actions().back()->trigger();
     EXPECT_TRUE(settings.recentProjects().empty());
     EXPECT_EQ(titles(menu), (QStringList{"Clear Menu (off)"}));
+}
+
+QStringList shownTitles(const QMenu& menu) {
+    QStringList result;
+    for (QAction* action : menu.actions()) result << (action->isSeparator() ? QStringLiteral("—") : action->text());
+    return result;
+}
+
+TEST(RecentProjectsMenu, ShowsProjectsAnotherEditorSavedWhileItRan) {
+    const quarrow::testing::ScratchDirectory folder;
+    const Path settingsFile = folder / "Olvara" / "settings.json";
+    const Path mine = folder / "Mine" / "Mine.json";
+    const Path theirs = folder / "Theirs" / "Theirs.json";
+    for (const auto& file : {mine, theirs}) {
+        std::filesystem::create_directories(file.parent_path());
+        base::writeFileAtomically(file, "{}");
+    }
+    FileSettingsStore ourStore(settingsFile);
+    AppSettings ours(ourStore);
+    ours.noteRecent(mine);
+    ourStore.waitUntilWrittenForTesting();
+    MenuCommands commands;
+    RecentProjectsMenu menu(ours, commands);
+    {
+        // The other editor starts after ours and saves a project of its own.
+        FileSettingsStore theirStore(settingsFile);
+        AppSettings other(theirStore);
+        other.noteRecent(theirs);
+        theirStore.waitUntilWrittenForTesting();
+    }
+    menu.popup(QPoint(0, 0));
+    // Opening never waits for the file: the old list shows until the store has read it again.
+    EXPECT_EQ(shownTitles(menu), (QStringList{"Mine", "—", "Clear Menu"}));
+    ourStore.waitUntilWrittenForTesting();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(shownTitles(menu), (QStringList{"Theirs", "Mine", "—", "Clear Menu"}));
+    EXPECT_EQ(ours.recentProjects(), (std::vector<Path>{theirs, mine}));
+    menu.hide();
 }
 
 }  // namespace
