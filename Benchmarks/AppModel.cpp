@@ -134,8 +134,8 @@ void describe(const std::filesystem::path& file) {
     try {
         if (ActivityFile::isActivityFile(file)) {
             const ActivityItem item(file, std::make_shared<const Activity>(ActivityFile::load(file)));
-            std::printf("activity %s summary=\"%s\" metrics=\"%s\"\n", name.c_str(), item.summary().c_str(),
-                        item.metricsText().c_str());
+            std::printf("activity %s summary=\"%s\" metrics=\"%s\"\n", name.c_str(),
+                        item.summary(UnitSystem::metric).c_str(), item.metricsText().c_str());
         } else if (Photo::isPhotoFile(file)) {
             const PhotoItem item(Photo::load(file));
             std::printf("photo %s summary=\"%s\"\n", name.c_str(), item.summary().c_str());
