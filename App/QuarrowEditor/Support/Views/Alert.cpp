@@ -3,7 +3,9 @@
 #include "Support/Views/MeasuredText.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextBoundaryFinder>
@@ -16,6 +18,7 @@ namespace {
 // A message names files and projects, whose names have no bound of their own: a few lines of them say
 // enough, and laying out megabytes of text would hold the window.
 constexpr qsizetype kTextLimit = 1000;
+constexpr int kTitleWidth = 400;  // within a desktop dialog's width, with Qt's margin for the title bar
 
 // A run of text with nowhere to break a line (a long path, a name without spaces) would widen the box to
 // its own width, up to a thousand pixels: each such run gives way in its middle to fit the column, which
@@ -64,8 +67,10 @@ Alert::Alert(QWidget* window, const QString& text, const QString& informativeTex
     const QString shownInformative = measurableText(informativeText, Qt::ElideMiddle, kTextLimit);
     setText(shownText);
     setInformativeText(shownInformative);
-    // The title bar names what the alert is about, as its headline does, rather than the program.
-    setWindowTitle(shownText);
+    // The title bar names what the alert is about, as its headline does, rather than the program. Qt widens
+    // a message box to show its whole window title, so a long headline gives way in its middle there.
+    const QFontMetrics titleMetrics(QApplication::font("QMdiSubWindowTitleBar"));
+    setWindowTitle(titleMetrics.elidedText(shownText, Qt::ElideMiddle, kTitleWidth));
     // The box takes the least width its words need and wraps the informative text to it, which leaves a
     // short title over a column of three words a line: text starts at a desktop dialog's width instead.
     if (auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {

@@ -444,7 +444,12 @@ void TimelineView::refreshContent() {
     content_->setCurrentIndex(clips ? 1 : 0);
     emptyTitle_->setText(text(emptyStateTitle(model_)));
     emptyText_->setText(text(emptyStateDescription(model_)));
-    emptyText_->setMinimumHeight(emptyText_->heightForWidth(kEmptyTextWidth));
+    // As tall as their words' bounding box: a label's own hint can be a pixel short of a font's descent.
+    for (QLabel* label : {emptyTitle_, emptyText_})
+        label->setMinimumHeight(
+            label->fontMetrics()
+                .boundingRect(QRect(0, 0, kEmptyTextWidth, 10000), Qt::TextWordWrap | Qt::AlignCenter, label->text())
+                .height());
     crop_->setEnabled(clips);
     widgets_->setEnabled(clips);
     export_->setEnabled(clips);
