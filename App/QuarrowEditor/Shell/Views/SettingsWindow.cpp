@@ -9,7 +9,6 @@
 #include "Support/Views/Colors.h"
 #include "Support/Views/ElidedLabel.h"
 #include "Support/Views/LocalPath.h"
-#include "Support/Views/ShortcutAction.h"
 #include "Support/Views/Symbols.h"
 #include "Support/Views/Typography.h"
 
@@ -19,6 +18,7 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -148,8 +148,6 @@ SettingsWindow::SettingsWindow(AppModel& model, Desktop& desktop, QWidget* paren
     connect(done, &QPushButton::clicked, this, &QWidget::close);
     doneRow->addWidget(done);
     layout->addLayout(doneRow);
-    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)})
-        ShortcutAction::clicking(keys, done, this);
 
     using S = AppSettings::Field;
     observe(&model_.settings(), {S::projectsFolder, S::exportsPerProject, S::exportsFolder, S::importCopy}, this,
@@ -269,6 +267,16 @@ void SettingsWindow::fitHeight() {
     const int fitted =
         content->hasHeightForWidth() ? content->totalHeightForWidth(width()) : content->totalSizeHint().height();
     if (minimumHeight() != fitted || maximumHeight() != fitted) setFixedHeight(fitted);
+}
+
+void SettingsWindow::keyPressEvent(QKeyEvent* event) {
+    // A field that has no use for the key passes it up to here.
+    if (event->key() == Qt::Key_Escape || event->matches(QKeySequence::Close) ||
+        (event->key() == Qt::Key_W && event->modifiers() == Qt::ControlModifier)) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 }  // namespace quarrow::app

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeyEvent>
 #include <QPointer>
 #include <QWidget>
 
@@ -46,6 +47,8 @@ public:
     void showFolder(Target target);
 
 protected:
+    /// Escape and Ctrl+W close the window, as its Done button does, from whichever of its fields has focus.
+    void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
