@@ -74,6 +74,9 @@ TEST(RecentProjectsMenu, ShowsProjectsAnotherEditorSavedWhileItRan) {
         std::filesystem::create_directories(file.parent_path());
         base::writeFileAtomically(file, "{}");
     }
+    // A list of its own, so that no project of the default projects folder is listed as found there.
+    std::filesystem::create_directories(settingsFile.parent_path());
+    base::writeFileAtomically(settingsFile, R"({"recentProjectPaths": []})");
     FileSettingsStore ourStore(settingsFile);
     AppSettings ours(ourStore);
     ours.noteRecent(mine);
