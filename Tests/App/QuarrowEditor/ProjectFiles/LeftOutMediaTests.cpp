@@ -25,9 +25,10 @@ using testing::waitFor;
 
 const base::Uuid kSecondTimeline = base::Uuid::parse("6F1C2A4E-0000-4000-8000-000000000002").value();
 
-TextOverlay title(const char* text) {
-    return TextOverlay(base::Uuid::random(), text, "", TextOverlay::Style::title, 1, TextOverlay::Tint::white, {}, 0,
-                       1);
+// A fixed id: the document is made twice, and both makes must write the same file.
+TextOverlay title(const char* text, const char* id) {
+    return TextOverlay(base::Uuid::parse(id).value(), text, "", TextOverlay::Style::title, 1, TextOverlay::Tint::white,
+                       {}, 0, 1);
 }
 
 /// Media of a project, some on a card that can be taken away ("card") and put back.
@@ -83,8 +84,8 @@ struct Card {
         main.name = "Main";
         main.clips = {ClipEntry::forRide(0, 0.5, 1), ClipEntry::forRide(1, 1, 2), ClipEntry::forPhoto(1, 3),
                       ClipEntry::forPhoto(0, 2)};
-        main.rideTexts = IndexTextMap{{"1", {title("Up the pass")}}};
-        main.photoTexts = IndexTextMap{{"1", {title("Summit")}}};
+        main.rideTexts = IndexTextMap{{"1", {title("Up the pass", "6F1C2A4E-0000-4000-8000-000000000011")}}};
+        main.photoTexts = IndexTextMap{{"1", {title("Summit", "6F1C2A4E-0000-4000-8000-000000000012")}}};
         main.music = MusicEntry{(card / "song.wav").string(), std::nullopt, {}};
         TimelineEntry second;
         second.id = kSecondTimeline;
