@@ -105,6 +105,19 @@ std::shared_ptr<const EngineAnalysis> readingOf(const RideItem& ride, double ana
 }
 
 /// A saved project in a scratch folder holding one loadable camera ride.
+/// Opens into `other` a copy of the folder of the project file `file` (as a start after a crash would find
+/// it), made under `scratch`: the model that holds the project keeps its hold.
+void openCopy(const fs::path& file, const fs::path& scratch, ModelFixture& other) {
+    const fs::path copy = scratch / "reopened" / file.parent_path().filename() / file.filename();
+    fs::remove_all(scratch / "reopened");
+    fs::create_directories(copy.parent_path());
+    fs::copy(file.parent_path(), copy.parent_path(), fs::copy_options::recursive);
+    fs::remove(ProjectLock::lockFile(copy));
+    bool done = false;
+    ProjectSession::of(other.model).open(ProjectDocument::decode(base::readFile(copy)), copy, [&] { done = true; });
+    EXPECT_TRUE(testing::waitFor([&] { return done; }));
+}
+
 struct SavedRide : ModelFixture {
     quarrow::testing::ScratchDirectory scratch;
     fs::path file = scratch / "Trip" / "Trip.json";
@@ -121,15 +134,8 @@ struct SavedRide : ModelFixture {
     /// The project file opened into a new model: the ride's reading as it came back. This model holds the
     /// project, so the other opens a copy of its folder, without the hold.
     std::shared_ptr<const EngineAnalysis> reopened() {
-        const fs::path copy = scratch / "reopened" / file.parent_path().filename() / file.filename();
-        fs::remove_all(scratch / "reopened");
-        fs::create_directories(copy.parent_path());
-        fs::copy(file.parent_path(), copy.parent_path(), fs::copy_options::recursive);
-        fs::remove(ProjectLock::lockFile(copy));
         ModelFixture other;
-        bool done = false;
-        ProjectSession::of(other.model).open(ProjectDocument::decode(base::readFile(copy)), copy, [&] { done = true; });
-        EXPECT_TRUE(testing::waitFor([&] { return done; }));
+        openCopy(file, scratch.path(), other);
         if (other.model.rides().size() != 1) return nullptr;
         return other.model.rides()[0]->engine();
     }
@@ -138,15 +144,8 @@ struct SavedRide : ModelFixture {
 /// The project file opened into a new model from a copy of its folder (as a start after a crash would find
 /// it): each ride's reading time, none for a ride without a reading.
 std::vector<std::optional<double>> readingsReopened(const fs::path& file, const fs::path& scratch) {
-    const fs::path copy = scratch / "reopened" / file.parent_path().filename() / file.filename();
-    fs::remove_all(scratch / "reopened");
-    fs::create_directories(copy.parent_path());
-    fs::copy(file.parent_path(), copy.parent_path(), fs::copy_options::recursive);
-    fs::remove(ProjectLock::lockFile(copy));
     ModelFixture other;
-    bool done = false;
-    ProjectSession::of(other.model).open(ProjectDocument::decode(base::readFile(copy)), copy, [&] { done = true; });
-    EXPECT_TRUE(testing::waitFor([&] { return done; }));
+    openCopy(file, scratch, other);
     std::vector<std::optional<double>> times;
     for (const auto& ride : other.model.rides())
         times.push_back(ride->engine() ? std::optional(ride->engine()->analyzedAt.secondsSince1970) : std::nullopt);
