@@ -26,8 +26,12 @@ add_compile_options(-Wall -Wextra)
 
 # The checked builds keep line tables only: a report needs functions, files and lines, and full debug
 # information made each test program half a gigabyte, most of the build's disk and link time.
+# The linker also compresses them: the test programs together filled a disk a clean build shares with others.
 if(OLVARA_SANITIZE OR OLVARA_TSAN OR OLVARA_FUZZ)
   add_compile_options(-g1)
+  if(OLVARA_LLD)
+    add_link_options(-Wl,--compress-debug-sections=zlib)
+  endif()
 endif()
 if(OLVARA_WERROR)
   add_compile_options(-Werror)
