@@ -266,8 +266,16 @@ struct VideoFrameReader::Impl {
         // keyframe that decodes at or after `from`, which is shown then or later.
         const int index = av_index_search_timestamp(&stream, from, 0);
         if (index < 0) return std::nullopt;
-        const std::int64_t keyframe = avformat_index_get_entry(&stream, index)->timestamp + presentationShift();
+        const std::int64_t decodes = avformat_index_get_entry(&stream, index)->timestamp;
+        const std::int64_t keyframe = decodes + presentationShift();
         if (keyframe > until) return std::nullopt;
+        // A keyframe whose bytes do not decode leaves the decoder at the next one that does; landing there
+        // would skip pictures the file holds.
+        const int following = av_index_search_timestamp(&stream, decodes + 1, 0);
+        const std::int64_t landBefore =
+            following > index
+                ? std::min(until + 1, avformat_index_get_entry(&stream, following)->timestamp + presentationShift())
+                : until + 1;
         // Draining the decoder and seeking there would leave nothing to go on from.
         if (!decoder.holdsIndexEntry(index)) return std::nullopt;
         // A reader that stands at the keyframe or beyond, or a few pictures before it, decodes on: a seek
@@ -303,7 +311,7 @@ struct VideoFrameReader::Impl {
         if (moved) decode(current);
         kept = std::move(under);
         keptImage.reset();
-        if (!moved || !current.valid) {
+        if (!moved || !current.valid || current.pts >= landBefore) {
             // Nowhere to go on from (the keyframe's bytes would not decode): the kept pictures are handed out up
             // to where the first left out starts, then the reader seeks again.
             current.valid = false;

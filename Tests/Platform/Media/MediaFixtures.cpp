@@ -55,10 +55,15 @@ std::filesystem::path copyStart(const std::filesystem::path& from, const std::st
     return written(to, base::readFile(from).substr(0, bytes));
 }
 
-// Where the packet of the keyframe shown at `seconds` starts in `file`, as ffprobe finds it.
-std::size_t keyframeOffset(const std::filesystem::path& file, double seconds) {
+struct Sample {
+    std::size_t offset;
+    std::size_t size;
+};
+
+// Where the packet of the keyframe shown at `seconds` lies in `file`, as ffprobe finds it.
+Sample keyframeSample(const std::filesystem::path& file, double seconds) {
     const std::string packets =
-        runCommand("ffprobe -v error -select_streams v -show_entries packet=pts_time,pos,flags -of compact=p=0 '" +
+        runCommand("ffprobe -v error -select_streams v -show_entries packet=pts_time,pos,size,flags -of compact=p=0 '" +
                    file.string() + "'");
     std::istringstream lines(packets);
     for (std::string line; std::getline(lines, line);) {
@@ -69,7 +74,7 @@ std::size_t keyframeOffset(const std::filesystem::path& file, double seconds) {
             if (equals != std::string::npos) fields[pair.substr(0, equals)] = pair.substr(equals + 1);
         }
         if (fields["flags"].starts_with('K') && std::abs(std::stod(fields["pts_time"]) - seconds) < 1e-6)
-            return std::stoul(fields["pos"]);
+            return {std::stoul(fields["pos"]), std::stoul(fields["size"])};
     }
     throw std::runtime_error("no keyframe at " + std::to_string(seconds) + " s in " + file.string());
 }
@@ -120,12 +125,20 @@ const std::map<std::string, Recipe, std::less<>>& recipes() {
         // Its keyframes start every 12 frames; the one of frame 72 at 2.88 s.
         r["cut-before-keyframe.mp4"] = [](const std::string& out) {
             const auto whole = fixture("faststart.mp4");
-            return copyStart(whole, out, keyframeOffset(whole, 2.88));
+            return copyStart(whole, out, keyframeSample(whole, 2.88).offset);
         };
         r["zeroed-from-keyframe.mp4"] = [](const std::string& out) {
             const auto whole = fixture("faststart.mp4");
             std::string bytes = base::readFile(whole);
-            std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(keyframeOffset(whole, 2.88)), bytes.end(), '\0');
+            std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(keyframeSample(whole, 2.88).offset), bytes.end(),
+                      '\0');
+            return written(out, bytes);
+        };
+        r["zeroed-keyframe.mp4"] = [](const std::string& out) {
+            const auto whole = fixture("faststart.mp4");
+            std::string bytes = base::readFile(whole);
+            const auto [offset, size] = keyframeSample(whole, 2.88);
+            std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), size, '\0');
             return written(out, bytes);
         };
         r["head-only.mp4"] = [](const std::string& out) { return copyStart(fixture("count-25.mp4"), out, 4096); };

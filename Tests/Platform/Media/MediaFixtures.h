@@ -20,7 +20,8 @@ namespace quarrow::media::testing {
 ///   shows its own index (see `shownIndex`);
 /// - "truncated.mp4" (the first 60 % of "faststart.mp4"), "head-only.mp4" (the first 4 KiB of
 ///   "count-25.mp4", whose index is at the end), "cut-before-keyframe.mp4" ("faststart.mp4" broken off where
-///   the keyframe of frame 72 starts) and "zeroed-from-keyframe.mp4" (every byte from there on zero);
+///   the keyframe of frame 72 starts), "zeroed-from-keyframe.mp4" (every byte from there on zero) and
+///   "zeroed-keyframe.mp4" (only that keyframe's bytes zero);
 /// - "tone.m4a", "tone.mp3", "tone.aac", "tone.wav", "tone.aiff", "tone.caf", "tone.flac": 1.5 s of
 ///   440 Hz left and 660 Hz right at 44.1 kHz; "sine-1000.m4a": 4 s of a mono 1 kHz sine at 48 kHz;
 ///   "protected.m4a": "tone.m4a" with its sample entry renamed as a copy-protected purchase's ("drms");

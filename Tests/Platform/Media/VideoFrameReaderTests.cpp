@@ -270,38 +270,42 @@ TEST(VideoFrameReader, MovingOnToAKeyframeHandsOutThePicturesUnderWayFirst) {
     }
 }
 
-// A preview that falls behind asks to move on to a keyframe its file's index names but the file lacks: the copy
-// broke off just before it, or its bytes from there on are zero. The reader gives every later time what a
-// reader that never tried gives: the pictures the file holds, each lasting until the next, the last until the
-// track's end.
+// A preview that falls behind asks to move on to a keyframe its file's index names but the file lacks or cannot
+// decode: the copy broke off just before it, its bytes from there on are zero, or only its own bytes are (the
+// decoder then lands on the next keyframe, past pictures the file holds). The reader gives every later time
+// what a reader that never tried gives: the pictures the file holds, each lasting until the next, the last
+// until the track's end.
 TEST(VideoFrameReader, AMoveToAKeyframeTheFileLacksLeavesThePicturesItHolds) {
-    testing::prepare({"cut-before-keyframe.mp4", "zeroed-from-keyframe.mp4"});
+    testing::prepare({"cut-before-keyframe.mp4", "zeroed-from-keyframe.mp4", "zeroed-keyframe.mp4"});
     const MediaTime frame(1, 25);  // keyframes start frames 0, 12 … 96; the one of frame 72 is lacking
-    for (const char* clip : {"cut-before-keyframe.mp4", "zeroed-from-keyframe.mp4"}) {
-        for (const int threads : {1, 4}) {
-            SCOPED_TRACE(::testing::Message() << clip << ", " << threads << " threads");
-            VideoFrameReader::Options options;
-            options.threads = threads;
-            const auto asset = Asset::open(fixture(clip));
-            VideoFrameReader reader(asset, options);
-            VideoFrameReader untried(asset, options);
-            ASSERT_EQ(shownIndex(*reader.frame(frame * 60)), 60);
-            EXPECT_FALSE(reader.moveToKeyframe(frame * 61, frame * 90));
-            for (int k = 61; k < 100; ++k) {
-                SCOPED_TRACE(::testing::Message() << "at frame " << k);
-                const auto got = reader.frame(frame * k);
-                const auto expected = untried.frame(frame * k);
-                ASSERT_TRUE(got && expected);
-                EXPECT_EQ(shownIndex(*got), shownIndex(*expected));
-                EXPECT_EQ(got->time(), expected->time());
-                EXPECT_EQ(got->duration(), expected->duration());
-                EXPECT_GT(got->duration(), MediaTime());
-            }
-            // Where the file lacks the keyframe's bytes, nothing was done: the reader read on from frame 60 to
-            // the last picture the file holds.
-            if (std::string_view(clip) == "cut-before-keyframe.mp4") {
-                EXPECT_EQ(shownIndex(*reader.frame(frame * 99)), 71);
-                EXPECT_EQ(reader.seekCountForTesting(), 1);
+    for (const char* clip : {"cut-before-keyframe.mp4", "zeroed-from-keyframe.mp4", "zeroed-keyframe.mp4"}) {
+        // By frame 80 the next keyframe that decodes lies beyond the range; by frame 90 within it.
+        for (const int until : {80, 90}) {
+            for (const int threads : {1, 4}) {
+                SCOPED_TRACE(::testing::Message() << clip << ", until " << until << ", " << threads << " threads");
+                VideoFrameReader::Options options;
+                options.threads = threads;
+                const auto asset = Asset::open(fixture(clip));
+                VideoFrameReader reader(asset, options);
+                VideoFrameReader untried(asset, options);
+                ASSERT_EQ(shownIndex(*reader.frame(frame * 60)), 60);
+                EXPECT_FALSE(reader.moveToKeyframe(frame * 61, frame * until));
+                for (int k = 61; k < 100; ++k) {
+                    SCOPED_TRACE(::testing::Message() << "at frame " << k);
+                    const auto got = reader.frame(frame * k);
+                    const auto expected = untried.frame(frame * k);
+                    ASSERT_TRUE(got && expected);
+                    EXPECT_EQ(shownIndex(*got), shownIndex(*expected));
+                    EXPECT_EQ(got->time(), expected->time());
+                    EXPECT_EQ(got->duration(), expected->duration());
+                    EXPECT_GT(got->duration(), MediaTime());
+                }
+                // Where the file lacks the keyframe's bytes, nothing was done: the reader read on from frame 60
+                // to the last picture the file holds.
+                if (std::string_view(clip) == "cut-before-keyframe.mp4") {
+                    EXPECT_EQ(shownIndex(*reader.frame(frame * 99)), 71);
+                    EXPECT_EQ(reader.seekCountForTesting(), 1);
+                }
             }
         }
     }
