@@ -6,10 +6,12 @@
 //       activity, a song; 10 timelines of 60 clips, 500 titles spread over the rides) and an hour of footage
 //       in five camera chapters; the media are made once per build tree (its fixture cache). Lines:
 //         open rides=<n> photos=<n> clips=<n> ms=<n> gui_max_ms=<n>
+//         save ms=<n> gui_max_ms=<n>
 //         signature ms=<median>
 //         undo snapshot_ms=<median> name_ms=<median> restore_ms=<median>
 //         import minutes=60 chapters=5 ms=<n> gui_max_ms=<n>
-//       open: the project file read and decoded on a worker, then opened, until the open is done;
+//       open: the project file read and decoded on a worker, then opened, until the open is done; save: the
+//       opened project written again where it lies, as Save writes it;
 //       signature: one `isEdited` after a change (the model takes the signature once per change); undo: a
 //       snapshot, the name of the step that adding a clip makes, and the restore that takes it back; import:
 //       the five chapters into the opened project (no copies) until it is done, nothing is being imported
@@ -133,6 +135,15 @@ void measureGenerated() {
                             .c_str());
     std::fflush(stdout);
     waitForPools("the open's pictures");
+
+    gaps.start();
+    const double saveStart = nowMs();
+    if (!ProjectSession::of(model).saveProject(media.projectFile))
+        throw std::runtime_error("the save said: " + model.errorMessage().value_or("nothing"));
+    const double saveMs = nowMs() - saveStart;
+    const double saveGui = gaps.finish();
+    std::printf("%s\n", base::formatted("save ms=%.0f gui_max_ms=%.1f", saveMs, saveGui).c_str());
+    std::fflush(stdout);
 
     // The model takes the signature again on the first read after any change: each run follows a change
     // that leaves the document as it was.
