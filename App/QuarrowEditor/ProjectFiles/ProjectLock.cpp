@@ -1,10 +1,9 @@
 #include "ProjectFiles/ProjectLock.h"
 
+#include "Platform/Foundation/Date.h"
 #include "Support/MessageText.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
-#include <QLocale>
 #include <QSysInfo>
 
 #include <fcntl.h>
@@ -125,8 +124,7 @@ bool locked(int fd) {
 
 std::string sinceText(Clock::time_point since) {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since.time_since_epoch()).count();
-    const QDateTime local = QDateTime::fromSecsSinceEpoch(seconds).toLocalTime();
-    return QLocale(QLocale::English).toString(local, QStringLiteral("d MMM yyyy 'at' HH:mm")).toStdString();
+    return base::formatDate(base::Date{static_cast<double>(seconds)}, "d MMM yyyy 'at' HH:mm", "en");
 }
 
 }  // namespace
