@@ -38,7 +38,9 @@ FormSection::FormSection(const QString& title, QWidget* parent)
     rows_->setVerticalSpacing(8);
     rows_->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     rows_->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    rows_->setRowWrapPolicy(QFormLayout::DontWrapRows);
+    // A row whose label and control do not fit side by side puts the control under its label: an inspector
+    // column at its narrowest would otherwise cut the control off at its right edge.
+    rows_->setRowWrapPolicy(QFormLayout::WrapLongRows);
     column_->addWidget(box);
 }
 
