@@ -204,9 +204,10 @@ TEST(CompareView, TheFirstPressOfSettingsHidesTheInspector) {
 // them, and every menu of the column and the inspector keeps at least its smallest width, whole.
 TEST(CompareView, AtItsNarrowestEveryMenuIsWhole) {
     Workspace w;
+    EXPECT_LE(w.view->minimumSizeHint().width(), 559);
     w.view->resize(559, 600);
-    ASSERT_TRUE(testing::waitFor([&] { return w.view->width() == 559; }));
     QApplication::processEvents();
+    ASSERT_EQ(w.view->width(), 559);
     int seen = 0;
     for (QComboBox* menu : w.view->findChildren<QComboBox*>()) {
         if (!menu->isVisible()) continue;
