@@ -1,5 +1,7 @@
 #include "Support/Views/FormSection.h"
 
+#include "Support/WaitFor.h"
+
 #include <QComboBox>
 #include <QLabel>
 #include <QTest>
@@ -54,6 +56,47 @@ TEST(FormSection, ARowThatDoesNotFitItsFormPutsTheControlUnderItsLabel) {
     EXPECT_EQ(units->geometry().center().y(), labelOf(QStringLiteral("Units"))->geometry().center().y());
     ASSERT_TRUE(labelOf(QStringLiteral("Automatic speedometer range")));
     EXPECT_GT(range->y(), labelOf(QStringLiteral("Automatic speedometer range"))->geometry().bottom());
+}
+
+// A row hidden while the form was wide keeps no claim on the layout: once the form narrows and a row above
+// it puts its control under its label, that control still gets its full height.
+TEST(FormSection, AHiddenRowTakesNoHeightFromTheRowsThatWrap) {
+    for (const bool byRow : {false, true}) {
+        SCOPED_TRACE(byRow ? "hidden as a row" : "hidden as a widget");
+        GroupedForm form;
+        auto* section = new FormSection(QStringLiteral("Timeline"));
+        section->addRow(QStringLiteral("Length"), new QLabel(QStringLiteral("1:00.0 · 1 clips")));
+        auto* metrics = new QComboBox;
+        metrics->addItem(QStringLiteral("Per clip, continuing"));
+        section->addRow(QStringLiteral("Timer & distance"), metrics);
+        auto* warning = new QLabel(QStringLiteral("This timeline is longer than the platform allows."));
+        warning->setWordWrap(true);
+        section->addRow(warning);
+        form.addSection(section);
+        form.resize(400, 400);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        if (byRow) {
+            section->setRowVisible(warning, false);
+        } else {
+            warning->hide();
+        }
+        EXPECT_FALSE(section->isRowVisible(warning));
+        form.resize(250, 400);
+        ASSERT_TRUE(testing::waitFor([&] { return metrics->y() > 0 && form.width() == 250; }));
+        QTest::qWait(50);
+        EXPECT_GE(metrics->height(), metrics->minimumSizeHint().height());
+        EXPECT_LE(metrics->geometry().bottom(), metrics->parentWidget()->rect().bottom());
+
+        // Shown again, it takes its place at the end.
+        if (byRow) {
+            section->setRowVisible(warning, true);
+        } else {
+            warning->show();
+        }
+        EXPECT_TRUE(section->isRowVisible(warning));
+        ASSERT_TRUE(testing::waitFor([&] { return warning->y() > metrics->geometry().bottom(); }));
+    }
 }
 
 }  // namespace
