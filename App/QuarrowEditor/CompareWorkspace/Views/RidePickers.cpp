@@ -8,11 +8,14 @@
 #include "Support/Views/Symbols.h"
 
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace quarrow::app {
 
@@ -53,22 +56,62 @@ QColor riderColor(const AppModel& model, std::size_t side) {
 
 RidePickers::RidePickers(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     setObjectName(QStringLiteral("RidePickers"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
-    row->addWidget(picker(QStringLiteral("Ride A"), menuA_, dotA_, false), 1);
+    grid_ = new QGridLayout(this);
+    grid_->setContentsMargins(0, 0, 0, 0);
+    grid_->setHorizontalSpacing(12);
+    grid_->setVerticalSpacing(6);
+    pickerA_ = picker(QStringLiteral("Ride A"), menuA_, dotA_, false);
     swap_ = new QToolButton(this);
     swap_->setObjectName(QStringLiteral("SwapRides"));
     swap_->setIcon(Symbols::icon("arrow.left.arrow.right"));
     swap_->setToolTip(QStringLiteral("Swap A and B"));
     swap_->setAutoRaise(true);
     connect(swap_, &QToolButton::clicked, this, [this] { swapCompareRides(model_); });
-    row->addWidget(swap_);
-    row->addWidget(picker(QStringLiteral("Ride B"), menuB_, dotB_, true), 1);
+    pickerB_ = picker(QStringLiteral("Ride B"), menuB_, dotB_, true);
+    arrange(false);
 
     using M = AppModel::Field;
     observe(&model_, {M::rides, M::compareAID, M::compareBID, M::overlay}, this, [this] { refresh(); });
     refresh();
+}
+
+QSize RidePickers::minimumSizeHint() const {
+    // Stacked, the pickers need the width of the wider one and the swap button beside them.
+    const int pickers = std::max(pickerA_->minimumSizeHint().width(), pickerB_->minimumSizeHint().width());
+    const QSize least = QWidget::minimumSizeHint();
+    return {pickers + grid_->horizontalSpacing() + swap_->sizeHint().width(), least.height()};
+}
+
+void RidePickers::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int inOneRow = pickerA_->minimumSizeHint().width() + pickerB_->minimumSizeHint().width() +
+                         swap_->sizeHint().width() + 2 * grid_->horizontalSpacing();
+    arrange(width() < inOneRow);
+}
+
+void RidePickers::arrange(bool stacked) {
+    if (grid_->count() > 0 && stacked == stacked_) return;
+    stacked_ = stacked;
+    grid_->removeWidget(pickerA_);
+    grid_->removeWidget(swap_);
+    grid_->removeWidget(pickerB_);
+    grid_->setColumnStretch(0, 0);
+    grid_->setColumnStretch(2, 0);
+    if (stacked) {
+        grid_->addWidget(pickerA_, 0, 0);
+        grid_->addWidget(pickerB_, 1, 0);
+        grid_->addWidget(swap_, 0, 1, 2, 1, Qt::AlignVCenter);
+        grid_->setColumnStretch(0, 1);
+    } else {
+        grid_->addWidget(pickerA_, 0, 0);
+        grid_->addWidget(swap_, 0, 1);
+        grid_->addWidget(pickerB_, 0, 2);
+        grid_->setColumnStretch(0, 1);
+        grid_->setColumnStretch(2, 1);
+    }
+    // Placed now, not on the next layout pass: the menus would show cut off until then.
+    grid_->activate();
+    updateGeometry();
 }
 
 QWidget* RidePickers::picker(const QString& title, QComboBox*& menu, QWidget*& dot, bool sideB) {

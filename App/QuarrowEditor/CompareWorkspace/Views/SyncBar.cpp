@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalBlocker>
@@ -68,12 +69,29 @@ SyncBar::SyncBar(AppModel& model, QWidget* parent) : QWidget(parent), model_(mod
     column->addWidget(top);
     column->addWidget(bottom);
     row_->addVariant(narrow);
+
+    // Narrowest: the format and the layout each on a line of their own, over the sync controls.
+    auto* narrowest = new QWidget;
+    narrowest->setObjectName(QStringLiteral("SyncBarNarrowest"));
+    auto* lines = new QVBoxLayout(narrowest);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(6);
+    lines->addWidget(formatControls(narrowest, true), 0, Qt::AlignLeft);
+    auto* syncLine = new QWidget(narrowest);
+    auto* syncRow = rowOf(syncLine, 12);
+    syncRow->addWidget(syncControls(syncLine));
+    syncRow->addStretch(1);
+    lines->addWidget(syncLine);
+    row_->addVariant(narrowest);
 }
 
-QWidget* SyncBar::formatControls(QWidget* parent) {
+QWidget* SyncBar::formatControls(QWidget* parent, bool stacked) {
     auto* holder = new QWidget(parent);
-    auto* row = rowOf(holder, 12);
-    row->addWidget(new QLabel(QStringLiteral("Format"), holder));
+    auto* grid = new QGridLayout(holder);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(6);
+    grid->addWidget(new QLabel(QStringLiteral("Format"), holder), 0, 0);
     auto* format = new QComboBox(holder);
     format->setObjectName(QStringLiteral("CompareFormat"));
     format->setToolTip(QStringLiteral("Export format — the preview and cropping follow it"));
@@ -84,9 +102,11 @@ QWidget* SyncBar::formatControls(QWidget* parent) {
         const std::string id = format->itemData(index).toString().toStdString();
         if (model_.presetID() != id) model_.setPresetID(id);
     });
-    row->addWidget(format);
+    grid->addWidget(format, 0, 1);
 
-    row->addWidget(new QLabel(QStringLiteral("Layout"), holder));
+    const int layoutRow = stacked ? 1 : 0;
+    const int layoutColumn = stacked ? 0 : 2;
+    grid->addWidget(new QLabel(QStringLiteral("Layout"), holder), layoutRow, layoutColumn);
     auto* layout = new QComboBox(holder);
     layout->setObjectName(QStringLiteral("CompareBarLayout"));
     layout->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -96,7 +116,7 @@ QWidget* SyncBar::formatControls(QWidget* parent) {
         const auto value = static_cast<LayoutChoice>(layout->itemData(index).toInt());
         if (model_.compareLayout() != value) model_.setCompareLayout(value);
     });
-    row->addWidget(layout);
+    grid->addWidget(layout, layoutRow, layoutColumn + 1, Qt::AlignLeft);
 
     const auto refresh = [this, format, layout] {
         const QSignalBlocker blockFormat(format);

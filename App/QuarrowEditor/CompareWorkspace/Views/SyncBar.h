@@ -12,7 +12,8 @@ class FittingRow;
 
 /// The bar of comparison settings over the preview: the export format (which also shapes the preview) and
 /// the layout, then the sync method and, with manual marks, the Mark/Preview switch and the mark count. One
-/// row while it fits, else the format controls over the sync controls. It reads and writes the model
+/// row while it fits, else the format controls over the sync controls, and narrower still the format and the
+/// layout on lines of their own. It reads and writes the model
 /// only. GUI thread only.
 class SyncBar final : public QWidget {
     Q_OBJECT
@@ -22,7 +23,8 @@ public:
     FittingRow* row() const { return row_; }
 
 private:
-    QWidget* formatControls(QWidget* parent);
+    /// The format and layout menus, side by side or, `stacked`, one over the other.
+    QWidget* formatControls(QWidget* parent, bool stacked = false);
     QWidget* syncControls(QWidget* parent);
 
     AppModel& model_;

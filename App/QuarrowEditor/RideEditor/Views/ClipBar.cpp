@@ -21,6 +21,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <array>
+
 namespace quarrow::app {
 
 namespace {
@@ -43,7 +45,12 @@ ClipBar::ClipBar(EditorSession& session, QWidget* parent)
     outer->setContentsMargins(side, 8, side, 8);
     outer->addWidget(row_);
     variants_.resize(3);
-    for (int kind = 0; kind < 3; ++kind) row_->addVariant(makeVariant(kind));
+    std::array<QWidget*, 3> made{};
+    for (int kind = 0; kind < 3; ++kind) made[static_cast<std::size_t>(kind)] = makeVariant(kind);
+    // The readouts take their texts before the row measures the variants: a variant that was never shown
+    // does not pass its labels' new widths on, and the row would keep too small a minimum.
+    refresh();
+    for (QWidget* variant : made) row_->addVariant(variant);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     AppModel& model = session_.model();
@@ -53,7 +60,6 @@ ClipBar::ClipBar(EditorSession& session, QWidget* parent)
             {AppModel::Field::timeline, AppModel::Field::selectedClipID, AppModel::Field::timelines,
              AppModel::Field::activeTimelineID, AppModel::Field::overlay},
             this, [this] { refresh(); });
-    refresh();
 }
 
 int ClipBar::variant() const { return row_->currentIndex(); }

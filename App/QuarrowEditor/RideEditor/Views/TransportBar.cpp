@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <array>
 #include <cmath>
 
 namespace quarrow::app {
@@ -35,14 +36,18 @@ TransportBar::TransportBar(EditorSession& session, QWidget* parent)
     outer->setContentsMargins(side, 8, side, 2);
     outer->addWidget(row_);
     variants_.resize(3);
-    for (int kind = 0; kind < 3; ++kind) row_->addVariant(makeVariant(kind));
+    std::array<QWidget*, 3> made{};
+    for (int kind = 0; kind < 3; ++kind) made[static_cast<std::size_t>(kind)] = makeVariant(kind);
+    // The readouts take their texts before the row measures the variants: a variant that was never shown
+    // does not pass its labels' new widths on, and the row would keep too small a minimum.
+    refresh();
+    for (QWidget* variant : made) row_->addVariant(variant);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     observe(&session_, {EditorSession::Field::playhead, EditorSession::Field::playing}, this, [this] { refresh(); });
     observe(&session_.viewport(), {TrimViewport::Field::span, TrimViewport::Field::start}, this, [this] { refresh(); });
     observe(session_.item().get(), {RideItem::Field::ride, RideItem::Field::clipStart, RideItem::Field::clipEnd}, this,
             [this] { refresh(); });
-    refresh();
 }
 
 int TransportBar::variant() const { return row_->currentIndex(); }

@@ -459,7 +459,8 @@ QSize TrimStrip::minimumSizeHint() const {
     int height = rowTop() + px(strip::kRowAndRuler);
     if (lanesShown()) height += px(strip::kLanesGap) + lanes_->minimumSizeHint().height();
     height = std::max(height, rowTop() + buttons_->minimumSizeHint().height());
-    return {240 + px(kColumnSpacing + kButtonColumnWidth), height};
+    // Narrow enough that the editor column beside the sidebar and the inspector fits a screen 800 pixels wide.
+    return {160 + px(kColumnSpacing + kButtonColumnWidth), height};
 }
 
 QSize TrimStrip::sizeHint() const {

@@ -183,6 +183,9 @@ ContentView::ContentView(AppModel& model, MenuCommands& commands, Scheduler& sch
     const QRect available = screen() ? screen()->availableGeometry() : QRect(QPoint(), kWindowMinimum);
     setMinimumSize(kWindowMinimum.boundedTo(available.size()));
     resize(kWindowMinimum.boundedTo(available.size()));
+    // On a screen narrower than the window would be, the workspace needs every point the sidebar can spare.
+    if (available.width() < kWindowMinimum.width())
+        splitter_->setSizes({kSidebarMinimum, available.width() - kSidebarMinimum});
 }
 
 ContentView::~ContentView() {

@@ -38,7 +38,9 @@ FormSection::FormSection(const QString& title, QWidget* parent)
     rows_->setVerticalSpacing(8);
     rows_->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     rows_->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    rows_->setRowWrapPolicy(QFormLayout::DontWrapRows);
+    // A row whose label and control do not fit side by side puts the control under its label: an inspector
+    // column at its narrowest would otherwise cut the control off at its right edge.
+    rows_->setRowWrapPolicy(QFormLayout::WrapLongRows);
     column_->addWidget(box);
 }
 
@@ -68,13 +70,87 @@ void FormSection::addRow(const QString& label, QWidget* control) {
     auto* name = new QLabel(label);
     new ToolTipMirror(control, name);
     rows_->addRow(name, control);
+    track(name, control);
 }
 
-void FormSection::addRow(QWidget* control) { rows_->addRow(control); }
+void FormSection::addRow(QWidget* control) {
+    rows_->addRow(control);
+    track(nullptr, control);
+}
 
-void FormSection::setRowVisible(QWidget* control, bool visible) { rows_->setRowVisible(control, visible); }
+void FormSection::setRowVisible(QWidget* control, bool visible) {
+    Row* row = rowOf(control);
+    if (!row) return;
+    if (row->label) row->label->setVisible(visible);
+    control->setVisible(visible);
+    if (visible) {
+        place(*row);
+    } else {
+        unplace(*row);
+    }
+}
 
-bool FormSection::isRowVisible(QWidget* control) const { return rows_->isRowVisible(control); }
+bool FormSection::isRowVisible(QWidget* control) const {
+    for (const Row& row : rowList_)
+        if (row.control == control) return row.placed;
+    return false;
+}
+
+FormSection::Row* FormSection::rowOf(const QObject* control) {
+    for (Row& row : rowList_)
+        if (row.control == control) return &row;
+    return nullptr;
+}
+
+void FormSection::track(QLabel* label, QWidget* control) {
+    rowList_.push_back({label, control, true});
+    control->installEventFilter(this);
+    if (!label && control->isHidden() && control->testAttribute(Qt::WA_WState_ExplicitShowHide))
+        unplace(rowList_.back());
+}
+
+// A hidden row stays out of the form's layout: the layout keeps the place a hidden item had when it was
+// last shown and gives that place's height to whatever row holds it after rows above it wrapped or hid,
+// which leaves that row's control with no height at all.
+void FormSection::unplace(Row& row) {
+    if (!row.placed || !row.control) return;
+    const QFormLayout::TakeRowResult taken = rows_->takeRow(row.control);
+    delete taken.labelItem;
+    delete taken.fieldItem;
+    if (row.label) row.label->hide();
+    row.placed = false;
+}
+
+void FormSection::place(Row& row) {
+    if (row.placed || !row.control) return;
+    int index = 0;
+    for (const Row& other : rowList_) {
+        if (&other == &row) break;
+        if (other.placed && other.control) ++index;
+    }
+    if (row.label) {
+        row.label->show();
+        rows_->insertRow(index, row.label, row.control);
+    } else {
+        rows_->insertRow(index, row.control);
+    }
+    row.placed = true;
+}
+
+bool FormSection::eventFilter(QObject* watched, QEvent* event) {
+    // A row of one widget goes and comes with that widget, whoever hides it.
+    const auto type = event->type();
+    if (type == QEvent::HideToParent || type == QEvent::ShowToParent) {
+        if (Row* row = rowOf(watched); row && !row->label) {
+            if (type == QEvent::HideToParent) {
+                unplace(*row);
+            } else {
+                place(*row);
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 QLabel* FormSection::footer() {
     if (!footer_) {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QPointer>
 #include <QScrollArea>
 #include <QString>
 #include <QWidget>
+
+#include <vector>
 
 class QFormLayout;
 class QHBoxLayout;
@@ -14,7 +17,9 @@ namespace quarrow::app {
 /// One section of an inspector's grouped form: a header row (its title, then whatever the caller adds, such
 /// as a menu or an "Add" button), a rounded box of rows, each a label and a control or one control across
 /// the width, and an optional footer in the caption style. A row can be hidden and shown again as a whole
-/// (`setRowVisible`), which the panels use for controls that show only in some states. GUI thread only.
+/// (`setRowVisible`), which the panels use for controls that show only in some states; a row of one widget
+/// also goes when that widget is hidden. A hidden row leaves the form's layout and comes back in its place
+/// when shown. GUI thread only.
 class FormSection final : public QWidget {
     Q_OBJECT
 public:
@@ -38,13 +43,28 @@ public:
     /// The footer's row: the caption first; callers may add a stretch and a button.
     QHBoxLayout* footerRow();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    struct Row {
+        QPointer<QLabel> label;  // none for a row of one widget
+        QPointer<QWidget> control;
+        bool placed = true;
+    };
+
+    Row* rowOf(const QObject* control);
+    void track(QLabel* label, QWidget* control);
+    void place(Row& row);
+    void unplace(Row& row);
+
     QLabel* title_;
     QHBoxLayout* header_;
     QFormLayout* rows_;
     QVBoxLayout* column_;
     QHBoxLayout* footerRow_ = nullptr;
     QLabel* footer_ = nullptr;
+    std::vector<Row> rowList_;
 };
 
 /// The inspector's grouped form: a column of sections that scrolls vertically and never horizontally,

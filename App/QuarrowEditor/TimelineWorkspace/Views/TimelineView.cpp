@@ -68,6 +68,8 @@ constexpr double kEffectEditorWait = 0.35;
 constexpr double kSelectClipWait = 2.0;
 constexpr double kPlayheadWait = 4.0;
 constexpr int kEmptyTextWidth = 420;
+// Narrow enough for the column beside the sidebar and the inspector on a screen 800 pixels wide.
+constexpr int kEmptyPageMinimum = 200;
 
 QString text(const std::string& s) { return QString::fromStdString(s); }
 
@@ -138,6 +140,9 @@ TimelineView::~TimelineView() { preview_->stopObserving(); }
 QWidget* TimelineView::makeEmptyState() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("TimelineEmptyState"));
+    page->setMinimumWidth(kEmptyPageMinimum);
+    page->installEventFilter(this);
+    emptyPage_ = page;
     auto* column = new QVBoxLayout(page);
     column->addStretch(1);
     auto* symbol = new QLabel(page);
@@ -152,7 +157,8 @@ QWidget* TimelineView::makeEmptyState() {
     emptyText_ = new QLabel(page);
     emptyText_->setAlignment(Qt::AlignCenter);
     emptyText_->setWordWrap(true);
-    // A fixed width, so that the wrapped lines get the height they need (set with the text).
+    // A fixed width, so that the wrapped lines get the height they need (set with the text), narrowed to the
+    // page's when the page is narrower.
     emptyText_->setFixedWidth(kEmptyTextWidth);
     column->addWidget(emptyText_, 0, Qt::AlignHCenter);
     auto* goToEdit = new QPushButton(QStringLiteral("Go to Edit"), page);
@@ -444,12 +450,7 @@ void TimelineView::refreshContent() {
     content_->setCurrentIndex(clips ? 1 : 0);
     emptyTitle_->setText(text(emptyStateTitle(model_)));
     emptyText_->setText(text(emptyStateDescription(model_)));
-    // As tall as their words' bounding box: a label's own hint can be a pixel short of a font's descent.
-    for (QLabel* label : {emptyTitle_, emptyText_})
-        label->setMinimumHeight(
-            label->fontMetrics()
-                .boundingRect(QRect(0, 0, kEmptyTextWidth, 10000), Qt::TextWordWrap | Qt::AlignCenter, label->text())
-                .height());
+    fitEmptyText();
     crop_->setEnabled(clips);
     widgets_->setEnabled(clips);
     export_->setEnabled(clips);
@@ -746,7 +747,20 @@ void TimelineView::applyLaunchOptions() {
     }
 }
 
+void TimelineView::fitEmptyText() {
+    const QMargins margins = emptyPage_->layout()->contentsMargins();
+    const int width = std::clamp(emptyPage_->width() - margins.left() - margins.right(), 1, kEmptyTextWidth);
+    if (emptyText_->width() != width) emptyText_->setFixedWidth(width);
+    // As tall as their words' bounding box: a label's own hint can be a pixel short of a font's descent.
+    for (QLabel* label : {emptyTitle_, emptyText_})
+        label->setMinimumHeight(
+            label->fontMetrics()
+                .boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap | Qt::AlignCenter, label->text())
+                .height());
+}
+
 bool TimelineView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == emptyPage_ && event->type() == QEvent::Resize) fitEmptyText();
     if (controls_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
         const QWidget* column = controls_->parentWidget();
         const int natural = controls_->widget()->sizeHint().height();

@@ -16,6 +16,7 @@
 #include "Support/Views/PreviewArea.h"
 #include "Support/WaitFor.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -197,6 +198,27 @@ TEST(CompareView, TheFirstPressOfSettingsHidesTheInspector) {
     EXPECT_FALSE(w.view->inspector()->isVisible());
     w.view->inspectorAction()->trigger();
     EXPECT_TRUE(w.view->inspector()->isVisible());
+}
+
+// Beside the sidebar on a screen 800 pixels wide the workspace has 559 points: its inspector takes 260 of
+// them, and every menu of the column and the inspector keeps at least its smallest width, whole.
+TEST(CompareView, AtItsNarrowestEveryMenuIsWhole) {
+    Workspace w;
+    EXPECT_LE(w.view->minimumSizeHint().width(), 559);
+    w.view->resize(559, 600);
+    QApplication::processEvents();
+    ASSERT_EQ(w.view->width(), 559);
+    int seen = 0;
+    for (QComboBox* menu : w.view->findChildren<QComboBox*>()) {
+        if (!menu->isVisible()) continue;
+        SCOPED_TRACE(menu->objectName().toStdString());
+        ++seen;
+        EXPECT_GE(menu->width(), menu->minimumSizeHint().width());
+        const QRect shown(menu->mapTo(w.view.get(), QPoint(0, 0)), menu->size());
+        EXPECT_GE(shown.left(), 0);
+        EXPECT_LE(shown.right(), w.view->width() - 1);
+    }
+    EXPECT_GE(seen, 4) << "both ride menus and the bar's format and layout";
 }
 
 TEST(CompareView, NamesAreWrittenWhenEditingEnds) {

@@ -96,6 +96,27 @@ TEST(TimelineView, TheEmptyStateShowsEveryLineOfItsInstructions) {
     }
 }
 
+// Beside the sidebar on a screen 800 pixels wide the workspace has 559 points and its inspector 260 of them:
+// the instructions wrap to the column that is left instead of running past its edge.
+TEST(TimelineView, TheEmptyStateWrapsToANarrowColumn) {
+    Workspace w;
+    w.view->resize(559, 600);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w.view->width(), 559);
+    const QWidget* column = w.view->content();
+    for (QLabel* label : {w.view->emptyTitle(), w.view->emptyText()}) {
+        SCOPED_TRACE(label->text().toStdString());
+        const QRect shown(label->mapTo(column, QPoint(0, 0)), label->size());
+        EXPECT_GE(shown.left(), 0);
+        EXPECT_LE(shown.right(), column->width() - 1);
+        const int wrapped = label->fontMetrics()
+                                .boundingRect(QRect(0, 0, label->contentsRect().width(), 10000),
+                                              Qt::TextWordWrap | Qt::AlignCenter, label->text())
+                                .height();
+        EXPECT_GE(label->contentsRect().height(), wrapped);
+    }
+}
+
 TEST(TimelineView, CropAndWidgetModesExcludeEachOther) {
     Workspace w({"olvara"}, 2);
     w.view->widgetsAction()->trigger();
