@@ -1,6 +1,7 @@
 #include "Shell/Views/ContentView.h"
 
 #include "ApplicationModel/TimelineSet.h"
+#include "Platform/Foundation/AtomicFile.h"
 #include "PublishWorkspace/Views/PostEditor.h"
 #include "PublishWorkspace/Views/PostList.h"
 #include "PublishWorkspace/Views/PublishView.h"
@@ -87,9 +88,13 @@ TEST(SmallScreen, AtTheSmallestWindowEveryControlIsWhole) {
 TEST(SmallScreen, AtTheSmallestWindowThePublishWorkspaceIsWhole) {
     SmallWindow w;
     quarrow::testing::ScratchDirectory folder;
-    const PublishPost post("Ride over the pass", PublishPlatform::youtube, PublishPost::Source::timeline());
+    PublishPost draft("Ride over the pass", PublishPlatform::youtube, PublishPost::Source::timeline());
+    PublishPost rendered("Down to the lake", PublishPlatform::youtube, PublishPost::Source::timeline());
+    rendered.videoFile = "Down to the lake.mp4";
     std::filesystem::create_directories(folder / "Trip");
-    post.writeFiles(folder / "Trip" / "Publish" / post.folderName(), "text");
+    for (const PublishPost& post : {draft, rendered})
+        post.writeFiles(folder / "Trip" / "Publish" / post.folderName(), "text");
+    base::writeFileAtomically(folder / "Trip" / "Publish" / rendered.folderName() / *rendered.videoFile, "video");
     w.model.setProjectURL(folder / "Trip" / "Trip.json");
     TimelineSet::of(w.model).addToTimeline(w.addRide(), false);
     w.model.setMode(WorkspaceMode::publish);
@@ -97,14 +102,15 @@ TEST(SmallScreen, AtTheSmallestWindowThePublishWorkspaceIsWhole) {
     EXPECT_LE(w.window.width(), 800);
     auto* view = qobject_cast<PublishView*>(w.window.workspace());
     ASSERT_TRUE(view);
-    ASSERT_EQ(w.model.posts().size(), 1u);
-    w.model.setSelectedPostID(post.id);
-    QApplication::processEvents();
+    ASSERT_EQ(w.model.posts().size(), 2u);
 
-    {
-        SCOPED_TRACE("a post selected");
+    for (const PublishPost& post : {draft, rendered}) {
+        SCOPED_TRACE(post.name);
+        w.model.setSelectedPostID(post.id);
+        QApplication::processEvents();
         ASSERT_TRUE(view->editor());
         EXPECT_TRUE(view->editor()->isVisible());
+        EXPECT_EQ(view->editor()->showInFolderButton()->isVisible(), post.videoFile.has_value());
         expectEveryControlWhole(*view);
         // The post's row stays in reach in the list.
         const QTreeWidget& tree = *view->list()->tree();
