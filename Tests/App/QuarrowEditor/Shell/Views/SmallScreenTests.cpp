@@ -9,6 +9,7 @@
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
 #include "Support/Views/Colors.h"
+#include "Support/Views/SegmentedControl.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -117,8 +118,14 @@ TEST(SmallScreen, AtTheSmallestWindowThePublishWorkspaceIsWhole) {
         const QTreeWidgetItem* item = view->list()->itemOf(post.id);
         ASSERT_TRUE(item);
         EXPECT_TRUE(tree.viewport()->rect().contains(tree.visualItemRect(item)));
-        // The editor is as wide as its form needs.
+        // The editor is as wide as its form needs, and every segment as wide as its word.
         EXPECT_GE(view->editor()->width(), view->editor()->minimumSizeHint().width());
+        for (const SegmentedControl* segments : view->editor()->findChildren<SegmentedControl*>()) {
+            for (int i = 0; i < segments->count(); ++i) {
+                const QAbstractButton* segment = segments->segment(i);
+                EXPECT_GE(segment->width(), segment->sizeHint().width()) << segment->text().toStdString();
+            }
+        }
     }
 
     w.model.setSelectedPostID(std::nullopt);
