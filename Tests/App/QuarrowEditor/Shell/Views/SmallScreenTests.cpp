@@ -24,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace quarrow::app {
 namespace {
@@ -89,12 +91,15 @@ TEST(SmallScreen, AtTheSmallestWindowEveryControlIsWhole) {
 TEST(SmallScreen, AtTheSmallestWindowThePublishWorkspaceIsWhole) {
     SmallWindow w;
     quarrow::testing::ScratchDirectory folder;
-    PublishPost draft("Ride over the pass", PublishPlatform::youtube, PublishPost::Source::timeline());
-    PublishPost rendered("Down to the lake", PublishPlatform::youtube, PublishPost::Source::timeline());
+    // A draft and a rendered video for YouTube, and a draft for each other platform: their editors differ.
+    std::vector<PublishPost> posts;
+    for (const auto platform : base::allCases<PublishPlatform>())
+        posts.emplace_back("Ride over the pass", platform, PublishPost::Source::timeline());
+    PublishPost& rendered =
+        posts.emplace_back("Down to the lake", PublishPlatform::youtube, PublishPost::Source::timeline());
     rendered.videoFile = "Down to the lake.mp4";
     std::filesystem::create_directories(folder / "Trip");
-    for (const PublishPost& post : {draft, rendered})
-        post.writeFiles(folder / "Trip" / "Publish" / post.folderName(), "text");
+    for (const PublishPost& post : posts) post.writeFiles(folder / "Trip" / "Publish" / post.folderName(), "text");
     base::writeFileAtomically(folder / "Trip" / "Publish" / rendered.folderName() / *rendered.videoFile, "video");
     w.model.setProjectURL(folder / "Trip" / "Trip.json");
     TimelineSet::of(w.model).addToTimeline(w.addRide(), false);
@@ -103,10 +108,10 @@ TEST(SmallScreen, AtTheSmallestWindowThePublishWorkspaceIsWhole) {
     EXPECT_LE(w.window.width(), 800);
     auto* view = qobject_cast<PublishView*>(w.window.workspace());
     ASSERT_TRUE(view);
-    ASSERT_EQ(w.model.posts().size(), 2u);
+    ASSERT_EQ(w.model.posts().size(), posts.size());
 
-    for (const PublishPost& post : {draft, rendered}) {
-        SCOPED_TRACE(post.name);
+    for (const PublishPost& post : posts) {
+        SCOPED_TRACE(post.name + " " + std::string(id(post.platform)));
         w.model.setSelectedPostID(post.id);
         QApplication::processEvents();
         ASSERT_TRUE(view->editor());
