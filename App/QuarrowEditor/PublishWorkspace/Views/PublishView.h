@@ -59,8 +59,6 @@ public:
     QWidget* panel() const { return panel_; }
     /// "Select a post", shown in the column while no post is selected.
     QLabel* noSelection() const { return noSelection_; }
-    /// Whether the list is above the main area rather than beside it.
-    bool isStacked() const { return stacked_.value_or(false); }
 
 protected:
     void showEvent(QShowEvent* event) override;
