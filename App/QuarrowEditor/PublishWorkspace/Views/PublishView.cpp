@@ -175,25 +175,24 @@ void PublishView::refreshSelection() {
 
 void PublishView::arrange() {
     const bool stacked = content_->width() < kListWidth + 1 + kMainBesideList;
-    if (stacked) {
-        // The list keeps a third of the column and scrolls; the editor below gets the column's width.
-        list_->setFixedHeight(std::max(1, content_->height() / 3));
+    if (stacked != stacked_) {
+        stacked_ = stacked;
+        row_->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+        divider_->setFrameShape(stacked ? QFrame::HLine : QFrame::VLine);
+        // Free the size the other arrangement fixed.
+        for (QWidget* widget : {static_cast<QWidget*>(divider_), static_cast<QWidget*>(list_)}) {
+            widget->setMinimumSize(0, 0);
+            widget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        }
+        if (stacked) {
+            divider_->setFixedHeight(1);
+        } else {
+            divider_->setFixedWidth(1);
+            list_->setFixedWidth(kListWidth);
+        }
     }
-    if (stacked == stacked_) return;
-    stacked_ = stacked;
-    row_->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
-    divider_->setFrameShape(stacked ? QFrame::HLine : QFrame::VLine);
-    divider_->setMinimumSize(0, 0);
-    divider_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    list_->setMinimumSize(0, 0);
-    list_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    if (stacked) {
-        divider_->setFixedHeight(1);
-        list_->setFixedHeight(std::max(1, content_->height() / 3));
-    } else {
-        divider_->setFixedWidth(1);
-        list_->setFixedWidth(kListWidth);
-    }
+    // Above the main area the list keeps a third of the column and scrolls; the editor gets the full width.
+    if (stacked) list_->setFixedHeight(std::max(1, content_->height() / 3));
     // Placed now, not on the next layout pass: the editor would show cut off until then.
     row_->activate();
 }
