@@ -17,6 +17,7 @@
 #include "Support/Views/Symbols.h"
 #include "Support/Views/Typography.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -28,6 +29,8 @@
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quarrow::app {
 
@@ -63,6 +66,52 @@ QWidget* noteLabel(std::string_view symbol, const QColor& color, const QString& 
     row->addWidget(label, 1);
     return note;
 }
+
+// A text and the buttons after it, the buttons on a line of their own below the text when the two do not
+// fit side by side: a narrow column would otherwise cut the buttons off at its edge.
+class ButtonsAfterText final : public QWidget {
+public:
+    explicit ButtonsAfterText(QWidget* parent)
+        : QWidget(parent),
+          row_(new QBoxLayout(QBoxLayout::LeftToRight, this)),
+          text_(new QHBoxLayout),
+          buttons_(new QHBoxLayout) {
+        row_->setContentsMargins(0, 0, 0, 0);
+        row_->addLayout(text_, 1);
+        row_->addLayout(buttons_);
+        row_->setAlignment(buttons_, Qt::AlignLeft);
+    }
+    QHBoxLayout* text() const { return text_; }
+    QHBoxLayout* buttons() const { return buttons_; }
+
+    QSize minimumSizeHint() const override {
+        // Stacked, the row needs only its wider line.
+        return {std::max(text_->minimumSize().width(), buttons_->sizeHint().width()),
+                QWidget::minimumSizeHint().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        arrange();
+    }
+    bool event(QEvent* event) override {
+        // Another button text or a hidden button changes what fits.
+        if (event->type() == QEvent::LayoutRequest) arrange();
+        return QWidget::event(event);
+    }
+
+private:
+    void arrange() {
+        const int inOneLine = text_->minimumSize().width() + row_->spacing() + buttons_->sizeHint().width();
+        const auto direction = width() < inOneLine ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+        if (row_->direction() != direction) row_->setDirection(direction);
+    }
+
+    QBoxLayout* row_;
+    QHBoxLayout* text_;
+    QHBoxLayout* buttons_;
+};
 
 // Fills the picker only when its entries changed, so a refresh never closes an open list under the pointer.
 void fillPicker(QComboBox* picker, const std::vector<std::pair<QString, QString>>& entries, const QString& current) {
@@ -187,6 +236,8 @@ void PostEditor::buildHeader() {
     caption_ = new QLabel(section);
     caption_->setObjectName(QStringLiteral("PostCaption"));
     caption_->setFont(styledFont(TextStyle::caption));
+    // Wrapped, so that the platform and date stay whole in a narrow column.
+    caption_->setWordWrap(true);
     Colors::dimText(caption_);
     column->addWidget(caption_);
     row->addLayout(column, 1);
@@ -277,9 +328,9 @@ QWidget* PostEditor::buildRenderRow() {
     idle->setObjectName(QStringLiteral("RenderIdle"));
     auto* rows = new QVBoxLayout(idle);
     rows->setContentsMargins(0, 0, 0, 0);
-    videoRow_ = new QWidget(idle);
-    auto* video = new QHBoxLayout(videoRow_);
-    video->setContentsMargins(0, 0, 0, 0);
+    auto* videoRow = new ButtonsAfterText(idle);
+    videoRow_ = videoRow;
+    QHBoxLayout* video = videoRow->text();
     film_ = new QLabel(videoRow_);
     auto* film = film_;
     film->setObjectName(QStringLiteral("FilmSymbol"));
@@ -299,11 +350,11 @@ QWidget* PostEditor::buildRenderRow() {
     connect(showInFolder_, &QPushButton::clicked, this, [this] {
         if (post_.videoFile) desktop_.reveal(PostStore::of(model_).folder(post_) / *post_.videoFile);
     });
-    video->addWidget(showInFolder_);
+    videoRow->buttons()->addWidget(showInFolder_);
     render_ = new QPushButton(videoRow_);
     render_->setObjectName(QStringLiteral("RenderVideo"));
     connect(render_, &QPushButton::clicked, this, [this] { PostRenderer::of(model_).renderVideo(postID_); });
-    video->addWidget(render_);
+    videoRow->buttons()->addWidget(render_);
     rows->addWidget(videoRow_);
     renderError_ = noteLabel("xmark.octagon.fill", Colors::red(), QStringLiteral("RenderError"), idle);
     rows->addWidget(renderError_);

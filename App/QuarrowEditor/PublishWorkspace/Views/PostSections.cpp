@@ -190,6 +190,10 @@ PostFactsSection::PostFactsSection(AppModel& model, Desktop& desktop, QWidget* p
     detail_->onChoose([this](PlaceDetail detail) { edit([&](PublishPost& p) { p.placeDetail = detail; }); });
     detail_->titleLabel()->hide();  // the form's label column lines it up with the rows below
     form_->addRow(QStringLiteral("Place shows"), detail_);
+    // Each segment keeps room for its word: a narrow column puts the segments under their label instead of
+    // cutting the words.
+    for (SegmentedPickerRow* picker : std::initializer_list<SegmentedPickerRow*>{scope_, units_, detail_})
+        picker->setMinimumWidth(picker->control()->sizeHint().width());
 
     placeStack_ = new QStackedWidget;
     placeStack_->setObjectName(QStringLiteral("PlaceRow"));

@@ -14,8 +14,8 @@
 #include "Support/Views/Typography.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScopedValueRollback>
@@ -24,6 +24,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace quarrow::app {
@@ -46,25 +47,25 @@ PublishView::PublishView(AppModel& model, Desktop& desktop, QWidget* parent)
 
     auto* content = new QWidget(splitter_);
     content->setObjectName(QStringLiteral("PublishContent"));
-    auto* row = new QHBoxLayout(content);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    content_ = content;
+    row_ = new QBoxLayout(QBoxLayout::LeftToRight, content);
+    row_->setContentsMargins(0, 0, 0, 0);
+    row_->setSpacing(0);
     list_ = new PostList(model_, desktop_, content);
-    list_->setFixedWidth(kListWidth);
-    row->addWidget(list_);
-    auto* divider = new QFrame(content);
-    divider->setFrameShape(QFrame::VLine);
-    divider->setFrameShadow(QFrame::Plain);
-    divider->setFixedWidth(1);
-    QPalette hairline = divider->palette();
+    row_->addWidget(list_);
+    divider_ = new QFrame(content);
+    divider_->setFrameShadow(QFrame::Plain);
+    QPalette hairline = divider_->palette();
     hairline.setColor(QPalette::WindowText, Colors::tertiary(palette()));
-    divider->setPalette(hairline);
-    row->addWidget(divider);
+    divider_->setPalette(hairline);
+    row_->addWidget(divider_);
     main_ = new QStackedWidget(content);
     main_->setObjectName(QStringLiteral("PublishMain"));
     emptyState_ = makeEmptyState();
     main_->addWidget(emptyState_);
-    row->addWidget(main_, 1);
+    row_->addWidget(main_, 1);
+    arrange();
+    content->installEventFilter(this);
 
     inspector_ = new QWidget(splitter_);
     inspector_->setObjectName(QStringLiteral("PublishInspector"));
@@ -170,6 +171,35 @@ void PublishView::refreshSelection() {
     panel_ = new PostPanel(model_, desktop_, *showing, inspectorStack_);
     inspectorStack_->addWidget(panel_);
     inspectorStack_->setCurrentWidget(panel_);
+}
+
+void PublishView::arrange() {
+    const bool stacked = content_->width() < kListWidth + 1 + kMainBesideList;
+    if (stacked != stacked_) {
+        stacked_ = stacked;
+        row_->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+        divider_->setFrameShape(stacked ? QFrame::HLine : QFrame::VLine);
+        // Free the size the other arrangement fixed.
+        for (QWidget* widget : {static_cast<QWidget*>(divider_), static_cast<QWidget*>(list_)}) {
+            widget->setMinimumSize(0, 0);
+            widget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        }
+        if (stacked) {
+            divider_->setFixedHeight(1);
+        } else {
+            divider_->setFixedWidth(1);
+            list_->setFixedWidth(kListWidth);
+        }
+    }
+    // Above the main area the list keeps a third of the column and scrolls; the editor gets the full width.
+    if (stacked) list_->setFixedHeight(std::max(1, content_->height() / 3));
+    // Placed now, not on the next layout pass: the editor would show cut off until then.
+    row_->activate();
+}
+
+bool PublishView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == content_ && event->type() == QEvent::Resize) arrange();
+    return QWidget::eventFilter(watched, event);
 }
 
 void PublishView::showEvent(QShowEvent* event) {

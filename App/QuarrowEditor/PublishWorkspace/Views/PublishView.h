@@ -8,6 +8,8 @@
 #include <optional>
 
 class QAction;
+class QBoxLayout;
+class QFrame;
 class QLabel;
 class QPushButton;
 class QSplitter;
@@ -22,7 +24,8 @@ class PostEditor;
 class PostList;
 
 /// The Publish workspace: the post list (250 points wide), the editor of the selected post or the empty
-/// state with its "New Post…" button, and as its inspector column the selected post's panel. Another
+/// state with its "New Post…" button (the list above them, a third of the column high, when the column is
+/// too narrow for the two side by side), and as its inspector column the selected post's panel. Another
 /// selected post gets a new editor and panel, so no view state carries over. Its toolbar asks for new
 /// posts and shows or hides the panel. Each time it comes on screen it has the publish library read (the
 /// store reads it once per run). GUI thread only.
@@ -34,6 +37,8 @@ public:
     static constexpr int kInspectorIdeal = 330;
     static constexpr int kInspectorMaximum = 440;
     static constexpr int kListWidth = 250;
+    /// What the editor needs beside the list; a narrower column puts the list above it.
+    static constexpr int kMainBesideList = 340;
 
     PublishView(AppModel& model, Desktop& desktop, QWidget* parent = nullptr);
     ~PublishView() override;
@@ -57,14 +62,20 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* makeEmptyState();
     void refreshSelection();
+    void arrange();
 
     AppModel& model_;
     Desktop& desktop_;
     QSplitter* splitter_ = nullptr;
+    QWidget* content_ = nullptr;
+    QBoxLayout* row_ = nullptr;
+    QFrame* divider_ = nullptr;
+    std::optional<bool> stacked_;  // none before the first arrangement
     PostList* list_ = nullptr;
     QStackedWidget* main_ = nullptr;
     QWidget* emptyState_ = nullptr;

@@ -141,6 +141,30 @@ std::vector<std::string> rowTexts(const QTreeWidget& tree) {
     return texts;
 }
 
+// Beside the main area the list is 250 points wide; a column too narrow for both puts it above, across the
+// column and a third of its height, and a wide column puts it back.
+TEST(PublishView, ANarrowColumnPutsTheListAboveTheMainArea) {
+    Workspace workspace({makePost("a")});
+    auto& view = *workspace.view;
+    workspace.select(0);
+    const QWidget& content = *view.mainArea()->parentWidget();
+    for (const int width : {1000, 560, 1000}) {
+        SCOPED_TRACE(width);
+        view.resize(width, 680);
+        QCoreApplication::processEvents();
+        const QRect list = view.list()->geometry();
+        const QRect main = view.mainArea()->geometry();
+        if (width == 1000) {
+            EXPECT_EQ(list, QRect(0, 0, PublishView::kListWidth, content.height()));
+            EXPECT_EQ(main.left(), list.right() + 2);  // past the divider
+            EXPECT_EQ(main.right(), content.width() - 1);
+        } else {
+            EXPECT_EQ(list, QRect(0, 0, content.width(), content.height() / 3));
+            EXPECT_EQ(main, QRect(0, list.bottom() + 2, content.width(), content.height() - list.height() - 1));
+        }
+    }
+}
+
 TEST(PostList, GroupsFollowTheTimelinesAndChoosingARowSelectsItsPost) {
     auto rendered = makePost("r");
     rendered.videoFile = "video.mp4";
