@@ -228,14 +228,17 @@ LocalTime localTime(Date date, std::string_view timeZone) {
             offset};
 }
 
-std::optional<Date> dateInTimeZone(const LocalDateTime& time, std::string_view timeZone) {
+std::optional<Date> dateInTimeZone(const LocalDateTime& time, std::string_view timeZone,
+                                   std::optional<int> repeatedOffset) {
     if (time.year < 1 || time.year > 9999) return std::nullopt;
     const std::string zone = timeZone.empty() ? currentTimeZone() : std::string(timeZone);
     if (!namesZone(zone)) return std::nullopt;
     const cctz::civil_second civil(time.year, time.month, time.day, time.hour, time.minute, time.second);
+    const std::int64_t wall = civil - cctz::civil_second(1970, 1, 1, 0, 0, 0);
     const auto instant = [&](Date near) {
-        const auto later = rulesAt(zone, near).instantsAt(civil).second;
-        return Date{static_cast<double>(later)};
+        const auto [earlier, later] = rulesAt(zone, near).instantsAt(civil);
+        const bool takeEarlier = repeatedOffset && earlier != later && wall - earlier == *repeatedOffset;
+        return Date{static_cast<double>(takeEarlier ? earlier : later)};
     };
     // A stand-in is chosen by the instant; the wall clock read as UTC finds one near it, whose instant then
     // decides (the two lie on either side of the date a stand-in changes only within hours of it).

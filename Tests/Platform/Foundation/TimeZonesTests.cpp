@@ -280,9 +280,12 @@ TEST(TimeZones, ARuleWrittenInTZGivesTheClocksOfTheCLibrary) {
                 }
                 if (!check(before) || !check(after)) break;
                 ++changes;
-                // The clocks just after a change read back as that instant, also where they are shown twice.
-                const LocalTime later = localTime(Date{static_cast<double>(after)}, rule);
-                EXPECT_EQ(dateInTimeZone(later.clock, rule), Date{static_cast<double>(after)});
+                // The clocks either side of a change read back as their instant, also where they are shown
+                // twice: the occurrence is the one at their offset.
+                for (const std::int64_t side : {before, after}) {
+                    const LocalTime local = localTime(Date{static_cast<double>(side)}, rule);
+                    EXPECT_EQ(dateInTimeZone(local.clock, rule, local.offsetSeconds), Date{static_cast<double>(side)});
+                }
             }
         }
         if (std::string_view(rule).find(',') != std::string_view::npos) {
