@@ -174,15 +174,18 @@ bool PosixTimeZone::readChange(std::string_view& text, Change& change, bool firs
     } else {
         return false;
     }
+    // Broken off after the day, the rule keeps it, at midnight.
     if (!text.empty() && text.front() != '/' && text.front() != ',') {
-        // The day stands, at midnight.
+        change = read;
+        return false;
+    }
+    if (text.size() == 1 && text.front() == '/') {
         change = read;
         return false;
     }
     read.time = 2 * 3600;
     if (!text.empty() && text.front() == '/') {
         text.remove_prefix(1);
-        if (text.empty()) return false;
         const bool negative = text.front() == '-';
         if (negative) text.remove_prefix(1);
         Clock clock{2, 0, 0};  // what a time that does not scan leaves

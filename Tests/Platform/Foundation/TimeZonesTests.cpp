@@ -252,6 +252,7 @@ TEST(TimeZones, ARuleWrittenInTZGivesTheClocksOfTheCLibrary) {
         "ABC3DEF2:30,M3.5.0/-2:30,M10.5.0/26:15:05",
         "FOO+25BAR-25:99,M1.5.6/167,M12.1.0/-167",  // offsets cut to 24:59:59, changes a week off their day
         "ABC3DEF,M3.5.0,M10.5.7",                   // a weekday past Saturday: the rule stops there, at midnight
+        "ABC3DEF,M3.5.0,M10.5.0/",                  // a time broken off: the change at midnight
         "JST-9x",                                   // no summer name: summer time at UTC for a moment at the new year
     };
     const std::int64_t spans[][2] = {{1735689600, 1798761600}, {31536000, 63072000}};  // 2025–2026, 1971
