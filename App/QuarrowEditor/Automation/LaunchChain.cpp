@@ -340,7 +340,7 @@ void LaunchChain::importAsPhotos(Run& run, Next next) {
     startTask(
         WorkPool::longWork, &model_,
         [file = std::move(*file), folder = MediaLibrary::photosCopiesFolder()](std::stop_token stop) {
-            return PhotosCopies::keep(file, true, folder, nullptr, stop);
+            return PhotosCopies::keep(file, true, folder, {}, stop);
         },
         [&model, self, next = std::move(next)](TaskResult<fs::path> result) mutable {
             model.setPhotosCopying(model.photosCopying() - 1);

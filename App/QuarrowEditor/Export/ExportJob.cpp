@@ -3,13 +3,16 @@
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/ModelDocument.h"
 #include "ApplicationModel/RunningWork.h"
+#include "Export/UnsavedExports.h"
 #include "Platform/Foundation/Cancellation.h"
 #include "QuarrowKit/Render/Exporter.h"
 #include "Support/ProgressRelay.h"
 
 #include <QPointer>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace quarrow::app {
@@ -62,13 +65,18 @@ ExportRun startExport(AppModel& model, const ExportPreset& preset, const std::fi
     registered.reads = projectFiles(model);
     registered.writes = {to};
     auto ticket = std::make_shared<RunningWork::Ticket>(RunningWork::of(model).add(std::move(registered)));
-    auto done = [&model, to, relay, weakListener, ticket, ended = std::move(ended)](TaskResult<void> result) {
+    // A project never saved writes into the exports folder all such projects share: its first save takes
+    // what it wrote.
+    const std::optional<std::uint64_t> unsaved =
+        model.projectURL() ? std::nullopt : std::optional<std::uint64_t>(model.projectGeneration());
+    auto done = [&model, to, relay, weakListener, ticket, unsaved, ended = std::move(ended)](TaskResult<void> result) {
         relay->close();
         heldTargets().erase(heldTargets().find(to));
         if (!heldTargets().contains(to)) targetSet().erase(to);
         ticket->reset();
         ExportEnd end;
         if (result.ok()) {
+            if (unsaved == model.projectGeneration()) UnsavedExports::of(model).written(to);
             model.setExportsRevision(model.exportsRevision() + 1);
         } else if (result.cancelled()) {
             end.kind = ExportEnd::Kind::cancelled;

@@ -56,7 +56,8 @@ struct ExportRun {
 
 /// Starts exporting: on `longWork`, builds the composition with `make` and writes it to `to` with `writer`
 /// (the exporter when empty). The task is registered in `RunningWork` under a fresh id until it ends, whatever
-/// the outcome, so quitting and the changes of project see it; a written file adds 1 to `exportsRevision`. Nothing is
+/// the outcome, so quitting and the changes of project see it; a written file adds 1 to `exportsRevision`, and is
+/// noted in `UnsavedExports` when the export began in a project never saved. Nothing is
 /// removed at `to` on a cancellation or failure: the exporter leaves no partial file, and whatever stands there may be
 /// a video another export has just finished.
 ///

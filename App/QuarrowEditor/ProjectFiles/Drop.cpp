@@ -131,7 +131,7 @@ void MediaLibrary::importDrop(std::vector<DropItem> items, Done done) {
             WorkPool::longWork, &model_,
             [file, folder, hold = holdForTesting_](std::stop_token stop) {
                 if (hold) hold(WorkKind::keeping, stop);
-                return PhotosCopies::keep(file, false, folder, nullptr, stop);
+                return PhotosCopies::keep(file, false, folder, {}, stop);
             },
             [this, run, keepStep = weakStep.lock()](TaskResult<fs::path> result) {
                 if (result.ok())

@@ -164,6 +164,16 @@ void MediaLibrary::importURLs(std::vector<Path> urls, bool copy, Done done) {
     importStep(std::move(run), ImportRun::copyStep);
 }
 
+void MediaLibrary::useChosenSong(Path url, Done done) {
+    // Loaded while a project opens, the song would land in the project as read and be replaced by it.
+    auto shared = std::make_shared<Done>(std::move(done));
+    ProjectSession::of(model_).afterOpen(
+        [this, url = std::move(url), shared] { TimelineSet::of(model_).setMusic(url, false, std::move(*shared)); },
+        [shared] {
+            if (*shared) (*shared)();
+        });
+}
+
 void MediaLibrary::importStep(std::shared_ptr<ImportRun> run, int step) {
     if (!run->holds(model_)) return finishImport(std::move(run));
     switch (step) {

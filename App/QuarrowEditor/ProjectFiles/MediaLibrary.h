@@ -51,6 +51,10 @@ public:
     /// by standardized path, is skipped silently; a failing one names itself in `errorMessage`), then links
     /// the rides without a link when anything was added.
     void importActivities(std::vector<Path> urls, Done done = {});
+    /// The song chosen with Add Music or Replace: the active timeline's music, its start reset
+    /// (`TimelineSet::setMusic`). While a project opens it waits, and loads once the project has opened, as an
+    /// edit of it; an open or New Project that overtakes that open drops it, calling `done`.
+    void useChosenSong(Path url, Done done = {});
     /// The file types the import panel offers, as name filters ("*.mp4 *.MP4 …").
     static std::vector<std::string> importTypes();
 

@@ -68,11 +68,11 @@ bool sameSamples(const fs::path& a, const fs::path& b, std::int64_t size) {
 
 // Up to the size the file had when it was opened: a file still being written (or one whose size says
 // nothing) would otherwise hold the copy for as long as it grows.
-void copyWhole(const fs::path& from, const fs::path& to, std::atomic<std::int64_t>* bytes, std::stop_token stop) {
+void copyInto(const fs::path& from, base::PartFile& part, const PhotosCopies::Progress& progress,
+              std::stop_token stop) {
     const base::OpenedFile opened = base::openRegularFile(from);
     const int source = opened.descriptor.get();
     const auto size = static_cast<std::int64_t>(opened.size);
-    base::PartFile part(to);
     std::vector<char> buffer(kCopyStep);
     std::int64_t total = 0;
     while (total < size) {
@@ -94,44 +94,66 @@ void copyWhole(const fs::path& from, const fs::path& to, std::atomic<std::int64_
             written += put;
         }
         total += got;
-        if (bytes) bytes->store(total);
+        if (progress) progress(total);
     }
-    part.commit();
 }
 
 }  // namespace
 
-fs::path PhotosCopies::keep(const fs::path& file, bool isOriginal, const fs::path& folder,
-                            std::atomic<std::int64_t>* bytes, std::stop_token stop) {
+fs::path PhotosCopies::keep(const fs::path& file, bool isOriginal, const fs::path& folder, const Progress& progress,
+                            std::stop_token stop) {
     // A pipe would hold the copy until something writes to it, a device would fill the disk.
     base::requireRegularFile(file);
     const std::int64_t size = sizeOf(file);
     const std::string base = file.stem().string();
     const std::string extension = file.extension().string();
-    for (int n = 1;; ++n) {
-        std::error_code error;
-        fs::create_directories(folder, error);
-        if (error) throw base::FileError(folder, error.message());
-        const fs::path candidate = folder / ((n == 1 ? base : base + " " + std::to_string(n)) + extension);
-        if (!fs::exists(fs::symlink_status(candidate))) {
-            if (!isOriginal) {
-                // A rename cannot cross volumes; a copy can.
-                fs::rename(file, candidate, error);
-                if (!error) {
-                    if (bytes && size >= 0) bytes->store(size);
-                    return candidate;
-                }
-            }
-            copyWhole(file, candidate, bytes, stop);
-            return candidate;
+    const auto nameOf = [&](int n) { return folder / ((n == 1 ? base : base + " " + std::to_string(n)) + extension); };
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) throw base::FileError(folder, error.message());
+
+    // From `n` on, the first name nothing has, or one that holds this file already (`same`).
+    struct Name {
+        int number = 1;
+        bool same = false;
+    };
+    const auto firstFree = [&](int n) {
+        for (;; ++n) {
+            const fs::path candidate = nameOf(n);
+            if (!fs::exists(fs::symlink_status(candidate))) return Name{n, false};
+            // An unreadable size on either side never matches.
+            const std::int64_t there = sizeOf(candidate);
+            if (size >= 0 && there >= 0 && size == there && sameSamples(file, candidate, size)) return Name{n, true};
         }
-        // An unreadable size on either side never matches.
-        const std::int64_t there = sizeOf(candidate);
-        if (size >= 0 && there >= 0 && size == there && sameSamples(file, candidate, size)) {
-            if (!isOriginal) fs::remove(file, error);  // a temporary file that is no longer needed
-            return candidate;
+    };
+    const auto usedAgain = [&](const Name& name) {
+        if (!isOriginal) fs::remove(file, error);  // a temporary file that is no longer needed
+        return nameOf(name.number);
+    };
+
+    Name name = firstFree(1);
+    if (name.same) return usedAgain(name);
+    if (!isOriginal) {
+        int moved = base::renameAsNew(file, nameOf(name.number));
+        while (moved == EEXIST) {
+            name = firstFree(name.number);
+            if (name.same) return usedAgain(name);
+            moved = base::renameAsNew(file, nameOf(name.number));
         }
+        if (moved == 0) {
+            if (progress && size >= 0) progress(size);
+            return nameOf(name.number);
+        }
+        // A rename cannot cross volumes; a copy can.
     }
+    base::PartFile part(nameOf(name.number));
+    copyInto(file, part, progress, stop);
+    // A name that another copy took while this one was written is never replaced: the next one is taken.
+    while (!part.commitAsNew(nameOf(name.number))) {
+        name = firstFree(name.number);
+        if (name.same) return usedAgain(name);  // the part file goes with `part`
+    }
+    return nameOf(name.number);
 }
 
 }  // namespace quarrow::app

@@ -101,7 +101,8 @@ void MediaLibrary::importFromPhotos(std::vector<Path> picked, Done done) {
             WorkPool::longWork, &model_,
             [file, folder, fetch, hold = holdForTesting_](std::stop_token stop) {
                 if (hold) hold(WorkKind::keeping, stop);
-                return PhotosCopies::keep(file, true, folder, &fetch->bytes, stop);
+                return PhotosCopies::keep(
+                    file, true, folder, [fetch](std::int64_t bytes) { fetch->bytes.store(bytes); }, stop);
             },
             [this, run, fetch, keepStep = weakStep.lock()](TaskResult<fs::path> result) {
                 fetch->ended = true;

@@ -9,6 +9,7 @@
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/RunningWork.h"
 #include "ApplicationModel/UndoTracker.h"
+#include "Export/UnsavedExports.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Errors.h"
 #include "Platform/Foundation/Json.h"
@@ -148,6 +149,8 @@ bool ProjectSession::saveProject(const Path& url) {
         const Path formerFolder = model_.settings().projectFolder(formerURL);
         announceMove({ProjectMove::Kind::saveAs, formerFolder, model_.settings().projectFolder(target), {}});
     }
+    // What the project exported before its first save leaves the folder every unsaved project shares.
+    if (!formerURL) UnsavedExports::of(model_).projectSaved();
     // Readings made before the first save, or before a save under a new name or place, reach its folder.
     for (const auto& ride : model_.rides())
         if (ride->engine()) saveEngineWhereMissing(model_, *ride);

@@ -292,29 +292,33 @@ void PartFile::commit() {
 
 bool PartFile::commitAsNew(const std::filesystem::path& name) {
     flush();
-    int result = ::renameat2(AT_FDCWD, part_.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE);
-    if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
-        // A file system without the no-replace rename: a second link is made only under a free name, and
-        // a crash before the part file's name goes leaves that name to the removal of leftovers.
-        result = ::link(part_.c_str(), name.c_str());
-        if (result == 0) {
-            ::unlink(part_.c_str());
-        } else if (errno != EEXIST) {
-            // Nor links (the file systems of memory cards): check first, and accept the small race.
-            struct stat there {};
-            if (::lstat(name.c_str(), &there) == 0) {
-                errno = EEXIST;
-            } else {
-                result = ::rename(part_.c_str(), name.c_str());
-            }
-        }
-    }
-    if (result != 0) {
-        if (errno == EEXIST) return false;
-        throw FileError(name, "cannot move the finished file into place: " + errnoText());
+    if (const int error = renameAsNew(part_, name)) {
+        if (error == EEXIST) return false;
+        throw FileError(name, "cannot move the finished file into place: " + std::string(std::strerror(error)));
     }
     committedTo(name);
     return true;
+}
+
+int renameAsNew(const std::filesystem::path& from, const std::filesystem::path& to) {
+    int result = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
+        // A file system without the no-replace rename: a second link is made only under a free name, and
+        // a crash before the first name goes leaves the file under both.
+        result = ::link(from.c_str(), to.c_str());
+        if (result == 0) {
+            ::unlink(from.c_str());
+        } else if (errno != EEXIST) {
+            // Nor links (the file systems of memory cards): check first, and accept the small race.
+            struct stat there {};
+            if (::lstat(to.c_str(), &there) == 0) {
+                errno = EEXIST;
+            } else {
+                result = ::rename(from.c_str(), to.c_str());
+            }
+        }
+    }
+    return result == 0 ? 0 : errno;
 }
 
 void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes) {

@@ -109,6 +109,11 @@ private:
     std::optional<std::pair<std::uint64_t, std::uint64_t>> held_;  // device and inode, while noted as held
 };
 
+/// Moves `from` to `to` unless something has that name: 0, else the error (`EEXIST` when the name is taken,
+/// `EXDEV` across volumes), `from` staying where it was. A file system without a rename that never replaces
+/// gets a link under the new name; one without links either, a look at the name first and the small race.
+int renameAsNew(const std::filesystem::path& from, const std::filesystem::path& to);
+
 /// Writes `bytes` as the whole content of `target` through a `PartFile`. Throws `FileError`.
 void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
 

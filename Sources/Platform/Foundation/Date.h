@@ -79,8 +79,10 @@ LocalTime localTime(Date date, std::string_view timeZone = {});
 /// The instant at which clocks in `timeZone` (an IANA name such as "Europe/Berlin"; empty for the
 /// computer's own zone) show `time`, by the same rules as `localTime`. A time that the change to summer time
 /// skips is read with the offset before the change (02:30 becomes 03:30 summer time); a time that the change
-/// back repeats is its later occurrence. Nothing for a zone name that is not known, or a year outside 1 to 9999.
-std::optional<Date> dateInTimeZone(const LocalDateTime& time, std::string_view timeZone = {});
+/// back repeats is its occurrence at `repeatedOffset` (seconds east of UTC) when that is one of the two, else
+/// the later. Nothing for a zone name that is not known, or a year outside 1 to 9999.
+std::optional<Date> dateInTimeZone(const LocalDateTime& time, std::string_view timeZone = {},
+                                   std::optional<int> repeatedOffset = std::nullopt);
 
 /// How much of the date a localized text shows: none, or the locale's abbreviated style ("Jun 1, 2024",
 /// "1 juin 2024").

@@ -13,9 +13,11 @@ namespace quarrow::base {
 std::string currentLocale();
 void setCurrentLocale(std::string_view name);
 
-/// The IANA identifier of the current time zone ("Europe/Berlin").
+/// The IANA identifier of the current time zone ("Europe/Berlin"), or the rule TZ writes in its place
+/// ("CET-1CEST,M3.5.0,M10.5.0/3").
 std::string currentTimeZone();
-/// Makes `identifier` the current time zone; an identifier the system does not know gives UTC.
+/// Makes `identifier` (a zone's identifier, or a rule as TZ writes it) the current time zone; one the system
+/// does not know gives UTC.
 void setCurrentTimeZone(std::string_view identifier);
 
 /// Whether the system's time-zone data knows a zone of that IANA identifier, or an older zone that stands in

@@ -30,4 +30,9 @@ std::span<const ZoneStandIn> zoneStandIns();
 std::optional<std::string> zoneForRules(std::string_view zone, Date date,
                                         const std::function<bool(std::string_view)>& systemKnows);
 
+/// The zone the computer is set to, read anew, as the C library finds it: TZ (a zone of the data, or a rule
+/// such as "JST-9"), else the zone /etc/localtime links to, else /etc/timezone; UTC for an empty TZ and when
+/// none of them names a zone. A TZ that is a path outside the data is passed over.
+std::string systemTimeZone();
+
 }  // namespace quarrow::base::detail

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <random>
 
 namespace quarrow::base {
@@ -141,22 +142,36 @@ TEST(Date, ReadsWallClockTimesInATimeZone) {
     struct Case {
         LocalDateTime time;
         const char* zone;
+        std::optional<int> repeatedOffset;
         const char* expected;
     };
+    constexpr const char* kRule = "CET-1CEST,M3.5.0,M10.5.0/3";  // Berlin's, as TZ writes it
     const Case cases[] = {
-        {{2023, 7, 14, 9, 30, 0}, "Europe/Berlin", "2023-07-14T07:30:00Z"},
-        {{2023, 1, 14, 9, 30, 0}, "Europe/Berlin", "2023-01-14T08:30:00Z"},
-        {{2023, 7, 14, 9, 30, 0}, "America/Denver", "2023-07-14T15:30:00Z"},
-        {{2023, 7, 14, 9, 30, 0}, "UTC", "2023-07-14T09:30:00Z"},
-        // Skipped by the change to summer time: read with the winter offset.
-        {{2023, 3, 26, 2, 30, 0}, "Europe/Berlin", "2023-03-26T01:30:00Z"},
-        // Repeated by the change back: the later occurrence.
-        {{2023, 10, 29, 2, 30, 0}, "Europe/Berlin", "2023-10-29T01:30:00Z"},
+        {{2023, 7, 14, 9, 30, 0}, "Europe/Berlin", {}, "2023-07-14T07:30:00Z"},
+        {{2023, 1, 14, 9, 30, 0}, "Europe/Berlin", {}, "2023-01-14T08:30:00Z"},
+        {{2023, 7, 14, 9, 30, 0}, "America/Denver", {}, "2023-07-14T15:30:00Z"},
+        {{2023, 7, 14, 9, 30, 0}, "UTC", {}, "2023-07-14T09:30:00Z"},
+        {{2023, 7, 14, 9, 30, 0}, "JST-9", {}, "2023-07-14T00:30:00Z"},
+        {{2023, 7, 14, 9, 30, 0}, kRule, {}, "2023-07-14T07:30:00Z"},
+        // Skipped by the change to summer time: read with the winter offset, whatever offset is asked for.
+        {{2023, 3, 26, 2, 30, 0}, "Europe/Berlin", {}, "2023-03-26T01:30:00Z"},
+        {{2023, 3, 26, 2, 30, 0}, "Europe/Berlin", 7200, "2023-03-26T01:30:00Z"},
+        {{2023, 3, 26, 2, 30, 0}, kRule, {}, "2023-03-26T01:30:00Z"},
+        // Repeated by the change back: the later occurrence, or the one at the offset asked for.
+        {{2023, 10, 29, 2, 30, 0}, "Europe/Berlin", {}, "2023-10-29T01:30:00Z"},
+        {{2023, 10, 29, 2, 30, 0}, "Europe/Berlin", 7200, "2023-10-29T00:30:00Z"},
+        {{2023, 10, 29, 2, 30, 0}, "Europe/Berlin", 3600, "2023-10-29T01:30:00Z"},
+        {{2023, 10, 29, 2, 30, 0}, "Europe/Berlin", 0, "2023-10-29T01:30:00Z"},
+        {{2023, 10, 29, 2, 30, 0}, kRule, {}, "2023-10-29T01:30:00Z"},
+        {{2023, 10, 29, 2, 30, 0}, kRule, 7200, "2023-10-29T00:30:00Z"},
+        // Shown once: the offset asked for changes nothing.
+        {{2023, 7, 14, 9, 30, 0}, "Europe/Berlin", 3600, "2023-07-14T07:30:00Z"},
     };
-    for (const auto& [time, zone, expected] : cases) {
-        const auto date = dateInTimeZone(time, zone);
-        ASSERT_TRUE(date) << zone;
-        EXPECT_EQ(formatISO8601(*date), expected) << zone;
+    for (const auto& [time, zone, repeatedOffset, expected] : cases) {
+        SCOPED_TRACE(::testing::Message() << zone << " at " << repeatedOffset.value_or(-1));
+        const auto date = dateInTimeZone(time, zone, repeatedOffset);
+        ASSERT_TRUE(date);
+        EXPECT_EQ(formatISO8601(*date), expected);
     }
     EXPECT_EQ(dateInTimeZone({2023, 7, 14, 9, 30, 0}, "Mars/Olympus"), std::nullopt);
     EXPECT_TRUE(dateInTimeZone({2023, 7, 14, 9, 30, 0}));

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -196,6 +199,140 @@ TEST(TimeZones, ASystemWithoutAZoneTakesTheStandInOfTheDate) {
     }
     // A stand-in the system does not know either serves nothing.
     EXPECT_EQ(detail::zoneForRules("America/Coyhaique", Date{}, [](std::string_view) { return false; }), std::nullopt);
+}
+
+/// TZ set for the life of the object (and the C library told), then put back as it was.
+class EnvironmentZone {
+public:
+    explicit EnvironmentZone(const char* value) {
+        if (const char* was = std::getenv("TZ")) previous_ = was;
+        set(value);
+    }
+    ~EnvironmentZone() { set(previous_ ? previous_->c_str() : nullptr); }
+    EnvironmentZone(const EnvironmentZone&) = delete;
+    EnvironmentZone& operator=(const EnvironmentZone&) = delete;
+
+private:
+    static void set(const char* value) {
+        if (value) {
+            ::setenv("TZ", value, 1);
+        } else {
+            ::unsetenv("TZ");
+        }
+        ::tzset();
+    }
+    std::optional<std::string> previous_;
+};
+
+// The C library's clocks for the TZ in force.
+LocalTime clibraryTime(std::int64_t seconds) {
+    const std::time_t instant = seconds;
+    std::tm fields{};
+    ::localtime_r(&instant, &fields);
+    return {LocalDateTime{fields.tm_year + 1900LL, static_cast<unsigned>(fields.tm_mon + 1),
+                          static_cast<unsigned>(fields.tm_mday), static_cast<unsigned>(fields.tm_hour),
+                          static_cast<unsigned>(fields.tm_min), static_cast<unsigned>(fields.tm_sec)},
+            static_cast<int>(fields.tm_gmtoff)};
+}
+
+// A rule in TZ gave UTC, the C library's clocks are the oracle: sampled every half hour over two years and a
+// year long past, and each change the C library makes found to the second and checked on both sides.
+TEST(TimeZones, ARuleWrittenInTZGivesTheClocksOfTheCLibrary) {
+    const char* rules[] = {
+        "JST-9",
+        "<+03>-3",
+        "<+0545>-5:45",
+        "CET-1CEST,M3.5.0,M10.5.0/3",
+        "EST5EDT4,M3.2.0/2:00:00,M11.1.0",
+        "AEST-10AEDT,M10.1.0,M4.1.0/3",        // summer over the new year
+        "IST-1GMT0,M10.5.0,M3.5.0/1",          // Ireland's: winter is the "summer" time, an hour behind
+        "<-02>2<-01>,M3.5.0/-1,M10.5.0/0",     // changes before midnight
+        "<+0330>-3:30<+0430>,J79/24,J263/24",  // days without 29 February, at the end of the day
+        "XXX3YYY,59,305/1:30",                 // days counted from 0 with 29 February
+        "ABC3DEF2:30,M3.5.0/-2:30,M10.5.0/26:15:05",
+        "FOO+25BAR-25:99,M1.5.6/167,M12.1.0/-167",  // offsets cut to 24:59:59, changes a week off their day
+        "ABC3DEF,M3.5.0,M10.5.7",                   // a weekday past Saturday: the rule stops there, at midnight
+        "ABC3DEF,M3.5.0,M10.5.0/",                  // a time broken off: the change at midnight
+        "JST-9x",                                   // no summer name: summer time at UTC for a moment at the new year
+    };
+    const std::int64_t spans[][2] = {{1735689600, 1798761600}, {31536000, 63072000}};  // 2025–2026, 1971
+    for (const char* rule : rules) {
+        SCOPED_TRACE(rule);
+        const EnvironmentZone tz(rule);
+        std::size_t changes = 0;
+        const auto check = [&](std::int64_t seconds) {
+            const LocalTime expected = clibraryTime(seconds);
+            const LocalTime local = localTime(Date{static_cast<double>(seconds)}, rule);
+            if (local == expected) return true;
+            ADD_FAILURE() << seconds << ": " << written(local.clock) << " at " << local.offsetSeconds << ", not "
+                          << written(expected.clock) << " at " << expected.offsetSeconds;
+            return false;
+        };
+        for (const auto& [from, to] : spans) {
+            for (std::int64_t at = from; at < to; at += 1800) {
+                if (!check(at)) break;
+                if (clibraryTime(at).offsetSeconds == clibraryTime(at + 1800).offsetSeconds) continue;
+                std::int64_t before = at;
+                std::int64_t after = at + 1800;
+                while (after - before > 1) {
+                    const std::int64_t middle = before + (after - before) / 2;
+                    (clibraryTime(middle).offsetSeconds == clibraryTime(before).offsetSeconds ? before : after) =
+                        middle;
+                }
+                if (!check(before) || !check(after)) break;
+                ++changes;
+                // The clocks either side of a change read back as their instant, also where they are shown
+                // twice: the occurrence is the one at their offset.
+                for (const std::int64_t side : {before, after}) {
+                    const LocalTime local = localTime(Date{static_cast<double>(side)}, rule);
+                    EXPECT_EQ(dateInTimeZone(local.clock, rule, local.offsetSeconds), Date{static_cast<double>(side)});
+                }
+            }
+        }
+        if (std::string_view(rule).find(',') != std::string_view::npos) {
+            EXPECT_GT(changes, 0u);
+        }
+    }
+}
+
+// A path outside the data, or a word that writes no rule, is passed over as before, and the zone comes from
+// the computer's settings.
+TEST(TimeZones, TheComputersZoneIsTheRuleTZWritesWhenItNamesNoZone) {
+    std::string settings;
+    {
+        const EnvironmentZone unset(nullptr);
+        settings = detail::systemTimeZone();
+    }
+    const struct {
+        const char* tz;
+        std::string zone;
+    } rows[] = {
+        {"JST-9", "JST-9"},
+        {":<+03>-3", "<+03>-3"},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", "CET-1CEST,M3.5.0,M10.5.0/3"},
+        {"Asia/Tokyo", "Asia/Tokyo"},
+        {"/usr/share/zoneinfo/Asia/Tokyo", "Asia/Tokyo"},
+        {"EST5EDT", "EST5EDT"},  // a file of the data as well as a rule: the file, as the C library takes it
+        {"", "UTC"},
+        {"/etc/passwd", settings},
+        {"../../etc/passwd", settings},
+        {"Mars/Olympus_Mons", settings},
+        {"JST", settings},
+    };
+    for (const auto& [tz, zone] : rows) {
+        SCOPED_TRACE(tz);
+        const EnvironmentZone set(tz);
+        EXPECT_EQ(detail::systemTimeZone(), zone);
+    }
+
+    // The current zone, as the computer's, is read by every local time the program writes.
+    const EnvironmentZone rule("<+03>-3");
+    const testing::PinnedLocale pinned("en_US", detail::systemTimeZone());
+    EXPECT_EQ(currentTimeZone(), "<+03>-3");
+    const Date instant = *parseISO8601("2026-07-15T17:00:00Z");
+    EXPECT_EQ(written(localTime(instant).clock), "2026-07-15 20:00:00");
+    EXPECT_EQ(formatDate(instant, "yyyy-MM-dd HH:mm", "en_US_POSIX"), "2026-07-15 20:00");
+    EXPECT_EQ(dateInTimeZone({2026, 7, 15, 20, 0, 0}), instant);
 }
 
 }  // namespace

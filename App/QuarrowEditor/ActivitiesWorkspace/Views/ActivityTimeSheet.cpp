@@ -39,12 +39,15 @@ QDateTime wallClock(base::Date date) {
         QTime(static_cast<int>(clock.hour), static_cast<int>(clock.minute), static_cast<int>(clock.second)), Qt::UTC);
 }
 
-std::optional<base::Date> instantOf(const QDateTime& picked) {
+// In the hour that a change back to winter time repeats, the clocks are read at `offset` where they are shown
+// at it: a minute picked keeps the occurrence the start is on, and either can be reached.
+std::optional<base::Date> instantOf(const QDateTime& picked, int offset) {
     const QDate date = picked.date();
     const QTime time = picked.time();
     return base::dateInTimeZone({date.year(), static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
                                  static_cast<unsigned>(time.hour()), static_cast<unsigned>(time.minute()),
-                                 static_cast<unsigned>(time.second())});
+                                 static_cast<unsigned>(time.second())},
+                                {}, offset);
 }
 
 }  // namespace
@@ -82,7 +85,7 @@ ActivityTimeSheet::ActivityTimeSheet(AppModel& model, std::shared_ptr<ActivityIt
     // The locale's short date with hours and minutes: seconds belong to the shift buttons.
     picker_->setDisplayFormat(locale().dateFormat(QLocale::ShortFormat) + QStringLiteral(" HH:mm"));
     connect(picker_, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& picked) {
-        const auto instant = instantOf(picked);
+        const auto instant = instantOf(picked, base::localTime(this->start()).offsetSeconds);
         if (!instant) return;
         const base::Date start = pickedStart(this->start(), *instant);
         setShift(timeShift(start, item_->original()->start));

@@ -20,7 +20,8 @@ class AppModel;
 /// The sheet that corrects when an activity recording started: a date picker to the minute, shift buttons
 /// of a day, an hour, a minute and a second either way (seconds change only by them), the recorded start
 /// with the shift from it, and Reset, Cancel and Apply. The shift is taken between instants, so a change of
-/// the clocks between the dates adds nothing. Apply hands the shift to `ActivityLinks::setTimeShift` (one undo
+/// the clocks between the dates adds nothing; in an hour the clocks repeat, the picker keeps the occurrence the
+/// start is on. Apply hands the shift to `ActivityLinks::setTimeShift` (one undo
 /// step that lines the activity's clips up again) and closes at once; Cancel and Escape change nothing.
 /// Window-modal; GUI thread only; the model must outlive it.
 class ActivityTimeSheet final : public QDialog {

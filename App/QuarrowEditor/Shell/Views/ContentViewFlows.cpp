@@ -3,7 +3,6 @@
 
 #include "ApplicationModel/AppModel.h"
 
-#include "ApplicationModel/TimelineSet.h"
 #include "ProjectFiles/MediaLibrary.h"
 #include "ProjectFiles/ProjectSession.h"
 #include "Shell/MenuCommands.h"
@@ -97,7 +96,7 @@ void ContentView::chosen(ImportKind kind, std::vector<std::filesystem::path> url
         requestOpen(urls.front());
         break;
     case ImportKind::music:
-        TimelineSet::of(model_).setMusic(urls.front(), false);
+        MediaLibrary::of(model_).useChosenSong(urls.front());
         break;
     case ImportKind::photos:
         MediaLibrary::of(model_).importFromPhotos(std::move(urls));

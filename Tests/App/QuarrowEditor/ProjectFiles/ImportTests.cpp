@@ -333,6 +333,37 @@ TEST(Import, AnImportWaitingForAnOpenThatIsOvertakenEndsWithoutAddingAnything) {
     EXPECT_EQ(UndoTracker::of(f.model).openWorkStepsForTesting(), 0);
 }
 
+// A song chosen with Add Music while a project opened loaded into the project being read ("Music: …") and
+// went with it when the open ended.
+TEST(Import, ASongChosenWhileAProjectOpensBecomesItsMusicOnceItHasOpened) {
+    const struct {
+        const char* name;
+        bool overtaken;  // by New Project before the open ends
+    } rows[] = {{"the open ends", false}, {"New Project overtakes the open", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ImportFixture f;
+        auto& session = ProjectSession::of(f.model);
+        bool opened = false;
+        bool chosen = false;
+        ASSERT_TRUE(session.open(severalRides(), f.scratch / "Trip" / "Trip.json", [&] { opened = true; }));
+        MediaLibrary::of(f.model).useChosenSong(testing::toneSong(), [&] { chosen = true; });
+        if (row.overtaken) session.newProject();
+        ASSERT_TRUE(testing::waitFor([&] { return chosen && (opened || row.overtaken); }));
+        EXPECT_FALSE(f.model.musicLoading());
+        if (row.overtaken) {
+            EXPECT_FALSE(f.model.music());
+            EXPECT_FALSE(session.isEdited());
+            continue;
+        }
+        EXPECT_EQ(f.model.rides().size(), 4u);
+        ASSERT_TRUE(f.model.music());
+        EXPECT_EQ(f.model.music()->url, testing::toneSong());
+        EXPECT_EQ(f.model.toast(), "Music: tone");
+        EXPECT_EQ(session.projectStatus(), "Edited · not saved");
+    }
+}
+
 TEST(Import, AnUndoWhileAnImportLoadsEndsItThereAndKeepsRedo) {
     ImportFixture f;
     UndoManager manager;

@@ -17,6 +17,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <latch>
+#include <thread>
+#include <utility>
 
 namespace quarrow::app {
 namespace {
@@ -116,9 +119,10 @@ TEST(PhotosCopies, CopiesCountTheirBytesAndFailuresLeaveNothingBehind) {
     Kept k;
     const std::string bytes(3 << 20, 'x');
     const auto video = k.write("library/GX010001.MP4", bytes);
-    std::atomic<std::int64_t> copied{0};
-    EXPECT_EQ(PhotosCopies::keep(video, true, k.folder, &copied), k.folder / "GX010001.MP4");
-    EXPECT_EQ(copied.load(), static_cast<std::int64_t>(bytes.size()));
+    std::int64_t copied = 0;
+    EXPECT_EQ(PhotosCopies::keep(video, true, k.folder, [&](std::int64_t done) { copied = done; }),
+              k.folder / "GX010001.MP4");
+    EXPECT_EQ(copied, static_cast<std::int64_t>(bytes.size()));
 
     const auto stopped = k.write("library/other/clip.mov", "abc");
     std::stop_source stop;
@@ -129,6 +133,69 @@ TEST(PhotosCopies, CopiesCountTheirBytesAndFailuresLeaveNothingBehind) {
     EXPECT_THAT([&] { PhotosCopies::keep(k.scratch / "gone.jpg", true, k.folder); },
                 ThrowsMessage<base::FileError>(HasSubstr("gone.jpg")));
     EXPECT_EQ(namesIn(k.folder), std::vector<std::string>{"GX010001.MP4"});
+}
+
+// Two editors keeping two phones' IMG_0001.JPG at once: each chose the free name, and the copy that finished
+// second replaced the first, so that both projects named one photo. Here the other editor's copy lands while
+// this one is written.
+TEST(PhotosCopies, ANameTakenWhileCopyingIsNeverReplaced) {
+    const struct {
+        const char* name;
+        std::string landed;
+        const char* expected;
+    } rows[] = {
+        {"another photo of that name", "second phone", "IMG_0001 2.JPG"},
+        {"the same photo, kept twice at once", "first phone", "IMG_0001.JPG"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Kept k;
+        const auto mine = k.write("phone A/IMG_0001.JPG", "first phone");
+        const auto other = k.write("phone B/IMG_0001.JPG", row.landed);
+        bool landed = false;
+        const auto progress = [&](std::int64_t) {
+            if (!std::exchange(landed, true)) {
+                EXPECT_EQ(PhotosCopies::keep(other, true, k.folder), k.folder / "IMG_0001.JPG");
+            }
+        };
+        EXPECT_EQ(PhotosCopies::keep(mine, true, k.folder, progress), k.folder / row.expected);
+        EXPECT_TRUE(landed);
+        EXPECT_EQ(base::readFile(k.folder / "IMG_0001.JPG"), row.landed) << "the file that landed first stays";
+        EXPECT_EQ(base::readFile(k.folder / row.expected), "first phone");
+        EXPECT_THAT(quarrow::testing::partFilesIn(k.folder), ::testing::IsEmpty());
+    }
+}
+
+// The same two editors, each in its own thread, picked from the library or handed a temporary file: both photos
+// are kept, each under a name of its own, whichever gets there first.
+TEST(PhotosCopies, TwoFilesOfOneNameKeptAtOnceAreBothKept) {
+    const struct {
+        const char* name;
+        bool firstIsOriginal;
+        bool secondIsOriginal;
+    } rows[] = {{"two picks", true, true}, {"two temporary files", false, false}, {"one of each", true, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (int round = 0; round < 20; ++round) {
+            Kept k;
+            const auto first = k.write("phone A/IMG_0001.JPG", std::string(64 << 10, 'a'));
+            const auto second = k.write("phone B/IMG_0001.JPG", std::string(64 << 10, 'b'));
+            std::latch start(2);
+            fs::path keptFirst;
+            fs::path keptSecond;
+            std::thread other([&] {
+                start.arrive_and_wait();
+                keptSecond = PhotosCopies::keep(second, row.secondIsOriginal, k.folder);
+            });
+            start.arrive_and_wait();
+            keptFirst = PhotosCopies::keep(first, row.firstIsOriginal, k.folder);
+            other.join();
+            ASSERT_NE(keptFirst, keptSecond) << "round " << round;
+            EXPECT_EQ(base::readFile(keptFirst), std::string(64 << 10, 'a'));
+            EXPECT_EQ(base::readFile(keptSecond), std::string(64 << 10, 'b'));
+            EXPECT_EQ(namesIn(k.folder), (std::vector<std::string>{"IMG_0001 2.JPG", "IMG_0001.JPG"}));
+        }
+    }
 }
 
 // A pipe with no writer stands for one that never ends; a device would fill the disk (held to 1 MiB here

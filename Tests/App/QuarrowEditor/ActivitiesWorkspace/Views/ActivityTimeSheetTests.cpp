@@ -127,6 +127,33 @@ TEST(ActivityTimeSheet, EveryControlFitsTheSheet) {
     }
 }
 
+// Berlin's clocks went back from 03:00 summer time to 02:00 on 27 October 2024: 02:00–02:59 came twice, at
+// 00:00–00:59 and at 01:00–01:59 UTC. A minute picked was once read as the second, moving a start on the first
+// by an hour and a minute, and no pick reached the first.
+TEST(ActivityTimeSheet, InTheRepeatedHourThePickerKeepsTheOccurrenceTheStartIsOn) {
+    const LocalZone berlin("Europe/Berlin");
+    const struct {
+        const char* name;
+        const char* start;
+        QTime picked;  // on 27 October
+        const char* expected;
+    } rows[] = {
+        {"a minute on, the first 02:30", "2024-10-27T00:30:00Z", QTime(2, 31), "2024-10-27T00:31:00Z"},
+        {"a minute on, the second 02:30", "2024-10-27T01:30:00Z", QTime(2, 31), "2024-10-27T01:31:00Z"},
+        {"into the hour from before it", "2024-10-26T23:50:00Z", QTime(2, 10), "2024-10-27T00:10:00Z"},
+        {"into the hour from after it", "2024-10-27T02:10:00Z", QTime(2, 10), "2024-10-27T01:10:00Z"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const base::Date start = *base::parseISO8601(row.start);
+        SheetFixture f(start);
+        f.sheet->picker().setDateTime(QDateTime(QDate(2024, 10, 27), row.picked, Qt::UTC));
+        EXPECT_EQ(f.sheet->start(), *base::parseISO8601(row.expected));
+        EXPECT_EQ(f.sheet->shift(), *base::parseISO8601(row.expected) - start);
+        EXPECT_EQ(f.sheet->picker().dateTime().time(), row.picked);
+    }
+}
+
 TEST(ActivityTimeSheet, PickingAMinuteKeepsTheSecondsAndCancelChangesNothing) {
     SheetFixture f(kBeforeTheChange + 17, 0);
     f.press(3);  // −1 s: 16 s past the minute
