@@ -194,6 +194,8 @@ void ProjectSession::renameProject(std::string_view requested, std::function<voi
             try {
                 keptAside = base::moveAside(oldFile, "before save");
                 openLeftOut_ = false;
+                // A symbolic link, whose file was kept where it lies, names nothing now.
+                std::filesystem::remove(oldFile, error);
             } catch (const std::exception&) {
                 // Left under its old name beside the project, which opens without it.
             }
