@@ -609,8 +609,9 @@ void LaunchChain::chooseWorkspace(Run& run, Next next) {
 void LaunchChain::saveAs(Run& run, Next next) {
     if (const auto file = pathOf(run.arguments.pathValue("--save-as"))) {
         // An export of the document as saving would write it now; the open project's file and saved state
-        // stay. What the window refuses is refused here too, and said. A failure to encode or write is dropped,
-        // as every step's own file failures are: the run goes on and the missing file is what a script sees.
+        // stay. What the window refuses is refused here too, and said, as is a name that leads to no file to
+        // replace (a pipe, a device, a folder). A failure to encode or write is dropped, as every step's own
+        // file failures are: the run goes on and the missing file is what a script sees.
         try {
             if (const auto refusal = ProjectSession::of(model_).saveCopy(*file))
                 output_.line("save-as: not written: " + *refusal);

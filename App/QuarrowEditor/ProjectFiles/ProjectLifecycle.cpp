@@ -28,7 +28,9 @@ void ProjectSession::leaveProject() {
 
 bool ProjectSession::holds(const Path& file) const {
     // A hold whose lock file could not be made keeps no other editor out: one may have opened the file since.
-    return lock_ && lock_->held() && standardized(lock_->projectFile()) == standardized(file);
+    // The file, not its name: a link to the project, or its name in another letter case on a drive that ignores
+    // case, leads to the same lock file.
+    return lock_ && lock_->held() && lock_->keeps(file);
 }
 
 std::optional<std::string> ProjectSession::rewriteRefusal() {

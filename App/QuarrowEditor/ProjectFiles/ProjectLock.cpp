@@ -1,13 +1,14 @@
 #include "ProjectFiles/ProjectLock.h"
 
+#include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Date.h"
+#include "Platform/Foundation/Errors.h"
 #include "Support/MessageText.h"
 
 #include <QCoreApplication>
 #include <QSysInfo>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,7 +33,6 @@ struct Holder {
     std::string host;
     std::string bootId;
     std::optional<Clock::time_point> since;  // none in an earlier version's file
-    std::string processNamespace;            // empty in an earlier version's file
 };
 
 std::string thisHost() { return QSysInfo::machineHostName().toStdString(); }
@@ -83,7 +83,6 @@ std::optional<Holder> holderIn(const std::string& text, const struct stat& info)
             holder.since = Clock::time_point(std::chrono::seconds(std::stoll(lines[5])));
         } catch (const std::exception&) {
         }
-        holder.processNamespace = lines[6];
     }
     if (!holder.since)
         holder.since = Clock::time_point(std::chrono::duration_cast<Clock::duration>(
@@ -91,26 +90,28 @@ std::optional<Holder> holderIn(const std::string& text, const struct stat& info)
     return holder;
 }
 
-enum class Verdict { dead, alive, unseen };
+enum class Verdict { dead, unseen };
 
-/// The holder of a lock file whose `flock` nobody holds.
+/// The holder of a lock file whose `flock` nobody holds. Every version kept that `flock` while it held the
+/// project, so the holder is gone wherever this editor would see its lock: its process number may be another
+/// program's by now.
 Verdict judged(const Holder& holder) {
     const bool thisComputer = holder.host.empty() || holder.host == thisHost();
     const bool thisBootTime = !holder.bootId.empty() && holder.bootId == thisBoot();
-    if (!holder.processNamespace.empty()) {
-        // Its writer kept the `flock`, which nobody holds: it died, unless it ran elsewhere.
-        if (thisBootTime || thisComputer) return Verdict::dead;
-        return Verdict::unseen;
-    }
-    // An earlier version's file, which no `flock` held: its process tells, where this editor can see it.
-    if (!holder.bootId.empty() && !thisBootTime) return thisComputer ? Verdict::dead : Verdict::unseen;
-    if (!thisComputer) return Verdict::unseen;
-    if (holder.pid <= 0) return Verdict::dead;
-    const bool running = ::kill(static_cast<pid_t>(holder.pid), 0) == 0 || errno == EPERM;
-    return running ? Verdict::alive : Verdict::dead;
+    return thisBootTime || thisComputer ? Verdict::dead : Verdict::unseen;
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+/// The file a project file's symbolic links lead to, whose lock holds it; links that lead nowhere readable
+/// leave the name as it is, and the write that follows says why.
+ProjectLock::Path linkedFile(const ProjectLock::Path& projectFile) {
+    try {
+        return base::linkedFile(projectFile);
+    } catch (const base::FileError&) {
+        return projectFile;
+    }
+}
 
 /// Takes the `flock` of `fd` without waiting: false when another open file holds it. A file system without
 /// locks holds nothing.
@@ -130,7 +131,7 @@ std::string sinceText(Clock::time_point since) {
 }  // namespace
 
 ProjectLock::ProjectLock(Path projectFile, const std::optional<Path>& folder, bool takeUnseen)
-    : projectFile_(std::move(projectFile)) {
+    : projectFile_(folder ? std::move(projectFile) : linkedFile(projectFile)) {
     const Path where = folder.value_or(projectFile_.parent_path());
     const std::string name = lockFile(projectFile_).filename().string();
     folder_ = ::open(where.empty() ? "." : where.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -154,11 +155,9 @@ ProjectLock::ProjectLock(Path projectFile, const std::optional<Path>& folder, bo
             continue;
         }
         if (const auto holder = holderIn(readAll(fd), opened)) {
-            const Verdict verdict = judged(*holder);
-            if (verdict == Verdict::alive || (verdict == Verdict::unseen && !takeUnseen)) {
+            if (judged(*holder) == Verdict::unseen && !takeUnseen) {
                 ::close(fd);
                 ::close(std::exchange(folder_, -1));
-                if (verdict == Verdict::alive) throw HeldElsewhere(heldMessage(projectFile_));
                 throw HolderUnseen(
                     title + " is open on " + isolatedName(holder->host) + " since " + sinceText(*holder->since) + ".",
                     holder->host, *holder->since);
@@ -188,6 +187,14 @@ ProjectLock::~ProjectLock() {
     if (folder_ >= 0) ::close(folder_);
 }
 
+bool ProjectLock::keeps(const Path& projectFile, const std::optional<Path>& folder) const {
+    if (fd_ < 0) return false;
+    const Path lock = folder ? *folder / lockFile(projectFile).filename() : lockFile(linkedFile(projectFile));
+    struct stat mine {};
+    struct stat named {};
+    return ::fstat(fd_, &mine) == 0 && ::lstat(lock.c_str(), &named) == 0 && sameFile(mine, named);
+}
+
 ProjectLock::Path ProjectLock::lockFile(const Path& projectFile) {
     return projectFile.parent_path() / ("." + projectFile.filename().string() + ".lock");
 }
@@ -198,7 +205,7 @@ std::string ProjectLock::heldMessage(const Path& projectFile) {
 
 bool ProjectLock::heldElsewhere(const Path& projectFile) {
     // Most names lead to no project at all: one look, and no lock file is made for them.
-    const int fd = ::open(lockFile(projectFile).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const int fd = ::open(lockFile(linkedFile(projectFile)).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return false;
     struct stat opened {};
     bool held = true;

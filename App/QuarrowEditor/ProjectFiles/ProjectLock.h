@@ -17,15 +17,17 @@ namespace quarrow::app {
 /// program, computer name, machine and boot ids, one a line) and then when it took the project and its
 /// process namespace, so that earlier versions judge it as before.
 ///
-/// A lock file nobody holds is judged by what it says: written during this boot of this computer, or by this
-/// computer before it restarted, it is a dead editor's and taken over silently (an earlier version's by
-/// whether its process lives). Written on another computer (a drive carried over, a shared folder), or by an
-/// earlier version whose processes this editor cannot see (another process namespace), its holder cannot be
-/// told: the open is refused with `HolderUnseen` unless asked to take it anyway. No age makes a lock stale,
-/// since an editor keeps its project open for hours.
+/// Every editor that held a project kept the `flock` of its lock file while it lived (earlier versions through
+/// QLockFile), so a lock file nobody holds is a dead editor's, whatever process now has the number it names.
+/// Written during this boot of this computer, or by this computer before it restarted, it is taken over
+/// silently. Written on another computer (a drive carried over, a shared folder), its holder cannot be told:
+/// the open is refused with `HolderUnseen` unless asked to take it anyway. No age makes a lock stale, since an
+/// editor keeps its project open for hours.
 ///
-/// The lock file is reached through its folder's descriptor, so that it follows the folder when the project
-/// is renamed or its folder moved, and goes from wherever it then lies when the hold ends (destruction).
+/// The hold follows the file, not the name it is reached by: a project file behind a symbolic link is held by
+/// the lock file beside the file the link names. The lock file is reached through its folder's descriptor, so
+/// that it follows the folder when the project is renamed or its folder moved, and goes from wherever it then
+/// lies when the hold ends (destruction).
 /// GUI thread; one object is one hold.
 class ProjectLock {
 public:
@@ -50,19 +52,26 @@ public:
         Clock::time_point since_;
     };
 
-    /// Takes the lock of `projectFile`, making its lock file in `folder`: by default the file's own folder,
-    /// during a rename the one about to become it. Throws `HeldElsewhere` when another editor holds it, and
-    /// `HolderUnseen` when its holder cannot be told, unless `takeUnseen`. Where no lock file can be made (a
-    /// folder that is missing or read-only) the project is this editor's without one: `held()` is then false.
+    /// Takes the lock of `projectFile`, making its lock file in `folder`: by default the folder of the file it
+    /// names (`base::linkedFile`), during a rename the one about to become the new name's. Throws `HeldElsewhere` when
+    /// another editor holds it, and `HolderUnseen` when its holder cannot be told, unless `takeUnseen`. Where no lock
+    /// file can be made (a folder that is missing or read-only) the project is this editor's without one: `held()` is
+    /// then false.
     explicit ProjectLock(Path projectFile, const std::optional<Path>& folder = std::nullopt, bool takeUnseen = false);
     ~ProjectLock();
     ProjectLock(const ProjectLock&) = delete;
     ProjectLock& operator=(const ProjectLock&) = delete;
 
-    /// The project file it was taken for.
+    /// The project file it was taken for: where its symbolic links lead, unless taken in a given folder.
     const Path& projectFile() const { return projectFile_; }
     /// Whether a lock file holds the project.
     bool held() const { return fd_ >= 0; }
+    /// Whether the lock file of `projectFile`, in `folder` as the constructor takes it, is this hold's: the
+    /// same file, whatever name reaches it (a symbolic link to the project file; another letter case of its
+    /// name on a drive that ignores case, where both names are one lock file).
+    bool keeps(const Path& projectFile, const std::optional<Path>& folder = std::nullopt) const;
+    /// The project, renamed to `projectFile` whose lock file this hold `keeps`, stays held under that name.
+    void renamed(Path projectFile) { projectFile_ = std::move(projectFile); }
 
     /// ".<name>.lock" beside `projectFile`.
     static Path lockFile(const Path& projectFile);

@@ -149,7 +149,9 @@ void ProjectSession::renameProject(std::string_view requested, std::function<voi
         record.write();
         recorded = true;
         std::filesystem::create_directories(oldFolder);
-        renamedLock = std::make_unique<ProjectLock>(newFile, oldFolder);
+        // On a drive that ignores letter case a change of case alone names the lock file the project holds.
+        if (!lock_ || !lock_->keeps(newFile, oldFolder))
+            renamedLock = std::make_unique<ProjectLock>(newFile, oldFolder);
         step(RenameStep::newFile);
         if (!moves.empty()) {
             relocated.write(staged);
@@ -192,6 +194,8 @@ void ProjectSession::renameProject(std::string_view requested, std::function<voi
             try {
                 keptAside = base::moveAside(oldFile, "before save");
                 openLeftOut_ = false;
+                // A symbolic link, whose file was kept where it lies, names nothing now.
+                std::filesystem::remove(oldFile, error);
             } catch (const std::exception&) {
                 // Left under its old name beside the project, which opens without it.
             }
@@ -208,7 +212,10 @@ void ProjectSession::renameProject(std::string_view requested, std::function<voi
         record.remove();
     });
 
-    lock_ = std::move(renamedLock);
+    if (renamedLock)
+        lock_ = std::move(renamedLock);
+    else
+        lock_->renamed(newFile);
     announceMove({ProjectMove::Kind::rename, oldFolder, newFolder, moves});
 
     const auto save = [this, newFile, newName, finish = std::function<void(bool)>(done)] {

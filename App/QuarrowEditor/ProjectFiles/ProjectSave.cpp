@@ -45,6 +45,11 @@ void writeAll(base::PartFile& part, std::string_view bytes) {
     }
 }
 
+/// Whether two names lead to one project file: the same path, or one file reached through a symbolic link.
+bool sameProjectFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+    return standardized(a) == standardized(b) || base::sameFile(a, b);
+}
+
 /// The cause, without the part file's made-up name.
 std::string saveFailure(const std::exception& failure) {
     const auto* file = dynamic_cast<const base::FileError*>(&failure);
@@ -74,14 +79,19 @@ bool ProjectSession::saveProject(const Path& url) {
         model_.setError("Couldn't save", "A project is still opening. Save again once it has opened.");
         return false;
     }
-    if (newerVersion_ && model_.projectURL() &&
-        standardized(model_.settings().projectFolder(url) / url.filename()) == standardized(*model_.projectURL())) {
+    const Path folder = model_.settings().projectFolder(url);
+    const Path target = folder / url.filename();
+    const bool ownFile = model_.projectURL() && sameProjectFile(target, *model_.projectURL());
+    // Saved from a file outside a folder of its name, the project moves into one and the loose file goes to
+    // the Trash.
+    const bool looseOld = standardized(target) != standardized(url) && model_.projectURL() &&
+                          standardized(url) == standardized(*model_.projectURL());
+    // What a newer version wrote is neither written over nor put away: only a copy elsewhere is saved.
+    if (newerVersion_ && (ownFile || looseOld)) {
         model_.setError("Couldn't save", newerVersionMessage(*model_.projectURL(), *newerVersion_));
         return false;
     }
-    const Path folder = model_.settings().projectFolder(url);
-    const Path target = folder / url.filename();
-    if (model_.projectURL() && standardized(target) != standardized(*model_.projectURL())) {
+    if (model_.projectURL() && !ownFile) {
         // Copies under way go into the folder the project leaves, where the project would not find them.
         const auto decision = RunningWork::of(model_).decide(ProjectChange::saveAs);
         if (decision.refused()) {
@@ -123,7 +133,7 @@ bool ProjectSession::saveProject(const Path& url) {
             part.commit();
         } catch (const std::exception& failure) {
             std::error_code back;
-            if (keptAside) std::filesystem::rename(*keptAside, target, back);
+            if (keptAside) std::filesystem::rename(*keptAside, part.destination(), back);
             if (!keptAside || !back) throw;
             model_.setError("Couldn't save", saveFailure(failure) + " The project as it was is now " +
                                                  isolatedName(keptAside->filename().string()) + ".");
@@ -135,8 +145,6 @@ bool ProjectSession::saveProject(const Path& url) {
         model_.setError("Couldn't save", std::move(text));
         return false;
     }
-    const bool looseOld = standardized(target) != standardized(url) && model_.projectURL() &&
-                          standardized(url) == standardized(*model_.projectURL());
     std::error_code error;
     if (looseOld && std::filesystem::exists(url, error)) {
         // A failed move leaves the old file where it was; the save itself succeeded.
@@ -167,8 +175,16 @@ bool ProjectSession::saveProject(const Path& url) {
 
 std::optional<std::string> ProjectSession::saveCopy(const Path& target) {
     if (openWorking_) return "a project is still opening";
-    const bool ownFile = model_.projectURL() && standardized(target) == standardized(*model_.projectURL());
+    const bool ownFile = model_.projectURL() && sameProjectFile(target, *model_.projectURL());
     if (ownFile && newerVersion_) return newerVersionMessage(target, *newerVersion_);
+    // First, so that a name that leads to no file to replace (a pipe, a device, a folder) is refused before a
+    // lock file is made beside it.
+    std::optional<base::PartFile> part;
+    try {
+        part.emplace(target);
+    } catch (const base::NotAFileError& refused) {
+        return refused.reason();
+    }
     // Another editor's project is not written over; held for the write only, as no project becomes the file.
     std::unique_ptr<ProjectLock> lock;
     if (!holds(target)) {
@@ -179,17 +195,18 @@ std::optional<std::string> ProjectSession::saveCopy(const Path& target) {
         }
     }
     const std::string bytes = makeDocument(true).encoded();
-    base::PartFile part(target);
-    writeAll(part, bytes);
+    writeAll(*part, bytes);
     std::error_code existsError;
     std::optional<Path> keptAside;
     if (ownFile && openLeftOut_ && std::filesystem::exists(target, existsError))
         keptAside = base::moveAside(target, "before save");
     try {
-        part.commit();
-    } catch (const std::exception&) {
+        part->commit();
+    } catch (const std::exception& failure) {
         std::error_code back;
-        if (keptAside) std::filesystem::rename(*keptAside, target, back);
+        if (keptAside) std::filesystem::rename(*keptAside, part->destination(), back);
+        // A pipe that took the name during the write is refused as one there from the start.
+        if (const auto* refused = dynamic_cast<const base::NotAFileError*>(&failure)) return refused->reason();
         throw;
     }
     if (keptAside) openLeftOut_ = false;

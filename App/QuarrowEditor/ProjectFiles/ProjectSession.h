@@ -74,13 +74,13 @@ public:
     /// Writes the project into the folder named after `url` (".part" then rename) and makes that file the
     /// project's; an older loose file of the open project goes to the Trash. After an open that had to
     /// leave damaged parts out or mend clip times, the first save keeps the file as opened beside it ("before
-    /// save") and says so; the new
-    /// file is written whole before the old one moves aside. False, with "Couldn't save: …" in
-    /// `errorMessage`, when an open is in progress, when saved as another file while a copy writes into the
-    /// project's folder (`RunningWork` refuses), when another editor holds the file (`ProjectLock`), or the
-    /// write fails (the file there is then left as it was), and over the open project's own file when a newer
-    /// version of the program wrote it (saved elsewhere, the project becomes that file). The project holds its
-    /// new file from before the write and lets go of the one it leaves once saved.
+    /// save"; beside the file a symbolic link names, the link kept) and says so; the new file is written whole
+    /// before the old one moves aside. False, with "Couldn't save: …" in `errorMessage`, when an open is in
+    /// progress, when saved as another file while a copy writes into the project's folder (`RunningWork`
+    /// refuses), when another editor holds the file (`ProjectLock`), or the write fails (the file there is then
+    /// left as it was), and over the open project's own file, or from its loose file, when a newer version of
+    /// the program wrote it (saved elsewhere, the project becomes that file). The project holds its new file
+    /// from before the write and lets go of the one it leaves once saved.
     bool saveProject(const Path& url);
     /// Save: the save sheet for a project without file, else `saveProject` over its file; while an open is
     /// in progress, only its refusal.
@@ -91,9 +91,10 @@ public:
     /// title; none when the file may be written.
     std::optional<std::string> rewriteRefusal();
     /// Writes the document as saving would write it now into `target` (".part" then rename), leaving the
-    /// project's file and saved state alone; over the project's own file, with part of it left out at its
-    /// open, the file as opened is kept beside. Gives why it refused to write: an open in progress, the
-    /// project's own file when a newer version wrote it, a file another editor holds. Throws the write's
+    /// project's file and saved state alone; over the project's own file (by whatever name, a symbolic link
+    /// too), with part of it left out at its open, the file as opened is kept beside. Gives why it refused to
+    /// write: an open in progress, the project's own file when a newer version wrote it, a file another editor
+    /// holds, a name that leads to no regular file (a pipe, device, folder, links in a loop). Throws the write's
     /// `base::FileError` or the encoding's `base::DataError`.
     std::optional<std::string> saveCopy(const Path& target);
     /// Runs `work` now, or, while a project opens, once that open has ended, so that what it adds is an edit of

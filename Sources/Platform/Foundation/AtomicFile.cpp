@@ -86,25 +86,18 @@ std::string kindText(mode_t mode) {
 
 // A rename puts a file in the place of whatever has the name: a pipe a reader waits on, a device node (for
 // the superuser, a system's own) would be gone.
-FileError notRegular(const std::filesystem::path& target, mode_t mode) {
-    return FileError(target, "cannot write over " + kindText(mode) + ": only a regular file is replaced");
+NotAFileError notRegular(const std::filesystem::path& target, mode_t mode) {
+    return NotAFileError(target, "cannot write over " + kindText(mode) + ": only a regular file is replaced");
 }
 
-// The file that writing `target` replaces: `target` itself, or the file its symbolic links lead to, so
-// that the links stay and go on naming the new file. Throws `FileError` when that is no regular file; a
-// name that cannot be looked at is left to the writing, which says why.
+// The file that writing `target` replaces: `target` itself, or the file its symbolic links lead to, so that
+// the links stay and go on naming the new file. Throws `NotAFileError` when that is no regular file; a name that cannot
+// be looked at is left to the writing, which says why.
 std::filesystem::path destinationOf(const std::filesystem::path& target) {
-    std::filesystem::path at = target;
-    for (int links = 0;; ++links) {
-        struct stat info {};
-        if (::lstat(at.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return at;
-        if (!S_ISLNK(info.st_mode)) throw notRegular(target, info.st_mode);
-        if (links == kMaxLinks) throw FileError(target, "cannot follow its symbolic links: they lead round in a loop");
-        std::error_code error;
-        const std::filesystem::path named = std::filesystem::read_symlink(at, error);
-        if (error) throw FileError(target, "cannot read the symbolic link: " + error.message());
-        at = named.is_absolute() ? named : at.parent_path() / named;
-    }
+    const std::filesystem::path at = linkedFile(target);
+    struct stat info {};
+    if (::lstat(at.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) throw notRegular(target, info.st_mode);
+    return at;
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -182,6 +175,20 @@ bool removeWhen(const std::filesystem::path& file, Left left) {
 }
 
 }  // namespace
+
+std::filesystem::path linkedFile(const std::filesystem::path& path) {
+    std::filesystem::path at = path;
+    for (int links = 0;; ++links) {
+        struct stat info {};
+        if (::lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return at;
+        if (links == kMaxLinks)
+            throw NotAFileError(path, "cannot follow its symbolic links: they lead round in a loop");
+        std::error_code error;
+        const std::filesystem::path named = std::filesystem::read_symlink(at, error);
+        if (error) throw FileError(path, "cannot read the symbolic link: " + error.message());
+        at = named.is_absolute() ? named : at.parent_path() / named;
+    }
+}
 
 PartFile::PartFile(std::filesystem::path target) : target_(std::move(target)), destination_(destinationOf(target_)) {
     // A name already taken (by another writer, or left by one that died) is passed over for a fresh one;
@@ -414,7 +421,9 @@ FolderHold::~FolderHold() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-std::filesystem::path moveAside(const std::filesystem::path& file, std::string_view label) {
+std::filesystem::path moveAside(const std::filesystem::path& path, std::string_view label) {
+    // The file kept is the one a link names: moving the link would keep only a name for the file about to change.
+    const std::filesystem::path file = linkedFile(path);
     for (int number = 1;; ++number) {
         std::string name = file.stem().string() + " (" + std::string(label);
         if (number > 1) name += " " + std::to_string(number);

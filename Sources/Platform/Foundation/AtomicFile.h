@@ -35,8 +35,8 @@ namespace quarrow::base {
 /// part file beside that file), so that the link stays and the file it names is the one that changes.
 class PartFile {
 public:
-    /// Creates the part file. Throws `FileError` naming the target when it is not a regular file, or the part
-    /// file when it cannot be made.
+    /// Creates the part file. Throws `NotAFileError` naming the target when it is not a regular file, or
+    /// `FileError` naming the part file when it cannot be made.
     explicit PartFile(std::filesystem::path target);
     ~PartFile();
     PartFile(const PartFile&) = delete;
@@ -51,7 +51,7 @@ public:
     int descriptor() const { return fd_; }
 
     /// Flushes the part file to disk and renames it over the destination, unless something other than a
-    /// regular file has taken that name meanwhile. Throws `FileError`.
+    /// regular file has taken that name meanwhile (`NotAFileError`). Throws `FileError`.
     void commit();
     /// Flushes the part file to disk and moves it to `name`, beside it, unless something has that name
     /// already: false then, and the part file stays, open and held, for another name. Nothing ever stands
@@ -117,9 +117,15 @@ int renameAsNew(const std::filesystem::path& from, const std::filesystem::path& 
 /// Writes `bytes` as the whole content of `target` through a `PartFile`. Throws `FileError`.
 void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
 
+/// The file `path` names once its symbolic links are followed: `path` itself when it is no link, else where its
+/// last link leads (which may be nothing). Links among the folders above stay: they lead to the same file.
+/// Throws `NotAFileError` when the links lead round in a loop, `FileError` when one cannot be read.
+std::filesystem::path linkedFile(const std::filesystem::path& path);
+
 /// Renames a file to a free name beside it, "<stem> (<label>)<extension>", else "<stem> (<label> 2)<extension>"
-/// and so on, never replacing another file, so that a file about to be replaced by a fresh one is kept.
+/// and so on, never replacing another file, so that a file about to be replaced by a fresh one is kept. A
+/// symbolic link stays and the file it names (`linkedFile`) moves, its new name made from its own.
 /// Returns the new path. Throws `FileError`.
-std::filesystem::path moveAside(const std::filesystem::path& file, std::string_view label);
+std::filesystem::path moveAside(const std::filesystem::path& path, std::string_view label);
 
 }  // namespace quarrow::base

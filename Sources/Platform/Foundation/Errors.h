@@ -27,4 +27,11 @@ private:
     std::string reason_;
 };
 
+/// A name that must lead to a regular file and does not: a pipe, device, socket or folder stands there, or its
+/// symbolic links lead round in a loop. Nothing was read or written; the message names the file and what it is.
+class NotAFileError : public FileError {
+public:
+    using FileError::FileError;
+};
+
 }  // namespace quarrow::base

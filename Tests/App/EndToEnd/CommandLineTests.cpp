@@ -4,10 +4,14 @@
 
 #include "App/EndToEnd/EditorRun.h"
 #include "App/EndToEnd/EndToEnd.h"
+#include "Platform/Foundation/AtomicFile.h"
 #include "Support/Fixtures.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <QLockFile>
+#include <QString>
 
 #include <sys/stat.h>
 
@@ -22,6 +26,7 @@ namespace fs = std::filesystem;
 using ::testing::AllOf;
 using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
@@ -97,6 +102,54 @@ TEST(CommandLine, APipeNamedForAFileIsNeitherReplacedNorWaitedOn) {
     }
     const fs::path kept = scratch / "home" / "Videos" / "Olvara" / "From Photos";
     EXPECT_TRUE(!fs::exists(kept) || fs::is_empty(kept));
+}
+
+// "--save-as" onto a name that leads to no file it may replace wrote nothing, rightly, but said nothing. It says
+// why, as for its other refusals; a folder that is not there is a write that failed, which prints nothing.
+TEST(CommandLine, SaveAsOntoANameThatIsNoFileToReplaceSaysWhy) {
+    const ScratchDirectory scratch;
+    EditorRun editor(scratch / "home");
+    const fs::path pipe = scratch / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_directories(scratch / "folder.json");
+    fs::create_symlink("loop b.json", scratch / "loop a.json");
+    fs::create_symlink("loop a.json", scratch / "loop b.json");
+    // A project another editor holds (an earlier version's, its lock taken by QLockFile), named by a link.
+    const fs::path held = editor.projectsFolder() / "Trip" / "Trip.json";
+    fs::create_directories(held.parent_path());
+    base::writeFileAtomically(held, "someone's rides");
+    QLockFile othersLock(QString::fromStdString((held.parent_path() / ".Trip.json.lock").string()));
+    ASSERT_TRUE(othersLock.tryLock());
+    fs::create_symlink(held, scratch / "link to Trip.json");
+    const struct {
+        const char* name;
+        fs::path target;
+        std::vector<std::string> said;  // the beginnings of the lines "save-as: " prints
+    } rows[] = {
+        {"a pipe", pipe, {"save-as: not written: cannot write over a pipe"}},
+        {"a folder", scratch / "folder.json", {"save-as: not written: cannot write over a folder"}},
+        {"links in a loop",
+         scratch / "loop a.json",
+         {"save-as: not written: cannot follow its symbolic links: they lead round in a loop"}},
+        {"a link to a project open elsewhere",
+         scratch / "link to Trip.json",
+         {"save-as: not written: \u2068Trip\u2069 is open"}},
+        {"a folder that is not there", scratch / "missing" / "copy.json", {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const EditorExit exit =
+            editor.run(thenQuit({"--save-as", row.target.string()}, scratch / "s.png"), kRunTimeout);
+        expectCleanExit(exit);
+        std::vector<::testing::Matcher<std::string>> said;
+        for (const auto& line : row.said) said.push_back(StartsWith(line));
+        EXPECT_THAT(linesWith(exit, "save-as: "), ElementsAreArray(said));
+    }
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    EXPECT_TRUE(fs::is_empty(scratch / "folder.json"));
+    EXPECT_TRUE(fs::is_symlink(scratch / "loop a.json"));
+    EXPECT_EQ(base::readFile(held), "someone's rides");
+    EXPECT_FALSE(fs::exists(scratch / "missing"));
 }
 
 // A snapshot into a folder that does not exist says it wrote nothing.

@@ -114,7 +114,7 @@ TEST(AtomicFile, ATargetThatIsNoRegularFileIsRefusedAndLeftAsItWas) {
         SCOPED_TRACE(row.name);
         const auto target = dir / row.name;
         EXPECT_THAT([&] { writeFileAtomically(target, "json"); },
-                    ThrowsMessage<FileError>(AllOf(StartsWith(target.string()), HasSubstr(row.message))));
+                    ThrowsMessage<NotAFileError>(AllOf(StartsWith(target.string()), HasSubstr(row.message))));
         EXPECT_THAT(partFilesIn(dir.path()), IsEmpty());
     }
     EXPECT_EQ(kindAt(dir / "pipe"), S_IFIFO);
@@ -445,6 +445,39 @@ TEST(AtomicFile, MovesAFileAsideWithoutReplacingAnother) {
     EXPECT_EQ(readFile(dir / "Publish Library (unreadable).json"), "first");
     EXPECT_EQ(readFile(dir / "Publish Library (unreadable 2).json"), "second");
     EXPECT_THAT([&] { moveAside(file, "unreadable"); }, ThrowsMessage<FileError>(HasSubstr("Publish Library.json")));
+}
+
+// The file kept aside before a save was the link itself: the link took the new name and the file it named was
+// then written over, so the bytes kept were nowhere and the name was gone. The file moves, the link stays.
+TEST(AtomicFile, MovingAsideThroughASymbolicLinkMovesTheFileItNamesAndKeepsTheLink) {
+    const struct {
+        const char* what;
+        const char* link;   // in the scratch folder
+        const char* named;  // what the link holds
+    } rows[] = {
+        {"a relative link in another folder", "desktop/Trip.json", "../projects/Ride1.json"},
+        {"a link to a link", "desktop/again.json", "Trip.json"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const ScratchDirectory dir;
+        std::filesystem::create_directories(dir / "projects");
+        std::filesystem::create_directories(dir / "desktop");
+        writeFileAtomically(dir / "projects" / "Ride1.json", "as opened");
+        if (!std::filesystem::is_symlink(dir / "desktop/Trip.json"))
+            std::filesystem::create_symlink("../projects/Ride1.json", dir / "desktop/Trip.json");
+        if (!std::filesystem::is_symlink(dir / row.link)) std::filesystem::create_symlink(row.named, dir / row.link);
+
+        const auto aside = moveAside(dir / row.link, "before save");
+        EXPECT_EQ(aside.filename(), "Ride1 (before save).json");
+        EXPECT_TRUE(std::filesystem::equivalent(aside, dir / "projects" / "Ride1 (before save).json"));
+        EXPECT_EQ(readFile(dir / "projects" / "Ride1 (before save).json"), "as opened");
+        EXPECT_EQ(kindAt(dir / row.link), S_IFLNK);
+        EXPECT_EQ(std::filesystem::read_symlink(dir / row.link), std::filesystem::path(row.named));
+        writeFileAtomically(dir / row.link, "saved");
+        EXPECT_EQ(readFile(dir / "projects" / "Ride1.json"), "saved");
+        EXPECT_EQ(readFile(dir / "projects" / "Ride1 (before save).json"), "as opened");
+    }
 }
 
 }  // namespace

@@ -37,17 +37,47 @@ namespace fs = std::filesystem;
 // A ride on a card that is not there: an open leaves it out.
 constexpr const char* kMissingRide = "/card-not-there/DCIM/100GOPRO/GX019999.MP4";
 
-/// The project "Trip" in the projects folder, naming a ride in its folder (or none), a photo outside it and,
-/// when asked, the ride on the card that is not there.
+/// How the rider reaches the project's file.
+enum class Place {
+    folder,  // in the folder of its name
+    link,    // a symbolic link in the folder of its name, to the file kept elsewhere
+    loose,   // a file received by mail, in Downloads: in no folder of its name
+};
+
+const char* nameOf(Place place) {
+    switch (place) {
+    case Place::folder:
+        return "in its folder";
+    case Place::link:
+        return "through a symbolic link";
+    case Place::loose:
+        return "loose in Downloads";
+    }
+    return "";
+}
+
+/// The project "Trip" (in the projects folder, unless loose), naming a ride in its folder (or none), a photo
+/// outside it and, when asked, the ride on the card that is not there.
 struct Scene : Chain {
     fs::path projects = scratch / "Projects";
     fs::path file = projects / "Trip" / "Trip.json";
     fs::path other = projects / "Other" / "Other.json";
-    fs::path insideRide = projects / "Trip" / "media" / "ride.mp4";
+    fs::path insideRide;
     fs::path outsidePhoto = scratch / "Outside" / "photo.jpg";
+    fs::path stored;                          // the file `file` leads to
     std::unique_ptr<ProjectLock> othersHold;  // another editor's hold
 
-    Scene() {
+    explicit Scene(Place place = Place::folder) {
+        if (place == Place::loose) file = scratch / "Downloads" / "Trip.json";
+        insideRide = model.settings().projectFolder(file) / "media" / "ride.mp4";
+        stored = file;
+        // A project's own folder is made by the tests, which open some projects before it is there.
+        if (place == Place::link) {
+            fs::create_directories(file.parent_path());
+            stored = scratch / "Elsewhere" / "Trip.json";
+            fs::create_directories(stored.parent_path());
+            fs::create_symlink("../../Elsewhere/Trip.json", file);
+        }
         fs::create_directories(outsidePhoto.parent_path());
         fs::copy_file(quarrow::testing::sharedFixture("photos/Canon_40D.jpg"), outsidePhoto);
     }
@@ -116,6 +146,17 @@ void saveAs(Scene& s, const fs::path& target) {
     ASSERT_TRUE(waitFor([&] { return s.finished; }));
 }
 
+/// A symbolic link at `link` to the project `file`, which is written (empty) when missing.
+fs::path linked(const fs::path& link, const fs::path& file) {
+    fs::create_directories(link.parent_path());
+    if (!fs::exists(file)) {
+        fs::create_directories(file.parent_path());
+        ProjectDocument().write(file);
+    }
+    if (!fs::is_symlink(link)) fs::create_symlink(fs::relative(file, link.parent_path()), link);
+    return link;
+}
+
 const std::vector<Writer>& writers() {
     static const auto own = [](const Scene& s) { return s.file; };
     static const auto other = [](const Scene& s) { return s.other; };
@@ -139,6 +180,16 @@ const std::vector<Writer>& writers() {
          own, own},
         {"--save-as over the project's file", true, [](Scene& s) { saveAs(s, s.file); }, own, own},
         {"--save-as to another file", true, [](Scene& s) { saveAs(s, s.other); }, other, other},
+        // The lock, the refusals and the copy kept aside concern the file a link names, never the link.
+        {"Save As onto a link to another project", true,
+         [](Scene& s) {
+             ProjectSession::of(s.model).saveProject(linked(s.projects / "Linked" / "Linked.json", s.other));
+         },
+         other, other},
+        {"--save-as onto a link to another project", true,
+         [](Scene& s) { saveAs(s, linked(s.scratch / "Links" / "Other.json", s.other)); }, other, other},
+        {"--save-as onto a link to the project's file", true,
+         [](Scene& s) { saveAs(s, linked(s.scratch / "Links" / "Trip.json", s.file)); }, own, own},
     };
     return rows;
 }
@@ -171,44 +222,64 @@ TEST(ProjectWriters, KeepWhatTheOpenLeftOut) {
     }
 }
 
+// Opened through a symbolic link, the file as opened was lost: the link was moved aside and the file it named
+// written over, and the project's name led nowhere.
 TEST(ProjectWriters, KeepTheFileAsOpenedWhenADamagedPartCannotBeWrittenBack) {
-    for (const auto& writer : writers()) {
-        SCOPED_TRACE(writer.name);
-        Scene s;
-        if (writer.inside) s.placeInsideRide();
-        fs::create_directories(s.file.parent_path());
-        std::string original = s.document(writer.inside, false).encoded();
-        original.insert(1, R"("bike": {"name": 3},)");
-        base::writeFileAtomically(s.file, original);
-        s.open(ProjectDocument::read(s.file));
+    for (const Place place : {Place::folder, Place::link}) {
+        for (const auto& writer : writers()) {
+            SCOPED_TRACE(std::string(nameOf(place)) + ", " + writer.name);
+            Scene s(place);
+            if (writer.inside) s.placeInsideRide();
+            fs::create_directories(s.file.parent_path());
+            std::string original = s.document(writer.inside, false).encoded();
+            original.insert(1, R"("bike": {"name": 3},)");
+            base::writeFileAtomically(s.file, original);
+            s.open(ProjectDocument::read(s.file));
 
-        writer.write(s);
-        ASSERT_TRUE(fs::exists(writer.written(s))) << s.said();
-        bool kept = false;
-        for (const auto& entry : fs::recursive_directory_iterator(s.scratch.path()))
-            if (entry.is_regular_file() && entry.path().extension() == ".json")
-                kept = kept || base::readFile(entry.path()) == original;
-        EXPECT_TRUE(kept) << "the damaged bike is written nowhere else";
+            writer.write(s);
+            ASSERT_TRUE(fs::exists(writer.written(s))) << s.said();
+            bool kept = false;
+            for (const auto& entry : fs::recursive_directory_iterator(s.scratch.path()))
+                if (entry.is_regular_file() && !entry.is_symlink() && entry.path().extension() == ".json")
+                    kept = kept || base::readFile(entry.path()) == original;
+            EXPECT_TRUE(kept) << "the damaged bike is written nowhere else";
+            if (place == Place::link && writer.written(s) == s.file) {
+                EXPECT_TRUE(fs::is_symlink(s.file)) << "the project's name stays a link";
+                EXPECT_TRUE(fs::equivalent(s.file, s.stored));
+                EXPECT_NE(base::readFile(s.stored), original);
+            }
+        }
     }
 }
 
+// A loose file a newer version wrote was saved as this version's file in a new folder and taken to the Trash,
+// with "Saved"; through a link to the project's file, --save-as wrote over it.
 TEST(ProjectWriters, NeverWriteOverAFileANewerVersionWrote) {
-    for (const auto& writer : writers()) {
-        SCOPED_TRACE(writer.name);
-        Scene s;
-        if (writer.inside) s.placeInsideRide();
-        fs::create_directories(s.file.parent_path());
-        ProjectDocument newer = s.document(writer.inside, false);
-        newer.version = ProjectDocument().version + 1;
-        newer.write(s.file);
-        const std::string bytes = base::readFile(s.file);
-        s.open(ProjectDocument::read(s.file));
+    for (const Place place : {Place::folder, Place::link, Place::loose}) {
+        for (const auto& writer : writers()) {
+            SCOPED_TRACE(std::string(nameOf(place)) + ", " + writer.name);
+            Scene s(place);
+            if (writer.inside) s.placeInsideRide();
+            fs::create_directories(s.file.parent_path());
+            ProjectDocument newer = s.document(writer.inside, false);
+            newer.version = ProjectDocument().version + 1;
+            newer.write(s.file);
+            const std::string bytes = base::readFile(s.file);
+            s.open(ProjectDocument::read(s.file));
 
-        writer.write(s);
-        ASSERT_TRUE(fs::exists(s.file));
-        EXPECT_EQ(base::readFile(s.file), bytes);
-        if (writer.written(s) == s.file) {
-            EXPECT_THAT(s.said(), HasSubstr("newer version"));
+            writer.write(s);
+            ASSERT_TRUE(fs::exists(s.file));
+            EXPECT_EQ(base::readFile(s.file), bytes);
+            EXPECT_EQ(fs::is_symlink(s.file), place == Place::link);
+            if (writer.held(s) == s.file) {
+                EXPECT_THAT(s.said(), HasSubstr("newer version"));
+                if (place == Place::loose) {
+                    EXPECT_FALSE(fs::exists(s.model.settings().projectFolder(s.file) / s.file.filename()))
+                        << "nothing was saved in a new folder";
+                }
+            } else {
+                EXPECT_TRUE(fs::exists(writer.written(s))) << "a copy elsewhere is saved: " << s.said();
+            }
         }
     }
 }

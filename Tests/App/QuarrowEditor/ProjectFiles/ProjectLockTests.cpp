@@ -21,6 +21,8 @@
 #include <QLockFile>
 #include <QSysInfo>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -273,6 +275,56 @@ TEST(ProjectLock, TheLockFileIsNeitherMediaNorALeftover) {
     EXPECT_FALSE(opened(editors.second.model, editors.ride1));
 }
 
+// The hold was on the name: a project opened through a symbolic link was held beside the link, and a second
+// editor opened it by the other name.
+TEST(ProjectLock, TheHoldFollowsTheFileNotTheNameItWasReachedBy) {
+    struct Row {
+        const char* name;
+        bool firstThroughLink;  // else the second tries the link
+    };
+    for (const Row row :
+         {Row{"the second editor opens a link to it", false}, Row{"the first editor opened it through a link", true}}) {
+        SCOPED_TRACE(row.name);
+        TwoEditors editors;
+        const fs::path link = editors.folder / "Desktop" / "Ride1.json";
+        fs::create_directories(link.parent_path());
+        fs::create_symlink("../Ride1/Ride1.json", link);
+        if (row.firstThroughLink) {
+            ProjectSession::of(editors.first->model).newProject();
+            ASSERT_TRUE(opened(editors.first->model, link));
+        }
+
+        EXPECT_FALSE(opened(editors.second.model, row.firstThroughLink ? editors.ride1 : link));
+        expectHeldElsewhere(editors.second.model, "Couldn't open");
+        EXPECT_FALSE(fs::exists(ProjectLock::lockFile(link)));
+        EXPECT_TRUE(fs::is_symlink(link));
+
+        editors.first.reset();
+        EXPECT_FALSE(fs::exists(ProjectLock::lockFile(editors.ride1)));
+        EXPECT_TRUE(opened(editors.second.model, row.firstThroughLink ? editors.ride1 : link));
+    }
+}
+
+// On a drive that ignores letter case (exFAT, FAT: action cameras' cards), ".ride1.json.lock" and
+// ".Ride1.json.lock" are one file, and a case-only rename was refused by the project's own lock as "open in
+// another window". Two names of one lock file stand for such a drive here.
+TEST(ProjectLock, ACaseOnlyRenameWhereBothNamesAreOneLockFileKeepsTheHold) {
+    TwoEditors editors;
+    auto& first = editors.first->model;
+    fs::create_hard_link(ProjectLock::lockFile(editors.ride1), editors.folder / "Ride1" / ".ride1.json.lock");
+
+    EXPECT_EQ(renamed(first, "ride1"), true);
+    EXPECT_EQ(first.errorMessage(), std::nullopt);
+    const fs::path renamedFile = editors.folder / "ride1" / "ride1.json";
+    EXPECT_EQ(first.projectURL(), renamedFile);
+    EXPECT_TRUE(fs::exists(renamedFile));
+
+    EXPECT_FALSE(opened(editors.second.model, renamedFile));
+    expectHeldElsewhere(editors.second.model, "Couldn't open");
+    editors.first.reset();
+    EXPECT_TRUE(opened(editors.second.model, renamedFile));
+}
+
 /// A lock file as an editor elsewhere left it beside `file`, one line each: its process, program, computer,
 /// machine and boot ids, then (from this version on) when it took the project and its process namespace.
 void leaveLock(const fs::path& file, const std::vector<std::string>& lines) {
@@ -280,11 +332,11 @@ void leaveLock(const fs::path& file, const std::vector<std::string>& lines) {
     for (const auto& line : lines) out << line << "\n";
 }
 
-// A project on a drive carried over from another computer after a crash there, or held by an earlier editor
-// in a sandbox of its own (its processes out of sight), was refused for ever as "open in another window",
-// naming a window that did not exist. Now the open asks, naming the computer and since when, and opens on
-// "Open Anyway"; a lock that an editor of this computer left when it died, or before the computer restarted,
-// is taken over without a word.
+// A project on a drive carried over from another computer after a crash there was refused for ever as "open
+// in another window", naming a window that did not exist. Now the open asks, naming the computer and since
+// when, and opens on "Open Anyway"; a lock that an editor of this computer left when it died, or before the
+// computer restarted, is taken over without a word. Earlier versions kept the lock's `flock` too (QLockFile):
+// their lock file, which nobody holds, was refused when its process number now belonged to another program.
 TEST(ProjectLock, AHolderOutOfSightIsAskedAboutAndADeadOneOfThisComputerTakenOver) {
     const std::string host = QSysInfo::machineHostName().toStdString();
     const std::string boot = QSysInfo::bootUniqueId().toStdString();
@@ -301,7 +353,15 @@ TEST(ProjectLock, AHolderOutOfSightIsAskedAboutAndADeadOneOfThisComputerTakenOve
         {"another computer, an earlier version",
          {"4242", "QuarrowEditor", "trail-laptop", "77aa", "5b1e0f9c"},
          "trail-laptop"},
-        {"an earlier version in a sandbox of this boot", {"2", "QuarrowEditor", "sandbox", machine, boot}, "sandbox"},
+        {"an earlier version in a sandbox of this boot",
+         {"2", "QuarrowEditor", "sandbox", machine, boot},
+         std::nullopt},
+        {"an earlier version of this computer, its process number now another program's",
+         {"1", "QuarrowEditor", host, machine, boot},
+         std::nullopt},
+        {"an earlier version of this computer, its process number now this editor's",
+         {std::to_string(::getpid()), "QuarrowEditor", host},
+         std::nullopt},
         {"this computer before it restarted",
          {"4242", "QuarrowEditor", host, machine, "5b1e0f9c", "1765000000", "pid:[1]"},
          std::nullopt},
