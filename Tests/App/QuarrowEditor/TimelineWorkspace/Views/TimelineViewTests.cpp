@@ -146,7 +146,7 @@ TEST(TimelineView, TheFirstPressOfSettingsHidesTheInspector) {
 TEST(TimelineView, TheInspectorRowsFollowTheTimeline) {
     Workspace w({"olvara"}, 1);
     EXPECT_FALSE(w.view->ownTransitionsLabel()->isVisibleTo(w.view.get())) << "one clip has no cut";
-    EXPECT_EQ(w.view->lengthLabel()->text(), "0:10.0 · 1 clips");
+    EXPECT_EQ(w.view->lengthLabel()->text(), "0:10.0 · 1 clip");
     EXPECT_FALSE(w.view->lengthWarningLabel()->isVisibleTo(w.view.get()));
 
     auto clips = w.model.timeline();
