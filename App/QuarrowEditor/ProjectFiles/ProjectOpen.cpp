@@ -14,6 +14,8 @@
 #include "Platform/Foundation/Cancellation.h"
 #include "Platform/Foundation/Errors.h"
 #include "Platform/Foundation/StoredEnum.h"
+#include "Platform/Media/MediaError.h"
+#include "Platform/Photos/ImageError.h"
 #include "ProjectFiles/MediaLibrary.h"
 #include "ProjectFiles/ProjectLeftovers.h"
 #include "ProjectFiles/ProjectLock.h"
@@ -153,6 +155,10 @@ std::string ProjectSession::readFailure(const std::exception_ptr& error) {
         if (failure.kind() == QuarrowError::Kind::noVideo) return "it holds no video";
         return failure.reason().empty() ? failure.what() : failure.reason();
     } catch (const base::FileError& failure) {
+        return failure.reason();
+    } catch (const media::MediaError& failure) {
+        return failure.reason();
+    } catch (const photos::ImageError& failure) {
         return failure.reason();
     } catch (const std::exception& failure) {
         return failure.what();
