@@ -3,6 +3,7 @@
 #include "ApplicationModel/ActivityLinks.h"
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/RideItem.h"
+#include "QuarrowKit/Core/CountText.h"
 #include "QuarrowKit/Project/Ride.h"
 
 #include <algorithm>
@@ -28,8 +29,7 @@ ActivityStatus activityStatus(const std::vector<ActivityAlignment>& placements) 
     if (placements.empty()) return {"No clips in its time range", SidebarTone::tertiary};
     const bool check =
         std::any_of(placements.begin(), placements.end(), [](const auto& placement) { return placement.needsCheck(); });
-    std::string text = "Lined up with " + std::to_string(placements.size()) + " clip";
-    if (placements.size() != 1) text += "s";
+    std::string text = "Lined up with " + countText(placements.size(), "clip");
     if (check) text += " \u00b7 check sync";
     return {std::move(text), check ? SidebarTone::orange : SidebarTone::tertiary};
 }

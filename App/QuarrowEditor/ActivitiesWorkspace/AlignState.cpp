@@ -1,6 +1,7 @@
 #include "ActivitiesWorkspace/AlignState.h"
 
 #include "Platform/Foundation/NumberText.h"
+#include "QuarrowKit/Core/CountText.h"
 #include "QuarrowKit/Core/TimeFormat.h"
 
 #include <fmt/format.h>
@@ -15,10 +16,6 @@ using ActivityAligner::MatchKind;
 namespace {
 
 constexpr std::string_view kMinus = "\u2212";
-
-std::string plural(std::size_t n, std::string_view noun) {
-    return base::formatted("%lld", static_cast<long long>(n)) + " " + std::string(noun) + (n == 1 ? "" : "s");
-}
 
 }  // namespace
 
@@ -137,7 +134,7 @@ std::optional<ClockFixTexts> clockFix(const AlignState& state, const ClockFacts&
     if (facts.sameCameraWithoutGPS < 1) {
         caption += "Its date shows corrected in the sidebar.";
     } else {
-        caption += "Also corrects " + plural(facts.sameCameraWithoutGPS, "other clip") +
+        caption += "Also corrects " + countText(facts.sameCameraWithoutGPS, "other clip") +
                    " from this camera without GPS time, and lines them up.";
     }
     return ClockFixTexts{"Correct the camera's clock: " + date(*facts.cameraDate + facts.clockCorrection) + " → " +
@@ -161,7 +158,7 @@ bool correctsCamera(const AlignState& state, bool hasGPSClock) {
 
 std::optional<std::string> alsoMoveText(const AlignState& state, std::size_t others, bool hasGPSClock) {
     if (others == 0 || correctsCamera(state, hasGPSClock)) return std::nullopt;
-    return "Also move " + plural(others, "other clip");
+    return "Also move " + countText(others, "other clip");
 }
 
 std::optional<DoneArguments> doneArguments(const AlignState& state, bool hasGPSClock) {

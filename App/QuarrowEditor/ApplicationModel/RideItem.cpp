@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/NumberText.h"
 #include "Platform/Foundation/UnicodeText.h"
+#include "QuarrowKit/Core/CountText.h"
 #include "QuarrowKit/Core/TimeFormat.h"
 #include "QuarrowKit/Rides/Analysis/ActivityAligner.h"
 #include "QuarrowKit/Rides/Analysis/EngineSound.h"
@@ -118,7 +119,7 @@ std::string RideItem::summary(UnitSystem units) const {
         text += base::formatted(" · %.1f %s", distance(units, metres), lower(distanceUnit(units)));
         text += base::formatted(" · top %.0f %s", speed(units, series.maxSpeed()), lower(speedUnit(units)));
     }
-    if (ride_->chapters().size() > 1) text += base::formatted(" · %d chapters", ride_->chapters().size());
+    if (ride_->chapters().size() > 1) text += " · " + countText(ride_->chapters().size(), "chapter");
     return text;
 }
 

@@ -2,6 +2,7 @@
 
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/AppSettings.h"
+#include "QuarrowKit/Core/CountText.h"
 #include "Support/Scheduler.h"
 
 #include <QCoreApplication>
@@ -301,14 +302,14 @@ std::vector<std::string> RunningWork::runningWork() const {
     if (videos == 1)
         phrases.emplace_back("rendering a video");
     else if (videos >= 2)
-        phrases.push_back("rendering " + std::to_string(videos) + " videos");
+        phrases.push_back("rendering " + countText(videos, "video"));
     const auto all = tasks();
     const bool finishing = std::any_of(all.begin(), all.end(), [](const Ticket& task) { return task->quitFinishes; });
     if (count(WorkKind::mediaCopy) > 0 || finishing) phrases.emplace_back("copying media into the project");
     if (model_.engineJobs().size() == 1)
         phrases.push_back("reading the engine sound of " + model_.engineJobs().front().name);
     else if (model_.engineJobs().size() >= 2)
-        phrases.push_back("reading the engine sound of " + std::to_string(model_.engineJobs().size()) + " rides");
+        phrases.push_back("reading the engine sound of " + countText(model_.engineJobs().size(), "ride"));
     return phrases;
 }
 

@@ -10,6 +10,7 @@
 #include "ApplicationModel/WorkOrigin.h"
 #include "Platform/Foundation/UnicodeText.h"
 #include "Platform/Foundation/Utf8.h"
+#include "Platform/Media/MediaError.h"
 #include "QuarrowKit/Project/ProjectDocument.h"
 
 #include <algorithm>
@@ -17,6 +18,23 @@
 #include <set>
 
 namespace quarrow::app {
+
+namespace {
+
+// Why a song could not be used, naming it once: the media engine's own message carries the whole path.
+std::string songFailure(const std::filesystem::path& url, const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const media::MediaError& failure) {
+        return url.filename().string() + ": " + failure.reason();
+    } catch (const std::exception& failure) {
+        return failure.what();
+    } catch (...) {
+        return url.filename().string() + ": unknown error";
+    }
+}
+
+}  // namespace
 
 std::string aspectName(const ExportPreset& preset) {
     const int g = std::gcd(preset.width, preset.height);
@@ -292,7 +310,7 @@ void TimelineSet::setMusic(const Path& url, bool keepSettings, Done done) {
             }
             if (origin.holds(model_)) {
                 if (result.failed()) {
-                    model_.setError("Couldn't use the song", result.errorMessage());
+                    model_.setError("Couldn't use the song", songFailure(url, result.error()));
                 } else if (result.ok()) {
                     const MusicBed& song = result.value();
                     const bool beat = song.analysis.hasBeat();

@@ -3,6 +3,7 @@
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/CompareAlignment.h"
 #include "ApplicationModel/RideItem.h"
+#include "QuarrowKit/Core/CountText.h"
 
 namespace quarrow::app::compare {
 
@@ -15,7 +16,7 @@ bool showsMarkEditor(const AppModel& model, bool cropping) {
 
 std::string rideEntryText(const RideItem& item) { return item.ride()->name() + "  " + item.dateText(); }
 
-std::string markCountText(std::size_t count) { return std::to_string(count) + (count == 1 ? " mark" : " marks"); }
+std::string markCountText(std::size_t count) { return countText(count, "mark"); }
 
 std::string modeCaption(CompareMode mode) {
     return mode == CompareMode::race

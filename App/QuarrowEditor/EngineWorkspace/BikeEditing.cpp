@@ -3,6 +3,7 @@
 #include "Platform/Foundation/NumberText.h"
 #include "Platform/Foundation/StoredEnum.h"
 #include "Platform/Foundation/UnicodeText.h"
+#include "QuarrowKit/Core/CountText.h"
 #include "QuarrowKit/Core/Ordinal.h"
 
 #include <algorithm>
@@ -184,7 +185,7 @@ std::vector<LearnedGearRow> learnedGearRows(const EngineProfile& bike) {
             row.versus = base::formatted("vs %.1f stock, %+.0f%%", stockSpeed, (learned / stockSpeed - 1) * 100);
         }
         row.guessed = gear.rides == 0;
-        row.count = row.guessed ? "guessed" : std::to_string(gear.rides) + (gear.rides == 1 ? " ride" : " rides");
+        row.count = row.guessed ? "guessed" : countText(gear.rides, "ride");
         rows.push_back(std::move(row));
     }
     return rows;

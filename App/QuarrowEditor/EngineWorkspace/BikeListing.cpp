@@ -1,6 +1,7 @@
 #include "EngineWorkspace/BikeListing.h"
 
 #include "EngineWorkspace/BikeEditing.h"
+#include "QuarrowKit/Core/CountText.h"
 
 #include <algorithm>
 
@@ -17,22 +18,18 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
     return text;
 }
 
-std::string counted(std::size_t count, std::string_view one) {
-    return std::to_string(count) + " " + std::string(one) + (count == 1 ? "" : "s");
-}
-
 }  // namespace
 
 std::string details(const EngineProfile& bike) {
     std::vector<std::string> parts{bike.engineDescription(),
                                    wholeText(bike.idleRPM) + "\u2013" + wholeText(bike.maxRPM) + " rpm"};
     if (bike.gearing) {
-        parts.push_back(std::to_string(bike.gearing->gears.size()) + " gears");
+        parts.push_back(countText(bike.gearing->gears.size(), "gear"));
     } else if (bike.gearCount) {
-        parts.push_back(std::to_string(*bike.gearCount) + " gears");
+        parts.push_back(countText(*bike.gearCount, "gear"));
     }
     if (bike.learned && !bike.learned->rides.empty()) {
-        parts.push_back("gears learned from " + counted(bike.learned->rides.size(), "ride"));
+        parts.push_back("gears learned from " + countText(bike.learned->rides.size(), "ride"));
     }
     if (const auto* stock = catalogBike(bike)) {
         const auto changes = stock->changes(bike);
@@ -65,7 +62,7 @@ std::vector<CatalogSection> catalogSections(std::string_view search, const std::
 std::string catalogCaption(const BikeCatalog::Bike& bike) {
     std::vector<std::string> parts{
         bike.type, bike.engineDescription(),
-        bike.gearing ? std::to_string(bike.gearing->gears.size()) + " gears" : std::string("gearing not listed")};
+        bike.gearing ? countText(bike.gearing->gears.size(), "gear") : std::string("gearing not listed")};
     if (!bike.otherNames.empty()) parts.push_back("also " + joined(bike.otherNames, ", "));
     return joined(parts, " \u00B7 ");
 }

@@ -1,6 +1,7 @@
 #include "EngineWorkspace/EngineBadge.h"
 
 #include "ApplicationModel/AppModel.h"
+#include "QuarrowKit/Core/CountText.h"
 
 #include <algorithm>
 
@@ -14,8 +15,7 @@ std::string text(const EngineAnalysis& reading) {
                                                      [](const auto& a, const auto& b) { return a.gear < b.gear; });
         return "RPM \u00b7 gears " + std::to_string(low->gear) + "\u2013" + std::to_string(high->gear);
     }
-    // The count keeps its plural: "1 gears" reads as the number of lines found.
-    return "RPM \u00b7 " + std::to_string(gears.size()) + " gears";
+    return "RPM \u00b7 " + countText(gears.size(), "gear");
 }
 
 std::string help(const EngineAnalysis& reading) {

@@ -4,6 +4,8 @@
 #include "ApplicationModel/EngineJob.h"
 #include "ApplicationModel/RideItem.h"
 #include "EngineWorkspace/BikeEditing.h"
+#include "Platform/Foundation/CheckedCast.h"
+#include "QuarrowKit/Core/CountText.h"
 #include "QuarrowKit/Core/TimeFormat.h"
 #include "QuarrowKit/Engine/EngineAnalysis.h"
 #include "QuarrowKit/Project/Ride.h"
@@ -44,7 +46,7 @@ std::optional<std::string> noSoundText(const std::vector<SheetRide>& rides) {
     if (rides.size() == 1) return std::string(kNoSoundTrack);
     if (static_cast<std::size_t>(silent) == rides.size())
         return "These rides' videos have no sound track, so there is no engine sound to read.";
-    return std::to_string(silent) + " of these " + std::to_string(rides.size()) + " rides " +
+    return std::to_string(silent) + " of these " + countText(rides.size(), "ride") + " " +
            (silent == 1 ? "has" : "have") + " no sound track and " + (silent == 1 ? "is" : "are") + " left out.";
 }
 
@@ -68,7 +70,7 @@ double totalDuration(const std::vector<SheetRide>& rides) {
 std::string ridesText(const std::vector<SheetRide>& rides) {
     const std::string clock = TimeFormat::clock(totalDuration(rides), false);
     if (rides.size() == 1) return rides.front().name + " \u00B7 " + clock;
-    return std::to_string(rides.size()) + " rides \u00B7 " + clock;
+    return countText(rides.size(), "ride") + " \u00B7 " + clock;
 }
 
 std::string gpsText(const std::vector<SheetRide>& rides) {
@@ -77,15 +79,16 @@ std::string gpsText(const std::vector<SheetRide>& rides) {
     const std::size_t all = rides.size();
     if (withGPS == all) return "Yes: the gears are found from RPM and speed";
     if (withGPS > 0) {
-        return std::to_string(withGPS) + " of " + std::to_string(all) + " rides have GPS (the others get RPM only)";
+        return std::to_string(withGPS) + " of " + countText(all, "ride") + (withGPS == 1 ? " has" : " have") +
+               " GPS (the others get RPM only)";
     }
     return all == 1 ? "No GPS in this clip: RPM only, no gears" : "No GPS in these clips: RPM only, no gears";
 }
 
 std::string estimate(double totalSeconds) {
     const double seconds = std::ceil(totalSeconds / 60 * 0.4);
-    if (seconds <= 59) return bikes::wholeText(std::max(seconds, 3.0)) + " seconds";
-    return bikes::wholeText(std::ceil(seconds / 60)) + " minutes";
+    if (seconds <= 59) return countText(base::clampedRound<long long>(std::max(seconds, 3.0)), "second");
+    return countText(base::clampedRound<long long>(std::ceil(seconds / 60)), "minute");
 }
 
 std::string takesAboutText(const std::vector<SheetRide>& rides) {
@@ -100,7 +103,7 @@ std::string engineLine(const EngineProfile& bike) {
 }
 
 std::string gearsLine(const EngineProfile& bike) {
-    if (bike.gearing) return "Named from the gearing (" + std::to_string(bike.gearing->gears.size()) + " gears)";
+    if (bike.gearing) return "Named from the gearing (" + countText(bike.gearing->gears.size(), "gear") + ")";
     return "Numbered in order (add the bike's gearing to name them)";
 }
 

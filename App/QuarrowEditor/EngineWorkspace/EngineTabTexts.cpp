@@ -3,6 +3,7 @@
 #include "EngineWorkspace/EngineChartScales.h"
 #include "Platform/Foundation/CheckedCast.h"
 #include "Platform/Foundation/NumberText.h"
+#include "QuarrowKit/Core/CountText.h"
 #include "QuarrowKit/Core/Ordinal.h"
 #include "QuarrowKit/Core/TimeFormat.h"
 
@@ -99,8 +100,7 @@ std::string savedGearsToast(const LearnedGears::Ride& ride, const EngineProfile&
         gears += ordinal(gear);
     }
     const size_t rides = bike.learned ? bike.learned->rides.size() : 1;
-    std::string text =
-        "Saved " + gears + " to " + bike.name + " (" + std::to_string(rides) + " ride" + (rides == 1 ? "" : "s") + ")";
+    std::string text = "Saved " + gears + " to " + bike.name + " (" + countText(rides, "ride") + ")";
     if (!bike.gearing && !bike.gearCount) text += ". Set its number of gears in Settings ▸ Bikes to guess the rest.";
     return text;
 }

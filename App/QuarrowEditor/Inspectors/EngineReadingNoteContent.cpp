@@ -2,6 +2,7 @@
 
 #include "ApplicationModel/RideItem.h"
 #include "Platform/Foundation/CheckedCast.h"
+#include "QuarrowKit/Core/CountText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,8 +43,8 @@ EngineReadingNoteContent EngineReadingNoteContent::make(const std::vector<std::s
     if (!note.missing.empty()) {
         note.kind = Kind::missing;
         note.text = rides.size() == 1 ? "This ride has no engine reading yet."
-                                      : std::to_string(note.missing.size()) + " of " + std::to_string(rides.size()) +
-                                            " rides have no engine reading yet.";
+                                      : std::to_string(note.missing.size()) + " of " + countText(rides.size(), "ride") +
+                                            (note.missing.size() == 1 ? " has" : " have") + " no engine reading yet.";
         return note;
     }
 

@@ -10,6 +10,7 @@
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/RunningWork.h"
 #include "ProjectFiles/ProjectSession.h"
+#include "QuarrowKit/Core/CountText.h"
 #include "Support/MediaCopier.h"
 
 #include <QStorageInfo>
@@ -125,8 +126,7 @@ void MediaLibrary::copyMediaIntoProject(Done done) {
                 session.announceMove({ProjectMove::Kind::copyMedia, folder, folder, moves});
                 session.reopen(session.makeDocument(true).relocating(moves), url, [this, url, count, dropped] {
                     if (ProjectSession::of(model_).saveProject(url))
-                        model_.showToast("Copied " + std::to_string(count) + " file" + (count == 1 ? "" : "s") +
-                                         " into the project");
+                        model_.showToast("Copied " + countText(count, "file") + " into the project");
                     dropped();
                 });
             },

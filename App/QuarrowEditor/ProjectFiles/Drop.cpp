@@ -121,7 +121,7 @@ void MediaLibrary::importDrop(std::vector<DropItem> items, Done done) {
     startKeeping(run, run->media.size(), folder);
     auto step = std::make_shared<std::function<void()>>();
     *step = [this, run, folder, finish, weakStep = std::weak_ptr<std::function<void()>>(step)] {
-        if (!keeps(*run)) return abandonKeeping(*run, "What was dropped");
+        if (!keeps(*run)) return abandonKeeping(*run, "what was dropped");
         if (run->next == run->media.size()) {
             run->ticket.reset();
             return finish();

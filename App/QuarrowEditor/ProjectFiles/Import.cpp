@@ -15,6 +15,7 @@
 #include "ApplicationModel/WorkOrigin.h"
 #include "Platform/Foundation/Cancellation.h"
 #include "Platform/Foundation/Utf8.h"
+#include "ProjectFiles/FileFailures.h"
 #include "ProjectFiles/ProjectSession.h"
 #include "QuarrowKit/Activity/ActivityFile.h"
 #include "QuarrowKit/Audio/MusicBed.h"
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace quarrow::app {
 
@@ -77,13 +79,6 @@ void MediaLibrary::projectMoved(const ProjectMove&) {
 
 namespace {
 
-/// "Couldn't import <name>: <why>."
-std::string importFailure(const std::filesystem::path& url, const std::exception_ptr& error) {
-    const std::string reason = ProjectSession::readFailure(error);
-    const std::string name = url.filename().empty() ? std::string("a file") : isolatedName(url.filename().string());
-    return "Couldn't import " + name + ": " + reason + (reason.ends_with('.') ? "" : ".");
-}
-
 /// Whether the ride's load failed on a file of sound alone, which the media engine opened: a song whose
 /// extension is not a song's, for the Music section's loading to take or refuse.
 bool soundAlone(const std::exception_ptr& error) {
@@ -104,6 +99,10 @@ struct MediaLibrary::ImportRun {
     enum Step { copyStep, songStep, photoStep, activityStep, videoStep, linkStep };
 
     std::vector<Path> urls;
+    std::vector<Path> chosen;                // the files as the rider chose them, before any copy
+    std::map<Path, Path> copiedFrom;         // a copy in the project's folder → the file it copies
+    std::shared_ptr<FileFailures> failures;  // of `urls`, told in one alert when the import ends
+    std::vector<Path> unreadPhotos;          // of `urls`, told in the same alert, in a sentence of their own
     bool copy = false;
     Done done;
     std::shared_ptr<void> bracket;  // the import's undo step, closed by `finishImport`
@@ -119,26 +118,34 @@ struct MediaLibrary::ImportRun {
 
     /// Whether the run goes on: not stopped, and the project and undo state it started from still hold.
     bool holds(const AppModel& model) const { return !stopped && origin.holds(model); }
+    /// The file as the rider chose it, for a copy the import made of it.
+    const Path& chosenFile(const Path& url) const {
+        const auto found = copiedFrom.find(url);
+        return found == copiedFrom.end() ? url : found->second;
+    }
 };
 
-std::vector<MediaLibrary::Path> MediaLibrary::storableOnly(std::vector<Path> urls) {
+std::vector<MediaLibrary::Path> MediaLibrary::storableOnly(std::vector<Path> urls, FileFailures& failures) {
     // The project file holds paths as UTF-8 text: a path that is not would be taken now and fail every save.
     std::vector<Path> kept;
-    std::string refused;
-    for (auto& url : urls) {
-        if (base::isValidUtf8(url.string())) {
-            kept.push_back(std::move(url));
-        } else {
-            refused += (refused.empty() ? "" : ", ") + base::repairedUtf8(url.filename().string());
-        }
-    }
-    if (!refused.empty()) {
-        model_.setError("Couldn't import",
-                        "Couldn't import " + refused +
-                            ": a project can only hold files whose name and folders are UTF-8 text. Rename them and "
-                            "import them again.");
+    std::vector<Path> refused;
+    for (auto& url : urls) (base::isValidUtf8(url.string()) ? kept : refused).push_back(std::move(url));
+    for (auto& url : refused) {
+        failures.add(std::move(url), refused.size() == 1 ? "a project can only hold files whose name and folders are "
+                                                           "UTF-8 text. Rename it and import it again"
+                                                         : "a project can only hold files whose name and folders are "
+                                                           "UTF-8 text. Rename them and import them again");
     }
     return kept;
+}
+
+void MediaLibrary::tellImportFailures(const FileFailures& failures, const std::vector<Path>& unreadPhotos,
+                                      const std::vector<Path>& among) {
+    std::string text = failures.text(among);
+    if (!unreadPhotos.empty())
+        text += std::string(text.empty() ? "" : "\n") + "Couldn't read " + shownFileNames(unreadPhotos, among) +
+                " as a photo.";
+    if (!text.empty()) model_.setError("Couldn't import", std::move(text));
 }
 
 void MediaLibrary::importURLs(std::vector<Path> urls, bool copy, Done done) {
@@ -158,7 +165,9 @@ void MediaLibrary::importURLs(std::vector<Path> urls, bool copy, Done done) {
     run->copy = copy;
     run->done = std::move(done);
     run->origin = WorkOrigin::of(model_);
-    run->urls = storableOnly(std::move(urls));
+    run->failures = std::make_shared<FileFailures>();
+    run->chosen = urls;
+    run->urls = storableOnly(std::move(urls), *run->failures);
     run->ticket = RunningWork::of(model_).addRun(WorkKind::importLoad, run);
     run->ticket->reads = run->urls;
     importStep(std::move(run), ImportRun::copyStep);
@@ -190,9 +199,12 @@ void MediaLibrary::importStep(std::shared_ptr<ImportRun> run, int step) {
         }
         // The copy is the import's step: what stops the import stops it, and copies it made for nothing go.
         run->step = copyIntoProject(
-            std::move(all), false,
-            [this, run](std::optional<std::vector<Path>> copied) mutable {
+            all, false,
+            [this, run, all](std::optional<std::vector<Path>> copied) mutable {
                 if (!copied) return finishImport(std::move(run));
+                // The list comes back in the order given, each file or its copy.
+                for (std::size_t i = 0; i < copied->size() && i < all.size(); ++i)
+                    if ((*copied)[i] != all[i]) run->copiedFrom.emplace((*copied)[i], all[i]);
                 run->urls = std::move(*copied);
                 run->ticket->reads = run->urls;
                 importStep(std::move(run), ImportRun::songStep);
@@ -220,7 +232,8 @@ void MediaLibrary::importStep(std::shared_ptr<ImportRun> run, int step) {
     case ImportRun::activityStep: {
         auto files = ofKind(run->urls, Kind::activity);
         if (files.empty()) break;
-        importActivities(std::move(files), [this, run]() mutable { importStep(std::move(run), ImportRun::videoStep); });
+        readActivities(std::move(files), run->failures,
+                       [this, run]() mutable { importStep(std::move(run), ImportRun::videoStep); });
         return;
     }
     case ImportRun::videoStep: {
@@ -268,7 +281,6 @@ void MediaLibrary::importPhotos(std::shared_ptr<ImportRun> run, std::vector<Path
         },
         [this, run](TaskResult<std::vector<PhotoRead>> result) mutable {
             if (!run->holds(model_) || !result.ok()) return finishImport(std::move(run));
-            std::vector<std::string> failed;
             for (const auto& read : result.value()) {
                 const auto key = standardized(read.url);
                 const auto held = std::find_if(model_.photos().begin(), model_.photos().end(),
@@ -278,7 +290,7 @@ void MediaLibrary::importPhotos(std::shared_ptr<ImportRun> run, std::vector<Path
                     continue;
                 }
                 if (!read.photo) {
-                    failed.push_back(read.url.filename().string());
+                    run->unreadPhotos.push_back(read.url);
                     continue;
                 }
                 auto item = std::make_shared<PhotoItem>(read.photo);
@@ -287,11 +299,6 @@ void MediaLibrary::importPhotos(std::shared_ptr<ImportRun> run, std::vector<Path
                 model_.setPhotos(std::move(list));
                 model_.setSelectedPhotoID(item->id());
                 loadThumbnail(item);
-            }
-            if (!failed.empty()) {
-                std::string names;
-                for (const auto& name : failed) names += (names.empty() ? "" : ", ") + name;
-                model_.setError("Couldn't import", "Couldn't read " + names + " as a photo.");
             }
             importStep(std::move(run), ImportRun::activityStep);
         });
@@ -317,8 +324,7 @@ void MediaLibrary::loadNextGroup(std::shared_ptr<ImportRun> run) {
                     song = !run->songTaken;
                     run->songTaken = true;
                 } else if (result.failed()) {
-                    model_.setError("Couldn't import",
-                                    importFailure(group.empty() ? Path() : group.front(), result.error()));
+                    run->failures->add(group.empty() ? Path() : group.front(), result.error());
                 } else if (result.ok()) {
                     auto item = std::make_shared<RideItem>(result.value().first, result.value().second);
                     run->added.push_back(item);
@@ -347,20 +353,33 @@ void MediaLibrary::loadNextGroup(std::shared_ptr<ImportRun> run) {
 }
 
 void MediaLibrary::finishImport(std::shared_ptr<ImportRun> run) {
-    // Ended by an undo, not by leaving the project: what did not land is named, as nothing else shows it.
-    if (run->origin.projectGeneration == model_.projectGeneration() &&
-        run->origin.restoreGeneration != model_.restoreGeneration()) {
-        const auto held = mediaFiles();
-        std::string names;
-        for (const auto& url : run->urls) {
-            const bool landed = std::any_of(held.begin(), held.end(),
-                                            [&](const Path& file) { return standardized(file) == standardized(url); });
-            if (!landed) names += (names.empty() ? "" : ", ") + url.filename().string();
+    // Every file that failed is named in one alert once the import ends, unless its project is gone.
+    if (run->origin.projectGeneration == model_.projectGeneration()) {
+        // Ended by an undo: what did not land is named too, as nothing else shows it.
+        if (run->origin.restoreGeneration != model_.restoreGeneration()) {
+            const auto held = mediaFiles();
+            std::vector<Path> undone;
+            for (const auto& url : run->urls) {
+                const bool landed = std::any_of(held.begin(), held.end(), [&](const Path& file) {
+                    return standardized(file) == standardized(url);
+                });
+                const bool failed = std::any_of(run->failures->failures.begin(), run->failures->failures.end(),
+                                                [&](const auto& f) { return f.file == url; });
+                if (!landed && !failed) undone.push_back(url);
+            }
+            for (const auto& url : undone) {
+                run->failures->add(url,
+                                   undone.size() == 1
+                                       ? "an undo changed the project while it was imported. Import it again"
+                                       : "an undo changed the project while they were imported. Import them again");
+            }
         }
-        if (!names.empty())
-            model_.setError("Couldn't import", "Didn't import " + names +
-                                                   ": an undo changed the project while it was imported. Import "
-                                                   "it again.");
+        // Named as the rider chose them, not by the copies the import made.
+        FileFailures chosen;
+        for (const auto& failure : run->failures->failures) chosen.add(run->chosenFile(failure.file), failure.reason);
+        std::vector<Path> photos;
+        for (const auto& photo : run->unreadPhotos) photos.push_back(run->chosenFile(photo));
+        tellImportFailures(chosen, photos, run->chosen);
     }
     if (run->importingHeld > 0) model_.setImporting(std::max(0, model_.importing() - run->importingHeld));
     run->importingHeld = 0;
@@ -372,6 +391,9 @@ void MediaLibrary::finishImport(std::shared_ptr<ImportRun> run) {
 
 struct MediaLibrary::ActivityRun {
     std::vector<Path> urls;
+    std::vector<Path> chosen;                // as given, for naming a failed file among them
+    std::shared_ptr<FileFailures> failures;  // an import's that reads activities among its files, else its own
+    bool tells = true;                       // says what failed when it ends; an import says it for it
     std::size_t next = 0;
     bool added = false;
     WorkOrigin origin;
@@ -385,8 +407,15 @@ struct MediaLibrary::ActivityRun {
 };
 
 void MediaLibrary::importActivities(std::vector<Path> urls, Done done) {
+    readActivities(std::move(urls), nullptr, std::move(done));
+}
+
+void MediaLibrary::readActivities(std::vector<Path> urls, std::shared_ptr<FileFailures> failures, Done done) {
     auto run = std::make_shared<ActivityRun>();
-    run->urls = storableOnly(std::move(urls));
+    run->tells = !failures;
+    run->failures = failures ? std::move(failures) : std::make_shared<FileFailures>();
+    run->chosen = urls;
+    run->urls = storableOnly(std::move(urls), *run->failures);
     run->origin = WorkOrigin::of(model_);
     run->done = std::move(done);
     run->ticket = RunningWork::of(model_).addRun(WorkKind::importLoad, run);
@@ -395,7 +424,12 @@ void MediaLibrary::importActivities(std::vector<Path> urls, Done done) {
 }
 
 void MediaLibrary::importNextActivity(std::shared_ptr<ActivityRun> run) {
-    const auto finish = [&run] {
+    const auto tell = [this, &run] {
+        if (run->tells && run->origin.projectGeneration == model_.projectGeneration())
+            tellImportFailures(*run->failures, {}, run->chosen);
+    };
+    const auto finish = [&run, &tell] {
+        tell();
         run->ticket.reset();
         if (run->done) run->done();
     };
@@ -418,7 +452,7 @@ void MediaLibrary::importNextActivity(std::shared_ptr<ActivityRun> run) {
                         model_.setActivities(std::move(list));
                         run->added = true;
                     } else if (result.failed()) {
-                        model_.setError("Couldn't import", importFailure(url, result.error()));
+                        run->failures->add(url, result.error());
                     }
                 }
                 model_.setImporting(std::max(0, model_.importing() - 1));
@@ -427,6 +461,7 @@ void MediaLibrary::importNextActivity(std::shared_ptr<ActivityRun> run) {
         return;
     }
     if (!run->added) return finish();
+    tell();
     Items<RideItem> unlinked;
     for (const auto& ride : model_.rides()) {
         if (!ride->link()) unlinked.push_back(ride);

@@ -10,6 +10,7 @@
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/RunningWork.h"
 #include "Platform/Foundation/Cancellation.h"
+#include "ProjectFiles/FileFailures.h"
 #include "QuarrowKit/Audio/MusicBed.h"
 #include "QuarrowKit/Project/Photo.h"
 #include "QuarrowKit/Project/Ride.h"
@@ -124,10 +125,12 @@ void MediaLibrary::showCopyStatus() {
 
 namespace {
 
-/// What a copy run hands over: the list to use instead, none when stopped, and the copies it made.
+/// What a copy run hands over: the list to use instead, none when stopped, the copies it made and the files it
+/// could not copy, which are used where they are.
 struct CopyOutcome {
     std::optional<std::vector<std::filesystem::path>> urls;
     std::vector<std::filesystem::path> made;
+    FileFailures failed;
 };
 
 }  // namespace
@@ -209,9 +212,8 @@ TaskHandle MediaLibrary::copyIntoProject(std::vector<Path> urls, bool all,
                 if (made) outcome.made.push_back(result.back());
             } catch (const base::CancellationError&) {
                 return stopped();
-            } catch (const std::exception& error) {
-                const std::string message = "Couldn't copy " + name + " (" + error.what() + "); using it where it is.";
-                post([message](AppModel& m) { m.setError("Couldn't copy", message); });
+            } catch (const std::exception&) {
+                outcome.failed.add(urls[i], std::current_exception());
                 result.push_back(urls[i]);
             }
             bytesDone += sizes[i];
@@ -220,13 +222,20 @@ TaskHandle MediaLibrary::copyIntoProject(std::vector<Path> urls, bool all,
     };
     *handle = startTask(
         WorkPool::longWork, &model_, std::move(work),
-        [this, live, run, ticket, done = std::move(done), wanted = std::move(wanted)](TaskResult<CopyOutcome> r) {
+        [this, urls, live, run, ticket, done = std::move(done),
+         wanted = std::move(wanted)](TaskResult<CopyOutcome> r) mutable {
             *live = false;
             std::erase(copyRuns_, run);
             showCopyStatus();
             std::optional<std::vector<Path>> result;
             if (r.ok()) result = std::move(r.value().urls);
             if (r.failed()) model_.setError("Couldn't copy", "Couldn't copy the media: " + r.errorMessage());
+            if (result && !r.value().failed.empty()) {
+                const FileFailures& failed = r.value().failed;
+                const bool one = failed.failures.size() == 1;
+                model_.setError("Couldn't copy", failed.text(urls) + (one ? "\nIt's used where it is."
+                                                                          : "\nThey're used where they are."));
+            }
             // Copies that nothing will use would only fill the folder; Copy Media's own are kept for a next run to
             // find again.
             if (wanted && (!result || !wanted()) && r.ok() && !r.value().made.empty()) {

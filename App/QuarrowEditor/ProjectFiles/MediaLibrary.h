@@ -26,6 +26,7 @@ class Ride;
 namespace quarrow::app {
 
 class AppModel;
+struct FileFailures;
 class PhotoItem;
 class RideItem;
 
@@ -45,11 +46,12 @@ public:
     /// the first song as music (told by its extension, else by the media engine finding sound alone in it),
     /// photos, activity files, and camera videos grouped into rides by recording; new rides are then lined up
     /// with the activities. One undo step, whatever the way out. A file whose path is not UTF-8 text is
-    /// refused with a message naming it, since the project file could not hold it.
+    /// refused, since the project file could not hold it. Every file that fails is named, with why, in one
+    /// alert when the import ends.
     void importURLs(std::vector<Path> urls, bool copy, Done done = {});
     /// Adds the activity files not yet in the project, one at a time on `longWork` (a file already there,
-    /// by standardized path, is skipped silently; a failing one names itself in `errorMessage`), then links
-    /// the rides without a link when anything was added.
+    /// by standardized path, is skipped silently; those that fail are named in one alert at the end), then
+    /// links the rides without a link when anything was added.
     void importActivities(std::vector<Path> urls, Done done = {});
     /// The song chosen with Add Music or Replace: the active timeline's music, its start reset
     /// (`TimelineSet::setMusic`). While a project opens it waits, and loads once the project has opened, as an
@@ -158,10 +160,17 @@ private:
     /// Whether a keeping goes on to its next file: not stopped, and its project still open.
     bool keeps(const Keeping& keeping) const;
     /// Ends a keeping that cannot go on: gives back the files not kept and, when its project was left, says
-    /// that `what` ("What was dropped") was not imported.
+    /// that it was left while `what` ("what was dropped") was being kept.
     void abandonKeeping(Keeping& keeping, std::string_view what);
-    /// The files whose paths a project file can hold; the others are named in `errorMessage`.
-    std::vector<Path> storableOnly(std::vector<Path> urls);
+    /// The files whose paths a project file can hold; the others join `failures`.
+    std::vector<Path> storableOnly(std::vector<Path> urls, FileFailures& failures);
+    /// Says in one alert what an import could not take: `failures`, then the photos that could not be read,
+    /// each file named among the files the import was given (`among`). Nothing when nothing failed.
+    void tellImportFailures(const FileFailures& failures, const std::vector<Path>& unreadPhotos,
+                            const std::vector<Path>& among);
+    /// `importActivities`, whose failures join `failures` when given (an import of many kinds tells them with
+    /// its own), else are told when it ends.
+    void readActivities(std::vector<Path> urls, std::shared_ptr<FileFailures> failures, Done done);
     void importNextActivity(std::shared_ptr<ActivityRun> run);
     void importStep(std::shared_ptr<ImportRun> run, int step);
     void importPhotos(std::shared_ptr<ImportRun> run, std::vector<Path> urls);

@@ -54,8 +54,7 @@ void MediaLibrary::abandonKeeping(Keeping& keeping, std::string_view what) {
     model_.setPhotosCopying(model_.photosCopying() - static_cast<int>(keeping.count - keeping.next));
     keeping.ticket.reset();
     if (keeping.origin.projectGeneration != model_.projectGeneration())
-        model_.setError("Couldn't import",
-                        std::string(what) + " wasn't imported: its project was closed while it was being kept.");
+        model_.setError("Couldn't import", "Its project was closed while " + std::string(what) + " was being kept.");
     if (keeping.done) keeping.done();
 }
 
@@ -73,7 +72,7 @@ void MediaLibrary::importFromPhotos(std::vector<Path> picked, Done done) {
     *step = [this, run, folder, weakStep = std::weak_ptr<std::function<void()>>(step)] {
         if (!keeps(*run)) {
             model_.setPhotosProgress(std::nullopt);
-            return abandonKeeping(*run, "What was picked from Photos");
+            return abandonKeeping(*run, "what was picked from Photos");
         }
         if (run->next == run->picked.size()) {
             run->ticket.reset();

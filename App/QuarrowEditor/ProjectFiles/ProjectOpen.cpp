@@ -14,10 +14,14 @@
 #include "Platform/Foundation/Cancellation.h"
 #include "Platform/Foundation/Errors.h"
 #include "Platform/Foundation/StoredEnum.h"
+#include "Platform/Media/MediaError.h"
+#include "Platform/Photos/ImageError.h"
+#include "ProjectFiles/FileFailures.h"
 #include "ProjectFiles/MediaLibrary.h"
 #include "ProjectFiles/ProjectLeftovers.h"
 #include "ProjectFiles/ProjectLock.h"
 #include "QuarrowKit/Activity/ActivityFile.h"
+#include "QuarrowKit/Core/CountText.h"
 #include "QuarrowKit/Core/QuarrowError.h"
 #include "QuarrowKit/Engine/EngineAnalysis.h"
 #include "QuarrowKit/Project/Photo.h"
@@ -43,10 +47,10 @@ struct ProjectSession::OpenRun {
     std::map<std::size_t, std::shared_ptr<ActivityItem>> activities;
     std::map<std::size_t, Id> rideIDs;
     std::map<std::size_t, Id> photoIDs;
-    std::vector<std::string> missing;  // files that are not there
-    std::vector<UnreadFile> unread;    // files that are there but could not be read
-    std::size_t shortenedClips = 0;    // clip times held to their source's length
-    std::size_t droppedClips = 0;      // clips running backwards, left out
+    std::vector<Path> missing;       // files that are not there
+    std::vector<UnreadFile> unread;  // files that are there but could not be read
+    std::size_t shortenedClips = 0;  // clip times held to their source's length
+    std::size_t droppedClips = 0;    // clips running backwards, left out
     std::size_t nextRide = 0;
     int ridesCounted = 0;        // rides added to `importing` and not yet given back
     std::set<std::string> told;  // names already said, by the open a reopen follows
@@ -54,8 +58,6 @@ struct ProjectSession::OpenRun {
 };
 
 namespace {
-
-std::string fileName(const std::filesystem::path& path) { return path.filename().string(); }
 
 /// Why an item of the project did not load: a file of it that is not there, else the first file and why
 /// it could not be read. Looks at the disk, so it runs on the worker that loaded.
@@ -67,9 +69,9 @@ struct LoadFailure {
 LoadFailure failureOf(const std::vector<std::filesystem::path>& files, const std::exception_ptr& error) {
     for (const auto& file : files) {
         std::error_code code;
-        if (!std::filesystem::exists(file, code)) return {true, {fileName(file), {}}};
+        if (!std::filesystem::exists(file, code)) return {true, {file, {}}};
     }
-    return {false, {files.empty() ? std::string() : fileName(files.front()), ProjectSession::readFailure(error)}};
+    return {false, {files.empty() ? std::filesystem::path() : files.front(), ProjectSession::readFailure(error)}};
 }
 
 /// Each file loaded, or why it did not.
@@ -97,17 +99,16 @@ Loads<Item> loadEach(const std::vector<std::filesystem::path>& paths, std::stop_
     return loads;
 }
 
-std::string clips(std::size_t count) { return count == 1 ? "1 clip" : std::to_string(count) + " clips"; }
-
 /// One sentence on clip times a damaged file held: "The project file had clip times outside their videos:
 /// 2 clips were shortened to fit and 1 clip that ran backwards was left out."
 std::optional<std::string> mendedClipsMessage(std::size_t shortened, std::size_t dropped) {
     if (shortened == 0 && dropped == 0) return std::nullopt;
     std::vector<std::string> parts;
-    if (shortened) parts.push_back(clips(shortened) + (shortened == 1 ? " was" : " were") + " shortened to fit");
+    if (shortened)
+        parts.push_back(countText(shortened, "clip") + (shortened == 1 ? " was" : " were") + " shortened to fit");
     if (dropped)
-        parts.push_back(clips(dropped) + (dropped == 1 ? " that ran backwards was" : " that ran backwards were") +
-                        " left out");
+        parts.push_back(countText(dropped, "clip") +
+                        (dropped == 1 ? " that ran backwards was" : " that ran backwards were") + " left out");
     return "The project file had clip times outside their videos: " + joinedNames(parts) + ".";
 }
 
@@ -136,9 +137,9 @@ struct FirstLoads {
     Loads<Activity> activities;
 };
 
-void note(const LoadFailure& failure, std::vector<std::string>& missing, std::vector<UnreadFile>& unread) {
+void note(const LoadFailure& failure, std::vector<std::filesystem::path>& missing, std::vector<UnreadFile>& unread) {
     if (failure.missing)
-        missing.push_back(failure.file.name);
+        missing.push_back(failure.file.file);
     else
         unread.push_back(failure.file);
 }
@@ -153,6 +154,10 @@ std::string ProjectSession::readFailure(const std::exception_ptr& error) {
         if (failure.kind() == QuarrowError::Kind::noVideo) return "it holds no video";
         return failure.reason().empty() ? failure.what() : failure.reason();
     } catch (const base::FileError& failure) {
+        return failure.reason();
+    } catch (const media::MediaError& failure) {
+        return failure.reason();
+    } catch (const photos::ImageError& failure) {
         return failure.reason();
     } catch (const std::exception& failure) {
         return failure.what();
@@ -227,7 +232,7 @@ bool ProjectSession::open(ProjectDocument document, std::optional<Path> url, Don
                     if (i < loads.failures.size())
                         note(loads.failures[i], run->missing, run->unread);
                     else
-                        run->missing.push_back(fileName(entries[i].url()));
+                        run->missing.push_back(entries[i].url());
                     continue;
                 }
                 auto item =
@@ -313,7 +318,7 @@ void ProjectSession::openNextRide(std::shared_ptr<OpenRun> run) {
                 else if (result.ok())
                     note(*result.value().failure, run->missing, run->unread);
                 else
-                    run->unread.push_back({fileName(entry.urls().front()), result.errorMessage()});
+                    run->unread.push_back({entry.urls().front(), readFailure(result.error())});
                 openNextRide(run);
                 return;
             }
@@ -377,7 +382,7 @@ void ProjectSession::openPhotos(std::shared_ptr<OpenRun> run) {
                     if (i < loads.failures.size())
                         note(loads.failures[i], run->missing, run->unread);
                     else
-                        run->missing.push_back(fileName(entries[i].url()));
+                        run->missing.push_back(entries[i].url());
                     continue;
                 }
                 auto item = std::make_shared<PhotoItem>(loaded[i]);
@@ -423,7 +428,7 @@ void ProjectSession::finishOpen(std::shared_ptr<OpenRun> run) {
 
     openTimelines(run->document, run->rideIDs, run->photoIDs, [this, run](OpenedTimelines opened) {
         if (run->generation != model_.projectGeneration()) return;
-        for (auto& name : opened.missingSongs) run->missing.push_back(std::move(name));
+        for (auto& song : opened.missingSongs) run->missing.push_back(std::move(song));
         for (auto& song : opened.unreadSongs) run->unread.push_back(std::move(song));
         run->shortenedClips += opened.shortenedClips;
         run->droppedClips += opened.droppedClips;
@@ -554,25 +559,34 @@ void ProjectSession::completeOpen(std::shared_ptr<OpenRun> run, std::optional<st
     // What could not be read goes back into every write; what reading had to drop or mend cannot, so the first
     // write over the file keeps it as opened.
     openLeftOut_ = !document.leftOut.empty() || run->shortenedClips > 0 || run->droppedClips > 0;
-    std::vector<std::string> sentences;
-    std::vector<std::string> missing;
-    for (const auto& name : run->missing)
-        if (!run->told.contains(name)) missing.push_back(isolatedName(name));
-    if (const auto names = joinedNames(missing); !names.empty())
-        sentences.push_back("Couldn't open " + names + ". Is the SD card or drive connected?");
-    for (const auto& file : run->unread) {
-        if (run->told.contains(file.name)) continue;
-        sentences.push_back("Couldn't read " + (file.name.empty() ? std::string("a file") : isolatedName(file.name)) +
-                            ": " + file.reason + (file.reason.ends_with('.') ? "" : "."));
+    // The headline says what failed, each line why, naming a file once: by its name, with its folders only where
+    // another of the project's files has that name. A reopen does not tell again what its open told.
+    const auto told = [&run](const Path& file) { return run->told.contains(file.filename().string()); };
+    std::vector<Path> among = MediaLibrary::of(model_).mediaFiles();
+    among.insert(among.end(), run->missing.begin(), run->missing.end());
+    for (const auto& file : run->unread) among.push_back(file.file);
+    std::vector<std::string> lines;
+    std::vector<Path> missing;
+    for (const auto& file : run->missing)
+        if (!told(file) && std::find(missing.begin(), missing.end(), file) == missing.end()) missing.push_back(file);
+    if (!missing.empty()) {
+        lines.push_back(shownFileNames(missing, among) + (missing.size() == 1 ? " isn't" : " aren't") +
+                        " there. Is the SD card or drive connected?");
     }
+    FileFailures unread;
+    for (const auto& file : run->unread)
+        if (!told(file.file)) unread.add(file.file, file.reason);
+    if (!unread.empty()) lines.push_back(unread.text(among));
     told_ = run->told;
-    told_.insert(run->missing.begin(), run->missing.end());
-    for (const auto& file : run->unread) told_.insert(file.name);
-    if (const auto leftOut = document.leftOutMessage()) sentences.push_back(*leftOut);
-    if (const auto mended = mendedClipsMessage(run->shortenedClips, run->droppedClips)) sentences.push_back(*mended);
+    for (const auto& file : run->missing) told_.insert(file.filename().string());
+    for (const auto& file : run->unread) told_.insert(file.file.filename().string());
+    const bool mediaFailed = !lines.empty();
+    if (const auto leftOut = document.leftOutMessage()) lines.push_back(*leftOut);
+    if (const auto mended = mendedClipsMessage(run->shortenedClips, run->droppedClips)) lines.push_back(*mended);
     std::string message;
-    for (const auto& sentence : sentences) message += (message.empty() ? "" : " ") + sentence;
-    if (!message.empty()) model_.setError(missing.empty() ? "Couldn't read" : "Couldn't open", std::move(message));
+    for (const auto& line : lines) message += (message.empty() ? "" : "\n") + line;
+    if (!message.empty())
+        model_.setError(mediaFailed ? "Couldn't open" : "Part of the project file is damaged", std::move(message));
     openWorking_ = false;
     if (opening_ == run) opening_.reset();
     openStep_.reset();

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -24,17 +25,17 @@ namespace quarrow::app {
 class AppModel;
 class ProjectLock;
 
-/// A file that is there but could not be read: its name and why, as a person reads it.
+/// A file that is there but could not be read, and why, as a person reads it (without the file's name).
 struct UnreadFile {
-    std::string name;
+    std::filesystem::path file;
     std::string reason;
 };
 
-/// The timelines read back from a project file, the file names of the songs that are not there and the
-/// songs that are there but could not be read.
+/// The timelines read back from a project file, the songs that are not there and the songs that are there
+/// but could not be read.
 struct OpenedTimelines {
     std::vector<ProjectTimeline> timelines;
-    std::vector<std::string> missingSongs;
+    std::vector<std::filesystem::path> missingSongs;
     std::vector<UnreadFile> unreadSongs;
     std::size_t shortenedClips = 0;  // clips whose times ran past their source, brought within it
     std::size_t droppedClips = 0;    // clips of no length, or running backwards, left out

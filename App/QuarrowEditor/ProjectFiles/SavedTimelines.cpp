@@ -69,23 +69,22 @@ void ProjectSession::openNextTimeline(std::shared_ptr<OpenState> state) {
         if (entry.music) {
             const std::string& path = entry.music->path;
             if (!state->songs.count(path) && !state->failed.count(path)) {
-                const std::string name = std::filesystem::path(path).filename().string();
                 std::error_code error;
                 if (!std::filesystem::exists(entry.music->url(), error)) {
                     state->failed.insert(path);
-                    state->result.missingSongs.push_back(name);
+                    state->result.missingSongs.push_back(entry.music->url());
                 } else {
                     // Loaded off the GUI thread; this timeline is built when the song is back.
                     model_.setMusicLoading(true);
                     startTask(
                         WorkPool::longWork, &model_,
                         [url = entry.music->url()](std::stop_token stop) { return MusicBed::load(url, stop); },
-                        [this, state, path, name](TaskResult<MusicBed> song) mutable {
+                        [this, state, path, url = entry.music->url()](TaskResult<MusicBed> song) mutable {
                             if (song.ok()) {
                                 state->songs.emplace(path, std::move(song.value()));
                             } else {
                                 state->failed.insert(path);
-                                state->result.unreadSongs.push_back({name, readFailure(song.error())});
+                                state->result.unreadSongs.push_back({url, readFailure(song.error())});
                             }
                             model_.setMusicLoading(false);
                             openNextTimeline(std::move(state));

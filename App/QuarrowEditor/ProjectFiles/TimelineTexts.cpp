@@ -3,6 +3,7 @@
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/TimelineSet.h"
 #include "Platform/Foundation/UnicodeText.h"
+#include "QuarrowKit/Core/CountText.h"
 #include "QuarrowKit/Core/TimeFormat.h"
 
 #include <algorithm>
@@ -34,7 +35,7 @@ std::string formatSymbol(const ExportPreset& preset) {
 
 std::string timelineCaption(const TimelineSummary& summary) {
     return aspectName(summary.preset) + " · " + TimeFormat::clock(summary.duration) + " · " +
-           std::to_string(summary.clips) + (summary.clips == 1 ? " clip" : " clips");
+           countText(summary.clips, "clip");
 }
 
 std::string timelineName(const AppModel& model, const AppModel::OptionalId& timelineID) {
@@ -71,7 +72,7 @@ TimelineDots timelineDots(const AppModel& model, const base::Uuid& itemID) {
 std::string deleteMessage(int posts, int posted) {
     const std::string rest = "The rides and photos stay in the project.";
     if (posts == 0) return "Its clips and settings go. " + rest;
-    const std::string lead = posts == 1 ? "Its post" : "Its " + std::to_string(posts) + " posts";
+    const std::string lead = posts == 1 ? "Its post" : "Its " + countText(posts, "post");
     std::string note;
     if (posted == 1) note = " (1 is already posted)";
     if (posted >= 2) note = " (" + std::to_string(posted) + " are already posted)";

@@ -6,6 +6,7 @@
 #include "ApplicationModel/TimelineSummary.h"
 #include "Platform/Foundation/UnicodeText.h"
 #include "PublishWorkspace/PostBinding.h"
+#include "QuarrowKit/Core/CountText.h"
 #include "QuarrowKit/Project/Ride.h"
 
 #include <algorithm>
@@ -134,7 +135,7 @@ std::optional<std::string> goesUnderNote(const AppModel& model, const std::optio
 
 std::string makeTitle(std::size_t platforms) {
     if (platforms < 2) return "Make Post";
-    return "Make " + std::to_string(platforms) + " Posts";
+    return "Make " + countText(platforms, "Post");
 }
 
 std::string postName(const std::string& typed, const std::string& fallback) {

@@ -4,6 +4,7 @@
 #include "ApplicationModel/TimelineSet.h"
 #include "Platform/Foundation/StoredEnum.h"
 #include "PublishWorkspace/PostChapters.h"
+#include "QuarrowKit/Core/CountText.h"
 #include "QuarrowKit/Publish/PublishTemplate.h"
 #include "QuarrowKit/Publish/VideoChapter.h"
 #include "QuarrowKit/Render/MontageTiming.h"
@@ -67,9 +68,9 @@ int characterCount(std::string_view text) {
 }
 
 std::string characterCountText(std::string_view text, std::optional<int> limit, const QLocale& locale) {
-    const std::string count = std::to_string(characterCount(text));
-    if (!limit) return count + " characters";
-    return count + " / " + locale.toString(*limit).toStdString();
+    const int count = characterCount(text);
+    if (!limit) return countText(count, "character");
+    return std::to_string(count) + " / " + locale.toString(*limit).toStdString();
 }
 
 bool isOverLimit(std::string_view text, std::optional<int> limit) { return limit && characterCount(text) > *limit; }
@@ -189,7 +190,7 @@ std::string chaptersFooter(bool descriptionHasChapters) {
 
 CountNote hashtagNote(const PublishPost& post) {
     const auto n = post.hashtags.size();
-    CountNote note{std::to_string(n) + (n == 1 ? " hashtag" : " hashtags"), false};
+    CountNote note{countText(n, "hashtag"), false};
     const auto limit = hashtagLimit(post.platform);
     note.over = limit && n > static_cast<std::size_t>(*limit);
     switch (post.platform) {

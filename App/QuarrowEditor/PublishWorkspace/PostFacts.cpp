@@ -6,6 +6,7 @@
 #include "PublishWorkspace/PlaceNames.h"
 #include "PublishWorkspace/PostBinding.h"
 #include "PublishWorkspace/PostStore.h"
+#include "QuarrowKit/Core/CountText.h"
 #include "QuarrowKit/Core/TimeFormat.h"
 #include "QuarrowKit/Publish/RouteStats.h"
 #include "QuarrowKit/Render/MontageTiming.h"
@@ -343,8 +344,7 @@ std::string sourceText(const AppModel& model, const PublishPost::Source& source,
             if (entry != all.end()) name = entry->name;
         }
         const auto summary = TimelineSet::of(model).summary(id);
-        return name + " · " + std::to_string(summary.clips) + (summary.clips == 1 ? " clip" : " clips") + " · " +
-               TimeFormat::clock(summary.duration);
+        return name + " · " + countText(summary.clips, "clip") + " · " + TimeFormat::clock(summary.duration);
     }
     case Kind::compare:
         return "Compare · " + model.nameA() + " vs " + model.nameB();

@@ -1,6 +1,7 @@
 #include "RideEditor/SensorBadgeList.h"
 
 #include "Platform/Foundation/CheckedCast.h"
+#include "QuarrowKit/Core/CountText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,7 +41,7 @@ SensorBadge gpsBadge(const Ride& ride) {
 std::string sampleRate(std::size_t count, double duration) {
     // NaN counts as no length, which divides by one as a short ride does.
     const double seconds = std::isnan(duration) ? 1.0 : std::max(duration, 1.0);
-    return std::to_string(base::clampedRound<long long>(static_cast<double>(count) / seconds)) + " samples/s";
+    return countText(base::clampedRound<long long>(static_cast<double>(count) / seconds), "sample") + "/s";
 }
 
 std::vector<SensorBadge> sensorBadges(const Ride& ride, bool showsGPS) {

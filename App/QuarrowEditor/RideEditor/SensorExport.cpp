@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Cancellation.h"
+#include "QuarrowKit/Core/CountText.h"
 #include "QuarrowKit/Core/QuarrowError.h"
 
 #include <algorithm>
@@ -50,6 +51,8 @@ std::vector<CSVTarget> folderTargets(const fs::path& folder, const std::vector<C
     return targets;
 }
 
+std::string folderChooserTitle(std::size_t files) { return "Choose a Folder for " + countText(files, "CSV File"); }
+
 std::optional<ReplaceQuestion> replaceQuestion(const std::vector<CSVTarget>& targets) {
     std::vector<std::string> existing;
     for (const auto& target : targets) {
@@ -94,7 +97,7 @@ std::vector<fs::path> writeCSVFiles(const SensorData& data, const std::vector<CS
 std::optional<std::string> savedToast(const std::vector<fs::path>& written) {
     if (written.empty()) return std::nullopt;
     if (written.size() == 1) return "Saved " + written.front().filename().string();
-    return "Saved " + std::to_string(written.size()) + " CSV files";
+    return "Saved " + countText(written.size(), "CSV file");
 }
 
 }  // namespace quarrow::app

@@ -37,6 +37,8 @@ std::vector<CSVFile> csvFiles(std::string_view rideName, const std::vector<const
 
 /// The files laid out in a chosen folder.
 std::vector<CSVTarget> folderTargets(const std::filesystem::path& folder, const std::vector<CSVFile>& files);
+/// The title of the folder chooser that takes several files: "Choose a Folder for 12 CSV Files".
+std::string folderChooserTitle(std::size_t files);
 
 /// What to ask before writing over files that are there: one question for all of them. Nothing when no
 /// target exists yet.

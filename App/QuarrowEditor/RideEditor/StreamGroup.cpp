@@ -1,6 +1,7 @@
 #include "RideEditor/StreamGroup.h"
 
 #include "Platform/Foundation/NumberText.h"
+#include "QuarrowKit/Core/CountText.h"
 
 #include <algorithm>
 
@@ -52,7 +53,8 @@ std::vector<std::pair<StreamGroup, std::vector<const SensorStream*>>> groupedStr
 std::string streamDetails(const SensorStream& stream, std::string_view locale) {
     const double rate = stream.rate();
     std::string text = base::formatted(rate >= 10 ? "%.0f/s" : "%.1f/s", rate);
-    text += " · " + base::groupedInteger(static_cast<double>(stream.count()), locale) + " samples";
+    text += " · " + base::groupedInteger(static_cast<double>(stream.count()), locale) + " " +
+            countNoun(stream.count(), "sample");
     if (stream.isList) text += " · list";
     return text;
 }

@@ -1,6 +1,7 @@
 #include "Shell/CopyMediaQuestion.h"
 
 #include "ApplicationModel/AppSettings.h"
+#include "QuarrowKit/Core/CountText.h"
 
 namespace quarrow::app::CopyMediaQuestion {
 
@@ -12,8 +13,8 @@ std::string fileSize(std::int64_t bytes, const QLocale& locale) {
 
 std::string message(const MediaSummary& summary, const std::filesystem::path& mediaFolder, const QLocale& locale) {
     const auto count = summary.files.size();
-    std::string text = "Copies " + std::to_string(count) + " file" + (count == 1 ? "" : "s") + " (" +
-                       fileSize(summary.bytes, locale) + ") into " + homeAbbreviated(mediaFolder) +
+    std::string text = "Copies " + countText(count, "file") + " (" + fileSize(summary.bytes, locale) + ") into " +
+                       homeAbbreviated(mediaFolder) +
                        ". The originals stay where they are, and the project is saved pointing at the copies.";
     if (!summary.missing.empty()) {
         text += "\n\nNot found, so left as they are: ";

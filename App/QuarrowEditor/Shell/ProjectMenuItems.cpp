@@ -5,6 +5,7 @@
 #include "ApplicationModel/RunningWork.h"
 #include "ProjectFiles/MediaLibrary.h"
 #include "ProjectFiles/ProjectSession.h"
+#include "QuarrowKit/Core/CountText.h"
 
 namespace quarrow::app {
 
@@ -15,10 +16,8 @@ std::vector<ProjectMenuItem> projectMenuItems(const AppModel& model) {
     if (ProjectSession::of(model).hasContent()) {
         const int outside = MediaLibrary::of(model).mediaOutsideCount();
         if (outside > 0) {
-            items.push_back(
-                {A::copyMedia,
-                 "Copy Media into Project… (" + std::to_string(outside) + " file" + (outside == 1 ? "" : "s") + ")",
-                 !RunningWork::of(model).decide(ProjectChange::copyMedia).refused()});
+            items.push_back({A::copyMedia, "Copy Media into Project… (" + countText(outside, "file") + ")",
+                             !RunningWork::of(model).decide(ProjectChange::copyMedia).refused()});
         } else {
             items.push_back({A::none, "All Media Is in the Project", false});
         }

@@ -5,6 +5,7 @@
 #include "ProjectFiles/MediaLibrary.h"
 #include "ProjectFiles/ProjectLock.h"
 #include "ProjectFiles/ProjectSession.h"
+#include "QuarrowKit/Core/CountText.h"
 #include "Support/MessageText.h"
 #include "Support/Scheduler.h"
 
@@ -59,7 +60,7 @@ std::optional<std::string> SaveSheetForm::explanation() const {
     switch (request.kind) {
     case SaveSheetRequest::Kind::beforeImport:
         return (request.count == 1 ? std::string("This file is")
-                                   : "These " + std::to_string(request.count) + " files are") +
+                                   : "These " + countText(request.count, "file") + " are") +
                " copied into the project's folder, so the project needs a name first.";
     case SaveSheetRequest::Kind::beforeCopyMedia:
         return "The media is copied into the project's folder, so the project needs a name first.";

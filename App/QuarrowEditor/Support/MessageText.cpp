@@ -80,6 +80,49 @@ std::string asSentence(std::string text) {
     return text;
 }
 
+std::vector<std::string> distinctNames(const std::vector<std::filesystem::path>& paths) {
+    // Each path as its parts from the file's name up, "." and ".." resolved as far as the text allows.
+    std::vector<std::vector<std::string>> parts;
+    for (const auto& path : paths) {
+        std::vector<std::string> up;
+        for (const auto& part : path.lexically_normal()) {
+            if (!part.empty()) up.push_back(part.string());
+        }
+        std::reverse(up.begin(), up.end());
+        parts.push_back(std::move(up));
+    }
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const auto& mine = parts[i];
+        if (mine.empty()) {
+            names.emplace_back();
+            continue;
+        }
+        // The fewest parts from the end that no other file of this name shares.
+        std::size_t depth = 1;
+        bool whole = false;
+        for (std::size_t j = 0; j < paths.size(); ++j) {
+            const auto& other = parts[j];
+            if (other.empty() || other.front() != mine.front() || other == mine) continue;
+            std::size_t same = 1;
+            while (same < mine.size() && same < other.size() && mine[same] == other[same]) ++same;
+            if (same == mine.size()) {
+                whole = true;
+            } else {
+                depth = std::max(depth, same + 1);
+            }
+        }
+        if (whole) {
+            names.push_back(paths[i].lexically_normal().string());
+            continue;
+        }
+        std::filesystem::path shown;
+        for (std::size_t k = depth; k-- > 0;) shown /= mine[k];
+        names.push_back(shown.string());
+    }
+    return names;
+}
+
 std::string joinedNames(const std::vector<std::string>& names) {
     std::vector<const std::string*> shown;
     for (const std::string& name : names) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,12 @@ std::string isolatedName(std::string_view name);
 /// fit ("/media/rider/…/GX010123.MP4"); a file name that does not fit keeps both ends of the whole path.
 /// Never splits a character.
 std::string shownPath(std::string_view path, std::size_t maxChars);
+
+/// How a message names each of `paths`, in their order: the file's name alone, or, where another of them has
+/// that name in another folder, the name under as many of its last folders as tell it from those
+/// ("card A/DCIM/GX010045.MP4" beside "card B/DCIM/GX010045.MP4"); a path that is all of another's end keeps
+/// its whole path. The same file given twice is named once, by its name. Not yet isolated.
+std::vector<std::string> distinctNames(const std::vector<std::filesystem::path>& paths);
 
 /// The names as a list in a sentence: "A", "A and B", "A, B and C". Empty names are left out; none gives
 /// an empty text.

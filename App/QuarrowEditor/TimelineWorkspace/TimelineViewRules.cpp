@@ -5,6 +5,7 @@
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/TimelineSet.h"
 #include "Platform/Foundation/Cancellation.h"
+#include "QuarrowKit/Core/CountText.h"
 #include "QuarrowKit/Core/TimeFormat.h"
 #include "Support/BackgroundTask.h"
 
@@ -44,7 +45,7 @@ std::string emptyStateDescription(const AppModel& model) {
 }
 
 std::string lengthText(double length, std::size_t clips) {
-    return TimeFormat::clock(length, true) + " · " + std::to_string(clips) + " clips";
+    return TimeFormat::clock(length, true) + " · " + countText(clips, "clip");
 }
 
 std::optional<std::string> lengthWarning(const ExportPreset& preset, double length) {
@@ -55,7 +56,7 @@ std::optional<std::string> lengthWarning(const ExportPreset& preset, double leng
 std::optional<std::string> ownTransitionsText(int own, std::size_t clips) {
     if (own < 1) return std::nullopt;
     const std::size_t cuts = clips > 0 ? clips - 1 : 0;
-    return std::to_string(own) + " of " + std::to_string(cuts) + " cuts have their own.";
+    return std::to_string(own) + " of " + countText(cuts, "cut") + (own == 1 ? " has its own." : " have their own.");
 }
 
 std::string exportName(const AppModel& model) {
@@ -71,7 +72,7 @@ std::string exportName(const AppModel& model) {
 }
 
 std::string exportTitle(const AppModel& model) {
-    return timelineLabel(model) + " · " + std::to_string(model.timeline().size()) + " clips";
+    return timelineLabel(model) + " · " + countText(model.timeline().size(), "clip");
 }
 
 namespace {

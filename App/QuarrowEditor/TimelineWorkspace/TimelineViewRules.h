@@ -34,19 +34,20 @@ std::string emptyStateTitle(const AppModel& model);
 /// The empty state's hint, naming the Edit workspace's add command as it reads now.
 std::string emptyStateDescription(const AppModel& model);
 
-/// The Length row: the montage length as a clock with tenths, " · ", the clip count and " clips".
+/// The Length row: the montage length as a clock with tenths, " · " and the clip count ("1:23.4 · 5 clips").
 std::string lengthText(double length, std::size_t clips);
 /// The warning under it when the preset limits the length and the montage is strictly longer:
 /// "<preset title> allows up to <limit>.".
 std::optional<std::string> lengthWarning(const ExportPreset& preset, double length);
-/// The row beside "Use for All": "<own> of <cuts> cuts have their own."; none while no cut has its own.
+/// The row beside "Use for All": "2 of 4 cuts have their own.", "1 of 4 cuts has its own."; none while no cut
+/// has its own.
 std::optional<std::string> ownTransitionsText(int own, std::size_t clips);
 
 /// The base name of the timeline's exports: the project file's name without extension ("Quarrow Edit"
 /// unsaved), with " – " and the active timeline's name ("Timeline" when the id names none) once the project
 /// has two or more timelines.
 std::string exportName(const AppModel& model);
-/// The export sheet's caption: the timeline label, " · ", the clip count and " clips" (also for one).
+/// The export sheet's caption: the timeline label, " · " and the clip count ("Timeline · 1 clip").
 std::string exportTitle(const AppModel& model);
 /// What the Export button hands the sheet. The builder builds the timeline active now, by its id, whatever
 /// is active when it runs: it asks the model for that montage on the GUI thread and waits for it on the

@@ -5,6 +5,6 @@
 namespace quarrow::media {
 
 MediaError::MediaError(std::filesystem::path path, const std::string& reason)
-    : std::runtime_error(path.string() + ": " + reason), path_(std::move(path)) {}
+    : std::runtime_error(path.string() + ": " + reason), path_(std::move(path)), reason_(reason) {}
 
 }  // namespace quarrow::media

@@ -15,9 +15,12 @@ public:
     MediaError(std::filesystem::path path, const std::string& reason);
 
     const std::filesystem::path& path() const { return path_; }
+    /// The reason alone, without the file's path.
+    const std::string& reason() const { return reason_; }
 
 private:
     std::filesystem::path path_;
+    std::string reason_;
 };
 
 }  // namespace quarrow::media

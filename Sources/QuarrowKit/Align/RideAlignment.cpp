@@ -3,6 +3,7 @@
 #include "Platform/Foundation/NumberText.h"
 #include "Platform/Foundation/UnicodeText.h"
 #include "QuarrowKit/Align/Interp.h"
+#include "QuarrowKit/Core/CountText.h"
 #include "QuarrowKit/Core/QuarrowError.h"
 #include "QuarrowKit/Core/TimeFormat.h"
 
@@ -158,8 +159,7 @@ std::string RideAlignment::summary(UnitSystem units) const {
             distance(units, routeLength), base::asciiLowercased(distanceUnit(units)), distance(units, coveredLength),
             base::asciiLowercased(distanceUnit(units)), percent);
     }
-    std::string text = base::formatted("Synced by %d mark%s \u00B7 B starts at %s", marks.size(),
-                                       marks.size() == 1 ? "" : "s", bStartText);
+    std::string text = "Synced by " + countText(marks.size(), "mark") + " \u00B7 B starts at " + bStartText;
     std::vector<double> inSection;
     for (const auto& mark : marks) {
         if (mark.a >= aStart - 1e-6 && mark.a <= aEnd + 1e-6) inSection.push_back(mark.a);

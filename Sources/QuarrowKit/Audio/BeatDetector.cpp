@@ -91,13 +91,6 @@ std::array<double, kBeatsPerBar> unit(std::array<double, kBeatsPerBar> values) {
     return values;
 }
 
-// The media engine's reason alone: its message less the file's name, which the caller's error gives.
-std::string reasonOf(const media::MediaError& error) {
-    const std::string message = error.what();
-    const std::string prefix = error.path().string() + ": ";
-    return message.starts_with(prefix) ? message.substr(prefix.size()) : message;
-}
-
 }  // namespace
 
 MusicAnalysis analyze(const std::filesystem::path& url, std::stop_token stop,
@@ -116,13 +109,13 @@ MusicAnalysis analyze(const media::AssetTrack& track, std::stop_token stop,
         reader = std::make_unique<media::AudioReader>(track.asset,
                                                       media::AudioReader::Options{track.trackID, 1, kSampleRate});
     } catch (const media::MediaError& error) {
-        throw QuarrowError::invalidFile(file, "can't decode this audio: " + reasonOf(error));
+        throw QuarrowError::invalidFile(file, "can't decode this audio: " + error.reason());
     }
     MusicAnalyzer analyzer;
     try {
         reader->read([&](std::span<const float> block) { analyzer.add(block, stop); }, stop, progress);
     } catch (const media::MediaError& error) {
-        throw QuarrowError::invalidFile(file, "audio decode failed: " + reasonOf(error));
+        throw QuarrowError::invalidFile(file, "audio decode failed: " + error.reason());
     }
     return analyzer.finish(stop);
 }

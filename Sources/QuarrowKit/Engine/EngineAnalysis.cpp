@@ -5,6 +5,7 @@
 #include "Platform/Foundation/FileReading.h"
 #include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/NumberText.h"
+#include "QuarrowKit/Core/CountText.h"
 #include "QuarrowKit/Core/RecordFields.h"
 #include "QuarrowKit/Engine/GearNumbering.h"
 
@@ -122,11 +123,11 @@ void requireConsistent(const EngineAnalysis& reading) {
             fmt::format("engine reading: \"speed\" has {} entries but \"rpm\" has {}", reading.speed.size(), frames));
     }
     const auto lineCount = static_cast<long long>(reading.lines.size());
+    const std::string lines = (lineCount == 1 ? "there is " : "there are ") + countText(lineCount, "gear line");
     for (size_t i = 0; i < reading.line.size(); ++i) {
         const int index = reading.line[i];
         if (index != -1 && (index < 0 || index >= lineCount)) {
-            throw base::DataError(fmt::format("engine reading: frame {} lies on line {}, but there are {} gear lines",
-                                              i, index, lineCount));
+            throw base::DataError(fmt::format("engine reading: frame {} lies on line {}, but {}", i, index, lines));
         }
     }
     // Charts and lanes label every gear up to the highest one, so a damaged number must not reach them.
@@ -140,8 +141,7 @@ void requireConsistent(const EngineAnalysis& reading) {
     for (size_t i = 0; i < reading.gearPins.size(); ++i) {
         const auto& index = reading.gearPins[i].line;
         if (index && (*index < 0 || *index >= lineCount)) {
-            throw base::DataError(fmt::format("engine reading: gear pin {} names line {}, but there are {} gear lines",
-                                              i, *index, lineCount));
+            throw base::DataError(fmt::format("engine reading: gear pin {} names line {}, but {}", i, *index, lines));
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/CheckedCast.h"
 #include "Platform/Foundation/NumberText.h"
+#include "QuarrowKit/Core/CountText.h"
 #include "QuarrowKit/Core/Ordinal.h"
 #include "QuarrowKit/Core/TimeFormat.h"
 #include "QuarrowKit/Engine/GearNumbering.h"
@@ -200,13 +201,9 @@ std::optional<std::string> EngineAnalysis::gearPinNote() const {
         if (check.reason == Reason::lineOff) {
             sentences.push_back("The " + at(*p) + " pin is on a line that's turned off.");
         } else if (check.reason == Reason::noSuchGear) {
-            std::string count = "fewer";
-            if (profile.gearing) {
-                count = std::to_string(profile.gearing->gears.size());
-            } else if (profile.gearCount) {
-                count = std::to_string(*profile.gearCount);
-            }
-            sentences.push_back(at(*p) + ": the bike has " + count + " gears.");
+            std::string count = "fewer gears";
+            if (const auto gears = profile.numberOfGears()) count = countText(*gears, "gear");
+            sentences.push_back(at(*p) + ": the bike has " + count + ".");
         } else if (check.reason == Reason::disagrees) {
             const EngineTuning::GearPin* q = check.against ? pinNamed(*check.against) : nullptr;
             if (q) {

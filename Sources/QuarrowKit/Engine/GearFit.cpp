@@ -1,6 +1,7 @@
 #include "QuarrowKit/Engine/GearFit.h"
 
 #include "Platform/Foundation/CheckedCast.h"
+#include "QuarrowKit/Core/CountText.h"
 #include "QuarrowKit/Core/Ordinal.h"
 
 #include <algorithm>
@@ -73,14 +74,13 @@ std::string GearFit::text() const {
         static_cast<long long>(seen) - static_cast<long long>(gears.size()) - static_cast<long long>(spaced.size());
     std::string unnumberedTail;
     if (unnumbered >= 1) {
-        unnumberedTail = " " + std::to_string(unnumbered) + " more line" + (unnumbered == 1 ? "" : "s") + " fit" +
-                         (unnumbered == 1 ? "s" : "") + " no gear.";
+        unnumberedTail = " " + countText(unnumbered, "more line") + (unnumbered == 1 ? " fits" : " fit") + " no gear.";
     }
 
     if (kind == Kind::noFit) {
         if (!spaced.empty())
             return "Found " + listOf(spaced) + " from the pins and the lines' spacing." + unnumberedTail;
-        return "Found " + std::to_string(seen) + " gear line" + (seen == 1 ? "" : "s") + ", but none fit " + basisName +
+        return "Found " + countText(seen, "gear line") + ", but none fit " + basisName +
                ": check the bike, sprockets and tire.";
     }
 

@@ -229,7 +229,7 @@ TEST(EngineAnalysisJson, ReadingsThatWouldReadOutOfRangeAreRefused) {
         {"\"source\":[1,0,2]", "\"source\":[1,0,2,2]", "\"source\" has 4 entries but \"rpm\" has 3"},
         {"\"line\":[0,-1,0]", "\"line\":[]", "\"line\" has 0 entries but \"rpm\" has 3"},
         {"\"sounds\":[]", "\"sounds\":[],\"speed\":[10]", "\"speed\" has 1 entries but \"rpm\" has 3"},
-        {"\"line\":[0,-1,0]", "\"line\":[0,-1,1]", "frame 2 lies on line 1, but there are 1 gear lines"},
+        {"\"line\":[0,-1,0]", "\"line\":[0,-1,1]", "frame 2 lies on line 1, but there is 1 gear line"},
         {"\"line\":[0,-1,0]", "\"line\":[0,-2,0]", "frame 1 lies on line -2"},
         {"\"rate\":10", "\"rate\":0", "the frame rate must be above 0"},
         {"{\"rpmPerMps\":310}", "{\"rpmPerMps\":310,\"gear\":2000000000}", "gear line 0 is numbered 2000000000"},
@@ -237,7 +237,7 @@ TEST(EngineAnalysisJson, ReadingsThatWouldReadOutOfRangeAreRefused) {
         {"\"rate\":10", "\"rate\":-10", "the frame rate must be above 0"},
         {"\"sounds\":[]",
          "\"sounds\":[],\"gearPins\":[{\"id\":\"E621E1F8-C36C-495A-93FC-0C247A3E6E5F\",\"used\":true,\"line\":4}]",
-         "gear pin 0 names line 4, but there are 1 gear lines"},
+         "gear pin 0 names line 4, but there is 1 gear line"},
     };
     for (const auto& test : cases) {
         std::string text = kMinimal;

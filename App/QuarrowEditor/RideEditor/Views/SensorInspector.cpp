@@ -258,7 +258,7 @@ void SensorInspector::exportStreams(const std::vector<const SensorStream*>& stre
         });
     } else {
         dialog->setObjectName(QStringLiteral("ExportCSVFolderDialog"));
-        dialog->setWindowTitle(QStringLiteral("Choose a Folder for %1 CSV Files").arg(exportFiles_.size()));
+        dialog->setWindowTitle(text(folderChooserTitle(exportFiles_.size())));
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
         dialog->setFileMode(QFileDialog::Directory);
         dialog->setOption(QFileDialog::ShowDirsOnly);

@@ -167,8 +167,7 @@ void DropTarget::drop(const QMimeData& data) {
         [&model = model_, items = std::move(items), folder, ticket](TaskResult<void> result) mutable {
             if (ticket->origin.projectGeneration != model.projectGeneration()) {
                 removeFolder(folder);
-                model.setError("Couldn't import",
-                               "What was dropped wasn't imported: its project was closed while it was being kept.");
+                model.setError("Couldn't import", "Its project was closed while what was dropped was being kept.");
                 return;
             }
             if (!result.ok()) {

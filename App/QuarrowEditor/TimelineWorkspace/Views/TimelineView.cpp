@@ -514,14 +514,18 @@ void TimelineView::refreshTextSections() {
         textsClip_.reset();
         return;
     }
-    if (texts_ && textsClip_ == clipID) {
+    // The titles live on the source's item, which tells its own edits (a keystroke in the editor renames its row).
+    const auto ride = model_.item(source);
+    const auto photo = ride ? nullptr : model_.photo(source);
+    const std::shared_ptr<const QObject> item = ride ? std::shared_ptr<const QObject>(ride) : photo;
+    if (texts_ && textsClip_ == clipID && textsItem_.lock() == item) {
         texts_->setFootage(*footage);
         texts_->refresh();
         return;
     }
     delete texts_;
     textsClip_ = clipID;
-    const bool ride = model_.item(source) != nullptr;
+    textsItem_ = item;
     TextsBinding binding{[this, source] { return model_.texts(source); },
                          [this, source](std::vector<TextOverlay> texts) {
                              if (auto item = model_.item(source)) return item->setTexts(std::move(texts));
@@ -536,6 +540,9 @@ void TimelineView::refreshTextSections() {
     texts_ = new TextSections(model_, std::move(binding), *footage,
                               ride ? QStringLiteral("clip") : QStringLiteral("photo"), show, textHolder_);
     textHolder_->layout()->addWidget(texts_);
+    const auto refresh = [sections = texts_] { sections->refresh(); };
+    if (ride) observe(ride.get(), {RideItem::Field::texts}, texts_, refresh);
+    if (photo) observe(photo.get(), {PhotoItem::Field::texts}, texts_, refresh);
 }
 
 void TimelineView::setCropping(bool on) {

@@ -91,6 +91,8 @@ public:
     QWidget* clipEditor() const { return clipEditor_; }
     /// The selected ride clip's effects list and editor; null for a photo clip or none.
     EffectSections* effectSections() const { return effects_; }
+    /// The selected clip's text titles; null without a selected clip.
+    TextSections* textSections() const { return texts_; }
 
 Q_SIGNALS:
     /// The music section asks for a song; the window opens its chooser.
@@ -148,7 +150,8 @@ private:
     QLabel* ownTransitions_ = nullptr;
     QWidget* textHolder_ = nullptr;
     TextSections* texts_ = nullptr;
-    std::optional<base::Uuid> textsClip_;  // the clip the text sections were made for
+    std::optional<base::Uuid> textsClip_;     // the clip the text sections were made for
+    std::weak_ptr<const QObject> textsItem_;  // the ride or photo item that holds its titles
     OverlaySections* overlaySections_ = nullptr;
     std::vector<std::shared_ptr<RideItem>> overlayRides_;  // the rides the overlay sections were given
     TimelineStrip* strip_ = nullptr;

@@ -239,7 +239,7 @@ TEST(ActivityLinks, GPSChoiceAnnouncesItsSourceAndRemovingTheActivityReturnsToTh
     EXPECT_TRUE(f.model.activities().empty());
 }
 
-TEST(ActivityLinks, ImportAddsEachFileOnceAndNamesTheOneThatFails) {
+TEST(ActivityLinks, ImportAddsEachFileOnceAndNamesEachThatFails) {
     LinkFixture f;
     const quarrow::testing::ScratchDirectory scratch;
     const auto track = quarrow::testing::sharedFixture(kTrack);
@@ -256,7 +256,10 @@ TEST(ActivityLinks, ImportAddsEachFileOnceAndNamesTheOneThatFails) {
     ASSERT_TRUE(testing::waitFor([&] { return done; }));
     ASSERT_EQ(f.model.activities().size(), 1u);
     ASSERT_TRUE(f.model.errorMessage());
-    EXPECT_THAT(*f.model.errorMessage(), ::testing::StartsWith("Couldn't import \u2068empty.gpx\u2069: "));
+    EXPECT_EQ(f.model.errorTitle(), "Couldn't import");
+    EXPECT_EQ(*f.model.errorMessage(),
+              "\u2068broken.fit\u2069: not a FIT file.\n"
+              "\u2068empty.gpx\u2069: XML parse error: line 1, column 0: no element found.");
     EXPECT_EQ(f.model.importing(), 0);
     EXPECT_EQ(f.model.aligning(), 0);
 

@@ -250,7 +250,7 @@ TEST(LaunchChain, ImportOfANameThatIsNotUTF8TextRefusesItByName) {
     EXPECT_THAT(c.model.photos(), IsEmpty());
     ASSERT_TRUE(c.model.errorMessage());
     EXPECT_THAT(*c.model.errorMessage(),
-                ::testing::StartsWith("Couldn't import \ufffd\ufffd.jpg: a project can only hold files whose name"));
+                ::testing::StartsWith("\u2068\ufffd\ufffd.jpg\u2069: a project can only hold files whose name"));
 }
 
 TEST(LaunchChain, ImportLaterAloneNeitherWaitsNorImports) {

@@ -29,7 +29,7 @@ TEST(EngineSheetTexts, EstimateIsFourTenthsOfASecondPerMinuteAtLeastThree) {
         const char* text;
     } rows[] = {
         {10, "4 seconds"}, {2, "3 seconds"},      {200, "2 minutes"}, {140, "56 seconds"},
-        {0, "3 seconds"},  {147.5, "59 seconds"}, {150, "1 minutes"}, {150.1, "2 minutes"},
+        {0, "3 seconds"},  {147.5, "59 seconds"}, {150, "1 minute"},  {150.1, "2 minutes"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.minutes);
@@ -54,7 +54,7 @@ TEST(EngineSheetTexts, RidesAndGPSLinesCountTheRidesLeft) {
         {"one of three with GPS",
          {ride(1, false), ride(2, true), ride(3, false)},
          "3 rides \u00B7 6:00",
-         "1 of 3 rides have GPS (the others get RPM only)"},
+         "1 of 3 rides has GPS (the others get RPM only)"},
         {"one without GPS", {ride(1, false)}, "Morning loop \u00B7 1:00", "No GPS in this clip: RPM only, no gears"},
         {"two without GPS",
          {ride(1, false), ride(90, false)},
@@ -162,7 +162,7 @@ TEST(EngineSheetBike, TakesTheRidesStillInTheProjectWithTheirCameraGPSAndReading
     EXPECT_EQ(rides[0].readingBike, reading.profile.id);
     EXPECT_TRUE(rides[1].cameraGPS);
     EXPECT_EQ(rides[1].duration, 120);
-    EXPECT_EQ(gpsText(rides), "1 of 2 rides have GPS (the others get RPM only)");
+    EXPECT_EQ(gpsText(rides), "1 of 2 rides has GPS (the others get RPM only)");
 }
 
 }  // namespace

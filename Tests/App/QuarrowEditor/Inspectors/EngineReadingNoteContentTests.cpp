@@ -84,7 +84,7 @@ TEST(EngineReadingNoteContent, ShowsTheFirstThatAppliesOfRunningMissingAndUnname
          {ride(unnamed), b},
          {},
          Kind::missing,
-         "1 of 2 rides have no engine reading yet.",
+         "1 of 2 rides has no engine reading yet.",
          {b}},
     };
     for (const Row& row : rows) {

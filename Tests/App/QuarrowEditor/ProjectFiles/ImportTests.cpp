@@ -29,8 +29,10 @@ namespace quarrow::app {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using testing::ModelFixture;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 /// A recording of `count` chapters of 2 s each in `folder`: GX010045.mp4, GX020045.mp4, …
@@ -184,14 +186,67 @@ TEST(Import, ASecondFileOfSoundAloneIsNoErrorAndAShortOneIsRefusedAsASong) {
     }
 }
 
-// The reason once repeated the name ("photo.mp4: photo.mp4 has no video frames to play").
-TEST(Import, AFileThatIsNoVideoIsRefusedByNameOnceWithWhy) {
+// The media engine's message carries the whole path, which the alert's text once repeated after the name.
+TEST(Import, ASongThatCannotBeReadIsNamedWithoutItsFolders) {
     ImportFixture f;
-    const auto photo = f.scratch / "photo.mp4";
-    fs::copy_file(quarrow::testing::sharedFixture("photos/Canon_40D.jpg"), photo);
-    f.import({photo});
-    EXPECT_TRUE(f.model.rides().empty());
-    EXPECT_EQ(f.model.errorMessage(), "Couldn't import \u2068photo.mp4\u2069: has no video frames to play.");
+    const auto song = f.scratch / "broken.m4a";
+    std::ofstream(song) << "no sound here, nor anything else";
+    f.import({song});
+    EXPECT_FALSE(f.model.music());
+    EXPECT_EQ(f.model.errorTitle(), "Couldn't use the song");
+    EXPECT_EQ(f.model.errorMessage(), "broken.m4a: not a media file that can be read here, or the file is damaged");
+}
+
+// The reason once repeated the name ("photo.mp4: photo.mp4 has no video frames to play"), and the text the
+// headline ("Couldn't import", then "Couldn't import broken.mp4: /its/folders/broken.mp4: …").
+TEST(Import, AFileThatIsNoVideoIsRefusedByNameOnceWithWhy) {
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> write;
+        const char* message;
+    } rows[] = {
+        {"photo.mp4",
+         [](const fs::path& file) { fs::copy_file(quarrow::testing::sharedFixture("photos/Canon_40D.jpg"), file); },
+         "\u2068photo.mp4\u2069: has no video frames to play."},
+        {"broken.mp4", [](const fs::path& file) { std::ofstream(file) << "no video here, nor anything else"; },
+         "\u2068broken.mp4\u2069: not a media file that can be read here, or the file is damaged."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ImportFixture f;
+        const auto file = f.scratch / row.name;
+        row.write(file);
+        f.import({file});
+        EXPECT_TRUE(f.model.rides().empty());
+        EXPECT_EQ(f.model.errorTitle(), "Couldn't import");
+        EXPECT_EQ(f.model.errorMessage(), row.message);
+    }
+}
+
+// Files failing in one import are named in one alert when it ends, each once, grouped by why; the folders show
+// only where two files of the import share a name.
+TEST(Import, EveryFileThatFailsIsNamedOnceInOneAlert) {
+    ImportFixture f;
+    const auto a = f.scratch / "card A" / "DCIM" / "GX010045.MP4";
+    const auto b = f.scratch / "card B" / "DCIM" / "GX010045.MP4";
+    const auto photo = f.scratch / "notes" / "broken.jpg";
+    const auto track = f.scratch / "notes" / "empty.gpx";
+    const auto good = f.scratch / "card B" / "DCIM" / "good.jpg";
+    for (const auto& file : {a, b, photo, track}) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << "nothing that can be read";
+    }
+    fs::copy_file(quarrow::testing::sharedFixture("photos/Canon_40D.jpg"), good);
+    f.import({a, photo, b, track, good});
+    EXPECT_EQ(f.model.photos().size(), 1u) << "the rest import";
+    EXPECT_EQ(f.model.errorTitle(), "Couldn't import");
+    const std::string message = f.model.errorMessage().value_or("");
+    EXPECT_THAT(message, StartsWith("\u2068empty.gpx\u2069: "));
+    EXPECT_THAT(message, HasSubstr("\n\u2068card A/DCIM/GX010045.MP4\u2069 and \u2068card B/DCIM/GX010045.MP4\u2069: "
+                                   "not a media file that can be read here, or the file is damaged.\n"));
+    EXPECT_THAT(message, EndsWith("\nCouldn't read \u2068broken.jpg\u2069 as a photo."));
+    EXPECT_THAT(message, Not(HasSubstr("Couldn't import")));
+    EXPECT_THAT(message, Not(HasSubstr(f.scratch.path().string())));
 }
 
 TEST(Import, PhotosComeInByNameAndABadOneIsNamedWhileTheOthersImport) {
@@ -207,7 +262,7 @@ TEST(Import, PhotosComeInByNameAndABadOneIsNamedWhileTheOthersImport) {
     EXPECT_EQ(f.model.photos()[0]->photo()->url(), a);
     EXPECT_EQ(f.model.photos()[1]->photo()->url(), b);
     EXPECT_EQ(f.model.selectedPhotoID(), f.model.photos()[1]->id());
-    EXPECT_EQ(f.model.errorMessage(), "Couldn't read broken.jpg as a photo.");
+    EXPECT_EQ(f.model.errorMessage(), "Couldn't read \u2068broken.jpg\u2069 as a photo.");
 
     // Already there: selected again, not added twice.
     f.import({a});
@@ -258,7 +313,7 @@ TEST(Import, APathThatIsNotUTF8TextIsRefusedByNameAndTheRestImport) {
     ASSERT_EQ(f.model.activities().size(), 1u);
     EXPECT_EQ(f.model.activities().front()->url(), track);
     ASSERT_TRUE(f.model.errorMessage());
-    EXPECT_THAT(*f.model.errorMessage(), StartsWith("Couldn't import caf\xef\xbf\xbd.gpx: "));
+    EXPECT_THAT(*f.model.errorMessage(), StartsWith("\u2068caf\xef\xbf\xbd.gpx\u2069: a project can only hold "));
     EXPECT_TRUE(base::isValidUtf8(*f.model.errorMessage()));
 }
 

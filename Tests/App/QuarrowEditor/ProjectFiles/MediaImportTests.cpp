@@ -155,8 +155,25 @@ TEST(MediaImport, AFileThatCannotBeCopiedIsUsedWhereItIs) {
     ASSERT_TRUE(result);
     EXPECT_EQ(*result, (std::vector<fs::path>{missing, p.folder / "media" / "here.gpx"}));
     ASSERT_TRUE(p.model.errorMessage());
-    EXPECT_THAT(*p.model.errorMessage(), ::testing::StartsWith("Couldn't copy gone.gpx ("));
-    EXPECT_THAT(*p.model.errorMessage(), ::testing::EndsWith("); using it where it is."));
+    EXPECT_EQ(p.model.errorTitle(), "Couldn't copy");
+    EXPECT_EQ(*p.model.errorMessage(),
+              "\u2068gone.gpx\u2069: cannot open: No such file or directory.\n"
+              "It's used where it is.");
+}
+
+// Every file that could not be copied is named in the one alert, by its folders where its name is another's.
+TEST(MediaImport, FilesThatCannotBeCopiedAreNamedTogetherOnce) {
+    SavedProject p;
+    const fs::path a = p.scratch / "card A" / "GX010045.MP4";
+    const fs::path b = p.scratch / "card B" / "GX010045.MP4";
+    const fs::path c = p.scratch / "card B" / "GX010046.MP4";
+    bool done = false;
+    MediaLibrary::of(p.model).copyIntoProject({a, b, c}, true, [&](auto) { done = true; });
+    ASSERT_TRUE(testing::waitFor([&] { return done; }));
+    EXPECT_EQ(p.model.errorTitle(), "Couldn't copy");
+    EXPECT_EQ(p.model.errorMessage(),
+              "\u2068card A/GX010045.MP4\u2069, \u2068card B/GX010045.MP4\u2069 and \u2068GX010046.MP4\u2069: cannot "
+              "open: No such file or directory.\nThey're used where they are.");
 }
 
 TEST(MediaImport, MediaFilesListEachFileOnceWithTheActiveTimelinesSong) {

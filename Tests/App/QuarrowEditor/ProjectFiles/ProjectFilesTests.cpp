@@ -319,9 +319,25 @@ TEST(ProjectFiles, OpenReadsEachKindOfDocument) {
          {},
          [](const AppModel& model) {
              EXPECT_EQ(model.rides().size(), 1u);
+             EXPECT_EQ(model.errorTitle(), "Couldn't open");
              EXPECT_EQ(model.errorMessage(),
-                       "Couldn't open \u2068ride.gpx\u2069, \u2068GX010001.MP4\u2069 and "
-                       "\u2068photo.jpg\u2069. Is the SD card or drive connected?");
+                       "\u2068ride.gpx\u2069, \u2068GX010001.MP4\u2069 and "
+                       "\u2068photo.jpg\u2069 aren't there. Is the SD card or drive connected?");
+         }},
+        {"two missing files of one name are told apart by their folders, a third by its name",
+         [] {
+             ProjectDocument document;
+             document.rides.push_back(rideEntry({"/media/rider/card A/DCIM/100GOPRO/GX010045.MP4"}));
+             document.rides.push_back(rideEntry({"/media/rider/card B/DCIM/100GOPRO/GX010045.MP4"}));
+             document.rides.push_back(rideEntry({"/media/rider/card B/DCIM/100GOPRO/GX010046.MP4"}));
+             return document;
+         },
+         {},
+         [](const AppModel& model) {
+             EXPECT_EQ(model.errorTitle(), "Couldn't open");
+             EXPECT_EQ(model.errorMessage(),
+                       "\u2068card A/DCIM/100GOPRO/GX010045.MP4\u2069, \u2068card B/DCIM/100GOPRO/GX010045.MP4\u2069 "
+                       "and \u2068GX010046.MP4\u2069 aren't there. Is the SD card or drive connected?");
          }},
         {"files that are there but cannot be read say why, and no drive is asked for",
          [&scratch] {
@@ -345,10 +361,13 @@ TEST(ProjectFiles, OpenReadsEachKindOfDocument) {
              EXPECT_TRUE(model.rides().empty());
              EXPECT_TRUE(model.activities().empty());
              const std::string message = model.errorMessage().value_or("");
-             EXPECT_THAT(message, StartsWith("Couldn't open \u2068photo.jpg\u2069. Is the SD card or drive connected? "
-                                             "Couldn't read \u2068untimed.gpx\u2069: "));
-             EXPECT_THAT(message, HasSubstr(". Couldn't read \u2068broken.mp4\u2069: "));
+             EXPECT_EQ(model.errorTitle(), "Couldn't open");
+             EXPECT_THAT(message, StartsWith("\u2068photo.jpg\u2069 isn't there. Is the SD card or drive connected?\n"
+                                             "\u2068untimed.gpx\u2069: "));
+             EXPECT_THAT(message, HasSubstr(".\n\u2068broken.mp4\u2069: not a media file that can be read here"));
              EXPECT_THAT(message, Not(HasSubstr("untimed.gpx: "))) << "the library's own copy of the name";
+             EXPECT_THAT(message, Not(HasSubstr("Couldn't open"))) << "the headline says it";
+             EXPECT_THAT(message, Not(HasSubstr("/"))) << "a name without its folders";
              EXPECT_THAT(message, EndsWith("."));
          }},
         {"a ride entry without paths is the ride by its place",
@@ -360,7 +379,7 @@ TEST(ProjectFiles, OpenReadsEachKindOfDocument) {
          {},
          [](const AppModel& model) {
              EXPECT_EQ(model.rides().size(), 2u);
-             EXPECT_EQ(model.errorMessage(), "Couldn't open \u2068ride 3\u2069. Is the SD card or drive connected?");
+             EXPECT_EQ(model.errorMessage(), "\u2068ride 3\u2069 isn't there. Is the SD card or drive connected?");
          }},
         {"three names, an unknown layout: a new project's, not the previous one's",
          [] {
@@ -576,6 +595,7 @@ TEST(ProjectFiles, ADamagedBikeOrTitlesReadAsAbsentAndTheOpenSaysSo) {
     openAndWait(fixture.model, document, file);
     EXPECT_EQ(fixture.model.rides().size(), 1u);
     EXPECT_EQ(fixture.model.photos().size(), 1u);
+    EXPECT_EQ(fixture.model.errorTitle(), "Part of the project file is damaged");
     EXPECT_EQ(fixture.model.errorMessage(),
               "Couldn't read the bike, the titles of max-heromode.mp4, the titles of Canon_40D.jpg in the project "
               "file, so they were left out.");

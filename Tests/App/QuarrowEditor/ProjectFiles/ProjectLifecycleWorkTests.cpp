@@ -154,7 +154,7 @@ TEST(ProjectLifecycleWork, DataDroppedLandsOnlyInTheProjectItWasDroppedOn) {
         EXPECT_EQ(trip.model.photosCopying(), 0);
         if (fate == WorkFate::dropped) {
             EXPECT_TRUE(trip.model.photos().empty()) << "nothing entered the other project";
-            EXPECT_THAT(trip.model.errorMessage().value_or(""), HasSubstr("wasn't imported"));
+            EXPECT_THAT(trip.model.errorMessage().value_or(""), HasSubstr("was being kept"));
             EXPECT_FALSE(trip.session().isEdited());
             continue;
         }
@@ -308,7 +308,7 @@ TEST(ProjectLifecycleWork, AnUndoWhileAnImportCopiesStopsTheCopyAndSaysSo) {
         EXPECT_FALSE(holdsChapter(trip.model, copy));
         EXPECT_FALSE(holdsChapter(trip.model, chapter));
         EXPECT_FALSE(fs::exists(copy)) << "the copy was left in media";
-        EXPECT_THAT(trip.model.errorMessage().value_or(""), HasSubstr("Didn't import GX010046.MP4: an undo"));
+        EXPECT_THAT(trip.model.errorMessage().value_or(""), HasSubstr("\u2068GX010046.MP4\u2069: an undo"));
         EXPECT_EQ(RunningWork::of(trip.model).count(WorkKind::mediaCopy), 0u);
     }
 }

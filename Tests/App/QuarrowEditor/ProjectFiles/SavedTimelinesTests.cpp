@@ -190,9 +190,9 @@ TEST(SavedTimelines, EachSongLoadsOnceAndOneThatFailsIsNamedOnce) {
     EXPECT_EQ(timelines[4].musicSettings.snap, BeatSnap::off);
     EXPECT_EQ(timelines[4].musicSettings.volume, 0.5);
     EXPECT_FALSE(timelines[5].music);
-    EXPECT_THAT(opened->missingSongs, ElementsAre("gone.m4a"));
+    EXPECT_THAT(opened->missingSongs, ElementsAre(folder / "gone.m4a"));
     ASSERT_EQ(opened->unreadSongs.size(), 1u);  // there, but no song
-    EXPECT_EQ(opened->unreadSongs[0].name, "notes.m4a");
+    EXPECT_EQ(opened->unreadSongs[0].file, folder / "notes.m4a");
     EXPECT_FALSE(opened->unreadSongs[0].reason.empty());
 
     // Written back, a song is its path and settings.

@@ -32,7 +32,7 @@ TEST(PostEditorRules, CountsCharactersAsTheUserSeesThem) {
     const std::string accent = "e\xCC\x81";                         // e and a combining acute
     const std::vector<Row> rows = {
         {"", std::nullopt, "0 characters", false},
-        {"a", std::nullopt, "1 characters", false},
+        {"a", std::nullopt, "1 character", false},
         {"", 100, "0 / 100", false},
         {hundred, 100, "100 / 100", false},
         {hundred + "y", 100, "101 / 100", true},

@@ -75,7 +75,7 @@ TEST(StreamGroupTest, DetailsShowTheRateAndTheCount) {
     const Case cases[] = {
         {"just under 10 a second keeps its decimal", rows("A", spaced(250, 249 / 9.96)), "10.0/s · 250 samples"},
         {"10 and above loses it", rows("B", spaced(103, 10)), "10/s · 103 samples"},
-        {"one row has no rate", rows("C", {4.0}), "0.0/s · 1 samples"},
+        {"one row has no rate", rows("C", {4.0}), "0.0/s · 1 sample"},
         {"thousands are grouped", rows("D", spaced(12000, 59.995)), "200/s · 12,000 samples"},
         {"a list says so", list, "1.0/s · 3 samples · list"},
         {"rows at one time have no span", rows("E", {1, 1, 1}), "0.0/s · 3 samples"},
@@ -129,7 +129,7 @@ TEST(SensorBadgesTest, TheGPSBadgeFollowsTheFirstSourceThatHolds) {
          Tint::primary,
          "GPS from a GPX file"},
         {"camera points with a fix", Telemetry::Source::gopro, testing::fixes(0, 60), std::nullopt, "GPS",
-         Tint::primary, "GPS, 1 samples/s"},
+         Tint::primary, "GPS, 1 sample/s"},
         {"camera points never fixed",
          Telemetry::Source::gopro,
          {{0, 0, 0, 0, 0, 0, 99}, {1, 0, 0, 0, 0, 0, 99}},

@@ -104,5 +104,35 @@ TEST(MessageText, NamesJoinAsASentenceListWithoutEmptyOnes) {
     }
 }
 
+TEST(MessageText, FilesAreNamedByTheirNameAndByTheFoldersThatTellThemApart) {
+    struct Row {
+        const char* what;
+        std::vector<std::filesystem::path> paths;
+        std::vector<std::string> names;
+    };
+    const Row rows[] = {
+        {"none", {}, {}},
+        {"names of their own",
+         {"/media/a/GX010045.MP4", "/media/a/GX020045.MP4", "/home/rider/ride.gpx"},
+         {"GX010045.MP4", "GX020045.MP4", "ride.gpx"}},
+        {"one name on two cards",
+         {"/media/rider/A/DCIM/100GOPRO/GX010045.MP4", "/media/rider/B/DCIM/100GOPRO/GX010045.MP4",
+          "/media/rider/B/DCIM/100GOPRO/GX010046.MP4"},
+         {"A/DCIM/100GOPRO/GX010045.MP4", "B/DCIM/100GOPRO/GX010045.MP4", "GX010046.MP4"}},
+        {"the nearest folder tells them apart", {"/x/one/a.mp4", "/x/two/a.mp4"}, {"one/a.mp4", "two/a.mp4"}},
+        {"three of one name, two sharing a folder's name further up",
+         {"/p/day1/GoPro/a.mp4", "/p/day2/GoPro/a.mp4", "/p/day2/Phone/a.mp4"},
+         {"day1/GoPro/a.mp4", "day2/GoPro/a.mp4", "Phone/a.mp4"}},
+        {"the same file twice is one file", {"/m/a.mp4", "/m/./a.mp4", "/m/b/../a.mp4"}, {"a.mp4", "a.mp4", "a.mp4"}},
+        {"a path that is all of another's end keeps its whole path", {"/a.mp4", "/x/a.mp4"}, {"/a.mp4", "x/a.mp4"}},
+        {"a relative path", {"a.mp4", "/x/a.mp4"}, {"a.mp4", "x/a.mp4"}},
+        {"a path without a name", {"", "/m/a.mp4"}, {"", "a.mp4"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(distinctNames(row.paths), row.names);
+    }
+}
+
 }  // namespace
 }  // namespace quarrow::app

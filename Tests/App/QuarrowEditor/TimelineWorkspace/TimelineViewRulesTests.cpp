@@ -23,7 +23,7 @@ TEST(TimelineViewRulesTest, ExportNameAndCaptionFollowTheProjectFileAndTimelines
     auto ride = f.addRide(60);
     f.model.setTimeline({clipOf(ride->id(), 0, 5)});
     EXPECT_EQ(exportName(f.model), "Quarrow Edit");
-    EXPECT_EQ(exportTitle(f.model), "Timeline · 1 clips");
+    EXPECT_EQ(exportTitle(f.model), "Timeline · 1 clip");
 
     f.model.setProjectURL(std::filesystem::path("/home/r/Trip/Trip.json"));
     EXPECT_EQ(exportName(f.model), "Trip") << "one timeline adds no name";

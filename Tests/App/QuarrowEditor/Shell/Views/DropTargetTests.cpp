@@ -163,7 +163,7 @@ TEST(DropTarget, AFileWhoseNameIsNoUtf8TextReachesTheModelWithItsOwnBytes) {
     ASSERT_TRUE(s.enter(*data));
     EXPECT_TRUE(s.drop(*data));
     ASSERT_TRUE(waitFor([&] { return s.model.errorMessage().has_value() && s.quiet(); }));
-    EXPECT_THAT(*s.model.errorMessage(), StartsWith("Couldn't import caf"));
+    EXPECT_THAT(*s.model.errorMessage(), StartsWith("\u2068caf"));
     EXPECT_THAT(*s.model.errorMessage(),
                 HasSubstr("a project can only hold files whose name and folders are UTF-8 text"));
     EXPECT_TRUE(s.model.rides().empty());
@@ -221,7 +221,7 @@ TEST(DropTarget, DataDroppedOnAProjectLeftWhileItIsWrittenLandsInNoOther) {
     ASSERT_TRUE(waitFor([&] { return WorkPools::runningCount() == 0 && s.quiet() && dropFolders() == before; }));
     QCoreApplication::processEvents();
     EXPECT_TRUE(s.model.photos().empty()) << "the new project received the drop";
-    EXPECT_THAT(s.model.errorMessage().value_or(""), HasSubstr("What was dropped wasn't imported"));
+    EXPECT_THAT(s.model.errorMessage().value_or(""), HasSubstr("closed while what was dropped was being kept"));
 }
 
 TEST(DropTarget, DataThatCannotBeWrittenIsReportedAndNothingIsImported) {

@@ -65,7 +65,7 @@ TEST(FormSection, AHiddenRowTakesNoHeightFromTheRowsThatWrap) {
         SCOPED_TRACE(byRow ? "hidden as a row" : "hidden as a widget");
         GroupedForm form;
         auto* section = new FormSection(QStringLiteral("Timeline"));
-        section->addRow(QStringLiteral("Length"), new QLabel(QStringLiteral("1:00.0 · 1 clips")));
+        section->addRow(QStringLiteral("Length"), new QLabel(QStringLiteral("1:00.0 · 1 clip")));
         auto* metrics = new QComboBox;
         metrics->addItem(QStringLiteral("Per clip, continuing"));
         section->addRow(QStringLiteral("Timer & distance"), metrics);

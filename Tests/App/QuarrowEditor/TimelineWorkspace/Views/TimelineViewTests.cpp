@@ -3,8 +3,10 @@
 #include "PaintLog.h"
 
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/TimelineSet.h"
+#include "Inspectors/Views/TextSections.h"
 #include "Support/ModelSamples.h"
 #include "Support/Views/Colors.h"
 #include "Support/Views/FormSection.h"
@@ -12,10 +14,13 @@
 #include "Support/WaitFor.h"
 #include "TimelineWorkspace/TimelinePreview.h"
 
+#include <QAbstractButton>
 #include <QEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStackedWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -146,7 +151,7 @@ TEST(TimelineView, TheFirstPressOfSettingsHidesTheInspector) {
 TEST(TimelineView, TheInspectorRowsFollowTheTimeline) {
     Workspace w({"olvara"}, 1);
     EXPECT_FALSE(w.view->ownTransitionsLabel()->isVisibleTo(w.view.get())) << "one clip has no cut";
-    EXPECT_EQ(w.view->lengthLabel()->text(), "0:10.0 · 1 clips");
+    EXPECT_EQ(w.view->lengthLabel()->text(), "0:10.0 · 1 clip");
     EXPECT_FALSE(w.view->lengthWarningLabel()->isVisibleTo(w.view.get()));
 
     auto clips = w.model.timeline();
@@ -160,6 +165,32 @@ TEST(TimelineView, TheInspectorRowsFollowTheTimeline) {
     w.model.setPresetID("youtube-shorts");  // 3:00 at most; the clips play 3:10 less 1.5 s of overlaps
     EXPECT_TRUE(w.view->lengthWarningLabel()->isVisibleTo(w.view.get()));
     EXPECT_TRUE(w.view->lengthWarningLabel()->text().endsWith("allows up to 3:00."));
+}
+
+// The titles are the source's: the list renames a row as the editor's field is typed in, on a photo's clip as
+// on a ride's.
+TEST(TimelineView, TheTextListFollowsTheTitleAsItIsTyped) {
+    for (const bool photoClip : {true, false}) {
+        SCOPED_TRACE(photoClip ? "photo clip" : "ride clip");
+        Workspace w;
+        const base::Uuid source = photoClip ? w.addPhoto(4)->id() : w.ride->id();
+        w.model.setTimeline({clipOf(source, 0, 4)});
+        w.model.setSelectedClipID(w.model.timeline().front().id);
+        TextSections* sections = w.view->textSections();
+        ASSERT_NE(sections, nullptr);
+        QTest::mouseClick(sections->addButton(), Qt::LeftButton);
+        ASSERT_EQ(sections->rows().size(), 1u);
+        const QString added = sections->rows().front()->text();
+        EXPECT_FALSE(added.isEmpty());
+
+        sections->textField()->selectAll();
+        QTest::keyClicks(sections->textField(), QStringLiteral("Col du Galibier"));
+        ASSERT_EQ(w.model.texts(source).size(), 1u);
+        EXPECT_EQ(w.model.texts(source).front().text, "Col du Galibier");
+        ASSERT_EQ(sections->rows().size(), 1u);
+        EXPECT_EQ(sections->rows().front()->text(), QStringLiteral("Col du Galibier"));
+        EXPECT_EQ(w.view->textSections(), sections) << "typing keeps the sections";
+    }
 }
 
 // Selecting a clip brings its controls under the strip, which takes height from the preview: the preview is

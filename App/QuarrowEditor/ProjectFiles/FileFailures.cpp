@@ -1,0 +1,60 @@
+#include "ProjectFiles/FileFailures.h"
+
+#include "Platform/Foundation/Utf8.h"
+#include "ProjectFiles/ProjectSession.h"
+#include "Support/MessageText.h"
+
+#include <algorithm>
+
+namespace quarrow::app {
+
+void FileFailures::add(std::filesystem::path file, std::string reason) {
+    failures.push_back({std::move(file), std::move(reason)});
+}
+
+void FileFailures::add(std::filesystem::path file, const std::exception_ptr& error) {
+    add(std::move(file), ProjectSession::readFailure(error));
+}
+
+std::string FileFailures::text(const std::vector<std::filesystem::path>& among) const {
+    std::vector<std::string> reasons;
+    for (const auto& failure : failures)
+        if (std::find(reasons.begin(), reasons.end(), failure.reason) == reasons.end())
+            reasons.push_back(failure.reason);
+    std::string text;
+    for (const auto& reason : reasons) {
+        std::vector<std::filesystem::path> files;
+        for (const auto& failure : failures)
+            if (failure.reason == reason && std::find(files.begin(), files.end(), failure.file) == files.end())
+                files.push_back(failure.file);
+        if (!text.empty()) text += "\n";
+        text += asSentence(shownFileNames(files, among) + ": " + reason);
+    }
+    return text;
+}
+
+namespace {
+
+// The files named among themselves and `among`, so that two of one name in different folders tell apart.
+std::vector<std::string> namesAmong(const std::vector<std::filesystem::path>& files,
+                                    const std::vector<std::filesystem::path>& among) {
+    std::vector<std::filesystem::path> all = files;
+    all.insert(all.end(), among.begin(), among.end());
+    auto names = distinctNames(all);
+    names.resize(files.size());
+    for (auto& name : names) name = name.empty() ? std::string("a file") : isolatedName(base::repairedUtf8(name));
+    return names;
+}
+
+}  // namespace
+
+std::string shownFileName(const std::filesystem::path& file, const std::vector<std::filesystem::path>& among) {
+    return namesAmong({file}, among).front();
+}
+
+std::string shownFileNames(const std::vector<std::filesystem::path>& files,
+                           const std::vector<std::filesystem::path>& among) {
+    return joinedNames(namesAmong(files, among));
+}
+
+}  // namespace quarrow::app

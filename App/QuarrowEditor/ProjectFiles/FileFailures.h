@@ -1,0 +1,40 @@
+#pragma once
+
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace quarrow::app {
+
+/// The files one operation over many (an import, a copy) could not take, and why, gathered while it runs
+/// and told in one alert when it ends: a later failure joins the earlier ones rather than replacing them.
+/// A value; GUI thread or a worker's own copy.
+struct FileFailures {
+    struct Failure {
+        std::filesystem::path file;  // as the rider chose it
+        std::string reason;          // without the file's name ("not a media file that can be read here")
+    };
+    std::vector<Failure> failures;
+
+    void add(std::filesystem::path file, std::string reason);
+    /// `error`'s reason alone (`ProjectSession::readFailure`).
+    void add(std::filesystem::path file, const std::exception_ptr& error);
+    bool empty() const { return failures.empty(); }
+
+    /// The alert's text: one line per reason, in the order each first came, naming the files that failed
+    /// for it ("a.mp4 and b.mp4: not a media file that can be read here, or the file is damaged."). Each file
+    /// is named once, by its name, or with the folders that tell it from another file of `among` (every file
+    /// the operation took up) of that name; names that are not UTF-8 show with replacement characters.
+    std::string text(const std::vector<std::filesystem::path>& among) const;
+};
+
+/// `file` as a message names it among `among`: its name, or with the folders that tell it apart, isolated
+/// from the sentence around it (`distinctNames`, `isolatedName`); "a file" for a path without a name.
+std::string shownFileName(const std::filesystem::path& file, const std::vector<std::filesystem::path>& among);
+
+/// `files` joined as a list in a sentence ("a.jpg, b.jpg and c.jpg"), each named as `shownFileName` does.
+std::string shownFileNames(const std::vector<std::filesystem::path>& files,
+                           const std::vector<std::filesystem::path>& among);
+
+}  // namespace quarrow::app
