@@ -35,6 +35,7 @@
 #include "Support/Views/Alert.h"
 #include "Support/Views/Colors.h"
 #include "Support/Views/QtDesktop.h"
+#include "Support/Views/ScreenFit.h"
 #include "Support/Views/SheetPresenter.h"
 #include "Support/Views/Typography.h"
 #include "Support/Views/WorkspaceToolbar.h"
@@ -180,12 +181,12 @@ ContentView::ContentView(AppModel& model, MenuCommands& commands, Scheduler& sch
         *postsBefore = model_.posts();
     });
 
-    const QRect available = screen() ? screen()->availableGeometry() : QRect(QPoint(), kWindowMinimum);
-    setMinimumSize(kWindowMinimum.boundedTo(available.size()));
-    resize(kWindowMinimum.boundedTo(available.size()));
+    // The least size fits the screen with the window's frame, on whichever screen it is and however framed.
+    keepOnScreen(*this, [this](QSize room) { setMinimumSize(kWindowMinimum.boundedTo(room)); });
+    const QSize room = roomOnScreen(*this);
+    resize(kWindowMinimum.boundedTo(room));
     // On a screen narrower than the window would be, the workspace needs every point the sidebar can spare.
-    if (available.width() < kWindowMinimum.width())
-        splitter_->setSizes({kSidebarMinimum, available.width() - kSidebarMinimum});
+    if (room.width() < kWindowMinimum.width()) splitter_->setSizes({kSidebarMinimum, room.width() - kSidebarMinimum});
 }
 
 ContentView::~ContentView() {
@@ -424,7 +425,12 @@ QDialog* ContentView::errorAlert() const { return errorPresenter_ ? errorPresent
 
 void ContentView::openSettings() {
     // One settings window for the program: asked again, the same one comes to the front as it was left.
-    if (!settingsWindow_) settingsWindow_ = new SettingsWindow(model_, *desktop_, this);
+    if (!settingsWindow_) {
+        settingsWindow_ = new SettingsWindow(model_, *desktop_, this);
+        // First where a sheet opens: over the middle of this window, on its screen.
+        settingsWindow_->move(frameGeometry().center() -
+                              QPoint(settingsWindow_->width() / 2, settingsWindow_->height() / 2));
+    }
     settingsWindow_->setWindowState(settingsWindow_->windowState() & ~Qt::WindowMinimized);
     settingsWindow_->show();
     settingsWindow_->raise();
