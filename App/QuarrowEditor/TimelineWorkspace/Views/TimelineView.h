@@ -107,7 +107,6 @@ private:
     void buildInspector();
     void buildToolbar();
     void refreshContent();
-    void fitEmptyText();
     void refreshTimelineSection();
     void refreshTextSections();
     void refreshOverlays();
@@ -132,7 +131,6 @@ private:
     QStackedWidget* content_ = nullptr;
     QLabel* emptyTitle_ = nullptr;
     QLabel* emptyText_ = nullptr;
-    QWidget* emptyPage_ = nullptr;
     PreviewArea* previewArea_ = nullptr;
     CropOverlay* cropOverlay_ = nullptr;
     CropBar* cropBar_ = nullptr;
