@@ -66,9 +66,13 @@ namespace quarrow::app {
 
 namespace {
 
+// From this toolbar width every workspace's controls fit beside the picker at the toolbar's middle.
+constexpr int kCentredFrom = 1100;
+
 // The toolbar's stretch before the workspace's own controls. It keeps the one widget it holds at the middle
 // of the toolbar, whatever the workspace adds after it, so that a segment stays under the pointer from one
-// workspace to the next; it gives way only where the workspace's controls would cover it.
+// workspace to the next. On a toolbar too narrow for that in every workspace it keeps the widget at its start
+// instead, in every workspace alike: giving way only to the workspace on show would move it between them.
 class CentredSlot final : public QWidget {
 public:
     explicit CentredSlot(QWidget* parent) : QWidget(parent) {
@@ -98,7 +102,8 @@ protected:
 private:
     void place() {
         if (!held_ || !parentWidget()) return;
-        const int middle = parentWidget()->width() / 2 - x() - held_->width() / 2;
+        const int middle =
+            parentWidget()->width() >= kCentredFrom ? parentWidget()->width() / 2 - x() - held_->width() / 2 : 0;
         const int left = std::clamp(middle, 0, std::max(0, width() - held_->width()));
         held_->move(left, std::max(0, (height() - held_->height()) / 2));
     }
