@@ -745,6 +745,11 @@ bool TimelineView::eventFilter(QObject* watched, QEvent* event) {
         const int room = column ? column->height() * 11 / 20 : natural;
         const int height = std::max(0, std::min(natural, room));
         if (controls_->minimumHeight() != height) controls_->setMinimumHeight(height);
+        // They scroll up and down only: the column is never narrower than they are, so that no button of the
+        // clip bar is cut off at its edge.
+        const int width =
+            controls_->widget()->minimumSizeHint().width() + controls_->verticalScrollBar()->sizeHint().width();
+        if (controls_->minimumWidth() != width) controls_->setMinimumWidth(width);
     }
     return QWidget::eventFilter(watched, event);
 }
