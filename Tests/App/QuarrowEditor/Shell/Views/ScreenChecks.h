@@ -8,9 +8,11 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -61,6 +63,15 @@ inline QScreen* screenOfSize(QSize size) {
 }
 
 // Puts the top-level `window` on `screen`, at the top left of its area below a title bar, and shows it.
+// Lets the windows take what was just changed: shown, placed, laid out, and laid out again where a first layout
+// changed what a row holds.
+inline void settle() {
+    for (int pass = 0; pass < 4; ++pass) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
 // A test's name for a screen size: "800x600".
 inline std::string sizeName(const ::testing::TestParamInfo<QSize>& info) {
     return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
@@ -97,12 +108,31 @@ inline QRect shownPart(const QWidget& widget) {
     return shown;
 }
 
-// Whether `widget` lies in a scrolling area: what it cannot show, a scroll bar reaches.
-inline bool scrolls(const QWidget& widget) {
-    for (const QWidget* parent = widget.parentWidget(); parent; parent = parent->parentWidget())
-        if (const auto* area = qobject_cast<const QAbstractScrollArea*>(parent->parentWidget());
-            area && area->viewport() == parent)
-            return true;
+// How much of `widget` its window shows along one way, whatever its parents cut the other way.
+inline int shownSpan(const QWidget& widget, Qt::Orientation way) {
+    const QWidget* window = widget.window();
+    const auto span = [way, window](const QWidget& w) {
+        const QPoint at = w.mapTo(window, QPoint(0, 0));
+        return way == Qt::Horizontal ? std::pair{at.x(), at.x() + w.width()} : std::pair{at.y(), at.y() + w.height()};
+    };
+    auto [from, to] = span(widget);
+    for (const QWidget* parent = widget.parentWidget(); parent; parent = parent->parentWidget()) {
+        const auto [start, end] = span(*parent);
+        from = std::max(from, start);
+        to = std::min(to, end);
+        if (parent == window) break;
+    }
+    return std::max(0, to - from);
+}
+
+// Whether `widget` lies in an area that scrolls that way: what it cannot show, a scroll bar reaches.
+inline bool scrolls(const QWidget& widget, Qt::Orientation way) {
+    for (const QWidget* parent = widget.parentWidget(); parent; parent = parent->parentWidget()) {
+        const auto* area = qobject_cast<const QAbstractScrollArea*>(parent->parentWidget());
+        if (!area || area->viewport() != parent) continue;
+        const auto policy = way == Qt::Horizontal ? area->horizontalScrollBarPolicy() : area->verticalScrollBarPolicy();
+        if (policy != Qt::ScrollBarAlwaysOff) return true;
+    }
     return false;
 }
 
@@ -116,7 +146,10 @@ inline std::optional<std::pair<int, int>> textRoom(const QWidget& control) {
                          label->fontMetrics().horizontalAdvance(QString(label->text()).remove(QLatin1Char('&')))};
     }
     if (const auto* button = qobject_cast<const QAbstractButton*>(&control)) {
-        if (button->text().isEmpty()) return {};
+        // A button that draws itself (a tile, a chip) lays out its own text.
+        if (button->text().isEmpty() ||
+            (!qobject_cast<const QPushButton*>(button) && !qobject_cast<const QToolButton*>(button)))
+            return {};
         // A tool button shows its icon alone unless told otherwise: its text is a tooltip's.
         if (const auto* tool = qobject_cast<const QToolButton*>(button);
             tool && !tool->icon().isNull() && tool->toolButtonStyle() == Qt::ToolButtonIconOnly)
@@ -184,13 +217,15 @@ inline void expectEveryControlWhole(const QWidget& root) {
         if (!label && !qobject_cast<QComboBox*>(control) && !qobject_cast<QAbstractButton*>(control) &&
             !qobject_cast<QLineEdit*>(control))
             continue;
-        const QRect shown = shownPart(*control);
-        if (shown.isEmpty()) continue;  // scrolled out of sight: a scroll bar reaches it
         SCOPED_TRACE(nameOf(*control));
-        EXPECT_EQ(shown.width(), control->width()) << "cut across";
-        if (!scrolls(*control)) {
-            EXPECT_EQ(shown.height(), control->height()) << "cut off below or above";
+        // Each way on its own: a control scrolled out of sight up and down may still be cut at the side.
+        if (!scrolls(*control, Qt::Horizontal)) {
+            EXPECT_EQ(shownSpan(*control, Qt::Horizontal), control->width()) << "cut across";
         }
+        if (!scrolls(*control, Qt::Vertical)) {
+            EXPECT_EQ(shownSpan(*control, Qt::Vertical), control->height()) << "cut off below or above";
+        }
+        if (shownPart(*control).isEmpty()) continue;  // scrolled out of sight: a scroll bar reaches it
         if (const auto room = textRoom(*control)) {
             EXPECT_GE(room->first, room->second) << "text wider than its room";
         }

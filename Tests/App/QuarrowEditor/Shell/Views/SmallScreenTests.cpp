@@ -9,6 +9,7 @@
 #include "PublishWorkspace/Views/PostEditor.h"
 #include "PublishWorkspace/Views/PostList.h"
 #include "PublishWorkspace/Views/PublishView.h"
+#include "QuarrowKit/Project/Ride.h"
 #include "Shell/MenuCommands.h"
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
@@ -44,7 +45,7 @@ struct SmallWindow : testing::ModelFixture {
         Colors::useDarkLook();
         testing::showOn(window, testing::screenOfSize(screen));
         window.resize(window.minimumSize());
-        QApplication::processEvents();
+        testing::settle();
         testing::expectInsideItsScreen(window);
     }
 };
@@ -58,14 +59,18 @@ INSTANTIATE_TEST_SUITE_P(Screens, SmallScreen, ::testing::Values(QSize(800, 600)
 // each with the room its text needs.
 TEST_P(SmallScreen, AtTheSmallestWindowEveryControlIsWhole) {
     SmallWindow w(GetParam());
-    const auto ride = w.addRide();
+    // The camera's own file: its name, times and lanes are what a rider sees.
+    const auto ride = w.addRide(Ride::load({quarrow::testing::sharedFixture("camera/max-heromode.mp4")}));
     w.addRide();
     TimelineSet::of(w.model).addToTimeline(ride, false);
+    TimelineSet::of(w.model).addToTimeline(ride, false);
     w.model.setSelectedRideID(ride->id());
+    // The Timeline shows its clip bar and trimmer for the selected clip.
+    w.model.setSelectedClipID(w.model.timeline().front().id);
     for (const auto mode : {WorkspaceMode::edit, WorkspaceMode::timeline, WorkspaceMode::compare}) {
         SCOPED_TRACE(static_cast<int>(mode));
         w.model.setMode(mode);
-        QApplication::processEvents();
+        testing::settle();
         ASSERT_TRUE(w.window.workspace());
         testing::expectEveryControlWhole(w.window);
     }
@@ -84,7 +89,7 @@ TEST_P(SmallScreen, TheWorkspacePickerKeepsItsPlaceInEveryWorkspace) {
                             WorkspaceMode::publish, WorkspaceMode::edit}) {
         SCOPED_TRACE(static_cast<int>(mode));
         w.model.setMode(mode);
-        QApplication::processEvents();  // the toolbar lays out the new workspace's controls
+        testing::settle();  // the toolbar lays out the new workspace's controls
         const QWidget& picker = *w.window.modePicker();
         const QRect placed(picker.mapTo(&w.window, QPoint(0, 0)), picker.size());
         EXPECT_EQ(testing::shownPart(picker), placed) << "shown whole";
@@ -123,8 +128,7 @@ TEST_P(SmallScreen, AtTheSmallestWindowThePublishWorkspaceIsWhole) {
     for (const PublishPost& post : posts) {
         SCOPED_TRACE(post.name + " " + std::string(id(post.platform)));
         w.model.setSelectedPostID(post.id);
-        QApplication::processEvents();
-        QApplication::processEvents();
+        testing::settle();
         ASSERT_TRUE(view->editor());
         EXPECT_TRUE(view->editor()->isVisible());
         EXPECT_EQ(view->editor()->showInFolderButton()->isVisible(), post.videoFile.has_value());
@@ -145,7 +149,7 @@ TEST_P(SmallScreen, AtTheSmallestWindowThePublishWorkspaceIsWhole) {
     }
 
     w.model.setSelectedPostID(std::nullopt);
-    QApplication::processEvents();
+    testing::settle();
     {
         SCOPED_TRACE("no post selected");
         ASSERT_EQ(view->mainArea()->currentWidget(), view->emptyState());

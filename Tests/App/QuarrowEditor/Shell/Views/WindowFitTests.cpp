@@ -196,12 +196,11 @@ TEST_P(WindowFit, EveryWindowAndSheetFitsTheScreenWithItsFrame) {
         SCOPED_TRACE(row.name);
         WindowOnScreen w(testing::screenOfSize(GetParam()));
         row.open(w);
-        // Shown, placed, then laid out.
-        for (int pass = 0; pass < 3; ++pass) QApplication::processEvents();
+        testing::settle();
         QWidget* shown = w.opened();
         if (shown) {
             ASSERT_TRUE(QTest::qWaitForWindowExposed(shown));
-            QApplication::processEvents();
+            testing::settle();
         } else {
             shown = &w.window;
         }
@@ -258,7 +257,7 @@ TEST(EmptyStates, EveryWrappedTextGetsTheHeightOfItsLinesAtEveryWidth) {
             } else {
                 window.resize(std::max(width, window.minimumWidth()), 900);
             }
-            QApplication::processEvents();
+            testing::settle();
             ASSERT_TRUE(window.workspace());
             // The window's own empty state is the workspace; the others are pages of theirs.
             const QWidget* shown = *page.name ? window.workspace()->findChild<QWidget*>(page.name)
