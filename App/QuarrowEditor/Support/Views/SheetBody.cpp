@@ -33,10 +33,15 @@ QSize SheetBody::sizeHint() const {
     const QWidget* rows = widget();
     if (!rows) return QScrollArea::sizeHint();
     const QSize hint = rows->sizeHint();
-    const int width = viewport()->width() > 0 ? viewport()->width() : hint.width();
-    const int height = rows->hasHeightForWidth() ? rows->heightForWidth(width) : hint.height();
+    const int height = hasHeightForWidth() ? heightForWidth(width()) : hint.height();
     // Room for the scroll bar beside the rows, so that they are never narrowed when it shows.
-    return {hint.width() + verticalScrollBar()->sizeHint().width(), std::max(height, hint.height())};
+    return {hint.width() + verticalScrollBar()->sizeHint().width(), height};
+}
+
+bool SheetBody::hasHeightForWidth() const { return widget() && widget()->hasHeightForWidth(); }
+
+int SheetBody::heightForWidth(int width) const {
+    return widget() ? widget()->heightForWidth(width) : QScrollArea::heightForWidth(width);
 }
 
 QSize SheetBody::minimumSizeHint() const {
