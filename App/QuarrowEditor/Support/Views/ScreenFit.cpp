@@ -28,12 +28,12 @@ QMargins atLeast(const QMargins& frame, const QMargins& least) {
             std::max(frame.right(), least.right()), std::max(frame.bottom(), least.bottom())};
 }
 
-// The screen the window is on: where its middle lies once placed (a platform may not move a window to the
-// screen it was moved onto), its own window's screen before it shows.
+// The screen the window is on: where its middle lies (a platform may not hand a window the screen it was
+// moved onto), its parent window's before it shows.
 const QScreen* screenOf(const QWidget& window) {
-    if (!window.isVisible() && window.parentWidget()) return window.parentWidget()->window()->screen();
-    if (const QScreen* at = QGuiApplication::screenAt(window.geometry().center())) return at;
-    return window.screen();
+    const QWidget& placed = !window.isVisible() && window.parentWidget() ? *window.parentWidget()->window() : window;
+    if (const QScreen* at = QGuiApplication::screenAt(placed.geometry().center())) return at;
+    return placed.screen();
 }
 
 class ScreenKeeper final : public QObject {
