@@ -74,6 +74,11 @@ TEST_P(SmallScreen, AtTheSmallestWindowEveryControlIsWhole) {
         ASSERT_TRUE(w.window.workspace());
         testing::expectEveryControlWhole(w.window);
     }
+    // Compare synced by hand: the sync bar also holds the marks' view and count.
+    w.model.setCompareSync(RideAlignment::Method::manual);
+    testing::settle();
+    SCOPED_TRACE("compare, manual marks");
+    testing::expectEveryControlWhole(w.window);
 }
 
 // On a small screen the workspace picker keeps its place from one workspace to the next, whatever each adds to
