@@ -6,6 +6,7 @@
 #include "ApplicationModel/AppModel.h"
 #include "Platform/Foundation/Date.h"
 #include "Support/Views/Colors.h"
+#include "Support/Views/ScreenFit.h"
 #include "Support/Views/Typography.h"
 
 #include <QDateTimeEdit>
@@ -57,6 +58,7 @@ ActivityTimeSheet::ActivityTimeSheet(AppModel& model, std::shared_ptr<ActivityIt
     setWindowTitle(QStringLiteral("Adjust Activity Time"));
     setWindowModality(Qt::WindowModal);
     setFixedWidth(520);
+    keepOnScreen(*this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);

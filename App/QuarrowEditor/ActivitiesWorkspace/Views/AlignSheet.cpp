@@ -11,6 +11,7 @@
 #include "Support/Observable.h"
 #include "Support/Views/Colors.h"
 #include "Support/Views/EntryMenu.h"
+#include "Support/Views/ScreenFit.h"
 #include "Support/Views/Symbols.h"
 #include "Support/Views/Typography.h"
 
@@ -90,6 +91,7 @@ AlignSheet::AlignSheet(AppModel& model, std::shared_ptr<RideItem> ride, QWidget*
     setWindowTitle(QStringLiteral("Align Data"));
     setWindowModality(Qt::WindowModal);
     setFixedWidth(740);
+    keepOnScreen(*this);
     if (ride_) controller_ = new AlignSheetController(model_, ride_, AlignerCalls::library(), longWorkLaunch(), this);
     build();
     if (controller_) connect(controller_, &AlignSheetController::changed, this, &AlignSheet::refresh);
@@ -476,7 +478,10 @@ void AlignSheet::refresh() {
     // Parts come and go with the state (the clock fix, the notes): the height follows, the width stays.
     // Laid out now, so that a changed text is never drawn in the width of the one before.
     layout()->activate();
-    if (const int height = sizeHint().height(); height != this->height()) resize(width(), height);
+    const int needed =
+        layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width()) : layout()->totalSizeHint().height();
+    if (const int height = std::min(needed, roomOnScreen(*this).height()); height != this->height())
+        resize(width(), height);
 }
 
 }  // namespace quarrow::app

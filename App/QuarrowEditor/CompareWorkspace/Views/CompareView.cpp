@@ -16,6 +16,7 @@
 #include "Inspectors/Views/OverlayInspector.h"
 #include "Platform/Foundation/StoredEnum.h"
 #include "Support/CropLane.h"
+#include "Support/Views/CentredText.h"
 #include "Support/Views/Colors.h"
 #include "Support/Views/CropBar.h"
 #include "Support/Views/CropOverlay.h"
@@ -46,6 +47,8 @@ namespace {
 constexpr int kMargin = 16;  // the default margin left and right of the rows
 constexpr int kInspectorFormHeight = 330;
 constexpr int kSpeedChartHeight = 110;
+// The widest an empty state's lines run: longer lines are hard to follow from one to the next.
+constexpr int kEmptyTextWidth = 440;
 
 QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
 
@@ -144,16 +147,13 @@ QWidget* CompareView::makeEmptyState() {
     symbol->setPixmap(Symbols::icon("rectangle.split.2x1").pixmap(48, 48));
     symbol->setAlignment(Qt::AlignCenter);
     column->addWidget(symbol);
-    auto* title = new QLabel(QString::fromUtf8(compare::kEmptyTitle), page);
+    auto* title = new CentredText(QString::fromUtf8(compare::kEmptyTitle), kEmptyTextWidth, page);
     title->setObjectName(QStringLiteral("CompareEmptyTitle"));
     title->setFont(styledFont(TextStyle::title2));
-    title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
-    auto* description = new QLabel(QString::fromUtf8(compare::kEmptyText), page);
-    description->setAlignment(Qt::AlignCenter);
-    description->setWordWrap(true);
+    auto* description = new CentredText(QString::fromUtf8(compare::kEmptyText), kEmptyTextWidth, page);
+    description->setObjectName(QStringLiteral("CompareEmptyText"));
     Colors::dimText(description);
-    // Across the column's width (a wrapped label held at its hint's width is given too little height).
     column->addWidget(description);
     column->addStretch(1);
     return page;

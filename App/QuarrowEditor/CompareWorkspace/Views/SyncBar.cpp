@@ -70,7 +70,8 @@ SyncBar::SyncBar(AppModel& model, QWidget* parent) : QWidget(parent), model_(mod
     column->addWidget(bottom);
     row_->addVariant(narrow);
 
-    // Narrowest: the format and the layout each on a line of their own, over the sync controls.
+    // Narrowest: the format and the layout each on a line of their own, over the sync method, over the marks'
+    // view and count.
     auto* narrowest = new QWidget;
     narrowest->setObjectName(QStringLiteral("SyncBarNarrowest"));
     auto* lines = new QVBoxLayout(narrowest);
@@ -79,7 +80,7 @@ SyncBar::SyncBar(AppModel& model, QWidget* parent) : QWidget(parent), model_(mod
     lines->addWidget(formatControls(narrowest, true), 0, Qt::AlignLeft);
     auto* syncLine = new QWidget(narrowest);
     auto* syncRow = rowOf(syncLine, 12);
-    syncRow->addWidget(syncControls(syncLine));
+    syncRow->addWidget(syncControls(syncLine, true));
     syncRow->addStretch(1);
     lines->addWidget(syncLine);
     row_->addVariant(narrowest);
@@ -129,9 +130,17 @@ QWidget* SyncBar::formatControls(QWidget* parent, bool stacked) {
     return holder;
 }
 
-QWidget* SyncBar::syncControls(QWidget* parent) {
+QWidget* SyncBar::syncControls(QWidget* parent, bool stacked) {
     auto* holder = new QWidget(parent);
-    auto* row = rowOf(holder, 10);
+    // Stacked: the method on a line of its own, the marks' view and count on the next.
+    QBoxLayout* row = stacked ? static_cast<QBoxLayout*>(new QVBoxLayout(holder)) : rowOf(holder, 10);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(stacked ? 6 : 10);
+    QBoxLayout* marksRow = row;
+    if (stacked) {
+        marksRow = new QHBoxLayout;
+        marksRow->setSpacing(10);
+    }
     using Method = RideAlignment::Method;
     auto* sync = new SegmentedPicker<Method>(QStringLiteral("Sync"), {Method::gps, Method::manual}, [](Method m) {
         return m == Method::gps ? QStringLiteral("GPS") : QStringLiteral("Manual marks");
@@ -153,13 +162,17 @@ QWidget* SyncBar::syncControls(QWidget* parent) {
     view->onChoose([this](bool marking) {
         if (model_.compareMarking() != marking) model_.setCompareMarking(marking);
     });
-    row->addWidget(view);
+    marksRow->addWidget(view);
 
     auto* count = new QLabel(holder);
     count->setObjectName(QStringLiteral("CompareMarkCount"));
     count->setFont(monospacedDigits(count->font()));
     Colors::dimText(count);
-    row->addWidget(count);
+    marksRow->addWidget(count);
+    if (stacked) {
+        marksRow->addStretch(1);
+        row->addLayout(marksRow);
+    }
 
     const auto refresh = [this, sync, view, count] {
         sync->setValue(model_.compareSync());

@@ -25,7 +25,8 @@ public:
 private:
     /// The format and layout menus, side by side or, `stacked`, one over the other.
     QWidget* formatControls(QWidget* parent, bool stacked = false);
-    QWidget* syncControls(QWidget* parent);
+    /// The sync method, the marks' view and their count in a row or, `stacked`, the method over the other two.
+    QWidget* syncControls(QWidget* parent, bool stacked = false);
 
     AppModel& model_;
     FittingRow* row_;

@@ -6,6 +6,7 @@
 #include "EngineWorkspace/Views/BikeWidgets.h"
 #include "Support/LaunchArguments.h"
 #include "Support/Views/Colors.h"
+#include "Support/Views/ScreenFit.h"
 #include "Support/Views/Symbols.h"
 #include "Support/Views/Typography.h"
 
@@ -24,6 +25,8 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quarrow::app {
 
@@ -96,7 +99,10 @@ AddBikeSheet::AddBikeSheet(UnitSystem units, std::function<void(EngineProfile)> 
     setObjectName(QStringLiteral("AddBikeSheet"));
     setWindowTitle(QStringLiteral("Add Bike"));
     setWindowModality(Qt::WindowModal);
-    setFixedSize(520, 600);
+    // As tall as the screen allows up to its usual height: the catalog's list and the editor's form scroll.
+    setFixedWidth(520);
+    resize(520, std::min(600, roomOnScreen(*this).height()));
+    keepOnScreen(*this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     steps_ = new QStackedWidget(this);

@@ -4,6 +4,7 @@
 #include "Platform/Foundation/StoredEnum.h"
 #include "Support/Views/Colors.h"
 #include "Support/Views/FormSection.h"
+#include "Support/Views/ScreenFit.h"
 #include "Support/Views/SegmentedPicker.h"
 #include "Support/Views/Symbols.h"
 #include "Support/Views/Typography.h"
@@ -20,6 +21,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quarrow::app {
@@ -429,7 +431,10 @@ BikeEditorSheet::BikeEditorSheet(EngineProfile bike, UnitSystem units, bool isNe
     setObjectName(QStringLiteral("BikeEditorSheet"));
     setWindowTitle(isNew ? QStringLiteral("Add Bike") : QStringLiteral("Edit Bike"));
     setWindowModality(Qt::WindowModal);
-    setFixedSize(500, 600);
+    // As tall as the screen allows up to its usual height: the catalog's list and the editor's form scroll.
+    setFixedWidth(500);
+    resize(500, std::min(600, roomOnScreen(*this).height()));
+    keepOnScreen(*this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

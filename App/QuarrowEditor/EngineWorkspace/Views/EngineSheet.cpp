@@ -9,6 +9,7 @@
 #include "EngineWorkspace/Views/BikeWidgets.h"
 #include "Support/LaunchArguments.h"
 #include "Support/Views/Colors.h"
+#include "Support/Views/ScreenFit.h"
 #include "Support/Views/Typography.h"
 
 #include <QComboBox>
@@ -37,6 +38,7 @@ EngineSheet::EngineSheet(AppModel& model, EngineSheetRequest request, Choices ch
     setWindowTitle(QStringLiteral("Analyze Engine Sound"));
     setWindowModality(Qt::WindowModal);
     setFixedWidth(480 + 40);
+    keepOnScreen(*this);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);

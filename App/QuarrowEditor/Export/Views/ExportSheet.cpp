@@ -11,6 +11,8 @@
 #include "Support/Views/ElidedLabel.h"
 #include "Support/Views/MeasuredText.h"
 #include "Support/Views/QtDesktop.h"
+#include "Support/Views/ScreenFit.h"
+#include "Support/Views/SheetBody.h"
 #include "Support/Views/Symbols.h"
 #include "Support/Views/Typography.h"
 
@@ -25,6 +27,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quarrow::app {
 
@@ -150,6 +154,7 @@ ExportSheet::ExportSheet(AppModel& model, ExportSubject subject, Desktop* deskto
     setWindowModality(Qt::WindowModal);
     setWindowTitle(QStringLiteral("Export"));
     setMinimumWidth(620);
+    keepOnScreen(*this);
     if (!desktop_) desktop_ = new QtDesktop(this);
 
     auto* layout = new QVBoxLayout(this);
@@ -169,33 +174,39 @@ ExportSheet::ExportSheet(AppModel& model, ExportSubject subject, Desktop* deskto
     heading->addWidget(caption);
     layout->addLayout(heading);
 
+    // The presets and the chosen one's details scroll when the screen is too short for them; the export's
+    // progress, its end and the buttons stay in view below.
+    auto* presets = new QWidget(this);
+    auto* presetRows = new QVBoxLayout(presets);
+    presetRows->setContentsMargins(0, 0, 0, 0);
+    presetRows->setSpacing(18);
     const QFont headline = styledFont(TextStyle::headline);
     for (const std::string& platform : ExportTexts::platforms()) {
         auto* group = new QVBoxLayout;
         group->setSpacing(8);
         auto* label = new QHBoxLayout;
         label->setSpacing(6);
-        auto* name = new QLabel(qtext(platform), this);
+        auto* name = new QLabel(qtext(platform), presets);
         name->setFont(headline);
         label->addWidget(
-            symbolLabel(ExportTexts::platformSymbol(platform), Colors::primary(palette()), headline, this));
+            symbolLabel(ExportTexts::platformSymbol(platform), Colors::primary(palette()), headline, presets));
         label->addWidget(name);
         label->addStretch(1);
         group->addLayout(label);
         auto* row = new QHBoxLayout;
         row->setSpacing(10);
         for (const ExportPreset& preset : ExportTexts::presetsOf(platform)) {
-            auto* card = new PresetCard(preset, this);
+            auto* card = new PresetCard(preset, presets);
             connect(card, &QAbstractButton::clicked, this, [this, id = preset.id] { choose(id); });
             cards_[preset.id] = card;
             row->addWidget(card);
         }
         row->addStretch(1);
         group->addLayout(row);
-        layout->addLayout(group);
+        presetRows->addLayout(group);
     }
 
-    auto* details = new QGroupBox(this);
+    auto* details = new QGroupBox(presets);
     auto* detailsLayout = new QVBoxLayout(details);
     detailsLayout->setSpacing(6);
     const QFont callout = styledFont(TextStyle::callout);
@@ -210,7 +221,8 @@ ExportSheet::ExportSheet(AppModel& model, ExportSubject subject, Desktop* deskto
     for (QWidget* line :
          {static_cast<QWidget*>(format_), static_cast<QWidget*>(size_), static_cast<QWidget*>(notes_), warning_})
         detailsLayout->addWidget(line);
-    layout->addWidget(details);
+    presetRows->addWidget(details);
+    layout->addWidget(new SheetBody(presets, this), 1);
 
     progressRow_ = new QWidget(this);
     auto* progressLayout = new QVBoxLayout(progressRow_);
@@ -396,12 +408,14 @@ void ExportSheet::refresh() {
 }
 
 void ExportSheet::fitHeight() {
-    // Rows come and go and the error wraps: the sheet takes the height its content needs at its width.
+    // Rows come and go and the error wraps: the sheet takes the height its content needs at its width, as
+    // far as the screen has room; the presets scroll in what is left.
     QLayout* content = layout();
     content->activate();
     const int needed =
         content->hasHeightForWidth() ? content->totalHeightForWidth(width()) : content->totalSizeHint().height();
-    if (needed > 0 && needed != height()) resize(width(), needed);
+    const int shown = std::min(needed, roomOnScreen(*this).height());
+    if (shown > 0 && shown != height()) resize(width(), shown);
 }
 
 void ExportSheet::refreshProgress() {

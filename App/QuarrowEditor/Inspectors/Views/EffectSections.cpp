@@ -390,20 +390,28 @@ protected:
         }
         const int side = 16;
         const QFontMetrics metrics(font());
-        const int total = side + 4 + metrics.height();
-        const int top = (height() - total) / 2;
-        effectIcon(kind_).paint(&painter, QRect((width() - side) / 2, top, side, side));
-        // One line, shrinking to 80 % before it is cut.
+        // One line, shrinking to 80 % before it takes two ("Freeze / Frame" in a narrow inspector).
         QFont name = font();
         const int room = width() - 6;
         if (metrics.horizontalAdvance(text()) > room && name.pointSizeF() > 0) {
             const double shrink = std::max(0.8, static_cast<double>(room) / metrics.horizontalAdvance(text()));
             name.setPointSizeF(name.pointSizeF() * shrink);
         }
+        const QFontMetrics named(name);
+        const bool oneLine = named.horizontalAdvance(text()) <= room;
+        const int lines = oneLine ? named.height()
+                                  : named.boundingRect(QRect(0, 0, room, height()), Qt::TextWordWrap, text()).height();
+        const int top = std::max(0, (height() - (side + 4 + lines)) / 2);
+        effectIcon(kind_).paint(&painter, QRect((width() - side) / 2, top, side, side));
         painter.setFont(name);
         painter.setPen(Colors::primary(palette()));
-        painter.drawText(QRect(3, top + side + 4, width() - 6, metrics.height()), Qt::AlignHCenter | Qt::AlignVCenter,
-                         QFontMetrics(name).elidedText(text(), Qt::ElideRight, room));
+        const QRect box(3, top + side + 4, room, std::max(lines, metrics.height()));
+        if (oneLine) {
+            painter.drawText(box, Qt::AlignHCenter | Qt::AlignVCenter, text());
+        } else {
+            painter.drawText(box, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                             named.elidedText(text(), Qt::ElideRight, 2 * room));
+        }
     }
 
 private:

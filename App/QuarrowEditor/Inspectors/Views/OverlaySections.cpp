@@ -165,8 +165,9 @@ QLineEdit* OverlaySections::numberField(OverlayNumber field) const {
 void OverlaySections::buildOutput() {
     outputSection_ = new FormSection(tr("Output"), this);
     format_ = new QComboBox;
-    format_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    format_->setMinimumContentsLength(8);
+    // As wide as its longest format, which Qt's combo box would cut rather than shorten: where the column
+    // cannot hold it beside its label, the row puts it under the label.
+    format_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     for (const ExportPreset& preset : ExportPreset::all()) format_->addItem(qs(preset.title()), qs(preset.id));
     connect(format_, &QComboBox::activated, this,
             [this](int index) { model_.setPresetID(format_->itemData(index).toString().toStdString()); });
@@ -249,8 +250,7 @@ void OverlaySections::buildSingleWidgets() {
     addWidgetRows(widgetsSection_, widgetRows(WidgetSection::widgets));
 
     trace_ = new QComboBox;
-    trace_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    trace_->setMinimumContentsLength(6);
+    trace_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     for (const TraceChannel channel : base::allCases<TraceChannel>()) {
         trace_->addItem(qs(base::title(channel)), static_cast<int>(channel));
     }

@@ -6,6 +6,7 @@
 #include "PublishWorkspace/PublishViewRules.h"
 #include "Support/Observable.h"
 #include "Support/Views/Colors.h"
+#include "Support/Views/ScreenFit.h"
 #include "Support/Views/Symbols.h"
 #include "Support/Views/Typography.h"
 
@@ -63,6 +64,7 @@ NewPostSheet::NewPostSheet(AppModel& model, NewPostRequest request, Make make, S
     setWindowTitle(QStringLiteral("New Post"));
     setWindowModality(Qt::WindowModal);
     setFixedWidth(kSheetWidth + 2 * kPadding);
+    keepOnScreen(*this);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);

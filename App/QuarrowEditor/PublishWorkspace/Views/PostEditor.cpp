@@ -14,6 +14,7 @@
 #include "Support/Views/Colors.h"
 #include "Support/Views/ElidedLabel.h"
 #include "Support/Views/FormSection.h"
+#include "Support/Views/ScreenFit.h"
 #include "Support/Views/Symbols.h"
 #include "Support/Views/Typography.h"
 
@@ -168,6 +169,7 @@ HashtagSetPrompt::HashtagSetPrompt(QWidget* parent) : QDialog(parent) {
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     column->addWidget(buttons);
     setMinimumWidth(300);
+    keepOnScreen(*this);
 }
 
 PostEditor::PostEditor(AppModel& model, Desktop& desktop, const base::Uuid& postID, QWidget* parent)

@@ -14,6 +14,7 @@
 #include "Support/Views/Symbols.h"
 #include "Support/Views/Typography.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -25,6 +26,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -46,6 +49,67 @@ QImage pictureOf(const Image& image) {
     const QImage wrapped(image->data(), image->width(), image->height(), image->stride(),
                          QImage::Format_ARGB32_Premultiplied);
     return wrapped.copy();
+}
+
+// A setting's row: its title beside its control while the two fit with the control's whole text, else the
+// title over the control, which then takes the row's width. A choice or a value is never cut short in a narrow
+// column ("Autos & Vehicles", a town's name).
+class SettingRow final : public QWidget {
+public:
+    SettingRow(QLabel* title, QWidget* control, QWidget* parent)
+        : QWidget(parent), title_(title), control_(control), line_(new QBoxLayout(QBoxLayout::LeftToRight, this)) {
+        line_->setContentsMargins(0, 0, 0, 0);
+        line_->setSpacing(8);
+        title_->setParent(this);
+        control_->setParent(this);
+        line_->addWidget(title_, 1);
+        line_->addWidget(control_, 1);
+    }
+
+    // It can narrow to the title over the control, whichever way it shows now: its width chooses the way.
+    QSize minimumSizeHint() const override {
+        const int stacked = std::max(title_->minimumSizeHint().width(), control_->minimumSizeHint().width());
+        return {stacked, QWidget::minimumSizeHint().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        arrange();
+    }
+    bool event(QEvent* event) override {
+        // The control's least width follows its text.
+        if (event->type() == QEvent::LayoutRequest) arrange();
+        return QWidget::event(event);
+    }
+
+private:
+    void arrange() {
+        const int oneLine = title_->fontMetrics().horizontalAdvance(title_->text());
+        const bool beside = width() >= oneLine + kBeside + control_->minimumSizeHint().width();
+        const auto direction = beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        if (line_->direction() == direction) return;
+        line_->setDirection(direction);
+        line_->setSpacing(beside ? kBeside : kOver);
+    }
+
+    static constexpr int kBeside = 8;
+    static constexpr int kOver = 4;
+
+    QLabel* title_;
+    QWidget* control_;
+    QBoxLayout* line_;
+};
+
+// The least width of a value's field: its whole text, up to a width a narrow column still holds; a longer
+// value scrolls in the field as typing does.
+void fitToText(QLineEdit* field) {
+    constexpr int kWidest = 200;
+    constexpr int kLeast = 60;
+    const int frame = 2 * field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + field->textMargins().left() +
+                      field->textMargins().right() + 6;
+    const int needed = field->fontMetrics().horizontalAdvance(field->text()) + frame;
+    field->setMinimumWidth(std::clamp(needed, kLeast, kWidest));
 }
 
 // The thumbnail box: the post's shape fitted to the width and at most 220 tall, rounded, holding the frame
@@ -226,37 +290,33 @@ void PostPanel::build() {
         QStringLiteral("There's no direct upload: pick these on the platform. They're kept with the post."));
     for (const PublishSetting& setting : quarrow::settings(platform)) {
         const std::string id = setting.id;
-        // The label wraps and the control shrinks, so that long titles fit the narrowest column.
-        auto* row = new QWidget(settings_);
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(8);
-        auto* label = new QLabel(text(setting.title), row);
+        auto* label = new QLabel(text(setting.title));
         label->setWordWrap(true);
-        line->addWidget(label, 1);
+        QWidget* control = nullptr;
         if (!setting.options.empty()) {
-            auto* picker = new QComboBox(row);
+            auto* picker = new QComboBox;
             picker->setObjectName(text("Setting-" + id));
-            picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-            picker->setMinimumContentsLength(6);
+            picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
             for (const auto& option : setting.options) picker->addItem(text(option), text(option));
             connect(picker, &QComboBox::activated, this, [this, picker, id](int index) {
                 const std::string value = picker->itemData(index).toString().toStdString();
                 editPost(model_, postID_, [&](PublishPost& p) { postPanel::setSetting(p, id, value); });
             });
             label->setBuddy(picker);
-            line->addWidget(picker, 1);
+            control = picker;
         } else {
-            auto* field = new QLineEdit(row);
+            control = new QWidget;
+            auto* field = new QLineEdit(control);
             field->setObjectName(text("Setting-" + id));
             field->setPlaceholderText(text(setting.help.value_or(std::string())));
             field->setAlignment(Qt::AlignRight);
-            field->setMinimumWidth(60);
+            fitToText(field);
+            connect(field, &QLineEdit::textChanged, field, [field] { fitToText(field); });
             connect(field, &QLineEdit::textEdited, this, [this, id](const QString& typed) {
                 const std::string value = typed.toStdString();
                 editPost(model_, postID_, [&](PublishPost& p) { postPanel::setSetting(p, id, value); });
             });
-            auto* copy = new QToolButton(row);
+            auto* copy = new QToolButton(control);
             copy->setObjectName(text("CopySetting-" + id));
             copy->setIcon(Symbols::icon("doc.on.doc"));
             copy->setToolTip(QStringLiteral("Copy"));
@@ -264,12 +324,13 @@ void PostPanel::build() {
             connect(copy, &QToolButton::clicked, this,
                     [this, field] { desktop_.copyText(field->text().toStdString()); });
             label->setBuddy(field);
-            auto* value = new QHBoxLayout;
+            auto* value = new QHBoxLayout(control);
+            value->setContentsMargins(0, 0, 0, 0);
             value->setSpacing(4);
             value->addWidget(field, 1);
             value->addWidget(copy);
-            line->addLayout(value, 1);
         }
+        auto* row = new SettingRow(label, control, settings_);
         settings_->addRow(row);
         settingIDs_.push_back(id);
     }
@@ -438,6 +499,7 @@ void PostPanel::refreshSettings(const std::vector<std::string>& ids) {
             if (field->text() != value) {
                 const QSignalBlocker blocker(field);
                 field->setText(value);
+                fitToText(field);
             }
             if (auto* copy = findChild<QToolButton*>(text("CopySetting-" + id))) copy->setVisible(!value.isEmpty());
         }

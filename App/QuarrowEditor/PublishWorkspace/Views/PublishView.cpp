@@ -7,6 +7,7 @@
 #include "PublishWorkspace/Views/PostEditor.h"
 #include "PublishWorkspace/Views/PostList.h"
 #include "PublishWorkspace/Views/PostPanel.h"
+#include "Support/Views/CentredText.h"
 #include "Support/Views/Colors.h"
 #include "Support/Views/InspectorColumn.h"
 #include "Support/Views/InspectorVisibility.h"
@@ -115,19 +116,14 @@ QWidget* PublishView::makeEmptyState() {
     symbol->setAlignment(Qt::AlignCenter);
     Colors::dimText(symbol);
     column->addWidget(symbol);
-    auto* title = new QLabel(text(publish::kEmptyTitle), page);
+    auto* title = new CentredText(text(publish::kEmptyTitle), kEmptyTextWidth, page);
     title->setObjectName(QStringLiteral("PublishEmptyTitle"));
     title->setFont(styledFont(TextStyle::title2));
-    title->setAlignment(Qt::AlignCenter);
-    title->setWordWrap(true);
     column->addWidget(title);
-    auto* description = new QLabel(text(publish::kEmptyText), page);
+    auto* description = new CentredText(text(publish::kEmptyText), kEmptyTextWidth, page);
     description->setObjectName(QStringLiteral("PublishEmptyText"));
-    description->setAlignment(Qt::AlignCenter);
-    description->setWordWrap(true);
-    description->setMaximumWidth(kEmptyTextWidth);
     Colors::dimText(description);
-    column->addWidget(description, 0, Qt::AlignHCenter);
+    column->addWidget(description);
     emptyButton_ = new QPushButton(QStringLiteral("New Post…"), page);
     emptyButton_->setObjectName(QStringLiteral("EmptyNewPost"));
     emptyButton_->setDefault(true);

@@ -35,6 +35,7 @@
 #include "Support/Views/Alert.h"
 #include "Support/Views/Colors.h"
 #include "Support/Views/QtDesktop.h"
+#include "Support/Views/ScreenFit.h"
 #include "Support/Views/SheetPresenter.h"
 #include "Support/Views/Typography.h"
 #include "Support/Views/WorkspaceToolbar.h"
@@ -65,9 +66,13 @@ namespace quarrow::app {
 
 namespace {
 
+// From this toolbar width every workspace's controls fit beside the picker at the toolbar's middle.
+constexpr int kCentredFrom = 1100;
+
 // The toolbar's stretch before the workspace's own controls. It keeps the one widget it holds at the middle
 // of the toolbar, whatever the workspace adds after it, so that a segment stays under the pointer from one
-// workspace to the next; it gives way only where the workspace's controls would cover it.
+// workspace to the next. On a toolbar too narrow for that in every workspace it keeps the widget at its start
+// instead, in every workspace alike: giving way only to the workspace on show would move it between them.
 class CentredSlot final : public QWidget {
 public:
     explicit CentredSlot(QWidget* parent) : QWidget(parent) {
@@ -97,7 +102,8 @@ protected:
 private:
     void place() {
         if (!held_ || !parentWidget()) return;
-        const int middle = parentWidget()->width() / 2 - x() - held_->width() / 2;
+        const int middle =
+            parentWidget()->width() >= kCentredFrom ? parentWidget()->width() / 2 - x() - held_->width() / 2 : 0;
         const int left = std::clamp(middle, 0, std::max(0, width() - held_->width()));
         held_->move(left, std::max(0, (height() - held_->height()) / 2));
     }
@@ -180,12 +186,12 @@ ContentView::ContentView(AppModel& model, MenuCommands& commands, Scheduler& sch
         *postsBefore = model_.posts();
     });
 
-    const QRect available = screen() ? screen()->availableGeometry() : QRect(QPoint(), kWindowMinimum);
-    setMinimumSize(kWindowMinimum.boundedTo(available.size()));
-    resize(kWindowMinimum.boundedTo(available.size()));
+    // The least size fits the screen with the window's frame, on whichever screen it is and however framed.
+    keepOnScreen(*this, [this](QSize room) { setMinimumSize(kWindowMinimum.boundedTo(room)); });
+    const QSize room = roomOnScreen(*this);
+    resize(kWindowMinimum.boundedTo(room));
     // On a screen narrower than the window would be, the workspace needs every point the sidebar can spare.
-    if (available.width() < kWindowMinimum.width())
-        splitter_->setSizes({kSidebarMinimum, available.width() - kSidebarMinimum});
+    if (room.width() < kWindowMinimum.width()) splitter_->setSizes({kSidebarMinimum, room.width() - kSidebarMinimum});
 }
 
 ContentView::~ContentView() {
@@ -424,7 +430,12 @@ QDialog* ContentView::errorAlert() const { return errorPresenter_ ? errorPresent
 
 void ContentView::openSettings() {
     // One settings window for the program: asked again, the same one comes to the front as it was left.
-    if (!settingsWindow_) settingsWindow_ = new SettingsWindow(model_, *desktop_, this);
+    if (!settingsWindow_) {
+        settingsWindow_ = new SettingsWindow(model_, *desktop_, this);
+        // First where a sheet opens: over the middle of this window, on its screen.
+        settingsWindow_->move(frameGeometry().center() -
+                              QPoint(settingsWindow_->width() / 2, settingsWindow_->height() / 2));
+    }
     settingsWindow_->setWindowState(settingsWindow_->windowState() & ~Qt::WindowMinimized);
     settingsWindow_->show();
     settingsWindow_->raise();

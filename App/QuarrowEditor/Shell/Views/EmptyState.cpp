@@ -1,6 +1,7 @@
 #include "Shell/Views/EmptyState.h"
 
 #include "Shell/MenuCommands.h"
+#include "Support/Views/CentredText.h"
 #include "Support/Views/Colors.h"
 #include "Support/Views/Symbols.h"
 #include "Support/Views/Typography.h"
@@ -12,6 +13,12 @@
 
 namespace quarrow::app {
 
+namespace {
+
+constexpr int kTextWidth = 420;
+
+}  // namespace
+
 EmptyState::EmptyState(MenuCommands& commands, QWidget* parent)
     : QWidget(parent),
       import_(new QPushButton(QStringLiteral("Import…"), this)),
@@ -20,18 +27,14 @@ EmptyState::EmptyState(MenuCommands& commands, QWidget* parent)
     symbol->setPixmap(Symbols::icon("figure.outdoor.cycle").pixmap(48, 48));
     symbol->setAlignment(Qt::AlignCenter);
 
-    auto* title = new QLabel(QStringLiteral("Import a ride"), this);
+    auto* title = new CentredText(QStringLiteral("Import a ride"), kTextWidth, this);
+    title->setObjectName(QStringLiteral("EmptyStateTitle"));
     title->setFont(styledFont(TextStyle::title2));
-    title->setAlignment(Qt::AlignCenter);
 
-    auto* description = new QLabel(QStringLiteral("Drop GoPro clips (chapters are joined automatically) or any video "
-                                                  "plus a GPX track. Photos can go on the timeline too."),
-                                   this);
-    description->setWordWrap(true);
-    description->setAlignment(Qt::AlignCenter);
-    // A fixed width, so that the wrapped lines get the height they need.
-    description->setFixedWidth(420);
-    description->setMinimumHeight(description->heightForWidth(420));
+    auto* description = new CentredText(QStringLiteral("Drop GoPro clips (chapters are joined automatically) or any "
+                                                       "video plus a GPX track. Photos can go on the timeline too."),
+                                        kTextWidth, this);
+    description->setObjectName(QStringLiteral("EmptyStateText"));
     Colors::dimText(description);
 
     import_->setDefault(true);
@@ -55,7 +58,7 @@ EmptyState::EmptyState(MenuCommands& commands, QWidget* parent)
     column->addStretch();
     column->addWidget(symbol);
     column->addWidget(title);
-    column->addWidget(description, 0, Qt::AlignHCenter);
+    column->addWidget(description);
     column->addSpacing(8);
     column->addLayout(buttons);
     column->addStretch();

@@ -6,6 +6,7 @@
 #include "Support/Views/Colors.h"
 #include "Support/Views/ElidedLabel.h"
 #include "Support/Views/LocalPath.h"
+#include "Support/Views/ScreenFit.h"
 #include "Support/Views/Symbols.h"
 #include "Support/Views/Typography.h"
 
@@ -35,6 +36,7 @@ SaveProjectSheet::SaveProjectSheet(AppModel& model, SaveSheetRequest request, QW
     setWindowTitle(text(form_.title()));
     setWindowModality(Qt::WindowModal);
     setFixedWidth(470);
+    keepOnScreen(*this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);

@@ -9,6 +9,8 @@
 #include "Support/Views/Colors.h"
 #include "Support/Views/ElidedLabel.h"
 #include "Support/Views/LocalPath.h"
+#include "Support/Views/ScreenFit.h"
+#include "Support/Views/SheetBody.h"
 #include "Support/Views/Symbols.h"
 #include "Support/Views/Typography.h"
 
@@ -80,16 +82,22 @@ SettingsWindow::SettingsWindow(AppModel& model, Desktop& desktop, QWidget* paren
     setObjectName(QStringLiteral("SettingsWindow"));
     setWindowTitle(QStringLiteral("Settings"));
     setFixedWidth(kWidth);
+    keepOnScreen(*this);
 
     auto* layout = new QVBoxLayout(this);
     // The height follows the content (`fitHeight`); the layout must not hold it to its own minimum.
     layout->setSizeConstraint(QLayout::SetNoConstraint);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(14);
+    // The sections scroll on a screen too short for them; Done stays in view below.
+    auto* sections = new QWidget(this);
+    auto* column = new QVBoxLayout(sections);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
 
     auto* projects = new QGroupBox(QStringLiteral("Projects"), this);
     projects_ = addFolderRow(sectionColumn(projects), Target::projects);
-    layout->addWidget(projects);
+    column->addWidget(projects);
 
     auto* exports = new QGroupBox(QStringLiteral("Exports"), this);
     QVBoxLayout* exportsColumn = sectionColumn(exports);
@@ -104,7 +112,7 @@ SettingsWindow::SettingsWindow(AppModel& model, Desktop& desktop, QWidget* paren
     untitledCaption_ = caption(SettingsRows::kUntitledCaption, exports);
     untitledCaption_->setObjectName(QStringLiteral("UntitledCaption"));
     exportsColumn->addWidget(untitledCaption_);
-    layout->addWidget(exports);
+    column->addWidget(exports);
 
     auto* importing = new QGroupBox(QStringLiteral("Importing"), this);
     QVBoxLayout* importColumn = sectionColumn(importing);
@@ -126,7 +134,7 @@ SettingsWindow::SettingsWindow(AppModel& model, Desktop& desktop, QWidget* paren
     importNote_ = caption({}, importing);
     importNote_->setObjectName(QStringLiteral("ImportNote"));
     importColumn->addWidget(importNote_);
-    layout->addWidget(importing);
+    column->addWidget(importing);
 
     auto* restore = new QGroupBox(this);
     auto* restoreRow = new QHBoxLayout(restore);
@@ -136,9 +144,10 @@ SettingsWindow::SettingsWindow(AppModel& model, Desktop& desktop, QWidget* paren
     restoreDefaults_->setAutoDefault(false);
     connect(restoreDefaults_, &QPushButton::clicked, this, [this] { model_.settings().resetLocations(); });
     restoreRow->addWidget(restoreDefaults_);
-    layout->addWidget(restore);
+    column->addWidget(restore);
 
-    layout->addWidget(new BikesSection(model_, this));
+    column->addWidget(new BikesSection(model_, this));
+    layout->addWidget(new SheetBody(sections, this), 1);
 
     // Changes apply as they are made: Done only closes, as Escape and Ctrl+W do.
     auto* doneRow = new QHBoxLayout;
@@ -264,8 +273,9 @@ bool SettingsWindow::event(QEvent* event) {
 void SettingsWindow::fitHeight() {
     QLayout* content = layout();
     content->activate();
-    const int fitted =
+    const int needed =
         content->hasHeightForWidth() ? content->totalHeightForWidth(width()) : content->totalSizeHint().height();
+    const int fitted = std::min(needed, roomOnScreen(*this).height());
     if (minimumHeight() != fitted || maximumHeight() != fitted) setFixedHeight(fitted);
 }
 

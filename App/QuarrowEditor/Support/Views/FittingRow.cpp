@@ -77,6 +77,9 @@ void FittingRow::choose() {
     }
     if (chosen >= 0 && chosen != stack_->currentIndex()) {
         stack_->setCurrentIndex(chosen);
+        // Placed at once: the stack places only the variant it shows, and a variant shown without a new
+        // layout pass would keep the size it had when it was made.
+        stack_->setGeometry(contentsRect());
         updateGeometry();
     }
 }

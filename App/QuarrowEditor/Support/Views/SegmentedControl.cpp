@@ -7,6 +7,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <vector>
 
 namespace quarrow::app {
 namespace {
@@ -120,11 +121,33 @@ void SegmentedControl::resizeEvent(QResizeEvent* event) {
 
 void SegmentedControl::placeSegments() {
     const int n = count();
+    if (n == 0) return;
+    // Equal segments while each has room for the widest label. Narrower, each segment keeps the room its
+    // label asks for, or at the least its label's own width, and what is left is shared out: a long label is
+    // not cut where short ones would leave room to spare.
+    std::vector<int> needs;
+    int hints = 0;
+    int widest = 0;
+    for (const QToolButton* button : buttons_) {
+        const int hint = button->sizeHint().width();
+        hints += hint;
+        widest = std::max(widest, hint);
+    }
+    const bool equal = widest * n <= width();
+    const bool hinted = hints <= width();
+    int total = 0;
+    for (const QToolButton* button : buttons_) {
+        needs.push_back(hinted ? button->sizeHint().width() : button->fontMetrics().horizontalAdvance(button->text()));
+        total += needs.back();
+    }
+    int left = 0;
+    int before = 0;
     for (int i = 0; i < n; ++i) {
-        // Edges at whole pixels, so the widths differ by one pixel at most and nothing is left over.
-        const int left = width() * i / n;
-        const int right = width() * (i + 1) / n;
+        before += needs[static_cast<std::size_t>(i)];
+        // Edges at whole pixels, so that nothing is left over.
+        const int right = equal ? width() * (i + 1) / n : before + (width() - total) * (i + 1) / n;
         buttons_[static_cast<std::size_t>(i)]->setGeometry(left, 0, right - left, height());
+        left = right;
     }
 }
 

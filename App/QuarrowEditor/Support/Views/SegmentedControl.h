@@ -13,8 +13,9 @@ namespace quarrow::app {
 
 /// A row of segments of equal width, one checked at most: checkable tool buttons in an exclusive button
 /// group. It asks for room for its widest label on every segment and shrinks to whatever width its row
-/// gives it. A click reports the segment; what is checked is the owner's to say (`setSelectedIndex`), so
-/// the control shows the bound value, not the last click. GUI thread only.
+/// gives it; too narrow for equal segments, each label keeps its own room first. A click reports the segment; what is
+/// checked is the owner's to say (`setSelectedIndex`), so the control shows the bound value, not the last click. GUI
+/// thread only.
 class SegmentedControl final : public QWidget {
     Q_OBJECT
 public:

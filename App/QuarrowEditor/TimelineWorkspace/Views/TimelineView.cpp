@@ -19,6 +19,7 @@
 #include "RideEditor/EditorOverlays.h"
 #include "Support/CropLane.h"
 #include "Support/MenuEntry.h"
+#include "Support/Views/CentredText.h"
 #include "Support/Views/Colors.h"
 #include "Support/Views/CropBar.h"
 #include "Support/Views/CropOverlay.h"
@@ -141,26 +142,17 @@ QWidget* TimelineView::makeEmptyState() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("TimelineEmptyState"));
     page->setMinimumWidth(kEmptyPageMinimum);
-    page->installEventFilter(this);
-    emptyPage_ = page;
     auto* column = new QVBoxLayout(page);
     column->addStretch(1);
     auto* symbol = new QLabel(page);
     symbol->setPixmap(Symbols::icon("film.stack").pixmap(48, 48));
     symbol->setAlignment(Qt::AlignCenter);
     column->addWidget(symbol);
-    emptyTitle_ = new QLabel(page);
+    emptyTitle_ = new CentredText(kEmptyTextWidth, page);
     emptyTitle_->setFont(styledFont(TextStyle::title2));
-    emptyTitle_->setAlignment(Qt::AlignCenter);
-    emptyTitle_->setWordWrap(true);
     column->addWidget(emptyTitle_);
-    emptyText_ = new QLabel(page);
-    emptyText_->setAlignment(Qt::AlignCenter);
-    emptyText_->setWordWrap(true);
-    // A fixed width, so that the wrapped lines get the height they need (set with the text), narrowed to the
-    // page's when the page is narrower.
-    emptyText_->setFixedWidth(kEmptyTextWidth);
-    column->addWidget(emptyText_, 0, Qt::AlignHCenter);
+    emptyText_ = new CentredText(kEmptyTextWidth, page);
+    column->addWidget(emptyText_);
     auto* goToEdit = new QPushButton(QStringLiteral("Go to Edit"), page);
     goToEdit->setObjectName(QStringLiteral("GoToEdit"));
     goToEdit->setDefault(true);
@@ -450,7 +442,6 @@ void TimelineView::refreshContent() {
     content_->setCurrentIndex(clips ? 1 : 0);
     emptyTitle_->setText(text(emptyStateTitle(model_)));
     emptyText_->setText(text(emptyStateDescription(model_)));
-    fitEmptyText();
     crop_->setEnabled(clips);
     widgets_->setEnabled(clips);
     export_->setEnabled(clips);
@@ -754,26 +745,18 @@ void TimelineView::applyLaunchOptions() {
     }
 }
 
-void TimelineView::fitEmptyText() {
-    const QMargins margins = emptyPage_->layout()->contentsMargins();
-    const int width = std::clamp(emptyPage_->width() - margins.left() - margins.right(), 1, kEmptyTextWidth);
-    if (emptyText_->width() != width) emptyText_->setFixedWidth(width);
-    // As tall as their words' bounding box: a label's own hint can be a pixel short of a font's descent.
-    for (QLabel* label : {emptyTitle_, emptyText_})
-        label->setMinimumHeight(
-            label->fontMetrics()
-                .boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap | Qt::AlignCenter, label->text())
-                .height());
-}
-
 bool TimelineView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == emptyPage_ && event->type() == QEvent::Resize) fitEmptyText();
     if (controls_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
         const QWidget* column = controls_->parentWidget();
         const int natural = controls_->widget()->sizeHint().height();
         const int room = column ? column->height() * 11 / 20 : natural;
         const int height = std::max(0, std::min(natural, room));
         if (controls_->minimumHeight() != height) controls_->setMinimumHeight(height);
+        // They scroll up and down only: the column is never narrower than they are, so that no button of the
+        // clip bar is cut off at its edge.
+        const int width =
+            controls_->widget()->minimumSizeHint().width() + controls_->verticalScrollBar()->sizeHint().width();
+        if (controls_->minimumWidth() != width) controls_->setMinimumWidth(width);
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -109,7 +109,6 @@ private:
     void buildInspector();
     void buildToolbar();
     void refreshContent();
-    void fitEmptyText();
     void refreshTimelineSection();
     void refreshTextSections();
     void refreshOverlays();
@@ -134,7 +133,6 @@ private:
     QStackedWidget* content_ = nullptr;
     QLabel* emptyTitle_ = nullptr;
     QLabel* emptyText_ = nullptr;
-    QWidget* emptyPage_ = nullptr;
     PreviewArea* previewArea_ = nullptr;
     CropOverlay* cropOverlay_ = nullptr;
     CropBar* cropBar_ = nullptr;

@@ -412,14 +412,24 @@ TEST(EditorView, TheWholeStripShowsInTheWindowAtItsFirstAndMinimumSizes) {
     };
     int scrolled = 0;
     for (const QSize size : {QSize(1280, 760), QSize(1920, 1080)}) {
-        w.window.resize(size);
+        // Filling the screen, the window is maximised: framed, a window of the screen's size would not fit it.
+        const bool fills = size == w.window.screen()->availableSize();
+        if (fills) {
+            w.window.showMaximized();
+        } else {
+            w.window.resize(size);
+        }
         for (const auto& stack : stacks) {
             SCOPED_TRACE(std::string(stack.what) + " at " + std::to_string(size.width()));
             w.model.setVisibleLanes(stack.kinds);
             editor->session().setCropping(stack.cropping);
             editor->session().viewport().setSpan(std::nullopt);
             settle(*editor);
-            ASSERT_EQ(w.window.size(), size);
+            if (fills) {
+                ASSERT_TRUE(w.window.isMaximized());
+            } else {
+                ASSERT_EQ(w.window.size(), size);
+            }
 
             EXPECT_EQ(shownRect(row, &w.window), rectIn(row, &w.window));
             EXPECT_EQ(shownRect(ruler, &w.window), rectIn(ruler, &w.window));

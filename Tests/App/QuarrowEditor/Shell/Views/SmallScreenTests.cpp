@@ -1,10 +1,15 @@
 #include "Shell/Views/ContentView.h"
+#include "Shell/Views/ModePicker.h"
+
+#include "ScreenChecks.h"
 
 #include "ApplicationModel/TimelineSet.h"
 #include "Platform/Foundation/AtomicFile.h"
+#include "PublishWorkspace/PostPanelRules.h"
 #include "PublishWorkspace/Views/PostEditor.h"
 #include "PublishWorkspace/Views/PostList.h"
 #include "PublishWorkspace/Views/PublishView.h"
+#include "QuarrowKit/Project/Ride.h"
 #include "Shell/MenuCommands.h"
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
@@ -24,77 +29,93 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace quarrow::app {
 namespace {
 
-// The part of `widget` that its window shows: clipped by every parent on the way up.
-QRect shownPart(const QWidget& widget) {
-    QRect shown(widget.mapTo(widget.window(), QPoint(0, 0)), widget.size());
-    for (const QWidget* parent = widget.parentWidget(); parent; parent = parent->parentWidget())
-        shown &= QRect(parent->mapTo(widget.window(), QPoint(0, 0)), parent->size());
-    return shown;
-}
-
-// Every control of the workspace and its inspector is shown whole, none cut by a column or the window's edge.
-void expectEveryControlWhole(const QWidget& workspace) {
-    for (QWidget* control : workspace.findChildren<QWidget*>()) {
-        const bool text = qobject_cast<QLabel*>(control) && !qobject_cast<QLabel*>(control)->wordWrap() &&
-                          !qobject_cast<QLabel*>(control)->text().isEmpty();
-        if (!control->isVisible() || control->width() == 0) continue;
-        if (!text && !qobject_cast<QComboBox*>(control) && !qobject_cast<QAbstractButton*>(control)) continue;
-        const QRect shown = shownPart(*control);
-        if (shown.isEmpty()) continue;  // scrolled out of sight: a scroll bar reaches it
-        EXPECT_EQ(shown.width(), control->width())
-            << control->metaObject()->className() << " " << control->objectName().toStdString() << " "
-            << control->accessibleName().toStdString()
-            << (text ? " " + qobject_cast<QLabel*>(control)->text().toStdString() : std::string());
-    }
-}
-
-// The main window on the screen 800 pixels wide, as small as it allows.
+// The main window on a small screen (800 × 600 or 1280 × 720), as small as it allows there.
 struct SmallWindow : testing::ModelFixture {
     MenuCommands commands;
     ContentView window{model, commands, scheduler};
 
-    SmallWindow() {
+    explicit SmallWindow(QSize screen) {
         Colors::useDarkLook();
-        window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-        EXPECT_EQ(window.screen()->availableGeometry().width(), 800);
+        testing::showOn(window, testing::screenOfSize(screen));
         window.resize(window.minimumSize());
+        testing::settle();
+        testing::expectInsideItsScreen(window);
     }
 };
 
-// On a screen 800 pixels wide the window is as small as it allows; every control of the workspace and its
-// inspector is shown whole there, none cut by a column or the window's edge.
-TEST(SmallScreen, AtTheSmallestWindowEveryControlIsWhole) {
-    SmallWindow w;
+class SmallScreen : public ::testing::TestWithParam<QSize> {};
+
+INSTANTIATE_TEST_SUITE_P(Screens, SmallScreen, ::testing::Values(QSize(800, 600), QSize(1280, 720)), testing::sizeName);
+
+// On a small screen the window is as small as it allows, inside the screen with its frame; every control of
+// the window, its workspace and its inspector is shown whole there, none cut by a column or the window's edge,
+// each with the room its text needs.
+TEST_P(SmallScreen, AtTheSmallestWindowEveryControlIsWhole) {
+    SmallWindow w(GetParam());
+    // The camera's own file: its name, times and lanes are what a rider sees.
+    const auto ride = w.addRide(Ride::load({quarrow::testing::sharedFixture("camera/max-heromode.mp4")}));
+    w.addRide();
+    TimelineSet::of(w.model).addToTimeline(ride, false);
+    TimelineSet::of(w.model).addToTimeline(ride, false);
+    w.model.setSelectedRideID(ride->id());
+    // The Timeline shows its clip bar and trimmer for the selected clip.
+    w.model.setSelectedClipID(w.model.timeline().front().id);
+    for (const auto mode : {WorkspaceMode::edit, WorkspaceMode::timeline, WorkspaceMode::compare}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        w.model.setMode(mode);
+        testing::settle();
+        ASSERT_TRUE(w.window.workspace());
+        testing::expectEveryControlWhole(w.window);
+    }
+    // Compare synced by hand: the sync bar also holds the marks' view and count.
+    w.model.setCompareSync(RideAlignment::Method::manual);
+    testing::settle();
+    SCOPED_TRACE("compare, manual marks");
+    testing::expectEveryControlWhole(w.window);
+}
+
+// On a small screen the workspace picker keeps its place from one workspace to the next, whatever each adds to
+// the toolbar, so that a click meant for one segment never lands on another.
+TEST_P(SmallScreen, TheWorkspacePickerKeepsItsPlaceInEveryWorkspace) {
+    SmallWindow w(GetParam());
     const auto ride = w.addRide();
     w.addRide();
     TimelineSet::of(w.model).addToTimeline(ride, false);
     w.model.setSelectedRideID(ride->id());
-    for (const auto mode : {WorkspaceMode::edit, WorkspaceMode::timeline, WorkspaceMode::compare}) {
+    std::optional<QRect> edit;
+    for (const auto mode : {WorkspaceMode::edit, WorkspaceMode::timeline, WorkspaceMode::compare,
+                            WorkspaceMode::publish, WorkspaceMode::edit}) {
         SCOPED_TRACE(static_cast<int>(mode));
         w.model.setMode(mode);
-        QApplication::processEvents();
-        EXPECT_LE(w.window.width(), 800);
-        ASSERT_TRUE(w.window.workspace());
-        expectEveryControlWhole(*w.window.workspace());
+        testing::settle();  // the toolbar lays out the new workspace's controls
+        const QWidget& picker = *w.window.modePicker();
+        const QRect placed(picker.mapTo(&w.window, QPoint(0, 0)), picker.size());
+        EXPECT_EQ(testing::shownPart(picker), placed) << "shown whole";
+        if (!edit) edit = placed;
+        EXPECT_EQ(placed, *edit);
     }
 }
 
 // Publish in a saved project, with its post selected and then with none: the post list, the post's editor
 // and the empty state all fit the column beside the sidebar and the post's panel.
-TEST(SmallScreen, AtTheSmallestWindowThePublishWorkspaceIsWhole) {
-    SmallWindow w;
+TEST_P(SmallScreen, AtTheSmallestWindowThePublishWorkspaceIsWhole) {
+    SmallWindow w(GetParam());
     quarrow::testing::ScratchDirectory folder;
     // A draft and a rendered video for YouTube, and a draft for each other platform: their editors differ.
     std::vector<PublishPost> posts;
-    for (const auto platform : base::allCases<PublishPlatform>())
-        posts.emplace_back("Ride over the pass", platform, PublishPost::Source::timeline());
+    for (const auto platform : base::allCases<PublishPlatform>()) {
+        PublishPost& post = posts.emplace_back("Ride over the pass", platform, PublishPost::Source::timeline());
+        // The longest choice and a long place's name, each to be read whole.
+        postPanel::setSetting(post, "category", "Autos & Vehicles");
+        postPanel::setSetting(post, "location", "Myrtle Beach, South Carolina");
+    }
     PublishPost& rendered =
         posts.emplace_back("Down to the lake", PublishPlatform::youtube, PublishPost::Source::timeline());
     rendered.videoFile = "Down to the lake.mp4";
@@ -105,7 +126,6 @@ TEST(SmallScreen, AtTheSmallestWindowThePublishWorkspaceIsWhole) {
     TimelineSet::of(w.model).addToTimeline(w.addRide(), false);
     w.model.setMode(WorkspaceMode::publish);
     QApplication::processEvents();
-    EXPECT_LE(w.window.width(), 800);
     auto* view = qobject_cast<PublishView*>(w.window.workspace());
     ASSERT_TRUE(view);
     ASSERT_EQ(w.model.posts().size(), posts.size());
@@ -113,11 +133,11 @@ TEST(SmallScreen, AtTheSmallestWindowThePublishWorkspaceIsWhole) {
     for (const PublishPost& post : posts) {
         SCOPED_TRACE(post.name + " " + std::string(id(post.platform)));
         w.model.setSelectedPostID(post.id);
-        QApplication::processEvents();
+        testing::settle();
         ASSERT_TRUE(view->editor());
         EXPECT_TRUE(view->editor()->isVisible());
         EXPECT_EQ(view->editor()->showInFolderButton()->isVisible(), post.videoFile.has_value());
-        expectEveryControlWhole(*view);
+        testing::expectEveryControlWhole(*view);
         // The post's row stays in reach in the list.
         const QTreeWidget& tree = *view->list()->tree();
         const QTreeWidgetItem* item = view->list()->itemOf(post.id);
@@ -134,24 +154,24 @@ TEST(SmallScreen, AtTheSmallestWindowThePublishWorkspaceIsWhole) {
     }
 
     w.model.setSelectedPostID(std::nullopt);
-    QApplication::processEvents();
+    testing::settle();
     {
         SCOPED_TRACE("no post selected");
         ASSERT_EQ(view->mainArea()->currentWidget(), view->emptyState());
-        expectEveryControlWhole(*view);
+        testing::expectEveryControlWhole(*view);
         // Its title, text and button are shown whole, each label as tall as its wrapped words.
         for (const char* name : {"PublishEmptyTitle", "PublishEmptyText"}) {
             SCOPED_TRACE(name);
             const auto* label = view->emptyState()->findChild<QLabel*>(name);
             ASSERT_TRUE(label);
-            EXPECT_EQ(shownPart(*label).size(), label->size());
+            EXPECT_EQ(testing::shownPart(*label).size(), label->size());
             const int wrapped = label->fontMetrics()
                                     .boundingRect(QRect(0, 0, label->contentsRect().width(), 10000),
                                                   Qt::TextWordWrap | Qt::AlignCenter, label->text())
                                     .height();
             EXPECT_GE(label->contentsRect().height(), wrapped);
         }
-        EXPECT_EQ(shownPart(*view->emptyStateButton()).size(), view->emptyStateButton()->size());
+        EXPECT_EQ(testing::shownPart(*view->emptyStateButton()).size(), view->emptyStateButton()->size());
     }
 }
 

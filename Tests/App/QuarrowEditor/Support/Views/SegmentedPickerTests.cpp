@@ -95,10 +95,20 @@ TEST(SegmentedPicker, TheOptionsMayChangeUnderTheValue) {
     EXPECT_EQ(bound.value, Sync::marks) << "a click reads the options as they are now";
 }
 
-TEST(SegmentedPicker, SegmentsShareTheWidthEqually) {
+// Segments share the width equally while each has room for the widest label; narrower, each keeps the room its
+// own label asks for (or its bare text, narrower still) and the rest is shared out, so that "Route" is not cut
+// where "Off" leaves room to spare.
+TEST(SegmentedPicker, SegmentsShareTheWidthEquallyWhileTheWidestLabelFits) {
     Bound bound({Sync::route, Sync::marks, Sync::off});
     SegmentedControl& control = *bound.picker.control();
-    for (const int width : {301, 90, 1000}) {
+    int widestLabel = 0;
+    int labels = 0;
+    for (int i = 0; i < control.count(); ++i) {
+        widestLabel = std::max(widestLabel, control.segment(i)->sizeHint().width());
+        labels += control.segment(i)->sizeHint().width();
+    }
+    ASSERT_LT(labels, 3 * widestLabel) << "\"Off\" needs less room than \"Route\"";
+    for (const int width : {1000, 3 * widestLabel, 301, labels, labels - 10, 90}) {
         SCOPED_TRACE(width);
         control.resize(width, 28);
         int left = 0;
@@ -110,14 +120,18 @@ TEST(SegmentedPicker, SegmentsShareTheWidthEqually) {
             left = segment.right() + 1;
             narrowest = std::min(narrowest, segment.width());
             widest = std::max(widest, segment.width());
+            if (width >= labels) {
+                EXPECT_GE(segment.width(), control.segment(i)->sizeHint().width());
+            }
         }
         EXPECT_EQ(left, width);
-        EXPECT_LE(widest - narrowest, 1);
+        if (width >= 3 * widestLabel) {
+            EXPECT_LE(widest - narrowest, 1);
+        } else {
+            EXPECT_GT(control.segment(0)->width(), control.segment(2)->width()) << "Route beside Off";
+        }
     }
     // It asks for room for the widest label on every segment.
-    int widestLabel = 0;
-    for (int i = 0; i < control.count(); ++i)
-        widestLabel = std::max(widestLabel, control.segment(i)->sizeHint().width());
     EXPECT_EQ(control.sizeHint().width(), 3 * widestLabel);
     EXPECT_LT(control.minimumSizeHint().width(), control.sizeHint().width());
 }
