@@ -21,6 +21,7 @@
 #include "QuarrowKit/Core/QuarrowError.h"
 #include "QuarrowKit/Project/Photo.h"
 #include "QuarrowKit/Project/Ride.h"
+#include "QuarrowKit/Rides/Analysis/ActivityAligner.h"
 #include "Support/MessageText.h"
 
 #include <algorithm>
@@ -112,13 +113,21 @@ struct MediaLibrary::ImportRun {
     std::size_t nextGroup = 0;
     int importingHeld = 0;  // of `importing`, still to be given back
     Items<RideItem> added;
-    bool songTaken = false;      // only the first song becomes the music
+    bool songTaken = false;  // only the first song becomes the music
+    // The files imported, by the standardized paths of their copies in the project: what the project kept of a
+    // file is known by the file's own path.
+    std::map<Path, Path> originals;
     RunningWork::Ticket ticket;  // registered until it ends
     TaskHandle step;             // the read under way, which a stop cancels
     bool stopped = false;        // asked to stop: it ends where it stands
 
     /// Whether the run goes on: not stopped, and the project and undo state it started from still hold.
     bool holds(const AppModel& model) const { return !stopped && origin.holds(model); }
+    /// The file imported that `url` is, or a copy of.
+    Path original(const Path& url) const {
+        const auto found = originals.find(standardized(url));
+        return found != originals.end() ? found->second : url;
+    }
 };
 
 std::vector<MediaLibrary::Path> MediaLibrary::storableOnly(std::vector<Path> urls) {
@@ -180,9 +189,12 @@ void MediaLibrary::importStep(std::shared_ptr<ImportRun> run, int step) {
         }
         // The copy is the import's step: what stops the import stops it, and copies it made for nothing go.
         run->step = copyIntoProject(
-            std::move(all), false,
-            [this, run](std::optional<std::vector<Path>> copied) mutable {
+            all, false,
+            [this, run, all](std::optional<std::vector<Path>> copied) mutable {
                 if (!copied) return finishImport(std::move(run));
+                for (std::size_t i = 0; i < all.size() && i < copied->size(); ++i)
+                    if (standardized((*copied)[i]) != standardized(all[i]))
+                        run->originals.insert_or_assign(standardized((*copied)[i]), all[i]);
                 run->urls = std::move(*copied);
                 run->ticket->reads = run->urls;
                 importStep(std::move(run), ImportRun::songStep);
@@ -210,7 +222,8 @@ void MediaLibrary::importStep(std::shared_ptr<ImportRun> run, int step) {
     case ImportRun::activityStep: {
         auto files = ofKind(run->urls, Kind::activity);
         if (files.empty()) break;
-        importActivities(std::move(files), [this, run]() mutable { importStep(std::move(run), ImportRun::videoStep); });
+        importActivities(std::move(files), run->originals,
+                         [this, run]() mutable { importStep(std::move(run), ImportRun::videoStep); });
         return;
     }
     case ImportRun::videoStep: {
@@ -271,10 +284,14 @@ void MediaLibrary::importPhotos(std::shared_ptr<ImportRun> run, std::vector<Path
                     failed.push_back(read.url.filename().string());
                     continue;
                 }
-                auto item = std::make_shared<PhotoItem>(read.photo);
-                auto list = model_.photos();
-                list.push_back(item);
-                model_.setPhotos(std::move(list));
+                // A photo the project kept without loading it comes back as it was, not as a new one.
+                auto item = ProjectSession::of(model_).takeBack(run->original(read.url), read.photo);
+                if (!item) {
+                    item = std::make_shared<PhotoItem>(read.photo);
+                    auto list = model_.photos();
+                    list.push_back(item);
+                    model_.setPhotos(std::move(list));
+                }
                 model_.setSelectedPhotoID(item->id());
                 loadThumbnail(item);
             }
@@ -291,17 +308,35 @@ void MediaLibrary::loadNextGroup(std::shared_ptr<ImportRun> run) {
     if (!run->holds(model_)) return finishImport(std::move(run));
     if (run->nextGroup >= run->groups.size()) return importStep(std::move(run), ImportRun::linkStep);
     const auto group = run->groups[run->nextGroup++];
+    // A recording the project kept without loading it is loaded as opening loads it, and comes back as it was.
+    std::vector<Path> named;
+    for (const auto& url : group) named.push_back(run->original(url));
+    auto kept = ProjectSession::of(model_).keptRide(named);
+    struct Loaded {
+        std::shared_ptr<const Ride> ride;
+        double share = 0;
+        std::shared_ptr<const Ride> onActivityGPS;
+    };
+    std::optional<Path> gpx;
+    if (kept && kept->entry.gpx) gpx = Path(*kept->entry.gpx);
     run->step = startTask(
         WorkPool::longWork, &model_,
-        [group, hold = holdForTesting_](std::stop_token stop) {
+        [group, hold = holdForTesting_, gpx, offset = kept ? kept->entry.gpxOffset : 0.0,
+         linked = kept ? kept->linked : nullptr,
+         linkOffset = kept && kept->entry.alignment ? kept->entry.alignment->offset : 0.0,
+         activityGPS = kept && kept->entry.activityGPS.value_or(false)](std::stop_token stop) {
             if (hold) hold(WorkKind::importLoad, stop);
             base::throwIfStopped(stop);
-            auto ride = Ride::load(group, std::nullopt, 0, std::nullopt, stop);
-            const double share = RideItem::gpsShareOf(*ride);
-            return std::make_pair(std::move(ride), share);
+            Loaded loaded;
+            loaded.ride = Ride::load(group, gpx, offset, std::nullopt, stop);
+            loaded.share = RideItem::gpsShareOf(*loaded.ride);
+            if (linked && (activityGPS || !loaded.ride->series()->isValid()))
+                loaded.onActivityGPS = withGPS(*loaded.ride, *linked, linkOffset);
+            return loaded;
         },
-        [this, run, group](TaskResult<std::pair<std::shared_ptr<const Ride>, double>> result) mutable {
+        [this, run, group, kept = std::move(kept)](TaskResult<Loaded> result) mutable {
             bool song = false;
+            std::shared_ptr<RideItem> returned;
             if (run->holds(model_)) {
                 if (result.failed() && group.size() == 1 && soundAlone(result.error())) {
                     song = !run->songTaken;
@@ -310,18 +345,26 @@ void MediaLibrary::loadNextGroup(std::shared_ptr<ImportRun> run) {
                     model_.setError("Couldn't import",
                                     importFailure(group.empty() ? Path() : group.front(), result.error()));
                 } else if (result.ok()) {
-                    auto item = std::make_shared<RideItem>(result.value().first, result.value().second);
-                    run->added.push_back(item);
-                    auto list = model_.rides();
-                    list.push_back(item);
-                    model_.setRides(std::move(list));
+                    auto& loaded = result.value();
+                    if (kept)
+                        returned = ProjectSession::of(model_).takeBack(*kept, loaded.ride, loaded.share,
+                                                                       std::move(loaded.onActivityGPS));
+                    // A ride that comes back has its place in the comparison, or none, as the file held it.
+                    auto item = returned;
+                    if (!item) {
+                        item = std::make_shared<RideItem>(loaded.ride, loaded.share);
+                        run->added.push_back(item);
+                        auto list = model_.rides();
+                        list.push_back(item);
+                        model_.setRides(std::move(list));
+                        if (!model_.compareAID()) {
+                            model_.setCompareAID(item->id());
+                        } else if (!model_.compareBID() && *model_.compareAID() != item->id()) {
+                            model_.setCompareBID(item->id());
+                        }
+                    }
                     model_.setSelectedRideID(item->id());
                     model_.setSelectedPhotoID(std::nullopt);
-                    if (!model_.compareAID()) {
-                        model_.setCompareAID(item->id());
-                    } else if (!model_.compareBID() && *model_.compareAID() != item->id()) {
-                        model_.setCompareBID(item->id());
-                    }
                     loadThumbnail(item);
                 }
             }
@@ -331,6 +374,12 @@ void MediaLibrary::loadNextGroup(std::shared_ptr<ImportRun> run) {
                 const Path url = group.front();
                 return TimelineSet::of(model_).setMusic(url, false,
                                                         [this, run]() mutable { loadNextGroup(std::move(run)); });
+            }
+            // Its engine reading is in the project's folder still; the import's step ends with it given.
+            if (returned) {
+                run->step = ProjectSession::of(model_).readEngineReadings(
+                    {returned->id()}, [this, run]() mutable { loadNextGroup(std::move(run)); });
+                return;
             }
             loadNextGroup(std::move(run));
         });
@@ -362,6 +411,7 @@ void MediaLibrary::finishImport(std::shared_ptr<ImportRun> run) {
 
 struct MediaLibrary::ActivityRun {
     std::vector<Path> urls;
+    std::map<Path, Path> originals;  // as the import's
     std::size_t next = 0;
     bool added = false;
     WorkOrigin origin;
@@ -375,8 +425,13 @@ struct MediaLibrary::ActivityRun {
 };
 
 void MediaLibrary::importActivities(std::vector<Path> urls, Done done) {
+    importActivities(std::move(urls), {}, std::move(done));
+}
+
+void MediaLibrary::importActivities(std::vector<Path> urls, std::map<Path, Path> originals, Done done) {
     auto run = std::make_shared<ActivityRun>();
     run->urls = storableOnly(std::move(urls));
+    run->originals = std::move(originals);
     run->origin = WorkOrigin::of(model_);
     run->done = std::move(done);
     run->ticket = RunningWork::of(model_).addRun(WorkKind::importLoad, run);
@@ -403,10 +458,16 @@ void MediaLibrary::importNextActivity(std::shared_ptr<ActivityRun> run) {
             [this, run, url](TaskResult<std::shared_ptr<const Activity>> result) mutable {
                 if (run->holds(model_)) {
                     if (result.ok()) {
-                        auto list = model_.activities();
-                        list.push_back(std::make_shared<ActivityItem>(url, result.value(), 0));
-                        model_.setActivities(std::move(list));
-                        run->added = true;
+                        const auto original = run->originals.find(standardized(url));
+                        const Path named = original != run->originals.end() ? original->second : url;
+                        // One the project kept without loading it comes back with its shift and its rides, and
+                        // lines nothing up anew.
+                        if (!ProjectSession::of(model_).takeBack(named, url, result.value())) {
+                            auto list = model_.activities();
+                            list.push_back(std::make_shared<ActivityItem>(url, result.value(), 0));
+                            model_.setActivities(std::move(list));
+                            run->added = true;
+                        }
                     } else if (result.failed()) {
                         model_.setError("Couldn't import", importFailure(url, result.error()));
                     }

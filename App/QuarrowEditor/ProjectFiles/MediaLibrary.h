@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -158,6 +159,8 @@ private:
     void abandonKeeping(Keeping& keeping, std::string_view what);
     /// The files whose paths a project file can hold; the others are named in `errorMessage`.
     std::vector<Path> storableOnly(std::vector<Path> urls);
+    /// `importActivities` of files that may be copies of those imported (`originals`, by standardized path).
+    void importActivities(std::vector<Path> urls, std::map<Path, Path> originals, Done done);
     void importNextActivity(std::shared_ptr<ActivityRun> run);
     void importStep(std::shared_ptr<ImportRun> run, int step);
     void importPhotos(std::shared_ptr<ImportRun> run, std::vector<Path> urls);
