@@ -389,7 +389,7 @@ void MediaLibrary::finishImport(std::shared_ptr<ImportRun> run) {
     // Ended by an undo, not by leaving the project: what did not land is named, as nothing else shows it.
     if (run->origin.projectGeneration == model_.projectGeneration() &&
         run->origin.restoreGeneration != model_.restoreGeneration()) {
-        const auto held = mediaFiles();
+        const auto held = loadedMediaFiles();
         std::string names;
         for (const auto& url : run->urls) {
             const bool landed = std::any_of(held.begin(), held.end(),

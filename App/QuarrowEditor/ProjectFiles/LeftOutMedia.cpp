@@ -125,6 +125,34 @@ std::optional<std::size_t> LeftOutMedia::keptActivity(const Path& file, const st
     return std::nullopt;
 }
 
+std::vector<std::size_t> LeftOutMedia::keptRides(const std::set<Id>& kept) const {
+    std::vector<std::size_t> indexes;
+    for (const auto index : leftRides_)
+        if (kept.contains(rides_.at(index))) indexes.push_back(index);
+    return indexes;
+}
+
+std::vector<LeftOutMedia::Path> LeftOutMedia::files(const std::set<Id>& kept) const {
+    std::vector<Path> files;
+    for (const auto index : keptRides(kept)) {
+        const auto& entry = opened_.rides[index];
+        for (auto& url : entry.urls()) files.push_back(std::move(url));
+        if (entry.gpx) files.emplace_back(*entry.gpx);
+    }
+    for (const auto index : leftPhotos_)
+        if (kept.contains(photos_.at(index))) files.push_back(opened_.photos[index].url());
+    for (const auto index : leftActivities_)
+        if (kept.contains(activities_.at(index))) files.push_back(opened_.activities[index].url());
+    return files;
+}
+
+std::vector<std::pair<LeftOutMedia::Id, LeftOutMedia::Path>> LeftOutMedia::songs() const {
+    std::vector<std::pair<Id, Path>> songs;
+    for (const auto& timeline : opened_.allTimelines())
+        if (timeline.music && songsOf_.contains(timeline.id)) songs.emplace_back(timeline.id, timeline.music->url());
+    return songs;
+}
+
 ProjectDocument LeftOutMedia::restored(ProjectDocument document, const Present& present) const {
     if (empty()) return document;
     // What is written back: what the project still keeps, unless an item of the document holds its files (a file

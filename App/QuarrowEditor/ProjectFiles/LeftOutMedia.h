@@ -49,6 +49,12 @@ public:
     /// The same for a photo and an activity, named by their one file.
     std::optional<std::size_t> keptPhoto(const Path& file, const std::set<Id>& kept) const;
     std::optional<std::size_t> keptActivity(const Path& file, const std::set<Id>& kept) const;
+    /// The document indexes of the rides left out and still `kept`, in order.
+    std::vector<std::size_t> keptRides(const std::set<Id>& kept) const;
+    /// The files of what is still `kept`: each ride's chapters and GPX track, then photos, then activities.
+    std::vector<Path> files(const std::set<Id>& kept) const;
+    /// The songs left out, with the ids of their timelines.
+    std::vector<std::pair<Id, Path>> songs() const;
 
     /// What of the project as it is now decides what is written back.
     struct Present {

@@ -6,16 +6,31 @@
 
 #include "ApplicationModel/ActivityItem.h"
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/AppSettings.h"
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
+#include "Platform/Foundation/AtomicFile.h"
 #include "QuarrowKit/Activity/Activity.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 
 namespace quarrow::app {
 
 namespace {
+
+/// Whether `name` is a reading file of a ride whose first chapter is called `stem`: "<stem>-<8 hex
+/// digits>.engine.json", or the older "<stem>.engine.json".
+bool readingFileOf(const std::string& name, const std::string& stem) {
+    constexpr std::string_view suffix = ".engine.json";
+    if (!name.starts_with(stem) || !name.ends_with(suffix)) return false;
+    const std::string_view middle =
+        std::string_view(name).substr(stem.size(), name.size() - stem.size() - suffix.size());
+    if (middle.empty()) return true;
+    return middle.size() == 9 && middle.front() == '-' &&
+           std::all_of(middle.begin() + 1, middle.end(), [](unsigned char c) { return std::isxdigit(c); });
+}
 
 void withoutID(AppModel& model, const base::Uuid& id) {
     auto kept = model.leftOutIDs();
@@ -147,6 +162,49 @@ void ProjectSession::putBackClips(std::size_t index, bool photo, const Id& id) {
         parked = parked || added || titles.has_value();
     }
     if (parked) model_.setTimelines(std::move(timelines));
+}
+
+std::vector<ProjectSession::Path> ProjectSession::keptMediaFiles() const {
+    auto files = leftOut_.files(model_.leftOutIDs());
+    for (const auto& [id, song] : leftOut_.songs()) {
+        const auto timeline = std::find_if(model_.timelines().begin(), model_.timelines().end(),
+                                           [&](const ProjectTimeline& t) { return t.id == id; });
+        if (timeline == model_.timelines().end()) continue;
+        const auto& music = timeline->id == model_.activeTimelineID() ? model_.music() : timeline->music;
+        if (!music) files.push_back(song);
+    }
+    return files;
+}
+
+void ProjectSession::carryKeptReadings(const Path& formerFolder) {
+    if (!model_.projectURL()) return;
+    const Path from = formerFolder / "analysis";
+    const Path to = model_.settings().projectFolder(model_.projectURL()) / "analysis";
+    if (standardized(from) == standardized(to)) return;
+    // A reading's name comes from its ride's chapter names and first chapter's size, which a ride on a card that
+    // is not there cannot give: every reading named for its first chapter goes, and opening keeps the one that
+    // matches the ride.
+    std::vector<std::string> stems;
+    for (const auto index : leftOut_.keptRides(model_.leftOutIDs())) {
+        const auto urls = leftOut_.opened().rides[index].urls();
+        if (!urls.empty()) stems.push_back(urls.front().stem().string());
+    }
+    if (stems.empty()) return;
+    std::error_code error;
+    for (const auto& file : std::filesystem::directory_iterator(from, error)) {
+        const std::string name = file.path().filename().string();
+        if (std::none_of(stems.begin(), stems.end(),
+                         [&](const std::string& stem) { return readingFileOf(name, stem); }))
+            continue;
+        std::error_code there;
+        if (std::filesystem::exists(to / name, there)) continue;  // written for a ride of the project just now
+        try {
+            AppSettings::prepare(to);
+            base::writeFileAtomically(to / name, base::readFile(file.path()));
+        } catch (const std::exception& failure) {
+            model_.setError("Couldn't save", std::string("Couldn't save the engine reading: ") + failure.what());
+        }
+    }
 }
 
 }  // namespace quarrow::app

@@ -75,7 +75,8 @@ public:
     TaskHandle copyIntoProject(std::vector<Path> urls, bool all,
                                std::function<void(std::optional<std::vector<Path>>)> done,
                                std::function<bool()> wanted = {});
-    /// Every media file the project uses, once each: chapters and GPX tracks, photos, activities, songs.
+    /// Every media file the project uses, once each: chapters and GPX tracks, photos, activities, songs, then
+    /// those of what it keeps without having loaded them (`ProjectSession::keptMediaFiles`).
     std::vector<Path> mediaFiles() const;
     /// How many of `mediaFiles` lie outside the project folder.
     int mediaOutsideCount() const;
@@ -162,6 +163,8 @@ private:
     /// `importActivities` of files that may be copies of those imported (`originals`, by standardized path).
     void importActivities(std::vector<Path> urls, std::map<Path, Path> originals, Done done);
     void importNextActivity(std::shared_ptr<ActivityRun> run);
+    /// The media files of the project's items, once each, as `mediaFiles` lists them.
+    std::vector<Path> loadedMediaFiles() const;
     void importStep(std::shared_ptr<ImportRun> run, int step);
     void importPhotos(std::shared_ptr<ImportRun> run, std::vector<Path> urls);
     void loadNextGroup(std::shared_ptr<ImportRun> run);

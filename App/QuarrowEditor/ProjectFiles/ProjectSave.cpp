@@ -147,6 +147,7 @@ bool ProjectSession::saveProject(const Path& url) {
     if (formerURL && standardized(*formerURL) != standardized(target)) {
         const Path formerFolder = model_.settings().projectFolder(formerURL);
         announceMove({ProjectMove::Kind::saveAs, formerFolder, model_.settings().projectFolder(target), {}});
+        carryKeptReadings(formerFolder);
     }
     // Readings made before the first save, or before a save under a new name or place, reach its folder.
     for (const auto& ride : model_.rides())

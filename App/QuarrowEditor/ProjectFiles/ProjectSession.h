@@ -212,10 +212,16 @@ public:
     /// the rides the file tied to it that are in the project untied are tied again.
     std::shared_ptr<ActivityItem> takeBack(const Path& named, const Path& file,
                                            std::shared_ptr<const Activity> activity);
+    /// The media files of what the project keeps without having loaded them: rides' chapters and GPX tracks,
+    /// photos, activities, and songs of timelines that have none other now.
+    std::vector<Path> keptMediaFiles() const;
     /// Reads the engine readings of the project's `rides` from its "analysis" folder on `longWork`, as opening
     /// does, and gives each ride still in the project its own, unless the project was left meanwhile. `done`
     /// once the reads have ended, however they ended; the handle stops them.
     TaskHandle readEngineReadings(std::vector<Id> rides, Done done);
+    /// Copies the reading files of the rides still kept from `formerFolder`'s "analysis" into the project's
+    /// (Save As), under the names they have: they belong to the rides, which open with them once there.
+    void carryKeptReadings(const Path& formerFolder);
 
     // ── Saved form of timelines ─────────────────────────────────────────────────────────────────────
     /// The timeline as the project file stores it, naming items by their places in `rides` and `photos`.
