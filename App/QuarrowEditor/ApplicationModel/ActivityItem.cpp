@@ -18,8 +18,10 @@ std::string joined(const std::vector<std::string>& parts) {
 
 }  // namespace
 
-ActivityItem::ActivityItem(std::filesystem::path url, std::shared_ptr<const Activity> recording, double timeShift)
-    : url_(std::move(url)),
+ActivityItem::ActivityItem(std::filesystem::path url, std::shared_ptr<const Activity> recording, double timeShift,
+                           base::Uuid id)
+    : id_(id),
+      url_(std::move(url)),
       original_(std::move(recording)),
       timeShift_(timeShift),
       activity_(std::make_shared<const Activity>(original_->shifted(timeShift))) {}

@@ -21,8 +21,10 @@ class ActivityItem final : public QObject, public Observable<ActivityItem> {
 public:
     enum class Field { timeShift, activity };
 
-    /// A new id; `activity` is `recording` moved by `timeShift` seconds.
-    ActivityItem(std::filesystem::path url, std::shared_ptr<const Activity> recording, double timeShift = 0);
+    /// A new id (or the one that stood for the file while the project kept it without loading it); `activity`
+    /// is `recording` moved by `timeShift` seconds.
+    ActivityItem(std::filesystem::path url, std::shared_ptr<const Activity> recording, double timeShift = 0,
+                 base::Uuid id = base::Uuid::random());
 
     const base::Uuid& id() const { return id_; }
     const std::filesystem::path& url() const { return url_; }
@@ -46,7 +48,7 @@ Q_SIGNALS:
     void changed(ActivityItem::Field field);
 
 private:
-    base::Uuid id_ = base::Uuid::random();
+    base::Uuid id_;
     std::filesystem::path url_;
     std::shared_ptr<const Activity> original_;
     double timeShift_ = 0;

@@ -148,6 +148,7 @@ public:
         evidenceLoading,
         selectedTextID,
         selectedEffectID,
+        leftOutIDs,
     };
 
     using Id = base::Uuid;
@@ -357,6 +358,11 @@ public:
     void setSelectedTextID(OptionalId v) { set(Field::selectedTextID, selectedTextID_, v); }
     const OptionalId& selectedEffectID() const { return selectedEffectID_; }
     void setSelectedEffectID(OptionalId v) { set(Field::selectedEffectID, selectedEffectID_, v); }
+    /// What the project's open could not load and the project file still holds, each ride, photo and activity by
+    /// the id that stands for it (a comparison place may name one); an item that loads one again takes its id and
+    /// leaves this set.
+    const std::set<Id>& leftOutIDs() const { return leftOutIDs_; }
+    void setLeftOutIDs(std::set<Id> v) { set(Field::leftOutIDs, leftOutIDs_, std::move(v)); }
 
     /// The first ride with that id; none for none.
     std::shared_ptr<RideItem> item(const OptionalId& id) const;
@@ -498,6 +504,7 @@ private:
     std::optional<std::pair<Id, double>> evidenceLoading_;
     OptionalId selectedTextID_;
     OptionalId selectedEffectID_;
+    std::set<Id> leftOutIDs_;
 
     std::uint64_t projectGeneration_ = 0;
     std::uint64_t restoreGeneration_ = 0;

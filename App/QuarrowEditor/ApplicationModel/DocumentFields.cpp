@@ -31,7 +31,7 @@ FieldRole roleIn(const Table<Field, N>& table, Field field) {
 }
 
 using F = AppModel::Field;
-constexpr Table<F, 73> kModel{{
+constexpr Table<F, 74> kModel{{
     {F::rides, kDocument},
     {F::selectedRideID, kView},
     {F::photos, kDocument},
@@ -105,8 +105,10 @@ constexpr Table<F, 73> kModel{{
     {F::evidenceLoading, kView},
     {F::selectedTextID, kView},
     {F::selectedEffectID, kView},
+    // Which of what the open left out the file still holds: it changes with the items that load them again.
+    {F::leftOutIDs, kUndoOnly},
 }};
-static_assert(inOrder(kModel) && kModel.size() == static_cast<std::size_t>(F::selectedEffectID) + 1);
+static_assert(inOrder(kModel) && kModel.size() == static_cast<std::size_t>(F::leftOutIDs) + 1);
 
 using R = RideItem::Field;
 constexpr Table<R, 20> kRide{{

@@ -6,7 +6,7 @@
 
 namespace quarrow::app {
 
-PhotoItem::PhotoItem(std::shared_ptr<const Photo> photo) : photo_(std::move(photo)) {}
+PhotoItem::PhotoItem(std::shared_ptr<const Photo> photo, base::Uuid id) : id_(id), photo_(std::move(photo)) {}
 
 void PhotoItem::setThumbnail(Image image) {
     if (sameImage(thumbnail_, image)) {

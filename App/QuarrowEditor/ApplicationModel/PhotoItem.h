@@ -23,9 +23,10 @@ class PhotoItem final : public QObject, public Observable<PhotoItem> {
 public:
     enum class Field { thumbnail, duration, slowZoom, framings, adjust, texts };
 
-    /// A new id, no thumbnail, 4 s on screen, a slow zoom, no framing, identity adjustments, no titles.
-    /// Starts nothing: the caller asks for the thumbnail.
-    explicit PhotoItem(std::shared_ptr<const Photo> photo);
+    /// A new id (or the one that stood for the photo while the project kept it without loading it), no
+    /// thumbnail, 4 s on screen, a slow zoom, no framing, identity adjustments, no titles. Starts nothing: the
+    /// caller asks for the thumbnail.
+    explicit PhotoItem(std::shared_ptr<const Photo> photo, base::Uuid id = base::Uuid::random());
 
     const base::Uuid& id() const { return id_; }
     const std::shared_ptr<const Photo>& photo() const { return photo_; }
@@ -54,7 +55,7 @@ Q_SIGNALS:
     void changed(PhotoItem::Field field);
 
 private:
-    base::Uuid id_ = base::Uuid::random();
+    base::Uuid id_;
     std::shared_ptr<const Photo> photo_;
     Image thumbnail_;
     double duration_ = 4.0;

@@ -204,7 +204,8 @@ bool operator==(const ProjectSnapshot& a, const ProjectSnapshot& b) {
     if (a.timelines.size() != b.timelines.size()) return false;
     for (std::size_t i = 0; i < a.timelines.size(); ++i)
         if (!ProjectSnapshot::same(a.timelines[i], b.timelines[i])) return false;
-    return a.compare == b.compare && a.look == b.look && a.bike == b.bike && a.posts == b.posts;
+    return a.compare == b.compare && a.look == b.look && a.bike == b.bike && a.posts == b.posts &&
+           a.leftOutIDs == b.leftOutIDs;
 }
 
 void ProjectSnapshot::carry(ProjectSnapshot& old, const ProjectSnapshot& now) {

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,8 @@ namespace quarrow::app {
 /// Everything of the open project that undo puts back, as one value: the edits of each ride, photo and
 /// activity (holding the items themselves, so that an item removed from the project stays alive while a
 /// step refers to it), every timeline with the active one packed from the working fields, the comparison,
-/// the look, the bike and the posts. Selections, the workspace and the saved state are outside it; so are
-/// a post's render output and looked-up places.
+/// the look, the bike, the posts and which of what the open left out the file still holds. Selections, the
+/// workspace and the saved state are outside it; so are a post's render output and looked-up places.
 ///
 /// A plain value once taken; the items it holds are GUI-thread objects, so snapshots are used there.
 struct ProjectSnapshot {
@@ -82,6 +83,7 @@ struct ProjectSnapshot {
     ImageAdjustments look;
     std::optional<EngineProfile> bike;
     std::map<base::Uuid, PublishPost> posts;
+    std::set<base::Uuid> leftOutIDs;  // what the project file still holds of what its open left out
 
     /// Equal for undo: every part but `activeTimelineID`, so that switching timelines alone is no step.
     friend bool operator==(const ProjectSnapshot&, const ProjectSnapshot&);

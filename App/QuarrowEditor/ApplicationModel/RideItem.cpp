@@ -28,8 +28,9 @@ std::string lower(std::string_view unit) { return base::asciiLowercased(unit); }
 
 RideItem::RideItem(std::shared_ptr<const Ride> ride) : RideItem(ride, gpsShareOf(*ride)) {}
 
-RideItem::RideItem(std::shared_ptr<const Ride> ride, double cameraGPSShare)
-    : cameraRide_(ride),
+RideItem::RideItem(std::shared_ptr<const Ride> ride, double cameraGPSShare, base::Uuid id)
+    : id_(id),
+      cameraRide_(ride),
       ride_(ride),
       cameraGPSShare_(cameraGPSShare),
       clipEnd_(ride->duration()),

@@ -71,8 +71,9 @@ public:
     /// nothing is loaded or started.
     explicit RideItem(std::shared_ptr<const Ride> ride);
     /// The same with the camera's GPS share already worked out by `gpsShareOf`, which takes a while for a
-    /// long ride: loaders work it out on their worker, so that the GUI thread only makes the item.
-    RideItem(std::shared_ptr<const Ride> ride, double cameraGPSShare);
+    /// long ride: loaders work it out on their worker, so that the GUI thread only makes the item. An item that
+    /// loads a ride the project kept without loading it takes the `id` that stood for it.
+    RideItem(std::shared_ptr<const Ride> ride, double cameraGPSShare, base::Uuid id = base::Uuid::random());
     /// The share of the ride's time with a good camera GPS fix; any thread.
     static double gpsShareOf(const Ride& ride);
     ~RideItem() override;
@@ -183,7 +184,7 @@ private:
     void setRide(std::shared_ptr<const Ride> ride);
     void finishSensors(TaskResult<SensorReading> result);
 
-    base::Uuid id_ = base::Uuid::random();
+    base::Uuid id_;
     std::shared_ptr<const Ride> cameraRide_;
     std::shared_ptr<const Ride> ride_;
     std::optional<DataLink> link_;

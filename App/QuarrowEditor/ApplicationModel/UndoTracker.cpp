@@ -111,6 +111,7 @@ ProjectSnapshot UndoTracker::undoSnapshot() const {
         post.timeZone.reset();
         snapshot.posts.try_emplace(post.id, std::move(post));
     }
+    snapshot.leftOutIDs = model_.leftOutIDs();
     return snapshot;
 }
 
@@ -155,6 +156,8 @@ void UndoTracker::restore(const ProjectSnapshot& snapshot) {
     model_.setCompareSync(compare.sync);
     model_.setLook(snapshot.look);
     model_.setProjectBike(snapshot.bike);
+    // An import undone gives what it loaded again back to the part of the file kept as it was.
+    model_.setLeftOutIDs(snapshot.leftOutIDs);
 
     // The render output and looked-up places are no edit: each post keeps its own.
     auto posts = model_.posts();

@@ -22,6 +22,7 @@
 #include "QuarrowKit/Core/QuarrowError.h"
 #include "QuarrowKit/Project/Photo.h"
 #include "QuarrowKit/Project/Ride.h"
+#include "QuarrowKit/Rides/Analysis/ActivityAligner.h"
 #include "Support/MessageText.h"
 
 #include <algorithm>
@@ -100,7 +101,6 @@ struct MediaLibrary::ImportRun {
 
     std::vector<Path> urls;
     std::vector<Path> chosen;                // the files as the rider chose them, before any copy
-    std::map<Path, Path> copiedFrom;         // a copy in the project's folder → the file it copies
     std::shared_ptr<FileFailures> failures;  // of `urls`, told in one alert when the import ends
     std::vector<Path> unreadPhotos;          // of `urls`, told in the same alert, in a sentence of their own
     bool copy = false;
@@ -111,17 +111,20 @@ struct MediaLibrary::ImportRun {
     std::size_t nextGroup = 0;
     int importingHeld = 0;  // of `importing`, still to be given back
     Items<RideItem> added;
-    bool songTaken = false;      // only the first song becomes the music
+    bool songTaken = false;  // only the first song becomes the music
+    // The files imported, by the standardized paths of their copies in the project: what the project kept of a
+    // file is known by the file's own path, and a file that failed is named as the rider chose it.
+    std::map<Path, Path> originals;
     RunningWork::Ticket ticket;  // registered until it ends
     TaskHandle step;             // the read under way, which a stop cancels
     bool stopped = false;        // asked to stop: it ends where it stands
 
     /// Whether the run goes on: not stopped, and the project and undo state it started from still hold.
     bool holds(const AppModel& model) const { return !stopped && origin.holds(model); }
-    /// The file as the rider chose it, for a copy the import made of it.
-    const Path& chosenFile(const Path& url) const {
-        const auto found = copiedFrom.find(url);
-        return found == copiedFrom.end() ? url : found->second;
+    /// The file imported that `url` is, or a copy of.
+    Path original(const Path& url) const {
+        const auto found = originals.find(standardized(url));
+        return found != originals.end() ? found->second : url;
     }
 };
 
@@ -203,8 +206,9 @@ void MediaLibrary::importStep(std::shared_ptr<ImportRun> run, int step) {
             [this, run, all](std::optional<std::vector<Path>> copied) mutable {
                 if (!copied) return finishImport(std::move(run));
                 // The list comes back in the order given, each file or its copy.
-                for (std::size_t i = 0; i < copied->size() && i < all.size(); ++i)
-                    if ((*copied)[i] != all[i]) run->copiedFrom.emplace((*copied)[i], all[i]);
+                for (std::size_t i = 0; i < all.size() && i < copied->size(); ++i)
+                    if (standardized((*copied)[i]) != standardized(all[i]))
+                        run->originals.insert_or_assign(standardized((*copied)[i]), all[i]);
                 run->urls = std::move(*copied);
                 run->ticket->reads = run->urls;
                 importStep(std::move(run), ImportRun::songStep);
@@ -232,7 +236,7 @@ void MediaLibrary::importStep(std::shared_ptr<ImportRun> run, int step) {
     case ImportRun::activityStep: {
         auto files = ofKind(run->urls, Kind::activity);
         if (files.empty()) break;
-        readActivities(std::move(files), run->failures,
+        readActivities(std::move(files), run->originals, run->failures,
                        [this, run]() mutable { importStep(std::move(run), ImportRun::videoStep); });
         return;
     }
@@ -293,10 +297,14 @@ void MediaLibrary::importPhotos(std::shared_ptr<ImportRun> run, std::vector<Path
                     run->unreadPhotos.push_back(read.url);
                     continue;
                 }
-                auto item = std::make_shared<PhotoItem>(read.photo);
-                auto list = model_.photos();
-                list.push_back(item);
-                model_.setPhotos(std::move(list));
+                // A photo the project kept without loading it comes back as it was, not as a new one.
+                auto item = ProjectSession::of(model_).takeBack(run->original(read.url), read.photo);
+                if (!item) {
+                    item = std::make_shared<PhotoItem>(read.photo);
+                    auto list = model_.photos();
+                    list.push_back(item);
+                    model_.setPhotos(std::move(list));
+                }
                 model_.setSelectedPhotoID(item->id());
                 loadThumbnail(item);
             }
@@ -308,17 +316,35 @@ void MediaLibrary::loadNextGroup(std::shared_ptr<ImportRun> run) {
     if (!run->holds(model_)) return finishImport(std::move(run));
     if (run->nextGroup >= run->groups.size()) return importStep(std::move(run), ImportRun::linkStep);
     const auto group = run->groups[run->nextGroup++];
+    // A recording the project kept without loading it is loaded as opening loads it, and comes back as it was.
+    std::vector<Path> named;
+    for (const auto& url : group) named.push_back(run->original(url));
+    auto kept = ProjectSession::of(model_).keptRide(named);
+    struct Loaded {
+        std::shared_ptr<const Ride> ride;
+        double share = 0;
+        std::shared_ptr<const Ride> onActivityGPS;
+    };
+    std::optional<Path> gpx;
+    if (kept && kept->entry.gpx) gpx = Path(*kept->entry.gpx);
     run->step = startTask(
         WorkPool::longWork, &model_,
-        [group, hold = holdForTesting_](std::stop_token stop) {
+        [group, hold = holdForTesting_, gpx, offset = kept ? kept->entry.gpxOffset : 0.0,
+         linked = kept ? kept->linked : nullptr,
+         linkOffset = kept && kept->entry.alignment ? kept->entry.alignment->offset : 0.0,
+         activityGPS = kept && kept->entry.activityGPS.value_or(false)](std::stop_token stop) {
             if (hold) hold(WorkKind::importLoad, stop);
             base::throwIfStopped(stop);
-            auto ride = Ride::load(group, std::nullopt, 0, std::nullopt, stop);
-            const double share = RideItem::gpsShareOf(*ride);
-            return std::make_pair(std::move(ride), share);
+            Loaded loaded;
+            loaded.ride = Ride::load(group, gpx, offset, std::nullopt, stop);
+            loaded.share = RideItem::gpsShareOf(*loaded.ride);
+            if (linked && (activityGPS || !loaded.ride->series()->isValid()))
+                loaded.onActivityGPS = withGPS(*loaded.ride, *linked, linkOffset);
+            return loaded;
         },
-        [this, run, group](TaskResult<std::pair<std::shared_ptr<const Ride>, double>> result) mutable {
+        [this, run, group, kept = std::move(kept)](TaskResult<Loaded> result) mutable {
             bool song = false;
+            std::shared_ptr<RideItem> returned;
             if (run->holds(model_)) {
                 if (result.failed() && group.size() == 1 && soundAlone(result.error())) {
                     song = !run->songTaken;
@@ -326,18 +352,26 @@ void MediaLibrary::loadNextGroup(std::shared_ptr<ImportRun> run) {
                 } else if (result.failed()) {
                     run->failures->add(group.empty() ? Path() : group.front(), result.error());
                 } else if (result.ok()) {
-                    auto item = std::make_shared<RideItem>(result.value().first, result.value().second);
-                    run->added.push_back(item);
-                    auto list = model_.rides();
-                    list.push_back(item);
-                    model_.setRides(std::move(list));
+                    auto& loaded = result.value();
+                    if (kept)
+                        returned = ProjectSession::of(model_).takeBack(*kept, loaded.ride, loaded.share,
+                                                                       std::move(loaded.onActivityGPS));
+                    // A ride that comes back has its place in the comparison, or none, as the file held it.
+                    auto item = returned;
+                    if (!item) {
+                        item = std::make_shared<RideItem>(loaded.ride, loaded.share);
+                        run->added.push_back(item);
+                        auto list = model_.rides();
+                        list.push_back(item);
+                        model_.setRides(std::move(list));
+                        if (!model_.compareAID()) {
+                            model_.setCompareAID(item->id());
+                        } else if (!model_.compareBID() && *model_.compareAID() != item->id()) {
+                            model_.setCompareBID(item->id());
+                        }
+                    }
                     model_.setSelectedRideID(item->id());
                     model_.setSelectedPhotoID(std::nullopt);
-                    if (!model_.compareAID()) {
-                        model_.setCompareAID(item->id());
-                    } else if (!model_.compareBID() && *model_.compareAID() != item->id()) {
-                        model_.setCompareBID(item->id());
-                    }
                     loadThumbnail(item);
                 }
             }
@@ -348,6 +382,12 @@ void MediaLibrary::loadNextGroup(std::shared_ptr<ImportRun> run) {
                 return TimelineSet::of(model_).setMusic(url, false,
                                                         [this, run]() mutable { loadNextGroup(std::move(run)); });
             }
+            // Its engine reading is in the project's folder still; the import's step ends with it given.
+            if (returned) {
+                run->step = ProjectSession::of(model_).readEngineReadings(
+                    {returned->id()}, [this, run]() mutable { loadNextGroup(std::move(run)); });
+                return;
+            }
             loadNextGroup(std::move(run));
         });
 }
@@ -357,7 +397,7 @@ void MediaLibrary::finishImport(std::shared_ptr<ImportRun> run) {
     if (run->origin.projectGeneration == model_.projectGeneration()) {
         // Ended by an undo: what did not land is named too, as nothing else shows it.
         if (run->origin.restoreGeneration != model_.restoreGeneration()) {
-            const auto held = mediaFiles();
+            const auto held = loadedMediaFiles();
             std::vector<Path> undone;
             for (const auto& url : run->urls) {
                 const bool landed = std::any_of(held.begin(), held.end(), [&](const Path& file) {
@@ -376,9 +416,9 @@ void MediaLibrary::finishImport(std::shared_ptr<ImportRun> run) {
         }
         // Named as the rider chose them, not by the copies the import made.
         FileFailures chosen;
-        for (const auto& failure : run->failures->failures) chosen.add(run->chosenFile(failure.file), failure.reason);
+        for (const auto& failure : run->failures->failures) chosen.add(run->original(failure.file), failure.reason);
         std::vector<Path> photos;
-        for (const auto& photo : run->unreadPhotos) photos.push_back(run->chosenFile(photo));
+        for (const auto& photo : run->unreadPhotos) photos.push_back(run->original(photo));
         tellImportFailures(chosen, photos, run->chosen);
     }
     if (run->importingHeld > 0) model_.setImporting(std::max(0, model_.importing() - run->importingHeld));
@@ -392,6 +432,7 @@ void MediaLibrary::finishImport(std::shared_ptr<ImportRun> run) {
 struct MediaLibrary::ActivityRun {
     std::vector<Path> urls;
     std::vector<Path> chosen;                // as given, for naming a failed file among them
+    std::map<Path, Path> originals;          // as the import's
     std::shared_ptr<FileFailures> failures;  // an import's that reads activities among its files, else its own
     bool tells = true;                       // says what failed when it ends; an import says it for it
     std::size_t next = 0;
@@ -407,15 +448,17 @@ struct MediaLibrary::ActivityRun {
 };
 
 void MediaLibrary::importActivities(std::vector<Path> urls, Done done) {
-    readActivities(std::move(urls), nullptr, std::move(done));
+    readActivities(std::move(urls), {}, nullptr, std::move(done));
 }
 
-void MediaLibrary::readActivities(std::vector<Path> urls, std::shared_ptr<FileFailures> failures, Done done) {
+void MediaLibrary::readActivities(std::vector<Path> urls, std::map<Path, Path> originals,
+                                  std::shared_ptr<FileFailures> failures, Done done) {
     auto run = std::make_shared<ActivityRun>();
     run->tells = !failures;
     run->failures = failures ? std::move(failures) : std::make_shared<FileFailures>();
     run->chosen = urls;
     run->urls = storableOnly(std::move(urls), *run->failures);
+    run->originals = std::move(originals);
     run->origin = WorkOrigin::of(model_);
     run->done = std::move(done);
     run->ticket = RunningWork::of(model_).addRun(WorkKind::importLoad, run);
@@ -447,10 +490,16 @@ void MediaLibrary::importNextActivity(std::shared_ptr<ActivityRun> run) {
             [this, run, url](TaskResult<std::shared_ptr<const Activity>> result) mutable {
                 if (run->holds(model_)) {
                     if (result.ok()) {
-                        auto list = model_.activities();
-                        list.push_back(std::make_shared<ActivityItem>(url, result.value(), 0));
-                        model_.setActivities(std::move(list));
-                        run->added = true;
+                        const auto original = run->originals.find(standardized(url));
+                        const Path named = original != run->originals.end() ? original->second : url;
+                        // One the project kept without loading it comes back with its shift and its rides, and
+                        // lines nothing up anew.
+                        if (!ProjectSession::of(model_).takeBack(named, url, result.value())) {
+                            auto list = model_.activities();
+                            list.push_back(std::make_shared<ActivityItem>(url, result.value(), 0));
+                            model_.setActivities(std::move(list));
+                            run->added = true;
+                        }
                     } else if (result.failed()) {
                         run->failures->add(url, result.error());
                     }

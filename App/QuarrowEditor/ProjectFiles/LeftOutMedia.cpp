@@ -1,5 +1,7 @@
 #include "ProjectFiles/LeftOutMedia.h"
 
+#include "ApplicationModel/AppSettings.h"
+
 #include <algorithm>
 #include <charconv>
 #include <optional>
@@ -32,6 +34,13 @@ Index lookUp(const std::map<std::size_t, std::int64_t>& at, Index index) {
     if (!index || *index < 0) return std::nullopt;
     const auto found = at.find(static_cast<std::size_t>(*index));
     if (found == at.end()) return std::nullopt;
+    return found->second;
+}
+
+std::optional<base::Uuid> idAt(const std::map<std::size_t, base::Uuid>& ids, Index index) {
+    if (!index || *index < 0) return std::nullopt;
+    const auto found = ids.find(static_cast<std::size_t>(*index));
+    if (found == ids.end()) return std::nullopt;
     return found->second;
 }
 
@@ -68,43 +77,140 @@ LeftOutMedia::LeftOutMedia(ProjectDocument opened, const std::map<std::size_t, I
       leftRides_(leftOf(opened_.rides.size(), rides)),
       leftPhotos_(leftOf(opened_.photos.size(), photos)),
       leftActivities_(leftOf(opened_.activities.size(), activities)),
-      songsOf_(std::move(songsOf)) {}
+      songsOf_(std::move(songsOf)) {
+    for (const auto index : leftRides_) rides_.insert_or_assign(index, Id::random());
+    for (const auto index : leftPhotos_) photos_.insert_or_assign(index, Id::random());
+    for (const auto index : leftActivities_) activities_.insert_or_assign(index, Id::random());
+}
 
 bool LeftOutMedia::empty() const {
     return leftRides_.empty() && leftPhotos_.empty() && leftActivities_.empty() && songsOf_.empty();
 }
 
-ProjectDocument LeftOutMedia::restored(ProjectDocument document, const std::vector<Id>& rideIDs,
-                                       const std::vector<Id>& activityIDs) const {
+std::set<LeftOutMedia::Id> LeftOutMedia::ids() const {
+    std::set<Id> ids;
+    for (const auto index : leftRides_) ids.insert(rides_.at(index));
+    for (const auto index : leftPhotos_) ids.insert(photos_.at(index));
+    for (const auto index : leftActivities_) ids.insert(activities_.at(index));
+    return ids;
+}
+
+std::optional<LeftOutMedia::Id> LeftOutMedia::rideID(Index index) const { return idAt(rides_, index); }
+std::optional<LeftOutMedia::Id> LeftOutMedia::photoID(Index index) const { return idAt(photos_, index); }
+std::optional<LeftOutMedia::Id> LeftOutMedia::activityID(Index index) const { return idAt(activities_, index); }
+
+std::optional<std::size_t> LeftOutMedia::keptRide(const std::vector<Path>& files, const std::set<Id>& kept) const {
+    std::set<Path> wanted;
+    for (const auto& file : files) wanted.insert(standardized(file));
+    for (const auto index : leftRides_) {
+        if (!kept.contains(rides_.at(index))) continue;
+        for (const auto& path : opened_.rides[index].urls())
+            if (wanted.contains(standardized(path))) return index;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> LeftOutMedia::keptPhoto(const Path& file, const std::set<Id>& kept) const {
+    const auto wanted = standardized(file);
+    for (const auto index : leftPhotos_)
+        if (kept.contains(photos_.at(index)) && standardized(opened_.photos[index].url()) == wanted) return index;
+    return std::nullopt;
+}
+
+std::optional<std::size_t> LeftOutMedia::keptActivity(const Path& file, const std::set<Id>& kept) const {
+    const auto wanted = standardized(file);
+    for (const auto index : leftActivities_)
+        if (kept.contains(activities_.at(index)) && standardized(opened_.activities[index].url()) == wanted)
+            return index;
+    return std::nullopt;
+}
+
+std::vector<std::size_t> LeftOutMedia::keptRides(const std::set<Id>& kept) const {
+    std::vector<std::size_t> indexes;
+    for (const auto index : leftRides_)
+        if (kept.contains(rides_.at(index))) indexes.push_back(index);
+    return indexes;
+}
+
+std::vector<LeftOutMedia::Path> LeftOutMedia::files(const std::set<Id>& kept) const {
+    std::vector<Path> files;
+    for (const auto index : keptRides(kept)) {
+        const auto& entry = opened_.rides[index];
+        for (auto& url : entry.urls()) files.push_back(std::move(url));
+        if (entry.gpx) files.emplace_back(*entry.gpx);
+    }
+    for (const auto index : leftPhotos_)
+        if (kept.contains(photos_.at(index))) files.push_back(opened_.photos[index].url());
+    for (const auto index : leftActivities_)
+        if (kept.contains(activities_.at(index))) files.push_back(opened_.activities[index].url());
+    return files;
+}
+
+std::vector<std::pair<LeftOutMedia::Id, LeftOutMedia::Path>> LeftOutMedia::songs() const {
+    std::vector<std::pair<Id, Path>> songs;
+    for (const auto& timeline : opened_.allTimelines())
+        if (timeline.music && songsOf_.contains(timeline.id)) songs.emplace_back(timeline.id, timeline.music->url());
+    return songs;
+}
+
+ProjectDocument LeftOutMedia::restored(ProjectDocument document, const Present& present) const {
     if (empty()) return document;
-    const auto rideAt = appendedAt(leftRides_, document.rides.size());
-    const auto photoAt = appendedAt(leftPhotos_, document.photos.size());
-    auto activityAt = appendedAt(leftActivities_, document.activities.size());
+    // What is written back: what the project still keeps, unless an item of the document holds its files (a file
+    // that named one twice, loaded again once).
+    std::set<Path> heldFiles;
+    for (const auto& entry : document.rides)
+        for (const auto& url : entry.urls()) heldFiles.insert(standardized(url));
+    for (const auto& entry : document.photos) heldFiles.insert(standardized(entry.url()));
+    for (const auto& entry : document.activities) heldFiles.insert(standardized(entry.url()));
+    const auto held = [&](const Path& file) { return heldFiles.contains(standardized(file)); };
+    const auto stillLeft = [&](const std::vector<std::size_t>& left, const std::map<std::size_t, Id>& ids,
+                               const auto& filesOf) {
+        std::vector<std::size_t> still;
+        for (const auto index : left) {
+            if (!present.kept.contains(ids.at(index))) continue;
+            const std::vector<Path> files = filesOf(index);
+            if (std::any_of(files.begin(), files.end(), held)) continue;
+            still.push_back(index);
+        }
+        return still;
+    };
+    const auto leftRides =
+        stillLeft(leftRides_, rides_, [&](std::size_t index) { return opened_.rides[index].urls(); });
+    const auto leftPhotos = stillLeft(
+        leftPhotos_, photos_, [&](std::size_t index) { return std::vector<Path>{opened_.photos[index].url()}; });
+    const auto leftActivities = stillLeft(leftActivities_, activities_, [&](std::size_t index) {
+        return std::vector<Path>{opened_.activities[index].url()};
+    });
+
+    const auto rideAt = appendedAt(leftRides, document.rides.size());
+    const auto photoAt = appendedAt(leftPhotos, document.photos.size());
+    auto activityAt = appendedAt(leftActivities, document.activities.size());
     const auto positionOf = [](const std::vector<Id>& ids, const Id& id) -> Index {
         const auto found = std::find(ids.begin(), ids.end(), id);
         if (found == ids.end()) return std::nullopt;
         return static_cast<std::int64_t>(found - ids.begin());
     };
-    // Loaded activities are where the project holds them now; one it no longer holds takes no link back.
+    // The other activities are where the project holds them now; one it no longer holds takes no link back.
     for (const auto& [index, id] : activities_)
-        if (const auto now = positionOf(activityIDs, id)) activityAt.emplace(index, *now);
+        if (!activityAt.contains(index))
+            if (const auto now = positionOf(present.activities, id)) activityAt.emplace(index, *now);
 
-    for (const auto index : leftActivities_) document.activities.push_back(opened_.activities[index]);
-    // Loaded rides keep their links to activities that were left out: the project could not make them.
+    for (const auto index : leftActivities) document.activities.push_back(opened_.activities[index]);
+    // Loaded rides keep their links to activities still kept: the project could not make them.
+    const std::set<std::size_t> keptActivities(leftActivities.begin(), leftActivities.end());
     for (const auto& [index, id] : rides_) {
-        const auto now = positionOf(rideIDs, id);
+        if (rideAt.contains(index)) continue;
+        const auto now = positionOf(present.rides, id);
         const auto& was = opened_.rides[index];
         if (!now || static_cast<std::size_t>(*now) >= document.rides.size()) continue;
         auto& entry = document.rides[static_cast<std::size_t>(*now)];
         if (entry.activity || !was.activity || !was.alignment || *was.activity < 0) continue;
-        const auto left =
-            std::find(leftActivities_.begin(), leftActivities_.end(), static_cast<std::size_t>(*was.activity));
-        if (left == leftActivities_.end()) continue;
+        if (!keptActivities.contains(static_cast<std::size_t>(*was.activity))) continue;
         entry.activity = lookUp(activityAt, was.activity);
         entry.alignment = was.alignment;
         entry.activityGPS = was.activityGPS;
     }
-    for (const auto index : leftRides_) {
+    for (const auto index : leftRides) {
         auto entry = opened_.rides[index];
         entry.activity = lookUp(activityAt, entry.activity);
         if (!entry.activity) {
@@ -113,12 +219,19 @@ ProjectDocument LeftOutMedia::restored(ProjectDocument document, const std::vect
         }
         document.rides.push_back(std::move(entry));
     }
-    for (const auto index : leftPhotos_) document.photos.push_back(opened_.photos[index]);
+    for (const auto index : leftPhotos) document.photos.push_back(opened_.photos[index]);
 
-    if (opened_.compare && document.compare) {
+    if (document.compare) {
         auto& compare = *document.compare;
-        if (!compare.a) compare.a = lookUp(rideAt, opened_.compare->a);
-        if (const auto b = lookUp(rideAt, opened_.compare->b); !compare.b && b && b != compare.a) compare.b = b;
+        // A place that holds a kept ride's id names it where it is written.
+        const auto place = [&](const std::optional<Id>& id) -> Index {
+            if (!id) return std::nullopt;
+            for (const auto index : leftRides)
+                if (rides_.at(index) == *id) return rideAt.at(index);
+            return std::nullopt;
+        };
+        if (!compare.a) compare.a = place(present.compareA);
+        if (const auto b = place(present.compareB); !compare.b && b && b != compare.a) compare.b = b;
     }
 
     // A clip was left out when the item it names was: a photo it names decides, else its ride.

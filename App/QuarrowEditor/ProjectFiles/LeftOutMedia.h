@@ -4,8 +4,12 @@
 #include "QuarrowKit/Project/ProjectDocument.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace quarrow::app {
@@ -13,10 +17,14 @@ namespace quarrow::app {
 /// What an open left out of a project file because its files were missing or could not be read: rides,
 /// photos, activities and songs, with their trims, framings, links, titles, comparison places and timeline
 /// clips, exactly as the file held them. Every write of the project puts them back, so that a card that was not
-/// there loses nothing: its media load again at the next open with it in place. A plain value.
+/// there loses nothing: its media load again at the next open with it in place. Each ride, photo and activity
+/// left out has an id of its own that stands for it in the model (`AppModel::leftOutIDs`, a comparison place);
+/// the item that loads it again takes that id, and from then on the entry is written as that item is. A plain
+/// value.
 class LeftOutMedia {
 public:
     using Id = base::Uuid;
+    using Path = std::filesystem::path;
 
     LeftOutMedia() = default;
     /// The entries of `opened` that did not load: those missing from `rides`, `photos` and `activities`
@@ -26,20 +34,49 @@ public:
                  std::set<Id> songsOf);
 
     bool empty() const;
+    /// The ids that stand for the rides, photos and activities left out.
+    std::set<Id> ids() const;
+    /// The document as the open read it.
+    const ProjectDocument& opened() const { return opened_; }
+    /// The id of the item made of the document's ride at `index`, or of the one that stands for it when it was
+    /// left out; none for an index the document does not have. Likewise for photos and activities.
+    std::optional<Id> rideID(std::optional<std::int64_t> index) const;
+    std::optional<Id> photoID(std::optional<std::int64_t> index) const;
+    std::optional<Id> activityID(std::optional<std::int64_t> index) const;
+    /// The document index of the ride left out and still `kept` (by its id) whose chapters include one of
+    /// `files`, by standardized path: an import of any of its chapters loads it again. None when none does.
+    std::optional<std::size_t> keptRide(const std::vector<Path>& files, const std::set<Id>& kept) const;
+    /// The same for a photo and an activity, named by their one file.
+    std::optional<std::size_t> keptPhoto(const Path& file, const std::set<Id>& kept) const;
+    std::optional<std::size_t> keptActivity(const Path& file, const std::set<Id>& kept) const;
+    /// The document indexes of the rides left out and still `kept`, in order.
+    std::vector<std::size_t> keptRides(const std::set<Id>& kept) const;
+    /// The files of what is still `kept`: each ride's chapters and GPX track, then photos, then activities.
+    std::vector<Path> files(const std::set<Id>& kept) const;
+    /// The songs left out, with the ids of their timelines.
+    std::vector<std::pair<Id, Path>> songs() const;
 
-    /// `document`, made from the project as it is now (its rides and activities those of `rideIDs` and
-    /// `activityIDs`, in order), with what was left out added back after its own items and every index
-    /// renumbered: the left-out items' links to loaded activities follow them, and loaded rides keep their
-    /// links to left-out activities; a left-out clip goes back among its timeline's clips where it stood, and a
-    /// left-out song back to its timeline unless that timeline has another now. A comparison place the
-    /// project left empty takes its left-out ride again. What the project no longer holds (a timeline, an
-    /// activity) takes nothing back with it.
-    ProjectDocument restored(ProjectDocument document, const std::vector<Id>& rideIDs,
-                             const std::vector<Id>& activityIDs) const;
+    /// What of the project as it is now decides what is written back.
+    struct Present {
+        std::vector<Id> rides;       // the project's rides, in order
+        std::vector<Id> activities;  // and activities
+        std::set<Id> kept;           // `AppModel::leftOutIDs`
+        std::optional<Id> compareA;  // the comparison's places
+        std::optional<Id> compareB;
+    };
+    /// `document`, made from the project as `present` says it is, with what is still kept added back after its
+    /// own items and every index renumbered; an entry loaded again is the item that took its id, and one whose
+    /// files an item of the document holds is not written twice. The kept items' links to loaded activities
+    /// follow them, and loaded rides keep their links to kept activities; a kept clip goes back among its
+    /// timeline's clips where it stood, and a kept song back to its timeline unless that timeline has another
+    /// now. A comparison place that holds a kept ride's id names that ride. What the project no longer holds (a
+    /// timeline, an activity) takes nothing back with it.
+    ProjectDocument restored(ProjectDocument document, const Present& present) const;
 
 private:
     ProjectDocument opened_;
-    std::map<std::size_t, Id> rides_;  // loaded, by document index
+    // Every entry by document index: the item made of it, or the id that stands for it when it was left out.
+    std::map<std::size_t, Id> rides_;
     std::map<std::size_t, Id> photos_;
     std::map<std::size_t, Id> activities_;
     std::vector<std::size_t> leftRides_;  // document indexes, in order

@@ -11,6 +11,7 @@
 #include "ApplicationModel/RunningWork.h"
 #include "Platform/Foundation/Cancellation.h"
 #include "ProjectFiles/FileFailures.h"
+#include "ProjectFiles/ProjectSession.h"
 #include "QuarrowKit/Audio/MusicBed.h"
 #include "QuarrowKit/Project/Photo.h"
 #include "QuarrowKit/Project/Ride.h"
@@ -86,6 +87,15 @@ std::vector<MediaLibrary::Path> MediaLibrary::withChapters(const std::vector<Pat
 }
 
 std::vector<MediaLibrary::Path> MediaLibrary::mediaFiles() const {
+    // What the project keeps without having loaded it is its own as well: Copy Media copies it.
+    auto result = loadedMediaFiles();
+    std::set<std::string> seen;
+    for (const auto& file : result) seen.insert(standardized(file).string());
+    for (const auto& file : ProjectSession::of(model_).keptMediaFiles()) appendOnce(result, seen, file);
+    return result;
+}
+
+std::vector<MediaLibrary::Path> MediaLibrary::loadedMediaFiles() const {
     std::vector<Path> result;
     std::set<std::string> seen;
     for (const auto& ride : model_.rides()) {

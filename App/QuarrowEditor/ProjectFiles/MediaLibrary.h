@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -80,7 +81,8 @@ public:
     TaskHandle copyIntoProject(std::vector<Path> urls, bool all,
                                std::function<void(std::optional<std::vector<Path>>)> done,
                                std::function<bool()> wanted = {});
-    /// Every media file the project uses, once each: chapters and GPX tracks, photos, activities, songs.
+    /// Every media file the project uses, once each: chapters and GPX tracks, photos, activities, songs, then
+    /// those of what it keeps without having loaded them (`ProjectSession::keptMediaFiles`).
     std::vector<Path> mediaFiles() const;
     /// How many of `mediaFiles` lie outside the project folder.
     int mediaOutsideCount() const;
@@ -168,10 +170,14 @@ private:
     /// each file named among the files the import was given (`among`). Nothing when nothing failed.
     void tellImportFailures(const FileFailures& failures, const std::vector<Path>& unreadPhotos,
                             const std::vector<Path>& among);
-    /// `importActivities`, whose failures join `failures` when given (an import of many kinds tells them with
-    /// its own), else are told when it ends.
-    void readActivities(std::vector<Path> urls, std::shared_ptr<FileFailures> failures, Done done);
+    /// `importActivities` of files that may be copies of those imported (`originals`, by standardized path),
+    /// whose failures join `failures` when given (an import of many kinds tells them with its own), else are
+    /// told when it ends.
+    void readActivities(std::vector<Path> urls, std::map<Path, Path> originals,
+                        std::shared_ptr<FileFailures> failures, Done done);
     void importNextActivity(std::shared_ptr<ActivityRun> run);
+    /// The media files of the project's items, once each, as `mediaFiles` lists them.
+    std::vector<Path> loadedMediaFiles() const;
     void importStep(std::shared_ptr<ImportRun> run, int step);
     void importPhotos(std::shared_ptr<ImportRun> run, std::vector<Path> urls);
     void loadNextGroup(std::shared_ptr<ImportRun> run);

@@ -10,11 +10,13 @@ namespace quarrow::app {
 ProjectDocument ProjectSession::makeDocument(bool bookmarks) const {
     ProjectDocument document = projectDocument(model_, bookmarks);
     if (leftOut_.empty()) return document;
-    std::vector<Id> rides;
-    for (const auto& ride : model_.rides()) rides.push_back(ride->id());
-    std::vector<Id> activities;
-    for (const auto& activity : model_.activities()) activities.push_back(activity->id());
-    return leftOut_.restored(std::move(document), rides, activities);
+    LeftOutMedia::Present present;
+    for (const auto& ride : model_.rides()) present.rides.push_back(ride->id());
+    for (const auto& activity : model_.activities()) present.activities.push_back(activity->id());
+    present.kept = model_.leftOutIDs();
+    present.compareA = model_.compareAID();
+    present.compareB = model_.compareBID();
+    return leftOut_.restored(std::move(document), present);
 }
 
 }  // namespace quarrow::app

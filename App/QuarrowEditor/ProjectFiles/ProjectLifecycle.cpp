@@ -113,6 +113,7 @@ void ProjectSession::clearProject() {
     model_.setRides({});
     model_.setPhotos({});
     model_.setActivities({});
+    model_.setLeftOutIDs({});
 
     // The working timeline keeps its overlay, format and widget totals: a new project starts from them, and
     // an opened one replaces them with its own.

@@ -258,6 +258,44 @@ void ProjectSession::abandonOpen() {
     opening_.reset();
 }
 
+ProjectSession::StoredClip ProjectSession::applyEntry(RideItem& item, const ProjectDocument::RideEntry& entry,
+                                                      const ActivityItem* activity, UnitSystem units,
+                                                      std::shared_ptr<const Ride> builtGPS) {
+    StoredClip clip = StoredClip::asStored;
+    // An out point before the in point names no range: the whole ride stays the clip. Times from a damaged file
+    // are held to the ride's length.
+    if (const auto range = entry.clipRange()) {
+        const double duration = item.cameraRide()->duration();
+        const double lower = std::clamp(range->lower, 0.0, duration);
+        const double upper = std::clamp(range->upper, 0.0, duration);
+        if (upper > lower) {
+            if (lower != range->lower || upper != range->upper) clip = StoredClip::shortened;
+            item.setClip(lower, upper);
+        } else {
+            clip = StoredClip::dropped;
+        }
+    } else if (entry.clipStart && entry.clipEnd) {
+        clip = StoredClip::dropped;
+    }
+    if (entry.framings) item.setFramings(*entry.framings);
+    if (entry.adjust) item.setAdjust(*entry.adjust);
+    item.setClockCorrection(entry.clockCorrection.value_or(0));
+    if (activity && entry.alignment) {
+        // The GPS choice before the link, so that the linked ride is built once and not again for the choice:
+        // a ride on the activity's GPS builds its series anew on the GUI thread.
+        item.setActivityGPS(entry.activityGPS.value_or(false));
+        item.apply(DataLink{activity->id(), *entry.alignment}, activity->activity(), units, std::move(builtGPS));
+    }
+    return clip;
+}
+
+void ProjectSession::applyEntry(PhotoItem& item, const ProjectDocument::PhotoEntry& entry) {
+    if (entry.duration) item.setDuration(*entry.duration);
+    if (entry.slowZoom) item.setSlowZoom(*entry.slowZoom);
+    if (entry.framings) item.setFramings(*entry.framings);
+    if (entry.adjust) item.setAdjust(*entry.adjust);
+}
+
 void ProjectSession::openNextRide(std::shared_ptr<OpenRun> run) {
     if (run->nextRide >= run->document.rides.size()) {
         openPhotos(std::move(run));
@@ -324,33 +362,21 @@ void ProjectSession::openNextRide(std::shared_ptr<OpenRun> run) {
             }
             Loaded loaded = std::move(result.value());
             auto item = std::make_shared<RideItem>(loaded.ride, loaded.share);
-            // An out point before the in point names no range: the whole ride stays the clip. Times from a
-            // damaged file are held to the ride's length.
-            if (const auto range = entry.clipRange()) {
-                const double duration = loaded.ride->duration();
-                const double lower = std::clamp(range->lower, 0.0, duration);
-                const double upper = std::clamp(range->upper, 0.0, duration);
-                if (upper > lower) {
-                    if (lower != range->lower || upper != range->upper) ++run->shortenedClips;
-                    item->setClip(lower, upper);
-                } else {
-                    ++run->droppedClips;
-                }
-            } else if (entry.clipStart && entry.clipEnd) {
-                ++run->droppedClips;
-            }
-            if (entry.framings) item->setFramings(*entry.framings);
-            if (entry.adjust) item->setAdjust(*entry.adjust);
-            item->setClockCorrection(entry.clockCorrection.value_or(0));
-            if (entry.activity && entry.alignment && *entry.activity >= 0) {
+            std::shared_ptr<ActivityItem> activity;
+            if (entry.activity && *entry.activity >= 0) {
                 const auto found = run->activities.find(static_cast<std::size_t>(*entry.activity));
-                if (found != run->activities.end()) {
-                    // The GPS choice before the link, so that the linked ride is built once and not again for
-                    // the choice: a ride on the activity's GPS builds its series anew on the GUI thread.
-                    item->setActivityGPS(entry.activityGPS.value_or(false));
-                    item->apply(DataLink{found->second->id(), *entry.alignment}, found->second->activity(),
-                                run->document.overlay.units, std::move(loaded.onActivityGPS));
-                }
+                if (found != run->activities.end()) activity = found->second;
+            }
+            switch (applyEntry(*item, entry, activity.get(), run->document.overlay.units,
+                               std::move(loaded.onActivityGPS))) {
+            case StoredClip::shortened:
+                ++run->shortenedClips;
+                break;
+            case StoredClip::dropped:
+                ++run->droppedClips;
+                break;
+            case StoredClip::asStored:
+                break;
             }
             auto items = model_.rides();
             items.push_back(item);
@@ -386,10 +412,7 @@ void ProjectSession::openPhotos(std::shared_ptr<OpenRun> run) {
                     continue;
                 }
                 auto item = std::make_shared<PhotoItem>(loaded[i]);
-                if (entries[i].duration) item->setDuration(*entries[i].duration);
-                if (entries[i].slowZoom) item->setSlowZoom(*entries[i].slowZoom);
-                if (entries[i].framings) item->setFramings(*entries[i].framings);
-                if (entries[i].adjust) item->setAdjust(*entries[i].adjust);
+                applyEntry(*item, entries[i]);
                 items.push_back(item);
                 run->photoIDs.emplace(i, item->id());
             }
@@ -403,27 +426,6 @@ void ProjectSession::openPhotos(std::shared_ptr<OpenRun> run) {
 
 void ProjectSession::finishOpen(std::shared_ptr<OpenRun> run) {
     model_.setSelectedRideID(model_.rides().empty() ? OptionalId() : OptionalId(model_.rides().front()->id()));
-    if (const auto& compare = run->document.compare) {
-        const auto rideAt = [&](const std::optional<std::int64_t>& index) -> OptionalId {
-            if (!index || *index < 0) return std::nullopt;
-            const auto found = run->rideIDs.find(static_cast<std::size_t>(*index));
-            return found != run->rideIDs.end() ? OptionalId(found->second) : std::nullopt;
-        };
-        model_.setCompareAID(rideAt(compare->a));
-        model_.setCompareBID(rideAt(compare->b));
-        model_.setCompareMode(compare->mode);
-        if (compare->names.size() == 2) {
-            model_.setNameA(compare->names[0]);
-            model_.setNameB(compare->names[1]);
-        }
-        model_.setCompareSync(compare->sync.value_or(RideAlignment::Method::gps));
-        model_.setCompareMarks(compare->marks.value_or(std::vector<SyncMark>()));
-        if (compare->framings && compare->framings->size() == 2) model_.setCompareFramings(*compare->framings);
-        if (compare->layout)
-            if (const auto layout = base::fromStoredText<LayoutChoice>(*compare->layout))
-                model_.setCompareLayout(*layout);
-        model_.setCompareMarking(model_.compareMarks().empty());
-    }
     model_.setLook(run->document.look.value_or(ImageAdjustments()));
 
     openTimelines(run->document, run->rideIDs, run->photoIDs, [this, run](OpenedTimelines opened) {
@@ -443,6 +445,24 @@ void ProjectSession::finishOpen(std::shared_ptr<OpenRun> run) {
         std::map<std::size_t, Id> activityIDs;
         for (const auto& [index, item] : run->activities) activityIDs.emplace(index, item->id());
         leftOut_ = LeftOutMedia(run->document, run->rideIDs, run->photoIDs, activityIDs, std::move(songsOf));
+        model_.setLeftOutIDs(leftOut_.ids());
+        // A place whose ride was left out holds it, by the id that stands for it: an import fills it no more.
+        if (const auto& compare = run->document.compare) {
+            model_.setCompareAID(leftOut_.rideID(compare->a));
+            model_.setCompareBID(leftOut_.rideID(compare->b));
+            model_.setCompareMode(compare->mode);
+            if (compare->names.size() == 2) {
+                model_.setNameA(compare->names[0]);
+                model_.setNameB(compare->names[1]);
+            }
+            model_.setCompareSync(compare->sync.value_or(RideAlignment::Method::gps));
+            model_.setCompareMarks(compare->marks.value_or(std::vector<SyncMark>()));
+            if (compare->framings && compare->framings->size() == 2) model_.setCompareFramings(*compare->framings);
+            if (compare->layout)
+                if (const auto layout = base::fromStoredText<LayoutChoice>(*compare->layout))
+                    model_.setCompareLayout(*layout);
+            model_.setCompareMarking(model_.compareMarks().empty());
+        }
         model_.setTimelines(std::move(opened.timelines));
         const auto& document = run->document;
         auto shown = std::find_if(model_.timelines().begin(), model_.timelines().end(),
@@ -456,6 +476,24 @@ void ProjectSession::finishOpen(std::shared_ptr<OpenRun> run) {
 }
 
 void ProjectSession::openEngineReadings(std::shared_ptr<OpenRun> run) {
+    std::vector<Id> rides;
+    for (const auto& ride : model_.rides()) rides.push_back(ride->id());
+    readEngineReadings(std::move(rides), [this, run] {
+        if (run->generation != model_.projectGeneration()) return;
+        // The project as opened is what it is saved as; encoding a large one takes the GUI thread tens of
+        // milliseconds, so a worker does it.
+        startTask(
+            WorkPool::longWork, &model_,
+            [document = signatureDocument()](std::stop_token) { return signatureOf(document); },
+            [this, run,
+             changes = EditWatch::of(model_).documentChanges()](TaskResult<std::optional<std::string>> encoded) {
+                if (run->generation != model_.projectGeneration()) return;
+                completeOpen(run, encoded.ok() ? encoded.value() : std::nullopt, changes);
+            });
+    });
+}
+
+TaskHandle ProjectSession::readEngineReadings(std::vector<Id> rides, Done done) {
     struct Wanted {
         Id ride;
         std::vector<ReadingPlace> places;  // the current name first
@@ -463,7 +501,9 @@ void ProjectSession::openEngineReadings(std::shared_ptr<OpenRun> run) {
         double duration = 0;
     };
     std::vector<Wanted> wanted;
-    for (const auto& ride : model_.rides()) {
+    for (const auto& id : rides) {
+        const auto ride = model_.item(id);
+        if (!ride) continue;
         Wanted entry{ride->id(), readingPlaces(model_, *ride), ride->cameraRide()->urls(),
                      ride->cameraRide()->duration()};
         if (!entry.places.empty()) wanted.push_back(std::move(entry));
@@ -476,7 +516,7 @@ void ProjectSession::openEngineReadings(std::shared_ptr<OpenRun> run) {
         std::optional<Path> rewritten;  // and written under the current one
     };
     using Found = std::vector<Reading>;
-    startTask(
+    return startTask(
         WorkPool::longWork, &model_,
         [wanted = std::move(wanted)](std::stop_token stop) {
             Found found;
@@ -514,9 +554,8 @@ void ProjectSession::openEngineReadings(std::shared_ptr<OpenRun> run) {
             }
             return found;
         },
-        [this, run](TaskResult<Found> result) {
-            if (run->generation != model_.projectGeneration()) return;
-            if (result.ok()) {
+        [this, generation = model_.projectGeneration(), done = std::move(done)](TaskResult<Found> result) {
+            if (result.ok() && generation == model_.projectGeneration()) {
                 for (auto& [id, file, reading, former, rewritten] : result.value()) {
                     const auto ride = model_.item(id);
                     if (!ride) continue;
@@ -527,16 +566,7 @@ void ProjectSession::openEngineReadings(std::shared_ptr<OpenRun> run) {
                     if (former) ReadingFiles::of(model_).leftBehind(id, file);
                 }
             }
-            // The project as opened is what it is saved as; encoding a large one takes the GUI thread tens of
-            // milliseconds, so a worker does it.
-            startTask(
-                WorkPool::longWork, &model_,
-                [document = signatureDocument()](std::stop_token) { return signatureOf(document); },
-                [this, run,
-                 changes = EditWatch::of(model_).documentChanges()](TaskResult<std::optional<std::string>> encoded) {
-                    if (run->generation != model_.projectGeneration()) return;
-                    completeOpen(run, encoded.ok() ? encoded.value() : std::nullopt, changes);
-                });
+            if (done) done();
         });
 }
 

@@ -156,6 +156,7 @@ bool ProjectSession::saveProject(const Path& url) {
     if (formerURL && standardized(*formerURL) != standardized(target)) {
         const Path formerFolder = model_.settings().projectFolder(formerURL);
         announceMove({ProjectMove::Kind::saveAs, formerFolder, model_.settings().projectFolder(target), {}});
+        carryKeptReadings(formerFolder);
     }
     // What the project exported before its first save leaves the folder every unsaved project shares.
     if (!formerURL) UnsavedExports::of(model_).projectSaved();

@@ -5,6 +5,7 @@
 #include "Platform/Foundation/Date.h"
 #include "ProjectFiles/LeftOutMedia.h"
 #include "QuarrowKit/Project/ProjectDocument.h"
+#include "Support/BackgroundTask.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,10 +21,19 @@
 #include <utility>
 #include <vector>
 
+namespace quarrow {
+struct Activity;
+class Photo;
+class Ride;
+}  // namespace quarrow
+
 namespace quarrow::app {
 
+class ActivityItem;
 class AppModel;
+class PhotoItem;
 class ProjectLock;
+class RideItem;
 
 /// A file that is there but could not be read, and why, as a person reads it (without the file's name).
 struct UnreadFile {
@@ -182,6 +192,39 @@ public:
     /// the files are in their new places and the pending post edits are written.
     void announceMove(const ProjectMove& move);
 
+    // ── What the open left out, loaded again ───────────────────────────────────────────────────────
+    /// A ride the open left out that the project still keeps (`AppModel::leftOutIDs`), as the file held it.
+    struct KeptRide {
+        std::size_t index = 0;                   // in the document as opened
+        Id id;                                   // stands for it; the item that loads it takes it
+        ProjectDocument::RideEntry entry;        // its GPX track, trims, framings, link
+        std::shared_ptr<const Activity> linked;  // the project's activity it is tied to, when that has positions
+    };
+    /// The kept ride among whose chapters one of `files` is (an import's recording); none when there is none.
+    std::optional<KeptRide> keptRide(const std::vector<Path>& files) const;
+    /// Loads the kept ride again as `ride`: an item with its id and everything the file held for it (trims,
+    /// framings, adjustments, clock, link, titles and clips in every timeline that is still there) joins the
+    /// project, its comparison place names it again, and it is kept no more. `builtGPS` is the ride on its
+    /// activity's GPS, built off the GUI thread. None, and nothing changed, when it is kept no more already.
+    std::shared_ptr<RideItem> takeBack(const KeptRide& kept, std::shared_ptr<const Ride> ride, double cameraGPSShare,
+                                       std::shared_ptr<const Ride> builtGPS);
+    /// The same for a kept photo named by `file`, loaded as `photo`; none when the project keeps none.
+    std::shared_ptr<PhotoItem> takeBack(const Path& file, std::shared_ptr<const Photo> photo);
+    /// The same for a kept activity named by `named` and loaded from `file` (its copy in the project, or itself);
+    /// the rides the file tied to it that are in the project untied are tied again.
+    std::shared_ptr<ActivityItem> takeBack(const Path& named, const Path& file,
+                                           std::shared_ptr<const Activity> activity);
+    /// The media files of what the project keeps without having loaded them: rides' chapters and GPX tracks,
+    /// photos, activities, and songs of timelines that have none other now.
+    std::vector<Path> keptMediaFiles() const;
+    /// Reads the engine readings of the project's `rides` from its "analysis" folder on `longWork`, as opening
+    /// does, and gives each ride still in the project its own, unless the project was left meanwhile. `done`
+    /// once the reads have ended, however they ended; the handle stops them.
+    TaskHandle readEngineReadings(std::vector<Id> rides, Done done);
+    /// Copies the reading files of the rides still kept from `formerFolder`'s "analysis" into the project's
+    /// (Save As), under the names they have: they belong to the rides, which open with them once there.
+    void carryKeptReadings(const Path& formerFolder);
+
     // ── Saved form of timelines ─────────────────────────────────────────────────────────────────────
     /// The timeline as the project file stores it, naming items by their places in `rides` and `photos`.
     /// Linux makes no bookmarks, so `bookmarks` changes nothing.
@@ -195,6 +238,25 @@ public:
 private:
     struct OpenRun;
     struct OpenState;
+
+    /// The clip `stored` names, its ride or photo looked up by document index: none when its item did not load
+    /// or when its times name no part of it (counted in `counts`, as are times held to the ride's length).
+    std::optional<TimelineClip> clipOf(const ProjectDocument::ClipEntry& stored,
+                                       const std::map<std::size_t, Id>& rideIDs,
+                                       const std::map<std::size_t, Id>& photoIDs, OpenedTimelines& counts) const;
+    /// How the in and out points a file held fit the ride they were loaded onto.
+    enum class StoredClip { asStored, shortened, dropped };
+    /// Gives `item` the edits of its ride that `entry` holds: in and out points held to the ride's length,
+    /// framings, adjustments, clock correction and the tie to `activity` (none: untied) in `units`, with
+    /// `builtGPS` the ride on the activity's GPS when it was built off the GUI thread.
+    static StoredClip applyEntry(RideItem& item, const ProjectDocument::RideEntry& entry, const ActivityItem* activity,
+                                 UnitSystem units, std::shared_ptr<const Ride> builtGPS);
+    /// Gives `item` the edits of its photo that `entry` holds: length, zoom, framings and adjustments.
+    static void applyEntry(PhotoItem& item, const ProjectDocument::PhotoEntry& entry);
+    /// Puts the clips and titles the file held for the item `id` loaded again (its document index `index`, a
+    /// photo's with `photo`) into every timeline of the project that is still there, where they stood among
+    /// the clips of what loaded.
+    void putBackClips(std::size_t index, bool photo, const Id& id);
 
     /// The model's project fields as a new project has them: no file, rides, photos, activities, posts or
     /// comparison, one empty timeline "Main", no requests that name the project gone. The working overlay,

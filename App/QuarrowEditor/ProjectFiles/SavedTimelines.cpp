@@ -40,6 +40,49 @@ ProjectDocument::TimelineEntry ProjectSession::timelineEntry(const ProjectTimeli
     return app::timelineEntry(model_, timeline);
 }
 
+std::optional<TimelineClip> ProjectSession::clipOf(const ClipEntry& stored, const std::map<std::size_t, Id>& rideIDs,
+                                                   const std::map<std::size_t, Id>& photoIDs,
+                                                   OpenedTimelines& counts) const {
+    TimelineClip clip;
+    if (stored.photo) {
+        const auto source = lookUp(photoIDs, stored.photo);
+        if (!source) return std::nullopt;
+        const double length = stored.end - stored.start;
+        // A damaged file's photo clip of no length, or of less, would break every sum of the timeline.
+        if (!(length > 0) || !std::isfinite(length)) {
+            ++counts.droppedClips;
+            return std::nullopt;
+        }
+        clip.sourceID = *source;
+        clip.start = 0;
+        clip.end = length;
+        clip.slowZoom = stored.slowZoom.value_or(true);
+    } else if (stored.ride) {
+        const auto source = lookUp(rideIDs, stored.ride);
+        if (!source) return std::nullopt;
+        const auto ride = model_.item(*source);
+        const double duration = ride ? ride->cameraRide()->duration() : 0;
+        // Times from a damaged file are held to the ride's length; what then runs backwards names no part of
+        // the ride and is left out.
+        const double start = std::clamp(std::isnan(stored.start) ? 0.0 : stored.start, 0.0, duration);
+        const double end = std::clamp(std::isnan(stored.end) ? 0.0 : stored.end, 0.0, duration);
+        if (!(end > start) || stored.end < stored.start) {
+            ++counts.droppedClips;
+            return std::nullopt;
+        }
+        if (start != stored.start || end != stored.end) ++counts.shortenedClips;
+        clip.sourceID = *source;
+        clip.start = start;
+        clip.end = end;
+        clip.effects = stored.effects.value_or(ClipEffects());
+    } else {
+        return std::nullopt;
+    }
+    clip.framings = stored.framings.value_or(FramingSet());
+    clip.transition = stored.transition;
+    return clip;
+}
+
 struct ProjectSession::OpenState {
     std::vector<ProjectDocument::TimelineEntry> entries;
     std::map<std::size_t, Id> rideIDs;
@@ -97,46 +140,9 @@ void ProjectSession::openNextTimeline(std::shared_ptr<OpenState> state) {
         ProjectTimeline timeline = ProjectTimeline::fresh(entry.id, entry.name);
         if (!state->ids.insert(timeline.id).second) timeline.id = base::Uuid::random();
         state->ids.insert(timeline.id);
-        for (const auto& stored : entry.clips) {
-            TimelineClip clip;
-            if (stored.photo) {
-                const auto source = lookUp(state->photoIDs, stored.photo);
-                if (!source) continue;
-                const double length = stored.end - stored.start;
-                // A damaged file's photo clip of no length, or of less, would break every sum of the timeline.
-                if (!(length > 0) || !std::isfinite(length)) {
-                    ++state->result.droppedClips;
-                    continue;
-                }
-                clip.sourceID = *source;
-                clip.start = 0;
-                clip.end = length;
-                clip.slowZoom = stored.slowZoom.value_or(true);
-            } else if (stored.ride) {
-                const auto source = lookUp(state->rideIDs, stored.ride);
-                if (!source) continue;
-                const auto ride = model_.item(*source);
-                const double duration = ride ? ride->cameraRide()->duration() : 0;
-                // Times from a damaged file are held to the ride's length; what then runs backwards names
-                // no part of the ride and is left out.
-                const double start = std::clamp(std::isnan(stored.start) ? 0.0 : stored.start, 0.0, duration);
-                const double end = std::clamp(std::isnan(stored.end) ? 0.0 : stored.end, 0.0, duration);
-                if (!(end > start) || stored.end < stored.start) {
-                    ++state->result.droppedClips;
-                    continue;
-                }
-                if (start != stored.start || end != stored.end) ++state->result.shortenedClips;
-                clip.sourceID = *source;
-                clip.start = start;
-                clip.end = end;
-                clip.effects = stored.effects.value_or(ClipEffects());
-            } else {
-                continue;
-            }
-            clip.framings = stored.framings.value_or(FramingSet());
-            clip.transition = stored.transition;
-            timeline.clips.push_back(std::move(clip));
-        }
+        for (const auto& stored : entry.clips)
+            if (auto clip = clipOf(stored, state->rideIDs, state->photoIDs, state->result))
+                timeline.clips.push_back(std::move(*clip));
         timeline.presetID = entry.presetID;
         timeline.overlay = entry.overlay;
         timeline.transition = entry.transition;

@@ -184,6 +184,7 @@ std::vector<FieldRow> fieldRows() {
         {F::selectedTextID, [=](AppModel& m, bool o) { m.setSelectedTextID(o ? std::optional(id) : std::nullopt); }},
         {F::selectedEffectID,
          [=](AppModel& m, bool o) { m.setSelectedEffectID(o ? std::optional(id) : std::nullopt); }},
+        {F::leftOutIDs, [=](AppModel& m, bool o) { m.setLeftOutIDs(o ? std::set{id} : std::set<base::Uuid>{}); }},
     };
 }
 
@@ -191,7 +192,7 @@ TEST(AppModel, EveryFieldNotifiesOnlyWhenItsValueChangesUnlessItHasNoEquality) {
     const auto rows = fieldRows();
     std::set<F> listed;
     for (const auto& row : rows) EXPECT_TRUE(listed.insert(row.field).second);
-    EXPECT_EQ(listed.size(), static_cast<std::size_t>(F::selectedEffectID) + 1);  // every Field, once
+    EXPECT_EQ(listed.size(), static_cast<std::size_t>(F::leftOutIDs) + 1);  // every Field, once
     for (const auto& row : rows) {
         SCOPED_TRACE(static_cast<int>(row.field));
         ModelFixture fixture;

@@ -238,8 +238,9 @@ TEST(DocumentFields, TheTableSaysWhatTheFileAndUndoHoldOfEachModelField) {
         {"evidenceLoading", F::evidenceLoading, [=](Project& p) { p.model.setEvidenceLoading(std::pair(id, 0.5)); }},
         {"selectedTextID", F::selectedTextID, [=](Project& p) { p.model.setSelectedTextID(id); }},
         {"selectedEffectID", F::selectedEffectID, [=](Project& p) { p.model.setSelectedEffectID(id); }},
+        {"leftOutIDs", F::leftOutIDs, [=](Project& p) { p.model.setLeftOutIDs({id}); }},
     };
-    expectEveryFieldOnce(rows, F::selectedEffectID);
+    expectEveryFieldOnce(rows, F::leftOutIDs);
     for (const auto& row : rows) check(row, &modelOf);
 }
 

@@ -3,11 +3,15 @@
 // alone.
 
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/EngineFiles.h"
+#include "ApplicationModel/RideItem.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "ProjectFiles/MediaLibrary.h"
 #include "ProjectFiles/ProjectLock.h"
 #include "ProjectFiles/ProjectSession.h"
 #include "QuarrowEditor/Automation/ChainFixture.h"
+#include "QuarrowKit/Engine/EngineAnalysis.h"
+#include "QuarrowKit/Project/CameraChapters.h"
 #include "Support/Fixtures.h"
 #include "Support/WaitFor.h"
 
@@ -219,6 +223,78 @@ TEST(ProjectWriters, KeepWhatTheOpenLeftOut) {
         EXPECT_THAT(s.keptAside(), IsEmpty()) << "nothing was lost that a copy would have to keep";
         EXPECT_EQ(s.model.errorMessage(), std::nullopt);
         EXPECT_EQ(s.model.rides().size(), writer.inside ? 1u : 0u);
+    }
+}
+
+/// The engine reading of the ride whose one chapter is `chapter`, written into the analysis folder of the
+/// project `file` (as it is once the ride was read there), made at `analyzedAt`.
+void writeReading(const fs::path& file, const fs::path& chapter, double analyzedAt) {
+    testing::ModelFixture f;
+    f.model.setProjectURL(file);
+    const auto ride = f.addRide(Ride::load({chapter}));
+    EngineAnalysis reading;
+    reading.analyzedAt = base::Date{analyzedAt};
+    reading.clip = EngineAnalysis::Clip::of(ride->cameraRide()->urls(), ride->cameraRide()->duration());
+    ride->setEngine(std::make_shared<const EngineAnalysis>(std::move(reading)));
+    saveEngine(f.model, *ride);
+}
+
+// Save As carried the readings of the rides the project had loaded only, and Copy Media with the card back
+// copied only their files: what the open had left out lost its reading, or still named the card.
+TEST(ProjectWriters, TreatWhatTheOpenLeftOutAsTheProjectsOwn) {
+    for (const auto& writer : writers()) {
+        SCOPED_TRACE(writer.name);
+        Scene s;
+        const fs::path loaded = s.scratch / "dock" / "GX010045.mp4";
+        const fs::path card = s.scratch / "card" / "GX010046.mp4";
+        ProjectDocument document;
+        for (const auto& chapter : {loaded, card}) {
+            fs::create_directories(chapter.parent_path());
+            quarrow::testing::writeCameraChapter(chapter, {});
+            ProjectDocument::RideEntry ride;
+            ride.paths = {chapter.string()};
+            document.rides.push_back(ride);
+        }
+        fs::create_directories(s.file.parent_path());
+        document.write(s.file);
+        writeReading(s.file, loaded, 1'700'000'001);
+        writeReading(s.file, card, 1'700'000'002);
+        // Opened with the card out, written once it is back.
+        fs::rename(card.parent_path(), s.scratch / "away");
+        s.open(ProjectDocument::read(s.file));
+        ASSERT_EQ(s.model.rides().size(), 1u);
+        fs::rename(s.scratch / "away", card.parent_path());
+
+        writer.write(s);
+        const fs::path written = writer.written(s);
+        ASSERT_TRUE(fs::exists(written)) << s.said();
+        // Opened from a copy of its folder, as another editor would: this one holds it.
+        testing::ModelFixture other;
+        const fs::path copy = s.scratch / "reopened" / written.parent_path().filename() / written.filename();
+        fs::create_directories(copy.parent_path());
+        fs::copy(written.parent_path(), copy.parent_path(), fs::copy_options::recursive);
+        fs::remove(ProjectLock::lockFile(copy));
+        bool opened = false;
+        ASSERT_TRUE(ProjectSession::of(other.model).open(ProjectDocument::read(copy), copy, [&] { opened = true; }));
+        ASSERT_TRUE(waitFor([&] { return opened; }));
+        ASSERT_EQ(other.model.rides().size(), 2u) << other.model.errorMessage().value_or("");
+        const auto readingOf = [&](const fs::path& name) -> std::optional<double> {
+            for (const auto& ride : other.model.rides())
+                if (ride->cameraRide()->urls().front().filename() == name && ride->engine())
+                    return ride->engine()->analyzedAt.secondsSince1970;
+            return std::nullopt;
+        };
+        const auto loadedReading = readingOf(loaded.filename());
+        EXPECT_EQ(readingOf(card.filename()).has_value(), loadedReading.has_value())
+            << "the readings go where the others go";
+        if (loadedReading) {
+            EXPECT_EQ(readingOf(card.filename()), 1'700'000'002);
+        }
+        // And its media go where the others go: into the project when they are copied.
+        const auto saved = ProjectDocument::read(written);
+        ASSERT_EQ(saved.rides.size(), 2u);
+        EXPECT_EQ(liesInside(saved.rides[1].paths.front(), written.parent_path()),
+                  liesInside(saved.rides[0].paths.front(), written.parent_path()));
     }
 }
 

@@ -172,6 +172,55 @@ TEST(CopyMedia, CopyingGathersTheMediaRewritesThePathsAndSaves) {
     EXPECT_TRUE(fs::exists(photo));
 }
 
+// Copy Media with the card back copied only what the open had loaded, and its reopen loaded the rest from
+// the card, so the project still named the card.
+TEST(CopyMedia, WhatTheOpenLeftOutIsCopiedWithTheRestOnceItsCardIsBack) {
+    ModelFixture f;
+    const quarrow::testing::ScratchDirectory scratch;
+    const fs::path dock = scratch / "dock" / "GX010045.mp4";
+    const fs::path card = scratch / "card" / "GX010046.mp4";
+    const fs::path photo = scratch / "card" / "photo.jpg";
+    for (const auto& chapter : {dock, card}) {
+        fs::create_directories(chapter.parent_path());
+        quarrow::testing::writeCameraChapter(chapter, {});
+    }
+    fs::copy_file(quarrow::testing::sharedFixture("photos/Canon_40D.jpg"), photo);
+    const fs::path file = scratch / "Trip" / "Trip.json";
+    ProjectDocument document;
+    for (const auto& chapter : {dock, card}) {
+        ProjectDocument::RideEntry ride;
+        ride.paths = {chapter.string()};
+        document.rides.push_back(ride);
+    }
+    ProjectDocument::PhotoEntry still;
+    still.path = photo.string();
+    document.photos.push_back(still);
+    fs::create_directories(file.parent_path());
+    document.write(file);
+
+    fs::rename(scratch / "card", scratch / "away");
+    bool opened = false;
+    ASSERT_TRUE(ProjectSession::of(f.model).open(ProjectDocument::read(file), file, [&] { opened = true; }));
+    ASSERT_TRUE(testing::waitFor([&] { return opened; }));
+    ASSERT_EQ(f.model.rides().size(), 1u);
+    fs::rename(scratch / "away", scratch / "card");
+    EXPECT_EQ(MediaLibrary::of(f.model).mediaOutsideCount(), 3) << "the card's files are the project's too";
+
+    bool done = false;
+    MediaLibrary::of(f.model).copyMediaIntoProject([&] { done = true; });
+    ASSERT_TRUE(testing::waitFor([&] { return done; }));
+    EXPECT_EQ(f.model.toast(), "Copied 3 files into the project");
+    EXPECT_EQ(f.model.rides().size(), 2u);
+    EXPECT_EQ(f.model.photos().size(), 1u);
+    EXPECT_EQ(MediaLibrary::of(f.model).mediaOutsideCount(), 0);
+    const auto saved = ProjectDocument::read(file);
+    ASSERT_EQ(saved.rides.size(), 2u);
+    for (const auto& ride : saved.rides)
+        EXPECT_TRUE(liesInside(ride.paths.front(), scratch / "Trip")) << ride.paths.front();
+    ASSERT_EQ(saved.photos.size(), 1u);
+    EXPECT_EQ(saved.photos[0].path, (scratch / "Trip" / "media" / "photo.jpg").string());
+}
+
 TEST(CopyMedia, ThePreviewsStartWhereTheyStoodAfterTheCopy) {
     ModelFixture f;
     const quarrow::testing::ScratchDirectory scratch;

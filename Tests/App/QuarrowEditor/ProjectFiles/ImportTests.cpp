@@ -374,6 +374,80 @@ TEST(Import, FilesImportedWhileAProjectOpensJoinItAfterwardsAsAnEdit) {
     }
 }
 
+// A recording the open left out (its card was out) came back as a second, bare ride when any of its chapters
+// was imported once the card was back: the file named it twice.
+TEST(Import, ARecordingTheOpenLeftOutComesBackWhicheverOfItsChaptersIsImported) {
+    struct Row {
+        const char* name;
+        std::function<std::vector<fs::path>(const std::vector<fs::path>&)> files;
+        bool whileOpening;  // imported while the project opens, the card back before it ends
+        bool copied;        // into the project first, as the preference says
+    };
+    const std::vector<Row> rows = {
+        {"one chapter", [](const auto& chapters) { return std::vector<fs::path>{chapters[1]}; }, false, false},
+        {"every chapter", [](const auto& chapters) { return chapters; }, false, false},
+        {"while the project opens", [](const auto& chapters) { return chapters; }, true, false},
+        {"copied into the project", [](const auto& chapters) { return std::vector<fs::path>{chapters[2]}; }, false,
+         true},
+    };
+    // Each row in a function of its own, so that one that fails leaves the others to run.
+    const auto check = [](const Row& row) {
+        ImportFixture f;
+        const fs::path card = f.scratch / "card";
+        const auto chapters = recording(card / "DCIM", 3);
+        const fs::path file = f.scratch / "Trip" / "Trip.json";
+        ProjectDocument document;
+        ProjectDocument::RideEntry ride;
+        for (const auto& chapter : chapters) ride.paths.push_back(chapter.string());
+        ride.clipStart = 1;
+        ride.clipEnd = 5;
+        document.rides.push_back(ride);
+        document.timeline = {ClipEntry::forRide(0, 1.5, 4.5)};
+        fs::create_directories(file.parent_path());
+        document.write(file);
+        if (row.copied) f.model.settings().setImportCopy(ImportCopy::always);
+
+        fs::rename(card, f.scratch / "away");
+        const auto putBack = [&] { fs::rename(f.scratch / "away", card); };
+        auto& session = ProjectSession::of(f.model);
+        bool opened = false;
+        ASSERT_TRUE(session.open(ProjectDocument::read(file), file, [&] {
+            if (row.whileOpening) putBack();
+            opened = true;
+        }));
+        if (row.whileOpening) {
+            f.import(row.files(chapters), row.copied);
+        } else {
+            ASSERT_TRUE(testing::waitFor([&] { return opened; }));
+            ASSERT_TRUE(f.model.rides().empty());
+            putBack();
+            f.import(row.files(chapters), row.copied);
+        }
+        ASSERT_EQ(f.model.rides().size(), 1u);
+        const auto& back = *f.model.rides().front();
+        EXPECT_EQ(back.clip(), (ClosedRange{1, 5}));
+        ASSERT_EQ(f.model.timeline().size(), 1u);
+        EXPECT_EQ(f.model.timeline()[0].sourceID, back.id());
+        EXPECT_EQ(f.model.timeline()[0].range(), (ClosedRange{1.5, 4.5}));
+        EXPECT_TRUE(f.model.leftOutIDs().empty()) << "nothing is kept aside any more";
+
+        ASSERT_TRUE(session.saveProject(file));
+        const auto saved = ProjectDocument::read(file);
+        ASSERT_EQ(saved.rides.size(), 1u) << "one entry for the recording";
+        std::vector<std::string> paths;
+        for (const auto& chapter : chapters)
+            paths.push_back((row.copied ? file.parent_path() / "media" / chapter.filename() : chapter).string());
+        EXPECT_EQ(saved.rides[0].paths, paths);
+        EXPECT_EQ(saved.rides[0].clipStart, 1);
+        EXPECT_EQ(saved.rides[0].clipEnd, 5);
+        EXPECT_EQ(saved.allTimelines().front().clips.size(), 1u);
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        check(row);
+    }
+}
+
 TEST(Import, AnImportWaitingForAnOpenThatIsOvertakenEndsWithoutAddingAnything) {
     ImportFixture f;
     auto& session = ProjectSession::of(f.model);

@@ -1,10 +1,17 @@
 #include "ProjectFiles/LeftOutMedia.h"
 
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/ComparePair.h"
+#include "ApplicationModel/EngineFiles.h"
+#include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/UndoTracker.h"
 #include "Platform/Foundation/AtomicFile.h"
+#include "ProjectFiles/MediaLibrary.h"
 #include "ProjectFiles/ProjectSession.h"
+#include "QuarrowKit/Engine/EngineAnalysis.h"
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
+#include "Support/UndoManager.h"
 #include "Support/WaitFor.h"
 
 #include <gmock/gmock.h>
@@ -18,6 +25,9 @@ namespace quarrow::app {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::AllOf;
+using ::testing::ElementsAre;
+using ::testing::Field;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using testing::ModelFixture;
@@ -97,10 +107,19 @@ struct Card {
         compare.a = 1;
         compare.b = 0;
         compare.names = {"A", "B"};
+        compare.sync = RideAlignment::Method::manual;
+        compare.marks = std::vector<SyncMark>{SyncMark(1, 1.5)};
         document.compare = compare;
         return document.showing(main);
     }
 };
+
+/// The project's ride whose first chapter is `file`; none when none is.
+std::shared_ptr<RideItem> ridePlaying(const AppModel& model, const fs::path& file) {
+    for (const auto& ride : model.rides())
+        if (ride->cameraRide()->urls().front() == file) return ride;
+    return nullptr;
+}
 
 void openAndWait(AppModel& model, const fs::path& file) {
     bool done = false;
@@ -189,7 +208,146 @@ TEST(LeftOutMedia, NothingLeftOutLeavesTheDocumentAsItIs) {
     std::map<std::size_t, base::Uuid> all = {{0, base::Uuid::random()}, {1, base::Uuid::random()}};
     const LeftOutMedia none(document, all, all, all, {});
     EXPECT_TRUE(none.empty());
-    EXPECT_EQ(none.restored(document, {}, {}), document);
+    EXPECT_THAT(none.ids(), IsEmpty());
+    EXPECT_EQ(none.restored(document, {}), document);
+}
+
+void importAndWait(AppModel& model, std::vector<fs::path> files) {
+    bool done = false;
+    MediaLibrary::of(model).importURLs(std::move(files), false, [&] { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+}
+
+/// The card's ride's engine reading, written where the project keeps it while the card is in.
+double writeCardReading(const Card& media, const fs::path& file) {
+    ModelFixture present;
+    openAndWait(present.model, file);
+    const auto ride = ridePlaying(present.model, media.card / "ride.mp4");
+    EngineAnalysis reading;
+    reading.analyzedAt = base::Date{1'700'000'123};
+    reading.clip = EngineAnalysis::Clip::of(ride->cameraRide()->urls(), ride->cameraRide()->duration());
+    ride->setEngine(std::make_shared<const EngineAnalysis>(std::move(reading)));
+    saveEngine(present.model, *ride);
+    return 1'700'000'123;
+}
+
+// Imported again once the card was back, a file the open had left out was a new, bare item beside the kept
+// entry: the file named it twice and the next open showed it twice.
+TEST(LeftOutMedia, AnImportOfAFileTheCardHoldsBringsItsEntryBackWhole) {
+    struct Row {
+        const char* name;
+        std::vector<const char*> files;  // on the card
+    };
+    const Row rows[] = {
+        {"the ride", {"ride.mp4"}},
+        {"the photo", {"photo.jpg"}},
+        {"the activity", {"a.gpx"}},
+        {"all three", {"a.gpx", "photo.jpg", "ride.mp4"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Card media;
+        const fs::path file = written(media.scratch / "Trip" / "Trip.json", media.document());
+        const double analyzedAt = writeCardReading(media, file);
+        ProjectDocument reference;
+        {
+            ModelFixture present;
+            openAndWait(present.model, file);
+            reference = ProjectSession::of(present.model).makeDocument(true);
+        }
+
+        media.takeOut();
+        {
+            UndoManager manager;  // outlives the history attached to it
+            ModelFixture out;
+            UndoTracker::of(out.model).history().attach(&manager);
+            openAndWait(out.model, file);
+            const std::string kept = ProjectSession::of(out.model).makeDocument(true).encoded();
+            media.putBack();
+            std::vector<fs::path> files;
+            for (const auto* name : row.files) files.push_back(media.card / name);
+            importAndWait(out.model, files);
+            out.scheduler.advance(1);
+            EXPECT_EQ(out.model.rides().size() + out.model.photos().size() + out.model.activities().size(),
+                      3 + row.files.size())
+                << "each comes back once";
+            if (const auto ride = ridePlaying(out.model, media.card / "ride.mp4")) {
+                EXPECT_EQ(ride->clip(), (ClosedRange{0.5, 2}));
+                EXPECT_TRUE(ride->link()) << "tied to the activity in the project";
+                EXPECT_TRUE(ride->engine() && ride->engine()->analyzedAt == base::Date{analyzedAt})
+                    << "its reading is in the project's folder";
+                EXPECT_EQ(out.model.compareAID(), ride->id()) << "back in its place in the comparison";
+                EXPECT_EQ(out.model.compareMarks().size(), 1u);
+            }
+            const std::string back = ProjectSession::of(out.model).makeDocument(true).encoded();
+
+            // Undone, the entry is kept as the file held it again; redone, it is the item once more.
+            UndoTracker::of(out.model).history().undo();
+            EXPECT_EQ(out.model.rides().size() + out.model.photos().size() + out.model.activities().size(), 3u);
+            EXPECT_EQ(ProjectSession::of(out.model).makeDocument(true).encoded(), kept);
+            UndoTracker::of(out.model).history().redo();
+            EXPECT_EQ(ProjectSession::of(out.model).makeDocument(true).encoded(), back);
+            ASSERT_TRUE(ProjectSession::of(out.model).saveProject(file));
+        }
+        // Written once each, and read back as if the card had been in all along.
+        const auto saved = ProjectDocument::read(file);
+        for (const auto* name : row.files) {
+            const std::string path = (media.card / name).string();
+            const auto named = std::count_if(saved.rides.begin(), saved.rides.end(),
+                                             [&](const auto& entry) { return entry.paths.front() == path; }) +
+                               std::count_if(saved.photos.begin(), saved.photos.end(),
+                                             [&](const auto& entry) { return entry.path == path; }) +
+                               std::count_if(saved.activities.begin(), saved.activities.end(),
+                                             [&](const auto& entry) { return entry.path == path; });
+            EXPECT_EQ(named, 1) << name;
+        }
+        ModelFixture again;
+        openAndWait(again.model, file);
+        EXPECT_EQ(ProjectSession::of(again.model).makeDocument(true).encoded(), reference.encoded());
+    }
+}
+
+// With ride A of the comparison on the card, an import filled place A with another ride and the marks were
+// lost; a swap dropped the card's ride from the comparison.
+TEST(LeftOutMedia, AComparedRideOnTheCardKeepsItsPlace) {
+    struct Row {
+        const char* name;
+        std::function<void(AppModel&, const Card&)> edit;  // while the card is out
+        bool swapped;
+    };
+    const std::vector<Row> rows = {
+        {"another ride imported",
+         [](AppModel& model, const Card& media) {
+             fs::copy_file(quarrow::testing::sharedFixture("camera/max-heromode.mp4"), media.own / "other.mp4");
+             importAndWait(model, {media.own / "other.mp4"});
+             EXPECT_EQ(model.rides().size(), 2u);
+         },
+         false},
+        {"A and B swapped", [](AppModel& model, const Card&) { swapCompareRides(model); }, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Card media;
+        const fs::path file = written(media.scratch / "Trip" / "Trip.json", media.document());
+        media.takeOut();
+        {
+            ModelFixture out;
+            openAndWait(out.model, file);
+            row.edit(out.model, media);
+            ASSERT_TRUE(ProjectSession::of(out.model).saveProject(file));
+        }
+        media.putBack();
+        ModelFixture back;
+        openAndWait(back.model, file);
+        const auto card = ridePlaying(back.model, media.card / "ride.mp4");
+        const auto own = ridePlaying(back.model, media.own / "ride.mp4");
+        ASSERT_TRUE(card && own);
+        EXPECT_EQ(back.model.compareAID(), row.swapped ? own->id() : card->id());
+        EXPECT_EQ(back.model.compareBID(), row.swapped ? card->id() : own->id());
+        EXPECT_THAT(back.model.compareMarks(), ElementsAre(AllOf(Field(&SyncMark::a, row.swapped ? 1.5 : 1),
+                                                                 Field(&SyncMark::b, row.swapped ? 1 : 1.5))))
+            << "the rider's sync marks";
+    }
 }
 
 }  // namespace
