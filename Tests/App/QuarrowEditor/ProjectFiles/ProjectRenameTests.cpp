@@ -291,9 +291,12 @@ TEST(ProjectRename, ARenameThatReopensWaitsForTheLinkPassUnderWay) {
 }
 
 TEST(ProjectRename, AnUnsavedProjectIsSavedUnderTheNameUnlessTheNameIsTaken) {
+    // A projects folder of its own: a project left in the default one is listed by every later test's first start.
+    const quarrow::testing::ScratchDirectory folder;
     ModelFixture fixture;
     fixture.addRide();
-    const fs::path projects = fixture.model.settings().projectsFolder();
+    const fs::path projects = folder / "Projects";
+    fixture.model.settings().setProjectsFolder(projects);
     fs::create_directories(projects / "Taken");
     EXPECT_EQ(renamed(fixture.model, "Taken"), false);
     EXPECT_EQ(fixture.model.errorMessage(), "There's already a project or folder called “Taken” in " +
