@@ -173,8 +173,8 @@ private:
     /// `importActivities` of files that may be copies of those imported (`originals`, by standardized path),
     /// whose failures join `failures` when given (an import of many kinds tells them with its own), else are
     /// told when it ends.
-    void readActivities(std::vector<Path> urls, std::map<Path, Path> originals,
-                        std::shared_ptr<FileFailures> failures, Done done);
+    void readActivities(std::vector<Path> urls, std::map<Path, Path> originals, std::shared_ptr<FileFailures> failures,
+                        Done done);
     void importNextActivity(std::shared_ptr<ActivityRun> run);
     /// The media files of the project's items, once each, as `mediaFiles` lists them.
     std::vector<Path> loadedMediaFiles() const;
