@@ -4,6 +4,7 @@
 #include "ScreenChecks.h"
 
 #include "ApplicationModel/TimelineSet.h"
+#include "CompareWorkspace/Views/MarkingPanel.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "PublishWorkspace/PostPanelRules.h"
 #include "PublishWorkspace/Views/PostEditor.h"
@@ -61,7 +62,9 @@ TEST_P(SmallScreen, AtTheSmallestWindowEveryControlIsWhole) {
     SmallWindow w(GetParam());
     // The camera's own file: its name, times and lanes are what a rider sees.
     const auto ride = w.addRide(Ride::load({quarrow::testing::sharedFixture("camera/max-heromode.mp4")}));
-    w.addRide();
+    // Compare's pair.
+    w.model.setCompareAID(w.addRide()->id());
+    w.model.setCompareBID(w.addRide()->id());
     TimelineSet::of(w.model).addToTimeline(ride, false);
     TimelineSet::of(w.model).addToTimeline(ride, false);
     w.model.setSelectedRideID(ride->id());
@@ -74,10 +77,18 @@ TEST_P(SmallScreen, AtTheSmallestWindowEveryControlIsWhole) {
         ASSERT_TRUE(w.window.workspace());
         testing::expectEveryControlWhole(w.window);
     }
-    // Compare synced by hand: the sync bar also holds the marks' view and count.
+    // Compare synced by hand: the sync bar also holds the marks' view and count, and the mark editor with its
+    // two players, its hint and the strip of marks takes the preview's place.
     w.model.setCompareSync(RideAlignment::Method::manual);
     testing::settle();
     SCOPED_TRACE("compare, manual marks");
+    ASSERT_TRUE(w.window.findChild<MarkingPanel*>());
+    EXPECT_TRUE(w.window.findChild<MarkingPanel*>()->isVisible());
+    testing::expectEveryControlWhole(w.window);
+    // With marks: the other hint, and the strip of marks under it.
+    w.model.setCompareMarks({SyncMark(5, 6), SyncMark(10, 12)});
+    testing::settle();
+    SCOPED_TRACE("two marks");
     testing::expectEveryControlWhole(w.window);
 }
 
