@@ -4,6 +4,8 @@
 #include "ScreenChecks.h"
 
 #include "ApplicationModel/TimelineSet.h"
+#include "CompareWorkspace/ComparePreview.h"
+#include "CompareWorkspace/Views/CompareView.h"
 #include "CompareWorkspace/Views/MarkingPanel.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "PublishWorkspace/PostPanelRules.h"
@@ -16,6 +18,7 @@
 #include "Support/ModelSamples.h"
 #include "Support/Views/Colors.h"
 #include "Support/Views/SegmentedControl.h"
+#include "Support/WaitFor.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -70,11 +73,21 @@ TEST_P(SmallScreen, AtTheSmallestWindowEveryControlIsWhole) {
     w.model.setSelectedRideID(ride->id());
     // The Timeline shows its clip bar and trimmer for the selected clip.
     w.model.setSelectedClipID(w.model.timeline().front().id);
+    // Compare's status line tells the pair's alignment once it is made.
+    const auto lineUp = [&w] {
+        const auto* compare = qobject_cast<CompareView*>(w.window.workspace());
+        ASSERT_TRUE(compare);
+        const ComparePreview& preview = compare->preview();
+        w.scheduler.advance(ComparePreview::kRealignPause);
+        ASSERT_TRUE(testing::waitFor([&] { return preview.alignmentCurrent() || preview.alignError(); }));
+        testing::settle();
+    };
     for (const auto mode : {WorkspaceMode::edit, WorkspaceMode::timeline, WorkspaceMode::compare}) {
         SCOPED_TRACE(static_cast<int>(mode));
         w.model.setMode(mode);
         testing::settle();
         ASSERT_TRUE(w.window.workspace());
+        if (mode == WorkspaceMode::compare) lineUp();
         testing::expectEveryControlWhole(w.window);
     }
     // Compare synced by hand: the sync bar also holds the marks' view and count, and the mark editor with its
@@ -88,6 +101,7 @@ TEST_P(SmallScreen, AtTheSmallestWindowEveryControlIsWhole) {
     // With marks: the other hint, and the strip of marks under it.
     w.model.setCompareMarks({SyncMark(5, 6), SyncMark(10, 12)});
     testing::settle();
+    lineUp();
     SCOPED_TRACE("two marks");
     testing::expectEveryControlWhole(w.window);
 }
