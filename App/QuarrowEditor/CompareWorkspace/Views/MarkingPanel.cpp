@@ -17,6 +17,7 @@
 #include "Support/Views/Symbols.h"
 #include "Support/Views/Typography.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -229,11 +230,29 @@ private:
 
 MarkingPanel::MarkingPanel(AppModel& model, std::shared_ptr<RideItem> a, std::shared_ptr<RideItem> b, QWidget* parent)
     : QWidget(parent), model_(model), rides_{std::move(a), std::move(b)} {
-    auto* column = new QVBoxLayout(this);
+    // Where the panel is smaller than its rows (a small screen), they scroll: the hint keeps the lines it
+    // needs and the players keep their whole transport rows.
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("MarkEditorScroll"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    // The keys stay with the players and the window's shortcuts; the wheel and the bars scroll.
+    scroll_->setFocusPolicy(Qt::NoFocus);
+    // The workspace's own background shows through.
+    scroll_->setBackgroundRole(QPalette::Window);
+    scroll_->viewport()->setBackgroundRole(QPalette::Window);
+    scroll_->viewport()->setAutoFillBackground(false);
+    content_ = new QWidget(scroll_);
+    content_->setAutoFillBackground(false);
+    frame->addWidget(scroll_);
+
+    auto* column = new QVBoxLayout(content_);
     column->setSpacing(10);
     column->setContentsMargins(12, 12, 12, 12);
 
-    playersBox_ = new QWidget(this);
+    playersBox_ = new QWidget(content_);
     auto* playersRow = new QHBoxLayout(playersBox_);
     playersRow->setContentsMargins(0, 0, 0, 0);
     playersRow->setSpacing(10);
@@ -246,7 +265,7 @@ MarkingPanel::MarkingPanel(AppModel& model, std::shared_ptr<RideItem> a, std::sh
 
     auto* addRow = new QHBoxLayout;
     addRow->setSpacing(12);
-    add_ = new QToolButton(this);
+    add_ = new QToolButton(content_);
     add_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     add_->setIcon(Symbols::icon("flag.fill"));
     add_->setToolTip(tr("Mark the current frames of both videos as the same spot (M)"));
@@ -256,14 +275,15 @@ MarkingPanel::MarkingPanel(AppModel& model, std::shared_ptr<RideItem> a, std::sh
                                        "10px; } QToolButton:pressed { background: %2; }")
                             .arg(accent.name(), accent.darker(130).name()));
     addRow->addWidget(add_);
-    hint_ = new QLabel(this);
+    hint_ = new QLabel(content_);
     hint_->setWordWrap(true);
     hint_->setFont(styledFont(TextStyle::callout, font()));
     Colors::dimText(hint_);
     addRow->addWidget(hint_, 1);
     column->addLayout(addRow);
 
-    strip_ = new QScrollArea(this);
+    strip_ = new QScrollArea(content_);
+    strip_->setObjectName(QStringLiteral("MarkStrip"));
     strip_->setFrameShape(QFrame::NoFrame);
     strip_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     strip_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -276,6 +296,8 @@ MarkingPanel::MarkingPanel(AppModel& model, std::shared_ptr<RideItem> a, std::sh
     column->addWidget(strip_);
     // Space beyond what shows the whole pictures goes below everything.
     column->addStretch(0);
+    scroll_->setWidget(content_);
+    content_->installEventFilter(this);
 
     connect(add_, &QToolButton::clicked, this, [this] { addMarkNow(); });
     ShortcutAction::clicking(QKeySequence(Qt::Key_M), add_, this);
@@ -377,11 +399,15 @@ void MarkingPanel::refreshMarks() {
     strip_->setFixedHeight(marks.empty() ? 0 : chips_->sizeHint().height() + 14);
 }
 
-void MarkingPanel::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    const QMargins margins = layout()->contentsMargins();
-    const int each = (width() - margins.left() - margins.right() - 10) / 2;
-    playersBox_->setMaximumHeight(std::max(players_[kA]->minimumSizeHint().height(), players_[kA]->idealHeight(each)));
+bool MarkingPanel::eventFilter(QObject* watched, QEvent* event) {
+    // The pictures are as tall as their width shows them whole, at the width the rows have.
+    if (watched == content_ && event->type() == QEvent::Resize) {
+        const QMargins margins = content_->layout()->contentsMargins();
+        const int each = (content_->width() - margins.left() - margins.right() - 10) / 2;
+        playersBox_->setMaximumHeight(
+            std::max(players_[kA]->minimumSizeHint().height(), players_[kA]->idealHeight(each)));
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MarkingPanel::showEvent(QShowEvent* event) {

@@ -29,7 +29,7 @@ class MarkPlayer;
 /// The mark editor: one frame-stepping player per ride side by side, the add-mark button (also the M key)
 /// with its hint, and the strip of the pair's stored marks, each with "Show this mark" and "Delete mark".
 /// The marks are the model's (`AppModel::compareMarks`); the panel reads them back after every edit and
-/// holds no copy.
+/// holds no copy. Where the panel is smaller than its rows (a small screen) they scroll, each whole.
 ///
 /// The compare view shows it in place of the preview (manual marks, marking chosen, not cropping, two
 /// different rides) with ride A's and ride B's items, and calls `setRides` when a side's ride changes while
@@ -55,7 +55,7 @@ public:
     QAbstractButton* addButton() const;
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
@@ -69,6 +69,8 @@ private:
 
     AppModel& model_;
     std::shared_ptr<RideItem> rides_[2];
+    QScrollArea* scroll_;
+    QWidget* content_;
     QWidget* playersBox_;
     detail::MarkPlayer* players_[2];
     std::unique_ptr<KeyedTask<base::Uuid>> loads_[2];

@@ -27,6 +27,8 @@ StatusLine::StatusLine(QWidget* parent) : QWidget(parent) {
     text_->setObjectName(QStringLiteral("StatusText"));
     text_->setFont(styledFont(TextStyle::callout));
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A column too narrow for the whole line (a small screen) gets it on more lines, never cut.
+    text_->setWordWrap(true);
     Colors::dimText(text_);
     row->addWidget(text_, 1);
     // The line keeps its height when empty, so the chart under it does not jump.

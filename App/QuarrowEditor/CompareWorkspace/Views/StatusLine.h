@@ -12,9 +12,9 @@ class QProgressBar;
 
 namespace quarrow::app {
 
-/// The one line under the comparison that says how the pair is lined up: the error with a yellow warning,
-/// a small progress while aligning, or the alignment's summary with a green flag (marks) or arrow (GPS);
-/// empty otherwise. GUI thread only.
+/// The line under the comparison that says how the pair is lined up: the error with a yellow warning, a
+/// small progress while aligning, or the alignment's summary with a green flag (marks) or arrow (GPS); empty
+/// otherwise. Its text wraps where the column is too narrow for it. GUI thread only.
 class StatusLine final : public QWidget {
     Q_OBJECT
 public:

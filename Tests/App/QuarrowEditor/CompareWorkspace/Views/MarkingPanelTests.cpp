@@ -123,7 +123,7 @@ TEST(MarkingPanel, DeletingTheStartChipMakesTheNextOneTheStartAndTheLastOneBring
     s.button("Delete mark", 0)->click();
     settle();
     EXPECT_TRUE(s.chipTitles().empty());
-    EXPECT_FALSE(s.panel->findChild<QScrollArea*>()->isVisible());
+    EXPECT_FALSE(s.panel->findChild<QScrollArea*>(QStringLiteral("MarkStrip"))->isVisible());
     EXPECT_EQ(s.panel->addButton()->text(), "Add Start Mark");
 }
 

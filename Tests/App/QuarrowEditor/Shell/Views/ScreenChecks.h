@@ -18,6 +18,7 @@
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QWidget>
 #include <QWindow>
@@ -185,6 +186,25 @@ inline std::optional<std::pair<int, int>> textRoom(const QWidget& control) {
     return {};
 }
 
+// The height a wrapped label's text takes at the width the label gives it, and the height it has for it; none
+// for a label that does not wrap.
+inline std::optional<std::pair<int, int>> wrappedRoom(const QLabel& label) {
+    if (!label.wordWrap() || label.text().isEmpty()) return {};
+    if (label.textFormat() == Qt::RichText || (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(label.text())))
+        // A rich text's lines as the label lays them out at its width.
+        return std::pair{label.height(), label.QLabel::heightForWidth(label.width())};
+    const int indent = label.indent() > 0 ? label.indent() : 0;
+    const QRect contents =
+        label.contentsRect().adjusted(label.margin(), label.margin(), -label.margin(), -label.margin());
+    const int width = contents.width() - indent;
+    const int wrapped =
+        label.fontMetrics()
+            .boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap | (label.alignment() & Qt::AlignHorizontal_Mask),
+                          label.text())
+            .height();
+    return std::pair{contents.height(), wrapped};
+}
+
 inline std::string nameOf(const QWidget& control) {
     std::string name = control.metaObject()->className();
     if (!control.objectName().isEmpty()) name += " " + control.objectName().toStdString();
@@ -206,7 +226,7 @@ inline std::string nameOf(const QWidget& control) {
 }
 
 // Every label, button and menu of `root` that shows is whole (none cut by a column or the window's edge,
-// save what scrolls) and has the room its text needs.
+// save what scrolls) and has the room its text needs: a wrapped label is as tall as its lines at its width.
 inline void expectEveryControlWhole(const QWidget& root) {
     for (QWidget* control : root.findChildren<QWidget*>()) {
         // A toast slides in and out over the window.
@@ -228,6 +248,11 @@ inline void expectEveryControlWhole(const QWidget& root) {
         if (shownPart(*control).isEmpty()) continue;  // scrolled out of sight: a scroll bar reaches it
         if (const auto room = textRoom(*control)) {
             EXPECT_GE(room->first, room->second) << "text wider than its room";
+        }
+        if (const auto* wrapping = qobject_cast<QLabel*>(control)) {
+            if (const auto room = wrappedRoom(*wrapping)) {
+                EXPECT_GE(room->first, room->second) << "wrapped lines taller than their room";
+            }
         }
     }
 }

@@ -4,6 +4,9 @@
 #include "ScreenChecks.h"
 
 #include "ApplicationModel/TimelineSet.h"
+#include "CompareWorkspace/ComparePreview.h"
+#include "CompareWorkspace/Views/CompareView.h"
+#include "CompareWorkspace/Views/MarkingPanel.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "PublishWorkspace/PostPanelRules.h"
 #include "PublishWorkspace/Views/PostEditor.h"
@@ -15,6 +18,7 @@
 #include "Support/ModelSamples.h"
 #include "Support/Views/Colors.h"
 #include "Support/Views/SegmentedControl.h"
+#include "Support/WaitFor.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -61,23 +65,44 @@ TEST_P(SmallScreen, AtTheSmallestWindowEveryControlIsWhole) {
     SmallWindow w(GetParam());
     // The camera's own file: its name, times and lanes are what a rider sees.
     const auto ride = w.addRide(Ride::load({quarrow::testing::sharedFixture("camera/max-heromode.mp4")}));
-    w.addRide();
+    // Compare's pair.
+    w.model.setCompareAID(w.addRide()->id());
+    w.model.setCompareBID(w.addRide()->id());
     TimelineSet::of(w.model).addToTimeline(ride, false);
     TimelineSet::of(w.model).addToTimeline(ride, false);
     w.model.setSelectedRideID(ride->id());
     // The Timeline shows its clip bar and trimmer for the selected clip.
     w.model.setSelectedClipID(w.model.timeline().front().id);
+    // Compare's status line tells the pair's alignment once it is made.
+    const auto lineUp = [&w] {
+        const auto* compare = qobject_cast<CompareView*>(w.window.workspace());
+        ASSERT_TRUE(compare);
+        const ComparePreview& preview = compare->preview();
+        w.scheduler.advance(ComparePreview::kRealignPause);
+        ASSERT_TRUE(testing::waitFor([&] { return preview.alignmentCurrent() || preview.alignError(); }));
+        testing::settle();
+    };
     for (const auto mode : {WorkspaceMode::edit, WorkspaceMode::timeline, WorkspaceMode::compare}) {
         SCOPED_TRACE(static_cast<int>(mode));
         w.model.setMode(mode);
         testing::settle();
         ASSERT_TRUE(w.window.workspace());
+        if (mode == WorkspaceMode::compare) lineUp();
         testing::expectEveryControlWhole(w.window);
     }
-    // Compare synced by hand: the sync bar also holds the marks' view and count.
+    // Compare synced by hand: the sync bar also holds the marks' view and count, and the mark editor with its
+    // two players, its hint and the strip of marks takes the preview's place.
     w.model.setCompareSync(RideAlignment::Method::manual);
     testing::settle();
     SCOPED_TRACE("compare, manual marks");
+    ASSERT_TRUE(w.window.findChild<MarkingPanel*>());
+    EXPECT_TRUE(w.window.findChild<MarkingPanel*>()->isVisible());
+    testing::expectEveryControlWhole(w.window);
+    // With marks: the other hint, and the strip of marks under it.
+    w.model.setCompareMarks({SyncMark(5, 6), SyncMark(10, 12)});
+    testing::settle();
+    lineUp();
+    SCOPED_TRACE("two marks");
     testing::expectEveryControlWhole(w.window);
 }
 
