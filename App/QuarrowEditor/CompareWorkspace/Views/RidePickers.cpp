@@ -5,6 +5,7 @@
 #include "ApplicationModel/RideItem.h"
 #include "CompareWorkspace/CompareViewRules.h"
 #include "Support/Observable.h"
+#include "Support/Views/ElidingMenu.h"
 #include "Support/Views/Symbols.h"
 
 #include <QComboBox>
@@ -122,7 +123,8 @@ QWidget* RidePickers::picker(const QString& title, QComboBox*& menu, QWidget*& d
     dot = new ColorDot(holder);
     row->addWidget(dot, 0, Qt::AlignVCenter);
     row->addWidget(new QLabel(title, holder));
-    menu = new QComboBox(holder);
+    // A ride's name and date may be longer than any column: the button shortens them, the list shows them whole.
+    menu = new ElidingMenu(holder);
     menu->setObjectName(sideB ? QStringLiteral("RideBMenu") : QStringLiteral("RideAMenu"));
     menu->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     menu->setMinimumContentsLength(12);

@@ -12,6 +12,7 @@
 #include "Support/Views/Colors.h"
 #include "Support/Views/CropBar.h"
 #include "Support/Views/CropOverlay.h"
+#include "Support/Views/ElidingMenu.h"
 #include "Support/Views/InspectorVisibility.h"
 #include "Support/Views/PreviewArea.h"
 #include "Support/WaitFor.h"
@@ -219,6 +220,33 @@ TEST(CompareView, AtItsNarrowestEveryMenuIsWhole) {
         EXPECT_LE(shown.right(), w.view->width() - 1);
     }
     EXPECT_GE(seen, 4) << "both ride menus and the bar's format and layout";
+}
+
+// A ride's name and date longer than the column: the closed menu shortens them with "…" and offers them whole
+// as its tooltip; with room again it shows them whole.
+TEST(CompareView, ALongRideNameShortensInItsMenuAndShowsWholeInItsTooltip) {
+    Workspace w(0);
+    testing::RideShape shape;
+    shape.gps = testing::fixes(0, 60, 1, 10);
+    shape.name = "Hafjell enduro loop, second lap after the rain";
+    w.model.setCompareAID(w.addRide(testing::makeRide(shape))->id());
+    w.model.setCompareBID(w.addRide()->id());
+    QApplication::processEvents();
+    auto* menu = w.view->findChild<ElidingMenu*>(QStringLiteral("RideAMenu"));
+    ASSERT_NE(menu, nullptr);
+    const QString whole = menu->currentText();
+    ASSERT_TRUE(whole.startsWith(QString::fromStdString(shape.name)));
+
+    w.view->resize(559, 600);
+    QApplication::processEvents();
+    EXPECT_TRUE(menu->shownText().endsWith(QStringLiteral("…"))) << menu->shownText().toStdString();
+    EXPECT_TRUE(whole.startsWith(menu->shownText().chopped(1)));
+    EXPECT_EQ(menu->toolTip(), whole);
+
+    w.view->resize(1800, 760);
+    QApplication::processEvents();
+    EXPECT_EQ(menu->shownText(), whole);
+    EXPECT_TRUE(menu->toolTip().isEmpty());
 }
 
 TEST(CompareView, NamesAreWrittenWhenEditingEnds) {

@@ -1,8 +1,10 @@
 #pragma once
 
 // Checks of what a window shows on a screen of a given size: the window inside the screen with its frame, and
-// every control whole, its text neither cut nor elided.
+// every control whole, its text neither cut nor elided (but for a rider's own names in a menu that shortens
+// them).
 
+#include "Support/Views/ElidingMenu.h"
 #include "Support/Views/ScreenFit.h"
 
 #include <QAbstractButton>
@@ -162,6 +164,9 @@ inline std::optional<std::pair<int, int>> textRoom(const QWidget& control) {
     }
     if (const auto* combo = qobject_cast<const QComboBox*>(&control)) {
         if (combo->currentText().isEmpty()) return {};
+        // A choice the rider named shortens with "…" in a menu made for it; what it draws must still fit.
+        const auto* eliding = qobject_cast<const ElidingMenu*>(combo);
+        const QString shown = eliding ? eliding->shownText() : combo->currentText();
         QStyleOptionComboBox option;
         option.initFrom(combo);
         option.editable = combo->isEditable();
@@ -169,7 +174,7 @@ inline std::optional<std::pair<int, int>> textRoom(const QWidget& control) {
         const QRect field =
             combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
         const int icon = combo->itemIcon(combo->currentIndex()).isNull() ? 0 : combo->iconSize().width() + 4;
-        return std::pair{field.width() - icon, combo->fontMetrics().horizontalAdvance(combo->currentText())};
+        return std::pair{field.width() - icon, combo->fontMetrics().horizontalAdvance(shown)};
     }
     if (const auto* field = qobject_cast<const QLineEdit*>(&control)) {
         // A value's field (set right, as a place's name or a date is) shows it whole; a name or a text that a

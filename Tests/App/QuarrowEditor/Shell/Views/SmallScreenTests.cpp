@@ -65,8 +65,8 @@ TEST_P(SmallScreen, AtTheSmallestWindowEveryControlIsWhole) {
     SmallWindow w(GetParam());
     // The camera's own file: its name, times and lanes are what a rider sees.
     const auto ride = w.addRide(Ride::load({quarrow::testing::sharedFixture("camera/max-heromode.mp4")}));
-    // Compare's pair.
-    w.model.setCompareAID(w.addRide()->id());
+    // Compare's pair, the camera's file as ride A: its name and date are longer than the column on a small screen.
+    w.model.setCompareAID(ride->id());
     w.model.setCompareBID(w.addRide()->id());
     TimelineSet::of(w.model).addToTimeline(ride, false);
     TimelineSet::of(w.model).addToTimeline(ride, false);
