@@ -36,7 +36,8 @@ std::size_t ImageInput::read(std::uint64_t offset, std::span<std::uint8_t> into)
             throw ImageError(path_, error.reason());
         }
     }
-    if (offset >= memory_.size()) return 0;
+    // A reader may ask for nothing, and may do so with no buffer at all.
+    if (offset >= memory_.size() || into.empty()) return 0;
     const std::size_t count = std::min<std::uint64_t>(into.size(), memory_.size() - offset);
     std::memcpy(into.data(), memory_.data() + offset, count);
     return count;
