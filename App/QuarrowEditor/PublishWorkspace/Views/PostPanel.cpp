@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -101,16 +102,46 @@ private:
     QBoxLayout* line_;
 };
 
-// The least width of a value's field: its whole text, up to a width a narrow column still holds; a longer
-// value scrolls in the field as typing does.
+// The least width of a value's field: its whole text (its hint while empty), up to a width a narrow column
+// still holds; a longer value scrolls in the field as typing does.
 void fitToText(QLineEdit* field) {
     constexpr int kWidest = 200;
     constexpr int kLeast = 60;
     const int frame = 2 * field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + field->textMargins().left() +
                       field->textMargins().right() + 6;
-    const int needed = field->fontMetrics().horizontalAdvance(field->text()) + frame;
+    const QString shown = field->text().isEmpty() ? field->placeholderText() : field->text();
+    const int needed = field->fontMetrics().horizontalAdvance(shown) + frame;
     field->setMinimumWidth(std::clamp(needed, kLeast, kWidest));
 }
+
+// Offers a value field's hint whole as its tooltip while the field is too narrow to show it (the Strava
+// activity's hint is longer than a narrow column).
+class HintTip final : public QObject {
+public:
+    explicit HintTip(QLineEdit* field) : QObject(field), field_(field) {
+        field->installEventFilter(this);
+        connect(field, &QLineEdit::textChanged, this, [this] { update(); });
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show) update();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void update() {
+        QStyleOptionFrame option;
+        option.initFrom(field_);
+        option.lineWidth = field_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+        const QRect contents = field_->style()->subElementRect(QStyle::SE_LineEditContents, &option, field_);
+        const int room = contents.width() - field_->textMargins().left() - field_->textMargins().right() - 4;
+        const QString hint = field_->placeholderText();
+        const bool cut = field_->text().isEmpty() && field_->fontMetrics().horizontalAdvance(hint) > room;
+        field_->setToolTip(cut ? hint : QString());
+    }
+
+    QLineEdit* field_;
+};
 
 // The thumbnail box: the post's shape fitted to the width and at most 220 tall, rounded, holding the frame
 // (filling the box) or the placeholder.
@@ -312,6 +343,7 @@ void PostPanel::build() {
             field->setAlignment(Qt::AlignRight);
             fitToText(field);
             connect(field, &QLineEdit::textChanged, field, [field] { fitToText(field); });
+            if (!field->placeholderText().isEmpty()) new HintTip(field);
             connect(field, &QLineEdit::textEdited, this, [this, id](const QString& typed) {
                 const std::string value = typed.toStdString();
                 editPost(model_, postID_, [&](PublishPost& p) { postPanel::setSetting(p, id, value); });

@@ -177,16 +177,19 @@ inline std::optional<std::pair<int, int>> textRoom(const QWidget& control) {
         return std::pair{field.width() - icon, combo->fontMetrics().horizontalAdvance(shown)};
     }
     if (const auto* field = qobject_cast<const QLineEdit*>(&control)) {
-        // A value's field (set right, as a place's name or a date is) shows it whole; a name or a text that a
-        // rider types may scroll in its field.
-        if (field->text().isEmpty() || field->hasFocus() || !(field->alignment() & Qt::AlignRight)) return {};
+        // A value's field (set right, as a place's name or a date is) shows it whole, and its hint while empty
+        // unless the field offers the hint whole as its tooltip; a name or a text that a rider types may scroll in
+        // its field.
+        const QString shown = field->text().isEmpty() ? field->placeholderText() : field->text();
+        if (shown.isEmpty() || field->hasFocus() || !(field->alignment() & Qt::AlignRight)) return {};
+        if (field->text().isEmpty() && field->toolTip() == shown) return {};
         QStyleOptionFrame option;
         option.initFrom(field);
         option.lineWidth = field->hasFrame() ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) : 0;
         const QRect contents = field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
         const QMargins margins = field->textMargins();
         return std::pair{contents.width() - margins.left() - margins.right() - 4,
-                         field->fontMetrics().horizontalAdvance(field->text())};
+                         field->fontMetrics().horizontalAdvance(shown)};
     }
     return {};
 }
@@ -219,7 +222,7 @@ inline std::string nameOf(const QWidget& control) {
     if (const auto* combo = qobject_cast<const QComboBox*>(&control))
         name += " \"" + combo->currentText().toStdString() + "\"";
     if (const auto* field = qobject_cast<const QLineEdit*>(&control))
-        name += " \"" + field->text().toStdString() + "\"";
+        name += " \"" + (field->text().isEmpty() ? field->placeholderText() : field->text()).toStdString() + "\"";
     // Where it is: the nearest named parents.
     int named = 0;
     for (const QWidget* parent = control.parentWidget(); parent && named < 2; parent = parent->parentWidget()) {

@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
@@ -163,6 +164,11 @@ TEST_P(SmallScreen, AtTheSmallestWindowThePublishWorkspaceIsWhole) {
         EXPECT_TRUE(view->editor()->isVisible());
         EXPECT_EQ(view->editor()->showInFolderButton()->isVisible(), post.videoFile.has_value());
         testing::expectEveryControlWhole(*view);
+        // A short hint asks its field for the room to show it; only a long one goes to the tooltip.
+        if (const auto* schedule = view->findChild<QLineEdit*>(QStringLiteral("Setting-schedule"))) {
+            EXPECT_TRUE(schedule->toolTip().isEmpty())
+                << "\"" << schedule->placeholderText().toStdString() << "\" shortened";
+        }
         // The post's row stays in reach in the list.
         const QTreeWidget& tree = *view->list()->tree();
         const QTreeWidgetItem* item = view->list()->itemOf(post.id);
