@@ -42,6 +42,15 @@ std::vector<std::filesystem::path> partFilesIn(const std::filesystem::path& fold
     return parts;
 }
 
+std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
+        names.push_back(entry->path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 std::filesystem::path ffmpegFile(std::string_view name, const std::string& arguments) {
     return cachedFile(name, "ffmpeg -nostdin -v error -y " + arguments + " \"$out\"");
 }

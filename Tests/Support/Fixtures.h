@@ -31,6 +31,9 @@ private:
 /// that finished, failed or was cancelled must not leave behind, or the one a writer at work holds.
 std::vector<std::filesystem::path> partFilesIn(const std::filesystem::path& folder);
 
+/// The names of what a folder holds, sorted; none for a folder that is not there.
+std::vector<std::string> namesIn(const std::filesystem::path& folder);
+
 /// The file `name` made by the `ffmpeg` command from `arguments` (its inputs and output options), kept in the
 /// build tree's fixture cache (see `cachedFile`): made on first use by any test program, then handed out again.
 /// Read-only.

@@ -80,6 +80,14 @@ void MediaLibrary::projectMoved(const ProjectMove&) {
 
 namespace {
 
+/// The file imported that `url` is, or a copy of: `originals` holds the files imported by the standardized
+/// paths of their copies.
+std::filesystem::path originalOf(const std::map<std::filesystem::path, std::filesystem::path>& originals,
+                                 const std::filesystem::path& url) {
+    const auto found = originals.find(standardized(url));
+    return found != originals.end() ? found->second : url;
+}
+
 /// Whether the ride's load failed on a file of sound alone, which the media engine opened: a song whose
 /// extension is not a song's, for the Music section's loading to take or refuse.
 bool soundAlone(const std::exception_ptr& error) {
@@ -122,10 +130,7 @@ struct MediaLibrary::ImportRun {
     /// Whether the run goes on: not stopped, and the project and undo state it started from still hold.
     bool holds(const AppModel& model) const { return !stopped && origin.holds(model); }
     /// The file imported that `url` is, or a copy of.
-    Path original(const Path& url) const {
-        const auto found = originals.find(standardized(url));
-        return found != originals.end() ? found->second : url;
-    }
+    Path original(const Path& url) const { return originalOf(originals, url); }
 };
 
 std::vector<MediaLibrary::Path> MediaLibrary::storableOnly(std::vector<Path> urls, FileFailures& failures) {
@@ -490,8 +495,7 @@ void MediaLibrary::importNextActivity(std::shared_ptr<ActivityRun> run) {
             [this, run, url](TaskResult<std::shared_ptr<const Activity>> result) mutable {
                 if (run->holds(model_)) {
                     if (result.ok()) {
-                        const auto original = run->originals.find(standardized(url));
-                        const Path named = original != run->originals.end() ? original->second : url;
+                        const Path named = originalOf(run->originals, url);
                         // One the project kept without loading it comes back with its shift and its rides, and
                         // lines nothing up anew.
                         if (!ProjectSession::of(model_).takeBack(named, url, result.value())) {

@@ -29,19 +29,22 @@ std::map<std::size_t, std::int64_t> appendedAt(const std::vector<std::size_t>& l
     return at;
 }
 
-/// The new index of document index `index`, when `at` names one.
-Index lookUp(const std::map<std::size_t, std::int64_t>& at, Index index) {
+/// What `at` holds for document index `index` (its new index, its id), when it names one.
+template <typename Value>
+std::optional<Value> lookUp(const std::map<std::size_t, Value>& at, Index index) {
     if (!index || *index < 0) return std::nullopt;
     const auto found = at.find(static_cast<std::size_t>(*index));
     if (found == at.end()) return std::nullopt;
     return found->second;
 }
 
-std::optional<base::Uuid> idAt(const std::map<std::size_t, base::Uuid>& ids, Index index) {
-    if (!index || *index < 0) return std::nullopt;
-    const auto found = ids.find(static_cast<std::size_t>(*index));
-    if (found == ids.end()) return std::nullopt;
-    return found->second;
+/// The indexes of `left` whose ids are still `kept`, in order.
+std::vector<std::size_t> keptOf(const std::vector<std::size_t>& left, const std::map<std::size_t, base::Uuid>& ids,
+                                const std::set<base::Uuid>& kept) {
+    std::vector<std::size_t> indexes;
+    for (const auto index : left)
+        if (kept.contains(ids.at(index))) indexes.push_back(index);
+    return indexes;
 }
 
 std::optional<std::size_t> keyIndex(const std::string& key) {
@@ -95,41 +98,35 @@ std::set<LeftOutMedia::Id> LeftOutMedia::ids() const {
     return ids;
 }
 
-std::optional<LeftOutMedia::Id> LeftOutMedia::rideID(Index index) const { return idAt(rides_, index); }
-std::optional<LeftOutMedia::Id> LeftOutMedia::photoID(Index index) const { return idAt(photos_, index); }
-std::optional<LeftOutMedia::Id> LeftOutMedia::activityID(Index index) const { return idAt(activities_, index); }
+std::optional<LeftOutMedia::Id> LeftOutMedia::rideID(Index index) const { return lookUp(rides_, index); }
+std::optional<LeftOutMedia::Id> LeftOutMedia::photoID(Index index) const { return lookUp(photos_, index); }
+std::optional<LeftOutMedia::Id> LeftOutMedia::activityID(Index index) const { return lookUp(activities_, index); }
 
 std::optional<std::size_t> LeftOutMedia::keptRide(const std::vector<Path>& files, const std::set<Id>& kept) const {
     std::set<Path> wanted;
     for (const auto& file : files) wanted.insert(standardized(file));
-    for (const auto index : leftRides_) {
-        if (!kept.contains(rides_.at(index))) continue;
+    for (const auto index : keptRides(kept))
         for (const auto& path : opened_.rides[index].urls())
             if (wanted.contains(standardized(path))) return index;
-    }
     return std::nullopt;
 }
 
 std::optional<std::size_t> LeftOutMedia::keptPhoto(const Path& file, const std::set<Id>& kept) const {
     const auto wanted = standardized(file);
-    for (const auto index : leftPhotos_)
-        if (kept.contains(photos_.at(index)) && standardized(opened_.photos[index].url()) == wanted) return index;
+    for (const auto index : keptOf(leftPhotos_, photos_, kept))
+        if (standardized(opened_.photos[index].url()) == wanted) return index;
     return std::nullopt;
 }
 
 std::optional<std::size_t> LeftOutMedia::keptActivity(const Path& file, const std::set<Id>& kept) const {
     const auto wanted = standardized(file);
-    for (const auto index : leftActivities_)
-        if (kept.contains(activities_.at(index)) && standardized(opened_.activities[index].url()) == wanted)
-            return index;
+    for (const auto index : keptOf(leftActivities_, activities_, kept))
+        if (standardized(opened_.activities[index].url()) == wanted) return index;
     return std::nullopt;
 }
 
 std::vector<std::size_t> LeftOutMedia::keptRides(const std::set<Id>& kept) const {
-    std::vector<std::size_t> indexes;
-    for (const auto index : leftRides_)
-        if (kept.contains(rides_.at(index))) indexes.push_back(index);
-    return indexes;
+    return keptOf(leftRides_, rides_, kept);
 }
 
 std::vector<LeftOutMedia::Path> LeftOutMedia::files(const std::set<Id>& kept) const {
@@ -139,10 +136,9 @@ std::vector<LeftOutMedia::Path> LeftOutMedia::files(const std::set<Id>& kept) co
         for (auto& url : entry.urls()) files.push_back(std::move(url));
         if (entry.gpx) files.emplace_back(*entry.gpx);
     }
-    for (const auto index : leftPhotos_)
-        if (kept.contains(photos_.at(index))) files.push_back(opened_.photos[index].url());
-    for (const auto index : leftActivities_)
-        if (kept.contains(activities_.at(index))) files.push_back(opened_.activities[index].url());
+    for (const auto index : keptOf(leftPhotos_, photos_, kept)) files.push_back(opened_.photos[index].url());
+    for (const auto index : keptOf(leftActivities_, activities_, kept))
+        files.push_back(opened_.activities[index].url());
     return files;
 }
 
@@ -166,8 +162,7 @@ ProjectDocument LeftOutMedia::restored(ProjectDocument document, const Present& 
     const auto stillLeft = [&](const std::vector<std::size_t>& left, const std::map<std::size_t, Id>& ids,
                                const auto& filesOf) {
         std::vector<std::size_t> still;
-        for (const auto index : left) {
-            if (!present.kept.contains(ids.at(index))) continue;
+        for (const auto index : keptOf(left, ids, present.kept)) {
             const std::vector<Path> files = filesOf(index);
             if (std::any_of(files.begin(), files.end(), held)) continue;
             still.push_back(index);

@@ -84,6 +84,19 @@ inline std::shared_ptr<const Ride> rideWithGPS(double seconds, double speed = 10
     return makeRide(shape);
 }
 
+/// An hour's activity file "hour.fit" with a speed every 10 s (5 to 11 m/s, in steps): enough for the
+/// activity sheets to draw and line up.
+inline std::shared_ptr<ActivityItem> hourActivity() {
+    Activity recording("Hour", base::Date{1'700'000'000});
+    std::vector<double> speed;
+    for (int t = 0; t <= 3600; t += 10) {
+        recording.times.push_back(t);
+        speed.push_back(5 + (t / 10) % 7);
+    }
+    recording.channels[ActivityMetric::speed] = speed;
+    return std::make_shared<ActivityItem>("hour.fit", std::make_shared<const Activity>(recording));
+}
+
 /// 20 s with a click every half second: a song of 120 beats a minute.
 inline std::filesystem::path clickSong() {
     return quarrow::testing::ffmpegFile(

@@ -7,6 +7,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <numeric>
 #include <vector>
 
 namespace quarrow::app {
@@ -126,20 +127,14 @@ void SegmentedControl::placeSegments() {
     // label asks for, or at the least its label's own width, and what is left is shared out: a long label is
     // not cut where short ones would leave room to spare.
     std::vector<int> needs;
-    int hints = 0;
-    int widest = 0;
-    for (const QToolButton* button : buttons_) {
-        const int hint = button->sizeHint().width();
-        hints += hint;
-        widest = std::max(widest, hint);
+    for (const QToolButton* button : buttons_) needs.push_back(button->sizeHint().width());
+    const int hints = std::accumulate(needs.begin(), needs.end(), 0);
+    const bool equal = *std::max_element(needs.begin(), needs.end()) * n <= width();
+    if (hints > width()) {
+        for (std::size_t i = 0; i < needs.size(); ++i)
+            needs[i] = buttons_[i]->fontMetrics().horizontalAdvance(buttons_[i]->text());
     }
-    const bool equal = widest * n <= width();
-    const bool hinted = hints <= width();
-    int total = 0;
-    for (const QToolButton* button : buttons_) {
-        needs.push_back(hinted ? button->sizeHint().width() : button->fontMetrics().horizontalAdvance(button->text()));
-        total += needs.back();
-    }
+    const int total = std::accumulate(needs.begin(), needs.end(), 0);
     int left = 0;
     int before = 0;
     for (int i = 0; i < n; ++i) {

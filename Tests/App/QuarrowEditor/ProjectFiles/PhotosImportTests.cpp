@@ -25,18 +25,12 @@ namespace quarrow::app {
 namespace {
 
 namespace fs = std::filesystem;
+using quarrow::testing::namesIn;
 using ::testing::AllOf;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using ::testing::ThrowsMessage;
 using testing::waitFor;
-
-std::vector<std::string> namesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 struct Kept {
     quarrow::testing::ScratchDirectory scratch;

@@ -27,14 +27,7 @@ struct SheetFixture : testing::ModelFixture {
 
     explicit SheetFixture(bool withActivity = true) {
         if (!withActivity) return;
-        Activity recording("Hour", base::Date{1'700'000'000});
-        std::vector<double> speed;
-        for (int t = 0; t <= 3600; t += 10) {
-            recording.times.push_back(t);
-            speed.push_back(5 + (t / 10) % 7);
-        }
-        recording.channels[ActivityMetric::speed] = speed;
-        activity = std::make_shared<ActivityItem>("hour.fit", std::make_shared<const Activity>(recording));
+        activity = testing::hourActivity();
         model.setActivities({activity});
         ActivityAlignment alignment;
         alignment.offset = 1200;

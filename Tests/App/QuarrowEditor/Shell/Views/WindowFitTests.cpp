@@ -85,14 +85,7 @@ struct WindowOnScreen : testing::ModelFixture {
 
     explicit WindowOnScreen(QScreen* screen) {
         Colors::useDarkLook();
-        Activity recording("Hour", base::Date{1'700'000'000});
-        std::vector<double> speed;
-        for (int t = 0; t <= 3600; t += 10) {
-            recording.times.push_back(t);
-            speed.push_back(5 + (t / 10) % 7);
-        }
-        recording.channels[ActivityMetric::speed] = speed;
-        activity = std::make_shared<ActivityItem>("hour.fit", std::make_shared<const Activity>(recording));
+        activity = testing::hourActivity();
         model.setActivities({activity});
         model.setSelectedRideID(ride->id());
         testing::showOn(window, screen);
