@@ -47,6 +47,14 @@ if(OLVARA_SANITIZE)
   endif()
 endif()
 
+# In the checked builds the test and benchmark programs' own code is built unoptimised: the sanitizers check it
+# as well, it builds in well under half the time, and the libraries it calls keep the build type's optimisation.
+# Their folders add `OLVARA_PROGRAM_OPTIMIZATION` to their options.
+set(OLVARA_PROGRAM_OPTIMIZATION "")
+if(OLVARA_SANITIZE)
+  set(OLVARA_PROGRAM_OPTIMIZATION -O0)
+endif()
+
 if(OLVARA_TSAN)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "OLVARA_TSAN needs clang: configure with CC=clang CXX=clang++")
