@@ -158,8 +158,9 @@ public:
     // ── Music ───────────────────────────────────────────────────────────────────────────────────────
     /// Loads a song as the music of the timeline active now (a parked one if the user switched meanwhile).
     /// A path that is not UTF-8 text is refused at once, naming the file, since the project file could not
-    /// hold it.
-    void setMusic(const Path& url, bool keepSettings, Done done = {});
+    /// hold it. The song starts at its beginning with the timeline's other settings, or, given `settings`, plays
+    /// as they say (a song the project kept, chosen again).
+    void setMusic(const Path& url, std::optional<MusicSettings> settings, Done done = {});
     void removeMusic();
     /// The name of the clip's ride or photo; none when the source is gone.
     std::optional<std::string> sourceName(const TimelineClip& clip) const;

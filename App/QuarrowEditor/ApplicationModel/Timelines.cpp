@@ -277,7 +277,7 @@ std::map<TimelineSet::Id, std::vector<TextOverlay>> TimelineSet::copies(
 
 // ── Music ───────────────────────────────────────────────────────────────────────────────────────────
 
-void TimelineSet::setMusic(const Path& url, bool keepSettings, Done done) {
+void TimelineSet::setMusic(const Path& url, std::optional<MusicSettings> settings, Done done) {
     // The project file holds paths as UTF-8 text: a song under another name would make every save fail.
     if (!base::isValidUtf8(url.string())) {
         model_.setError("Couldn't use the song",
@@ -298,7 +298,7 @@ void TimelineSet::setMusic(const Path& url, bool keepSettings, Done done) {
     auto ticket = RunningWork::of(model_).add(std::move(loading));
     *handle = startTask(
         WorkPool::longWork, &model_, [url](std::stop_token stop) { return MusicBed::load(url, stop); },
-        [this, url, target, keepSettings, origin = ticket->origin, ticket,
+        [this, url, target, kept = std::move(settings), origin = ticket->origin, ticket,
          done = std::move(done)](TaskResult<MusicBed> result) mutable {
             // A song landing after an undo would be a new edit over the state the undo put back: it is dropped,
             // with a word, as nothing else shows that it was chosen.
@@ -316,22 +316,23 @@ void TimelineSet::setMusic(const Path& url, bool keepSettings, Done done) {
                     const bool beat = song.analysis.hasBeat();
                     if (target == model_.activeTimelineID()) {
                         model_.setMusic(std::optional<MusicBed>(song));
-                        auto settings = model_.musicSettings();
-                        if (!keepSettings) settings.offset = 0;
+                        auto settings = kept.value_or(model_.musicSettings());
+                        if (!kept) settings.offset = 0;
                         if (!beat) settings.snap = BeatSnap::off;
                         model_.setMusicSettings(settings);
-                        if (!keepSettings) {
-                            std::string text = "Music: " + song.url.stem().string();
-                            if (beat) text += " · " + std::to_string(std::lround(song.analysis.bpm)) + " BPM";
-                            model_.showToast(std::move(text));
-                        }
+                        std::string text = "Music: " + song.url.stem().string();
+                        if (beat) text += " · " + std::to_string(std::lround(song.analysis.bpm)) + " BPM";
+                        model_.showToast(std::move(text));
                     } else {
                         auto list = model_.timelines();
                         const auto parked =
                             std::find_if(list.begin(), list.end(), [&](const auto& t) { return t.id == target; });
                         if (parked != list.end()) {
                             parked->music = song;
-                            if (!keepSettings) parked->musicSettings.offset = 0;
+                            if (kept)
+                                parked->musicSettings = *kept;
+                            else
+                                parked->musicSettings.offset = 0;
                             if (!beat) parked->musicSettings.snap = BeatSnap::off;
                             const std::string text = "Music on " + parked->name + ": " + song.url.stem().string();
                             model_.setTimelines(std::move(list));

@@ -355,7 +355,7 @@ void LaunchChain::music(Run& run, Next next) {
     auto file = pathOf(run.arguments.pathValue("--music"));
     if (!file) return next();
     // The model reports a song it cannot load itself; the run goes on either way.
-    TimelineSet::of(model_).setMusic(std::move(*file), false, std::move(next));
+    TimelineSet::of(model_).setMusic(std::move(*file), std::nullopt, std::move(next));
 }
 
 void LaunchChain::logo(Run& run, Next next) {

@@ -19,6 +19,7 @@
 #include "ProjectFiles/ProjectSession.h"
 #include "QuarrowKit/Activity/ActivityFile.h"
 #include "QuarrowKit/Audio/MusicBed.h"
+#include "QuarrowKit/Core/CountText.h"
 #include "QuarrowKit/Core/QuarrowError.h"
 #include "QuarrowKit/Project/Photo.h"
 #include "QuarrowKit/Project/Ride.h"
@@ -120,6 +121,10 @@ struct MediaLibrary::ImportRun {
     int importingHeld = 0;  // of `importing`, still to be given back
     Items<RideItem> added;
     bool songTaken = false;  // only the first song becomes the music
+    // Recordings the project keeps that came back with chapters missing, by document index: they stay kept,
+    // and the alert names what is missing. Then what came back holding less than the project kept of it.
+    std::map<std::size_t, std::vector<Path>> incomplete;
+    std::vector<std::string> shortened;
     // The files imported, by the standardized paths of their copies in the project: what the project kept of a
     // file is known by the file's own path, and a file that failed is named as the rider chose it.
     std::map<Path, Path> originals;
@@ -148,12 +153,24 @@ std::vector<MediaLibrary::Path> MediaLibrary::storableOnly(std::vector<Path> url
 }
 
 void MediaLibrary::tellImportFailures(const FileFailures& failures, const std::vector<Path>& unreadPhotos,
-                                      const std::vector<Path>& among) {
-    std::string text = failures.text(among);
-    if (!unreadPhotos.empty())
-        text += std::string(text.empty() ? "" : "\n") + "Couldn't read " + shownFileNames(unreadPhotos, among) +
-                " as a photo.";
-    if (!text.empty()) model_.setError("Couldn't import", std::move(text));
+                                      const std::vector<Path>& among, const std::vector<std::string>& kept,
+                                      const std::vector<std::string>& shortened) {
+    std::vector<std::string> lines;
+    if (auto text = failures.text(among); !text.empty()) lines.push_back(std::move(text));
+    if (!unreadPhotos.empty()) lines.push_back("Couldn't read " + shownFileNames(unreadPhotos, among) + " as a photo.");
+    lines.insert(lines.end(), kept.begin(), kept.end());
+    const bool failed = !lines.empty();
+    if (!shortened.empty()) {
+        lines.insert(lines.end(), shortened.begin(), shortened.end());
+        lines.emplace_back("The next save keeps the project file as opened beside the new one.");
+    }
+    if (lines.empty()) return;
+    std::string text;
+    for (const auto& line : lines) text += (text.empty() ? "" : "\n") + line;
+    model_.setError(failed                  ? "Couldn't import"
+                    : shortened.size() == 1 ? "A ride came back shorter"
+                                            : "Rides came back shorter",
+                    std::move(text));
 }
 
 void MediaLibrary::importURLs(std::vector<Path> urls, bool copy, Done done) {
@@ -185,7 +202,9 @@ void MediaLibrary::useChosenSong(Path url, Done done) {
     // Loaded while a project opens, the song would land in the project as read and be replaced by it.
     auto shared = std::make_shared<Done>(std::move(done));
     ProjectSession::of(model_).afterOpen(
-        [this, url = std::move(url), shared] { TimelineSet::of(model_).setMusic(url, false, std::move(*shared)); },
+        [this, url = std::move(url), shared] {
+            TimelineSet::of(model_).setMusic(url, ProjectSession::of(model_).keptSongSettings(url), std::move(*shared));
+        },
         [shared] {
             if (*shared) (*shared)();
         });
@@ -228,7 +247,8 @@ void MediaLibrary::importStep(std::shared_ptr<ImportRun> run, int step) {
         const auto songs = ofKind(run->urls, Kind::song);
         if (songs.empty()) break;
         run->songTaken = true;
-        TimelineSet::of(model_).setMusic(songs.front(), false,
+        TimelineSet::of(model_).setMusic(songs.front(),
+                                         ProjectSession::of(model_).keptSongSettings(run->original(songs.front())),
                                          [this, run]() mutable { importStep(std::move(run), ImportRun::photoStep); });
         return;
     }
@@ -317,14 +337,74 @@ void MediaLibrary::importPhotos(std::shared_ptr<ImportRun> run, std::vector<Path
         });
 }
 
+namespace {
+
+/// The project's ride that plays `files`, by standardized paths; none when none does.
+std::shared_ptr<RideItem> rideOf(const AppModel& model, const std::vector<std::filesystem::path>& files) {
+    std::vector<std::filesystem::path> wanted;
+    for (const auto& file : files) wanted.push_back(standardized(file));
+    for (const auto& ride : model.rides()) {
+        const auto& urls = ride->cameraRide()->urls();
+        if (urls.size() == wanted.size() &&
+            std::equal(urls.begin(), urls.end(), wanted.begin(),
+                       [](const auto& a, const auto& b) { return standardized(a) == b; }))
+            return ride;
+    }
+    return nullptr;
+}
+
+/// "its trim and 2 clips were shortened to fit, 1 clip was left out": what a ride that came back shorter lost.
+std::string shortenedParts(const ProjectSession::TakenBack& taken) {
+    std::vector<std::string> shortened;
+    std::vector<std::string> dropped;
+    if (taken.trimShortened) shortened.emplace_back("its trim");
+    if (taken.shortenedClips) shortened.push_back(countText(taken.shortenedClips, "clip"));
+    if (taken.trimDropped) dropped.emplace_back("its trim");
+    if (taken.droppedClips) dropped.push_back(countText(taken.droppedClips, "clip"));
+    const auto plural = [](const std::vector<std::string>& parts, std::size_t clips) {
+        return parts.size() > 1 || clips > 1;
+    };
+    std::vector<std::string> parts;
+    if (!shortened.empty())
+        parts.push_back(joinedNames(shortened) + (plural(shortened, taken.shortenedClips) ? " were" : " was") +
+                        " shortened to fit");
+    if (!dropped.empty())
+        parts.push_back(joinedNames(dropped) + (plural(dropped, taken.droppedClips) ? " were" : " was") +
+                        " left out, as "
+                        "nothing of the ride is there for them");
+    return joinedNames(parts);
+}
+
+}  // namespace
+
 void MediaLibrary::loadNextGroup(std::shared_ptr<ImportRun> run) {
     if (!run->holds(model_)) return finishImport(std::move(run));
     if (run->nextGroup >= run->groups.size()) return importStep(std::move(run), ImportRun::linkStep);
-    const auto group = run->groups[run->nextGroup++];
-    // A recording the project kept without loading it is loaded as opening loads it, and comes back as it was.
+    auto group = run->groups[run->nextGroup++];
+    // A recording the project kept without loading it is loaded as opening loads it, and comes back as it was:
+    // all its chapters, the same files. With a chapter missing it stays kept, whole, and the rider hears which.
     std::vector<Path> named;
     for (const auto& url : group) named.push_back(run->original(url));
     auto kept = ProjectSession::of(model_).keptRide(named);
+    if (kept) {
+        std::vector<Path> chapters;
+        std::vector<Path> missing;
+        for (const auto& chapter : kept->entry.urls()) {
+            const auto at = std::find_if(named.begin(), named.end(),
+                                         [&](const Path& file) { return standardized(file) == standardized(chapter); });
+            if (at != named.end())
+                chapters.push_back(group[static_cast<std::size_t>(at - named.begin())]);
+            else
+                missing.push_back(chapter);
+        }
+        if (!missing.empty()) {
+            run->incomplete.insert_or_assign(kept->index, std::move(missing));
+            --run->importingHeld;
+            model_.setImporting(std::max(0, model_.importing() - 1));
+            return loadNextGroup(std::move(run));
+        }
+        group = std::move(chapters);
+    }
     struct Loaded {
         std::shared_ptr<const Ride> ride;
         double share = 0;
@@ -356,11 +436,21 @@ void MediaLibrary::loadNextGroup(std::shared_ptr<ImportRun> run) {
                     run->songTaken = true;
                 } else if (result.failed()) {
                     run->failures->add(group.empty() ? Path() : group.front(), result.error());
+                } else if (const auto held = rideOf(model_, group)) {
+                    // Another import of the same files landed first: one recording is one ride.
+                    model_.setSelectedRideID(held->id());
+                    model_.setSelectedPhotoID(std::nullopt);
                 } else if (result.ok()) {
                     auto& loaded = result.value();
-                    if (kept)
-                        returned = ProjectSession::of(model_).takeBack(*kept, loaded.ride, loaded.share,
-                                                                       std::move(loaded.onActivityGPS));
+                    if (kept) {
+                        auto taken = ProjectSession::of(model_).takeBack(*kept, loaded.ride, loaded.share,
+                                                                         std::move(loaded.onActivityGPS));
+                        if (taken.shortened())
+                            run->shortened.push_back(
+                                shownFileName(run->original(group.front()), run->chosen) +
+                                " holds less than the project kept of it: " + shortenedParts(taken) + ".");
+                        returned = std::move(taken.item);
+                    }
                     // A ride that comes back has its place in the comparison, or none, as the file held it.
                     auto item = returned;
                     if (!item) {
@@ -384,7 +474,8 @@ void MediaLibrary::loadNextGroup(std::shared_ptr<ImportRun> run) {
             model_.setImporting(std::max(0, model_.importing() - 1));
             if (song) {
                 const Path url = group.front();
-                return TimelineSet::of(model_).setMusic(url, false,
+                return TimelineSet::of(model_).setMusic(url,
+                                                        ProjectSession::of(model_).keptSongSettings(run->original(url)),
                                                         [this, run]() mutable { loadNextGroup(std::move(run)); });
             }
             // Its engine reading is in the project's folder still; the import's step ends with it given.
@@ -424,7 +515,21 @@ void MediaLibrary::finishImport(std::shared_ptr<ImportRun> run) {
         for (const auto& failure : run->failures->failures) chosen.add(run->original(failure.file), failure.reason);
         std::vector<Path> photos;
         for (const auto& photo : run->unreadPhotos) photos.push_back(run->original(photo));
-        tellImportFailures(chosen, photos, run->chosen);
+        // A recording the project keeps is named by the chapters that are not there.
+        std::vector<std::string> kept;
+        for (const auto& [index, absent] : run->incomplete) {
+            std::vector<Path> missing;
+            for (const auto& chapter : absent) {
+                std::error_code error;
+                if (!std::filesystem::exists(chapter, error)) missing.push_back(chapter);
+            }
+            if (missing.empty()) missing = absent;
+            kept.push_back(shownFileNames(missing, run->chosen) + (missing.size() == 1 ? " isn't" : " aren't") +
+                           " there, so the project keeps " + (missing.size() == 1 ? "its" : "their") +
+                           " recording as it was, with all its chapters, until " +
+                           (missing.size() == 1 ? "it is" : "they are") + " back.");
+        }
+        tellImportFailures(chosen, photos, run->chosen, kept, run->shortened);
     }
     if (run->importingHeld > 0) model_.setImporting(std::max(0, model_.importing() - run->importingHeld));
     run->importingHeld = 0;
@@ -494,7 +599,12 @@ void MediaLibrary::importNextActivity(std::shared_ptr<ActivityRun> run) {
             [url](std::stop_token stop) { return std::make_shared<const Activity>(ActivityFile::load(url, stop)); },
             [this, run, url](TaskResult<std::shared_ptr<const Activity>> result) mutable {
                 if (run->holds(model_)) {
-                    if (result.ok()) {
+                    const auto key = standardized(url);
+                    const bool landed = std::any_of(model_.activities().begin(), model_.activities().end(),
+                                                    [&](const auto& a) { return standardized(a->url()) == key; });
+                    // Another import of the same file landed first: one file is one activity.
+                    if (landed) {
+                    } else if (result.ok()) {
                         const Path named = originalOf(run->originals, url);
                         // One the project kept without loading it comes back with its shift and its rides, and
                         // lines nothing up anew.
@@ -519,6 +629,8 @@ void MediaLibrary::importNextActivity(std::shared_ptr<ActivityRun> run) {
     for (const auto& ride : model_.rides()) {
         if (!ride->link()) unlinked.push_back(ride);
     }
+    // A ride tied to an activity the project keeps without having loaded it stays tied to it.
+    unlinked = ProjectSession::of(model_).withoutKeptLinks(std::move(unlinked));
     // The pass registers itself before this run leaves the register.
     ActivityLinks::of(model_).autoLink(std::move(unlinked), std::nullopt, std::move(run->done));
     run->ticket.reset();

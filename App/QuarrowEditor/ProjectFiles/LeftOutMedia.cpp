@@ -47,6 +47,64 @@ std::vector<std::size_t> keptOf(const std::vector<std::size_t>& left, const std:
     return indexes;
 }
 
+/// How much of the rider's work the file held on the ride at `index`: each edit of its own, each clip and title
+/// of it in any timeline, its place in the comparison.
+std::size_t rideEdits(const ProjectDocument& document, std::size_t index) {
+    const auto& entry = document.rides[index];
+    const auto at = static_cast<std::int64_t>(index);
+    std::size_t edits = (entry.clipStart ? 1 : 0) + (entry.clipEnd ? 1 : 0) + (entry.framings ? 1 : 0) +
+                        (entry.adjust ? 1 : 0) + (entry.clockCorrection.value_or(0) != 0 ? 1 : 0) +
+                        (entry.alignment ? 1 : 0) + (entry.gpx ? 1 : 0) + (entry.texts ? entry.texts->size() : 0);
+    const std::string key = std::to_string(index);
+    for (const auto& timeline : document.allTimelines()) {
+        edits += static_cast<std::size_t>(std::count_if(timeline.clips.begin(), timeline.clips.end(),
+                                                        [&](const ClipEntry& c) { return !c.photo && c.ride == at; }));
+        if (timeline.rideTexts)
+            if (const auto found = timeline.rideTexts->find(key); found != timeline.rideTexts->end())
+                edits += found->second.size();
+    }
+    if (document.compare) edits += (document.compare->a == at ? 1 : 0) + (document.compare->b == at ? 1 : 0);
+    return edits;
+}
+
+std::size_t photoEdits(const ProjectDocument& document, std::size_t index) {
+    const auto& entry = document.photos[index];
+    const auto at = static_cast<std::int64_t>(index);
+    std::size_t edits = (entry.duration ? 1 : 0) + (entry.slowZoom ? 1 : 0) + (entry.framings ? 1 : 0) +
+                        (entry.adjust ? 1 : 0) + (entry.texts ? entry.texts->size() : 0);
+    const std::string key = std::to_string(index);
+    for (const auto& timeline : document.allTimelines()) {
+        edits += static_cast<std::size_t>(std::count_if(timeline.clips.begin(), timeline.clips.end(),
+                                                        [&](const ClipEntry& c) { return c.photo == at; }));
+        if (timeline.photoTexts)
+            if (const auto found = timeline.photoTexts->find(key); found != timeline.photoTexts->end())
+                edits += found->second.size();
+    }
+    return edits;
+}
+
+std::size_t activityEdits(const ProjectDocument& document, std::size_t index) {
+    const auto at = static_cast<std::int64_t>(index);
+    return (document.activities[index].timeShift.value_or(0) != 0 ? 1 : 0) +
+           static_cast<std::size_t>(std::count_if(document.rides.begin(), document.rides.end(),
+                                                  [&](const auto& ride) { return ride.activity == at; }));
+}
+
+/// The one of `indexes` with the most edits, the first on a tie; none when there are none.
+template <typename Edits>
+std::optional<std::size_t> mostEdited(const std::vector<std::size_t>& indexes, Edits edits) {
+    std::optional<std::size_t> best;
+    std::size_t bestEdits = 0;
+    for (const auto index : indexes) {
+        const auto count = edits(index);
+        if (!best || count > bestEdits) {
+            best = index;
+            bestEdits = count;
+        }
+    }
+    return best;
+}
+
 std::optional<std::size_t> keyIndex(const std::string& key) {
     std::size_t index = 0;
     const auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), index);
@@ -105,23 +163,50 @@ std::optional<LeftOutMedia::Id> LeftOutMedia::activityID(Index index) const { re
 std::optional<std::size_t> LeftOutMedia::keptRide(const std::vector<Path>& files, const std::set<Id>& kept) const {
     std::set<Path> wanted;
     for (const auto& file : files) wanted.insert(standardized(file));
-    for (const auto index : keptRides(kept))
-        for (const auto& path : opened_.rides[index].urls())
-            if (wanted.contains(standardized(path))) return index;
-    return std::nullopt;
+    std::vector<std::size_t> matches;
+    for (const auto index : keptRides(kept)) {
+        const auto urls = opened_.rides[index].urls();
+        if (std::any_of(urls.begin(), urls.end(),
+                        [&](const Path& path) { return wanted.contains(standardized(path)); }))
+            matches.push_back(index);
+    }
+    return mostEdited(matches, [&](std::size_t index) { return rideEdits(opened_, index); });
 }
 
 std::optional<std::size_t> LeftOutMedia::keptPhoto(const Path& file, const std::set<Id>& kept) const {
     const auto wanted = standardized(file);
+    std::vector<std::size_t> matches;
     for (const auto index : keptOf(leftPhotos_, photos_, kept))
-        if (standardized(opened_.photos[index].url()) == wanted) return index;
-    return std::nullopt;
+        if (standardized(opened_.photos[index].url()) == wanted) matches.push_back(index);
+    return mostEdited(matches, [&](std::size_t index) { return photoEdits(opened_, index); });
 }
 
 std::optional<std::size_t> LeftOutMedia::keptActivity(const Path& file, const std::set<Id>& kept) const {
     const auto wanted = standardized(file);
+    std::vector<std::size_t> matches;
     for (const auto index : keptOf(leftActivities_, activities_, kept))
-        if (standardized(opened_.activities[index].url()) == wanted) return index;
+        if (standardized(opened_.activities[index].url()) == wanted) matches.push_back(index);
+    return mostEdited(matches, [&](std::size_t index) { return activityEdits(opened_, index); });
+}
+
+std::set<LeftOutMedia::Id> LeftOutMedia::keptLinks(const std::set<Id>& kept) const {
+    std::set<std::int64_t> keptActivities;
+    for (const auto index : keptOf(leftActivities_, activities_, kept))
+        keptActivities.insert(static_cast<std::int64_t>(index));
+    const std::set<std::size_t> left(leftRides_.begin(), leftRides_.end());
+    std::set<Id> rides;
+    for (const auto& [index, id] : rides_) {
+        const auto& entry = opened_.rides[index];
+        if (!left.contains(index) && entry.activity && entry.alignment && keptActivities.contains(*entry.activity))
+            rides.insert(id);
+    }
+    return rides;
+}
+
+std::optional<MusicEntry> LeftOutMedia::keptSong(const Id& timelineID) const {
+    if (!songsOf_.contains(timelineID)) return std::nullopt;
+    for (const auto& timeline : opened_.allTimelines())
+        if (timeline.id == timelineID) return timeline.music;
     return std::nullopt;
 }
 
@@ -151,31 +236,9 @@ std::vector<std::pair<LeftOutMedia::Id, LeftOutMedia::Path>> LeftOutMedia::songs
 
 ProjectDocument LeftOutMedia::restored(ProjectDocument document, const Present& present) const {
     if (empty()) return document;
-    // What is written back: what the project still keeps, unless an item of the document holds its files (a file
-    // that named one twice, loaded again once).
-    std::set<Path> heldFiles;
-    for (const auto& entry : document.rides)
-        for (const auto& url : entry.urls()) heldFiles.insert(standardized(url));
-    for (const auto& entry : document.photos) heldFiles.insert(standardized(entry.url()));
-    for (const auto& entry : document.activities) heldFiles.insert(standardized(entry.url()));
-    const auto held = [&](const Path& file) { return heldFiles.contains(standardized(file)); };
-    const auto stillLeft = [&](const std::vector<std::size_t>& left, const std::map<std::size_t, Id>& ids,
-                               const auto& filesOf) {
-        std::vector<std::size_t> still;
-        for (const auto index : keptOf(left, ids, present.kept)) {
-            const std::vector<Path> files = filesOf(index);
-            if (std::any_of(files.begin(), files.end(), held)) continue;
-            still.push_back(index);
-        }
-        return still;
-    };
-    const auto leftRides =
-        stillLeft(leftRides_, rides_, [&](std::size_t index) { return opened_.rides[index].urls(); });
-    const auto leftPhotos = stillLeft(
-        leftPhotos_, photos_, [&](std::size_t index) { return std::vector<Path>{opened_.photos[index].url()}; });
-    const auto leftActivities = stillLeft(leftActivities_, activities_, [&](std::size_t index) {
-        return std::vector<Path>{opened_.activities[index].url()};
-    });
+    const auto leftRides = keptOf(leftRides_, rides_, present.kept);
+    const auto leftPhotos = keptOf(leftPhotos_, photos_, present.kept);
+    const auto leftActivities = keptOf(leftActivities_, activities_, present.kept);
 
     const auto rideAt = appendedAt(leftRides, document.rides.size());
     const auto photoAt = appendedAt(leftPhotos, document.photos.size());

@@ -44,11 +44,18 @@ public:
     std::optional<Id> photoID(std::optional<std::int64_t> index) const;
     std::optional<Id> activityID(std::optional<std::int64_t> index) const;
     /// The document index of the ride left out and still `kept` (by its id) whose chapters include one of
-    /// `files`, by standardized path: an import of any of its chapters loads it again. None when none does.
+    /// `files`, by standardized path: an import of any of its chapters loads it again. Where the file named one
+    /// recording more than once, the entry that holds the most of the rider's edits (trims, framings,
+    /// adjustments, link, clips, titles, comparison place), the first on a tie. None when none does.
     std::optional<std::size_t> keptRide(const std::vector<Path>& files, const std::set<Id>& kept) const;
     /// The same for a photo and an activity, named by their one file.
     std::optional<std::size_t> keptPhoto(const Path& file, const std::set<Id>& kept) const;
     std::optional<std::size_t> keptActivity(const Path& file, const std::set<Id>& kept) const;
+    /// The loaded rides whose link, as the file held it, names an activity left out and still `kept`: the
+    /// project writes that link back, so no pass of automatic linking may give them another.
+    std::set<Id> keptLinks(const std::set<Id>& kept) const;
+    /// The song the open left out of the timeline `timelineID`, as the file held it; none when it left none.
+    std::optional<MusicEntry> keptSong(const Id& timelineID) const;
     /// The document indexes of the rides left out and still `kept`, in order.
     std::vector<std::size_t> keptRides(const std::set<Id>& kept) const;
     /// The files of what is still `kept`: each ride's chapters and GPX track, then photos, then activities.
@@ -65,8 +72,9 @@ public:
         std::optional<Id> compareB;
     };
     /// `document`, made from the project as `present` says it is, with what is still kept added back after its
-    /// own items and every index renumbered; an entry loaded again is the item that took its id, and one whose
-    /// files an item of the document holds is not written twice. The kept items' links to loaded activities
+    /// own items and every index renumbered; an entry loaded again is the item that took its id. An entry still
+    /// kept is written also where an item holds its files (a file that named them twice): only the rider takes
+    /// an entry out of the project. The kept items' links to loaded activities
     /// follow them, and loaded rides keep their links to kept activities; a kept clip goes back among its
     /// timeline's clips where it stood, and a kept song back to its timeline unless that timeline has another
     /// now. A comparison place that holds a kept ride's id names that ride. What the project no longer holds (a

@@ -51,19 +51,41 @@ std::optional<ProjectSession::KeptRide> ProjectSession::keptRide(const std::vect
     return kept;
 }
 
-std::shared_ptr<RideItem> ProjectSession::takeBack(const KeptRide& kept, std::shared_ptr<const Ride> ride,
+ProjectSession::TakenBack ProjectSession::takeBack(const KeptRide& kept, std::shared_ptr<const Ride> ride,
                                                    double cameraGPSShare, std::shared_ptr<const Ride> builtGPS) {
-    if (!model_.leftOutIDs().contains(kept.id)) return nullptr;
+    TakenBack taken;
+    if (!model_.leftOutIDs().contains(kept.id)) return taken;
     auto item = std::make_shared<RideItem>(std::move(ride), cameraGPSShare, kept.id);
     const auto activity = model_.activity(leftOut_.activityID(kept.entry.activity));
-    applyEntry(*item, kept.entry, activity.get(), model_.overlay().units, std::move(builtGPS));
+    const auto trim = applyEntry(*item, kept.entry, activity.get(), model_.overlay().units, std::move(builtGPS));
+    taken.trimShortened = trim == StoredClip::shortened;
+    taken.trimDropped = trim == StoredClip::dropped;
     auto rides = model_.rides();
     rides.push_back(item);
     model_.setRides(std::move(rides));
     // Its comparison place holds its id already.
-    putBackClips(kept.index, false, kept.id);
+    const auto counts = putBackClips(kept.index, false, kept.id);
+    taken.shortenedClips = counts.shortenedClips;
+    taken.droppedClips = counts.droppedClips;
     withoutID(model_, kept.id);
-    return item;
+    // What the file held of it is more than the project now holds: the first write over the file keeps it.
+    if (taken.shortened()) openLeftOut_ = true;
+    taken.item = std::move(item);
+    return taken;
+}
+
+std::vector<std::shared_ptr<RideItem>> ProjectSession::withoutKeptLinks(
+    std::vector<std::shared_ptr<RideItem>> rides) const {
+    const auto keeping = leftOut_.keptLinks(model_.leftOutIDs());
+    std::erase_if(rides, [&](const auto& ride) { return !ride->link() && keeping.contains(ride->id()); });
+    return rides;
+}
+
+std::optional<MusicSettings> ProjectSession::keptSongSettings(const Path& file) const {
+    if (model_.music()) return std::nullopt;
+    const auto song = leftOut_.keptSong(model_.activeTimelineID());
+    if (!song || standardized(song->url()) != standardized(file)) return std::nullopt;
+    return song->settings;
 }
 
 std::shared_ptr<PhotoItem> ProjectSession::takeBack(const Path& file, std::shared_ptr<const Photo> photo) {
@@ -105,7 +127,7 @@ std::shared_ptr<ActivityItem> ProjectSession::takeBack(const Path& named, const 
     return item;
 }
 
-void ProjectSession::putBackClips(std::size_t index, bool photo, const Id& id) {
+OpenedTimelines ProjectSession::putBackClips(std::size_t index, bool photo, const Id& id) {
     const auto& kept = model_.leftOutIDs();
     const auto itemIndex = static_cast<std::int64_t>(index);
     // A photo a clip names decides what it shows, else its ride.
@@ -162,6 +184,7 @@ void ProjectSession::putBackClips(std::size_t index, bool photo, const Id& id) {
         parked = parked || added || titles.has_value();
     }
     if (parked) model_.setTimelines(std::move(timelines));
+    return counts;
 }
 
 std::vector<ProjectSession::Path> ProjectSession::keptMediaFiles() const {

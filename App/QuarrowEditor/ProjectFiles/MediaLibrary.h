@@ -167,9 +167,12 @@ private:
     /// The files whose paths a project file can hold; the others join `failures`.
     std::vector<Path> storableOnly(std::vector<Path> urls, FileFailures& failures);
     /// Says in one alert what an import could not take: `failures`, then the photos that could not be read,
-    /// each file named among the files the import was given (`among`). Nothing when nothing failed.
+    /// each file named among the files the import was given (`among`), then the `kept` lines (recordings the
+    /// project keeps that could not come back whole), then the `shortened` lines (what came back holding less
+    /// than the project kept of it). Nothing when there is nothing to say.
     void tellImportFailures(const FileFailures& failures, const std::vector<Path>& unreadPhotos,
-                            const std::vector<Path>& among);
+                            const std::vector<Path>& among, const std::vector<std::string>& kept = {},
+                            const std::vector<std::string>& shortened = {});
     /// `importActivities` of files that may be copies of those imported (`originals`, by standardized path),
     /// whose failures join `failures` when given (an import of many kinds tells them with its own), else are
     /// told when it ends.

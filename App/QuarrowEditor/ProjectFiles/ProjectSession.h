@@ -4,6 +4,7 @@
 #include "ApplicationModel/ProjectTimeline.h"
 #include "Platform/Foundation/Date.h"
 #include "ProjectFiles/LeftOutMedia.h"
+#include "QuarrowKit/Audio/MusicSettings.h"
 #include "QuarrowKit/Project/ProjectDocument.h"
 #include "Support/BackgroundTask.h"
 
@@ -202,12 +203,29 @@ public:
     };
     /// The kept ride among whose chapters one of `files` is (an import's recording); none when there is none.
     std::optional<KeptRide> keptRide(const std::vector<Path>& files) const;
+    /// A kept ride loaded again, and what of it no longer fits the ride as its files hold it now.
+    struct TakenBack {
+        std::shared_ptr<RideItem> item;
+        bool trimShortened = false;      // its in and out points held to the ride's length
+        bool trimDropped = false;        // they named no part of it: the whole ride is its clip
+        std::size_t shortenedClips = 0;  // timeline clips held to its length
+        std::size_t droppedClips = 0;    // timeline clips that named no part of it, left out
+        bool shortened() const { return trimShortened || trimDropped || shortenedClips > 0 || droppedClips > 0; }
+    };
     /// Loads the kept ride again as `ride`: an item with its id and everything the file held for it (trims,
     /// framings, adjustments, clock, link, titles and clips in every timeline that is still there) joins the
     /// project, its comparison place names it again, and it is kept no more. `builtGPS` is the ride on its
-    /// activity's GPS, built off the GUI thread. None, and nothing changed, when it is kept no more already.
-    std::shared_ptr<RideItem> takeBack(const KeptRide& kept, std::shared_ptr<const Ride> ride, double cameraGPSShare,
-                                       std::shared_ptr<const Ride> builtGPS);
+    /// activity's GPS, built off the GUI thread. Where its files now hold less than its times reached, those are
+    /// held to its length, said in the result, and the next save keeps the file as opened beside the new one.
+    /// No item, and nothing changed, when it is kept no more already.
+    TakenBack takeBack(const KeptRide& kept, std::shared_ptr<const Ride> ride, double cameraGPSShare,
+                       std::shared_ptr<const Ride> builtGPS);
+    /// `rides` without those whose link, as the file held it, names an activity that is kept and not loaded:
+    /// the project writes that link back, and automatic linking must not tie them to another.
+    std::vector<std::shared_ptr<RideItem>> withoutKeptLinks(std::vector<std::shared_ptr<RideItem>> rides) const;
+    /// The active timeline's song as the file held it, when its open left it out and the timeline has no song
+    /// now, and `file` is that song: chosen again, it takes back its settings.
+    std::optional<MusicSettings> keptSongSettings(const Path& file) const;
     /// The same for a kept photo named by `file`, loaded as `photo`; none when the project keeps none.
     std::shared_ptr<PhotoItem> takeBack(const Path& file, std::shared_ptr<const Photo> photo);
     /// The same for a kept activity named by `named` and loaded from `file` (its copy in the project, or itself);
@@ -256,7 +274,8 @@ private:
     /// Puts the clips and titles the file held for the item `id` loaded again (its document index `index`, a
     /// photo's with `photo`) into every timeline of the project that is still there, where they stood among
     /// the clips of what loaded.
-    void putBackClips(std::size_t index, bool photo, const Id& id);
+    /// Gives the counts of the clips whose times had to be held to the item's length, or left out.
+    OpenedTimelines putBackClips(std::size_t index, bool photo, const Id& id);
 
     /// The model's project fields as a new project has them: no file, rides, photos, activities, posts or
     /// comparison, one empty timeline "Main", no requests that name the project gone. The working overlay,

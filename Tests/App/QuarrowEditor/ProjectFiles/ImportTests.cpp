@@ -14,6 +14,7 @@
 #include "QuarrowKit/Project/CameraChapters.h"
 #include "Support/FixtureCache.h"
 #include "Support/Fixtures.h"
+#include "Support/MessageText.h"
 #include "Support/ModelSamples.h"
 #include "Support/UndoManager.h"
 #include "Support/WaitFor.h"
@@ -29,6 +30,7 @@ namespace quarrow::app {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::AllOf;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using testing::ModelFixture;
@@ -106,7 +108,7 @@ TEST(Import, ASongGoesToTheTimelineActiveWhenItStartedLoading) {
     settings.snap = BeatSnap::beat;
     f.model.setMusicSettings(settings);
     bool done = false;
-    TimelineSet::of(f.model).setMusic(testing::toneSong(), true, [&] { done = true; });
+    TimelineSet::of(f.model).setMusic(testing::toneSong(), f.model.musicSettings(), [&] { done = true; });
     EXPECT_TRUE(f.model.musicLoading());
     TimelineSet::of(f.model).newTimeline();
     ASSERT_NE(f.model.activeTimelineID(), main);
@@ -446,6 +448,131 @@ TEST(Import, ARecordingTheOpenLeftOutComesBackWhicheverOfItsChaptersIsImported) 
         SCOPED_TRACE(row.name);
         check(row);
     }
+}
+
+/// A project of one recording of three 2 s chapters on a card, trimmed to 1–5.5 s with one clip of 1.5–5.8 s
+/// on its timeline, saved as `file`; its chapters.
+std::vector<fs::path> trimmedRecording(const fs::path& card, const fs::path& file) {
+    const auto chapters = recording(card, 3);
+    ProjectDocument document;
+    ProjectDocument::RideEntry ride;
+    for (const auto& chapter : chapters) ride.paths.push_back(chapter.string());
+    ride.clipStart = 1;
+    ride.clipEnd = 5.5;
+    document.rides.push_back(ride);
+    document.timeline = {ClipEntry::forRide(0, 1.5, 5.8)};
+    fs::create_directories(file.parent_path());
+    document.write(file);
+    return chapters;
+}
+
+void openAndWait(AppModel& model, const fs::path& file) {
+    bool opened = false;
+    ASSERT_TRUE(ProjectSession::of(model).open(ProjectDocument::read(file), file, [&] { opened = true; }));
+    ASSERT_TRUE(testing::waitFor([&] { return opened; }));
+}
+
+// With a chapter of a recording the open left out gone from its card (copied off, or a card formatted since, whose
+// numbers start again), an import of another chapter took the kept recording back as the chapters still there:
+// its trim and clip were cut to them without a word, and the save wrote that over the file.
+TEST(Import, ARecordingTheOpenLeftOutComesBackOnlyWithAllItsChapters) {
+    struct Row {
+        const char* name;
+        std::function<void(const std::vector<fs::path>&)> meanwhile;  // done to the card while it was out
+        int imported;                                                 // the chapter imported
+        std::string missing;                                          // as the alert names what is not there
+    };
+    const std::vector<Row> rows = {
+        {"the second chapter copied off", [](const auto& chapters) { fs::remove(chapters[1]); }, 0,
+         isolatedName("GX020045.mp4") + " isn't there"},
+        {"the second chapter copied off, the third imported", [](const auto& chapters) { fs::remove(chapters[1]); }, 2,
+         isolatedName("GX020045.mp4") + " isn't there"},
+        {"a card formatted since, its numbers started again",
+         [](const auto& chapters) {
+             for (const auto& chapter : chapters) fs::remove(chapter);
+             quarrow::testing::CameraChapter shorter;
+             shorter.seconds = 1;
+             quarrow::testing::writeCameraChapter(chapters[0], shorter);
+         },
+         0, isolatedName("GX020045.mp4") + " and " + isolatedName("GX030045.mp4") + " aren't there"},
+    };
+    const auto check = [](const Row& row) {
+        ImportFixture f;
+        const fs::path card = f.scratch / "card";
+        const fs::path file = f.scratch / "Trip" / "Trip.json";
+        const auto chapters = trimmedRecording(card / "DCIM", file);
+        fs::rename(card, f.scratch / "away");
+        openAndWait(f.model, file);
+        ASSERT_TRUE(f.model.rides().empty());
+        fs::rename(f.scratch / "away", card);
+        row.meanwhile(chapters);
+
+        f.import({chapters[static_cast<std::size_t>(row.imported)]});
+        EXPECT_TRUE(f.model.rides().empty()) << "not taken back as part of itself";
+        EXPECT_EQ(f.model.leftOutIDs().size(), 1u) << "still kept";
+        EXPECT_THAT(f.model.errorMessage().value_or(""), HasSubstr(row.missing));
+        auto& session = ProjectSession::of(f.model);
+        ASSERT_TRUE(session.saveProject(file));
+        const auto saved = ProjectDocument::read(file);
+        ASSERT_EQ(saved.rides.size(), 1u) << "the file keeps the recording whole";
+        EXPECT_EQ(saved.rides[0].urls(), chapters);
+        EXPECT_EQ(saved.rides[0].clipRange(), (ClosedRange{1, 5.5}));
+        ASSERT_EQ(saved.allTimelines().front().clips.size(), 1u);
+        EXPECT_EQ(saved.allTimelines().front().clips[0].end, 5.8);
+
+        // With every chapter back, it comes back whole.
+        recording(card / "DCIM", 3);
+        f.model.setErrorMessage(std::nullopt);
+        f.import({chapters[static_cast<std::size_t>(row.imported)]});
+        ASSERT_EQ(f.model.rides().size(), 1u);
+        const auto& back = *f.model.rides().front();
+        EXPECT_EQ(back.cameraRide()->urls(), chapters);
+        EXPECT_EQ(back.clip(), (ClosedRange{1, 5.5}));
+        ASSERT_EQ(f.model.timeline().size(), 1u);
+        EXPECT_EQ(f.model.timeline()[0].range(), (ClosedRange{1.5, 5.8}));
+        EXPECT_FALSE(f.model.errorMessage());
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        check(row);
+    }
+}
+
+// A recording the open left out whose files came back holding less than its trim and clips reached was cut down
+// to them without a word, and the save wrote that over the file with no copy kept.
+TEST(Import, ARecordingTheOpenLeftOutThatCameBackShorterSaysSoAndItsFileIsKept) {
+    ImportFixture f;
+    const fs::path card = f.scratch / "card";
+    const fs::path file = f.scratch / "Trip" / "Trip.json";
+    const auto chapters = trimmedRecording(card / "DCIM", file);
+    fs::rename(card, f.scratch / "away");
+    openAndWait(f.model, file);
+    fs::rename(f.scratch / "away", card);
+    // Its last chapter is a shorter file now: the recording ends at 5 s.
+    quarrow::testing::CameraChapter shorter;
+    shorter.seconds = 1;
+    fs::remove(chapters[2]);
+    quarrow::testing::writeCameraChapter(chapters[2], shorter);
+
+    f.import({chapters[0]});
+    ASSERT_EQ(f.model.rides().size(), 1u);
+    const auto& back = *f.model.rides().front();
+    const double end = back.cameraRide()->duration();
+    ASSERT_LT(end, 5.5);
+    EXPECT_EQ(back.clip(), (ClosedRange{1, end}));
+    ASSERT_EQ(f.model.timeline().size(), 1u);
+    EXPECT_EQ(f.model.timeline()[0].range(), (ClosedRange{1.5, end}));
+    EXPECT_EQ(f.model.errorTitle(), "A ride came back shorter");
+    EXPECT_THAT(f.model.errorMessage().value_or(""),
+                AllOf(HasSubstr(isolatedName("GX010045.mp4") +
+                                " holds less than the project kept of it: its trim and 1 clip were shortened to fit."),
+                      HasSubstr("The next save keeps the project file as opened")));
+
+    ASSERT_TRUE(ProjectSession::of(f.model).saveProject(file));
+    const fs::path before = f.scratch / "Trip" / "Trip (before save).json";
+    ASSERT_TRUE(fs::exists(before)) << "the file as opened is kept";
+    EXPECT_EQ(ProjectDocument::read(before).rides.at(0).clipEnd, 5.5);
+    EXPECT_EQ(ProjectDocument::read(file).rides.at(0).clipEnd, end);
 }
 
 TEST(Import, AnImportWaitingForAnOpenThatIsOvertakenEndsWithoutAddingAnything) {

@@ -1,8 +1,11 @@
 #include "ProjectFiles/LeftOutMedia.h"
 
+#include "ApplicationModel/ActivityItem.h"
+#include "ApplicationModel/ActivityLinks.h"
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/ComparePair.h"
 #include "ApplicationModel/EngineFiles.h"
+#include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/UndoTracker.h"
 #include "Platform/Foundation/AtomicFile.h"
@@ -347,6 +350,204 @@ TEST(LeftOutMedia, AComparedRideOnTheCardKeepsItsPlace) {
         EXPECT_THAT(back.model.compareMarks(), ElementsAre(AllOf(Field(&SyncMark::a, row.swapped ? 1.5 : 1),
                                                                  Field(&SyncMark::b, row.swapped ? 1 : 1.5))))
             << "the rider's sync marks";
+    }
+}
+
+/// How many entries of `document` name `file`, as a ride's first chapter, a photo or an activity.
+std::ptrdiff_t entriesNaming(const ProjectDocument& document, const fs::path& file) {
+    const std::string path = file.string();
+    return std::count_if(document.rides.begin(), document.rides.end(),
+                         [&](const auto& entry) { return entry.paths.front() == path; }) +
+           std::count_if(document.photos.begin(), document.photos.end(),
+                         [&](const auto& entry) { return entry.path == path; }) +
+           std::count_if(document.activities.begin(), document.activities.end(),
+                         [&](const auto& entry) { return entry.path == path; });
+}
+
+// A file that named a card's ride and photo twice (earlier builds wrote such files when a file the open had left
+// out was imported again), a bare entry and one with the rider's edits: imported with the card back, the bare one
+// came back, and every later write dropped the edited one, its trims, clip, title and comparison place.
+TEST(LeftOutMedia, OfAFileNamedTwiceTheEntryWithTheRidersEditsComesBackAndNoneIsDropped) {
+    Card media;
+    ProjectDocument document;
+    for (int i = 0; i < 2; ++i) {
+        ProjectDocument::RideEntry ride;
+        ride.paths = {(media.card / "ride.mp4").string()};
+        ProjectDocument::PhotoEntry photo;
+        photo.path = (media.card / "photo.jpg").string();
+        if (i == 1) {
+            ride.clipStart = 0.5;
+            ride.clipEnd = 2;
+            photo.duration = 3;
+        }
+        document.rides.push_back(ride);
+        document.photos.push_back(photo);
+    }
+    TimelineEntry main;
+    main.id = ProjectDocument::firstTimelineID();
+    main.name = "Main";
+    main.clips = {ClipEntry::forRide(1, 0.5, 1.5), ClipEntry::forPhoto(1, 3)};
+    main.rideTexts = IndexTextMap{{"1", {title("Up the pass", "6F1C2A4E-0000-4000-8000-000000000011")}}};
+    main.photoTexts = IndexTextMap{{"1", {title("Summit", "6F1C2A4E-0000-4000-8000-000000000012")}}};
+    document.timelines = std::vector<TimelineEntry>{main};
+    document.activeTimelineID = main.id;
+    ProjectDocument::CompareEntry compare;
+    compare.a = 1;
+    compare.sync = RideAlignment::Method::manual;
+    compare.marks = std::vector<SyncMark>{SyncMark(1, 1.5)};
+    document.compare = compare;
+    const fs::path file = written(media.scratch / "Trip" / "Trip.json", document.showing(main));
+
+    // The edited entries, as `model` holds them: the ride trimmed, compared and titled, the photo of 3 s, titled,
+    // both with their clips.
+    const auto expectEdited = [](const AppModel& model, const std::shared_ptr<RideItem>& ride) {
+        ASSERT_TRUE(ride);
+        EXPECT_EQ(ride->clip(), (ClosedRange{0.5, 2}));
+        EXPECT_EQ(model.compareAID(), ride->id());
+        EXPECT_EQ(model.compareMarks().size(), 1u);
+        EXPECT_THAT(ride->texts(), ElementsAre(Field(&TextOverlay::text, "Up the pass")));
+        const auto photo = std::find_if(model.photos().begin(), model.photos().end(),
+                                        [](const auto& p) { return p->duration() == 3; });
+        ASSERT_NE(photo, model.photos().end());
+        EXPECT_THAT((*photo)->texts(), ElementsAre(Field(&TextOverlay::text, "Summit")));
+        std::vector<base::Uuid> sources;
+        for (const auto& clip : model.timeline()) sources.push_back(clip.sourceID);
+        EXPECT_THAT(sources, ElementsAre(ride->id(), (*photo)->id()));
+    };
+
+    media.takeOut();
+    {
+        ModelFixture out;
+        openAndWait(out.model, file);
+        media.putBack();
+        importAndWait(out.model, {media.card / "ride.mp4", media.card / "photo.jpg"});
+        ASSERT_EQ(out.model.rides().size(), 1u);
+        ASSERT_EQ(out.model.photos().size(), 1u);
+        expectEdited(out.model, out.model.rides().front());
+        ASSERT_TRUE(ProjectSession::of(out.model).saveProject(file));
+    }
+    const auto saved = ProjectDocument::read(file);
+    EXPECT_EQ(entriesNaming(saved, media.card / "ride.mp4"), 2) << "no entry is dropped without the rider";
+    EXPECT_EQ(entriesNaming(saved, media.card / "photo.jpg"), 2);
+    ModelFixture back;
+    openAndWait(back.model, file);
+    const auto compared = back.model.item(back.model.compareAID());
+    expectEdited(back.model, compared);
+}
+
+// Dropped twice in a row, the second drop before the first had loaded, one file became two items and the file
+// named it twice: a file new to the project and one the open left out alike.
+TEST(LeftOutMedia, OneFileDroppedTwiceAtOnceIsOneItem) {
+    for (const bool leftOut : {false, true}) {
+        SCOPED_TRACE(leftOut ? "files the open left out" : "files new to the project");
+        Card media;
+        const fs::path file = written(media.scratch / "Trip" / "Trip.json", media.document());
+        std::vector<fs::path> files;
+        if (leftOut) {
+            files = {media.card / "ride.mp4", media.card / "photo.jpg", media.card / "a.gpx"};
+        } else {
+            const fs::path more = media.scratch / "more";
+            fs::create_directories(more);
+            for (const auto* name : {"ride.mp4", "photo.jpg", "a.gpx"}) {
+                fs::copy_file(media.own / name, more / name);
+                files.push_back(more / name);
+            }
+        }
+        if (leftOut) media.takeOut();
+        ModelFixture model;
+        openAndWait(model.model, file);
+        if (leftOut) media.putBack();
+        int done = 0;
+        MediaLibrary::of(model.model).importURLs(files, false, [&] { ++done; });
+        MediaLibrary::of(model.model).importURLs(files, false, [&] { ++done; });
+        ASSERT_TRUE(waitFor([&] { return done == 2; }));
+        model.scheduler.advance(1);
+        const auto document = ProjectSession::of(model.model).makeDocument(true);
+        for (const auto& imported : files) EXPECT_EQ(entriesNaming(document, imported), 1) << imported;
+        const std::size_t items = leftOut ? 2 : 3;  // the project's own, and the card's or the new one
+        EXPECT_EQ(model.model.rides().size(), items);
+        EXPECT_EQ(model.model.photos().size(), items);
+        EXPECT_EQ(model.model.activities().size(), items);
+    }
+}
+
+// A ride tied to the card's activity, its alignment set by hand, was opened with the card out; the head unit's track
+// of the same ride, imported meanwhile, took it by automatic linking, and the save wrote that tie in place of the
+// rider's.
+TEST(LeftOutMedia, ALinkToAnActivityOnTheCardIsNotReplacedByAutomaticLinking) {
+    Card media;
+    const fs::path file = written(media.scratch / "Trip" / "Trip.json", media.document());
+    media.takeOut();
+    {
+        ModelFixture out;
+        openAndWait(out.model, file);
+        // Any activity would place any ride.
+        ActivityLinks::of(out.model).setPlacerForTesting(
+            [](const ActivityAligner::CameraSignal&, const Activity&, std::stop_token) {
+                ActivityAlignment placed;
+                placed.offset = 99;
+                placed.method = ActivityAlignment::Method::gpsClock;
+                return std::optional<ActivityAlignment>(placed);
+            });
+        const auto own = ridePlaying(out.model, media.own / "ride.mp4");
+        ASSERT_TRUE(own);
+        ASSERT_FALSE(own->link()) << "its activity is on the card";
+        fs::copy_file(media.own / "a.gpx", media.own / "head unit.gpx");
+        bool done = false;
+        MediaLibrary::of(out.model).importActivities({media.own / "head unit.gpx"}, [&] { done = true; });
+        ASSERT_TRUE(waitFor([&] { return done && out.model.aligning() == 0; }));
+        EXPECT_FALSE(own->link()) << "left alone";
+        ASSERT_TRUE(ProjectSession::of(out.model).saveProject(file));
+    }
+    media.putBack();
+    ModelFixture back;
+    openAndWait(back.model, file);
+    const auto own = ridePlaying(back.model, media.own / "ride.mp4");
+    ASSERT_TRUE(own && own->link());
+    const auto activity = back.model.activity(own->link()->activityID);
+    ASSERT_TRUE(activity);
+    EXPECT_EQ(activity->url(), media.card / "a.gpx");
+    EXPECT_EQ(own->link()->alignment.offset, 12.5) << "the rider's alignment";
+}
+
+// The timeline's song, on the card, started 8 s in; chosen again once the card was back, it started at 0.
+TEST(LeftOutMedia, ASongTheOpenLeftOutChosenAgainKeepsItsSettings) {
+    struct Row {
+        const char* name;
+        std::function<void(AppModel&, const fs::path&)> choose;
+    };
+    const std::vector<Row> rows = {
+        {"Add Music",
+         [](AppModel& model, const fs::path& song) {
+             bool done = false;
+             MediaLibrary::of(model).useChosenSong(song, [&] { done = true; });
+             ASSERT_TRUE(waitFor([&] { return done; }));
+         }},
+        {"imported", [](AppModel& model, const fs::path& song) { importAndWait(model, {song}); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Card media;
+        auto document = media.document();
+        ASSERT_TRUE(document.timelines && document.timelines->front().music);
+        auto& settings = document.timelines->front().music->settings;
+        settings.offset = 8;
+        settings.volume = 0.6;
+        const fs::path file =
+            written(media.scratch / "Trip" / "Trip.json", document.showing(document.timelines->front()));
+        media.takeOut();
+        ModelFixture out;
+        openAndWait(out.model, file);
+        ASSERT_FALSE(out.model.music());
+        media.putBack();
+        row.choose(out.model, media.card / "song.wav");
+        ASSERT_TRUE(out.model.music());
+        EXPECT_EQ(out.model.musicSettings().offset, 8);
+        EXPECT_EQ(out.model.musicSettings().volume, 0.6);
+        ASSERT_TRUE(ProjectSession::of(out.model).saveProject(file));
+        const auto saved = ProjectDocument::read(file).allTimelines().front().music;
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->settings.offset, 8);
     }
 }
 

@@ -330,7 +330,7 @@ TEST(ProjectLifecycleWork, ASongLoadingLandsOnlyInTheProjectItWasChosenFor) {
         trip.copyMedia();
         trip.makeUndoStep();
         bool loaded = false;
-        TimelineSet::of(trip.model).setMusic(song, false, [&] { loaded = true; });
+        TimelineSet::of(trip.model).setMusic(song, std::nullopt, [&] { loaded = true; });
         // The song's end is delivered on the event loop, so it reaches the change still loading.
         const auto result = testing::startChange(trip.model, change, trip.scratch.path());
         ASSERT_TRUE(waitFor([&] { return loaded && result->has_value(); }));

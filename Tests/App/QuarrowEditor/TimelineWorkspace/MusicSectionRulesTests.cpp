@@ -319,7 +319,7 @@ TEST(MusicSectionRules, ASongThatCannotBeReadLeavesTheOldOneAndTheAlertNamesTheF
         quarrow::testing::ScratchDirectory scratch;
         ModelFixture f;
         bool loaded = false;
-        TimelineSet::of(f.model).setMusic(testing::toneSong(), false, [&] { loaded = true; });
+        TimelineSet::of(f.model).setMusic(testing::toneSong(), std::nullopt, [&] { loaded = true; });
         ASSERT_TRUE(testing::waitFor([&] { return loaded; }));
         ASSERT_TRUE(f.model.music());
         editMusicSettings(f.model, [](MusicSettings& s) { s.offset = 1.5; });
@@ -327,7 +327,7 @@ TEST(MusicSectionRules, ASongThatCannotBeReadLeavesTheOldOneAndTheAlertNamesTheF
 
         const fs::path file = row.make(scratch.path());
         bool done = false;
-        TimelineSet::of(f.model).setMusic(file, false, [&] { done = true; });
+        TimelineSet::of(f.model).setMusic(file, std::nullopt, [&] { done = true; });
         ASSERT_TRUE(testing::waitFor([&] { return done; }));
         ASSERT_TRUE(f.model.music());
         EXPECT_EQ(f.model.music()->url, testing::toneSong()) << "the old song stays";
