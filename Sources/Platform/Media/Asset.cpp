@@ -12,6 +12,7 @@ extern "C" {
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -109,8 +110,31 @@ VideoTrackInfo videoInfo(const AVStream& stream) {
     return info;
 }
 
-Track trackOf(const AVFormatContext& input, unsigned index) {
-    const AVStream& stream = *input.streams[index];
+// The decoding time of the first sample that the track's index lists past the file's end, as a copy that broke
+// off leaves it; none when the file holds every sample or its size cannot be told.
+std::optional<std::int64_t> firstLostTimestamp(AVStream& stream, std::int64_t fileSize) {
+    if (fileSize < 0) return std::nullopt;
+    std::optional<std::int64_t> lost;
+    const int count = avformat_index_get_entries_count(&stream);
+    for (int i = 0; i < count; ++i) {
+        const AVIndexEntry* entry = avformat_index_get_entry(&stream, i);
+        if (!entry || entry->timestamp == AV_NOPTS_VALUE || entry->pos + entry->size <= fileSize) continue;
+        if (!lost || entry->timestamp < *lost) lost = entry->timestamp;
+    }
+    return lost;
+}
+
+MediaTime readablePart(AVStream& stream, const Track& track, std::int64_t fileSize) {
+    const auto lost = firstLostTimestamp(stream, fileSize);
+    if (!lost) return track.duration;
+    const MediaTime held =
+        (detail::mediaTime(*lost, stream.time_base) - track.start).convertedTo(track.timescale, Rounding::down);
+    if (held.value < 0) return MediaTime(0, track.timescale);
+    return std::min(held, track.duration);
+}
+
+Track trackOf(const AVFormatContext& input, unsigned index, std::int64_t fileSize) {
+    AVStream& stream = *input.streams[index];
     Track track;
     track.id = detail::trackID(input, index);
     track.kind = kindOf(stream);
@@ -123,6 +147,7 @@ Track trackOf(const AVFormatContext& input, unsigned index) {
     if (stream.duration > 0) track.duration = detail::mediaTime(stream.duration, stream.time_base);
     track.start = track.start.convertedTo(track.timescale);
     track.duration = track.duration.convertedTo(track.timescale);
+    track.readableDuration = readablePart(stream, track, fileSize);
     if (track.kind == TrackKind::video) track.video = videoInfo(stream);
     if (track.kind == TrackKind::audio) {
         track.audio = AudioTrackInfo{stream.codecpar->sample_rate, stream.codecpar->ch_layout.nb_channels};
@@ -147,7 +172,9 @@ std::shared_ptr<const Asset> Asset::open(const std::filesystem::path& path, std:
     std::shared_ptr<Asset> asset(new Asset);
     asset->path_ = path;
     try {
-        for (unsigned i = 0; i < input->nb_streams; ++i) asset->tracks_.push_back(trackOf(*input, i));
+        // An input that cannot tell its size (a pipe) is taken to hold what its index lists.
+        const std::int64_t size = input->pb ? avio_size(input->pb) : -1;
+        for (unsigned i = 0; i < input->nb_streams; ++i) asset->tracks_.push_back(trackOf(*input, i, size));
         for (const Track& track : asset->tracks_) {
             if (track.duration.value > 0) asset->duration_ = std::max(asset->duration_, track.start + track.duration);
         }

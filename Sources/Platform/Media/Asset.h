@@ -74,6 +74,11 @@ struct Track {
     std::int32_t timescale = 1;  ///< ticks per second of the track's own time line
     MediaTime start;             ///< when the track's first sample plays
     MediaTime duration;          ///< how long it plays; zero when the file does not say
+    /// How much of `duration` the file's bytes hold: less when a copy broke off and samples that the index
+    /// lists lie past the file's end. It runs up to the decoding time of the first sample lost, so every
+    /// picture shown before it is held (none is shown before it is decoded); a track whose pictures are
+    /// reordered gives up at most its reordering delay more. `duration` where the container lists no samples.
+    MediaTime readableDuration;
     std::optional<VideoTrackInfo> video;
     std::optional<AudioTrackInfo> audio;
     /// Whether this program can decode the track: FFmpeg has a decoder for its codec and its samples are

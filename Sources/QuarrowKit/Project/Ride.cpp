@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Cancellation.h"
 #include "QuarrowKit/Core/QuarrowError.h"
+#include "QuarrowKit/Core/TimeFormat.h"
 #include "QuarrowKit/Render/FrameDuration.h"
 #include "QuarrowKit/Telemetry/GPX.h"
 #include "QuarrowKit/Telemetry/GoProTelemetry.h"
@@ -50,6 +51,15 @@ bool isASCIIDigit(char c) { return c >= '0' && c <= '9'; }
 bool isRegularFile(const std::filesystem::path& path) {
     std::error_code error;
     return std::filesystem::is_regular_file(path, error);
+}
+
+// The samples before `end` on the ride's clock. A chapter cut short may hold telemetry a little past its last
+// picture (payloads lie among the pictures, not after them), which would lie over the next chapter's.
+void keepBefore(Telemetry& telemetry, double end) {
+    const auto after = [end](const auto& sample) { return !(sample.time < end); };
+    std::erase_if(telemetry.gps, after);
+    std::erase_if(telemetry.accel, after);
+    std::erase_if(telemetry.gyro, after);
 }
 
 Telemetry gpxTelemetry(const std::filesystem::path& gpx, std::optional<base::Date> creationDate, double duration,
@@ -107,7 +117,15 @@ std::shared_ptr<const Ride> Ride::load(const std::vector<std::filesystem::path>&
         // A still picture under a video's name (a JPEG renamed .mp4) opens as a video track of one frame and
         // no length, as does a track without frames: the ride would last 0:00 and show black.
         if (track.duration.value <= 0) throw QuarrowError::invalidFile(url, "has no video frames to play");
-        const double duration = track.duration.seconds();
+        // A copy that broke off leaves the index whole and the pictures it lists from some point on missing:
+        // the chapter is what the file holds, so that nothing plays, shows or exports the last picture held
+        // in place of the rest.
+        const double stated = track.duration.seconds();
+        if (track.readableDuration.value <= 0) {
+            throw QuarrowError::invalidFile(
+                url, fmt::format("it is cut short and none of its {} can be read", TimeFormat::clock(stated)));
+        }
+        const double duration = track.readableDuration.seconds();
         if (chapters.empty()) {
             // Later chapters are taken to match the first.
             const media::VideoTrackInfo& info = *track.video;
@@ -118,9 +136,10 @@ std::shared_ptr<const Ride> Ride::load(const std::vector<std::filesystem::path>&
             frameRate = nominal > 0 ? nominal : kDefaultFrameRate;
             creationDate = asset->creationDate();
         }
-        chapters.push_back({url, std::move(asset), runningStart, duration, *video, audio});
+        chapters.push_back({url, std::move(asset), runningStart, duration, *video, audio, stated});
         if (!gpx) {
             if (auto read = detail::chapterTelemetry(url, runningStart, GoProTelemetry::extract, warnings)) {
+                if (chapters.back().isCutShort()) keepBefore(*read, runningStart + duration);
                 telemetry.append(*read);
             }
         }
@@ -171,6 +190,12 @@ Ride::Ride(const Ride& other, RideExtras extras) : Ride(other) {
 
 std::shared_ptr<const Ride> Ride::with(RideExtras extras) const {
     return std::shared_ptr<const Ride>(new Ride(*this, std::move(extras)));
+}
+
+double Ride::statedDuration() const {
+    double total = 0;
+    for (const Chapter& chapter : chapters_) total += std::max(chapter.statedDuration, chapter.duration);
+    return total;
 }
 
 std::vector<std::filesystem::path> Ride::urls() const {

@@ -36,9 +36,14 @@ public:
         std::filesystem::path url;
         std::shared_ptr<const media::Asset> asset;
         double start = 0;     // the sum of the durations of the chapters before it
-        double duration = 0;  // of the video track's time range
+        double duration = 0;  // of the part of the video track that the file holds
         media::AssetTrack videoTrack;
         std::optional<media::AssetTrack> audioTrack;
+        /// The video track's length as the file's index states it: longer than `duration` when a copy broke
+        /// off and the file holds only the start of the recording; 0 where it was not read.
+        double statedDuration = 0;
+
+        bool isCutShort() const { return statedDuration > duration; }
     };
 
     /// How the picture is turned for display, numbered as the orientations of still images (EXIF).
@@ -57,11 +62,13 @@ public:
     /// `stop` is tested between them and ends a slow open. Throws `QuarrowError` (invalidFile "no input
     /// files", noVideo for a file without a video track, invalidFile "has no video frames to play" for one
     /// whose video track has no length, as a still picture under a video's name has, noTelemetry when a GPX
-    /// track cannot be placed), the media layer's `MediaError` (also for a path that is no regular file) and
+    /// track cannot be placed, invalidFile "it is cut short and none of its 2:24 can be read" for a file that
+    /// holds none of its pictures), the media layer's `MediaError` (also for a path that is no regular file) and
     /// `base::FileError` (a GPX track that cannot be read, is no regular file or is too large) unchanged,
     /// `base::CancellationError` when stopped. A chapter whose telemetry cannot be read adds none and leaves
     /// its file and the reason in `warnings`, the ride still playing; running out of memory while reading it
-    /// throws std::bad_alloc. Any thread; loads share nothing.
+    /// throws std::bad_alloc. A chapter that a broken-off copy cut short is as long as the part of it the file
+    /// holds (`Chapter::isCutShort`), and its telemetry ends there. Any thread; loads share nothing.
     static std::shared_ptr<const Ride> load(const std::vector<std::filesystem::path>& urls,
                                             const std::optional<std::filesystem::path>& gpx = std::nullopt,
                                             double gpxOffset = 0, const std::optional<std::string>& name = std::nullopt,
@@ -81,6 +88,8 @@ public:
     const std::string& name() const { return name_; }
     const std::vector<Chapter>& chapters() const { return chapters_; }
     double duration() const { return duration_; }
+    /// The length the chapters' indexes state: longer than `duration` when a file was cut short.
+    double statedDuration() const;
     /// The part of `duration` that the chapters really hold: each chapter's duration, but no more than
     /// `kLongestFrameSeconds` for each video frame it holds. What is made per second of the ride (the series,
     /// the engine's sound) is sized by this, never by a length a damaged file merely states.

@@ -4,11 +4,17 @@
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Cancellation.h"
 #include "Platform/Media/MediaError.h"
+#include "Platform/Media/VideoFrameReader.h"
 #include "Support/Fixtures.h"
 #include "Support/HostileFiles.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string_view>
 
 namespace quarrow::media {
 namespace {
@@ -156,6 +162,58 @@ TEST(Asset, FailsWithTheFileNameAndAReason) {
             EXPECT_THAT(error.what(), HasSubstr(reason));
         }
     }
+}
+
+// The decoding time of the first video packet of `whole` that a copy broken off after `bytes` lacks, as ffprobe
+// lists the packets; none when the copy holds them all.
+std::optional<double> firstLostDecodingTime(const std::filesystem::path& whole, std::uintmax_t bytes) {
+    std::istringstream lines(testing::runCommand(
+        "ffprobe -v error -select_streams v -show_entries packet=dts_time,pos,size -of compact=p=0 '" + whole.string() +
+        "'"));
+    std::optional<double> lost;
+    for (std::string line; std::getline(lines, line);) {
+        std::map<std::string, std::string> fields;
+        std::istringstream pairs(line);
+        for (std::string pair; std::getline(pairs, pair, '|');) {
+            const auto equals = pair.find('=');
+            if (equals != std::string::npos) fields[pair.substr(0, equals)] = pair.substr(equals + 1);
+        }
+        const double time = std::stod(fields.at("dts_time"));
+        if (std::stoull(fields.at("pos")) + std::stoull(fields.at("size")) > bytes && (!lost || time < *lost))
+            lost = time;
+    }
+    return lost;
+}
+
+// A copy that broke off keeps the index at the file's start whole and lacks the samples it lists from some point
+// on. The track tells how much the file holds: up to the decoding time of the first packet lost, every picture
+// before it shown as itself, at most the encoder's reordering (B-frames) short of the last picture held.
+TEST(Asset, ACutFileTellsHowMuchOfItsTracksItHolds) {
+    testing::prepare({"faststart.mp4", "truncated.mp4", "cut-before-keyframe.mp4"});
+    const auto whole = fixture("faststart.mp4");
+    const MediaTime frame(1, 25);
+    for (const char* name : {"faststart.mp4", "truncated.mp4", "cut-before-keyframe.mp4"}) {
+        SCOPED_TRACE(name);
+        const auto asset = Asset::open(fixture(name));
+        const Track& video = *asset->firstTrack(TrackKind::video);
+        EXPECT_EQ(video.duration, MediaTime(4, 1));  // as the index states it
+        const auto lost = firstLostDecodingTime(whole, std::filesystem::file_size(fixture(name)));
+        EXPECT_NEAR(video.readableDuration.seconds(), lost.value_or(4), 1e-6);
+        EXPECT_EQ(video.readableDuration.timescale, video.timescale);
+        VideoFrameReader reader(asset);
+        int k = 0;
+        for (; frame * k < video.readableDuration; ++k) {
+            const auto shown = reader.frame(frame * k);
+            ASSERT_TRUE(shown);
+            EXPECT_EQ(testing::shownIndex(*shown), k);
+        }
+        if (std::string_view(name) == "cut-before-keyframe.mp4") {
+            EXPECT_GE(k, 72 - 3);  // what lies before the keyframe at 2.88 s, less the reordering
+        }
+    }
+    // A whole file holds every track whole.
+    const auto camera = Asset::open(quarrow::testing::sharedFixture("camera/max-heromode.mp4"));
+    for (const Track& track : camera->tracks()) EXPECT_EQ(track.readableDuration, track.duration) << track.formatTag;
 }
 
 TEST(Asset, AStoppedOpenEndsWithoutAnError) {

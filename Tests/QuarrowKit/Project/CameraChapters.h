@@ -14,6 +14,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +32,7 @@ struct CameraChapter {
     bool gps = true;                            // false: the payloads carry motion only
     int payloads = -1;                          // telemetry payloads of one second each; -1: one per second of picture
     int rotation = 0;                           // degrees clockwise the picture is shown turned
+    bool indexFirst = false;                    // the index before the media, as re-muxed and downloaded clips have it
     std::optional<std::string> creationTime;    // "2024-05-01T08:30:00Z"
     double latitude = 46.05;                    // where the first fix lies; each later one 1.1 m north
     int firstSecondOfDay = 8 * 3600 + 30 * 60;  // UTC of the first payload on 2024-05-01
@@ -101,17 +104,28 @@ inline void writeCameraChapter(const std::filesystem::path& file, const CameraCh
     const std::string encode = "ffmpeg -nostdin -v error -y " + inputs + maps +
                                " -c:v libx264 -preset ultrafast -g 30 -c:a aac -c:d copy -copy_unknown" + date +
                                " \"$out\"";
-    if (chapter.rotation) {
+    if (chapter.rotation || chapter.indexFirst) {
         // FFmpeg 5.1 writes a display matrix only when copying, and counts its angle counter-clockwise.
-        copyCachedFile(file,
-                       fmt::format("ffmpeg -nostdin -v error -y -i \"$in1\" -map 0 -c copy -copy_unknown "
-                                   "-metadata:s:v:0 rotate={} \"$out\"",
-                                   (360 - chapter.rotation) % 360),
-                       {cachedFile("unturned.mp4", encode, files)});
+        const std::string turn =
+            chapter.rotation ? fmt::format(" -metadata:s:v:0 rotate={}", (360 - chapter.rotation) % 360) : "";
+        const std::string index = chapter.indexFirst ? " -movflags +faststart" : "";
+        copyCachedFile(
+            file, "ffmpeg -nostdin -v error -y -i \"$in1\" -map 0 -c copy -copy_unknown" + turn + index + " \"$out\"",
+            {cachedFile("unturned.mp4", encode, files)});
     } else {
         copyCachedFile(file, encode, files);
     }
     std::filesystem::remove(telemetry);
+}
+
+/// A copy of `whole` (written with `indexFirst`) at `file`, broken off as an interrupted copy leaves it: after
+/// `share` of its bytes, or with `share` 0 just after its media data begins, before any picture is whole.
+inline void writeBrokenCopy(const std::filesystem::path& whole, const std::filesystem::path& file, double share) {
+    std::ifstream in(whole, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t cut =
+        share > 0 ? static_cast<std::size_t>(static_cast<double>(bytes.size()) * share) : bytes.find("mdat") + 64;
+    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(cut));
 }
 
 }  // namespace quarrow::testing

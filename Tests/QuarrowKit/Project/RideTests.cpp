@@ -120,11 +120,14 @@ TEST_F(Rides, ChaptersPlayBackToBackOnOneClock) {
         EXPECT_EQ(chapter.url, threeChapters()[i]);
         EXPECT_DOUBLE_EQ(chapter.start, starts[i]);
         EXPECT_DOUBLE_EQ(chapter.duration, durations[i]);
+        EXPECT_DOUBLE_EQ(chapter.statedDuration, durations[i]);
+        EXPECT_FALSE(chapter.isCutShort());
         EXPECT_TRUE(chapter.audioTrack);
         EXPECT_EQ(chapter.videoTrack.track().kind, media::TrackKind::video);
     }
     EXPECT_DOUBLE_EQ(ride->duration(), 9);
     EXPECT_EQ(ride->heldDuration(), ride->duration());
+    EXPECT_EQ(ride->statedDuration(), ride->duration());
     EXPECT_EQ(ride->name(), "GX010042");
     EXPECT_EQ(ride->urls(), threeChapters());
     EXPECT_TRUE(ride->hasAudio());
@@ -383,6 +386,64 @@ TEST_F(Rides, FilesThatMakeNoRideAreRefusedWithAReason) {
                         ::testing::AllOf(::testing::Property(&QuarrowError::kind, QuarrowError::Kind::noVideo),
                                          ::testing::Property(&QuarrowError::holdsSound, true))));
     }
+}
+
+// A copy that broke off leaves a clip whose index comes first (as re-muxed and downloaded clips have it) with
+// its index whole and the pictures it lists from some point on missing. The chapter is as long as the part the
+// file holds: the next chapter starts there, the telemetry ends there, and the ride's last picture is its own,
+// not the last one held shown on for the length the index states. A file that holds no picture is refused.
+TEST_F(Rides, AChapterCutShortIsAsLongAsThePartTheFileHolds) {
+    testing::CameraChapter recording;
+    recording.seconds = 10;
+    recording.rate = "25";
+    recording.indexFirst = true;
+    const auto whole = path("whole.mp4");
+    testing::writeCameraChapter(whole, recording);
+    const auto cut = path("GX010777.MP4");
+    testing::writeBrokenCopy(whole, cut, 0.4);
+
+    const auto ride = Ride::load({cut, path("GX020042.MP4")});
+    ASSERT_EQ(ride->chapters().size(), 2u);
+    const Ride::Chapter& first = ride->chapters()[0];
+    EXPECT_TRUE(first.isCutShort());
+    EXPECT_DOUBLE_EQ(first.statedDuration, 10);
+    EXPECT_GT(first.duration, 2);
+    EXPECT_LT(first.duration, 6);
+    EXPECT_DOUBLE_EQ(first.duration, first.videoTrack.track().readableDuration.seconds());
+    EXPECT_FALSE(ride->chapters()[1].isCutShort());
+    EXPECT_DOUBLE_EQ(ride->chapters()[1].start, first.duration);
+    EXPECT_DOUBLE_EQ(ride->duration(), first.duration + 3);
+    EXPECT_DOUBLE_EQ(ride->statedDuration(), 13);
+    EXPECT_DOUBLE_EQ(ride->series()->duration(), ride->duration());
+
+    // The cut chapter's fixes lie north of 46.05, the next one's south of it.
+    double lastHeld = -1;
+    for (const GPSPoint& point : ride->telemetry().gps) {
+        if (point.lat < 46.05 - 1e-9) continue;
+        EXPECT_LT(point.time, first.duration);
+        lastHeld = std::max(lastHeld, point.time);
+    }
+    EXPECT_GT(lastHeld, first.duration - 1.5);  // what the file holds up to the cut stays
+    // The next chapter's 3 s of motion at 200 Hz come after it; the cut chapter's all lie before its end.
+    const auto& accel = ride->telemetry().accel;
+    const auto before = std::count_if(accel.begin(), accel.end(),
+                                      [&](const MotionSample& sample) { return sample.time < first.duration; });
+    EXPECT_EQ(static_cast<std::size_t>(before), accel.size() - 3 * 200);
+    EXPECT_GT(before, 200);
+
+    // The last picture of the chapter on the ride's clock is the one of that time.
+    media::VideoFrameReader reader(first.asset);
+    const media::Track& video = first.videoTrack.track();
+    const media::MediaTime last = video.time(ride->frameStart(first.duration - 1e-6));
+    const auto shown = reader.frame(last);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->time(), last);
+
+    // Cut before its first picture: nothing of it can be read.
+    const auto empty = path("GX010778.MP4");
+    testing::writeBrokenCopy(whole, empty, 0);
+    EXPECT_THAT([&] { Ride::load({empty}); }, ThrowsMessage<QuarrowError>(::testing::StrEq(
+                                                  "GX010778.MP4: it is cut short and none of its 0:10 can be read")));
 }
 
 TEST_F(Rides, WithExtrasIsANewRideOfTheSameFiles) {
