@@ -2,6 +2,8 @@
 
 #include "Platform/Foundation/Utf8.h"
 #include "ProjectFiles/ProjectSession.h"
+#include "QuarrowKit/Core/TimeFormat.h"
+#include "QuarrowKit/Project/Ride.h"
 #include "Support/MessageText.h"
 
 #include <algorithm>
@@ -14,6 +16,11 @@ void FileFailures::add(std::filesystem::path file, std::string reason) {
 
 void FileFailures::add(std::filesystem::path file, const std::exception_ptr& error) {
     add(std::move(file), ProjectSession::readFailure(error));
+}
+
+void FileFailures::addCutShort(const Ride& ride) {
+    for (const auto& chapter : ride.chapters())
+        if (chapter.isCutShort()) cutShort.push_back({chapter.url, chapter.duration, chapter.statedDuration});
 }
 
 std::string FileFailures::text(const std::vector<std::filesystem::path>& among) const {
@@ -29,6 +36,14 @@ std::string FileFailures::text(const std::vector<std::filesystem::path>& among) 
                 files.push_back(failure.file);
         if (!text.empty()) text += "\n";
         text += asSentence(shownFileNames(files, among) + ": " + reason);
+    }
+    std::vector<std::filesystem::path> told;
+    for (const auto& cut : cutShort) {
+        if (std::find(told.begin(), told.end(), cut.file) != told.end()) continue;
+        told.push_back(cut.file);
+        if (!text.empty()) text += "\n";
+        text += asSentence(shownFileName(cut.file, among) + " is cut short: " + TimeFormat::clock(cut.readable) +
+                           " of " + TimeFormat::clock(cut.stated) + " can be read");
     }
     return text;
 }

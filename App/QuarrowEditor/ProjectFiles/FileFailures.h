@@ -5,27 +5,41 @@
 #include <string>
 #include <vector>
 
+namespace quarrow {
+class Ride;
+}
+
 namespace quarrow::app {
 
-/// The files one operation over many (an import, a copy) could not take, and why, gathered while it runs
-/// and told in one alert when it ends: a later failure joins the earlier ones rather than replacing them.
-/// A value; GUI thread or a worker's own copy.
+/// The files one operation over many (an import, a copy, an open) could not take, and why, and those it took
+/// only in part, gathered while it runs and told in one alert when it ends: a later failure joins the earlier
+/// ones rather than replacing them. A value; GUI thread or a worker's own copy.
 struct FileFailures {
     struct Failure {
         std::filesystem::path file;  // as the rider chose it
         std::string reason;          // without the file's name ("not a media file that can be read here")
     };
+    /// A video file that a copy which broke off cut short: what it holds of its recording is taken.
+    struct CutShort {
+        std::filesystem::path file;  // as the rider chose it
+        double readable = 0;         // seconds it holds
+        double stated = 0;           // seconds its index states
+    };
     std::vector<Failure> failures;
+    std::vector<CutShort> cutShort;
 
     void add(std::filesystem::path file, std::string reason);
     /// `error`'s reason alone (`ProjectSession::readFailure`).
     void add(std::filesystem::path file, const std::exception_ptr& error);
-    bool empty() const { return failures.empty(); }
+    /// Each chapter file of `ride` that is cut short.
+    void addCutShort(const Ride& ride);
+    bool empty() const { return failures.empty() && cutShort.empty(); }
 
     /// The alert's text: one line per reason, in the order each first came, naming the files that failed
-    /// for it ("a.mp4 and b.mp4: not a media file that can be read here, or the file is damaged."). Each file
-    /// is named once, by its name, or with the folders that tell it from another file of `among` (every file
-    /// the operation took up) of that name; names that are not UTF-8 show with replacement characters.
+    /// for it ("a.mp4 and b.mp4: not a media file that can be read here, or the file is damaged."), then one
+    /// line per file cut short ("GX010777.MP4 is cut short: 0:11 of 2:24 can be read."). Each file is named
+    /// once, by its name, or with the folders that tell it from another file of `among` (every file the
+    /// operation took up) of that name; names that are not UTF-8 show with replacement characters.
     std::string text(const std::vector<std::filesystem::path>& among) const;
 };
 

@@ -159,7 +159,8 @@ void MediaLibrary::tellImportFailures(const FileFailures& failures, const std::v
     if (auto text = failures.text(among); !text.empty()) lines.push_back(std::move(text));
     if (!unreadPhotos.empty()) lines.push_back("Couldn't read " + shownFileNames(unreadPhotos, among) + " as a photo.");
     lines.insert(lines.end(), kept.begin(), kept.end());
-    const bool failed = !lines.empty();
+    // A file cut short is taken all the same: only what could not be taken at all makes the import fail.
+    const bool failed = !failures.failures.empty() || !unreadPhotos.empty() || !kept.empty();
     if (!shortened.empty()) {
         lines.insert(lines.end(), shortened.begin(), shortened.end());
         lines.emplace_back("The next save keeps the project file as opened beside the new one.");
@@ -169,7 +170,8 @@ void MediaLibrary::tellImportFailures(const FileFailures& failures, const std::v
     for (const auto& line : lines) text += (text.empty() ? "" : "\n") + line;
     model_.setError(failed                  ? "Couldn't import"
                     : shortened.size() == 1 ? "A ride came back shorter"
-                                            : "Rides came back shorter",
+                    : !shortened.empty()    ? "Rides came back shorter"
+                                            : "Part of the media can't be read",
                     std::move(text));
 }
 
@@ -435,13 +437,14 @@ void MediaLibrary::loadNextGroup(std::shared_ptr<ImportRun> run) {
                     song = !run->songTaken;
                     run->songTaken = true;
                 } else if (result.failed()) {
-                    run->failures->add(group.empty() ? Path() : group.front(), result.error());
+                    run->failures->add(ProjectSession::failedFile(result.error(), group), result.error());
                 } else if (const auto held = rideOf(model_, group)) {
                     // Another import of the same files landed first: one recording is one ride.
                     model_.setSelectedRideID(held->id());
                     model_.setSelectedPhotoID(std::nullopt);
                 } else if (result.ok()) {
                     auto& loaded = result.value();
+                    run->failures->addCutShort(*loaded.ride);
                     if (kept) {
                         auto taken = ProjectSession::of(model_).takeBack(*kept, loaded.ride, loaded.share,
                                                                          std::move(loaded.onActivityGPS));
@@ -513,6 +516,8 @@ void MediaLibrary::finishImport(std::shared_ptr<ImportRun> run) {
         // Named as the rider chose them, not by the copies the import made.
         FileFailures chosen;
         for (const auto& failure : run->failures->failures) chosen.add(run->original(failure.file), failure.reason);
+        for (const auto& cut : run->failures->cutShort)
+            chosen.cutShort.push_back({run->original(cut.file), cut.readable, cut.stated});
         std::vector<Path> photos;
         for (const auto& photo : run->unreadPhotos) photos.push_back(run->original(photo));
         // A recording the project keeps is named by the chapters that are not there.

@@ -166,10 +166,10 @@ private:
     void abandonKeeping(Keeping& keeping, std::string_view what);
     /// The files whose paths a project file can hold; the others join `failures`.
     std::vector<Path> storableOnly(std::vector<Path> urls, FileFailures& failures);
-    /// Says in one alert what an import could not take: `failures`, then the photos that could not be read,
-    /// each file named among the files the import was given (`among`), then the `kept` lines (recordings the
-    /// project keeps that could not come back whole), then the `shortened` lines (what came back holding less
-    /// than the project kept of it). Nothing when there is nothing to say.
+    /// Says in one alert what an import could not take: `failures` (and the videos it took cut short), then the
+    /// photos that could not be read, each file named among the files the import was given (`among`), then the
+    /// `kept` lines (recordings the project keeps that could not come back whole), then the `shortened` lines
+    /// (what came back holding less than the project kept of it). Nothing when there is nothing to say.
     void tellImportFailures(const FileFailures& failures, const std::vector<Path>& unreadPhotos,
                             const std::vector<Path>& among, const std::vector<std::string>& kept = {},
                             const std::vector<std::string>& shortened = {});

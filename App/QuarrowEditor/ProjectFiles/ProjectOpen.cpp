@@ -51,6 +51,9 @@ struct ProjectSession::OpenRun {
     std::vector<UnreadFile> unread;  // files that are there but could not be read
     std::size_t shortenedClips = 0;  // clip times held to their source's length
     std::size_t droppedClips = 0;    // clips running backwards, left out
+    FileFailures heldInPart;         // videos cut short since the file was saved, whose rides hold what is left
+    std::size_t shortenedByCut = 0;  // clip times held to what such a video holds
+    std::size_t droppedByCut = 0;    // clips of which it holds nothing, left out
     std::size_t nextRide = 0;
     int ridesCounted = 0;        // rides added to `importing` and not yet given back
     std::set<std::string> told;  // names already said, by the open a reopen follows
@@ -71,7 +74,7 @@ LoadFailure failureOf(const std::vector<std::filesystem::path>& files, const std
         std::error_code code;
         if (!std::filesystem::exists(file, code)) return {true, {file, {}}};
     }
-    return {false, {files.empty() ? std::filesystem::path() : files.front(), ProjectSession::readFailure(error)}};
+    return {false, {ProjectSession::failedFile(error, files), ProjectSession::readFailure(error)}};
 }
 
 /// Each file loaded, or why it did not.
@@ -110,6 +113,21 @@ std::optional<std::string> mendedClipsMessage(std::size_t shortened, std::size_t
         parts.push_back(countText(dropped, "clip") +
                         (dropped == 1 ? " that ran backwards was" : " that ran backwards were") + " left out");
     return "The project file had clip times outside their videos: " + joinedNames(parts) + ".";
+}
+
+/// One sentence on clips of videos cut short since the project was saved: "2 clips were shortened to what can be
+/// read and 1 clip was left out, as none of it can be read."
+std::optional<std::string> cutClipsMessage(std::size_t shortened, std::size_t dropped) {
+    if (shortened == 0 && dropped == 0) return std::nullopt;
+    std::vector<std::string> parts;
+    if (shortened)
+        parts.push_back(countText(shortened, "clip") + (shortened == 1 ? " was" : " were") +
+                        " shortened to what can be read");
+    if (dropped)
+        parts.push_back(countText(dropped, "clip") +
+                        (dropped == 1 ? " was left out, as none of it" : " were left out, as none of them") +
+                        " can be read");
+    return joinedNames(parts) + ".";
 }
 
 /// Where the media the document names under the folder its file is named after are now, when that folder is
@@ -164,6 +182,22 @@ std::string ProjectSession::readFailure(const std::exception_ptr& error) {
     } catch (...) {
         return "unknown error";
     }
+}
+
+ProjectSession::Path ProjectSession::failedFile(const std::exception_ptr& error, const std::vector<Path>& files) {
+    std::optional<Path> named;
+    try {
+        std::rethrow_exception(error);
+    } catch (const QuarrowError& failure) {
+        named = failure.file();
+    } catch (const base::FileError& failure) {
+        named = failure.path();
+    } catch (const media::MediaError& failure) {
+        named = failure.path();
+    } catch (...) {
+    }
+    if (named && std::find(files.begin(), files.end(), *named) != files.end()) return *named;
+    return files.empty() ? Path() : files.front();
 }
 
 bool ProjectSession::open(ProjectDocument document, std::optional<Path> url, Done done) {
@@ -258,12 +292,18 @@ void ProjectSession::abandonOpen() {
     opening_.reset();
 }
 
+bool ProjectSession::changedByCut(const Ride& ride, double start, double end) {
+    const double stated = ride.statedDuration();
+    // The stored end is the length the ride had when saved, summed the same way.
+    return stated > ride.duration() && start >= 0 && start <= end && end <= stated + 1e-6;
+}
+
 ProjectSession::StoredClip ProjectSession::applyEntry(RideItem& item, const ProjectDocument::RideEntry& entry,
                                                       const ActivityItem* activity, UnitSystem units,
                                                       std::shared_ptr<const Ride> builtGPS) {
     StoredClip clip = StoredClip::asStored;
-    // An out point before the in point names no range: the whole ride stays the clip. Times from a damaged file
-    // are held to the ride's length.
+    // An out point before the in point names no range: the whole ride stays the clip. Times from a damaged file,
+    // or beyond the part that a video cut short since holds, are held to the ride's length.
     if (const auto range = entry.clipRange()) {
         const double duration = item.cameraRide()->duration();
         const double lower = std::clamp(range->lower, 0.0, duration);
@@ -361,19 +401,22 @@ void ProjectSession::openNextRide(std::shared_ptr<OpenRun> run) {
                 return;
             }
             Loaded loaded = std::move(result.value());
+            run->heldInPart.addCutShort(*loaded.ride);
             auto item = std::make_shared<RideItem>(loaded.ride, loaded.share);
             std::shared_ptr<ActivityItem> activity;
             if (entry.activity && *entry.activity >= 0) {
                 const auto found = run->activities.find(static_cast<std::size_t>(*entry.activity));
                 if (found != run->activities.end()) activity = found->second;
             }
+            const auto range = entry.clipRange();
+            const bool cut = range && changedByCut(*loaded.ride, range->lower, range->upper);
             switch (applyEntry(*item, entry, activity.get(), run->document.overlay.units,
                                std::move(loaded.onActivityGPS))) {
             case StoredClip::shortened:
-                ++run->shortenedClips;
+                ++(cut ? run->shortenedByCut : run->shortenedClips);
                 break;
             case StoredClip::dropped:
-                ++run->droppedClips;
+                ++(cut ? run->droppedByCut : run->droppedClips);
                 break;
             case StoredClip::asStored:
                 break;
@@ -432,8 +475,10 @@ void ProjectSession::finishOpen(std::shared_ptr<OpenRun> run) {
         if (run->generation != model_.projectGeneration()) return;
         for (auto& song : opened.missingSongs) run->missing.push_back(std::move(song));
         for (auto& song : opened.unreadSongs) run->unread.push_back(std::move(song));
-        run->shortenedClips += opened.shortenedClips;
-        run->droppedClips += opened.droppedClips;
+        run->shortenedClips += opened.shortenedClips - opened.shortenedByCut;
+        run->droppedClips += opened.droppedClips - opened.droppedByCut;
+        run->shortenedByCut += opened.shortenedByCut;
+        run->droppedByCut += opened.droppedByCut;
         // Whatever did not load is still the project's: every write puts it back as the file held it.
         std::set<Id> songsOf;
         for (const auto& entry : run->document.allTimelines()) {
@@ -588,7 +633,8 @@ void ProjectSession::completeOpen(std::shared_ptr<OpenRun> run, std::optional<st
     if (run->url && document.version > ProjectDocument().version) newerVersion_ = document.version;
     // What could not be read goes back into every write; what reading had to drop or mend cannot, so the first
     // write over the file keeps it as opened.
-    openLeftOut_ = !document.leftOut.empty() || run->shortenedClips > 0 || run->droppedClips > 0;
+    openLeftOut_ = !document.leftOut.empty() || run->shortenedClips > 0 || run->droppedClips > 0 ||
+                   run->shortenedByCut > 0 || run->droppedByCut > 0;
     // The headline says what failed, each line why, naming a file once: by its name, with its folders only where
     // another of the project's files has that name. A reopen does not tell again what its open told.
     const auto told = [&run](const Path& file) { return run->told.contains(file.filename().string()); };
@@ -606,17 +652,24 @@ void ProjectSession::completeOpen(std::shared_ptr<OpenRun> run, std::optional<st
     FileFailures unread;
     for (const auto& file : run->unread)
         if (!told(file.file)) unread.add(file.file, file.reason);
+    const bool mediaFailed = !lines.empty() || !unread.empty();
+    for (const auto& cut : run->heldInPart.cutShort)
+        if (!told(cut.file)) unread.cutShort.push_back(cut);
     if (!unread.empty()) lines.push_back(unread.text(among));
+    if (const auto held = cutClipsMessage(run->shortenedByCut, run->droppedByCut)) lines.push_back(*held);
+    const bool mediaCut = !unread.cutShort.empty() || run->shortenedByCut > 0 || run->droppedByCut > 0;
     told_ = run->told;
     for (const auto& file : run->missing) told_.insert(file.filename().string());
     for (const auto& file : run->unread) told_.insert(file.file.filename().string());
-    const bool mediaFailed = !lines.empty();
+    for (const auto& cut : run->heldInPart.cutShort) told_.insert(cut.file.filename().string());
     if (const auto leftOut = document.leftOutMessage()) lines.push_back(*leftOut);
     if (const auto mended = mendedClipsMessage(run->shortenedClips, run->droppedClips)) lines.push_back(*mended);
     std::string message;
     for (const auto& line : lines) message += (message.empty() ? "" : "\n") + line;
-    if (!message.empty())
-        model_.setError(mediaFailed ? "Couldn't open" : "Part of the project file is damaged", std::move(message));
+    const char* title = mediaFailed ? "Couldn't open"
+                        : mediaCut  ? "Part of the media can't be read"
+                                    : "Part of the project file is damaged";
+    if (!message.empty()) model_.setError(title, std::move(message));
     openWorking_ = false;
     if (opening_ == run) opening_.reset();
     openStep_.reset();

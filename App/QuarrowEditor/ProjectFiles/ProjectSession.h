@@ -50,6 +50,10 @@ struct OpenedTimelines {
     std::vector<UnreadFile> unreadSongs;
     std::size_t shortenedClips = 0;  // clips whose times ran past their source, brought within it
     std::size_t droppedClips = 0;    // clips of no length, or running backwards, left out
+    // Of these, the clips of a ride whose file was cut short since they were saved: held to what it holds, or
+    // left out where it holds nothing of them.
+    std::size_t shortenedByCut = 0;
+    std::size_t droppedByCut = 0;
 };
 
 /// The project as a file: the document made from the model and read back into it, opening, saving,
@@ -178,6 +182,9 @@ public:
     static std::string newerVersionMessage(const Path& file, std::int64_t version);
     /// Why a file could not be read, without its name: the library's reason, else the error's text.
     static std::string readFailure(const std::exception_ptr& error);
+    /// The file of `files` (an item's, as a ride's chapters) that `error` concerns, else the first: the one to
+    /// name beside `readFailure`. An empty path when there are none.
+    static Path failedFile(const std::exception_ptr& error, const std::vector<Path>& files);
     /// The project file's name without its extension; none while never saved.
     std::optional<std::string> projectName() const;
     /// Calls `done` once, at the next change of `saveSheet`, whatever its value.
@@ -264,6 +271,9 @@ private:
                                        const std::map<std::size_t, Id>& photoIDs, OpenedTimelines& counts) const;
     /// How the in and out points a file held fit the ride they were loaded onto.
     enum class StoredClip { asStored, shortened, dropped };
+    /// Whether stored times `start` … `end` that `ride`'s length changed lie within the length its files'
+    /// indexes state: a file cut short since they were saved changed them, not a damaged project file.
+    static bool changedByCut(const Ride& ride, double start, double end);
     /// Gives `item` the edits of its ride that `entry` holds: in and out points held to the ride's length,
     /// framings, adjustments, clock correction and the tie to `activity` (none: untied) in `units`, with
     /// `builtGPS` the ride on the activity's GPS when it was built off the GUI thread.

@@ -62,15 +62,20 @@ std::optional<TimelineClip> ProjectSession::clipOf(const ClipEntry& stored, cons
         if (!source) return std::nullopt;
         const auto ride = model_.item(*source);
         const double duration = ride ? ride->cameraRide()->duration() : 0;
-        // Times from a damaged file are held to the ride's length; what then runs backwards names no part of
-        // the ride and is left out.
+        // Times from a damaged file, or beyond the part that a video cut short since holds, are held to the ride's
+        // length; what then runs backwards names no part of the ride and is left out.
         const double start = std::clamp(std::isnan(stored.start) ? 0.0 : stored.start, 0.0, duration);
         const double end = std::clamp(std::isnan(stored.end) ? 0.0 : stored.end, 0.0, duration);
+        const bool cut = ride && changedByCut(*ride->cameraRide(), stored.start, stored.end);
         if (!(end > start) || stored.end < stored.start) {
             ++counts.droppedClips;
+            if (cut) ++counts.droppedByCut;
             return std::nullopt;
         }
-        if (start != stored.start || end != stored.end) ++counts.shortenedClips;
+        if (start != stored.start || end != stored.end) {
+            ++counts.shortenedClips;
+            if (cut) ++counts.shortenedByCut;
+        }
         clip.sourceID = *source;
         clip.start = start;
         clip.end = end;

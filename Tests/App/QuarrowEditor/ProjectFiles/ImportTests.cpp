@@ -11,6 +11,7 @@
 #include "ProjectFiles/MediaLibrary.h"
 #include "ProjectFiles/ProjectSession.h"
 #include "QuarrowKit/Audio/MusicBed.h"
+#include "QuarrowKit/Core/TimeFormat.h"
 #include "QuarrowKit/Project/CameraChapters.h"
 #include "Support/FixtureCache.h"
 #include "Support/Fixtures.h"
@@ -222,6 +223,48 @@ TEST(Import, AFileThatIsNoVideoIsRefusedByNameOnceWithWhy) {
         EXPECT_TRUE(f.model.rides().empty());
         EXPECT_EQ(f.model.errorTitle(), "Couldn't import");
         EXPECT_EQ(f.model.errorMessage(), row.message);
+    }
+}
+
+// A clip whose index comes first, cut short by a copy that broke off, once came in as long as its index says,
+// its strip and export showing its last picture held on. It comes in as the part the file holds, and the import
+// says so; one that holds no picture at all is refused by name. Copied in, it is named as the rider chose it.
+TEST(Import, AVideoCutShortComesInAsThePartItHoldsAndSaysSo) {
+    for (const bool copy : {false, true}) {
+        SCOPED_TRACE(copy ? "copied into the project" : "used where it is");
+        ImportFixture f;
+        if (copy) {
+            ASSERT_TRUE(ProjectSession::of(f.model).saveProject(f.scratch / "Trip" / "Trip.json"));
+            f.model.settings().setImportCopy(ImportCopy::always);
+        }
+        quarrow::testing::CameraChapter recording;
+        recording.seconds = 10;
+        recording.rate = "25";
+        recording.indexFirst = true;
+        const auto whole = f.scratch / "whole.mp4";
+        quarrow::testing::writeCameraChapter(whole, recording);
+        fs::create_directories(f.scratch / "card");
+        const auto cut = f.scratch / "card" / "GX010777.MP4";
+        quarrow::testing::writeBrokenCopy(whole, cut, 0.4);
+
+        f.import({cut}, copy);
+        ASSERT_EQ(f.model.rides().size(), 1u);
+        const auto& ride = *f.model.rides().front()->cameraRide();
+        EXPECT_EQ(ride.urls().front().parent_path().filename(), copy ? "media" : "card");
+        EXPECT_LT(ride.duration(), 6);
+        EXPECT_GT(ride.duration(), 2);
+        EXPECT_EQ(f.model.errorTitle(), "Part of the media can't be read");
+        EXPECT_EQ(f.model.errorMessage(), "\u2068GX010777.MP4\u2069 is cut short: " +
+                                              TimeFormat::clock(ride.duration()) + " of 0:10 can be read.");
+
+        f.model.setErrorMessage(std::nullopt);
+        const auto empty = f.scratch / "card" / "GX010778.MP4";
+        quarrow::testing::writeBrokenCopy(whole, empty, 0);
+        f.import({empty}, copy);
+        EXPECT_EQ(f.model.rides().size(), 1u);
+        EXPECT_EQ(f.model.errorTitle(), "Couldn't import");
+        EXPECT_EQ(f.model.errorMessage(),
+                  "\u2068GX010778.MP4\u2069: it is cut short and none of its 0:10 can be read.");
     }
 }
 

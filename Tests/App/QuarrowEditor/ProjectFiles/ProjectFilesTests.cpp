@@ -9,6 +9,8 @@
 #include "ProjectFiles/ProjectLock.h"
 #include "ProjectFiles/ProjectSession.h"
 #include "QuarrowKit/Activity/ActivityFile.h"
+#include "QuarrowKit/Core/TimeFormat.h"
+#include "QuarrowKit/Project/CameraChapters.h"
 #include "QuarrowKit/Project/Ride.h"
 #include "Support/FileSizeLimit.h"
 #include "Support/Fixtures.h"
@@ -638,6 +640,71 @@ TEST(ProjectFiles, ClipTimesOutsideTheirSourceAreHeldToItOrLeftOutAndTheOpenSays
     EXPECT_EQ(model.errorMessage(),
               "The project file had clip times outside their videos: 2 clips were shortened "
               "to fit and 3 clips that ran backwards were left out.");
+}
+
+// A video that a copy which broke off has cut short since the project was saved: the open once gave its ride
+// the length its index states. The ride is the part the file holds, and the open says so. Clips past it are
+// held to it or, naming none of it, left out, and the open says that too; the first save keeps the file as
+// opened beside the new one, so that nothing the rider made is lost.
+TEST(ProjectFiles, AnOpenTakesThePartOfAVideoCutShortSinceAndKeepsTheFileAsOpened) {
+    const quarrow::testing::ScratchDirectory folder;
+    quarrow::testing::CameraChapter recording;
+    recording.seconds = 10;
+    recording.rate = "25";
+    recording.indexFirst = true;
+    const fs::path whole = folder / "whole.mp4";
+    quarrow::testing::writeCameraChapter(whole, recording);
+    const fs::path video = folder / "card" / "GX010777.MP4";
+    fs::create_directories(video.parent_path());
+    quarrow::testing::writeBrokenCopy(whole, video, 0.4);
+
+    ProjectDocument document;
+    auto ride = rideEntry({video.string()});
+    ride.clipStart = 1;
+    ride.clipEnd = 9;
+    document.rides = {ride};
+    document.timeline = {ClipEntry::forRide(0, 0.5, 2.0), ClipEntry::forRide(0, 3.0, 10.0),
+                         ClipEntry::forRide(0, 8.0, 9.5)};
+    const fs::path file = folder / "Trip" / "Trip.json";
+    fs::create_directories(file.parent_path());
+    document.write(file);
+    const std::string original = base::readFile(file);
+
+    {
+        ModelFixture fixture;
+        auto& model = fixture.model;
+        openAndWait(model, readProject(file), file);
+        ASSERT_EQ(model.rides().size(), 1u);
+        const double held = model.rides()[0]->cameraRide()->duration();
+        ASSERT_GT(held, 3);
+        ASSERT_LT(held, 8);
+        EXPECT_EQ(model.rides()[0]->clipStart(), 1);
+        EXPECT_EQ(model.rides()[0]->clipEnd(), held);
+        ASSERT_EQ(model.timeline().size(), 2u);
+        EXPECT_EQ(model.timeline()[0].start, 0.5);
+        EXPECT_EQ(model.timeline()[0].end, 2.0);
+        EXPECT_EQ(model.timeline()[1].start, 3.0);
+        EXPECT_EQ(model.timeline()[1].end, held);
+        EXPECT_EQ(model.errorTitle(), "Part of the media can't be read");
+        EXPECT_EQ(model.errorMessage(), "\u2068GX010777.MP4\u2069 is cut short: " + TimeFormat::clock(held) +
+                                            " of 0:10 can be read.\n2 clips were shortened to what can be read and 1 "
+                                            "clip was left out, as none of it can be read.");
+
+        ASSERT_TRUE(ProjectSession::of(model).saveProject(file));
+        EXPECT_EQ(base::readFile(folder / "Trip" / "Trip (before save).json"), original);
+    }
+
+    // Nothing of it held: left out by name, and kept in the file.
+    quarrow::testing::writeBrokenCopy(whole, video, 0);
+    ModelFixture again;
+    openAndWait(again.model, readProject(file), file);
+    EXPECT_TRUE(again.model.rides().empty());
+    EXPECT_EQ(again.model.errorTitle(), "Couldn't open");
+    EXPECT_EQ(again.model.errorMessage(),
+              "\u2068GX010777.MP4\u2069: it is cut short and none of its 0:10 can be read.");
+    ASSERT_TRUE(ProjectSession::of(again.model).saveProject(file));
+    ASSERT_EQ(readProject(file).rides.size(), 1u);
+    EXPECT_EQ(readProject(file).rides[0].paths, std::vector<std::string>{video.string()});
 }
 
 // Saved over, a newer version's file once lost every key this version does not know.
