@@ -6,8 +6,10 @@
 #include "Platform/Foundation/FileReading.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -73,6 +75,9 @@ void copyInto(const fs::path& from, base::PartFile& part, const PhotosCopies::Pr
     const base::OpenedFile opened = base::openRegularFile(from);
     const int source = opened.descriptor.get();
     const auto size = static_cast<std::int64_t>(opened.size);
+    // Taken before reading, which may set the access time.
+    struct stat info {};
+    const bool dated = ::fstat(source, &info) == 0;
     std::vector<char> buffer(kCopyStep);
     std::int64_t total = 0;
     while (total < size) {
@@ -95,6 +100,12 @@ void copyInto(const fs::path& from, base::PartFile& part, const PhotosCopies::Pr
         }
         total += got;
         if (progress) progress(total);
+    }
+    // The copy keeps the source's dates, as a move would: a photo without a camera date is dated by its
+    // modification time. A file system that keeps no such dates still gets the copy.
+    if (dated) {
+        const std::array<timespec, 2> times{info.st_atim, info.st_mtim};
+        ::futimens(part.descriptor(), times.data());
     }
 }
 

@@ -23,8 +23,8 @@ public:
     /// Stores `file` in `folder` (made when missing) and returns the kept file. A library file
     /// (`isOriginal`) is copied and stays where it is; a temporary file is moved, or copied when it cannot
     /// be moved, and removed when a kept copy is used again. Copies go through a ".part" file, telling
-    /// `progress` their bytes. Throws `base::FileError` naming the file, or `base::CancellationError` when
-    /// stopped (leaving no part file).
+    /// `progress` their bytes, and keep the file's modification and access dates, as a move does. Throws
+    /// `base::FileError` naming the file, or `base::CancellationError` when stopped (leaving no part file).
     static std::filesystem::path keep(const std::filesystem::path& file, bool isOriginal,
                                       const std::filesystem::path& folder, const Progress& progress = {},
                                       std::stop_token stop = {});

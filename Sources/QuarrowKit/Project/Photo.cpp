@@ -27,16 +27,18 @@ photos::ImageCache& imageCache() {
     return *cache;
 }
 
-// When the file came into being: its birth time where the file system keeps one, else its last change,
-// which is the nearest a file system without birth times knows.
-std::optional<base::Date> fileCreationDate(const std::filesystem::path& url) {
+// The date the file system gives a photo without a camera date: its modification time, which a camera sets
+// when it writes the picture and copies keep (the project's media copies, cp -p, rsync -a, file managers). Its
+// birth time is when this copy of it came to be: no copy can carry it on Linux, so a copy would move the date.
+// The birth time only where the file system keeps no modification time.
+std::optional<base::Date> fileDate(const std::filesystem::path& url) {
     struct statx status {};
     if (statx(AT_FDCWD, url.c_str(), 0, STATX_BTIME | STATX_MTIME, &status) != 0) return std::nullopt;
     const auto date = [](const statx_timestamp& time) {
         return base::Date{static_cast<double>(time.tv_sec) + time.tv_nsec / 1e9};
     };
-    if (status.stx_mask & STATX_BTIME) return date(status.stx_btime);
     if (status.stx_mask & STATX_MTIME) return date(status.stx_mtime);
+    if (status.stx_mask & STATX_BTIME) return date(status.stx_btime);
     return std::nullopt;
 }
 
@@ -74,7 +76,7 @@ std::shared_ptr<const Photo> Photo::load(const std::filesystem::path& url) {
 
     const auto& date = properties.dateTimeOriginal ? properties.dateTimeOriginal : properties.dateTime;
     photo->captureDate_ = exifDate(date, properties.offsetTimeOriginal);
-    if (!photo->captureDate_) photo->captureDate_ = fileCreationDate(url);
+    if (!photo->captureDate_) photo->captureDate_ = fileDate(url);
 
     photo->latitude_ = properties.latitude;
     photo->longitude_ = properties.longitude;

@@ -42,6 +42,8 @@ public:
     const std::string& name() const { return name_; }
     /// Width and height in pixels as displayed: swapped for pictures that their orientation turns by a quarter.
     base::Size pixelSize() const { return pixelSize_; }
+    /// When it was taken: the camera's date (EXIF), else the file's modification time, the same for the file
+    /// and every copy that keeps its dates.
     std::optional<base::Date> captureDate() const { return captureDate_; }
     /// Degrees, north positive.
     std::optional<double> latitude() const { return latitude_; }

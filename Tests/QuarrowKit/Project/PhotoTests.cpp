@@ -7,6 +7,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <array>
 #include <atomic>
 #include <fstream>
 #include <thread>
@@ -124,6 +128,13 @@ TEST(Photo, ReadsTheCaptureTimeWithAndWithoutItsOffset) {
     ASSERT_TRUE(date);
     EXPECT_GE(*date, before - 5);
     EXPECT_LE(*date, base::Date::now() + 5);
+
+    // The file's own date is the one its copies keep: a copy is born when it is made, and keeps the
+    // modification time.
+    const timespec taken{1559383200, 0};  // 2019-06-01 10:00:00 UTC
+    const std::array<timespec, 2> times{taken, taken};
+    ASSERT_EQ(::utimensat(AT_FDCWD, undated.c_str(), times.data(), 0), 0);
+    EXPECT_EQ(Photo::load(undated)->captureDate(), base::Date{1559383200});
 }
 
 TEST(Photo, ReadsPositionAndCamera) {

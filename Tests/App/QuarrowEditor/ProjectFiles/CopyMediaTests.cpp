@@ -16,6 +16,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <array>
 #include <filesystem>
 #include <fstream>
 
@@ -219,6 +223,35 @@ TEST(CopyMedia, WhatTheOpenLeftOutIsCopiedWithTheRestOnceItsCardIsBack) {
         EXPECT_TRUE(liesInside(ride.paths.front(), scratch / "Trip")) << ride.paths.front();
     ASSERT_EQ(saved.photos.size(), 1u);
     EXPECT_EQ(saved.photos[0].path, (scratch / "Trip" / "media" / "photo.jpg").string());
+}
+
+// A photo without a camera date is dated by its file; its copy is born when the copy is made, and the date once
+// moved to the time of Copy Media.
+TEST(CopyMedia, APhotoWithoutACameraDateKeepsItsDateThroughTheCopy) {
+    ModelFixture f;
+    const quarrow::testing::ScratchDirectory scratch;
+    const fs::path photo = scratch / "card" / "portrait.jpg";
+    fs::create_directories(photo.parent_path());
+    fs::copy_file(quarrow::testing::sharedFixture("photos/portrait_6.jpg"), photo);
+    const timespec taken{1559383200, 0};  // 2019-06-01 10:00:00 UTC
+    const std::array<timespec, 2> times{taken, taken};
+    ASSERT_EQ(::utimensat(AT_FDCWD, photo.c_str(), times.data(), 0), 0);
+    bool imported = false;
+    MediaLibrary::of(f.model).importURLs({photo}, false, [&] { imported = true; });
+    ASSERT_TRUE(testing::waitFor([&] { return imported; }));
+    ASSERT_EQ(f.model.photos().size(), 1u);
+    const auto before = f.model.photos()[0]->photo()->captureDate();
+    EXPECT_EQ(before, base::Date{1559383200});
+    const std::string shown = f.model.photos()[0]->dateText();
+    ASSERT_TRUE(ProjectSession::of(f.model).saveProject(scratch / "Trip" / "Trip.json"));
+
+    bool done = false;
+    MediaLibrary::of(f.model).copyMediaIntoProject([&] { done = true; });
+    ASSERT_TRUE(testing::waitFor([&] { return done; }));
+    ASSERT_EQ(f.model.photos().size(), 1u);
+    ASSERT_EQ(f.model.photos()[0]->photo()->url(), scratch / "Trip" / "media" / "portrait.jpg");
+    EXPECT_EQ(f.model.photos()[0]->photo()->captureDate(), before);
+    EXPECT_EQ(f.model.photos()[0]->dateText(), shown);
 }
 
 TEST(CopyMedia, ThePreviewsStartWhereTheyStoodAfterTheCopy) {

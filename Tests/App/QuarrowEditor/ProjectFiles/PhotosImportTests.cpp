@@ -6,6 +6,7 @@
 #include "Platform/Foundation/Errors.h"
 #include "ProjectFiles/MediaLibrary.h"
 #include "ProjectFiles/PhotosCopies.h"
+#include "QuarrowKit/Project/Photo.h"
 #include "Support/FileSizeLimit.h"
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
@@ -14,8 +15,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <filesystem>
 #include <latch>
 #include <thread>
@@ -127,6 +130,30 @@ TEST(PhotosCopies, CopiesCountTheirBytesAndFailuresLeaveNothingBehind) {
     EXPECT_THAT([&] { PhotosCopies::keep(k.scratch / "gone.jpg", true, k.folder); },
                 ThrowsMessage<base::FileError>(HasSubstr("gone.jpg")));
     EXPECT_EQ(namesIn(k.folder), std::vector<std::string>{"GX010001.MP4"});
+}
+
+// A photo without a camera date is dated by its file's modification time: the kept file, a copy of a library
+// file or a temporary file moved in, keeps it, and with it the photo's date.
+TEST(PhotosCopies, AKeptFileKeepsTheDatesOfThePhoto) {
+    for (const bool isOriginal : {true, false}) {
+        SCOPED_TRACE(isOriginal ? "copied" : "moved");
+        Kept k;
+        const auto photo = k.scratch / "library" / "portrait.jpg";
+        fs::create_directories(photo.parent_path());
+        fs::copy_file(quarrow::testing::sharedFixture("photos/portrait_6.jpg"), photo);
+        const std::array<timespec, 2> times{timespec{1559383200, 123456789}, timespec{1559383100, 987654321}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, photo.c_str(), times.data(), 0), 0);
+
+        const auto kept = PhotosCopies::keep(photo, isOriginal, k.folder);
+        ASSERT_NE(kept, photo);
+        struct stat info {};
+        ASSERT_EQ(::stat(kept.c_str(), &info), 0);
+        EXPECT_EQ(info.st_atim.tv_sec, times[0].tv_sec);
+        EXPECT_EQ(info.st_atim.tv_nsec, times[0].tv_nsec);
+        EXPECT_EQ(info.st_mtim.tv_sec, times[1].tv_sec);
+        EXPECT_EQ(info.st_mtim.tv_nsec, times[1].tv_nsec);
+        EXPECT_EQ(Photo::load(kept)->captureDate(), base::Date{1559383100 + 987654321 / 1e9});
+    }
 }
 
 // Two editors keeping two phones' IMG_0001.JPG at once: each chose the free name, and the copy that finished
