@@ -97,6 +97,64 @@ Json storedList(const Json& object, const char* key) {
     return stored && stored->is_array() ? *stored : Json::array();
 }
 
+/// Whether a stored entry (of a learned ride, of a bike) has this id.
+bool hasID(const Json& entry, std::string_view id) {
+    const Json* stored = memberOf(entry, "id");
+    return stored && stored->is_string() && stored->get_ref<const std::string&>() == id;
+}
+
+/// The learned rides of the stored bike `entry` with what was done to them between `from` and `to`: rides
+/// forgotten go, rides learned (again) take their place or are added, and the others, those another editor
+/// learned included, stay as stored. The bike keeps no learned gears once no ride is left.
+void changeLearnedRides(Json& entry, const std::optional<LearnedGears>& from, const std::optional<LearnedGears>& to) {
+    const std::vector<LearnedGears::Ride> none;
+    const auto& before = from ? from->rides : none;
+    const auto& after = to ? to->rides : none;
+    const auto find = [](const std::vector<LearnedGears::Ride>& rides, const std::string& id) {
+        const auto found = std::find_if(rides.begin(), rides.end(), [&](const auto& ride) { return ride.id == id; });
+        return found == rides.end() ? nullptr : &*found;
+    };
+    Json learned = Json::object();
+    if (const Json* stored = memberOf(entry, "learned"); stored && stored->is_object()) learned = *stored;
+    Json rides = Json::array();
+    if (const Json* stored = memberOf(learned, "rides"); stored && stored->is_array()) rides = *stored;
+    for (const auto& ride : before) {
+        if (find(after, ride.id)) continue;
+        rides.erase(std::remove_if(rides.begin(), rides.end(), [&](const Json& e) { return hasID(e, ride.id); }),
+                    rides.end());
+    }
+    for (const auto& ride : after) {
+        if (const auto* was = find(before, ride.id); was && *was == ride) continue;
+        const auto same = std::find_if(rides.begin(), rides.end(), [&](const Json& e) { return hasID(e, ride.id); });
+        if (same != rides.end()) {
+            *same = ride.toJson();
+        } else {
+            rides.push_back(ride.toJson());
+        }
+    }
+    if (rides.empty()) {
+        entry.erase("learned");
+        return;
+    }
+    learned["rides"] = std::move(rides);
+    entry["learned"] = std::move(learned);
+}
+
+/// The stored bike `entry` with the changes made between `from` and `to`: a key whose value changed takes
+/// the new one (or goes, for a field emptied); every other key keeps what is stored, another editor's edit
+/// or a newer version's key.
+void changeBike(Json& entry, const EngineProfile& from, const EngineProfile& to) {
+    const Json before = from.toJson();
+    const Json after = to.toJson();
+    for (const auto& [key, value] : after.items()) {
+        const Json* was = memberOf(before, key);
+        if (key != "learned" && (!was || *was != value)) entry[key] = value;
+    }
+    for (const auto& [key, value] : before.items())
+        if (key != "learned" && !after.contains(key)) entry.erase(key);
+    if (from.learned != to.learned) changeLearnedRides(entry, from.learned, to.learned);
+}
+
 std::optional<std::filesystem::path> loadFolder(const Json& stored, std::string_view stem) {
     const Json* path = memberOf(stored, std::string(stem) + "Path");
     if (!path || !path->is_string() || path->get_ref<const std::string&>().empty()) return std::nullopt;
@@ -348,29 +406,64 @@ void AppSettings::noteRecent(const std::filesystem::path& projectFile) {
     set(Field::recentProjects, recentProjects_, noted(projectFile, others));
 }
 
-void AppSettings::saveBike(const EngineProfile& profile) {
-    const Json element = profile.toJson();
+void AppSettings::saveBikeChanges(std::optional<EngineProfile> from, EngineProfile to) {
+    const Json element = to.toJson();
     const bool storable = encodable(element);
-    const Json merged = store_.change([element, storable, id = profile.id](Json& object) {
-        Json list = Json::array();
-        if (const Json* stored = memberOf(object, kBikes); stored && stored->is_array()) list = *stored;
+    const bool listed =
+        removedElsewhere_.contains(to.id) ||
+        std::any_of(bikes_.begin(), bikes_.end(), [&](const EngineProfile& b) { return b.id == to.id; });
+    // Applied to the list as the file holds it when written, which another editor may have changed since.
+    const Json merged = store_.change([element, storable, from, to, listed](Json& object) {
         if (!storable) return;
+        Json list = storedList(object, kBikes);
         const auto same = std::find_if(list.begin(), list.end(), [&](const Json& entry) {
             const auto bike = decoded<EngineProfile>(entry);
-            return bike && bike->id == id;
+            return bike && bike->id == to.id;
         });
-        if (same != list.end()) {
-            *same = element;
-        } else {
+        if (same == list.end()) {
+            if (listed) return;  // removed by another editor: asked about once written
             list.push_back(element);
+        } else if (from) {
+            changeBike(*same, *from, to);
+        } else {
+            *same = element;
         }
         object[kBikes] = std::move(list);
     });
-    bikes_ = decodedList<EngineProfile>(memberOf(merged, kBikes));
+    takeBikes(decodedList<EngineProfile>(memberOf(merged, kBikes)));
     notify(Field::bikes);
+    if (!listed || !storable) return;
+    whenStored([this, to] {
+        // The list as written, with whatever another editor did to it.
+        const auto before = bikes_;
+        takeBikes(decodedList<EngineProfile>(memberOf(store_.read(), kBikes)));
+        if (bikes_ != before) notify(Field::bikes);
+        if (removedElsewhere_.contains(to.id)) setRemovedBike(to);
+    });
 }
 
-void AppSettings::removeBike(const base::Uuid& id) {
+void AppSettings::takeBikes(std::vector<EngineProfile> stored) {
+    for (const auto& bike : bikes_) removedElsewhere_.insert(bike.id);
+    for (const auto& bike : stored) removedElsewhere_.erase(bike.id);
+    bikes_ = std::move(stored);
+}
+
+void AppSettings::saveBike(const EngineProfile& profile) {
+    const auto listed =
+        std::find_if(bikes_.begin(), bikes_.end(), [&](const EngineProfile& bike) { return bike.id == profile.id; });
+    saveBikeChanges(listed != bikes_.end() ? std::optional<EngineProfile>(*listed) : std::nullopt, profile);
+}
+
+void AppSettings::setRemovedBike(std::optional<EngineProfile> bike) {
+    set(Field::removedBike, removedBike_, std::move(bike));
+}
+
+void AppSettings::addBikeBack(const EngineProfile& bike) {
+    removedElsewhere_.erase(bike.id);
+    saveBikeChanges(std::nullopt, bike);
+}
+
+void AppSettings::removeBike(base::Uuid id) {
     const Json merged = store_.change([id](Json& object) {
         Json list = Json::array();
         if (const Json* stored = memberOf(object, kBikes); stored && stored->is_array()) {
@@ -381,7 +474,8 @@ void AppSettings::removeBike(const base::Uuid& id) {
         }
         object[kBikes] = std::move(list);
     });
-    bikes_ = decodedList<EngineProfile>(memberOf(merged, kBikes));
+    takeBikes(decodedList<EngineProfile>(memberOf(merged, kBikes)));
+    removedElsewhere_.erase(id);  // removed here: saving it again adds it back
     notify(Field::bikes);
 }
 

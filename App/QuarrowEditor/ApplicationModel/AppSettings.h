@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,7 +49,8 @@ public:
         savedLooks,
         bikes,
         recentProjects,
-        editorPanelHeight
+        editorPanelHeight,
+        removedBike
     };
 
     /// How many recent projects `noteRecent` keeps.
@@ -102,11 +104,27 @@ public:
     /// Runs `stored` on this object's thread once every preference changed so far is on disk (never when
     /// they cannot be stored, or the object is gone first).
     void whenStored(std::function<void()> stored);
-    /// Replaces the bike with the profile's id in its place, else adds it at the end; the stored list is
-    /// re-read first, so bikes another process added are kept (and taken in).
+    /// Saves what this editor changed in a bike, `from` as it started and `to` as it is now (one id), in the
+    /// bike as the stored list holds it when written: each changed key takes its new value, and learned
+    /// rides are added, replaced and forgotten one by one, so that what another editor changed in the same
+    /// bike meanwhile (its name, its learned gears) and keys of a newer version stay. Without `from` the
+    /// bike is stored as `to` is. A bike the list does not hold is added at the end only when this editor
+    /// does not list it (a new one, or one kept by a project or a reading): one it lists was removed by
+    /// another editor, and is not brought back unasked: once written, `removedBike` holds `to`. Bikes another
+    /// process added are kept (and taken in). Taken by value, as a listed bike may be passed.
+    void saveBikeChanges(std::optional<EngineProfile> from, EngineProfile to);
+    /// `saveBikeChanges` from the bike of the profile's id as this editor lists it: replaces it in its place,
+    /// else adds it at the end.
     void saveBike(const EngineProfile& profile);
-    /// Removes every bike with that id (from the freshly read list, as `saveBike`).
-    void removeBike(const base::Uuid& id);
+    /// Removes every bike with that id (from the freshly read list, as `saveBike`). Taken by value: callers pass
+    /// the id of a listed bike, which the new list replaces.
+    void removeBike(base::Uuid id);
+    /// A bike this editor saved after another editor had removed it, as it was to be saved: the question
+    /// whether to add it back (`addBikeBack`) stands while it is set.
+    const std::optional<EngineProfile>& removedBike() const { return removedBike_; }
+    void setRemovedBike(std::optional<EngineProfile> bike);
+    /// Adds a bike another editor removed back to the stored list, whole, at the end: the rider's answer.
+    void addBikeBack(const EngineProfile& bike);
     /// Both folders back to the default folder, exports per project, imports never copied. Looks, bikes and
     /// recent projects stay.
     void resetLocations();
@@ -139,6 +157,9 @@ Q_SIGNALS:
 private:
     void storeFolder(const std::filesystem::path& folder, std::string_view stem);
     void storeRecents();
+    /// The bikes as the stored list holds them now; those listed before and not now were removed by another
+    /// editor (`removedElsewhere_`).
+    void takeBikes(std::vector<EngineProfile> stored);
 
     SettingsStore& store_;
     std::filesystem::path projectsFolder_;
@@ -149,6 +170,9 @@ private:
     std::vector<EngineProfile> bikes_;
     std::vector<std::filesystem::path> recentProjects_;
     double editorPanelHeight_ = 0;
+    std::optional<EngineProfile> removedBike_;
+    // Bikes this editor listed that another editor removed since: saved again, they are not added unasked.
+    std::set<base::Uuid> removedElsewhere_;
 };
 
 /// A path as compared for identity: "." and ".." steps resolved in the text and no trailing separator.

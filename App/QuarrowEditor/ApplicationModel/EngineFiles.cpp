@@ -8,7 +8,6 @@
 #include "Platform/Foundation/AtomicFile.h"
 #include "QuarrowKit/Engine/EngineAnalysis.h"
 #include "QuarrowKit/Project/Ride.h"
-#include "Support/MediaCopier.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -67,7 +66,7 @@ std::optional<std::filesystem::path> engineFile(const AppModel& model, const Rid
     const auto folder = analysisFolder(model.settings(), model.projectURL());
     if (!folder) return std::nullopt;
     const auto urls = ride.cameraRide()->urls();
-    return fileIn(*folder, urls, ride.ride()->name(), urls.empty() ? 0 : MediaCopier::size(urls.front()));
+    return fileIn(*folder, urls, ride.ride()->name(), ride.firstChapterBytes());
 }
 
 std::vector<ReadingPlace> readingPlaces(const AppModel& model, const RideItem& ride) {
@@ -76,7 +75,7 @@ std::vector<ReadingPlace> readingPlaces(const AppModel& model, const RideItem& r
     auto urls = ride.cameraRide()->urls();
     const std::string& name = ride.ride()->name();
     // A copy has the bytes of the file it was made from, which may be gone by now.
-    const auto size = urls.empty() ? 0 : MediaCopier::size(urls.front());
+    const auto size = ride.firstChapterBytes();
     std::vector<ReadingPlace> places;
     // A move that kept the names (a renamed project folder) gives nothing more to look at.
     const auto sameNames = [](const std::vector<std::filesystem::path>& a,

@@ -20,7 +20,8 @@ class RideItem;
 
 /// The ride's engine reading file in "analysis": the first chapter's base name with a short digest of
 /// the chapter names and the first chapter's size, so that rides whose cards repeat names keep files
-/// apart. None for a project never saved.
+/// apart. The size is the one the ride item took (`RideItem::firstChapterBytes`), so that a reading saved
+/// while the card is out goes where opening looks once it is back. None for a project never saved.
 std::optional<std::filesystem::path> engineFile(const AppModel& model, const RideItem& ride);
 /// The name older projects used, `<base>.engine.json`: opening reads it when the new one is missing
 /// and the reading matches the ride.

@@ -11,6 +11,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace quarrow::app {
 
@@ -35,9 +37,20 @@ RideItem::RideItem(std::shared_ptr<const Ride> ride, double cameraGPSShare, base
       cameraGPSShare_(cameraGPSShare),
       clipEnd_(ride->duration()),
       speedSamples_(samples(*ride)),
-      filmstrip_(std::make_unique<FilmstripCache>(ride)) {}
+      filmstrip_(std::make_unique<FilmstripCache>(ride)) {
+    // Taken while the ride's files are there, as they were to load it: a card taken out later reads as 0.
+    firstChapterBytes();
+}
 
 double RideItem::gpsShareOf(const Ride& ride) { return EngineSound::goodGPSShare(ride); }
+
+std::int64_t RideItem::firstChapterBytes() const {
+    if (firstChapterBytes_ > 0 || cameraRide_->chapters().empty()) return firstChapterBytes_;
+    std::error_code error;
+    const std::uintmax_t bytes = std::filesystem::file_size(cameraRide_->chapters().front().url, error);
+    if (!error) firstChapterBytes_ = static_cast<std::int64_t>(bytes);
+    return firstChapterBytes_;
+}
 
 RideItem::~RideItem() { sensorRead_.cancel(); }
 

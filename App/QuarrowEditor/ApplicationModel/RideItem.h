@@ -20,6 +20,7 @@
 
 #include <QObject>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -90,6 +91,10 @@ public:
     bool activityGPS() const { return activityGPS_; }
     /// The share of the camera ride covered by usable camera GPS speed; computed once.
     double cameraGPSShare() const { return cameraGPSShare_; }
+    /// The size in bytes of the camera ride's first chapter file when the item was made, else when it was
+    /// first found since; 0 while it never was. The ride's reading file is named by it, so the name stays
+    /// while the card is out.
+    std::int64_t firstChapterBytes() const;
     /// The clip's real start as the activity link places it.
     const std::optional<base::Date>& alignedStart() const { return alignedStart_; }
     const std::shared_ptr<const Activity>& linkedActivity() const { return linkedActivity_; }
@@ -191,6 +196,7 @@ private:
     double clockCorrection_ = 0;
     bool activityGPS_ = false;
     double cameraGPSShare_ = 0;
+    mutable std::int64_t firstChapterBytes_ = 0;  // taken once it is more than 0
     std::optional<base::Date> alignedStart_;
     std::shared_ptr<const Activity> linkedActivity_;
     struct BuiltGPS {

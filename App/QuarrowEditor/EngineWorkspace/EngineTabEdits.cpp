@@ -170,9 +170,16 @@ bool saveGearsToBike(AppModel& model, const EngineAnalysis& engine, const std::v
     if (!ride) return false;
     const auto chosen = std::find_if(bikeChoices.begin(), bikeChoices.end(),
                                      [&](const EngineProfile& bike) { return bike.id == engine.profile.id; });
-    EngineProfile bike = chosen != bikeChoices.end() ? *chosen : engine.profile;
+    const EngineProfile before = chosen != bikeChoices.end() ? *chosen : engine.profile;
+    EngineProfile bike = before;
     bike.learnGears(engine);
-    model.settings().saveBike(bike);
+    // Only the ride learned here goes into the bike as the stored list holds it: what another editor changed
+    // in it since this one read it stays.
+    auto& settings = model.settings();
+    settings.saveBikeChanges(before, bike);
+    const auto saved = std::find_if(settings.bikes().begin(), settings.bikes().end(),
+                                    [&](const EngineProfile& listed) { return listed.id == bike.id; });
+    if (saved != settings.bikes().end()) bike = *saved;
     if (model.projectBike() && model.projectBike()->id == bike.id) model.setProjectBike(bike);
     if (profile) {
         profile->learned = bike.learned;

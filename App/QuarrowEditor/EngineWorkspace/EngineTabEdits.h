@@ -74,9 +74,10 @@ void restoreDefaults(EngineTuning& tuning, std::optional<EngineProfile>& profile
 SpeedNoteInputs speedNoteInputs(const AppModel& model, const RideItem& item);
 
 /// Keeps the reading's numbered gears with its bike: the bike of the same id among the choices (else the
-/// reading's own) learns them and is saved to the user's bikes, the project's bike follows when it is the
-/// same, and the working profile takes the learned gears. Shows the toast. Nothing without numbered
-/// gears; false then.
+/// reading's own) learns them, and that ride alone is saved into the user's bike as stored
+/// (`AppSettings::saveBikeChanges`: a bike another editor removed is not added back unasked); the project's
+/// bike follows when it is the same, and the working profile takes the learned gears. Shows the toast.
+/// Nothing without numbered gears; false then.
 bool saveGearsToBike(AppModel& model, const EngineAnalysis& engine, const std::vector<EngineProfile>& bikeChoices,
                      std::optional<EngineProfile>& profile);
 

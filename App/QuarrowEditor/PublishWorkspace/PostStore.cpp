@@ -4,6 +4,7 @@
 #include "ApplicationModel/AppSettings.h"
 #include "ApplicationModel/RunningWork.h"
 #include "ApplicationModel/TimelineSet.h"
+#include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Errors.h"
 #include "Platform/Foundation/FileReading.h"
 #include "PublishWorkspace/PostBinding.h"
@@ -65,6 +66,7 @@ PostStore::~PostStore() {
 void PostStore::projectReplaced() {
     // The session clears the posts once their pending saves are written; library writes belong to every
     // project and go on.
+    onDisk_.clear();
 }
 
 void PostStore::projectMoved(const ProjectMove& move) {
@@ -83,6 +85,7 @@ void PostStore::projectMoved(const ProjectMove& move) {
         foldersMoved = true;
     }
     if (foldersMoved) model_.setPostFolders(std::move(folders));
+    for (auto& [id, written] : onDisk_) written.folder = move.inMovedFolder(written.folder);
 
     // A video that matches the project now still does once the media moved.
     std::map<Id, std::string> rendered;
@@ -162,7 +165,17 @@ void PostStore::writePost(const PublishPost& post) {
             // The write below fails and says why.
         }
         const ResolvedPost texts = resolved(post);
-        post.writeFiles(where, post.plainText(texts.title, texts.text, texts.values));
+        const std::string text = post.plainText(texts.title, texts.text, texts.values);
+        const auto written = onDisk_.find(post.id);
+        if (written != onDisk_.end() && written->second.folder == where && written->second.post == post &&
+            somethingAt(where / "post.json")) {
+            // Rewritten, a file of another version would change its layout, or take the defaults of keys it
+            // lacks, with nothing changed.
+            base::writeFileUnlessHeld(where / "post.txt", text);
+            return;
+        }
+        post.writeFiles(where, text);
+        onDisk_.insert_or_assign(post.id, OnDisk{where, post});
     } catch (const std::exception& failure) {
         model_.setError("Couldn't save", std::string("Couldn't save the post: ") + failure.what());
     }
@@ -174,6 +187,7 @@ void PostStore::loadPosts() {
     model_.setPosts({});
     model_.setPostFolders({});
     model_.setPostFacts({});
+    onDisk_.clear();
     if (!model_.projectURL()) {
         model_.setSelectedPostID(std::nullopt);
         return;
@@ -203,12 +217,15 @@ void PostStore::loadPosts() {
         } catch (const std::exception&) {
             continue;  // not a post folder, or one that can't be read: left alone
         }
+        // As read: what the load changes below reaches the file with the post's next write.
+        PublishPost read = *post;
         if (!seen.insert(post->id).second) {
             post->id = base::Uuid::random();
             seen.insert(post->id);
         }
         if (post->videoFile && (!isPlainFileName(*post->videoFile) || !somethingAt(entry / *post->videoFile)))
             post->videoFile.reset();
+        onDisk_.insert_or_assign(post->id, OnDisk{entry, std::move(read)});
         found.push_back({std::move(*post), entry});
     }
     std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {

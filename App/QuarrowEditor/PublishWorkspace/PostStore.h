@@ -53,7 +53,10 @@ public:
     /// for a post whose project is no longer open. Any thread.
     static ResolvedPost resolvedWith(const PublishPost& post, std::map<std::string, std::string> values);
     /// Writes "post.json" and "post.txt" whole into the post's folder now; a failure ends in the alert
-    /// ("Couldn't save the post: …").
+    /// ("Couldn't save the post: …"). A file that would not change is not written: "post.json" when the post
+    /// is as this run read it from, or last wrote it to, that folder (and the file is still there), however
+    /// another version laid the file out; "post.txt" when it holds the texts already. So showing a post
+    /// writes nothing unless its facts or places changed something.
     void writePost(const PublishPost& post);
     /// Replaces the posts with those found on disk, first writing any pending save to its folder. Folders
     /// are read in name order; sorted by creation, then platform. A copied folder's post gets a fresh id, and
@@ -87,9 +90,16 @@ private:
     using LibraryChange = std::function<void(PublishLibrary&)>;
     void startLibraryWrite();
 
+    /// A post as this run read it from, or last wrote it to, the "post.json" of a folder.
+    struct OnDisk {
+        Path folder;
+        PublishPost post;
+    };
+
     AppModel& model_;
     RunningWork& work_;
     TimelineSet& timelines_;
+    std::map<Id, OnDisk> onDisk_;               // by post
     std::deque<LibraryChange> libraryChanges_;  // waiting for the write in flight
     bool libraryWriting_ = false;
     bool libraryWriteFailed_ = false;  // since the model last took the library from the file

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Errors.h"
 #include "Platform/Foundation/FileDescriptor.h"
+#include "Platform/Foundation/FileReading.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -340,6 +341,16 @@ void writeFileAtomically(const std::filesystem::path& target, std::string_view b
         written += static_cast<size_t>(n);
     }
     file.commit();
+}
+
+bool writeFileUnlessHeld(const std::filesystem::path& target, std::string_view bytes) {
+    try {
+        if (readFile(target, {bytes.size(), "the file"}) == bytes) return false;
+    } catch (const FileError&) {
+        // Missing, longer or unreadable: the write says what is wrong, if anything.
+    }
+    writeFileAtomically(target, bytes);
+    return true;
 }
 
 bool isPartFileName(std::string_view name) {

@@ -116,6 +116,9 @@ int renameAsNew(const std::filesystem::path& from, const std::filesystem::path& 
 
 /// Writes `bytes` as the whole content of `target` through a `PartFile`. Throws `FileError`.
 void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
+/// `writeFileAtomically` unless `target` is a regular file that holds `bytes` already, which is left as it is
+/// (a file longer than them is not read through); whether it wrote. Throws `FileError`.
+bool writeFileUnlessHeld(const std::filesystem::path& target, std::string_view bytes);
 
 /// The file `path` names once its symbolic links are followed: `path` itself when it is no link, else where its
 /// last link leads (which may be nothing). Links among the folders above stay: they lead to the same file.

@@ -176,12 +176,17 @@ public:
         return object;
     }
 
+    /// Whether the table has a field stored under `key`: the keys a file holds that it does not list are a
+    /// newer version's.
+    constexpr bool lists(std::string_view key) const {
+        return std::apply([&](const auto&... each) { return ((each.key == key) || ...); }, fields_);
+    }
+
 private:
     template <class F>
     constexpr Fields<R, Each..., F> with(F field) const {
         // A table is a constant, so a key listed twice stops the build here.
-        const bool listed = std::apply([&](const auto&... each) { return ((each.key == field.key) || ...); }, fields_);
-        if (listed) throw std::logic_error("a record lists a key twice");
+        if (lists(field.key)) throw std::logic_error("a record lists a key twice");
         return Fields<R, Each..., F>(std::tuple_cat(fields_, std::tuple<F>(field)));
     }
 

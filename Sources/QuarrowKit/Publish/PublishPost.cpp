@@ -147,7 +147,10 @@ std::string PublishPost::setting(const PublishSetting& setting,
 }
 
 std::string PublishPost::encoded() const {
-    return base::writeJson(kPostFields.write(*this), base::Layout::pretty, base::Slashes::plain);
+    Json object = kPostFields.write(*this);
+    // A key this version reads is written from its field, never from a text kept beside it.
+    for (const auto& [key, value] : otherKeys) object.emplace(key, base::parseJson(value));
+    return base::writeJson(object, base::Layout::pretty, base::Slashes::plain);
 }
 
 PublishPost PublishPost::decode(std::string_view bytes) {
@@ -157,7 +160,11 @@ PublishPost PublishPost::decode(std::string_view bytes) {
     const auto platform = base::json::required<PublishPlatform>(object, "platform");
     PublishPost post(base::json::value<std::string>(object, "name", "Post"), platform,
                      base::json::value<Source>(object, "source", Source::timeline()));
-    return kPostFields.read(object, std::move(post));
+    post = kPostFields.read(object, std::move(post));
+    for (const auto& [key, value] : object.items())
+        if (!kPostFields.lists(key))
+            post.otherKeys.emplace(key, base::writeJson(value, base::Layout::compact, base::Slashes::plain));
+    return post;
 }
 
 void PublishPost::writeFiles(const std::filesystem::path& folder, std::string_view plainText) const {
@@ -165,8 +172,9 @@ void PublishPost::writeFiles(const std::filesystem::path& folder, std::string_vi
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) throw base::FileError(folder, "cannot create the folder: " + error.message());
-    base::writeFileAtomically(folder / "post.json", json);
-    base::writeFileAtomically(folder / "post.txt", plainText);
+    // Written again unchanged (shown, saved with nothing edited), a post leaves its files as they were.
+    base::writeFileUnlessHeld(folder / "post.json", json);
+    base::writeFileUnlessHeld(folder / "post.txt", plainText);
 }
 
 std::vector<std::string> PublishPost::hashtagsFrom(std::string_view typed) {

@@ -80,6 +80,9 @@ struct PublishPost {
     std::optional<std::string> renderedFrom;  // fingerprint of the source when the video was rendered
     std::optional<base::Date> postedAt;
     std::optional<std::string> postURL;
+    /// The keys of "post.json" that this version does not read (a newer version's), each with its value as
+    /// compact JSON text, written back as read: a post keeps what it did not know however often it is saved.
+    std::map<std::string, std::string> otherKeys;
 
     /// A new post with the platform's defaults: the first of its preset ids, its templates and hashtags,
     /// and `created` now, rounded down to a whole second so that it reads back equal.
@@ -104,14 +107,16 @@ struct PublishPost {
                           const std::map<std::string, std::string>& fields) const;
 
     /// The bytes of "post.json": pretty-printed with sorted keys, "/" as it stands, dates in whole seconds
-    /// of UTC; an optional field that is none is left out. Throws `DataError` for a clip whose start or
-    /// end is not finite.
+    /// of UTC; an optional field that is none is left out; `otherKeys` as they were read. Throws `DataError`
+    /// for a clip whose start or end is not finite.
     std::string encoded() const;
     /// Reads "post.json" bytes. Only "platform" is required; any other missing or null key takes its
-    /// default. Throws `DataError` naming the first value of the wrong form (the whole post fails).
+    /// default, and keys it does not know go to `otherKeys`. Throws `DataError` naming the first value of
+    /// the wrong form (the whole post fails).
     static PublishPost decode(std::string_view bytes);
     /// Writes "post.json" and "post.txt" into the post's folder, each whole (".part", then rename), making
-    /// the folder when needed. Throws `FileError` or `DataError`; a file already there stays whole.
+    /// the folder when needed; a file that already holds the bytes it would get is left as it is. Throws
+    /// `FileError` or `DataError`; a file already there stays whole.
     void writeFiles(const std::filesystem::path& folder, std::string_view plainText) const;
 
     /// Hashtags from typed text: words split at white space, "," and "#", each kept to its letters,

@@ -10,7 +10,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <filesystem>
 
 namespace quarrow {
 namespace {
@@ -205,6 +207,23 @@ TEST(PublishPost, ReadsTolerantPartsAsTheyStand) {
     EXPECT_NE(PublishPost::decode(post.encoded()), PublishPost::decode(post.encoded()));  // fresh link ids
 }
 
+TEST(PublishPost, KeepsTheKeysOfANewerVersionThroughEveryWrite) {
+    base::Json newer = base::parseJson(fullPost().encoded());
+    newer["reactions"] = {{"likes", 3}, {"url", "https://example.org/a/b"}};
+    newer["schedule"] = {"2031-01-01T08:00:00Z", nullptr, 2.5, false};
+    auto post = PublishPost::decode(newer.dump());
+    EXPECT_EQ(post.otherKeys.size(), 2u);
+    EXPECT_EQ(readBack(post), post);
+
+    post.notes = "Edited here";
+    post.otherKeys["notes"] = "\"not from here\"";  // a key this version reads is never taken from the kept ones
+    const auto written = base::parseJson(post.encoded());
+    EXPECT_EQ(written["reactions"], newer["reactions"]);
+    EXPECT_EQ(written["schedule"], newer["schedule"]);
+    EXPECT_EQ(written["notes"], "Edited here");
+    EXPECT_EQ(written.size(), newer.size());
+}
+
 TEST(PublishPost, SourcesCompareTheirPayloadOnlyForClips) {
     using Source = PublishPost::Source;
     EXPECT_EQ(Source::timeline(), Source::timeline());
@@ -296,6 +315,17 @@ TEST(PublishPost, WritesItsFilesWhole) {
     EXPECT_EQ(base::readFile(folder / "post.json"), post.encoded());
     EXPECT_EQ(base::readFile(folder / "post.txt"), "YouTube \u2013 Day 1\n");
     EXPECT_TRUE(testing::partFilesIn(folder).empty());
+
+    // Written again unchanged, the files are left as they are; a changed one alone is written.
+    const auto past = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    for (const char* name : {"post.json", "post.txt"}) std::filesystem::last_write_time(folder / name, past);
+    post.writeFiles(folder, "YouTube \u2013 Day 1\n");
+    EXPECT_EQ(std::filesystem::last_write_time(folder / "post.json"), past);
+    EXPECT_EQ(std::filesystem::last_write_time(folder / "post.txt"), past);
+    post.writeFiles(folder, "YouTube \u2013 Day 1, edited\n");
+    EXPECT_EQ(std::filesystem::last_write_time(folder / "post.json"), past);
+    EXPECT_EQ(base::readFile(folder / "post.txt"), "YouTube \u2013 Day 1, edited\n");
+    post.writeFiles(folder, "YouTube \u2013 Day 1\n");
 
     // A post that cannot be written leaves the files already there as they were.
     auto broken = post;

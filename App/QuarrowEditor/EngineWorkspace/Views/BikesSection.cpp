@@ -91,8 +91,9 @@ void BikesSection::edit(std::size_t index) {
     if (index >= bikes.size() || editing_ || adding_) return;
     editing_ = new BikeEditorSheet(
         bikes[index], model_.overlay().units, false,
-        [this](EngineProfile saved) {
-            model_.settings().saveBike(saved);
+        [this, opened = bikes[index]](EngineProfile saved) {
+            // What was edited here, in the bike as stored: another editor's changes to it stay.
+            model_.settings().saveBikeChanges(opened, saved);
             if (const auto& project = model_.projectBike(); project && project->id == saved.id) {
                 model_.setProjectBike(std::move(saved));
             }

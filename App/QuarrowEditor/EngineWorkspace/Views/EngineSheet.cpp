@@ -212,8 +212,9 @@ void EngineSheet::editBike(const EngineProfile& bike) {
     if (editing_ || adding_) return;
     editing_ = new BikeEditorSheet(
         bike, model_.overlay().units, false,
-        [this](EngineProfile saved) {
-            model_.settings().saveBike(saved);
+        [this, opened = bike](EngineProfile saved) {
+            // What was edited here, in the bike as stored: another editor's changes to it stay.
+            model_.settings().saveBikeChanges(opened, saved);
             if (const auto& project = model_.projectBike(); project && project->id == saved.id) {
                 model_.setProjectBike(saved);
             }

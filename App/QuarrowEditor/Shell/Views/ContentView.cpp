@@ -411,6 +411,22 @@ void ContentView::presentRequests() {
             return alert;
         },
         this));
+    // A bike saved here that another editor removed meanwhile comes back only when the rider says so.
+    presenters_.push_back(presentSheet(
+        &model_.settings(), AppSettings::Field::removedBike, &AppSettings::removedBike, &AppSettings::setRemovedBike,
+        [this](const EngineProfile& bike) -> QDialog* {
+            auto* alert = new Alert(
+                this, QString::fromStdString("Add \u201c" + bike.name + "\u201d back to your bikes?"),
+                QStringLiteral("Another window removed it while this one still listed it, so what was just saved "
+                               "to it was left out."),
+                {{QStringLiteral("Add Back")}, {QStringLiteral("Cancel"), AlertButton::Role::cancel}});
+            alert->setObjectName(QStringLiteral("RemovedBikeAlert"));
+            connect(alert, &Alert::responded, &model_, [model = &model_, bike](int response) {
+                if (response == Alert::kFirstButton) model->settings().addBikeBack(bike);
+            });
+            return alert;
+        },
+        this));
     // Every error of the program ends in this one alert, titled by the operation that failed.
     errorPresenter_ = presentSheet(
         &model_, AppModel::Field::errorMessage, &AppModel::errorMessage, &AppModel::setErrorMessage,

@@ -5,6 +5,7 @@
 #include "Support/Fixtures.h"
 #include "Support/MemorySettingsStore.h"
 #include "Support/SettingsStore.h"
+#include "Support/WaitFor.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -536,6 +537,140 @@ TEST_F(AppSettingsTest, AnUnreadableFileIsMovedAsideAndUnreadableLooksAndBikesAr
     EXPECT_EQ(stored["bikes"][0], newer);
     EXPECT_EQ(stored["savedLooks"], (Json{brokenLook}));
     EXPECT_THAT(names(AppSettings(store).bikes()), ElementsAre("Husky", "Beta"));
+}
+
+/// The bike as it learned the gears of a ride `id`.
+EngineProfile learning(EngineProfile bike, const std::string& id) {
+    LearnedGears gears = bike.learned.value_or(LearnedGears{});
+    gears.add({id, "ride " + id, {std::nullopt, 120.0, 95.0}});
+    bike.learned = std::move(gears);
+    return bike;
+}
+
+std::vector<std::string> learnedIDs(const EngineProfile& bike) {
+    std::vector<std::string> ids;
+    if (bike.learned)
+        for (const auto& ride : bike.learned->rides) ids.push_back(ride.id);
+    return ids;
+}
+
+/// The bikes the settings file holds now.
+std::vector<EngineProfile> storedBikes(const Path& file) {
+    std::vector<EngineProfile> bikes;
+    const auto stored = base::parseJson(base::readFile(file));
+    for (const auto& entry : stored.at("bikes")) bikes.push_back(EngineProfile::fromJson(entry));
+    return bikes;
+}
+
+TEST_F(AppSettingsTest, TwoEditorsChangingOneBikeKeepWhatTheOtherChanged) {
+    const ScratchDirectory folder;
+    const Path file = folder / "settings.json";
+    auto husky = bike("Husky");
+    Json future = husky.toJson();
+    future["sound"] = "quiet";  // a key of a newer version
+    base::writeFileAtomically(file, Json{{"bikes", {future}}}.dump());
+    FileSettingsStore firstStore(file);
+    FileSettingsStore secondStore(file);
+    AppSettings first(firstStore);
+    AppSettings second(secondStore);
+    const auto listed = [](const AppSettings& settings) { return settings.bikes().at(0); };
+
+    // The bike editor of the first editor: a name and an RPM range.
+    auto edited = listed(first);
+    edited.name = "Husky 300";
+    edited.idleRPM = 1400;
+    edited.maxRPM = 11000;
+    first.saveBike(edited);
+    firstStore.waitUntilWrittenForTesting();
+    // Save Gears to Bike in the second, which read the bike before that edit.
+    second.saveBike(learning(listed(second), "r1"));
+    secondStore.waitUntilWrittenForTesting();
+    auto stored = storedBikes(file).at(0);
+    EXPECT_EQ(stored.name, "Husky 300");
+    EXPECT_EQ(stored.idleRPM, 1400);
+    EXPECT_EQ(stored.maxRPM, 11000);
+    EXPECT_EQ(learnedIDs(stored), (std::vector<std::string>{"r1"}));
+
+    // The other way round: the first, which never saw r1, edits the engine and learns r2, the second forgets
+    // r1 in its bike editor.
+    edited = listed(first);
+    edited.cylinders = 2;
+    first.saveBike(edited);
+    first.saveBike(learning(edited, "r2"));
+    firstStore.waitUntilWrittenForTesting();
+    auto forgotten = listed(second);
+    forgotten.learned.reset();
+    second.saveBike(forgotten);
+    secondStore.waitUntilWrittenForTesting();
+    stored = storedBikes(file).at(0);
+    EXPECT_EQ(stored.name, "Husky 300");
+    EXPECT_EQ(stored.idleRPM, 1400);
+    EXPECT_EQ(stored.cylinders, 2);
+    EXPECT_EQ(learnedIDs(stored), (std::vector<std::string>{"r2"}));
+    EXPECT_EQ(base::parseJson(base::readFile(file))["bikes"][0]["sound"], "quiet");
+
+    // The bike editor saves what was edited since it opened: a ride learned here meanwhile stays.
+    const auto opened = listed(first);
+    first.saveBike(learning(opened, "r3"));
+    auto renamed = opened;
+    renamed.name = "Husky 250";
+    first.saveBikeChanges(opened, renamed);
+    firstStore.waitUntilWrittenForTesting();
+    stored = storedBikes(file).at(0);
+    EXPECT_EQ(stored.name, "Husky 250");
+    EXPECT_EQ(learnedIDs(stored), (std::vector<std::string>{"r2", "r3"}));
+
+    // Forgetting the last ride leaves no learned gears at all.
+    forgotten = listed(first);
+    forgotten.learned.reset();
+    first.saveBike(forgotten);
+    firstStore.waitUntilWrittenForTesting();
+    EXPECT_FALSE(storedBikes(file).at(0).learned);
+}
+
+TEST_F(AppSettingsTest, ABikeAnotherEditorRemovedComesBackOnlyWhenTheRiderSaysSo) {
+    const ScratchDirectory folder;
+    const Path file = folder / "settings.json";
+    const auto husky = bike("Husky");
+    const auto beta = bike("Beta");
+    base::writeFileAtomically(file, Json{{"bikes", {husky.toJson(), beta.toJson()}}}.dump());
+    FileSettingsStore firstStore(file);
+    FileSettingsStore secondStore(file);
+    AppSettings first(firstStore);
+    AppSettings second(secondStore);
+    first.removeBike(husky.id);
+    firstStore.waitUntilWrittenForTesting();
+
+    // The second still lists it, and saves gears to it.
+    const auto learned = learning(second.bikes().at(0), "r1");
+    second.saveBike(learned);
+    secondStore.waitUntilWrittenForTesting();
+    EXPECT_THAT(names(storedBikes(file)), ElementsAre("Beta"));
+    ASSERT_TRUE(testing::waitFor([&] { return second.removedBike().has_value(); }));
+    EXPECT_EQ(*second.removedBike(), learned);
+    EXPECT_THAT(names(second.bikes()), ElementsAre("Beta"));
+
+    // Not added back: saving it again (now that it is no longer listed) asks again.
+    second.setRemovedBike(std::nullopt);
+    second.saveBike(learning(learned, "r2"));
+    secondStore.waitUntilWrittenForTesting();
+    EXPECT_THAT(names(storedBikes(file)), ElementsAre("Beta"));
+    ASSERT_TRUE(testing::waitFor([&] { return second.removedBike().has_value(); }));
+
+    // Added back: whole, as it was to be saved, at the end.
+    second.addBikeBack(*second.removedBike());
+    secondStore.waitUntilWrittenForTesting();
+    const auto stored = storedBikes(file);
+    EXPECT_THAT(names(stored), ElementsAre("Beta", "Husky"));
+    EXPECT_EQ(learnedIDs(stored.at(1)), (std::vector<std::string>{"r1", "r2"}));
+
+    // A bike this editor removed itself, or never listed, is added when saved, as before.
+    second.removeBike(beta.id);
+    second.saveBike(beta);
+    const auto gasgas = bike("GasGas");
+    second.saveBike(gasgas);
+    secondStore.waitUntilWrittenForTesting();
+    EXPECT_THAT(names(storedBikes(file)), ElementsAre("Husky", "Beta", "GasGas"));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -316,6 +317,48 @@ TEST(EngineFiles, RenamingCarriesEveryReadingIntoTheNewFolder) {
     ASSERT_TRUE(file);
     EXPECT_EQ(file->parent_path(), p.scratch / "Alps" / "analysis");
     EXPECT_TRUE(fs::exists(*file));
+}
+
+TEST(EngineFiles, AReadingSavedWhileTheCardIsOutIsTheOneOpeningFindsOnceItIsBack) {
+    SavedRide p;
+    ASSERT_TRUE(ProjectSession::of(p.model).saveProject(p.file));
+    UndoManager manager;
+    auto& history = UndoTracker::of(p.model).history();
+    history.attach(&manager);
+    p.ride->setEngine(readingOf(*p.ride, 1'700'000'000));
+    saveEngine(p.model, *p.ride);
+    p.scheduler.advance(0.3);
+    const auto file = *engineFile(p.model, *p.ride);
+    const auto cardIn = [&](bool in) {
+        fs::rename(p.scratch / (in ? "card out" : "card"), p.scratch / (in ? "card" : "card out"));
+    };
+    cardIn(false);
+
+    const struct {
+        const char* change;
+        std::function<void()> make;
+        double reading;
+    } rows[] = {
+        {"a retune",
+         [&] {
+             p.ride->setEngine(readingOf(*p.ride, 1'800'000'000));
+             saveEngine(p.model, *p.ride);
+             p.scheduler.advance(0.3);
+         },
+         1'800'000'000},
+        {"an undo", [&] { history.undo(); }, 1'700'000'000},
+        {"a redo", [&] { history.redo(); }, 1'800'000'000},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.change);
+        row.make();
+        EXPECT_EQ(engineFile(p.model, *p.ride), file);
+        EXPECT_EQ(readingFilesIn(p.file.parent_path()), std::set<std::string>{file.filename()});
+        cardIn(true);
+        EXPECT_EQ(readingsReopened(p.file, p.scratch.path()), std::vector<std::optional<double>>{row.reading});
+        cardIn(false);
+    }
+    history.attach(nullptr);
 }
 
 }  // namespace

@@ -1,12 +1,21 @@
 #include "EngineWorkspace/EngineTabEdits.h"
 
+#include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/AppSettings.h"
 #include "EngineTabSamples.h"
+#include "EngineWorkspace/EngineQueue.h"
+#include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/Json.h"
+#include "Support/Fixtures.h"
+#include "Support/ManualScheduler.h"
 #include "Support/ModelSamples.h"
+#include "Support/SettingsStore.h"
+#include "Support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 
 namespace quarrow::app {
@@ -287,6 +296,65 @@ TEST(EngineSaveGears, TheProjectsBikeFollowsAndUnnumberedReadingsSaveNothing) {
     const auto bikes = fixture.model.settings().bikes();
     EXPECT_FALSE(saveGearsToBike(fixture.model, unnumbered, bikes, working));
     EXPECT_EQ(fixture.model.settings().bikes(), bikes);
+}
+
+/// An editor of its own over a settings file that another editor shares.
+struct Editor {
+    testing::ManualScheduler scheduler;
+    FileSettingsStore store;
+    AppModel model{scheduler, store};
+    explicit Editor(const std::filesystem::path& file) : store(file) {}
+    const EngineProfile& bike() const { return model.settings().bikes().at(0); }
+};
+
+std::vector<EngineProfile> storedBikes(const std::filesystem::path& file) {
+    std::vector<EngineProfile> bikes;
+    const auto stored = base::parseJson(base::readFile(file));
+    for (const auto& entry : stored.at("bikes")) bikes.push_back(EngineProfile::fromJson(entry));
+    return bikes;
+}
+
+TEST(EngineSaveGears, AnotherEditorsChangesToTheBikeStayAndABikeItRemovedStaysRemoved) {
+    const quarrow::testing::ScratchDirectory scratch;
+    const auto file = scratch / "settings.json";
+    auto reading = sampleReading(framesOnLine(10, 0, 300), {foundLine(300, 2)});
+    reading.profile.id = base::Uuid::random();
+    base::writeFileAtomically(file, base::Json{{"bikes", {reading.profile.toJson()}}}.dump());
+    Editor first(file);
+    Editor second(file);
+
+    // The bike editor of the first: a name and an RPM range. Save Gears to Bike in the second, which read the
+    // bike before that.
+    auto renamed = first.bike();
+    renamed.name = "Trail 300";
+    renamed.maxRPM = 11000;
+    first.model.settings().saveBike(renamed);
+    first.store.waitUntilWrittenForTesting();
+    std::optional<EngineProfile> working = second.bike();
+    ASSERT_TRUE(saveGearsToBike(second.model, reading, second.model.settings().bikes(), working));
+    second.store.waitUntilWrittenForTesting();
+    auto stored = storedBikes(file);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].name, "Trail 300");
+    EXPECT_EQ(stored[0].maxRPM, 11000);
+    ASSERT_TRUE(stored[0].learned);
+    EXPECT_EQ(stored[0].learned->rides.size(), 1u);
+
+    // The other way round: the first's bike editor, which never saw the learned gears, keeps them.
+    renamed.name = "Trail 250";
+    first.model.settings().saveBike(renamed);
+    first.store.waitUntilWrittenForTesting();
+    stored = storedBikes(file);
+    EXPECT_EQ(stored.at(0).name, "Trail 250");
+    EXPECT_TRUE(stored.at(0).learned);
+
+    // Removed in the first, the bike does not come back when the second saves gears to it: it asks.
+    first.model.settings().removeBike(reading.profile.id);
+    first.store.waitUntilWrittenForTesting();
+    ASSERT_TRUE(saveGearsToBike(second.model, reading, bikeChoices(second.model), working));
+    second.store.waitUntilWrittenForTesting();
+    EXPECT_TRUE(storedBikes(file).empty());
+    EXPECT_TRUE(testing::waitFor([&] { return second.model.settings().removedBike().has_value(); }));
 }
 
 }  // namespace

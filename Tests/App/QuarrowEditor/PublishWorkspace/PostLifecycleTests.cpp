@@ -7,7 +7,9 @@
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/RunningWork.h"
 #include "ApplicationModel/UndoTracker.h"
+#include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/FileReading.h"
+#include "Platform/Foundation/Json.h"
 #include "ProjectFiles/MediaLibrary.h"
 #include "ProjectFiles/ProjectSession.h"
 #include "PublishWorkspace/PostBinding.h"
@@ -26,9 +28,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -380,6 +384,61 @@ TEST(PostLifecycle, APendingSaveReachesThePostsFolderBeforeEveryChange) {
         EXPECT_THAT(RunningWork::of(t.model).postSaveTasks(), IsEmpty());
         EXPECT_EQ(stored(t.scratch / row.folder / "Publish" / t.folder.filename()).notes, "typed");
     }
+}
+
+// A post a newer version wrote keeps what this version does not know through every write of it (an edit, a
+// render, its media copied, a render landing after its project was left), and showing it writes nothing.
+TEST(PostLifecycle, APostOfANewerVersionKeepsWhatThisOneDoesNotKnow) {
+    CardTrip t;
+    base::Json newer = base::parseJson(base::readFile(t.folder / "post.json"));
+    newer["startPlace"] = {{"town", "Moab"}};  // nothing to look up
+    newer["reactions"] = {{"likes", 3}, {"url", "https://example.org/a/b"}};
+    newer["schedule"] = {{"at", "2031-01-01T08:00:00Z"}};
+    const std::string bytes = newer.dump();  // laid out as this version never does
+    base::writeFileAtomically(t.folder / "post.json", bytes);
+    t.windowReloads();
+    ASSERT_TRUE(t.current());
+    const auto keeps = [&](const char* write) {
+        SCOPED_TRACE(write);
+        const auto written = base::parseJson(base::readFile(t.folder / "post.json"));
+        EXPECT_EQ(written["reactions"], newer["reactions"]);
+        EXPECT_EQ(written["schedule"], newer["schedule"]);
+    };
+    const auto show = [&] {
+        bool ended = false;
+        refreshFacts(t.model, t.post.id, [&] { ended = true; });
+        ASSERT_TRUE(waitFor([&] { return ended; }));
+    };
+
+    show();
+    EXPECT_EQ(base::readFile(t.folder / "post.json"), bytes) << "showing writes nothing";
+    const auto past = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    for (const char* name : {"post.json", "post.txt"}) fs::last_write_time(t.folder / name, past);
+    show();
+    EXPECT_EQ(fs::last_write_time(t.folder / "post.json"), past);
+    EXPECT_EQ(fs::last_write_time(t.folder / "post.txt"), past) << "its texts did not change either";
+
+    editPost(t.model, t.post.id, [](PublishPost& post) { post.notes = "Edited here"; });
+    t.store().writePost(*t.current());
+    keeps("edited");
+    EXPECT_EQ(stored(t.folder).notes, "Edited here");
+    t.renderAtOnce();
+    keeps("rendered");
+    t.copyMedia();
+    keeps("its media copied");
+    EXPECT_TRUE(liesInside(stored(t.folder).source.path, t.scratch / "Trip"));
+
+    {
+        const std::lock_guard lock(t.script.mutex);
+        t.script.released = false;  // this render holds until the project is left
+    }
+    t.renderer().renderVideo(t.post.id);
+    ASSERT_TRUE(t.waitForWriter());
+    t.session().newProject();
+    t.script.release();
+    ASSERT_TRUE(waitFor([&] { return !t.rendering(); }));
+    keeps("rendered after its project was left");
+    EXPECT_TRUE(stored(t.folder).renderedAt);
 }
 
 }  // namespace

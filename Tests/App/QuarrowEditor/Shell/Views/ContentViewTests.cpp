@@ -568,5 +568,34 @@ TEST(ContentView, StartsAt1280By760) {
     EXPECT_EQ(w.window.minimumSize(), QSize(1280, 760));
 }
 
+TEST(ContentView, ABikeAnotherWindowRemovedComesBackOnlyWhenTheRiderSaysSo) {
+    Window w;
+    EngineProfile bike = EngineProfile::twoStrokeSingle();
+    bike.id = base::Uuid::random();
+    bike.name = "Trail";
+    const auto question = [&]() -> Alert* {
+        for (auto* alert : w.window.findChildren<Alert*>(QStringLiteral("RemovedBikeAlert")))
+            if (alert->isVisible()) return alert;
+        return nullptr;
+    };
+    const struct {
+        int press;
+        std::size_t bikes;
+    } rows[] = {{1, 0}, {0, 1}};  // Cancel, then Add Back
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.press);
+        w.model.settings().setRemovedBike(bike);
+        Alert* alert = question();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->text(), QStringLiteral("Add \u201cTrail\u201d back to your bikes?"));
+        EXPECT_EQ(alert->printedTitles(), (QStringList{QStringLiteral("Add Back"), QStringLiteral("Cancel")}));
+        alert->press(row.press);
+        EXPECT_FALSE(w.model.settings().removedBike());
+        EXPECT_FALSE(question());
+        ASSERT_EQ(w.model.settings().bikes().size(), row.bikes);
+    }
+    EXPECT_EQ(w.model.settings().bikes()[0], bike);
+}
+
 }  // namespace
 }  // namespace quarrow::app
