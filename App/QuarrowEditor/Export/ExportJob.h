@@ -66,10 +66,10 @@ const std::set<std::filesystem::path>& runningExportTargets();
 /// (the exporter when empty), never over another file: where `to` is taken once the video is whole, it goes
 /// under the first free `numbered(2)`, `numbered(3)`, … (by default `to` with " 2", " 3", … before its
 /// extension). The task is registered in `RunningWork` under a fresh id until it ends, whatever the outcome, so
-/// quitting and the changes of project see it; a written file adds 1 to `exportsRevision`, and is noted in
-/// `UnsavedExports` when the export began in a project never saved. Nothing is removed at `to` on a
-/// cancellation or failure: the exporter leaves no partial file, and whatever stands there may be a video
-/// another export has just finished.
+/// quitting and the changes of project see it; a written file adds 1 to `exportsRevision`. An export begun in a
+/// project never saved belongs to that project in `UnsavedExports`, which takes the file where the project has
+/// gone by the time it ends. Nothing is removed at `to` on a cancellation or failure: the exporter leaves no
+/// partial file, and whatever stands there may be a video another export has just finished.
 ///
 /// `progress` gets the latest fraction done on the GUI thread, coalesced, and never after the export has
 /// ended (a report still queued then is dropped); `ended` is called once, after the tables are updated.
