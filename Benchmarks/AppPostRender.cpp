@@ -106,7 +106,7 @@ int run(const Options& options) {
     std::vector<double> exports;
     for (int i = 0; i < options.runs; ++i) {
         double start = bench::nowMs();
-        write(composition, *preset, scratch / "export.mp4", [](double) {}, {});
+        write(composition, *preset, scratch / "export.mp4", {}, [](double) {}, {});
         exports.push_back((bench::nowMs() - start) / 1000);
 
         start = bench::nowMs();

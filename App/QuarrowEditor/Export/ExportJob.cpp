@@ -3,6 +3,7 @@
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/ModelDocument.h"
 #include "ApplicationModel/RunningWork.h"
+#include "Export/ExportNames.h"
 #include "Export/UnsavedExports.h"
 #include "Platform/Foundation/Cancellation.h"
 #include "QuarrowKit/Render/Exporter.h"
@@ -10,7 +11,6 @@
 
 #include <QPointer>
 
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -35,25 +35,29 @@ const std::set<std::filesystem::path>& runningExportTargets() { return targetSet
 
 ExportWriter exporterWriter() {
     return [](const BuiltComposition& built, const ExportPreset& preset, const std::filesystem::path& to,
-              const std::function<void(double)>& progress, std::stop_token stop) {
-        Exporter::exportComposition({built.composition, built.videoComposition, built.audioMix, built.duration}, preset,
-                                    to, progress, std::move(stop));
+              const base::NumberedName& numbered, const std::function<void(double)>& progress, std::stop_token stop) {
+        return Exporter::exportComposition({built.composition, built.videoComposition, built.audioMix, built.duration},
+                                           preset, to, progress, std::move(stop), numbered);
     };
 }
 
 ExportRun startExport(AppModel& model, const ExportPreset& preset, const std::filesystem::path& to, ExportBuilder make,
                       const QObject* listener, std::function<void(double)> progress,
-                      std::function<void(const ExportEnd&)> ended, ExportWriter writer) {
+                      std::function<void(const ExportEnd&)> ended, ExportWriter writer, base::NumberedName numbered) {
     if (!writer) writer = exporterWriter();
+    if (!numbered) numbered = [to](int number) { return numberedPath(to, number); };
     const base::Uuid id = base::Uuid::random();
     auto relay = std::make_shared<ProgressRelay>(listener, std::move(progress));
     QPointer<const QObject> weakListener(listener);
 
-    auto work = [make = std::move(make), writer = std::move(writer), preset, to,
+    auto work = [make = std::move(make), writer = std::move(writer), preset, to, numbered = std::move(numbered),
                  report = relay->callback()](std::stop_token stop) {
         const BuiltComposition built = make(preset, stop);
         base::throwIfStopped(stop);
-        writer(built, preset, to, report, stop);
+        // Another editor's untitled project may have written the same name meanwhile: the file is told by
+        // what it is, taken before anything else can move it.
+        const std::filesystem::path file = writer(built, preset, to, numbered, report, stop);
+        return WrittenExport::at(file).value_or(WrittenExport{file});
     };
     // The model guards the end, not the listener: the table entry must go even when the sheet has gone.
     heldTargets().insert(to);
@@ -65,18 +69,20 @@ ExportRun startExport(AppModel& model, const ExportPreset& preset, const std::fi
     registered.reads = projectFiles(model);
     registered.writes = {to};
     auto ticket = std::make_shared<RunningWork::Ticket>(RunningWork::of(model).add(std::move(registered)));
-    // A project never saved writes into the exports folder all such projects share: its first save takes
-    // what it wrote.
-    const std::optional<std::uint64_t> unsaved =
-        model.projectURL() ? std::nullopt : std::optional<std::uint64_t>(model.projectGeneration());
-    auto done = [&model, to, relay, weakListener, ticket, unsaved, ended = std::move(ended)](TaskResult<void> result) {
+    // A project never saved writes into the exports folder all such projects share: the file is that project's
+    // wherever it has gone by the end, saved, moved or left.
+    auto origin = UnsavedExports::of(model).exportBegun();
+    auto done = [&model, to, relay, weakListener, ticket, origin,
+                 ended = std::move(ended)](TaskResult<WrittenExport> result) {
         relay->close();
         heldTargets().erase(heldTargets().find(to));
         if (!heldTargets().contains(to)) targetSet().erase(to);
         ticket->reset();
         ExportEnd end;
+        const auto written = result.ok() ? std::optional(result.value()) : std::nullopt;
+        const auto place = UnsavedExports::of(model).exportEnded(origin, written);
         if (result.ok()) {
-            if (unsaved == model.projectGeneration()) UnsavedExports::of(model).written(to);
+            end.file = place.value_or(written->file);
             model.setExportsRevision(model.exportsRevision() + 1);
         } else if (result.cancelled()) {
             end.kind = ExportEnd::Kind::cancelled;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Uuid.h"
 #include "QuarrowKit/Render/ExportPreset.h"
 #include "QuarrowKit/Rides/Composition/BuiltComposition.h"
@@ -32,11 +33,13 @@ struct ExportSubject {
     ExportBuilder make;
 };
 
-/// Writes a built composition to `to`, reporting fractions done from its own threads: the exporter, or a
-/// stand-in in tests.
-using ExportWriter =
-    std::function<void(const BuiltComposition& built, const ExportPreset& preset, const std::filesystem::path& to,
-                       const std::function<void(double)>& progress, std::stop_token stop)>;
+/// Writes a built composition to `to`, reporting fractions done from its own threads, and gives where the file
+/// went: the exporter, or a stand-in in tests. Without `numbered` the file replaces what is at `to`; with it,
+/// it never replaces another file, and goes under the first free `numbered(2)`, `numbered(3)`, … where `to` is
+/// taken once it is whole (another editor's export may have taken the name meanwhile).
+using ExportWriter = std::function<std::filesystem::path(
+    const BuiltComposition& built, const ExportPreset& preset, const std::filesystem::path& to,
+    const base::NumberedName& numbered, const std::function<void(double)>& progress, std::stop_token stop)>;
 
 /// `Exporter::exportComposition` as an `ExportWriter`.
 ExportWriter exporterWriter();
@@ -45,7 +48,8 @@ ExportWriter exporterWriter();
 struct ExportEnd {
     enum class Kind { written, failed, cancelled };
     Kind kind = Kind::written;
-    std::string error;  // the failure for the user; empty unless failed
+    std::string error;           // the failure for the user; empty unless failed
+    std::filesystem::path file;  // where the video is; empty unless written
 };
 
 /// One export on its way.
@@ -54,23 +58,26 @@ struct ExportRun {
     TaskHandle task;
 };
 
+/// The files the exports of this process are writing now, held from the start until each ends, so that a
+/// second export never picks a name before the first has made its file. GUI thread only.
+const std::set<std::filesystem::path>& runningExportTargets();
+
 /// Starts exporting: on `longWork`, builds the composition with `make` and writes it to `to` with `writer`
-/// (the exporter when empty). The task is registered in `RunningWork` under a fresh id until it ends, whatever
-/// the outcome, so quitting and the changes of project see it; a written file adds 1 to `exportsRevision`, and is
-/// noted in `UnsavedExports` when the export began in a project never saved. Nothing is
-/// removed at `to` on a cancellation or failure: the exporter leaves no partial file, and whatever stands there may be
-/// a video another export has just finished.
+/// (the exporter when empty), never over another file: where `to` is taken once the video is whole, it goes
+/// under the first free `numbered(2)`, `numbered(3)`, … (by default `to` with " 2", " 3", … before its
+/// extension). The task is registered in `RunningWork` under a fresh id until it ends, whatever the outcome, so
+/// quitting and the changes of project see it; a written file adds 1 to `exportsRevision`. An export begun in a
+/// project never saved belongs to that project in `UnsavedExports`, which takes the file where the project has
+/// gone by the time it ends. Nothing is removed at `to` on a cancellation or failure: the exporter leaves no
+/// partial file, and whatever stands there may be a video another export has just finished.
 ///
 /// `progress` gets the latest fraction done on the GUI thread, coalesced, and never after the export has
 /// ended (a report still queued then is dropped); `ended` is called once, after the tables are updated.
 /// Both go quiet once `listener` is destroyed; the export itself runs on until it ends or is stopped.
 /// GUI thread only.
-/// The files the exports of this process are writing now, held from the start until each ends, so that a
-/// second export never picks a name before the first has made its file. GUI thread only.
-const std::set<std::filesystem::path>& runningExportTargets();
-
 ExportRun startExport(AppModel& model, const ExportPreset& preset, const std::filesystem::path& to, ExportBuilder make,
                       const QObject* listener, std::function<void(double)> progress,
-                      std::function<void(const ExportEnd&)> ended, ExportWriter writer = {});
+                      std::function<void(const ExportEnd&)> ended, ExportWriter writer = {},
+                      base::NumberedName numbered = {});
 
 }  // namespace quarrow::app

@@ -48,6 +48,13 @@ std::string exportFileName(std::string_view baseName, const ExportPreset& preset
     return std::string(cutAtCharacter(base, kFileNameLimit - tail.size())) + tail;
 }
 
+std::filesystem::path numberedPath(const std::filesystem::path& file, int number) {
+    const std::string tail = " " + std::to_string(number) + file.extension().string();
+    const std::string stem = file.stem().string();
+    const std::size_t room = tail.size() < kFileNameLimit ? kFileNameLimit - tail.size() : 0;
+    return file.parent_path() / (std::string(cutAtCharacter(stem, room)) + tail);
+}
+
 std::filesystem::path uniqueExportPath(const std::filesystem::path& folder, std::string_view baseName,
                                        const ExportPreset& preset, const std::set<std::filesystem::path>& held) {
     for (int number = 1;; ++number) {

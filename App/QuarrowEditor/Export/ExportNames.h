@@ -23,6 +23,10 @@ std::string exportStem(std::string_view baseName, const ExportPreset& preset);
 /// so a long ride or timeline name still exports and keeps its platform and preset.
 std::string exportFileName(std::string_view baseName, const ExportPreset& preset, int number = 1);
 
+/// `file` with " " and `number` before its extension ("Ride.mp4", 2: "Ride 2.mp4"), its stem shortened at a whole
+/// UTF-8 character where the name would pass `kFileNameLimit` bytes: the names a file takes where its own is taken.
+std::filesystem::path numberedPath(const std::filesystem::path& file, int number);
+
 /// The first name in `folder` that nothing (a file, a folder, a dangling link) holds and that is not in `held`
 /// (the targets of exports still running, which have not made their file yet): the plain name, then " 2",
 /// " 3", … before the extension. A folder that cannot be read counts as empty, leaving the failure to the

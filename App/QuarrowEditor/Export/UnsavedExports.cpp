@@ -2,20 +2,23 @@
 
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/AppSettings.h"
+#include "Export/ExportNames.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Support/MessageText.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <string>
 #include <utility>
 
 namespace quarrow::app {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // Past any folder's count of exports of one name: only a file system that says every name is taken gets here.
 constexpr int kMaxNumber = 10000;
@@ -27,7 +30,47 @@ std::string whyNotMoved(int error) {
     return reason;
 }
 
+// Where the file written is now: under its name, or renamed by the rider in the same folder.
+std::optional<fs::path> whereNow(const WrittenExport& written) {
+    if (const auto there = WrittenExport::at(written.file); there && there->sameFile(written)) return written.file;
+    std::error_code error;
+    fs::directory_iterator entry(written.file.parent_path(), error);
+    for (; !error && entry != fs::directory_iterator(); entry.increment(error))
+        if (const auto there = WrittenExport::at(entry->path()); there && there->sameFile(written))
+            return entry->path();
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<WrittenExport> WrittenExport::at(const std::filesystem::path& file) {
+    struct stat status {};
+    if (::lstat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    return WrittenExport{file, static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+                         static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec};
+}
+
+bool WrittenExport::sameFile(const WrittenExport& other) const {
+    // The time too: a file made where one was removed may be given its inode again.
+    return device == other.device && inode == other.inode && modified == other.modified;
+}
+
+std::vector<std::filesystem::path> ownExports(std::vector<std::filesystem::path> files,
+                                              const std::vector<WrittenExport>& own) {
+    std::erase_if(files, [&own](const fs::path& file) {
+        const auto there = WrittenExport::at(file);
+        return !there ||
+               std::none_of(own.begin(), own.end(), [&](const WrittenExport& w) { return w.sameFile(*there); });
+    });
+    return files;
+}
+
+struct UnsavedExports::Origin {
+    std::vector<WrittenExport> files;  // written while it had no file, waiting for its first save
+    int running = 0;                   // its exports not ended yet
+    std::optional<Path> folder;        // its exports folder, from its first save on
+    bool discarded = false;            // left without ever being saved
+};
 
 UnsavedExports::UnsavedExports(AppModel& model) : model_(model) {}
 
@@ -35,57 +78,134 @@ UnsavedExports::~UnsavedExports() = default;
 
 UnsavedExports& UnsavedExports::of(const AppModel& model) { return model.part<UnsavedExports>(); }
 
-void UnsavedExports::projectReplaced() { files_.clear(); }
+void UnsavedExports::projectReplaced() { discard(); }
 
-void UnsavedExports::projectMoved(const ProjectMove&) {
-    // Only a project with a file moves; its exports were taken along at its first save.
+void UnsavedExports::projectMoved(const ProjectMove& move) {
+    // Save As leaves the folder where it is, with what the first save took into it; a media copy moves no folder.
+    if (move.kind != ProjectMove::Kind::rename) return;
+    for (const auto& origin : origins_)
+        if (origin->folder) origin->folder = move.inMovedFolder(*origin->folder);
 }
 
-void UnsavedExports::written(const Path& file) {
-    if (!model_.projectURL()) {
-        files_.push_back(file);
-        return;
+std::shared_ptr<UnsavedExports::Origin> UnsavedExports::exportBegun() {
+    if (model_.projectURL()) return nullptr;
+    if (!current_) {
+        current_ = std::make_shared<Origin>();
+        origins_.push_back(current_);
     }
-    move({file});
+    ++current_->running;
+    return current_;
 }
 
-void UnsavedExports::projectSaved() { move(std::exchange(files_, {})); }
+std::optional<UnsavedExports::Path> UnsavedExports::exportEnded(const std::shared_ptr<Origin>& origin,
+                                                                const std::optional<WrittenExport>& written) {
+    std::optional<Path> place;
+    if (written) place = written->file;
+    if (!origin) return place;
+    --origin->running;
+    if (written) {
+        if (origin->folder) {
+            place = move({*written}, *origin->folder).front();
+        } else if (origin->discarded) {
+            if (inSharedFolder(written->file)) place = move({*written}, discardFolder()).front();
+        } else {
+            origin->files.push_back(*written);
+        }
+    }
+    forgetEnded();
+    return place;
+}
 
-void UnsavedExports::move(std::vector<Path> files) {
-    if (files.empty() || !model_.projectURL()) return;
-    const Path folder = model_.settings().projectExportsFolder(model_.projectURL());
+void UnsavedExports::projectSaved() {
+    if (!current_ || current_->folder || !model_.projectURL()) return;
+    current_->folder = model_.settings().projectExportsFolder(model_.projectURL());
+    move(std::exchange(current_->files, {}), *current_->folder);
+}
+
+void UnsavedExports::discard() {
+    // What runs for the project it leaves goes on holding it; the project open next starts anew.
+    const std::shared_ptr<Origin> left = std::exchange(current_, nullptr);
+    forgetEnded();
+    if (!left || left->folder) return;
+    left->discarded = true;
+    const bool listedAny = !left->files.empty();
+    std::vector<WrittenExport> aside;
+    // Those in the exports folder the rider chose, which every project lists, stay there.
+    for (auto& written : std::exchange(left->files, {}))
+        if (inSharedFolder(written.file)) aside.push_back(std::move(written));
+    move(aside, discardFolder());
+    // What the project's list showed leaves it, moved or not.
+    if (listedAny) model_.setExportsRevision(model_.exportsRevision() + 1);
+}
+
+std::optional<std::vector<WrittenExport>> UnsavedExports::listed() const {
+    if (model_.projectURL() || !model_.settings().exportsPerProject()) return std::nullopt;
+    if (!current_) return std::vector<WrittenExport>{};
+    return current_->files;
+}
+
+bool UnsavedExports::leavesExports(bool running) const {
+    if (model_.projectURL() || !current_ || current_->folder || !model_.settings().exportsPerProject()) return false;
+    if (running && current_->running > 0) return true;
+    return std::any_of(current_->files.begin(), current_->files.end(),
+                       [this](const WrittenExport& written) { return inSharedFolder(written.file); });
+}
+
+std::optional<std::string> UnsavedExports::discardNote(bool running) const {
+    if (!leavesExports(running)) return std::nullopt;
+    return "What it exported is kept in " + isolatedName(homeAbbreviated(discardFolder())) + ".";
+}
+
+UnsavedExports::Path UnsavedExports::discardFolder() const {
+    return model_.settings().projectFolder({}) / "Discarded exports";
+}
+
+bool UnsavedExports::inSharedFolder(const Path& file) const {
+    return standardized(file.parent_path()) == standardized(model_.settings().projectFolder({}) / "exports");
+}
+
+void UnsavedExports::forgetEnded() {
+    std::erase_if(origins_, [this](const auto& origin) { return origin != current_ && origin->running == 0; });
+}
+
+std::vector<std::optional<UnsavedExports::Path>> UnsavedExports::move(const std::vector<WrittenExport>& files,
+                                                                      const Path& folder) {
+    std::vector<std::optional<Path>> places;
     std::vector<std::string> left;
     std::string why;
     Path leftIn;
     bool moved = false;
-    for (const Path& file : files) {
-        struct stat there {};
-        // Removed or moved by the rider meanwhile: nothing of the project's is there to take.
-        if (::lstat(file.c_str(), &there) != 0) continue;
-        if (standardized(file.parent_path()) == standardized(folder)) continue;
+    for (const WrittenExport& written : files) {
+        // Removed by the rider meanwhile, or its name taken by another file: nothing of the project's is there.
+        const std::optional<Path> file = whereNow(written);
+        places.push_back(file);
+        if (!file || standardized(file->parent_path()) == standardized(folder)) continue;
         AppSettings::prepare(folder);
         int error = 0;
+        Path target;
         for (int number = 1; number <= kMaxNumber; ++number) {
-            const std::string name =
-                number == 1 ? file.filename().string()
-                            : file.stem().string() + " " + std::to_string(number) + file.extension().string();
-            error = base::renameAsNew(file, folder / name);
+            target = folder / (number == 1 ? file->filename() : numberedPath(*file, number).filename());
+            error = base::renameAsNew(*file, target);
             if (error != EEXIST) break;
         }
         if (error == 0) {
             moved = true;
+            places.back() = target;
             continue;
         }
-        left.push_back(isolatedName(file.filename().string()));
+        left.push_back(isolatedName(file->filename().string()));
         if (why.empty()) why = whyNotMoved(error);
-        leftIn = file.parent_path();
+        leftIn = file->parent_path();
     }
     if (moved) model_.setExportsRevision(model_.exportsRevision() + 1);
-    if (left.empty()) return;
+    if (left.empty()) return places;
+    const bool aside = standardized(folder) == standardized(discardFolder());
+    const std::string what = left.size() == 1 ? "export" : "exports";
     model_.setError(
-        left.size() == 1 ? "Couldn't move the export into the project" : "Couldn't move the exports into the project",
+        aside ? "Couldn't put the discarded " + what + " aside" : "Couldn't move the " + what + " into the project",
         joinedNames(left) + (left.size() == 1 ? " stays in " : " stay in ") + isolatedName(homeAbbreviated(leftIn)) +
             ": " + asSentence(why));
+    return places;
 }
 
 }  // namespace quarrow::app

@@ -279,12 +279,12 @@ void ProjectSession::reopen(ProjectDocument document, const Path& url, Done done
 }
 
 std::vector<ProjectSession::Path> ProjectSession::exportFiles() const {
-    return exportFiles(model_.settings().exportsPerProject()
-                           ? model_.settings().projectFolder(model_.projectURL()) / "exports"
-                           : model_.settings().exportsFolder());
+    return exportFiles(model_.settings().projectExportsFolder(model_.projectURL()),
+                       UnsavedExports::of(model_).listed());
 }
 
-std::vector<ProjectSession::Path> ProjectSession::exportFiles(const Path& folder) {
+std::vector<ProjectSession::Path> ProjectSession::exportFiles(const Path& folder,
+                                                              const std::optional<std::vector<WrittenExport>>& only) {
     struct Entry {
         Path path;
         std::filesystem::file_time_type modified;
@@ -306,7 +306,7 @@ std::vector<ProjectSession::Path> ProjectSession::exportFiles(const Path& folder
                      [](const Entry& a, const Entry& b) { return a.modified > b.modified; });
     std::vector<Path> files;
     for (auto& entry : entries) files.push_back(std::move(entry.path));
-    return files;
+    return only ? ownExports(std::move(files), *only) : files;
 }
 
 std::string ProjectSession::recentTitle(const Path& url, const std::vector<Path>& among) {

@@ -2,6 +2,7 @@
 
 #include "ApplicationModel/ModelPart.h"
 #include "ApplicationModel/ProjectTimeline.h"
+#include "Export/UnsavedExports.h"
 #include "Platform/Foundation/Date.h"
 #include "ProjectFiles/LeftOutMedia.h"
 #include "QuarrowKit/Audio/MusicSettings.h"
@@ -169,10 +170,13 @@ public:
     /// Opens the document as the file `url`, keeping the workspace and, by position, the selections, and what
     /// the first open of the file left for its writes to keep: its part left out, a newer version's format.
     void reopen(ProjectDocument document, const Path& url, Done done = {});
-    /// The exported videos and pictures of the exports folder, newest first; none when it cannot be listed.
+    /// The exported videos and pictures of the exports folder, newest first; none when it cannot be listed. A
+    /// project never saved lists only what it exported itself (`UnsavedExports::listed`).
     std::vector<Path> exportFiles() const;
-    /// The same listing of any folder; reads only the disk, so it may run on a worker.
-    static std::vector<Path> exportFiles(const Path& folder);
+    /// The same listing of any folder, only the files of `only` when given; reads only the disk, so it may run
+    /// on a worker.
+    static std::vector<Path> exportFiles(const Path& folder,
+                                         const std::optional<std::vector<WrittenExport>>& only = std::nullopt);
     /// The Open Recent title: the project's name, with " — " and its folder when another entry has it too.
     static std::string recentTitle(const Path& url, const std::vector<Path>& among);
     /// The refusal to save over a project another editor holds: `held` says which ("… is open in another

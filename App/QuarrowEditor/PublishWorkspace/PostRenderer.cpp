@@ -166,7 +166,7 @@ void PostRenderer::write(const std::shared_ptr<Render>& render, TaskResult<Built
         std::error_code ignored;
         fs::remove(part, ignored);
         base::removeLeftovers(folder);
-        writer(composition, preset, part, report, stop.get_token());
+        writer(composition, preset, part, {}, report, stop.get_token());
     };
     render->add(startTask(WorkPool::longWork, &model_, std::move(work), [this, render](TaskResult<void> result) {
         if (result.ok()) return place(render);

@@ -5,6 +5,7 @@
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/TimelineSet.h"
+#include "Export/UnsavedExports.h"
 #include "Platform/Foundation/Errors.h"
 #include "Platform/Foundation/StoredEnum.h"
 #include "ProjectFiles/MediaLibrary.h"
@@ -40,8 +41,11 @@ std::string shownProjectName(const AppModel& model) {
     return ProjectSession::of(model).projectName().value_or("Untitled Project");
 }
 
+// Discarded, a project never saved puts its exports aside: the question says where they go.
 std::string unsavedMessage(const AppModel& model) {
-    return "“" + shownProjectName(model) + "” has changes that aren't saved.";
+    const std::string message = "“" + shownProjectName(model) + "” has changes that aren't saved.";
+    const auto note = UnsavedExports::of(model).discardNote(true);
+    return note ? message + " " + *note : message;
 }
 
 std::filesystem::path picturesFolder() {

@@ -3,6 +3,7 @@
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/AppSettings.h"
 #include "ApplicationModel/RunningWork.h"
+#include "Export/UnsavedExports.h"
 #include "ProjectFiles/ProjectSession.h"
 #include "Support/Output.h"
 #include "Support/Scheduler.h"
@@ -50,21 +51,28 @@ QuitQuestion QuitDecision::stopQuestion(const std::vector<std::string>& work) {
             {{"Stop and Quit", QuitQuestion::Role::destructive}, {"Cancel", QuitQuestion::Role::cancel}}};
 }
 
-QuitQuestion QuitDecision::saveQuestion(const std::string& projectName) {
+QuitQuestion QuitDecision::saveQuestion(const std::string& projectName, const std::optional<std::string>& note) {
     return {"Save changes to \u201c" + projectName + "\u201d before quitting?",
-            "If you don't save, your changes are lost.",
+            "If you don't save, your changes are lost." + (note ? " " + *note : std::string()),
             {{"Save", QuitQuestion::Role::normal},
              {"Don't Save", QuitQuestion::Role::destructive},
              {"Cancel", QuitQuestion::Role::cancel}}};
 }
 
 QuitDecision::Reply QuitDecision::shouldTerminate(std::function<void(bool)> reply) {
-    if (!asksFirst_ || !model_) return Reply::terminateNow;
+    if (!model_) return Reply::terminateNow;
+    if (!asksFirst_) {
+        UnsavedExports::of(*model_).discard();
+        return Reply::terminateNow;
+    }
     if (asking_) return Reply::cancel;
     auto& work = RunningWork::of(*model_);
     work.savePendingPosts();  // also when the quit is cancelled later
     const bool asks = ProjectSession::of(*model_).isEdited() || !work.runningWork().empty();
-    if (!asks && !work.writing()) return Reply::terminateNow;
+    if (!asks && !work.writing()) {
+        UnsavedExports::of(*model_).discard();
+        return Reply::terminateNow;
+    }
     asking_ = true;
     QPointer<QuitDecision> self(this);
     Done decided = [self, reply = std::move(reply)](bool quit) {
@@ -105,8 +113,10 @@ void QuitDecision::askBeforeQuitting(Done done) {
 
 void QuitDecision::askToSave(Done done) {
     const std::string name = ProjectSession::of(*model_).projectName().value_or("Untitled Project");
+    // The running exports are stopped before the quit: only those written are kept.
+    const auto note = UnsavedExports::of(*model_).discardNote(false);
     QPointer<QuitDecision> self(this);
-    ask(saveQuestion(name), [self, done = std::move(done)](int response) {
+    ask(saveQuestion(name, note), [self, done = std::move(done)](int response) {
         if (!self || !self->model_) return done(false);
         if (response == kFirstButton)
             return self->save([self, done](bool saved) {
@@ -122,7 +132,12 @@ void QuitDecision::askToSave(Done done) {
 
 void QuitDecision::finish(Done done) {
     if (!model_) return done(true);  // nothing is left to stop
-    RunningWork::of(*model_).stopRunningWork([done = std::move(done)] { done(true); });
+    QPointer<AppModel> model = model_;
+    RunningWork::of(*model_).stopRunningWork([model, done = std::move(done)] {
+        // Once the exports have ended: one that wrote its file meanwhile goes aside with the others.
+        if (model) UnsavedExports::of(*model).discard();
+        done(true);
+    });
 }
 
 void QuitDecision::ask(QuitQuestion question, std::function<void(int)> answer) {

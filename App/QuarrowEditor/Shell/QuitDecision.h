@@ -59,7 +59,8 @@ public:
 
 /// Decides every quit request: writes the pending post saves, asks at most two questions (stop the running
 /// work, then save the changes), saves through the Save sheet when the project has no file, stops the
-/// running work and waits for the writes in flight with a 5 s bound, and only then lets the application end. With
+/// running work and waits for the writes in flight with a 5 s bound, puts aside what a project never saved
+/// exported (`UnsavedExports::discard`), and only then lets the application end. With
 /// "--quit" it asks nothing; with "--try-quit=<answers>" it answers its own questions and prints "try-quit: " lines.
 /// GUI thread only; the window, scheduler and output must outlive it.
 class QuitDecision final : public QObject {
@@ -80,7 +81,9 @@ public:
     /// Phrases joined for a sentence: "a", "a and b", "a, b and c".
     static std::string list(const std::vector<std::string>& phrases);
     static QuitQuestion stopQuestion(const std::vector<std::string>& work);
-    static QuitQuestion saveQuestion(const std::string& projectName);
+    /// "Save changes to “Name” before quitting?"; `note` follows the informative text (where the exports of a
+    /// project never saved go when it is not).
+    static QuitQuestion saveQuestion(const std::string& projectName, const std::optional<std::string>& note = {});
 
 private:
     using Done = std::function<void(bool)>;

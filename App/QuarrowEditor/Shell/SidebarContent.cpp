@@ -408,7 +408,8 @@ std::vector<fs::path> filePaths(const std::vector<SidebarRow>& rows) {
 }
 
 ExportsKey ExportsKey::of(const AppModel& model) {
-    return {model.settings().projectExportsFolder(model.projectURL()), model.exportsRevision()};
+    return {model.settings().projectExportsFolder(model.projectURL()), UnsavedExports::of(model).listed(),
+            model.exportsRevision()};
 }
 
 bool isExpanded(const std::set<base::Uuid>& expanded, const base::Uuid& id, bool expandAll) {

@@ -2,6 +2,7 @@
 
 #include "ApplicationModel/EngineJob.h"
 #include "ApplicationModel/ModelRecords.h"
+#include "Export/UnsavedExports.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/Uuid.h"
 #include "ProjectFiles/TimelineTexts.h"
@@ -136,9 +137,11 @@ std::vector<SidebarRow> sidebarRows(const AppModel& model, const SidebarInputs& 
 /// Every file path the rows show, each once, in row order: what the facts cache reads.
 std::vector<std::filesystem::path> filePaths(const std::vector<SidebarRow>& rows);
 
-/// The key of the exports listing: the folder listed and the exports revision it was listed at.
+/// The key of the exports listing: the folder listed, the files of it that are listed (none: all; a project
+/// never saved lists only its own) and the exports revision it was listed at.
 struct ExportsKey {
     std::filesystem::path folder;
+    std::optional<std::vector<WrittenExport>> only;
     int revision = 0;
 
     static ExportsKey of(const AppModel& model);

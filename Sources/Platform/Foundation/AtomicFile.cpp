@@ -308,6 +308,16 @@ bool PartFile::commitAsNew(const std::filesystem::path& name) {
     return true;
 }
 
+std::filesystem::path PartFile::commitUnderFreeName(const NumberedName& numbered) {
+    // Past any folder's count of files of one name: only a file system that says every name is taken gets here.
+    constexpr int kMaxNumber = 10000;
+    for (int number = 1; number <= kMaxNumber; ++number) {
+        const std::filesystem::path name = number == 1 ? target_ : numbered(number);
+        if (commitAsNew(name)) return name;
+    }
+    throw FileError(target_, "cannot move the finished file into place: no free name");
+}
+
 int renameAsNew(const std::filesystem::path& from, const std::filesystem::path& to) {
     int result = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
     if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,9 @@
 #include <vector>
 
 namespace quarrow::base {
+
+/// The `number`th name (2, 3, …) a file takes where the name it was meant to have is taken.
+using NumberedName = std::function<std::filesystem::path(int number)>;
 
 /// A file written whole under a name of its own beside the target, "<target's name>.<random>.part", and
 /// moved into place by `commit()`. The name is taken by exclusive creation, so that two writers of one
@@ -57,6 +61,11 @@ public:
     /// already: false then, and the part file stays, open and held, for another name. Nothing ever stands
     /// under `name` but the whole file. Throws `FileError`.
     bool commitAsNew(const std::filesystem::path& name);
+    /// Flushes the part file to disk and moves it to the target, or, where something has that name, to the
+    /// first of `numbered(2)`, `numbered(3)`, … that nothing has: never over another file, so that two
+    /// writers of one target each keep their file. Returns where it went. Throws `FileError`, also when none
+    /// of the first 10000 names is free.
+    std::filesystem::path commitUnderFreeName(const NumberedName& numbered);
 
 private:
     /// Locks the part file just made and checks that its name still leads to it: a removal of leftovers

@@ -257,7 +257,7 @@ struct Writer::Impl {
         waitingStart = 0;
     }
 
-    void finish() {
+    std::filesystem::path finish(const base::NumberedName& numbered) {
         refuseWhenClosed();
         closed = true;
         if (audio && waitingFrames() > 0) {
@@ -272,7 +272,9 @@ struct Writer::Impl {
         if (const int status = av_write_trailer(output.get()); status < 0) fail("cannot complete the file", status);
         if (const int status = avio_closep(&output->pb); status < 0) fail("cannot complete the file", status);
         try {
+            if (numbered) return part.commitUnderFreeName(numbered);
             part.commit();
+            return part.target();
         } catch (const base::FileError& error) {
             throw MediaError(target, std::string("cannot complete the file (") + error.what() + ")");
         }
@@ -286,6 +288,6 @@ Writer::~Writer() = default;
 
 void Writer::appendVideo(const VideoFrame& frame) { impl_->appendVideo(frame); }
 void Writer::appendAudio(std::span<const float> samples) { impl_->appendAudio(samples); }
-void Writer::finish() { impl_->finish(); }
+std::filesystem::path Writer::finish(const base::NumberedName& numbered) { return impl_->finish(numbered); }
 
 }  // namespace quarrow::media

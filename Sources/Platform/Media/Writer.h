@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Media/MediaTime.h"
 #include "Platform/Media/VideoFrame.h"
 
@@ -20,10 +21,10 @@ enum class VideoCodec { h264, hevc };
 /// The file is written to a part file of its own beside the target ("<name>.<random>.part", see
 /// `base::PartFile`) and moved into place by `finish()`: a writer dropped before (a failure, a
 /// cancellation) leaves no partial file and any earlier file at the target untouched, and two writers of
-/// one target each make a whole file, the one that finishes last staying. The file keeps the permissions
-/// of the one it replaces. `appendVideo` and `appendAudio` may run at the same time on two threads (one
-/// video pump, one sound pump); each of them one call at a time, and `finish` once both have stopped.
-/// Every failure of FFmpeg, the encoders or the disk throws `MediaError` naming the file and the reason.
+/// one target each make a whole file: the one that finishes last staying, or, finished with numbered
+/// names, both. The file keeps the permissions of the one it replaces. `appendVideo` and `appendAudio` may run at the
+/// same time on two threads (one video pump, one sound pump); each of them one call at a time, and `finish` once both
+/// have stopped. Every failure of FFmpeg, the encoders or the disk throws `MediaError` naming the file and the reason.
 class Writer {
 public:
     struct Settings {
@@ -59,9 +60,11 @@ public:
     void appendAudio(std::span<const float> samples);
 
     /// Encodes what the encoders still hold, completes the file and moves it to the target, replacing
-    /// what was there. Throws `MediaError`; the target is then untouched. Called once: a second call, also
-    /// after a failure, throws std::logic_error.
-    void finish();
+    /// what was there; with `numbered`, never over another file: where the target is taken, under the first
+    /// free `numbered(2)`, `numbered(3)`, … (`base::PartFile::commitUnderFreeName`). Returns where the file
+    /// went. Throws `MediaError`; the target is then untouched. Called once: a second call, also after a
+    /// failure, throws std::logic_error.
+    std::filesystem::path finish(const base::NumberedName& numbered = {});
 
 private:
     struct Impl;

@@ -156,8 +156,9 @@ media::Writer::Settings writerSettings(const ExportPreset& preset, media::Size r
             .audioBitRate = withSound ? preset.audioBitrate : 0};
 }
 
-void exportComposition(const Input& input, const ExportPreset& preset, const std::filesystem::path& to,
-                       const std::function<void(double)>& progress, std::stop_token stop) {
+std::filesystem::path exportComposition(const Input& input, const ExportPreset& preset, const std::filesystem::path& to,
+                                        const std::function<void(double)>& progress, std::stop_token stop,
+                                        const base::NumberedName& numbered) {
     base::throwIfStopped(stop);
     if (!input.composition || !input.videoComposition) throw QuarrowError::exportFailed("reader rejected video output");
     const double duration = std::max(input.duration, 0.0);
@@ -205,12 +206,14 @@ void exportComposition(const Input& input, const ExportPreset& preset, const std
     if (stop.stop_requested()) throw base::CancellationError();
     if (const auto failure = outcome.failure()) fail(failure, "export failed");
     if (outcome.cancelled()) throw base::CancellationError();
+    std::filesystem::path written;
     try {
-        writer->finish();
+        written = writer->finish(numbered);
     } catch (...) {
         fail(std::current_exception(), "write failed");
     }
     if (progress) progress(1);
+    return written;
 }
 
 std::optional<std::string> describe(const std::exception_ptr& error) {

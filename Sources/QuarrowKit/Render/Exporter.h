@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Media/AudioMix.h"
 #include "Platform/Media/Composition.h"
 #include "Platform/Media/VideoComposition.h"
@@ -35,14 +36,17 @@ struct Input {
 /// 0 … 1 (once per frame, then 1 when the file is complete) on the picture pump's thread, which is the
 /// caller's.
 ///
-/// The file is written under a part name of its own beside `to` ("<to>.<random>.part") and moved over
-/// `to` only once complete: a failed or cancelled export leaves an earlier file at `to` as it was and no
-/// partial file, and two exports to one name at once each make a whole file, the last to finish staying. Throws
+/// The file is written under a part name of its own beside `to` ("<to>.<random>.part") and moved to `to`
+/// only once complete: a failed or cancelled export leaves an earlier file at `to` as it was and no partial
+/// file. Without `numbered` the file replaces what is at `to`, and of two exports to one name at once the last
+/// to finish stays; with it, the file never replaces another: where `to` is taken by then, it goes under the
+/// first free `numbered(2)`, `numbered(3)`, …, so that both stay. Returns where the file went. Throws
 /// `base::CancellationError` once `stop` is asked to stop; `QuarrowError::exportFailed` naming the cause when reading,
 /// compositing, encoding or writing fails (a full disk among them); the media layer's `MediaError` unchanged when the
 /// file cannot be created (a folder that is missing or refuses writing).
-void exportComposition(const Input& input, const ExportPreset& preset, const std::filesystem::path& to,
-                       const std::function<void(double)>& progress = {}, std::stop_token stop = {});
+std::filesystem::path exportComposition(const Input& input, const ExportPreset& preset, const std::filesystem::path& to,
+                                        const std::function<void(double)>& progress = {}, std::stop_token stop = {},
+                                        const base::NumberedName& numbered = {});
 
 /// The encoder settings of an export of pictures `renderSize` large, one every `frameDuration`, with or
 /// without sound.

@@ -1,11 +1,15 @@
 #pragma once
 
 // Stands in for the exporter: reports a quarter, then holds until released or stopped, reports the end and
-// writes "video" at the target (unless told to write nothing, or to fail). It keeps its progress function so
-// a test can report once more after the export has ended, as a late report would.
+// writes `content` at the target (unless told to write nothing, or to fail), landing it as the exporter does:
+// given numbered names, never over another file. It keeps its progress function so a test can report once
+// more after the export has ended, as a late report would.
 
 #include "Export/ExportJob.h"
+#include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Cancellation.h"
+
+#include <unistd.h>
 
 #include <condition_variable>
 #include <filesystem>
@@ -28,6 +32,7 @@ struct ScriptedWriter {
     bool writes = true;
     bool writesPartial = false;  // "partial" at the target as soon as it starts, as the exporter's file grows
     std::optional<std::string> failure;
+    std::string content = "video";
 
     void release() {
         {
@@ -51,7 +56,8 @@ struct ScriptedWriter {
 
     ExportWriter writer() {
         return [this](const BuiltComposition&, const ExportPreset&, const std::filesystem::path& to,
-                      const std::function<void(double)>& report, std::stop_token stop) {
+                      const base::NumberedName& numbered, const std::function<void(double)>& report,
+                      std::stop_token stop) {
             {
                 std::lock_guard lock(mutex);
                 progress = report;
@@ -66,7 +72,15 @@ struct ScriptedWriter {
             base::throwIfStopped(stop);
             if (failure) throw std::runtime_error(*failure);
             report(1);
-            if (writes) std::ofstream(to) << "video";
+            if (!writes) return to;
+            if (!numbered) {
+                std::ofstream(to) << content;
+                return to;
+            }
+            base::PartFile part(to);
+            if (::write(part.descriptor(), content.data(), content.size()) != static_cast<ssize_t>(content.size()))
+                throw std::runtime_error("cannot write the stand-in's file");
+            return part.commitUnderFreeName(numbered);
         };
     }
 };

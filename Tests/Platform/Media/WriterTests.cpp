@@ -261,6 +261,32 @@ TEST(Writer, TwoWritersOfOneFileEachMakeAWholeFile) {
     EXPECT_THAT(partFilesIn(dir.path()), IsEmpty());
 }
 
+// Two editors' exports of one name, finished with numbered names: neither takes the place of the other's file,
+// nor of one already there, whichever finishes first.
+TEST(Writer, FinishedWithNumberedNamesItNeverReplacesAnotherFile) {
+    const ScratchDirectory dir;
+    const auto path = dir / "ride.mp4";
+    const auto numbered = [&](int number) { return dir / ("ride " + std::to_string(number) + ".mp4"); };
+    for (const bool longerFirst : {false, true}) {
+        SCOPED_TRACE(longerFirst ? "the longer first" : "the shorter first");
+        std::filesystem::remove_all(dir.path());
+        std::filesystem::create_directories(dir.path());
+        base::writeFileAtomically(numbered(2), "a video made earlier");
+        Writer shorter(path, settings(VideoCodec::h264));
+        Writer longer(path, settings(VideoCodec::h264));
+        write(shorter, 30, true);
+        write(longer, 45, true);
+        Writer& first = longerFirst ? longer : shorter;
+        Writer& second = longerFirst ? shorter : longer;
+        EXPECT_EQ(first.finish(numbered), path);
+        EXPECT_EQ(second.finish(numbered), numbered(3));
+        expectPatternFrames(longerFirst ? path : numbered(3), 45);
+        expectPatternFrames(longerFirst ? numbered(3) : path, 30);
+        EXPECT_EQ(base::readFile(numbered(2)), "a video made earlier");
+        EXPECT_THAT(partFilesIn(dir.path()), IsEmpty());
+    }
+}
+
 TEST(Writer, RefusesMoreOnceFinished) {
     const ScratchDirectory dir;
     Writer writer(dir / "ride.mp4", settings(VideoCodec::h264));

@@ -322,15 +322,16 @@ void ExportSheet::start() {
     if (run_) return;
     const ExportPreset preset = ExportTexts::effectivePreset(presetID_);
     // A folder that cannot be made is not reported here: the write that follows fails with its own words.
-    const std::filesystem::path target =
-        uniqueExportPath(AppSettings::prepare(folder()), subject_.baseName, preset, runningExportTargets());
+    const std::filesystem::path into = AppSettings::prepare(folder());
+    const std::filesystem::path target = uniqueExportPath(into, subject_.baseName, preset, runningExportTargets());
     error_.reset();
     output_.reset();
     progress_ = 0;
     started_ = model_.scheduler().now();
     run_ = startExport(
         model_, preset, target, subject_.make, this, [this](double fraction) { received(fraction); },
-        [this, target](const ExportEnd& end) { ended(end, target); }, writer_);
+        [this](const ExportEnd& end) { ended(end); }, writer_,
+        [into, base = subject_.baseName, preset](int number) { return into / exportFileName(base, preset, number); });
     const bool focused = export_->hasFocus();
     refresh();
     if (focused) cancelExport_->setFocus(Qt::OtherFocusReason);
@@ -346,12 +347,12 @@ void ExportSheet::received(double fraction) {
     refreshProgress();
 }
 
-void ExportSheet::ended(const ExportEnd& end, const std::filesystem::path& file) {
+void ExportSheet::ended(const ExportEnd& end) {
     run_.reset();
     const bool focused = cancelExport_->hasFocus();
     switch (end.kind) {
     case ExportEnd::Kind::written:
-        output_ = file;
+        output_ = end.file;
         break;
     case ExportEnd::Kind::failed:
         error_ = end.error;

@@ -65,7 +65,7 @@ protected:
 
 private:
     void received(double fraction);
-    void ended(const ExportEnd& end, const std::filesystem::path& file);
+    void ended(const ExportEnd& end);
     void refresh();
     void refreshProgress();
     void fitHeight();

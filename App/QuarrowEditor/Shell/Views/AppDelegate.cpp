@@ -1,6 +1,7 @@
 #include "Shell/Views/AppDelegate.h"
 
 #include "ApplicationModel/RunningWork.h"
+#include "Export/UnsavedExports.h"
 #include "Shell/QuitDecision.h"
 #include "Shell/Views/ContentQuitWindow.h"
 #include "Shell/Views/ContentView.h"
@@ -48,7 +49,10 @@ void AppDelegate::endWithoutAsking() {
     RunningWork::of(model_).savePendingPosts();
     QPointer<AppDelegate> self(this);
     RunningWork::of(model_).stopRunningWork([self] {
-        if (self) self->exit_();
+        if (!self) return;
+        // Unsaved, the project ends with the session: what it exported goes aside, as quitting puts it.
+        UnsavedExports::of(self->model_).discard();
+        self->exit_();
     });
 }
 

@@ -332,7 +332,7 @@ void RideList::listExports() {
     using Files = std::vector<std::filesystem::path>;
     exportsTask_ = startTask(
         WorkPool::interactiveWork, this,
-        [folder = key.folder](std::stop_token) { return ProjectSession::exportFiles(folder); },
+        [folder = key.folder, only = key.only](std::stop_token) { return ProjectSession::exportFiles(folder, only); },
         [this, generation](TaskResult<Files> result) {
             if (generation != exportsGeneration_) return;
             exports_ = result.ok() ? std::move(result.value()) : Files{};

@@ -103,8 +103,9 @@ TEST(ExportJob, AFailureOfTheBuilderOrTheWriterEndsItWithTheReason) {
          {},
          "Export failed: cannot create video track"},
         {"writer", nothingToBuild,
-         [](const BuiltComposition&, const ExportPreset&, const fs::path&, const std::function<void(double)>&,
-            std::stop_token) { throw std::runtime_error("/exports/Ride.mp4: cannot create the file"); },
+         [](const BuiltComposition&, const ExportPreset&, const fs::path&, const base::NumberedName&,
+            const std::function<void(double)>&,
+            std::stop_token) -> fs::path { throw std::runtime_error("/exports/Ride.mp4: cannot create the file"); },
          "/exports/Ride.mp4: cannot create the file"},
     };
     for (const auto& row : rows) {

@@ -3,9 +3,14 @@
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/AppSettings.h"
 #include "Export/ExportJob.h"
+#include "Export/ExportNames.h"
 #include "Platform/Foundation/AtomicFile.h"
+#include "ProjectFiles/MediaLibrary.h"
 #include "ProjectFiles/ProjectSession.h"
+#include "QuarrowKit/Project/CameraChapters.h"
+#include "QuarrowKit/Project/ProjectDocument.h"
 #include "QuarrowKit/Render/ExportPreset.h"
+#include "Support/BackgroundTask.h"
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
 #include "Support/ScriptedWriter.h"
@@ -18,9 +23,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quarrow::app {
@@ -31,7 +39,14 @@ using quarrow::testing::namesIn;
 using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 using testing::waitFor;
+
+// What a file holds; nothing when it is not there.
+std::string contentOf(const fs::path& file) {
+    std::ifstream in(file);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
 
 std::vector<std::string> namesOf(const std::vector<fs::path>& files) {
     std::vector<std::string> names;
@@ -40,36 +55,58 @@ std::vector<std::string> namesOf(const std::vector<fs::path>& files) {
     return names;
 }
 
-struct Exporting : testing::ModelFixture {
-    quarrow::testing::ScratchDirectory scratch;
-    fs::path projects = scratch / "Projects";
+// An editor with its projects in `projects`, exports per project, as every editor of the rider's shares them.
+struct Editor : testing::ModelFixture {
+    fs::path projects;
     fs::path shared = projects / "Untitled" / "exports";
-    fs::path saved = projects / "Trip";
+    fs::path discarded = projects / "Untitled" / "Discarded exports";
 
-    Exporting() {
+    explicit Editor(fs::path folder) : projects(std::move(folder)) {
         model.settings().setProjectsFolder(projects);
         model.settings().setExportsPerProject(true);
     }
-    // An export of the project as it is now, run to its end.
-    void exportTo(const fs::path& file) {
-        testing::ScriptedWriter writer;
-        QObject listener;
-        bool ended = false;
+    ~Editor() {
+        waitFor([] { return WorkPools::runningCount() == 0; });
+    }
+    ProjectSession& session() { return ProjectSession::of(model); }
+};
+
+// An export of the project as it is when made, held before it writes until `finish`.
+struct HeldExport {
+    testing::ScriptedWriter writer;
+    QObject listener;
+    std::optional<ExportEnd> end;
+
+    HeldExport(AppModel& model, const fs::path& file, std::string content = "video") {
+        writer.content = std::move(content);
         startExport(
             model, ExportPreset::defaultPreset(), AppSettings::prepare(file.parent_path()) / file.filename(),
             [](const ExportPreset&, std::stop_token) { return BuiltComposition{}; }, &listener, [](double) {},
-            [&](const ExportEnd&) { ended = true; }, writer.writer());
+            [this](const ExportEnd& ended) { end = ended; }, writer.writer());
+        EXPECT_TRUE(waitFor([&] { return writer.callCount() == 1; }));
+    }
+    ~HeldExport() {
         writer.release();
-        ASSERT_TRUE(waitFor([&] { return ended; }));
+        waitFor([&] { return end.has_value(); });
+    }
+    void finish() {
+        writer.release();
+        ASSERT_TRUE(waitFor([&] { return end.has_value(); }));
+        ASSERT_EQ(end->kind, ExportEnd::Kind::written);
     }
 };
+
+// An export run to its end.
+void exportTo(AppModel& model, const fs::path& file, std::string content = "video") {
+    HeldExport(model, file, std::move(content)).finish();
+}
 
 // What a project exported before its first save stayed in the exports folder every unsaved project shares:
 // the saved project listed none of it, and every later unsaved project listed it.
 TEST(UnsavedExports, TheFirstSaveTakesWhatThisProjectExportedIntoItsOwnExportsFolder) {
     struct Row {
         const char* name;
-        std::function<void(Exporting&)> beforeSave;
+        std::function<void(Editor&)> beforeSave;
         std::vector<std::string> savedExports;  // in the saved project's exports folder
         std::vector<std::string> sharedAfter;   // left in the shared folder
         const char* exported;                   // where the export is then, in the projects folder
@@ -78,43 +115,45 @@ TEST(UnsavedExports, TheFirstSaveTakesWhatThisProjectExportedIntoItsOwnExportsFo
     const Row rows[] = {
         {"its own name", {}, {"Ride.mp4"}, {"Other.mp4"}, "Trip/exports/Ride.mp4", std::nullopt},
         {"a name already taken there",
-         [](Exporting& e) {
-             base::writeFileAtomically(AppSettings::prepare(e.saved / "exports") / "Ride.mp4", "older");
+         [](Editor& e) {
+             base::writeFileAtomically(AppSettings::prepare(e.projects / "Trip" / "exports") / "Ride.mp4", "older");
          },
          {"Ride 2.mp4", "Ride.mp4"},
          {"Other.mp4"},
          "Trip/exports/Ride 2.mp4",
          std::nullopt},
         {"no folder to move into",
-         [](Exporting& e) { base::writeFileAtomically(AppSettings::prepare(e.saved) / "exports", "not a folder"); },
+         [](Editor& e) {
+             base::writeFileAtomically(AppSettings::prepare(e.projects / "Trip") / "exports", "not a folder");
+         },
          {},
          {"Other.mp4", "Ride.mp4"},
          "Untitled/exports/Ride.mp4",
          "not a directory."},
-        {"exported by the project New Project replaced",
-         [](Exporting& e) { ProjectSession::of(e.model).newProject(); },
+        {"exported by the project New Project discarded",
+         [](Editor& e) { e.session().newProject(); },
          {},
-         {"Other.mp4", "Ride.mp4"},
-         "Untitled/exports/Ride.mp4",
+         {"Other.mp4"},
+         "Untitled/Discarded exports/Ride.mp4",
          std::nullopt},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        Exporting e;
-        auto& session = ProjectSession::of(e.model);
-        // Another editor's unsaved project exported into the same folder.
+        const quarrow::testing::ScratchDirectory scratch;
+        Editor e(scratch / "Projects");
+        // Another editor's unsaved project exported into the same folder: not this project's.
         base::writeFileAtomically(AppSettings::prepare(e.shared) / "Other.mp4", "other");
-        e.exportTo(e.shared / "Ride.mp4");
-        ASSERT_THAT(namesOf(session.exportFiles()), ElementsAre("Other.mp4", "Ride.mp4"));
+        exportTo(e.model, e.shared / "Ride.mp4");
+        ASSERT_THAT(namesOf(e.session().exportFiles()), ElementsAre("Ride.mp4"));
         if (row.beforeSave) row.beforeSave(e);
         const int revision = e.model.exportsRevision();
 
-        ASSERT_TRUE(session.saveProject(e.projects / "Trip.json"));
+        ASSERT_TRUE(e.session().saveProject(e.projects / "Trip.json"));
         EXPECT_EQ(namesIn(e.shared), row.sharedAfter);
-        EXPECT_EQ(base::readFile(e.projects / row.exported), "video");
+        EXPECT_EQ(contentOf(e.projects / row.exported), "video");
         if (!row.why) {
-            EXPECT_EQ(namesIn(e.saved / "exports"), row.savedExports);
-            EXPECT_EQ(namesOf(session.exportFiles()), row.savedExports);
+            EXPECT_EQ(namesIn(e.projects / "Trip" / "exports"), row.savedExports);
+            EXPECT_EQ(namesOf(e.session().exportFiles()), row.savedExports);
             EXPECT_FALSE(e.model.errorMessage());
         } else {
             EXPECT_EQ(e.model.errorTitle(), "Couldn't move the export into the project");
@@ -124,10 +163,200 @@ TEST(UnsavedExports, TheFirstSaveTakesWhatThisProjectExportedIntoItsOwnExportsFo
             EXPECT_GT(e.model.exportsRevision(), revision) << "the list is read again";
         }
 
-        // The next unsaved project lists what is still in the shared folder, and nothing of the saved one's.
-        session.newProject();
-        EXPECT_EQ(namesOf(session.exportFiles()), row.sharedAfter);
+        // The next unsaved project lists nothing it did not export itself.
+        e.session().newProject();
+        EXPECT_THAT(e.session().exportFiles(), IsEmpty());
     }
+}
+
+struct Scratch {
+    quarrow::testing::ScratchDirectory scratch;
+};
+
+// A project never saved with a ride of a card's chapter outside its folder, in an editor of its own.
+struct UnsavedTrip : Scratch, Editor {
+    fs::path card = scratch / "card" / "GX010045.MP4";
+
+    UnsavedTrip() : Editor(scratch / "Projects") {
+        fs::create_directories(card.parent_path());
+        quarrow::testing::writeCameraChapter(card, {});
+        bool imported = false;
+        MediaLibrary::of(model).importURLs({card}, false, [&] { imported = true; });
+        EXPECT_TRUE(waitFor([&] { return imported; }));
+        EXPECT_EQ(model.rides().size(), 1u);
+    }
+    void copyMedia() {
+        bool done = false;
+        MediaLibrary::of(model).copyMediaIntoProject([&] { done = true; });
+        ASSERT_TRUE(waitFor([&] { return done; }));
+        ASSERT_FALSE(model.errorMessage()) << model.errorMessage().value_or("");
+        ASSERT_TRUE(liesInside(model.rides().at(0)->ride()->urls().at(0), projects / "Trip"));
+    }
+    void rename(std::string_view name) {
+        std::optional<bool> renamed;
+        session().renameProject(name, [&](bool ok) { renamed = ok; });
+        ASSERT_TRUE(waitFor([&] { return renamed.has_value(); }));
+        ASSERT_TRUE(*renamed) << model.errorMessage().value_or("");
+    }
+    void openOther() {
+        const fs::path other = projects / "Other" / "Other.json";
+        fs::create_directories(other.parent_path());
+        ProjectDocument().write(other);
+        bool opened = false;
+        ASSERT_TRUE(session().open(ProjectDocument::read(other), other, [&] { opened = true; }));
+        ASSERT_TRUE(waitFor([&] { return opened; }));
+    }
+};
+
+// An export still running at the first save is the saved project's: it stayed in the shared folder when Copy
+// Media into Project (which reads the project again) or New Project came before its end.
+TEST(UnsavedExports, AnExportRunningAtTheFirstSaveLandsWithTheSavedProjectWhateverCameBeforeItsEnd) {
+    const struct {
+        const char* name;
+        std::function<void(UnsavedTrip&)> then;
+        const char* lands;  // in the projects folder
+    } rows[] = {
+        {"nothing", {}, "Trip/exports/Ride.mp4"},
+        {"Copy Media into Project", [](UnsavedTrip& t) { t.copyMedia(); }, "Trip/exports/Ride.mp4"},
+        {"New Project", [](UnsavedTrip& t) { t.session().newProject(); }, "Trip/exports/Ride.mp4"},
+        {"Open", [](UnsavedTrip& t) { t.openOther(); }, "Trip/exports/Ride.mp4"},
+        {"Rename", [](UnsavedTrip& t) { t.rename("Alps"); }, "Alps/exports/Ride.mp4"},
+        {"Copy Media into Project, then a Rename that reads the project again",
+         [](UnsavedTrip& t) {
+             t.copyMedia();
+             t.rename("Alps");
+         },
+         "Alps/exports/Ride.mp4"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        UnsavedTrip t;
+        HeldExport running(t.model, t.shared / "Ride.mp4");
+        ASSERT_TRUE(t.session().saveProject(t.projects / "Trip.json"));
+        if (row.then) row.then(t);
+        running.finish();
+
+        EXPECT_EQ(running.end->file, t.projects / row.lands);
+        EXPECT_EQ(contentOf(t.projects / row.lands), "video");
+        EXPECT_THAT(namesIn(t.shared), IsEmpty());
+        EXPECT_FALSE(t.model.errorMessage());
+        t.session().newProject();
+        EXPECT_THAT(t.session().exportFiles(), IsEmpty());
+    }
+}
+
+// Two editors' untitled projects share one exports folder, and each picks a free name from the disk and its
+// own exports: both may pick the same. The second to finish took the first one's place, and the first to save
+// took the other's video; each project's video is its own, known by its file.
+TEST(UnsavedExports, TwoEditorsExportingUnderOneNameEachKeepAndSaveTheirOwnVideo) {
+    for (const bool firstSavesFirst : {true, false}) {
+        SCOPED_TRACE(firstSavesFirst ? "the first to finish saves first" : "the last to finish saves first");
+        const quarrow::testing::ScratchDirectory scratch;
+        Editor first(scratch / "Projects");
+        Editor second(scratch / "Projects");
+        {
+            HeldExport one(first.model, first.shared / "Ride.mp4", "the first's video");
+            HeldExport other(second.model, second.shared / "Ride.mp4", "the second's video");
+            one.finish();
+            other.finish();
+            EXPECT_EQ(one.end->file, first.shared / "Ride.mp4");
+            EXPECT_EQ(other.end->file, first.shared / "Ride 2.mp4");
+        }
+        EXPECT_EQ(contentOf(first.shared / "Ride.mp4"), "the first's video");
+        EXPECT_EQ(contentOf(first.shared / "Ride 2.mp4"), "the second's video");
+        EXPECT_THAT(namesOf(first.session().exportFiles()), ElementsAre("Ride.mp4"));
+        EXPECT_THAT(namesOf(second.session().exportFiles()), ElementsAre("Ride 2.mp4"));
+
+        Editor& savesFirst = firstSavesFirst ? first : second;
+        Editor& savesLast = firstSavesFirst ? second : first;
+        ASSERT_TRUE(savesFirst.session().saveProject(scratch / "Projects" / "Early.json"));
+        EXPECT_THAT(namesOf(savesLast.session().exportFiles()),
+                    ElementsAre(firstSavesFirst ? "Ride 2.mp4" : "Ride.mp4"));
+        ASSERT_TRUE(savesLast.session().saveProject(scratch / "Projects" / "Late.json"));
+
+        const fs::path firstsFolder = scratch / "Projects" / (firstSavesFirst ? "Early" : "Late") / "exports";
+        const fs::path secondsFolder = scratch / "Projects" / (firstSavesFirst ? "Late" : "Early") / "exports";
+        EXPECT_THAT(namesIn(firstsFolder), ElementsAre("Ride.mp4"));
+        EXPECT_EQ(contentOf(firstsFolder / "Ride.mp4"), "the first's video");
+        EXPECT_THAT(namesIn(secondsFolder), ElementsAre("Ride 2.mp4"));
+        EXPECT_EQ(contentOf(secondsFolder / "Ride 2.mp4"), "the second's video");
+        EXPECT_THAT(namesIn(first.shared), IsEmpty());
+        EXPECT_FALSE(first.model.errorMessage());
+        EXPECT_FALSE(second.model.errorMessage());
+    }
+
+    // The rider removed the first's video, and the second's export took its name: known by that name, it was
+    // the first's to list and to take along.
+    const quarrow::testing::ScratchDirectory scratch;
+    Editor first(scratch / "Projects");
+    Editor second(scratch / "Projects");
+    exportTo(first.model, first.shared / "Ride.mp4", "the first's video");
+    fs::remove(first.shared / "Ride.mp4");
+    exportTo(second.model, second.shared / "Ride.mp4", "the second's video");
+    EXPECT_THAT(first.session().exportFiles(), IsEmpty());
+    ASSERT_TRUE(first.session().saveProject(scratch / "Projects" / "Early.json"));
+    EXPECT_THAT(namesIn(scratch / "Projects" / "Early" / "exports"), IsEmpty());
+    ASSERT_TRUE(second.session().saveProject(scratch / "Projects" / "Late.json"));
+    EXPECT_EQ(contentOf(scratch / "Projects" / "Late" / "exports" / "Ride.mp4"), "the second's video");
+}
+
+// A project left without ever being saved: its exports stayed in the shared folder, where every later untitled
+// project listed them, also after a restart, and the next export of that name was numbered " 2" after them.
+// They go aside, out of every list; another editor's export there is not this project's and stays.
+TEST(UnsavedExports, ADiscardedProjectsExportsGoAsideOutOfLaterProjectsListsAndNames) {
+    const struct {
+        const char* name;
+        std::function<void(UnsavedTrip&)> discard;
+    } rows[] = {
+        {"New Project", [](UnsavedTrip& t) { t.session().newProject(); }},
+        {"Open", [](UnsavedTrip& t) { t.openOther(); }},
+    };
+    const ExportPreset preset = ExportPreset::defaultPreset();
+    const std::string named = exportFileName("Quarrow Edit", preset);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        UnsavedTrip t;
+        base::writeFileAtomically(AppSettings::prepare(t.shared) / "Other.mp4", "another editor's video");
+        exportTo(t.model, t.shared / named);
+        HeldExport running(t.model, t.shared / "Running.mp4");
+        EXPECT_THAT(namesOf(t.session().exportFiles()), ElementsAre(named));
+        const int revision = t.model.exportsRevision();
+
+        row.discard(t);
+        EXPECT_GT(t.model.exportsRevision(), revision) << "the list is read again";
+        EXPECT_THAT(namesIn(t.shared), ElementsAre("Other.mp4"));
+        EXPECT_EQ(contentOf(t.discarded / named), "video");
+        EXPECT_THAT(t.session().exportFiles(), IsEmpty());
+        EXPECT_EQ(uniqueExportPath(t.shared, "Quarrow Edit", preset), t.shared / named);
+
+        // Still running when its project was left: it lands aside too.
+        running.finish();
+        EXPECT_EQ(running.end->file, t.discarded / "Running.mp4");
+        EXPECT_THAT(namesIn(t.discarded), ElementsAre(named, "Running.mp4"));
+        EXPECT_THAT(namesIn(t.shared), ElementsAre("Other.mp4"));
+        EXPECT_THAT(t.session().exportFiles(), IsEmpty());
+        EXPECT_FALSE(t.model.errorMessage());
+
+        Editor restarted(t.projects);
+        EXPECT_THAT(ProjectSession::of(restarted.model).exportFiles(), IsEmpty());
+    }
+}
+
+// With one exports folder for every project, the rider's, what an untitled project exported is listed by every
+// project as before, and stays where it is when the project is discarded.
+TEST(UnsavedExports, InTheOneExportsFolderOfEveryProjectNothingGoesAside) {
+    const quarrow::testing::ScratchDirectory scratch;
+    Editor e(scratch / "Projects");
+    e.model.settings().setExportsFolder(scratch / "Exports");
+    e.model.settings().setExportsPerProject(false);
+    base::writeFileAtomically(AppSettings::prepare(scratch / "Exports") / "Older.mp4", "older");
+    exportTo(e.model, scratch / "Exports" / "Ride.mp4");
+    EXPECT_THAT(namesOf(e.session().exportFiles()), ElementsAre("Older.mp4", "Ride.mp4"));
+    EXPECT_FALSE(UnsavedExports::of(e.model).discardNote(true));
+    e.session().newProject();
+    EXPECT_THAT(namesIn(scratch / "Exports"), ElementsAre("Older.mp4", "Ride.mp4"));
+    EXPECT_THAT(namesOf(e.session().exportFiles()), ElementsAre("Older.mp4", "Ride.mp4"));
+    EXPECT_FALSE(fs::exists(e.discarded));
 }
 
 }  // namespace

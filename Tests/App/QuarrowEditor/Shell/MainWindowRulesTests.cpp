@@ -2,14 +2,20 @@
 
 #include "ApplicationModel/AppSettings.h"
 #include "ApplicationModel/TimelineSet.h"
+#include "Export/ExportJob.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "ProjectFiles/MediaLibrary.h"
 #include "ProjectFiles/ProjectSession.h"
 #include "QuarrowKit/Project/Photo.h"
 #include "Support/Fixtures.h"
+#include "Support/MessageText.h"
 #include "Support/ModelSamples.h"
+#include "Support/ScriptedWriter.h"
+#include "Support/WaitFor.h"
 
 #include <gtest/gtest.h>
+
+#include <QObject>
 
 #include <cstdlib>
 #include <filesystem>
@@ -231,6 +237,37 @@ TEST(MainWindowRules, QuestionsOfferSaveAndOpenOnlyWithAFileToSaveInto) {
     EXPECT_EQ(fresh.title, "Start a new project?");
     EXPECT_EQ(fresh.message, saved.message);
     EXPECT_EQ(fresh.buttons, never.buttons);
+}
+
+// Discarded, a project never saved puts what it exported aside: the questions before New Project and Open say
+// where, for an export still running too, and say nothing of it once the project has a file.
+TEST(MainWindowRules, TheQuestionsBeforeDiscardingSayWhereAnUntitledProjectsExportsGo) {
+    const quarrow::testing::ScratchDirectory folder;
+    ModelFixture f;
+    f.model.settings().setProjectsFolder(folder / "Projects");
+    f.model.settings().setExportsPerProject(true);
+    f.addRide();
+    const std::string unsaved = "“Untitled Project” has changes that aren't saved.";
+    EXPECT_EQ(newProjectQuestion(f.model).message, unsaved) << "nothing exported";
+
+    testing::ScriptedWriter writer;
+    QObject listener;
+    bool ended = false;
+    startExport(
+        f.model, ExportPreset::defaultPreset(), AppSettings::prepare(folder / "Projects/Untitled/exports") / "Ride.mp4",
+        [](const ExportPreset&, std::stop_token) { return BuiltComposition{}; }, &listener, [](double) {},
+        [&](const ExportEnd&) { ended = true; }, writer.writer());
+    const std::string kept = unsaved + " What it exported is kept in " +
+                             isolatedName(homeAbbreviated(folder / "Projects/Untitled/Discarded exports")) + ".";
+    EXPECT_EQ(newProjectQuestion(f.model).message, kept) << "still running";
+    writer.release();
+    ASSERT_TRUE(testing::waitFor([&] { return ended; }));
+    EXPECT_EQ(newProjectQuestion(f.model).message, kept);
+    EXPECT_EQ(openQuestion(f.model, "/rides/Hills/Hills.json").message, kept);
+
+    ASSERT_TRUE(ProjectSession::of(f.model).saveProject(folder / "Projects/Coast/Coast.json"));
+    f.addRide();
+    EXPECT_EQ(newProjectQuestion(f.model).message, "“Coast” has changes that aren't saved.");
 }
 
 TEST(MainWindowRules, NewProjectAsksOnlyWhenContentIsUnsaved) {

@@ -3,10 +3,17 @@
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/AppSettings.h"
 #include "ApplicationModel/RunningWork.h"
+#include "Export/ExportJob.h"
+#include "Platform/Foundation/AtomicFile.h"
 #include "ProjectFiles/ProjectSession.h"
+#include "Support/Fixtures.h"
+#include "Support/MessageText.h"
 #include "Support/ModelSamples.h"
 #include "Support/RecordingOutput.h"
+#include "Support/ScriptedWriter.h"
 #include "Support/WaitFor.h"
+
+#include <QObject>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -254,6 +261,54 @@ TEST(QuitDecision, SavingAnUntitledProjectWaitsForTheSaveSheet) {
     q.model.setSaveSheet(std::nullopt);
     q.advance(0.1);
     EXPECT_EQ(q.window.replied, true);
+}
+
+// Quitting without saving a project never saved puts what it exported aside, as New Project does, so that the
+// next start neither lists it nor numbers its exports after it; the save question says where. Saved from the
+// question, the project takes it along.
+TEST(QuitDecision, QuittingAnUntitledProjectWithoutSavingPutsItsExportsAsideAndSaysWhere) {
+    const struct {
+        const char* name;
+        int answer;
+        const char* lands;  // in the projects folder
+    } rows[] = {
+        {"don't save", 1001, "Untitled/Discarded exports/Ride.mp4"},
+        {"save", 1000, "Mine/exports/Ride.mp4"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Quitting q;
+        q.model.settings().setExportsPerProject(true);
+        q.edit();
+        const fs::path projects = q.scratch / "Projects";
+        {
+            testing::ScriptedWriter writer;
+            QObject listener;
+            bool ended = false;
+            startExport(
+                q.model, ExportPreset::defaultPreset(),
+                AppSettings::prepare(projects / "Untitled/exports") / "Ride.mp4",
+                [](const ExportPreset&, std::stop_token) { return BuiltComposition{}; }, &listener, [](double) {},
+                [&](const ExportEnd&) { ended = true; }, writer.writer());
+            writer.release();
+            ASSERT_TRUE(testing::waitFor([&] { return ended; }));
+        }
+        q.window.quit();
+        ASSERT_EQ(q.window.asked.size(), 1u);
+        EXPECT_EQ(q.window.asked[0].informative,
+                  "If you don't save, your changes are lost. What it exported is kept in " +
+                      isolatedName(homeAbbreviated(projects / "Untitled/Discarded exports")) + ".");
+        q.window.answer(row.answer);
+        if (q.model.saveSheet()) {
+            ASSERT_TRUE(ProjectSession::of(q.model).saveProject(projects / "Mine" / "Mine.json"));
+            q.model.setSaveSheet(std::nullopt);
+        }
+        q.advance(0.2);
+        EXPECT_EQ(q.window.replied, true);
+        ASSERT_TRUE(fs::exists(projects / row.lands));
+        EXPECT_EQ(base::readFile(projects / row.lands), "video");
+        EXPECT_THAT(quarrow::testing::namesIn(projects / "Untitled/exports"), IsEmpty());
+    }
 }
 
 TEST(QuitDecision, WorkThatIgnoresItsStopReleasesTheQuitAfterFiveSeconds) {

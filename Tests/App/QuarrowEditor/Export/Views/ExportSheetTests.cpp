@@ -5,6 +5,8 @@
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/RunningWork.h"
 #include "Export/ExportJob.h"
+#include "Export/ExportNames.h"
+#include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Cancellation.h"
 #include "QuarrowKit/Render/ExportPreset.h"
 #include "QuarrowKit/Rides/Composition/BuiltComposition.h"
@@ -83,14 +85,15 @@ struct Gate {
 
     ExportWriter around(ExportWriter writer) {
         return [this, writer](const BuiltComposition& built, const ExportPreset& preset, const fs::path& to,
-                              const std::function<void(double)>& progress, std::stop_token stop) {
+                              const base::NumberedName& numbered, const std::function<void(double)>& progress,
+                              std::stop_token stop) {
             {
                 std::lock_guard lock(mutex);
                 report = progress;
             }
             bool held = false;
-            writer(
-                built, preset, to,
+            return writer(
+                built, preset, to, numbered,
                 [&](double fraction) {
                     progress(fraction);
                     if (held || fraction <= 0) return;
@@ -273,6 +276,32 @@ TEST(ExportSheet, ExportsTheClipAndASecondExportTakesTheNextName) {
 
     QTest::mouseClick(f.button("Done"), Qt::LeftButton);
     EXPECT_TRUE(waitFor([&] { return f.sheet.isNull(); }));
+}
+
+// Another editor's untitled project chose the same free name in the folder both write and finished first: its
+// video stays whole, and this export takes the next free name and shows that one.
+TEST(ExportSheet, AVideoFinishedUnderTheNameMeanwhileStaysAndTheExportTakesTheNextName) {
+    SheetFixture f;
+    f.model.setPresetID("instagram-square");
+    const auto item = f.openCameraClip(1);
+    const std::string name = item->ride()->name() + " \u2013 Instagram Square 1x1";
+    f.sheet->setWriterForTesting([](const BuiltComposition& built, const ExportPreset& preset, const fs::path& to,
+                                    const base::NumberedName& numbered, const std::function<void(double)>& progress,
+                                    std::stop_token stop) {
+        base::writeFileAtomically(to, "the other editor's video");
+        base::writeFileAtomically(numberedPath(to, 2), "an earlier export");
+        return exporterWriter()(built, preset, to, numbered, progress, stop);
+    });
+    QTest::mouseClick(f.button("Export"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !f.sheet->isExporting(); }, 120));
+    ASSERT_EQ(f.sheet->error(), std::nullopt);
+    const fs::path folder = f.sheet->folder();
+    // Compared whole, not printed: a video in its place would fill the log.
+    EXPECT_TRUE(base::readFile(folder / (name + ".mp4")) == "the other editor's video");
+    EXPECT_TRUE(base::readFile(folder / (name + " 2.mp4")) == "an earlier export");
+    EXPECT_EQ(f.sheet->outputFile(), folder / (name + " 3.mp4"));
+    EXPECT_EQ(probe(folder / (name + " 3.mp4")).at("codec_name"), "h264");
+    EXPECT_EQ(filesIn(folder).size(), 3u) << "no part file stays";
 }
 
 // Cancelled while the exporter is at work: no file and no part file stay, and the sheet is as before the

@@ -4,12 +4,15 @@
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/RunningWork.h"
 #include "ApplicationModel/TimelineSet.h"
+#include "Export/ExportJob.h"
+#include "ProjectFiles/ProjectSession.h"
 #include "RideEditor/SensorBadgeList.h"
 #include "Shell/MenuCommands.h"
 #include "Shell/Views/SidebarItemModel.h"
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
 #include "Support/RecordingDesktop.h"
+#include "Support/ScriptedWriter.h"
 #include "Support/Views/MeasuredText.h"
 #include "Support/WaitFor.h"
 
@@ -212,6 +215,32 @@ TEST(RideList, ExportsAreListedAgainWhenTheRevisionRises) {
 
     f.model.settings().setExportsPerProject(false);
     f.model.settings().setExportsFolder(f.scratch.path() / "Nothing");
+    ASSERT_TRUE(testing::waitFor([&] { return list.exports().empty(); }));
+    EXPECT_FALSE(f.find(Kind::exportFile).isValid());
+}
+
+// The folder untitled projects share holds other editors' exports and those of projects discarded: a project
+// never saved lists only what it exported itself.
+TEST(RideList, AnUntitledProjectListsOnlyItsOwnExports) {
+    ListFixture f;
+    const fs::path shared = f.scratch.path() / "Projects/Untitled/exports";
+    fs::create_directories(shared);
+    std::ofstream(shared / "Other.mp4") << "another editor's video";
+    f.addRide();
+    auto& list = f.show();
+    testing::ScriptedWriter writer;
+    QObject listener;
+    bool ended = false;
+    startExport(
+        f.model, ExportPreset::defaultPreset(), shared / "Ride.mp4",
+        [](const ExportPreset&, std::stop_token) { return BuiltComposition{}; }, &listener, [](double) {},
+        [&](const ExportEnd&) { ended = true; }, writer.writer());
+    writer.release();
+    ASSERT_TRUE(testing::waitFor([&] { return ended; }));
+    ASSERT_TRUE(testing::waitFor([&] { return list.exports() == std::vector<fs::path>{shared / "Ride.mp4"}; }))
+        << list.exports().size() << " listed";
+
+    ProjectSession::of(f.model).newProject();
     ASSERT_TRUE(testing::waitFor([&] { return list.exports().empty(); }));
     EXPECT_FALSE(f.find(Kind::exportFile).isValid());
 }

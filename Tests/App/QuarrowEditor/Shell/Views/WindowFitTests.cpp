@@ -52,12 +52,13 @@ struct HeldWriter {
     std::string error;
 
     ExportWriter writer() {
-        return [this](const BuiltComposition&, const ExportPreset&, const std::filesystem::path&,
-                      const std::function<void(double)>& progress, std::stop_token stop) {
+        return [this](const BuiltComposition&, const ExportPreset&, const std::filesystem::path& to,
+                      const base::NumberedName&, const std::function<void(double)>& progress, std::stop_token stop) {
             progress(0.5);
             std::unique_lock lock(mutex);
             released.wait(lock, stop, [this] { return free; });
             if (!error.empty()) throw std::runtime_error(error);
+            return to;
         };
     }
     void release() {
