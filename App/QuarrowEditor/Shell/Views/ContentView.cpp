@@ -75,7 +75,7 @@ constexpr int kCentredFrom = 1100;
 // instead, in every workspace alike: giving way only to the workspace on show would move it between them.
 class CentredSlot final : public QWidget {
 public:
-    explicit CentredSlot(QWidget* parent) : QWidget(parent) {
+    explicit CentredSlot(QToolBar* bar) : QWidget(bar), bar_(bar) {
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     }
 
@@ -83,7 +83,9 @@ public:
         held_ = widget;
         widget->setParent(this);
         widget->resize(widget->sizeHint());
-        setMinimumSize(widget->size());
+        // As tall as the toolbar's buttons: the toolbar keeps its height, and the widget its place, whether the
+        // workspace adds buttons or none (the empty Edit workspace).
+        setMinimumSize(widget->width(), std::max(widget->height(), buttonHeight()));
         place();
     }
 
@@ -100,6 +102,15 @@ protected:
     }
 
 private:
+    // The height of a button the toolbar makes for an action.
+    int buttonHeight() const {
+        QToolButton button;
+        button.setAutoRaise(true);
+        button.setIconSize(bar_->iconSize());
+        button.setToolButtonStyle(bar_->toolButtonStyle());
+        return button.sizeHint().height();
+    }
+
     void place() {
         if (!held_ || !parentWidget()) return;
         const int middle =
@@ -108,6 +119,7 @@ private:
         held_->move(left, std::max(0, (height() - held_->height()) / 2));
     }
 
+    QToolBar* bar_;
     QWidget* held_ = nullptr;
 };
 
