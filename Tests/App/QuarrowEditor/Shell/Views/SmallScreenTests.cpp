@@ -147,6 +147,9 @@ TEST_P(SmallScreen, AtTheSmallestWindowThePublishWorkspaceIsWhole) {
         // The longest choice and a long place's name, each to be read whole.
         postPanel::setSetting(post, "category", "Autos & Vehicles");
         postPanel::setSetting(post, "location", "Myrtle Beach, South Carolina");
+        // Where the ride starts and a title template, each longer than its field on a small screen.
+        post.startPlace = PlaceName{"Kershaw County Trailhead", "Kershaw", "South Carolina", "USA"};
+        post.titleTemplate = "{sport} ride on the {distance} loop \u00b7 {date}";
     }
     PublishPost& rendered =
         posts.emplace_back("Down to the lake", PublishPlatform::youtube, PublishPost::Source::timeline());
@@ -170,6 +173,7 @@ TEST_P(SmallScreen, AtTheSmallestWindowThePublishWorkspaceIsWhole) {
         EXPECT_TRUE(view->editor()->isVisible());
         EXPECT_EQ(view->editor()->showInFolderButton()->isVisible(), post.videoFile.has_value());
         testing::expectEveryControlWhole(*view);
+        testing::expectEveryCutFieldShowsItsStart(*view);
         // A short hint asks its field for the room to show it; only a long one goes to the tooltip.
         if (const auto* schedule = view->findChild<QLineEdit*>(QStringLiteral("Setting-schedule"))) {
             EXPECT_TRUE(schedule->toolTip().isEmpty())
