@@ -5,6 +5,8 @@
 #include "ApplicationModel/ActivityLinks.h"
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/AppSettings.h"
+#include "ApplicationModel/DocumentFields.h"
+#include "ApplicationModel/EditWatch.h"
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/UndoTracker.h"
@@ -32,6 +34,7 @@
 #include "Shell/Views/ToastOverlay.h"
 #include "Shell/Views/UndoInput.h"
 #include "Support/LaunchArguments.h"
+#include "Support/Scheduler.h"
 #include "Support/Views/Alert.h"
 #include "Support/Views/Colors.h"
 #include "Support/Views/QtDesktop.h"
@@ -161,12 +164,19 @@ ContentView::ContentView(AppModel& model, MenuCommands& commands, Scheduler& sch
             this, [this] { refreshWorkspace(); });
     refreshWorkspace();
 
-    // The unsaved-changes test encodes the whole project, so it runs when the file or its saved state
-    // changes and when an edit has become a step (or a step was undone or redone), not on every change.
+    // The unsaved-changes test encodes the whole project, so the title's mark follows it as the project card
+    // does: at once when the file or its saved state changes or a step was made, undone or redone, and once
+    // edits of what the file holds have rested otherwise, never halfway through one (a timeline being
+    // switched rebuilds the workspace before the timeline is whole).
     observe(&model_, {AppModel::Field::projectURL, AppModel::Field::savedSignature, AppModel::Field::savedAt}, this,
-            [this] { refreshTitle(); });
-    undoObserver_ = undoManager_.addObserver([this](UndoManaging::Event) { refreshTitle(); });
+            [this] {
+                refreshTitle();
+                refreshEditedMark();
+            });
+    undoObserver_ = undoManager_.addObserver([this](UndoManaging::Event) { refreshEditedMark(); });
+    connect(&EditWatch::of(model_), &EditWatch::documentChanged, this, [this] { refreshEditedMarkWhenSettled(); });
     refreshTitle();
+    refreshEditedMark();
 
     // The activity lanes follow the unit system; other overlay changes leave them alone.
     auto units = std::make_shared<UnitSystem>(model_.overlay().units);
@@ -333,7 +343,15 @@ void ContentView::refreshTitle() {
     const QString title =
         QString::fromStdString(app::windowTitle(model_, shown ? shown->windowTitle().toStdString() : std::string()));
     if (windowTitle() != title) setWindowTitle(title);
-    setWindowModified(app::windowModified(model_));
+}
+
+void ContentView::refreshEditedMark() { setWindowModified(app::windowModified(model_)); }
+
+void ContentView::refreshEditedMarkWhenSettled() {
+    const auto edit = ++edits_;
+    scheduler_.after(kUndoSettle, this, [this, edit] {
+        if (edit == edits_) refreshEditedMark();
+    });
 }
 
 void ContentView::presentRequests() {
