@@ -16,6 +16,7 @@
 #include "Support/Views/Colors.h"
 #include "Support/Views/Symbols.h"
 #include "Support/Views/UDisksVolumes.h"
+#include "Support/Views/WheelGuard.h"
 
 #include <QApplication>
 
@@ -62,6 +63,8 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("org.olvara.Olvara"));
     WorkPools::keepDrawingHelpersToInterface();
     Colors::useDarkLook();
+    // Before the first widget, so that every drop-down, slider and number field is under it.
+    WheelGuard wheelGuard;
     QApplication::setWindowIcon(Symbols::applicationIcon());
 
     // Made in the order they depend on each other and destroyed in reverse: the window before the model,

@@ -29,7 +29,10 @@ void EditWatch::projectReplaced() {
 void EditWatch::projectMoved(const ProjectMove&) {}
 
 void EditWatch::note(FieldRole role) {
-    if (role.inFile) ++documentChanges_;
+    if (role.inFile) {
+        ++documentChanges_;
+        Q_EMIT documentChanged();
+    }
     if (role.undone) Q_EMIT undoableChanged();
 }
 

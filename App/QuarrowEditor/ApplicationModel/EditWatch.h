@@ -36,6 +36,8 @@ public:
 Q_SIGNALS:
     /// Something an undo step records changed, in the model or in one of its items.
     void undoableChanged();
+    /// Something the project file holds changed, in the model or in one of its items.
+    void documentChanged();
 
 private:
     void watchItems();

@@ -17,6 +17,7 @@
 #include "Support/Views/Typography.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QGroupBox>
@@ -140,6 +141,15 @@ private:
     ExportPreset preset_;
 };
 
+// File ▸ Quit of the window the sheet is over: while the sheet shows, the window's own keys do not reach it.
+QAction* windowQuitAction(const QWidget& sheet) {
+    const QWidget* over = sheet.parentWidget();
+    if (!over) return nullptr;
+    for (QAction* action : over->window()->findChildren<QAction*>())
+        if (action->menuRole() == QAction::QuitRole) return action;
+    return nullptr;
+}
+
 QPushButton* plainButton(const QString& title, QWidget* parent) {
     auto* button = new QPushButton(title, parent);
     button->setAutoDefault(false);
@@ -156,6 +166,8 @@ ExportSheet::ExportSheet(AppModel& model, ExportSubject subject, Desktop* deskto
     setMinimumWidth(620);
     keepOnScreen(*this);
     if (!desktop_) desktop_ = new QtDesktop(this);
+    // Ctrl+Q quits from the sheet as from the window, asking first while the export runs.
+    if (QAction* quit = windowQuitAction(*this)) addAction(quit);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
@@ -367,16 +379,25 @@ void ExportSheet::ended(const ExportEnd& end) {
 }
 
 void ExportSheet::reject() {
-    if (run_) return;
+    if (run_) {
+        askToQuit();
+        return;
+    }
     QDialog::reject();
 }
 
 void ExportSheet::closeEvent(QCloseEvent* event) {
     if (run_) {
         event->ignore();
+        askToQuit();
         return;
     }
     QDialog::closeEvent(event);
+}
+
+void ExportSheet::askToQuit() {
+    // The way out of a running export is the window's quit, which asks to stop the export first.
+    if (QAction* quit = windowQuitAction(*this)) quit->trigger();
 }
 
 void ExportSheet::refresh() {

@@ -27,8 +27,9 @@ class ElidedLabel;
 /// its failure in red, or the written file with Show in Folder and Share…. The file goes to the project's
 /// or the common exports folder under a name no file holds yet.
 ///
-/// A window-modal sheet, deleted when closed. While an export runs only "Cancel export" acts: Escape, the
-/// close button and the cards are refused. The export itself is the model's (`startExport`): it runs on
+/// A window-modal sheet, deleted when closed. While an export runs the sheet stays and its cards are locked:
+/// "Cancel export" stops the export, and Escape, the close button and Ctrl+Q are the window's quit request,
+/// which asks to stop the export before quitting. The export itself is the model's (`startExport`): it runs on
 /// after the sheet has gone and removes itself from the model's table when it ends. GUI thread only.
 class ExportSheet final : public QDialog {
     Q_OBJECT
@@ -64,6 +65,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void askToQuit();
     void received(double fraction);
     void ended(const ExportEnd& end);
     void refresh();

@@ -13,6 +13,7 @@
 #include "Support/MediaCopier.h"
 #include "Support/Views/Colors.h"
 #include "Support/Views/ElidedLabel.h"
+#include "Support/Views/ElidingLineEdit.h"
 #include "Support/Views/FormSection.h"
 #include "Support/Views/ScreenFit.h"
 #include "Support/Views/Symbols.h"
@@ -224,7 +225,7 @@ void PostEditor::buildHeader() {
 
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
-    name_ = new QLineEdit(section);
+    name_ = new ElidingLineEdit(section);
     name_->setObjectName(QStringLiteral("PostNameField"));
     name_->setPlaceholderText(QStringLiteral("Name"));
     name_->setFrame(false);

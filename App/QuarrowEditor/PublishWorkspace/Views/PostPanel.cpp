@@ -10,6 +10,7 @@
 #include "Support/Desktop.h"
 #include "Support/Observable.h"
 #include "Support/Views/Colors.h"
+#include "Support/Views/ElidingLineEdit.h"
 #include "Support/Views/FormSection.h"
 #include "Support/Views/Symbols.h"
 #include "Support/Views/Typography.h"
@@ -28,7 +29,6 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStyle>
-#include <QStyleOptionFrame>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -103,7 +103,7 @@ private:
 };
 
 // The least width of a value's field: its whole text (its hint while empty), up to a width a narrow column
-// still holds; a longer value scrolls in the field as typing does.
+// still holds; a longer value shows its start with "…" in the field.
 void fitToText(QLineEdit* field) {
     constexpr int kWidest = 200;
     constexpr int kLeast = 60;
@@ -113,35 +113,6 @@ void fitToText(QLineEdit* field) {
     const int needed = field->fontMetrics().horizontalAdvance(shown) + frame;
     field->setMinimumWidth(std::clamp(needed, kLeast, kWidest));
 }
-
-// Offers a value field's hint whole as its tooltip while the field is too narrow to show it (the Strava
-// activity's hint is longer than a narrow column).
-class HintTip final : public QObject {
-public:
-    explicit HintTip(QLineEdit* field) : QObject(field), field_(field) {
-        field->installEventFilter(this);
-        connect(field, &QLineEdit::textChanged, this, [this] { update(); });
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Resize || event->type() == QEvent::Show) update();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    void update() {
-        QStyleOptionFrame option;
-        option.initFrom(field_);
-        option.lineWidth = field_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
-        const QRect contents = field_->style()->subElementRect(QStyle::SE_LineEditContents, &option, field_);
-        const int room = contents.width() - field_->textMargins().left() - field_->textMargins().right() - 4;
-        const QString hint = field_->placeholderText();
-        const bool cut = field_->text().isEmpty() && field_->fontMetrics().horizontalAdvance(hint) > room;
-        field_->setToolTip(cut ? hint : QString());
-    }
-
-    QLineEdit* field_;
-};
 
 // The thumbnail box: the post's shape fitted to the width and at most 220 tall, rounded, holding the frame
 // (filling the box) or the placeholder.
@@ -337,13 +308,13 @@ void PostPanel::build() {
             control = picker;
         } else {
             control = new QWidget;
-            auto* field = new QLineEdit(control);
+            // A hint longer than a narrow column, or a value longer than the field, is whole in its tooltip.
+            auto* field = new ElidingLineEdit(control);
             field->setObjectName(text("Setting-" + id));
             field->setPlaceholderText(text(setting.help.value_or(std::string())));
             field->setAlignment(Qt::AlignRight);
             fitToText(field);
             connect(field, &QLineEdit::textChanged, field, [field] { fitToText(field); });
-            if (!field->placeholderText().isEmpty()) new HintTip(field);
             connect(field, &QLineEdit::textEdited, this, [this, id](const QString& typed) {
                 const std::string value = typed.toStdString();
                 editPost(model_, postID_, [&](PublishPost& p) { postPanel::setSetting(p, id, value); });

@@ -12,6 +12,7 @@
 #include "PublishWorkspace/Views/TypedInsertion.h"
 #include "Support/Observable.h"
 #include "Support/Views/Colors.h"
+#include "Support/Views/ElidingLineEdit.h"
 #include "Support/Views/EntryMenu.h"
 #include "Support/Views/FormSection.h"
 #include "Support/Views/SegmentedPicker.h"
@@ -213,7 +214,7 @@ PostFactsSection::PostFactsSection(AppModel& model, Desktop& desktop, QWidget* p
     const std::array<std::pair<PlacePart, const char*>, 3> parts{
         {{PlacePart::name, "Trailhead, park…"}, {PlacePart::town, "Town"}, {PlacePart::region, "State"}}};
     for (const auto& [part, prompt] : parts) {
-        auto* field = new QLineEdit;
+        auto* field = new ElidingLineEdit;
         field->setPlaceholderText(QString::fromUtf8(prompt));
         field->setAccessibleName(part == PlacePart::name   ? QStringLiteral("Name")
                                  : part == PlacePart::town ? QStringLiteral("Town")
@@ -241,7 +242,7 @@ PostFactsSection::PostFactsSection(AppModel& model, Desktop& desktop, QWidget* p
     lookUpRow_ = row({nullptr, lookUp});
     form_->addRow(lookUpRow_);
 
-    sport_ = new QLineEdit;
+    sport_ = new ElidingLineEdit;
     sport_->setObjectName(QStringLiteral("Sport"));
     sport_->setPlaceholderText(QStringLiteral("Motorcycle, Bike…"));
     connect(sport_, &QLineEdit::textEdited, this,
@@ -333,7 +334,7 @@ void PostFactsSection::refreshFields(const ResolvedPost& resolved) {
 PostTitleSection::PostTitleSection(AppModel& model, Desktop& desktop, QWidget* parent)
     : PostSection(model, desktop, parent) {
     setObjectName(QStringLiteral("PostTitleSection"));
-    template_ = new QLineEdit;
+    template_ = new ElidingLineEdit;
     template_->setObjectName(QStringLiteral("TitleTemplate"));
     template_->setAccessibleName(QStringLiteral("Template"));
     connect(template_, &QLineEdit::textEdited, this,
@@ -499,7 +500,7 @@ void PostChaptersSection::showPost(const PublishPost& post, const ResolvedPost& 
         start->setFont(monospacedDigits(start->font()));
         start->setFixedWidth(56);
         Colors::dimText(start);
-        auto* title = new QLineEdit;
+        auto* title = new ElidingLineEdit;
         title->setAccessibleName(QStringLiteral("Chapter %1").arg(index + 1));
         connect(title, &QLineEdit::textEdited, this, [this, index](const QString& text) {
             edit([&](PublishPost& p) { setChapterTitle(p, index, text.toStdString()); });
@@ -688,7 +689,7 @@ void PostLinksSection::showPost(const PublishPost& post, const ResolvedPost&) {
             current.widget = new QWidget;
             auto* layout = new QHBoxLayout(current.widget);
             layout->setContentsMargins(0, 0, 0, 0);
-            current.label = new QLineEdit;
+            current.label = new ElidingLineEdit;
             current.label->setAccessibleName(QStringLiteral("Label"));
             current.label->setPlaceholderText(QStringLiteral("Strava activity"));
             current.label->setMaximumWidth(150);
@@ -698,7 +699,7 @@ void PostLinksSection::showPost(const PublishPost& post, const ResolvedPost&) {
                         if (l.id == id) l.label = text.toStdString();
                 });
             });
-            current.url = new QLineEdit;
+            current.url = new ElidingLineEdit;
             current.url->setAccessibleName(QStringLiteral("Link"));
             current.url->setPlaceholderText(QStringLiteral("https://"));
             connect(current.url, &QLineEdit::textEdited, this, [this, id](const QString& text) {

@@ -27,6 +27,10 @@ QColor white(double alpha) { return QColor::fromRgbF(1, 1, 1, static_cast<float>
 
 QColor gray() { return QColor(142, 142, 147); }
 
+// The header line's room: padding at either end of the row, spacing between its texts.
+constexpr double kHeaderPadding = 5;
+constexpr double kHeaderSpacing = 6;
+
 /// The colour of a camera scene class by its four-letter code; gray for a code we do not know.
 QColor sceneColor(const std::string& code) {
     if (code == "VEGE") return QColor::fromRgbF(0.25f, 0.6f, 0.3f);
@@ -187,7 +191,7 @@ bool DataLanesView::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         if (const auto kind = rowAt(help->pos().y())) {
-            QToolTip::showText(help->globalPos(), QString::fromStdString(lanes::tooltip(*kind)), this);
+            QToolTip::showText(help->globalPos(), tooltip(*kind), this);
         } else {
             QToolTip::hideText();
             event->ignore();
@@ -233,7 +237,7 @@ void DataLanesView::drawRow(QPainter& painter, DataLaneKind kind, const QRectF& 
     if (playhead_ && window_.contains(*playhead_)) {
         painter.fillRect(QRectF(lanes::xOf(window_, *playhead_, w) - 0.75, 0, 1.5, h), Qt::white);
     }
-    drawHeader(painter, kind, lane, QRectF(0, 0, w, h));
+    drawHeader(painter, kind);
     painter.restore();
 }
 
@@ -348,30 +352,64 @@ void DataLanesView::drawBands(QPainter& painter, const DataLane& lane, const QRe
     }
 }
 
-void DataLanesView::drawHeader(QPainter& painter, DataLaneKind kind, const DataLane* lane, const QRectF& rect) const {
-    QFont font = styledFont(TextStyle::caption2, this->font());
+std::vector<DataLanesView::HeaderPiece> DataLanesView::headerLine(DataLaneKind kind) const {
+    const QFont font = styledFont(TextStyle::caption2, this->font());
     QFont bold = font;
     bold.setWeight(QFont::DemiBold);
     const QFontMetricsF plain(font);
     const QFontMetricsF heavy(bold);
-    const double baseline = 1 + heavy.ascent();
-    double x = 5;
-    const QString title = QString::fromStdString(std::string(base::title(kind)));
-    painter.setFont(bold);
-    haloText(painter, QPointF(x, baseline), title, Qt::white);
-    x += heavy.horizontalAdvance(title) + 6;
-    painter.setFont(font);
+    const auto found = lanes_.find(kind);
+    const DataLane* lane = found != lanes_.end() ? &found->second : nullptr;
+    const double end = width() - kHeaderPadding;
+    // Each text in the room left of it, its start kept: one cut short leaves no room for the next.
+    const auto placed = [end](QString text, const QFontMetricsF& metrics, double left) {
+        HeaderPiece piece{std::move(text), {}, left, left};
+        if (const double room = end - left; room > 0)
+            piece.shown = metrics.elidedText(piece.text, Qt::ElideRight, room);
+        piece.right = left + metrics.horizontalAdvance(piece.shown);
+        return piece;
+    };
+    std::vector<HeaderPiece> line;
+    line.push_back(placed(QString::fromStdString(std::string(base::title(kind))), heavy, kHeaderPadding));
+    double x = line.back().right + kHeaderSpacing;
     if (lane && playhead_) {
-        const QString value = QString::fromStdString(lane->text(*playhead_));
-        haloText(painter, QPointF(x, baseline), value, Qt::white);
-        x += plain.horizontalAdvance(value) + 6;
+        line.push_back(placed(QString::fromStdString(lane->text(*playhead_)), plain, x));
+        x = line.back().right + kHeaderSpacing;
     }
-    const QString trailing = QString::fromStdString(lane ? lane->summary() : lanes::emptyMessage(kind, loading_));
-    const double room = rect.width() - 5 - (x + 4 - 6);
-    if (room <= 0) return;
-    const QString shown = plain.elidedText(trailing, Qt::ElideRight, room);
-    haloText(painter, QPointF(rect.width() - 5 - plain.horizontalAdvance(shown), baseline), shown,
-             Colors::secondary(palette()));
+    const bool room = std::all_of(line.begin(), line.end(), [](const HeaderPiece& p) { return p.shown == p.text; });
+    // The summary (or why there is none) keeps to the row's right end, at least 4 points after the texts before it.
+    HeaderPiece trailing = placed(QString::fromStdString(lane ? lane->summary() : lanes::emptyMessage(kind, loading_)),
+                                  plain, x - kHeaderSpacing + 4);
+    if (!room) trailing.shown.clear();
+    trailing.left = end - plain.horizontalAdvance(trailing.shown);
+    trailing.right = trailing.shown.isEmpty() ? trailing.left : end;
+    line.push_back(std::move(trailing));
+    return line;
+}
+
+QString DataLanesView::tooltip(DataLaneKind kind) const {
+    const QString help = QString::fromStdString(lanes::tooltip(kind));
+    const auto line = headerLine(kind);
+    if (std::all_of(line.begin(), line.end(), [](const HeaderPiece& p) { return p.shown == p.text; })) return help;
+    // The title with the value, as the row reads them, and the summary under them.
+    QString whole = line.front().text;
+    if (line.size() == 3) whole += QLatin1Char(' ') + line[1].text;
+    return whole + QLatin1Char('\n') + line.back().text + QLatin1Char('\n') + help;
+}
+
+void DataLanesView::drawHeader(QPainter& painter, DataLaneKind kind) const {
+    QFont font = styledFont(TextStyle::caption2, this->font());
+    QFont bold = font;
+    bold.setWeight(QFont::DemiBold);
+    const double baseline = 1 + QFontMetricsF(bold).ascent();
+    const auto line = headerLine(kind);
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const HeaderPiece& piece = line[i];
+        if (piece.shown.isEmpty()) continue;
+        const bool last = i + 1 == line.size();
+        painter.setFont(i == 0 ? bold : font);
+        haloText(painter, QPointF(piece.left, baseline), piece.shown, last ? Colors::secondary(palette()) : Qt::white);
+    }
 }
 
 }  // namespace quarrow::app

@@ -4,6 +4,7 @@
 #include "QuarrowKit/Telemetry/DataLane.h"
 
 #include <QColor>
+#include <QString>
 #include <QWidget>
 
 #include <functional>
@@ -15,8 +16,9 @@ namespace quarrow::app {
 
 /// The stack of data lanes under the trim strip's thumbnails: one thin chart per kind over the strip's
 /// time window, drawn in 2-pixel columns, with the parts outside In–Out shaded, the playhead, a header
-/// line (title, value at the playhead, summary or why there is no data) and the kind's tooltip. A press or
-/// drag scrubs. It writes nothing: the trim strip gives it values and a scrub callback.
+/// line (title, value at the playhead, summary or why there is no data; what the row cannot hold shortened
+/// with "…" and whole in the tooltip) and the kind's tooltip. A press or drag scrubs. It writes nothing: the
+/// trim strip gives it values and a scrub callback.
 ///
 /// Its height is `lanes::stackHeight` of the kinds and the height asked for; it fixes its own height, and
 /// the strip shows it under its ruler, scrolled there when the room is shorter. GUI thread only.
@@ -46,6 +48,18 @@ public:
     /// Where the kind's row is drawn; empty when the kind is not shown.
     QRectF rowRect(DataLaneKind kind) const;
 
+    /// One text of a row's header line: whole, and as drawn at the row's width (its start with "…", or empty
+    /// when there is no room for it), from `left` to `right` in the row.
+    struct HeaderPiece {
+        QString text;
+        QString shown;
+        double left = 0;
+        double right = 0;
+    };
+    /// The kind's header line: its title, the value at the playhead when there is one, and the lane's summary
+    /// or why it has none. What the row cannot show whole is whole in its tooltip, above the kind's help.
+    std::vector<HeaderPiece> headerLine(DataLaneKind kind) const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -63,7 +77,9 @@ private:
     void drawRow(QPainter& painter, DataLaneKind kind, const QRectF& rect) const;
     void drawValues(QPainter& painter, const DataLane& lane, const QRectF& rect) const;
     void drawBands(QPainter& painter, const DataLane& lane, const QRectF& rect) const;
-    void drawHeader(QPainter& painter, DataLaneKind kind, const DataLane* lane, const QRectF& rect) const;
+    void drawHeader(QPainter& painter, DataLaneKind kind) const;
+    /// The kind's help, under its header line when the row shortens that.
+    QString tooltip(DataLaneKind kind) const;
 
     std::vector<DataLaneKind> kinds_;
     Lanes lanes_;

@@ -57,9 +57,10 @@ QWidget* ContentQuitWindow::innermostSheet(QWidget* window) {
     QWidget* innermost = window;
     for (;;) {
         QWidget* next = nullptr;
-        // Of two shown side by side, the one made last is on top.
-        for (QWidget* child : innermost->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (isSheet(child)) next = child;
+        // A workspace opens its sheets over the window from inside it (the Export sheet); of two shown side by
+        // side, the one made last is on top.
+        for (QWidget* child : innermost->findChildren<QWidget*>())
+            if (isSheet(child) && child->parentWidget()->window() == innermost) next = child;
         if (!next) return innermost;
         innermost = next;
     }

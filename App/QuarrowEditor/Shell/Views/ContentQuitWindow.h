@@ -41,7 +41,7 @@ public:
     QAction* quitAction() const;
 
     /// The window a sheet over `window` goes on: from the window down through its shown window-modal
-    /// dialogs, each the child of the one before, the innermost; `window` itself when none shows.
+    /// dialogs, each opened from inside the one before, the innermost; `window` itself when none shows.
     static QWidget* innermostSheet(QWidget* window);
 
 private:

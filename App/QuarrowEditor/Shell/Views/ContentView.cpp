@@ -5,6 +5,8 @@
 #include "ApplicationModel/ActivityLinks.h"
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/AppSettings.h"
+#include "ApplicationModel/DocumentFields.h"
+#include "ApplicationModel/EditWatch.h"
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/UndoTracker.h"
@@ -32,6 +34,7 @@
 #include "Shell/Views/ToastOverlay.h"
 #include "Shell/Views/UndoInput.h"
 #include "Support/LaunchArguments.h"
+#include "Support/Scheduler.h"
 #include "Support/Views/Alert.h"
 #include "Support/Views/Colors.h"
 #include "Support/Views/QtDesktop.h"
@@ -75,7 +78,7 @@ constexpr int kCentredFrom = 1100;
 // instead, in every workspace alike: giving way only to the workspace on show would move it between them.
 class CentredSlot final : public QWidget {
 public:
-    explicit CentredSlot(QWidget* parent) : QWidget(parent) {
+    explicit CentredSlot(QToolBar* bar) : QWidget(bar), bar_(bar) {
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     }
 
@@ -83,7 +86,9 @@ public:
         held_ = widget;
         widget->setParent(this);
         widget->resize(widget->sizeHint());
-        setMinimumSize(widget->size());
+        // As tall as the toolbar's buttons: the toolbar keeps its height, and the widget its place, whether the
+        // workspace adds buttons or none (the empty Edit workspace).
+        setMinimumSize(widget->width(), std::max(widget->height(), buttonHeight()));
         place();
     }
 
@@ -100,6 +105,15 @@ protected:
     }
 
 private:
+    // The height of a button the toolbar makes for an action.
+    int buttonHeight() const {
+        QToolButton button;
+        button.setAutoRaise(true);
+        button.setIconSize(bar_->iconSize());
+        button.setToolButtonStyle(bar_->toolButtonStyle());
+        return button.sizeHint().height();
+    }
+
     void place() {
         if (!held_ || !parentWidget()) return;
         const int middle =
@@ -108,6 +122,7 @@ private:
         held_->move(left, std::max(0, (height() - held_->height()) / 2));
     }
 
+    QToolBar* bar_;
     QWidget* held_ = nullptr;
 };
 
@@ -149,12 +164,19 @@ ContentView::ContentView(AppModel& model, MenuCommands& commands, Scheduler& sch
             this, [this] { refreshWorkspace(); });
     refreshWorkspace();
 
-    // The unsaved-changes test encodes the whole project, so it runs when the file or its saved state
-    // changes and when an edit has become a step (or a step was undone or redone), not on every change.
+    // The unsaved-changes test encodes the whole project, so the title's mark follows it as the project card
+    // does: at once when the file or its saved state changes or a step was made, undone or redone, and once
+    // edits of what the file holds have rested otherwise, never halfway through one (a timeline being
+    // switched rebuilds the workspace before the timeline is whole).
     observe(&model_, {AppModel::Field::projectURL, AppModel::Field::savedSignature, AppModel::Field::savedAt}, this,
-            [this] { refreshTitle(); });
-    undoObserver_ = undoManager_.addObserver([this](UndoManaging::Event) { refreshTitle(); });
+            [this] {
+                refreshTitle();
+                refreshEditedMark();
+            });
+    undoObserver_ = undoManager_.addObserver([this](UndoManaging::Event) { refreshEditedMark(); });
+    connect(&EditWatch::of(model_), &EditWatch::documentChanged, this, [this] { refreshEditedMarkWhenSettled(); });
     refreshTitle();
+    refreshEditedMark();
 
     // The activity lanes follow the unit system; other overlay changes leave them alone.
     auto units = std::make_shared<UnitSystem>(model_.overlay().units);
@@ -321,7 +343,15 @@ void ContentView::refreshTitle() {
     const QString title =
         QString::fromStdString(app::windowTitle(model_, shown ? shown->windowTitle().toStdString() : std::string()));
     if (windowTitle() != title) setWindowTitle(title);
-    setWindowModified(app::windowModified(model_));
+}
+
+void ContentView::refreshEditedMark() { setWindowModified(app::windowModified(model_)); }
+
+void ContentView::refreshEditedMarkWhenSettled() {
+    const auto edit = ++edits_;
+    scheduler_.after(kUndoSettle, this, [this, edit] {
+        if (edit == edits_) refreshEditedMark();
+    });
 }
 
 void ContentView::presentRequests() {

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -103,6 +104,8 @@ private:
     void buildLayout();
     void refreshWorkspace();
     void refreshTitle();
+    void refreshEditedMark();
+    void refreshEditedMarkWhenSettled();
     void presentRequests();
     // Menus (ContentViewMenus.cpp).
     void buildMenus();
@@ -132,6 +135,7 @@ private:
     QToolBar* toolbar_ = nullptr;
     ModePicker* modePicker_ = nullptr;
     std::optional<HostedWorkspace> hosted_;
+    std::uint64_t edits_ = 0;                          // only the last edit's wait refreshes the title's mark
     std::vector<QPointer<QAction>> workspaceActions_;  // the shown workspace's, in the toolbar
 
     QAction* undoAction_ = nullptr;

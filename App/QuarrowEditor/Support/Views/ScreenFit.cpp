@@ -28,6 +28,12 @@ QMargins atLeast(const QMargins& frame, const QMargins& least) {
             std::max(frame.right(), least.right()), std::max(frame.bottom(), least.bottom())};
 }
 
+// The frame the platform reports around a shown window; none before the window manager has framed it.
+QMargins reportedFrame(const QWidget& window) {
+    if (const QWindow* handle = window.windowHandle(); handle && window.isVisible()) return handle->frameMargins();
+    return {};
+}
+
 // The screen the window is on: where its middle lies (a platform may not hand a window the screen it was
 // moved onto), its parent window's before it shows.
 const QScreen* screenOf(const QWidget& window) {
@@ -46,6 +52,14 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == watched_ && event->type() == QEvent::Expose) {
+            // A manager may frame the window after its show, move and activation have passed: once it is on
+            // screen the frame is the manager's, and a sheet sized for another frame is fitted again.
+            if (windowFrame(window_) != frame_)
+                QMetaObject::invokeMethod(
+                    this, [this] { fit(); }, Qt::QueuedConnection);
+            return false;
+        }
         if (watched != &window_) return false;
         switch (event->type()) {
         case QEvent::Show:
@@ -75,6 +89,7 @@ private:
         QWindow* handle = window_.windowHandle();
         if (!handle || handle == watched_) return;
         watched_ = handle;
+        handle->installEventFilter(this);
         connect(handle, &QWindow::screenChanged, this, [this] { fit(); });
     }
 
@@ -109,10 +124,12 @@ private:
 
 QMargins windowFrame(const QWidget& window) {
     if (window.windowFlags() & Qt::FramelessWindowHint) return {};
-    if (const QWindow* handle = window.windowHandle(); handle && window.isVisible()) {
-        if (const QMargins frame = handle->frameMargins(); !frame.isNull()) return atLeast(frame, leastFrame);
-    }
-    return atLeast(kUsualFrame, leastFrame);
+    if (const QMargins frame = reportedFrame(window); !frame.isNull()) return atLeast(frame, leastFrame);
+    // Not framed yet. A window manager frames a program's windows alike: a sheet sized before it shows counts
+    // the borders of the window it opens over, which a usual title bar alone may undercount.
+    QMargins frame = kUsualFrame;
+    if (const QWidget* parent = window.parentWidget()) frame = atLeast(frame, reportedFrame(*parent->window()));
+    return atLeast(frame, leastFrame);
 }
 
 void setLeastWindowFrameForTesting(const QMargins& frame) { leastFrame = frame; }

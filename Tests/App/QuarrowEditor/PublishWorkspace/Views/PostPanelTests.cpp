@@ -9,13 +9,18 @@
 #include "Support/ModelSamples.h"
 #include "Support/RecordingDesktop.h"
 #include "Support/Views/Colors.h"
+#include "Support/Views/FormSection.h"
+#include "Support/Views/WheelGuard.h"
 #include "Support/WaitFor.h"
+#include "Support/WheelNotch.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -174,6 +179,36 @@ TEST(PostPanel, SettingsWriteThePostAndAnEmptiedTextStaysEmpty) {
     EXPECT_EQ(p.post().settings.at(typed->id), "");
     EXPECT_EQ(field->text(), "");
     EXPECT_FALSE(copy->isVisibleTo(p.panel.get()));
+}
+
+// Scrolling the settings column with the pointer resting on Category or Visibility scrolls the column and leaves
+// the post as it was; clicked into, the drop-down takes the wheel.
+TEST(PostPanel, TheWheelOverASettingScrollsTheColumnAndChangesNothingUntilClickedInto) {
+    WheelGuard guard;  // as the program has it, before the first widget
+    Panel p;
+    p.panel->resize(330, 320);
+    auto* column = p.panel->findChild<GroupedForm*>();
+    ASSERT_TRUE(column);
+    for (const char* id : {"category", "visibility"}) {
+        SCOPED_TRACE(id);
+        auto* picker = p.child<QComboBox>((std::string("Setting-") + id).c_str());
+        column->ensureWidgetVisible(picker);
+        QApplication::processEvents();
+        const int before = column->verticalScrollBar()->value();
+        const QString chosen = picker->currentText();
+        ASSERT_TRUE(testing::wheelNotch(picker, before > 0 ? 1 : -1));
+        EXPECT_EQ(picker->currentText(), chosen);
+        EXPECT_FALSE(p.post().settings.count(id)) << "the post is left as it was";
+        EXPECT_NE(column->verticalScrollBar()->value(), before) << "the column scrolled";
+    }
+    auto* visibility = p.child<QComboBox>("Setting-visibility");
+    column->ensureWidgetVisible(visibility);
+    QApplication::processEvents();
+    QTest::mouseClick(visibility, Qt::LeftButton);
+    visibility->hidePopup();
+    ASSERT_EQ(guard.chosen(), visibility);
+    ASSERT_TRUE(testing::wheelNotch(visibility, -1));
+    EXPECT_EQ(p.post().settings.at("visibility"), "Unlisted") << "clicked into, the wheel chooses";
 }
 
 TEST(PostPanel, PreviewLinesFollowThePlatform) {

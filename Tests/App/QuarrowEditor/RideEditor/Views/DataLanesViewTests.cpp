@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace quarrow::app {
@@ -63,6 +64,7 @@ TEST(DataLanesView, TakesTheStackHeightAndNeverLessThanItsMinimum) {
 
 TEST(DataLanesView, EachRowShowsItsOwnTooltip) {
     Lanes lanes;
+    lanes.view.resize(500, lanes.view.height());  // room for each header line whole
     // Lean takes 0 … 34, a 3-pixel gap, then sounds.
     const struct {
         int y;
@@ -74,6 +76,67 @@ TEST(DataLanesView, EachRowShowsItsOwnTooltip) {
         QApplication::sendEvent(&lanes.view, &help);
         EXPECT_EQ(QToolTip::text().toStdString(), row.want);
         QToolTip::hideText();
+    }
+}
+
+// The sound level lane at the playhead with its wind meter, on a row as narrow as a small screen leaves it: the
+// header's texts keep to the row, each whole or its start with "…" (or left out when nothing of it fits), and
+// what the row cannot show whole is whole in its tooltip, above the kind's help.
+TEST(DataLanesView, AHeaderTooLongForItsRowIsShortenedWithAnEllipsisAndWholeInTheTooltip) {
+    DataLanesView view;
+    view.setKinds({K::audio});
+    view.setWindow({0, 10});
+    DataLane lane;
+    lane.kind = K::audio;
+    lane.rate = 1;
+    lane.values = std::vector<float>(10, -23.f);
+    lane.secondary = std::vector<float>(10, -6.f);
+    lane.marks = std::vector<float>(10, 0.43f);
+    lane.range = {-60, 0};
+    view.setLanes({{K::audio, lane}});
+    view.setPlayhead(4.5);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const std::string help = lanes::tooltip(K::audio);
+    const QString whole = QStringLiteral("Sound level ") + QString::fromStdString(lane.text(4.5)) + QLatin1Char('\n') +
+                          QString::fromStdString(lane.summary()) + QLatin1Char('\n') + QString::fromStdString(help);
+    ASSERT_EQ(lane.text(4.5), "-23 dB \u00b7 wind 43%");
+
+    for (const int width : {400, 160, 110, 80, 50, 20}) {
+        SCOPED_TRACE(width);
+        view.resize(width, view.height());
+        const auto line = view.headerLine(K::audio);
+        ASSERT_EQ(line.size(), 3u) << "the title, the value and the summary";
+        bool shortened = false;
+        for (const auto& piece : line) {
+            SCOPED_TRACE(piece.text.toStdString());
+            if (!piece.shown.isEmpty()) {
+                EXPECT_LE(piece.right, width - 5 + 1e-6) << "inside the row";
+                EXPECT_GE(piece.left, 5 - 1e-6);
+            }
+            if (piece.shown != piece.text) {
+                shortened = true;
+                EXPECT_TRUE(piece.shown.isEmpty() || (piece.shown.endsWith(QStringLiteral("\u2026")) &&
+                                                      piece.text.startsWith(piece.shown.chopped(1))))
+                    << "shown: " << piece.shown.toStdString();
+            }
+        }
+        if (width >= 80) {
+            EXPECT_EQ(line[0].shown, QStringLiteral("Sound level")) << "the title comes first";
+        }
+        if (line[1].shown != line[1].text) {
+            EXPECT_TRUE(line[2].shown.isEmpty()) << "the summary gives way first";
+        }
+        const QPoint over(width / 2, 5);
+        QHelpEvent ask(QEvent::ToolTip, over, view.mapToGlobal(over));
+        QApplication::sendEvent(&view, &ask);
+        EXPECT_EQ(QToolTip::text(), shortened ? whole : QString::fromStdString(help));
+        QToolTip::hideText();
+        if (width == 400) {
+            EXPECT_FALSE(shortened) << "room for all of it";
+        } else if (width <= 110) {
+            EXPECT_TRUE(shortened);
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include "PublishWorkspace/Views/PublishView.h"
 #include "Shell/MenuCommands.h"
 #include "Shell/Views/ModePicker.h"
+#include "Shell/Views/ProjectHeader.h"
 #include "Support/BackgroundTask.h"
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
@@ -36,6 +37,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -420,6 +422,52 @@ TEST(ContentView, TheTitleAndTheModePickerFollowTheModel) {
     QTest::mouseClick(picker->segment(2), Qt::LeftButton);
     EXPECT_EQ(w.model.mode(), WorkspaceMode::compare);
     EXPECT_EQ(picker->selectedIndex(), 2);
+}
+
+// The title's mark and the project card tell the same: switching timelines in a saved project changes nothing
+// the file holds, though the timeline shown is rebuilt halfway through the switch.
+TEST(ContentView, TheTitleMarksUnsavedChangesAsTheProjectCardDoes) {
+    Window w;
+    const auto ride = w.addRide();
+    TimelineSet::of(w.model).addToTimeline(ride, false);
+    TimelineSet::of(w.model).newTimeline();
+    TimelineSet::of(w.model).addToTimeline(ride, false);
+    TimelineSet::of(w.model).addToTimeline(ride, false);
+    w.model.setMode(WorkspaceMode::timeline);
+    ASSERT_TRUE(ProjectSession::of(w.model).saveProject(w.folder / "Kershaw Day" / "Kershaw Day.json"));
+    auto* card = w.window.findChild<ProjectHeader*>();
+    ASSERT_TRUE(card);
+    const auto settle = [&w] {
+        w.scheduler.advance(0.31);  // edits rest, and become a step
+        QCoreApplication::processEvents();
+    };
+    const auto other = [&w] {
+        for (const auto& timeline : w.model.timelines())
+            if (timeline.id != w.model.activeTimelineID()) return timeline.id;
+        return w.model.activeTimelineID();
+    };
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        bool edited;
+    } steps[] = {
+        {"saved", [] {}, false},
+        {"the other timeline", [&] { TimelineSet::of(w.model).switchTimeline(other()); }, false},
+        {"and back", [&] { TimelineSet::of(w.model).switchTimeline(other()); }, false},
+        {"a clip added", [&] { TimelineSet::of(w.model).addToTimeline(ride, false); }, true},
+        {"the other timeline, edited", [&] { TimelineSet::of(w.model).switchTimeline(other()); }, true},
+        {"saved again", [&] { ASSERT_TRUE(ProjectSession::of(w.model).saveProject(*w.model.projectURL())); }, false},
+        {"and back, saved", [&] { TimelineSet::of(w.model).switchTimeline(other()); }, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        settle();
+        EXPECT_EQ(ProjectSession::of(w.model).isEdited(), step.edited);
+        EXPECT_EQ(card->state().editedDot, step.edited);
+        EXPECT_EQ(w.window.isWindowModified(), step.edited) << w.window.windowTitle().toStdString();
+        EXPECT_THAT(w.window.windowTitle().toStdString(), StartsWith("Timeline — Kershaw Day"));
+    }
 }
 
 TEST(ContentView, TheModePickerStaysInOnePlaceInEveryWorkspace) {

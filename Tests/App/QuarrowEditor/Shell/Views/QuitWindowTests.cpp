@@ -2,6 +2,8 @@
 
 #include "ApplicationModel/AppSettings.h"
 #include "ApplicationModel/RunningWork.h"
+#include "Export/Views/ExportSheet.h"
+#include "QuarrowKit/Rides/Composition/BuiltComposition.h"
 #include "Shell/MenuCommands.h"
 #include "Shell/QuitDecision.h"
 #include "Shell/Views/ContentQuitWindow.h"
@@ -16,13 +18,18 @@
 #include <QApplication>
 #include <QDialog>
 #include <QTest>
+#include <QWindow>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -212,6 +219,76 @@ TEST(QuitWindow, TheSaveQuestionAfterTheStopQuestionSitsOnTheWindowNotOnTheClosi
     q.advance(0.2);
     EXPECT_TRUE((RunningWork::of(q.model).count(WorkKind::videoExport) == 0));
     EXPECT_EQ(q.exits, 1);
+}
+
+// Stands in for the exporter: reports a tenth done, then holds until stopped.
+ExportWriter heldUntilStopped() {
+    return [](const BuiltComposition&, const ExportPreset&, const std::filesystem::path&,
+              const std::function<void(double)>& progress, std::stop_token stop) {
+        progress(0.1);
+        std::mutex mutex;
+        std::condition_variable_any never;
+        std::unique_lock lock(mutex);
+        never.wait(lock, stop, [] { return false; });
+    };
+}
+
+// While the Export sheet exports, Ctrl+Q, the sheet's close button and Escape are the window's quit request, as
+// during a post's render: the question to stop the rendering shows over the sheet. Cancel leaves the export
+// running and the sheet open; Stop and Quit stops the export and ends the program.
+TEST(QuitWindow, TheExportSheetAsksToStopItsExportOnQuitCloseAndEscape) {
+    Quitting q;
+    q.model.settings().setExportsFolder(q.scratch / "Exports");
+    ExportSubject subject{"Ridge Loop \u00b7 clip 0:00\u20131:00", 60, "Ridge Loop",
+                          [](const ExportPreset&, std::stop_token) { return BuiltComposition{}; }};
+    auto* workspace = new QWidget(&q.window);  // a workspace opens the sheet from inside the window
+    const QPointer<ExportSheet> sheet = openExportSheet(workspace, q.model, std::move(subject));
+    sheet->setWriterForTesting(heldUntilStopped());
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    sheet->start();
+    ASSERT_TRUE(waitFor([&] { return sheet->progress() == 0.1; }));
+    // The desktops' Ctrl+Q: the offscreen platform binds no key to Quit.
+    QAction* quit = q.delegate->quitWindow().quitAction();
+    ASSERT_TRUE(quit);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    const struct {
+        const char* name;
+        std::function<void()> act;
+    } requests[] = {
+        {"Ctrl+Q", [&] { QTest::keyClick(sheet, Qt::Key_Q, Qt::ControlModifier); }},
+        {"the close button", [&] { sheet->windowHandle()->close(); }},
+        {"Escape", [&] { QTest::keyClick(sheet, Qt::Key_Escape); }},
+    };
+    for (const auto& request : requests) {
+        SCOPED_TRACE(request.name);
+        request.act();
+        ASSERT_TRUE(waitFor([&] { return q.question() && q.question()->isVisible(); }));
+        const QPointer<Alert> stop = q.question();
+        EXPECT_EQ(stop->text(), QStringLiteral("Stop rendering a video?"));
+        EXPECT_EQ(stop->printedTitles(), (QStringList{"Stop and Quit", "Cancel"}));
+        EXPECT_EQ(stop->parentWidget(), sheet.data()) << "over the sheet";
+        stop->press(1);
+        ASSERT_TRUE(waitFor([&] { return !stop && !q.delegate->decision().asking(); }));
+        ASSERT_TRUE(sheet);
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_TRUE(sheet->isExporting()) << "Cancel leaves the export running";
+        EXPECT_EQ(q.exits, 0);
+        sheet->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    }
+
+    QTest::keyClick(sheet, Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return q.question() != nullptr; }));
+    q.question()->press(0);
+    // The export holds until it is stopped.
+    ASSERT_TRUE(waitFor([&] { return RunningWork::of(q.model).count(WorkKind::videoExport) == 0; }));
+    EXPECT_FALSE(sheet && sheet->isExporting());
+    ASSERT_TRUE(waitFor([&] {
+        q.advance(0.1);
+        return q.exits == 1;
+    }));
 }
 
 TEST(QuitWindow, AQuestionTakenDownWithItsSheetCountsAsCancelled) {

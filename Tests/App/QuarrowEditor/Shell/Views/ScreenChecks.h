@@ -4,11 +4,13 @@
 // every control whole, its text neither cut nor elided (but for a rider's own names in a menu that shortens
 // them).
 
+#include "Support/Views/ElidingLineEdit.h"
 #include "Support/Views/ElidingMenu.h"
 #include "Support/Views/ScreenFit.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -177,12 +179,12 @@ inline std::optional<std::pair<int, int>> textRoom(const QWidget& control) {
         return std::pair{field.width() - icon, combo->fontMetrics().horizontalAdvance(shown)};
     }
     if (const auto* field = qobject_cast<const QLineEdit*>(&control)) {
-        // A value's field (set right, as a place's name or a date is) shows it whole, and its hint while empty
-        // unless the field offers the hint whole as its tooltip; a name or a text that a rider types may scroll in
-        // its field.
+        // A value's field (set right, as a place's name or a date is) shows it whole, and its hint while empty,
+        // unless the field offers it whole as its tooltip (a value longer than a field may be, see
+        // `expectEveryCutFieldShowsItsStart`); a name or a text that a rider types may scroll in its field.
         const QString shown = field->text().isEmpty() ? field->placeholderText() : field->text();
         if (shown.isEmpty() || field->hasFocus() || !(field->alignment() & Qt::AlignRight)) return {};
-        if (field->text().isEmpty() && field->toolTip() == shown) return {};
+        if (field->toolTip().startsWith(shown)) return {};
         QStyleOptionFrame option;
         option.initFrom(field);
         option.lineWidth = field->hasFrame() ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) : 0;
@@ -262,6 +264,32 @@ inline void expectEveryControlWhole(const QWidget& root) {
                 EXPECT_GE(room->first, room->second) << "wrapped lines taller than their room";
             }
         }
+    }
+}
+
+// Every field of `root` that shows and is not being edited, with a text wider than its room, shows the text's
+// start with "…" (not its end, where a field given a value leaves its cursor) and has it whole in its tooltip.
+inline void expectEveryCutFieldShowsItsStart(const QWidget& root) {
+    for (const QLineEdit* field : root.findChildren<QLineEdit*>()) {
+        // A number field's and an editable menu's own line are theirs to draw.
+        if (!field->isVisible() || field->hasFocus() || field->text().isEmpty() || field->window() != root.window() ||
+            qobject_cast<const QAbstractSpinBox*>(field->parentWidget()) ||
+            qobject_cast<const QComboBox*>(field->parentWidget()))
+            continue;
+        QStyleOptionFrame option;
+        option.initFrom(field);
+        option.lineWidth = field->hasFrame() ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) : 0;
+        const QRect contents = field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
+        const int room = contents.width() - field->textMargins().left() - field->textMargins().right() - 4;
+        if (field->fontMetrics().horizontalAdvance(field->text()) + 1 <= room) continue;
+        SCOPED_TRACE(nameOf(*field));
+        EXPECT_TRUE(field->toolTip().startsWith(field->text())) << "whole in its tooltip";
+        const auto* eliding = qobject_cast<const ElidingLineEdit*>(field);
+        EXPECT_TRUE(eliding) << "a plain field shows the end of the text it was given";
+        if (!eliding) continue;
+        const QString shown = eliding->shownText();
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("\u2026")) && field->text().startsWith(shown.chopped(1)))
+            << "shows " << shown.toStdString();
     }
 }
 

@@ -108,18 +108,24 @@ TEST_P(SmallScreen, AtTheSmallestWindowEveryControlIsWhole) {
 }
 
 // On a small screen the workspace picker keeps its place from one workspace to the next, whatever each adds to
-// the toolbar, so that a click meant for one segment never lands on another.
+// the toolbar (the empty Edit workspace adds nothing), so that a click meant for one segment never lands on
+// another.
 TEST_P(SmallScreen, TheWorkspacePickerKeepsItsPlaceInEveryWorkspace) {
     SmallWindow w(GetParam());
     const auto ride = w.addRide();
     w.addRide();
     TimelineSet::of(w.model).addToTimeline(ride, false);
-    w.model.setSelectedRideID(ride->id());
+    const struct {
+        WorkspaceMode mode;
+        bool ride;
+    } steps[] = {{WorkspaceMode::edit, false},    {WorkspaceMode::edit, true},    {WorkspaceMode::timeline, true},
+                 {WorkspaceMode::compare, true},  {WorkspaceMode::publish, true}, {WorkspaceMode::edit, false},
+                 {WorkspaceMode::timeline, false}};
     std::optional<QRect> edit;
-    for (const auto mode : {WorkspaceMode::edit, WorkspaceMode::timeline, WorkspaceMode::compare,
-                            WorkspaceMode::publish, WorkspaceMode::edit}) {
-        SCOPED_TRACE(static_cast<int>(mode));
-        w.model.setMode(mode);
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(step.mode)) + (step.ride ? " with a ride" : " empty"));
+        w.model.setSelectedRideID(step.ride ? std::optional(ride->id()) : std::nullopt);
+        w.model.setMode(step.mode);
         testing::settle();  // the toolbar lays out the new workspace's controls
         const QWidget& picker = *w.window.modePicker();
         const QRect placed(picker.mapTo(&w.window, QPoint(0, 0)), picker.size());
@@ -141,6 +147,9 @@ TEST_P(SmallScreen, AtTheSmallestWindowThePublishWorkspaceIsWhole) {
         // The longest choice and a long place's name, each to be read whole.
         postPanel::setSetting(post, "category", "Autos & Vehicles");
         postPanel::setSetting(post, "location", "Myrtle Beach, South Carolina");
+        // Where the ride starts and a title template, each longer than its field on a small screen.
+        post.startPlace = PlaceName{"Kershaw County Trailhead", "Kershaw", "South Carolina", "USA"};
+        post.titleTemplate = "{sport} ride on the {distance} loop \u00b7 {date}";
     }
     PublishPost& rendered =
         posts.emplace_back("Down to the lake", PublishPlatform::youtube, PublishPost::Source::timeline());
@@ -164,6 +173,7 @@ TEST_P(SmallScreen, AtTheSmallestWindowThePublishWorkspaceIsWhole) {
         EXPECT_TRUE(view->editor()->isVisible());
         EXPECT_EQ(view->editor()->showInFolderButton()->isVisible(), post.videoFile.has_value());
         testing::expectEveryControlWhole(*view);
+        testing::expectEveryCutFieldShowsItsStart(*view);
         // A short hint asks its field for the room to show it; only a long one goes to the tooltip.
         if (const auto* schedule = view->findChild<QLineEdit*>(QStringLiteral("Setting-schedule"))) {
             EXPECT_TRUE(schedule->toolTip().isEmpty())

@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -211,6 +212,39 @@ TEST_P(WindowFit, EveryWindowAndSheetFitsTheScreenWithItsFrame) {
                                                        : content->totalMinimumSize().height();
         EXPECT_GE(shown->height(), least);
         if (shown != &w.window) shown->close();
+    }
+}
+
+// A sheet sized for the screen before it shows (the Export sheet, Add Bike) counts the frame of the window it
+// opens over, which the window manager has framed by then: it frames the program's windows alike, and a frame
+// with wider borders than a usual title bar's put the sheet's frame below the screen on its first show.
+TEST_P(WindowFit, ASheetSizedBeforeItShowsCountsTheFrameOfTheWindowItOpensOver) {
+    WindowOnScreen w(testing::screenOfSize(GetParam()));
+    const QMargins framed = windowFrame(w.window);
+    const QRect area = testing::screenOf(w.window)->availableGeometry();
+    const struct {
+        const char* name;
+        std::function<QDialog*()> make;
+    } sheets[] = {
+        {"Export",
+         [&] {
+             auto* sheet = new ExportSheet(w.model, someRide(), &w.desktop, &w.window);
+             sheet->setAttribute(Qt::WA_DeleteOnClose, false);
+             return sheet;
+         }},
+        {"Add Bike", [&] { return new AddBikeSheet(UnitSystem::metric, {}, LaunchArguments({"olvara"}), &w.window); }},
+    };
+    for (const auto& row : sheets) {
+        SCOPED_TRACE(row.name);
+        const std::unique_ptr<QDialog> sheet(row.make());
+        ASSERT_FALSE(sheet->isVisible());
+        const QMargins counted = windowFrame(*sheet);
+        EXPECT_GE(counted.left(), framed.left());
+        EXPECT_GE(counted.top(), framed.top());
+        EXPECT_GE(counted.right(), framed.right());
+        EXPECT_GE(counted.bottom(), framed.bottom());
+        EXPECT_LE(sheet->height() + framed.top() + framed.bottom(), area.height()) << "room for it with the frame";
+        EXPECT_LE(sheet->width() + framed.left() + framed.right(), area.width());
     }
 }
 
