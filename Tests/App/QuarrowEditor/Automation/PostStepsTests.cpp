@@ -4,6 +4,7 @@
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RunningWork.h"
 #include "ApplicationModel/TimelineSet.h"
+#include "Platform/Foundation/AtomicFile.h"
 #include "ProjectFiles/MediaLibrary.h"
 #include "ProjectFiles/ProjectSession.h"
 #include "PublishWorkspace/PostCreation.h"
@@ -314,8 +315,10 @@ TEST(PostSteps, NewPostsAreMadeForTheNamedPlatformsOnTheActiveTimeline) {
 }
 
 /// A writer that writes nothing: the render's start is what the render option is checked by.
-void writeNothing(const BuiltComposition&, const ExportPreset&, const fs::path&, const std::function<void(double)>&,
-                  std::stop_token) {}
+fs::path writeNothing(const BuiltComposition&, const ExportPreset&, const fs::path& to, const base::NumberedName&,
+                      const std::function<void(double)>&, std::stop_token) {
+    return to;
+}
 
 TEST(PostSteps, RenderPostStartsTheChosenPostsRenderAndGoesOn) {
     const struct {

@@ -3,6 +3,7 @@
 #include "ApplicationModel/AppSettings.h"
 #include "ApplicationModel/RunningWork.h"
 #include "Export/Views/ExportSheet.h"
+#include "Platform/Foundation/AtomicFile.h"
 #include "QuarrowKit/Rides/Composition/BuiltComposition.h"
 #include "Shell/MenuCommands.h"
 #include "Shell/QuitDecision.h"
@@ -223,13 +224,14 @@ TEST(QuitWindow, TheSaveQuestionAfterTheStopQuestionSitsOnTheWindowNotOnTheClosi
 
 // Stands in for the exporter: reports a tenth done, then holds until stopped.
 ExportWriter heldUntilStopped() {
-    return [](const BuiltComposition&, const ExportPreset&, const std::filesystem::path&,
+    return [](const BuiltComposition&, const ExportPreset&, const std::filesystem::path& to, const base::NumberedName&,
               const std::function<void(double)>& progress, std::stop_token stop) {
         progress(0.1);
         std::mutex mutex;
         std::condition_variable_any never;
         std::unique_lock lock(mutex);
         never.wait(lock, stop, [] { return false; });
+        return to;
     };
 }
 
