@@ -11,9 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <map>
 #include <optional>
-#include <sstream>
 #include <string_view>
 
 namespace quarrow::media {
@@ -167,17 +165,8 @@ TEST(Asset, FailsWithTheFileNameAndAReason) {
 // The decoding time of the first video packet of `whole` that a copy broken off after `bytes` lacks, as ffprobe
 // lists the packets; none when the copy holds them all.
 std::optional<double> firstLostDecodingTime(const std::filesystem::path& whole, std::uintmax_t bytes) {
-    std::istringstream lines(testing::runCommand(
-        "ffprobe -v error -select_streams v -show_entries packet=dts_time,pos,size -of compact=p=0 '" + whole.string() +
-        "'"));
     std::optional<double> lost;
-    for (std::string line; std::getline(lines, line);) {
-        std::map<std::string, std::string> fields;
-        std::istringstream pairs(line);
-        for (std::string pair; std::getline(pairs, pair, '|');) {
-            const auto equals = pair.find('=');
-            if (equals != std::string::npos) fields[pair.substr(0, equals)] = pair.substr(equals + 1);
-        }
+    for (const auto& fields : testing::videoPackets(whole, "dts_time,pos,size")) {
         const double time = std::stod(fields.at("dts_time"));
         if (std::stoull(fields.at("pos")) + std::stoull(fields.at("size")) > bytes && (!lost || time < *lost))
             lost = time;

@@ -62,17 +62,7 @@ struct Sample {
 
 // Where the packet of the keyframe shown at `seconds` lies in `file`, as ffprobe finds it.
 Sample keyframeSample(const std::filesystem::path& file, double seconds) {
-    const std::string packets =
-        runCommand("ffprobe -v error -select_streams v -show_entries packet=pts_time,pos,size,flags -of compact=p=0 '" +
-                   file.string() + "'");
-    std::istringstream lines(packets);
-    for (std::string line; std::getline(lines, line);) {
-        std::map<std::string, std::string> fields;
-        std::istringstream pairs(line);
-        for (std::string pair; std::getline(pairs, pair, '|');) {
-            const auto equals = pair.find('=');
-            if (equals != std::string::npos) fields[pair.substr(0, equals)] = pair.substr(equals + 1);
-        }
+    for (auto& fields : videoPackets(file, "pts_time,pos,size,flags")) {
         if (fields["flags"].starts_with('K') && std::abs(std::stod(fields["pts_time"]) - seconds) < 1e-6)
             return {std::stoul(fields["pos"]), std::stoul(fields["size"])};
     }
@@ -177,6 +167,22 @@ const std::map<std::string, Recipe, std::less<>>& recipes() {
 }
 
 }  // namespace
+
+std::vector<std::map<std::string, std::string>> videoPackets(const std::filesystem::path& file,
+                                                             const std::string& entries) {
+    std::istringstream lines(runCommand("ffprobe -v error -select_streams v -show_entries packet=" + entries +
+                                        " -of compact=p=0 '" + file.string() + "'"));
+    std::vector<std::map<std::string, std::string>> packets;
+    for (std::string line; std::getline(lines, line);) {
+        auto& fields = packets.emplace_back();
+        std::istringstream pairs(line);
+        for (std::string pair; std::getline(pairs, pair, '|');) {
+            const auto equals = pair.find('=');
+            if (equals != std::string::npos) fields[pair.substr(0, equals)] = pair.substr(equals + 1);
+        }
+    }
+    return packets;
+}
 
 std::filesystem::path fixture(std::string_view name) {
     static std::mutex mutex;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,11 @@ std::vector<int> vfrFrameTimesMs();
 /// top half of the stored 128 × 64 picture; the bottom half stays black. `rotation` is how the picture
 /// was turned for display (clockwise). -1 when the frame does not show the pattern.
 int shownIndex(const VideoFrame& frame, int rotation = 0);
+
+/// The video packets of `file` as ffprobe lists them, each a map of the `entries` asked for ("pos,size,flags")
+/// to their values.
+std::vector<std::map<std::string, std::string>> videoPackets(const std::filesystem::path& file,
+                                                             const std::string& entries);
 
 using quarrow::testing::runCommand;
 

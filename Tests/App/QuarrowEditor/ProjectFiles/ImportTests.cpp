@@ -419,6 +419,22 @@ TEST(Import, FilesImportedWhileAProjectOpensJoinItAfterwardsAsAnEdit) {
     }
 }
 
+/// A project of one recording of three 2 s chapters on a card, trimmed to `trim` with one clip of `clip` on its
+/// timeline, saved as `file`; its chapters.
+std::vector<fs::path> trimmedRecording(const fs::path& card, const fs::path& file, ClosedRange trim, ClosedRange clip) {
+    const auto chapters = recording(card, 3);
+    ProjectDocument document;
+    ProjectDocument::RideEntry ride;
+    for (const auto& chapter : chapters) ride.paths.push_back(chapter.string());
+    ride.clipStart = trim.lower;
+    ride.clipEnd = trim.upper;
+    document.rides.push_back(ride);
+    document.timeline = {ClipEntry::forRide(0, clip.lower, clip.upper)};
+    fs::create_directories(file.parent_path());
+    document.write(file);
+    return chapters;
+}
+
 // A recording the open left out (its card was out) came back as a second, bare ride when any of its chapters
 // was imported once the card was back: the file named it twice.
 TEST(Import, ARecordingTheOpenLeftOutComesBackWhicheverOfItsChaptersIsImported) {
@@ -439,17 +455,8 @@ TEST(Import, ARecordingTheOpenLeftOutComesBackWhicheverOfItsChaptersIsImported) 
     const auto check = [](const Row& row) {
         ImportFixture f;
         const fs::path card = f.scratch / "card";
-        const auto chapters = recording(card / "DCIM", 3);
         const fs::path file = f.scratch / "Trip" / "Trip.json";
-        ProjectDocument document;
-        ProjectDocument::RideEntry ride;
-        for (const auto& chapter : chapters) ride.paths.push_back(chapter.string());
-        ride.clipStart = 1;
-        ride.clipEnd = 5;
-        document.rides.push_back(ride);
-        document.timeline = {ClipEntry::forRide(0, 1.5, 4.5)};
-        fs::create_directories(file.parent_path());
-        document.write(file);
+        const auto chapters = trimmedRecording(card / "DCIM", file, {1, 5}, {1.5, 4.5});
         if (row.copied) f.model.settings().setImportCopy(ImportCopy::always);
 
         fs::rename(card, f.scratch / "away");
@@ -493,22 +500,6 @@ TEST(Import, ARecordingTheOpenLeftOutComesBackWhicheverOfItsChaptersIsImported) 
     }
 }
 
-/// A project of one recording of three 2 s chapters on a card, trimmed to 1–5.5 s with one clip of 1.5–5.8 s
-/// on its timeline, saved as `file`; its chapters.
-std::vector<fs::path> trimmedRecording(const fs::path& card, const fs::path& file) {
-    const auto chapters = recording(card, 3);
-    ProjectDocument document;
-    ProjectDocument::RideEntry ride;
-    for (const auto& chapter : chapters) ride.paths.push_back(chapter.string());
-    ride.clipStart = 1;
-    ride.clipEnd = 5.5;
-    document.rides.push_back(ride);
-    document.timeline = {ClipEntry::forRide(0, 1.5, 5.8)};
-    fs::create_directories(file.parent_path());
-    document.write(file);
-    return chapters;
-}
-
 void openAndWait(AppModel& model, const fs::path& file) {
     bool opened = false;
     ASSERT_TRUE(ProjectSession::of(model).open(ProjectDocument::read(file), file, [&] { opened = true; }));
@@ -543,7 +534,7 @@ TEST(Import, ARecordingTheOpenLeftOutComesBackOnlyWithAllItsChapters) {
         ImportFixture f;
         const fs::path card = f.scratch / "card";
         const fs::path file = f.scratch / "Trip" / "Trip.json";
-        const auto chapters = trimmedRecording(card / "DCIM", file);
+        const auto chapters = trimmedRecording(card / "DCIM", file, {1, 5.5}, {1.5, 5.8});
         fs::rename(card, f.scratch / "away");
         openAndWait(f.model, file);
         ASSERT_TRUE(f.model.rides().empty());
@@ -587,7 +578,7 @@ TEST(Import, ARecordingTheOpenLeftOutThatCameBackShorterSaysSoAndItsFileIsKept) 
     ImportFixture f;
     const fs::path card = f.scratch / "card";
     const fs::path file = f.scratch / "Trip" / "Trip.json";
-    const auto chapters = trimmedRecording(card / "DCIM", file);
+    const auto chapters = trimmedRecording(card / "DCIM", file, {1, 5.5}, {1.5, 5.8});
     fs::rename(card, f.scratch / "away");
     openAndWait(f.model, file);
     fs::rename(f.scratch / "away", card);

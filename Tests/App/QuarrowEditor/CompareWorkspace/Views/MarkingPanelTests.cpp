@@ -143,10 +143,15 @@ TEST(MarkingPanel, PlayersOpenWhereTheMarksSayStepOneFrameAndGoToAMark) {
     s.button("Next frame", 1)->click();
     ASSERT_TRUE(testing::waitFor([&] { return s.panel->timeB() > 0; }));
     EXPECT_NEAR(s.panel->timeB(), frame, 1e-6);
-    s.button("Next frame", 1)->click();
-    s.button("Previous frame", 1)->click();
-    s.button("Next frame", 1)->click();
-    ASSERT_TRUE(testing::waitFor([&] { return std::abs(s.panel->timeB() - 2 * frame) < 1e-6; }));
+    // Each step waited for: the first one's picture is also the last one's, and a loaded machine lands the
+    // three steps after a wait for it has seen the first.
+    const auto step = [&](const char* button, double to) {
+        s.button(button, 1)->click();
+        ASSERT_TRUE(testing::waitFor([&] { return std::abs(s.panel->timeB() - to) < 1e-6; })) << button;
+    };
+    step("Next frame", 2 * frame);
+    step("Previous frame", frame);
+    step("Next frame", 2 * frame);
     s.button("Back 1 s", 0)->click();
     ASSERT_TRUE(testing::waitFor([&] { return std::abs(s.panel->timeA() - 1) < 1e-9; }));
 
