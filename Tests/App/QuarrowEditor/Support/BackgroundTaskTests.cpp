@@ -242,6 +242,8 @@ TEST(KeyedTask, AnEqualKeyRunsOnceANewKeyStopsTheOldRunAndThePauseWaitsForTheSch
     ASSERT_TRUE(waitFor([&] { return !delivered.empty(); }));
     EXPECT_EQ(delivered, std::vector{2});  // the first run was stopped and its result dropped
     EXPECT_EQ(started, 2);
+    // The stopped run may still be leaving the latch on this test's stack.
+    ASSERT_TRUE(WorkPools::waitForDone(10));
 }
 
 TEST(ProgressRelay, QueuesOneDeliveryAtATimeAndDeliversTheLatest) {
