@@ -50,6 +50,27 @@ std::vector<std::filesystem::path> byName(std::vector<std::filesystem::path> url
     return urls;
 }
 
+/// The project's ride that plays `files`, by standardized paths; none when none does.
+std::shared_ptr<RideItem> rideOf(const AppModel& model, const std::vector<std::filesystem::path>& files) {
+    std::vector<std::filesystem::path> wanted;
+    for (const auto& file : files) wanted.push_back(standardized(file));
+    for (const auto& ride : model.rides()) {
+        const auto& urls = ride->cameraRide()->urls();
+        if (urls.size() == wanted.size() &&
+            std::equal(urls.begin(), urls.end(), wanted.begin(),
+                       [](const auto& a, const auto& b) { return standardized(a) == b; }))
+            return ride;
+    }
+    return nullptr;
+}
+
+/// Whether the project has an activity of `file`, by standardized path.
+bool holdsActivity(const AppModel& model, const std::filesystem::path& file) {
+    const auto key = standardized(file);
+    return std::any_of(model.activities().begin(), model.activities().end(),
+                       [&](const auto& activity) { return standardized(activity->url()) == key; });
+}
+
 std::vector<std::filesystem::path> ofKind(const std::vector<std::filesystem::path>& urls, Kind kind) {
     std::vector<std::filesystem::path> result;
     std::copy_if(urls.begin(), urls.end(), std::back_inserter(result),
@@ -272,9 +293,7 @@ void MediaLibrary::importStep(std::shared_ptr<ImportRun> run, int step) {
         for (const auto& video : videos) {
             auto group = Ride::goproChapters(video);
             if (std::find(run->groups.begin(), run->groups.end(), group) != run->groups.end()) continue;
-            const bool held = std::any_of(model_.rides().begin(), model_.rides().end(),
-                                          [&](const auto& ride) { return ride->cameraRide()->urls() == group; });
-            if (!held) run->groups.push_back(std::move(group));
+            if (!rideOf(model_, group)) run->groups.push_back(std::move(group));
         }
         if (run->groups.empty()) return finishImport(std::move(run));
         run->importingHeld = static_cast<int>(run->groups.size());
@@ -340,20 +359,6 @@ void MediaLibrary::importPhotos(std::shared_ptr<ImportRun> run, std::vector<Path
 }
 
 namespace {
-
-/// The project's ride that plays `files`, by standardized paths; none when none does.
-std::shared_ptr<RideItem> rideOf(const AppModel& model, const std::vector<std::filesystem::path>& files) {
-    std::vector<std::filesystem::path> wanted;
-    for (const auto& file : files) wanted.push_back(standardized(file));
-    for (const auto& ride : model.rides()) {
-        const auto& urls = ride->cameraRide()->urls();
-        if (urls.size() == wanted.size() &&
-            std::equal(urls.begin(), urls.end(), wanted.begin(),
-                       [](const auto& a, const auto& b) { return standardized(a) == b; }))
-            return ride;
-    }
-    return nullptr;
-}
 
 /// "its trim and 2 clips were shortened to fit, 1 clip was left out": what a ride that came back shorter lost.
 std::string shortenedParts(const ProjectSession::TakenBack& taken) {
@@ -594,22 +599,15 @@ void MediaLibrary::importNextActivity(std::shared_ptr<ActivityRun> run) {
     if (!run->holds(model_)) return finish();
     while (run->next < run->urls.size()) {
         const Path url = run->urls[run->next++];
-        const auto key = standardized(url);
-        const bool known = std::any_of(model_.activities().begin(), model_.activities().end(),
-                                       [&](const auto& a) { return standardized(a->url()) == key; });
-        if (known) continue;
+        if (holdsActivity(model_, url)) continue;
         model_.setImporting(model_.importing() + 1);
         run->step = startTask(
             WorkPool::longWork, &model_,
             [url](std::stop_token stop) { return std::make_shared<const Activity>(ActivityFile::load(url, stop)); },
             [this, run, url](TaskResult<std::shared_ptr<const Activity>> result) mutable {
-                if (run->holds(model_)) {
-                    const auto key = standardized(url);
-                    const bool landed = std::any_of(model_.activities().begin(), model_.activities().end(),
-                                                    [&](const auto& a) { return standardized(a->url()) == key; });
-                    // Another import of the same file landed first: one file is one activity.
-                    if (landed) {
-                    } else if (result.ok()) {
+                // Another import of the same file may have landed first: one file is one activity.
+                if (run->holds(model_) && !holdsActivity(model_, url)) {
+                    if (result.ok()) {
                         const Path named = originalOf(run->originals, url);
                         // One the project kept without loading it comes back with its shift and its rides, and
                         // lines nothing up anew.

@@ -47,6 +47,22 @@ std::vector<std::size_t> keptOf(const std::vector<std::size_t>& left, const std:
     return indexes;
 }
 
+/// The clips and titles of the ride, or with `photo` the photo, at `index` in every timeline of the file.
+std::size_t timelineEdits(const ProjectDocument& document, std::size_t index, bool photo) {
+    const auto at = static_cast<std::int64_t>(index);
+    const std::string key = std::to_string(index);
+    std::size_t edits = 0;
+    for (const auto& timeline : document.allTimelines()) {
+        edits += static_cast<std::size_t>(
+            std::count_if(timeline.clips.begin(), timeline.clips.end(),
+                          [&](const ClipEntry& c) { return photo ? c.photo == at : !c.photo && c.ride == at; }));
+        const auto& texts = photo ? timeline.photoTexts : timeline.rideTexts;
+        if (texts)
+            if (const auto found = texts->find(key); found != texts->end()) edits += found->second.size();
+    }
+    return edits;
+}
+
 /// How much of the rider's work the file held on the ride at `index`: each edit of its own, each clip and title
 /// of it in any timeline, its place in the comparison.
 std::size_t rideEdits(const ProjectDocument& document, std::size_t index) {
@@ -54,33 +70,16 @@ std::size_t rideEdits(const ProjectDocument& document, std::size_t index) {
     const auto at = static_cast<std::int64_t>(index);
     std::size_t edits = (entry.clipStart ? 1 : 0) + (entry.clipEnd ? 1 : 0) + (entry.framings ? 1 : 0) +
                         (entry.adjust ? 1 : 0) + (entry.clockCorrection.value_or(0) != 0 ? 1 : 0) +
-                        (entry.alignment ? 1 : 0) + (entry.gpx ? 1 : 0) + (entry.texts ? entry.texts->size() : 0);
-    const std::string key = std::to_string(index);
-    for (const auto& timeline : document.allTimelines()) {
-        edits += static_cast<std::size_t>(std::count_if(timeline.clips.begin(), timeline.clips.end(),
-                                                        [&](const ClipEntry& c) { return !c.photo && c.ride == at; }));
-        if (timeline.rideTexts)
-            if (const auto found = timeline.rideTexts->find(key); found != timeline.rideTexts->end())
-                edits += found->second.size();
-    }
+                        (entry.alignment ? 1 : 0) + (entry.gpx ? 1 : 0) + (entry.texts ? entry.texts->size() : 0) +
+                        timelineEdits(document, index, false);
     if (document.compare) edits += (document.compare->a == at ? 1 : 0) + (document.compare->b == at ? 1 : 0);
     return edits;
 }
 
 std::size_t photoEdits(const ProjectDocument& document, std::size_t index) {
     const auto& entry = document.photos[index];
-    const auto at = static_cast<std::int64_t>(index);
-    std::size_t edits = (entry.duration ? 1 : 0) + (entry.slowZoom ? 1 : 0) + (entry.framings ? 1 : 0) +
-                        (entry.adjust ? 1 : 0) + (entry.texts ? entry.texts->size() : 0);
-    const std::string key = std::to_string(index);
-    for (const auto& timeline : document.allTimelines()) {
-        edits += static_cast<std::size_t>(std::count_if(timeline.clips.begin(), timeline.clips.end(),
-                                                        [&](const ClipEntry& c) { return c.photo == at; }));
-        if (timeline.photoTexts)
-            if (const auto found = timeline.photoTexts->find(key); found != timeline.photoTexts->end())
-                edits += found->second.size();
-    }
-    return edits;
+    return (entry.duration ? 1 : 0) + (entry.slowZoom ? 1 : 0) + (entry.framings ? 1 : 0) + (entry.adjust ? 1 : 0) +
+           (entry.texts ? entry.texts->size() : 0) + timelineEdits(document, index, true);
 }
 
 std::size_t activityEdits(const ProjectDocument& document, std::size_t index) {

@@ -1,11 +1,9 @@
 #include "Shell/Views/ProjectHeader.h"
 
-#include "ApplicationModel/ActivityItem.h"
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/AppSettings.h"
 #include "ApplicationModel/DocumentFields.h"
-#include "ApplicationModel/PhotoItem.h"
-#include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/EditWatch.h"
 #include "EngineWorkspace/EngineQueue.h"
 #include "ProjectFiles/MediaLibrary.h"
 #include "ProjectFiles/ProjectSession.h"
@@ -117,20 +115,13 @@ ProjectHeader::ProjectHeader(AppModel& model, QWidget* parent) : QWidget(parent)
     applyColors();
 
     // The unsaved test encodes the whole project: it runs at once when the file or its saved state
-    // changes, and once edits of what the file holds have rested for 0.3 s (as they become an undo step),
-    // not on every change. Items change without the model hearing of it.
-    connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
-        using F = AppModel::Field;
-        if (field == F::rides || field == F::photos || field == F::activities) watchItems();
-        if (field == F::projectURL || field == F::savedSignature || field == F::savedAt) {
-            scheduleRefresh();
-        } else if (fieldRole(field).inFile) {
-            refreshWhenSettled();
-        }
-    });
+    // changes, and once edits of what the file holds have rested (as they become an undo step), not on every
+    // change; the window's title follows the same rest.
+    observe(&model_, {AppModel::Field::projectURL, AppModel::Field::savedSignature, AppModel::Field::savedAt}, this,
+            [this] { scheduleRefresh(); });
+    connect(&EditWatch::of(model_), &EditWatch::documentChanged, this, [this] { refreshWhenSettled(); });
     observe(&model_, {AppModel::Field::workRevision, AppModel::Field::engineJobs}, this,
             [this] { updateMenuStates(); });
-    watchItems();
 
     // Presented on whether a summary is held: the question is modal, so the summary cannot change under it.
     presentSheet(
@@ -154,24 +145,6 @@ ProjectHeader::ProjectHeader(AppModel& model, QWidget* parent) : QWidget(parent)
         this);
 
     refresh();
-}
-
-ProjectHeader::~ProjectHeader() {
-    for (const auto& watch : itemWatches_) disconnect(watch);
-}
-
-void ProjectHeader::watchItems() {
-    for (const auto& watch : itemWatches_) disconnect(watch);
-    itemWatches_.clear();
-    const auto refreshLater = [this](auto field) {
-        if (fieldRole(field).inFile) refreshWhenSettled();
-    };
-    for (const auto& ride : model_.rides())
-        itemWatches_.push_back(connect(ride.get(), &RideItem::changed, this, refreshLater));
-    for (const auto& photo : model_.photos())
-        itemWatches_.push_back(connect(photo.get(), &PhotoItem::changed, this, refreshLater));
-    for (const auto& activity : model_.activities())
-        itemWatches_.push_back(connect(activity.get(), &ActivityItem::changed, this, refreshLater));
 }
 
 void ProjectHeader::refreshWhenSettled() {

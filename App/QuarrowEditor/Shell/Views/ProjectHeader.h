@@ -3,12 +3,10 @@
 #include "Shell/ProjectHeaderState.h"
 #include "Shell/ProjectMenuItems.h"
 
-#include <QMetaObject>
 #include <QWidget>
 
 #include <cstdint>
 #include <filesystem>
-#include <vector>
 
 class QLabel;
 class QMenu;
@@ -25,14 +23,13 @@ class ProjectNameField;
 /// It also asks "Copy Media into Project?" while the model holds a media summary.
 ///
 /// What it shows is `ProjectHeaderState`, read again at once when the project's file or saved state
-/// changes, and 0.3 s after edits of the project rest otherwise, since the unsaved test encodes the whole
+/// changes, and once edits of the project rest otherwise (0.3 s), since the unsaved test encodes the whole
 /// project. Requests that leave the model (a new project, the settings window, showing the file) are
 /// signals for the window to wire. GUI thread only.
 class ProjectHeader final : public QWidget {
     Q_OBJECT
 public:
     explicit ProjectHeader(AppModel& model, QWidget* parent = nullptr);
-    ~ProjectHeader() override;
 
     const ProjectHeaderState& state() const { return state_; }
     /// The project menu, filled each time it is about to show.
@@ -59,7 +56,6 @@ private:
     void scheduleRefresh();
     void refreshWhenSettled();
     void refresh();
-    void watchItems();
     void fillMenu();
     void updateMenuStates();
     void act(ProjectMenuItem::Action action);
@@ -70,7 +66,6 @@ private:
     ProjectHeaderState state_;
     bool refreshQueued_ = false;
     std::uint64_t edits_ = 0;  // only the last edit's wait refreshes
-    std::vector<QMetaObject::Connection> itemWatches_;
 
     QLabel* symbol_;
     ProjectNameField* nameField_;
