@@ -76,6 +76,10 @@ void ActivityLinks::autoLink(Items<RideItem> rides, OptionalId only, Done done) 
         std::shared_ptr<const Ride> camera;
         double clockCorrection = 0;
     };
+    if (keptLinks_) {
+        const auto keeping = keptLinks_();
+        std::erase_if(rides, [&](const auto& ride) { return !ride->link() && keeping.contains(ride->id()); });
+    }
     std::vector<Candidate> candidates;
     for (const auto& activity : model_.activities()) {
         if (!only || activity->id() == *only) candidates.push_back({activity->id(), activity->activity()});

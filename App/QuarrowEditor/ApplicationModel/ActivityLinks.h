@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stop_token>
 #include <utility>
 #include <vector>
@@ -51,7 +52,8 @@ public:
     /// The rides linked to the activity, in ride order.
     Items<RideItem> clips(const ActivityItem& activity) const;
     /// One `longWork` pass placing each ride on the candidates (all activities, or the one `only` names);
-    /// the best rating wins, the first activity on a tie. Applied by id; a ride nobody places keeps its link.
+    /// the best rating wins, the first activity on a tie. Applied by id; a ride nobody places keeps its link,
+    /// and one whose link the project keeps (`setKeptLinks`) is not placed.
     /// Applied only into the project and undo state it started from (`WorkOrigin`): a pass overtaken by an
     /// undo or redo, or by another project, applies nothing. `done` and the `aligning` count follow every
     /// pass, applied or not. Leaving the project stops the passes under way.
@@ -76,6 +78,11 @@ public:
     /// Unlinks the activity's rides (back to camera GPS) and takes the activity out of the project.
     void remove(const std::shared_ptr<ActivityItem>& activity);
 
+    /// The rides whose link the project writes back without holding its activity (the open left it out), asked
+    /// as each pass starts: no pass links them while they have no link of their own. The project files set it.
+    using KeptLinks = std::function<std::set<Id>()>;
+    void setKeptLinks(KeptLinks keptLinks) { keptLinks_ = std::move(keptLinks); }
+
     /// Puts `placer` in place of the library's aligner for the passes started from now on.
     void setPlacerForTesting(Placer placer) { placer_ = std::move(placer); }
 
@@ -84,6 +91,7 @@ private:
 
     AppModel& model_;
     Placer placer_;
+    KeptLinks keptLinks_;
 };
 
 }  // namespace quarrow::app

@@ -632,8 +632,6 @@ void MediaLibrary::importNextActivity(std::shared_ptr<ActivityRun> run) {
     for (const auto& ride : model_.rides()) {
         if (!ride->link()) unlinked.push_back(ride);
     }
-    // A ride tied to an activity the project keeps without having loaded it stays tied to it.
-    unlinked = ProjectSession::of(model_).withoutKeptLinks(std::move(unlinked));
     // The pass registers itself before this run leaves the register.
     ActivityLinks::of(model_).autoLink(std::move(unlinked), std::nullopt, std::move(run->done));
     run->ticket.reset();

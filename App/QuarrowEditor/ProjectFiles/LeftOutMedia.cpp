@@ -192,11 +192,11 @@ std::set<LeftOutMedia::Id> LeftOutMedia::keptLinks(const std::set<Id>& kept) con
     std::set<std::int64_t> keptActivities;
     for (const auto index : keptOf(leftActivities_, activities_, kept))
         keptActivities.insert(static_cast<std::int64_t>(index));
-    const std::set<std::size_t> left(leftRides_.begin(), leftRides_.end());
     std::set<Id> rides;
+    // Loaded at the open or taken back since: a ride still kept is written with its link as it is.
     for (const auto& [index, id] : rides_) {
         const auto& entry = opened_.rides[index];
-        if (!left.contains(index) && entry.activity && entry.alignment && keptActivities.contains(*entry.activity))
+        if (!kept.contains(id) && entry.activity && entry.alignment && keptActivities.contains(*entry.activity))
             rides.insert(id);
     }
     return rides;

@@ -51,8 +51,9 @@ public:
     /// The same for a photo and an activity, named by their one file.
     std::optional<std::size_t> keptPhoto(const Path& file, const std::set<Id>& kept) const;
     std::optional<std::size_t> keptActivity(const Path& file, const std::set<Id>& kept) const;
-    /// The loaded rides whose link, as the file held it, names an activity left out and still `kept`: the
-    /// project writes that link back, so no pass of automatic linking may give them another.
+    /// The rides in the project (loaded at the open, or taken back since) whose link, as the file held it, names
+    /// an activity left out and still `kept`: the project writes that link back, so no pass of automatic linking
+    /// may give them another.
     std::set<Id> keptLinks(const std::set<Id>& kept) const;
     /// The song the open left out of the timeline `timelineID`, as the file held it; none when it left none.
     std::optional<MusicEntry> keptSong(const Id& timelineID) const;

@@ -74,13 +74,6 @@ ProjectSession::TakenBack ProjectSession::takeBack(const KeptRide& kept, std::sh
     return taken;
 }
 
-std::vector<std::shared_ptr<RideItem>> ProjectSession::withoutKeptLinks(
-    std::vector<std::shared_ptr<RideItem>> rides) const {
-    const auto keeping = leftOut_.keptLinks(model_.leftOutIDs());
-    std::erase_if(rides, [&](const auto& ride) { return !ride->link() && keeping.contains(ride->id()); });
-    return rides;
-}
-
 std::optional<MusicSettings> ProjectSession::keptSongSettings(const Path& file) const {
     if (model_.music()) return std::nullopt;
     const auto song = leftOut_.keptSong(model_.activeTimelineID());

@@ -1,6 +1,7 @@
 #include "ProjectFiles/ProjectSession.h"
 
 #include "ApplicationModel/ActivityItem.h"
+#include "ApplicationModel/ActivityLinks.h"
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/AppSettings.h"
 #include "ApplicationModel/EditWatch.h"
@@ -68,9 +69,12 @@ std::string ProjectSession::newerVersionMessage(const Path& file, std::int64_t v
            "). Saving over it would drop what this version doesn't know: use Save Project As… to save a copy.";
 }
 
-ProjectSession::ProjectSession(AppModel& model) : model_(model) {}
+ProjectSession::ProjectSession(AppModel& model) : model_(model) {
+    // Made first, the links part outlives the session, which takes its question back as it goes.
+    ActivityLinks::of(model_).setKeptLinks([this] { return leftOut_.keptLinks(model_.leftOutIDs()); });
+}
 
-ProjectSession::~ProjectSession() = default;
+ProjectSession::~ProjectSession() { ActivityLinks::of(model_).setKeptLinks({}); }
 
 ProjectSession& ProjectSession::of(const AppModel& model) { return model.part<ProjectSession>(); }
 

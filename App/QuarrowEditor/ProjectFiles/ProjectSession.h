@@ -231,9 +231,6 @@ public:
     /// No item, and nothing changed, when it is kept no more already.
     TakenBack takeBack(const KeptRide& kept, std::shared_ptr<const Ride> ride, double cameraGPSShare,
                        std::shared_ptr<const Ride> builtGPS);
-    /// `rides` without those whose link, as the file held it, names an activity that is kept and not loaded:
-    /// the project writes that link back, and automatic linking must not tie them to another.
-    std::vector<std::shared_ptr<RideItem>> withoutKeptLinks(std::vector<std::shared_ptr<RideItem>> rides) const;
     /// The active timeline's song as the file held it, when its open left it out and the timeline has no song
     /// now, and `file` is that song: chosen again, it takes back its settings.
     std::optional<MusicSettings> keptSongSettings(const Path& file) const;

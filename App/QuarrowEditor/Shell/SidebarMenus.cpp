@@ -6,7 +6,6 @@
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/TimelineSet.h"
-#include "ProjectFiles/ProjectSession.h"
 #include "ProjectFiles/TimelineTexts.h"
 #include "Support/Desktop.h"
 
@@ -104,8 +103,6 @@ void lineUpClipsAgain(AppModel& model, const std::shared_ptr<ActivityItem>& acti
             ride->refreshRide();
         }
     }
-    // A ride tied to an activity the project keeps without having loaded it stays tied to that one.
-    candidates = ProjectSession::of(model).withoutKeptLinks(std::move(candidates));
     ActivityLinks::of(model).autoLink(std::move(candidates), activity->id(), std::move(done));
 }
 

@@ -12,6 +12,7 @@
 #include "ProjectFiles/MediaLibrary.h"
 #include "ProjectFiles/ProjectSession.h"
 #include "QuarrowKit/Engine/EngineAnalysis.h"
+#include "Shell/SidebarMenus.h"
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
 #include "Support/UndoManager.h"
@@ -473,41 +474,95 @@ TEST(LeftOutMedia, OneFileDroppedTwiceAtOnceIsOneItem) {
 
 // A ride tied to the card's activity, its alignment set by hand, was opened with the card out; the head unit's track
 // of the same ride, imported meanwhile, took it by automatic linking, and the save wrote that tie in place of the
-// rider's.
+// rider's. So too for the card's own ride taken back once the card was in again, before its activity, and for the
+// passes of Line Up Clips Again and Adjust Time over the track. Once the card's activity is back, each is tied to
+// it as the file held it.
 TEST(LeftOutMedia, ALinkToAnActivityOnTheCardIsNotReplacedByAutomaticLinking) {
-    Card media;
-    const fs::path file = written(media.scratch / "Trip" / "Trip.json", media.document());
-    media.takeOut();
-    {
-        ModelFixture out;
-        openAndWait(out.model, file);
-        // Any activity would place any ride.
-        ActivityLinks::of(out.model).setPlacerForTesting(
-            [](const ActivityAligner::CameraSignal&, const Activity&, std::stop_token) {
-                ActivityAlignment placed;
-                placed.offset = 99;
-                placed.method = ActivityAlignment::Method::gpsClock;
-                return std::optional<ActivityAlignment>(placed);
-            });
-        const auto own = ridePlaying(out.model, media.own / "ride.mp4");
-        ASSERT_TRUE(own);
-        ASSERT_FALSE(own->link()) << "its activity is on the card";
-        fs::copy_file(media.own / "a.gpx", media.own / "head unit.gpx");
-        bool done = false;
-        MediaLibrary::of(out.model).importActivities({media.own / "head unit.gpx"}, [&] { done = true; });
-        ASSERT_TRUE(waitFor([&] { return done && out.model.aligning() == 0; }));
-        EXPECT_FALSE(own->link()) << "left alone";
-        ASSERT_TRUE(ProjectSession::of(out.model).saveProject(file));
+    using Pass = std::function<void(AppModel&, const std::shared_ptr<ActivityItem>& track)>;
+    const struct {
+        const char* name;
+        Pass pass;  // after the track's import, which lines up the rides without a link
+    } passes[] = {
+        {"the track imported", {}},
+        {"Line Up Clips Again",
+         [](AppModel& model, const std::shared_ptr<ActivityItem>& track) {
+             bool done = false;
+             lineUpClipsAgain(model, track, [&] { done = true; });
+             ASSERT_TRUE(waitFor([&] { return done; }));
+         }},
+        {"Adjust Time",
+         [](AppModel& model, const std::shared_ptr<ActivityItem>& track) {
+             bool done = false;
+             ActivityLinks::of(model).setTimeShift(track, 5, [&] { done = true; });
+             ASSERT_TRUE(waitFor([&] { return done; }));
+         }},
+    };
+    for (const auto& pass : passes) {
+        for (const bool takenBack : {false, true}) {
+            SCOPED_TRACE(std::string(pass.name) + (takenBack ? ", the card's ride taken back" : ""));
+            Card media;
+            // Both rides tied to the card's activity by hand.
+            auto document = media.document();
+            document.rides[1].activity = 1;
+            for (auto& ride : document.rides) ride.alignment->method = ActivityAlignment::Method::manual;
+            const fs::path file = written(media.scratch / "Trip" / "Trip.json", document);
+            media.takeOut();
+            ModelFixture out;
+            openAndWait(out.model, file);
+            // Any activity would place any ride.
+            ActivityLinks::of(out.model).setPlacerForTesting(
+                [](const ActivityAligner::CameraSignal&, const Activity&, std::stop_token) {
+                    ActivityAlignment placed;
+                    placed.offset = 99;
+                    placed.method = ActivityAlignment::Method::gpsClock;
+                    return std::optional<ActivityAlignment>(placed);
+                });
+            media.putBack();
+            if (takenBack) importAndWait(out.model, {media.card / "ride.mp4"});
+            const auto own = ridePlaying(out.model, media.own / "ride.mp4");
+            const auto card = ridePlaying(out.model, media.card / "ride.mp4");
+            ASSERT_TRUE(own);
+            ASSERT_EQ(card != nullptr, takenBack);
+            ASSERT_FALSE(own->link()) << "its activity is on the card";
+
+            fs::copy_file(media.own / "a.gpx", media.own / "head unit.gpx");
+            bool done = false;
+            MediaLibrary::of(out.model).importActivities({media.own / "head unit.gpx"}, [&] { done = true; });
+            ASSERT_TRUE(waitFor([&] { return done && out.model.aligning() == 0; }));
+            const auto track = out.model.activities().back();
+            ASSERT_EQ(track->url(), media.own / "head unit.gpx");
+            if (pass.pass) pass.pass(out.model, track);
+            EXPECT_FALSE(own->link()) << "left alone";
+            if (card) {
+                EXPECT_FALSE(card->link()) << "left alone";
+            }
+            ASSERT_TRUE(ProjectSession::of(out.model).saveProject(file));
+
+            // The file holds the rider's ties, and so does the project once the card's activity is back.
+            const auto saved = ProjectDocument::read(file);
+            for (const auto& [chapter, offset] :
+                 {std::pair(media.own / "ride.mp4", 12.5), {media.card / "ride.mp4", 3.0}}) {
+                SCOPED_TRACE(chapter.string());
+                const auto ride = std::find_if(saved.rides.begin(), saved.rides.end(),
+                                               [&](const auto& entry) { return entry.urls().front() == chapter; });
+                ASSERT_NE(ride, saved.rides.end());
+                ASSERT_TRUE(ride->activity && ride->alignment);
+                EXPECT_EQ(saved.activities.at(static_cast<std::size_t>(*ride->activity)).url(), media.card / "a.gpx");
+                EXPECT_EQ(ride->alignment->offset, offset) << "the rider's alignment";
+                EXPECT_EQ(ride->alignment->method, ActivityAlignment::Method::manual);
+            }
+            importAndWait(out.model, {media.card / "a.gpx"});
+            for (const auto& [ride, offset] : {std::pair(own, 12.5), {card, 3.0}}) {
+                if (!ride) continue;
+                SCOPED_TRACE(ride->cameraRide()->urls().front().string());
+                ASSERT_TRUE(ride->link());
+                const auto activity = out.model.activity(ride->link()->activityID);
+                ASSERT_TRUE(activity);
+                EXPECT_EQ(activity->url(), media.card / "a.gpx");
+                EXPECT_EQ(ride->link()->alignment.offset, offset);
+            }
+        }
     }
-    media.putBack();
-    ModelFixture back;
-    openAndWait(back.model, file);
-    const auto own = ridePlaying(back.model, media.own / "ride.mp4");
-    ASSERT_TRUE(own && own->link());
-    const auto activity = back.model.activity(own->link()->activityID);
-    ASSERT_TRUE(activity);
-    EXPECT_EQ(activity->url(), media.card / "a.gpx");
-    EXPECT_EQ(own->link()->alignment.offset, 12.5) << "the rider's alignment";
 }
 
 // The timeline's song, on the card, started 8 s in; chosen again once the card was back, it started at 0.
