@@ -10,7 +10,6 @@
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/RunningWork.h"
-#include "ApplicationModel/TimelineSet.h"
 #include "ApplicationModel/UndoTracker.h"
 #include "ApplicationModel/WorkOrigin.h"
 #include "Platform/Foundation/Cancellation.h"
@@ -225,9 +224,7 @@ void MediaLibrary::useChosenSong(Path url, Done done) {
     // Loaded while a project opens, the song would land in the project as read and be replaced by it.
     auto shared = std::make_shared<Done>(std::move(done));
     ProjectSession::of(model_).afterOpen(
-        [this, url = std::move(url), shared] {
-            TimelineSet::of(model_).setMusic(url, ProjectSession::of(model_).keptSongSettings(url), std::move(*shared));
-        },
+        [this, url = std::move(url), shared] { ProjectSession::of(model_).useSong(url, url, std::move(*shared)); },
         [shared] {
             if (*shared) (*shared)();
         });
@@ -270,9 +267,8 @@ void MediaLibrary::importStep(std::shared_ptr<ImportRun> run, int step) {
         const auto songs = ofKind(run->urls, Kind::song);
         if (songs.empty()) break;
         run->songTaken = true;
-        TimelineSet::of(model_).setMusic(songs.front(),
-                                         ProjectSession::of(model_).keptSongSettings(run->original(songs.front())),
-                                         [this, run]() mutable { importStep(std::move(run), ImportRun::photoStep); });
+        ProjectSession::of(model_).useSong(songs.front(), run->original(songs.front()),
+                                           [this, run]() mutable { importStep(std::move(run), ImportRun::photoStep); });
         return;
     }
     case ImportRun::photoStep: {
@@ -482,9 +478,8 @@ void MediaLibrary::loadNextGroup(std::shared_ptr<ImportRun> run) {
             model_.setImporting(std::max(0, model_.importing() - 1));
             if (song) {
                 const Path url = group.front();
-                return TimelineSet::of(model_).setMusic(url,
-                                                        ProjectSession::of(model_).keptSongSettings(run->original(url)),
-                                                        [this, run]() mutable { loadNextGroup(std::move(run)); });
+                return ProjectSession::of(model_).useSong(url, run->original(url),
+                                                          [this, run]() mutable { loadNextGroup(std::move(run)); });
             }
             // Its engine reading is in the project's folder still; the import's step ends with it given.
             if (returned) {

@@ -152,6 +152,7 @@ std::set<LeftOutMedia::Id> LeftOutMedia::ids() const {
     for (const auto index : leftRides_) ids.insert(rides_.at(index));
     for (const auto index : leftPhotos_) ids.insert(photos_.at(index));
     for (const auto index : leftActivities_) ids.insert(activities_.at(index));
+    ids.insert(songsOf_.begin(), songsOf_.end());
     return ids;
 }
 
@@ -202,8 +203,8 @@ std::set<LeftOutMedia::Id> LeftOutMedia::keptLinks(const std::set<Id>& kept) con
     return rides;
 }
 
-std::optional<MusicEntry> LeftOutMedia::keptSong(const Id& timelineID) const {
-    if (!songsOf_.contains(timelineID)) return std::nullopt;
+std::optional<MusicEntry> LeftOutMedia::keptSong(const Id& timelineID, const std::set<Id>& kept) const {
+    if (!songsOf_.contains(timelineID) || !kept.contains(timelineID)) return std::nullopt;
     for (const auto& timeline : opened_.allTimelines())
         if (timeline.id == timelineID) return timeline.music;
     return std::nullopt;
@@ -226,10 +227,11 @@ std::vector<LeftOutMedia::Path> LeftOutMedia::files(const std::set<Id>& kept) co
     return files;
 }
 
-std::vector<std::pair<LeftOutMedia::Id, LeftOutMedia::Path>> LeftOutMedia::songs() const {
+std::vector<std::pair<LeftOutMedia::Id, LeftOutMedia::Path>> LeftOutMedia::songs(const std::set<Id>& kept) const {
     std::vector<std::pair<Id, Path>> songs;
     for (const auto& timeline : opened_.allTimelines())
-        if (timeline.music && songsOf_.contains(timeline.id)) songs.emplace_back(timeline.id, timeline.music->url());
+        if (timeline.music && songsOf_.contains(timeline.id) && kept.contains(timeline.id))
+            songs.emplace_back(timeline.id, timeline.music->url());
     return songs;
 }
 
@@ -324,7 +326,8 @@ ProjectDocument LeftOutMedia::restored(ProjectDocument document, const Present& 
         timeline.clips = std::move(clips);
         restoreTexts(timeline.rideTexts, was->rideTexts, rideAt);
         restoreTexts(timeline.photoTexts, was->photoTexts, photoAt);
-        if (!timeline.music && was->music && songsOf_.contains(timeline.id)) timeline.music = was->music;
+        if (!timeline.music && was->music && songsOf_.contains(timeline.id) && present.kept.contains(timeline.id))
+            timeline.music = was->music;
     }
     if (!document.timelines->empty()) document = document.showing(document.timelines->front());
     return document;

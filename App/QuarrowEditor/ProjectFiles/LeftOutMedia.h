@@ -19,8 +19,9 @@ namespace quarrow::app {
 /// clips, exactly as the file held them. Every write of the project puts them back, so that a card that was not
 /// there loses nothing: its media load again at the next open with it in place. Each ride, photo and activity
 /// left out has an id of its own that stands for it in the model (`AppModel::leftOutIDs`, a comparison place);
-/// the item that loads it again takes that id, and from then on the entry is written as that item is. A plain
-/// value.
+/// the item that loads it again takes that id, and from then on the entry is written as that item is. A song
+/// left out is kept under its timeline's id until the timeline has it again: from then on it is the rider's to
+/// remove. A plain value.
 class LeftOutMedia {
 public:
     using Id = base::Uuid;
@@ -34,7 +35,8 @@ public:
                  std::set<Id> songsOf);
 
     bool empty() const;
-    /// The ids that stand for the rides, photos and activities left out.
+    /// The ids that stand for the rides, photos and activities left out, and those of the timelines whose songs
+    /// were left out.
     std::set<Id> ids() const;
     /// The document as the open read it.
     const ProjectDocument& opened() const { return opened_; }
@@ -55,14 +57,15 @@ public:
     /// an activity left out and still `kept`: the project writes that link back, so no pass of automatic linking
     /// may give them another.
     std::set<Id> keptLinks(const std::set<Id>& kept) const;
-    /// The song the open left out of the timeline `timelineID`, as the file held it; none when it left none.
-    std::optional<MusicEntry> keptSong(const Id& timelineID) const;
+    /// The song the open left out of the timeline `timelineID` and still `kept`, as the file held it; none when
+    /// it left none.
+    std::optional<MusicEntry> keptSong(const Id& timelineID, const std::set<Id>& kept) const;
     /// The document indexes of the rides left out and still `kept`, in order.
     std::vector<std::size_t> keptRides(const std::set<Id>& kept) const;
     /// The files of what is still `kept`: each ride's chapters and GPX track, then photos, then activities.
     std::vector<Path> files(const std::set<Id>& kept) const;
-    /// The songs left out, with the ids of their timelines.
-    std::vector<std::pair<Id, Path>> songs() const;
+    /// The songs left out and still `kept`, with the ids of their timelines.
+    std::vector<std::pair<Id, Path>> songs(const std::set<Id>& kept) const;
 
     /// What of the project as it is now decides what is written back.
     struct Present {

@@ -9,6 +9,7 @@
 #include "ApplicationModel/AppSettings.h"
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/TimelineSet.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "QuarrowKit/Activity/Activity.h"
 
@@ -76,9 +77,30 @@ ProjectSession::TakenBack ProjectSession::takeBack(const KeptRide& kept, std::sh
 
 std::optional<MusicSettings> ProjectSession::keptSongSettings(const Path& file) const {
     if (model_.music()) return std::nullopt;
-    const auto song = leftOut_.keptSong(model_.activeTimelineID());
+    const auto song = leftOut_.keptSong(model_.activeTimelineID(), model_.leftOutIDs());
     if (!song || standardized(song->url()) != standardized(file)) return std::nullopt;
     return song->settings;
+}
+
+void ProjectSession::useSong(const Path& url, const Path& named, Done done) {
+    const Id timeline = model_.activeTimelineID();
+    auto settings = keptSongSettings(named);
+    const bool kept = settings.has_value();
+    TimelineSet::of(model_).setMusic(
+        url, std::move(settings),
+        [this, url, timeline, kept, generation = model_.projectGeneration(), done = std::move(done)] {
+            // Back in its timeline, the song is the rider's: removed from now on, it is gone from the file too.
+            if (kept && generation == model_.projectGeneration()) {
+                const auto& timelines = model_.timelines();
+                const auto parked = std::find_if(timelines.begin(), timelines.end(),
+                                                 [&](const ProjectTimeline& t) { return t.id == timeline; });
+                const auto& music = timeline == model_.activeTimelineID() ? model_.music()
+                                    : parked != timelines.end()           ? parked->music
+                                                                          : std::optional<MusicBed>();
+                if (music && standardized(music->url) == standardized(url)) withoutID(model_, timeline);
+            }
+            if (done) done();
+        });
 }
 
 std::shared_ptr<PhotoItem> ProjectSession::takeBack(const Path& file, std::shared_ptr<const Photo> photo) {
@@ -182,7 +204,7 @@ OpenedTimelines ProjectSession::putBackClips(std::size_t index, bool photo, cons
 
 std::vector<ProjectSession::Path> ProjectSession::keptMediaFiles() const {
     auto files = leftOut_.files(model_.leftOutIDs());
-    for (const auto& [id, song] : leftOut_.songs()) {
+    for (const auto& [id, song] : leftOut_.songs(model_.leftOutIDs())) {
         const auto timeline = std::find_if(model_.timelines().begin(), model_.timelines().end(),
                                            [&](const ProjectTimeline& t) { return t.id == id; });
         if (timeline == model_.timelines().end()) continue;

@@ -234,6 +234,10 @@ public:
     /// The active timeline's song as the file held it, when its open left it out and the timeline has no song
     /// now, and `file` is that song: chosen again, it takes back its settings.
     std::optional<MusicSettings> keptSongSettings(const Path& file) const;
+    /// Loads `url` as the active timeline's song (`TimelineSet::setMusic`). Where `named` (the file chosen,
+    /// before any copy) is the song the open left out of that timeline, it takes back its settings, and once it
+    /// is there the project keeps it no more: removed by the rider, it is gone from the file as well.
+    void useSong(const Path& url, const Path& named, Done done);
     /// The same for a kept photo named by `file`, loaded as `photo`; none when the project keeps none.
     std::shared_ptr<PhotoItem> takeBack(const Path& file, std::shared_ptr<const Photo> photo);
     /// The same for a kept activity named by `named` and loaded from `file` (its copy in the project, or itself);

@@ -7,6 +7,7 @@
 #include "ApplicationModel/EngineFiles.h"
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/TimelineSet.h"
 #include "ApplicationModel/UndoTracker.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "ProjectFiles/MediaLibrary.h"
@@ -30,11 +31,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::AllOf;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::Field;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using testing::ModelFixture;
+using ::testing::Not;
 using testing::waitFor;
 
 const base::Uuid kSecondTimeline = base::Uuid::parse("6F1C2A4E-0000-4000-8000-000000000002").value();
@@ -565,8 +568,9 @@ TEST(LeftOutMedia, ALinkToAnActivityOnTheCardIsNotReplacedByAutomaticLinking) {
     }
 }
 
-// The timeline's song, on the card, started 8 s in; chosen again once the card was back, it started at 0.
-TEST(LeftOutMedia, ASongTheOpenLeftOutChosenAgainKeepsItsSettings) {
+// The timeline's song, on the card, started 8 s in; chosen again once the card was back, it started at 0. Removed
+// by the rider after that, it came back at the next open, and into every export from then on.
+TEST(LeftOutMedia, ASongTheOpenLeftOutChosenAgainKeepsItsSettingsAndIsTheRidersToRemove) {
     struct Row {
         const char* name;
         std::function<void(AppModel&, const fs::path&)> choose;
@@ -603,6 +607,16 @@ TEST(LeftOutMedia, ASongTheOpenLeftOutChosenAgainKeepsItsSettings) {
         const auto saved = ProjectDocument::read(file).allTimelines().front().music;
         ASSERT_TRUE(saved);
         EXPECT_EQ(saved->settings.offset, 8);
+
+        TimelineSet::of(out.model).removeMusic();
+        EXPECT_THAT(ProjectSession::of(out.model).keptMediaFiles(), Not(Contains(media.card / "song.wav")))
+            << "Copy Media copies no song the project does not hold";
+        ASSERT_TRUE(ProjectSession::of(out.model).saveProject(file));
+        EXPECT_FALSE(ProjectDocument::read(file).allTimelines().front().music);
+        ProjectSession::of(out.model).newProject();
+        ModelFixture again;
+        openAndWait(again.model, file);
+        EXPECT_FALSE(again.model.music());
     }
 }
 
