@@ -1,6 +1,7 @@
 #include "ApplicationModel/AppSettings.h"
 
 #include "ApplicationModel/RenameRecord.h"
+#include "Platform/Foundation/FileReading.h"
 #include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/UnicodeText.h"
 #include "Platform/Foundation/Utf8.h"
@@ -494,6 +495,14 @@ std::filesystem::path AppSettings::projectFolder(const std::optional<std::filesy
     return parent / base;
 }
 
+bool AppSettings::isUnsavedFolder(const std::filesystem::path& folder) const {
+    const auto shared = projectFolder(std::nullopt);
+    // A drive that ignores letter case takes "untitled" for the same folder.
+    return base::asciiLowercased(standardized(folder).string()) ==
+               base::asciiLowercased(standardized(shared).string()) ||
+           base::sameFile(folder, shared);
+}
+
 std::filesystem::path AppSettings::projectExportsFolder(const std::optional<std::filesystem::path>& projectFile) const {
     return exportsPerProject_ ? projectFolder(projectFile) / "exports" : exportsFolder_;
 }
@@ -524,7 +533,8 @@ std::string AppSettings::safeName(std::string_view name) {
     std::replace(text.begin(), text.end(), '/', '-');
     std::replace(text.begin(), text.end(), ':', '-');
     const std::string trimmed(base::trimmed(text, base::Blanks::unicodeWhiteSpace));
-    if (trimmed.empty() || trimmed.front() == '.') return "Untitled";
+    // Not "Untitled": that folder is the one projects never saved share.
+    if (trimmed.empty() || trimmed.front() == '.') return "Untitled Project";
     return trimmed;
 }
 

@@ -132,6 +132,9 @@ public:
     /// The folder that holds (or will hold) a project: "Untitled" in the projects folder for a project never
     /// saved; the file's folder when it is named like the file; else a folder named like the file beside it.
     std::filesystem::path projectFolder(const std::optional<std::filesystem::path>& projectFile) const;
+    /// Whether `folder` is the one projects never saved share (their exports and "Discarded exports"), letter
+    /// case aside or through a link: no project may take it as its own. Looks at the disk.
+    bool isUnsavedFolder(const std::filesystem::path& folder) const;
     /// Where a project's exports go: its folder's "exports" when exports go per project, else the exports
     /// folder.
     std::filesystem::path projectExportsFolder(const std::optional<std::filesystem::path>& projectFile) const;
@@ -144,7 +147,7 @@ public:
     /// returns it.
     static std::filesystem::path prepare(const std::filesystem::path& folder);
     /// A typed project name as a file name: "/" and ":" become "-", white space is trimmed, and an empty
-    /// name or one beginning with "." gives "Untitled".
+    /// name or one beginning with "." gives "Untitled Project".
     static std::string safeName(std::string_view name);
     /// Up to ten project files of a folder, newest first: its ".json" files (any letter case) and, for each
     /// other entry, "<entry>/<entry name>.json" where that exists. Hidden entries are skipped; a folder that

@@ -4,6 +4,7 @@
 #include "ApplicationModel/AppSettings.h"
 #include "Export/ExportNames.h"
 #include "Platform/Foundation/AtomicFile.h"
+#include "QuarrowKit/Core/CountText.h"
 #include "Support/MessageText.h"
 
 #include <sys/stat.h>
@@ -119,7 +120,7 @@ std::optional<UnsavedExports::Path> UnsavedExports::exportEnded(const std::share
 void UnsavedExports::projectSaved() {
     if (!current_ || current_->folder || !model_.projectURL()) return;
     current_->folder = model_.settings().projectExportsFolder(model_.projectURL());
-    move(std::exchange(current_->files, {}), *current_->folder);
+    move(std::exchange(current_->files, {}), *current_->folder, true);
 }
 
 void UnsavedExports::discard() {
@@ -169,16 +170,22 @@ void UnsavedExports::forgetEnded() {
 }
 
 std::vector<std::optional<UnsavedExports::Path>> UnsavedExports::move(const std::vector<WrittenExport>& files,
-                                                                      const Path& folder) {
+                                                                      const Path& folder, bool tellLost) {
     std::vector<std::optional<Path>> places;
     std::vector<std::string> left;
     std::string why;
     Path leftIn;
+    std::vector<std::string> lost;
+    Path lostIn;
     bool moved = false;
     for (const WrittenExport& written : files) {
         // Removed by the rider meanwhile, or its name taken by another file: nothing of the project's is there.
         const std::optional<Path> file = whereNow(written);
         places.push_back(file);
+        if (!file && tellLost) {
+            lost.push_back(isolatedName(written.file.filename().string()));
+            lostIn = written.file.parent_path();
+        }
         if (!file || standardized(file->parent_path()) == standardized(folder)) continue;
         AppSettings::prepare(folder);
         int error = 0;
@@ -198,13 +205,28 @@ std::vector<std::optional<UnsavedExports::Path>> UnsavedExports::move(const std:
         leftIn = file->parent_path();
     }
     if (moved) model_.setExportsRevision(model_.exportsRevision() + 1);
-    if (left.empty()) return places;
+    if (left.empty() && lost.empty()) return places;
+    std::string text;
+    if (!lost.empty()) {
+        // Another project may have taken the folder it was written to (one saved there by an earlier version,
+        // renamed since), or the rider moved it: either way the project does not have it, and says so.
+        const bool one = lost.size() == 1;
+        text = joinedNames(lost) + (one ? " was" : " were") + " exported into " +
+               isolatedName(homeAbbreviated(lostIn)) + " before the first save and " + (one ? "has" : "have") +
+               " been moved or removed since, so " + (one ? "it isn't" : "they aren't") +
+               " among the project's exports.";
+    }
+    if (!left.empty())
+        text += (text.empty() ? "" : "\n") + joinedNames(left) + (left.size() == 1 ? " stays in " : " stay in ") +
+                isolatedName(homeAbbreviated(leftIn)) + ": " + asSentence(why);
     const bool aside = standardized(folder) == standardized(discardFolder());
     const std::string what = left.size() == 1 ? "export" : "exports";
-    model_.setError(
-        aside ? "Couldn't put the discarded " + what + " aside" : "Couldn't move the " + what + " into the project",
-        joinedNames(left) + (left.size() == 1 ? " stays in " : " stay in ") + isolatedName(homeAbbreviated(leftIn)) +
-            ": " + asSentence(why));
+    std::string title =
+        aside ? "Couldn't put the discarded " + what + " aside" : "Couldn't move the " + what + " into the project";
+    if (left.empty())
+        title = lost.size() == 1 ? "Couldn't find an export"
+                                 : "Couldn't find " + countText(static_cast<long long>(lost.size()), "export");
+    model_.setError(std::move(title), std::move(text));
     return places;
 }
 

@@ -68,7 +68,7 @@ public:
     /// its identity in the folder it was written to) moves into the project's exports folder, under its own name
     /// or, where that is taken, with " 2", " 3" … before its extension, never over another file; its exports still
     /// running follow when they end. Renames only, on the GUI thread: a file that cannot be moved (another
-    /// drive, no permission) stays where it is, and the rider is told which and why.
+    /// drive, no permission) stays where it is, and the rider is told which and why, as of one no longer there.
     void projectSaved();
     /// The open project is left (New Project, Open, quitting): when it was never saved, what it exported into
     /// the shared folder moves into `discardFolder()` as the first save would move it, and what it still exports
@@ -86,8 +86,10 @@ public:
     Path discardFolder() const;
 
 private:
-    /// Moves `files` into `folder` as the first save does; gives where each is then (none: gone).
-    std::vector<std::optional<Path>> move(const std::vector<WrittenExport>& files, const Path& folder);
+    /// Moves `files` into `folder` as the first save does; gives where each is then (none: gone), and with
+    /// `tellLost` says which are gone.
+    std::vector<std::optional<Path>> move(const std::vector<WrittenExport>& files, const Path& folder,
+                                          bool tellLost = false);
     /// The shared folder's files of the open untitled project, and its exports running, when it has any.
     bool leavesExports(bool running) const;
     /// Whether `file` lies in the exports folder untitled projects share.

@@ -63,6 +63,10 @@ void ProjectSession::renameProject(std::string_view requested, std::function<voi
 
     if (!model_.projectURL()) {
         const Path folder = model_.settings().projectsFolder() / newName;
+        if (const auto refusal = unsavedFolderRefusal(folder)) {
+            model_.setError("Couldn't rename", *refusal);
+            return finish(false);
+        }
         if (somethingAt(folder)) {
             model_.setError("Couldn't rename", "There's already a project or folder called “" + newName + "” in " +
                                                    homeAbbreviated(model_.settings().projectsFolder()) +
@@ -82,6 +86,10 @@ void ProjectSession::renameProject(std::string_view requested, std::function<voi
     const Path newFolder = parent / newName;
     const Path newFile = newFolder / (newName + ".json");
     const bool caseOnly = lowered(standardized(newFolder).string()) == lowered(standardized(oldFolder).string());
+    if (const auto refusal = unsavedFolderRefusal(newFolder); refusal && !caseOnly) {
+        model_.setError("Couldn't rename", *refusal);
+        return finish(false);
+    }
     if (!caseOnly && somethingAt(newFolder)) {
         model_.setError("Couldn't rename", "There's already a folder called “" + newName + "” in " +
                                                homeAbbreviated(parent) + ". Pick another name.");

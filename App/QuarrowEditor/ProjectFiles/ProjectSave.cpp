@@ -63,6 +63,16 @@ std::string ProjectSession::heldElsewhereMessage(const std::string& held) {
     return held + " Save it under another name, or close it there first.";
 }
 
+std::optional<std::string> ProjectSession::unsavedFolderRefusal(const Path& folder) const {
+    const auto& settings = model_.settings();
+    if (!settings.isUnsavedFolder(folder)) return std::nullopt;
+    if (model_.projectURL() && settings.isUnsavedFolder(settings.projectFolder(model_.projectURL())))
+        return std::nullopt;
+    const Path shared = settings.projectFolder(std::nullopt);
+    return "“" + shared.filename().string() + "” in " + homeAbbreviated(shared.parent_path()) +
+           " is where projects not saved yet keep their exports. Pick another name.";
+}
+
 std::string ProjectSession::newerVersionMessage(const Path& file, std::int64_t version) {
     return isolatedName(file.filename().string()) + " was written by a newer version of Olvara (project format " +
            std::to_string(version) + "; this version writes " + std::to_string(ProjectDocument().version) +
@@ -84,6 +94,10 @@ bool ProjectSession::saveProject(const Path& url) {
         return false;
     }
     const Path folder = model_.settings().projectFolder(url);
+    if (const auto refusal = unsavedFolderRefusal(folder)) {
+        model_.setError("Couldn't save", *refusal);
+        return false;
+    }
     const Path target = folder / url.filename();
     const bool ownFile = model_.projectURL() && sameProjectFile(target, *model_.projectURL());
     // Saved from a file outside a folder of its name, the project moves into one and the loose file goes to
@@ -285,7 +299,7 @@ std::string ProjectSession::suggestedProjectName() const {
             }
         }
     }
-    if (!date) return "Untitled";
+    if (!date) return "Untitled Project";
     return "Ride " + base::localizedDate(*date, base::DateStyle::abbreviated, base::TimeStyle::omitted);
 }
 

@@ -130,7 +130,8 @@ public:
     bool isEdited() const;
     /// Rides, photos, activities, clips, a song or more than one timeline.
     bool hasContent() const;
-    /// "Ride " and the first ride's (else photo's, else waiting file's) date, or "Untitled".
+    /// "Ride " and the first ride's (else photo's, else waiting file's) date, or "Untitled Project", as the window
+    /// names a project never saved ("Untitled" is the folder such projects share).
     std::string suggestedProjectName() const;
     /// The line under the project name: "New project", "Not saved", "Edited · not saved", "Saved …".
     std::string projectStatus() const;
@@ -182,6 +183,10 @@ public:
     /// The refusal to save over a project another editor holds: `held` says which ("… is open in another
     /// window."), then what to do instead.
     static std::string heldElsewhereMessage(const std::string& held);
+    /// The refusal to save or rename the project into `folder`, the one projects never saved share for their
+    /// exports: a project that took it would list theirs and carry them away. None for another folder, or for
+    /// a project already there (saved there by an earlier version), which goes on saving where it is.
+    std::optional<std::string> unsavedFolderRefusal(const Path& folder) const;
     /// The refusal to save over `file`, which a newer version of the program wrote in format `version`.
     static std::string newerVersionMessage(const Path& file, std::int64_t version);
     /// Why a file could not be read, without its name: the library's reason, else the error's text.

@@ -45,8 +45,9 @@ bool SaveSheetForm::replaces(const std::optional<std::filesystem::path>& project
     return !projectURL || standardized(file) != standardized(*projectURL);
 }
 
-std::optional<std::string> SaveSheetForm::refusal(const std::optional<std::filesystem::path>& projectURL) const {
-    if (!replaces(projectURL) || !ProjectLock::heldElsewhere(target())) return std::nullopt;
+std::optional<std::string> SaveSheetForm::refusal(const AppModel& model) const {
+    if (auto taken = ProjectSession::of(model).unsavedFolderRefusal(target().parent_path())) return taken;
+    if (!replaces(model.projectURL()) || !ProjectLock::heldElsewhere(target())) return std::nullopt;
     return ProjectSession::heldElsewhereMessage(ProjectLock::heldMessage(target()));
 }
 

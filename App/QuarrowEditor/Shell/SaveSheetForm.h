@@ -41,9 +41,10 @@ struct SaveSheetForm {
     std::string caption(const AppSettings& settings) const;
     /// "Don't Copy" is offered: only before an import, which may go ahead without copies.
     bool offersDontCopy() const;
-    /// The refusal saving would meet, said before Save is pressed: the project at `target` is open in another
-    /// editor. None for the open project's own file, or where nothing holds the target.
-    std::optional<std::string> refusal(const std::optional<std::filesystem::path>& projectURL) const;
+    /// The refusal saving would meet, said before Save is pressed: the target's folder is the one projects never
+    /// saved share, or the project at `target` is open in another editor. None for the open project's own file,
+    /// or where nothing holds the target.
+    std::optional<std::string> refusal(const AppModel& model) const;
     /// "Replace" when saving replaces another project, else "Save".
     std::string saveTitle(const std::optional<std::filesystem::path>& projectURL) const;
 };

@@ -134,10 +134,11 @@ SaveProjectSheet::SaveProjectSheet(AppModel& model, SaveSheetRequest request, QW
 void SaveProjectSheet::refresh() {
     location_->setText(QString::fromStdString(homeAbbreviated(form_.location)));
     caption_->setText(QString::fromStdString(form_.caption(model_.settings())));
-    // A project open in another window is not offered for replacing: the sheet says so before Save is pressed.
-    const auto refusal = form_.refusal(model_.projectURL());
+    // A project open in another window is not offered for replacing, nor the folder unsaved projects share: the
+    // sheet says so before Save is pressed.
+    const auto refusal = form_.refusal(model_);
     warningText_->setText(refusal ? text(*refusal) : text(SaveSheetForm::kReplaceWarning));
-    warning_->setVisible(form_.replaces(model_.projectURL()));
+    warning_->setVisible(form_.replaces(model_.projectURL()) || refusal);
     save_->setText(refusal ? QStringLiteral("Save") : QString::fromStdString(form_.saveTitle(model_.projectURL())));
     save_->setEnabled(form_.canSave() && !refusal);
 }

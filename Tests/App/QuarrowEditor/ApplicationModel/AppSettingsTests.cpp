@@ -322,14 +322,9 @@ TEST_F(AppSettingsTest, ProjectFoldersSafeNamesAndTheExportsFolderFollowTheirRul
         const char* typed;
         const char* safe;
     } names[] = {
-        {"Ride 1/2: Day", "Ride 1-2- Day"},
-        {"  Enduro \n", "Enduro"},
-        {"", "Untitled"},
-        {"   ", "Untitled"},
-        {" .hidden", "Untitled"},
-        {"What? a\\b", "What? a\\b"},
-        {"\u00a0Alps\u2028", "Alps"},
-        {"Trip.2024", "Trip.2024"},
+        {"Ride 1/2: Day", "Ride 1-2- Day"}, {"  Enduro \n", "Enduro"},        {"", "Untitled Project"},
+        {"   ", "Untitled Project"},        {" .hidden", "Untitled Project"}, {"What? a\\b", "What? a\\b"},
+        {"\u00a0Alps\u2028", "Alps"},       {"Trip.2024", "Trip.2024"},
     };
     for (const auto& row : names) {
         SCOPED_TRACE(row.typed);

@@ -182,7 +182,8 @@ TEST(LaunchChain, NewProjectSavesUnderTheCleanedNameAndRenameFollowsIt) {
 
     Chain e;
     e.start({"--new-project="});
-    EXPECT_EQ(e.model.projectURL(), e.scratch / "Projects" / "Untitled" / "Untitled.json");
+    // Not "Untitled", the folder of the projects never saved.
+    EXPECT_EQ(e.model.projectURL(), e.scratch / "Projects" / "Untitled Project" / "Untitled Project.json");
 }
 
 // Someone's project of that name is never replaced with an empty one; the project an earlier run of the same

@@ -781,7 +781,7 @@ TEST(ProjectFiles, NewProjectEmptiesTheProjectAndForgetsItsFile) {
 
 TEST(ProjectFiles, TheSuggestedNameTakesTheFirstDatedItem) {
     ModelFixture fixture;
-    EXPECT_EQ(ProjectSession::of(fixture.model).suggestedProjectName(), "Untitled");
+    EXPECT_EQ(ProjectSession::of(fixture.model).suggestedProjectName(), "Untitled Project");
     testing::RideShape shape;
     shape.creationDate = base::Date{1'700'000'000};
     fixture.addRide(testing::makeRide(shape));

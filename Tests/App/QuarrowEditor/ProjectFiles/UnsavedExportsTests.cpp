@@ -342,6 +342,113 @@ TEST(UnsavedExports, ADiscardedProjectsExportsGoAsideOutOfLaterProjectsListsAndN
     }
 }
 
+// A project saved as "Untitled" in the projects folder (the name the save sheet offered a project without a date)
+// took the folder every unsaved project exports into: it listed another editor's unsaved export as its own, and a
+// rename carried that video and the discarded exports away. No project takes that folder now, however it is
+// named; one an earlier version saved there goes on saving where it is.
+TEST(UnsavedExports, NoProjectTakesTheFolderUnsavedProjectsShare) {
+    const auto refusal = [](const Editor& e) {
+        return "“Untitled” in " + homeAbbreviated(e.projects) +
+               " is where projects not saved yet keep their exports. Pick another name.";
+    };
+    const struct {
+        const char* name;
+        std::function<bool(Editor&)> take;  // whether it said it did
+        const char* title;
+    } rows[] = {
+        {"saved as the save sheet names it",
+         [](Editor& e) { return e.session().saveProject(e.projects / "Untitled" / "Untitled.json"); }, "Couldn't save"},
+        {"saved as a file beside the folder",
+         [](Editor& e) { return e.session().saveProject(e.projects / "Untitled.json"); }, "Couldn't save"},
+        {"saved in other letter case",
+         [](Editor& e) { return e.session().saveProject(e.projects / "untitled" / "untitled.json"); }, "Couldn't save"},
+        {"an unsaved project renamed",
+         [](Editor& e) {
+             std::optional<bool> renamed;
+             e.session().renameProject("Untitled", [&](bool ok) { renamed = ok; });
+             return waitFor([&] { return renamed.has_value(); }) && *renamed;
+         },
+         "Couldn't rename"},
+        {"a saved project renamed",
+         [](Editor& e) {
+             EXPECT_TRUE(e.session().saveProject(e.projects / "Trip" / "Trip.json"));
+             std::optional<bool> renamed;
+             e.session().renameProject(" Untitled ", [&](bool ok) { renamed = ok; });
+             return waitFor([&] { return renamed.has_value(); }) && *renamed;
+         },
+         "Couldn't rename"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const quarrow::testing::ScratchDirectory scratch;
+        Editor other(scratch / "Projects");
+        exportTo(other.model, other.shared / "Ride.mp4", "the other's video");
+        Editor e(scratch / "Projects");
+        e.addRide();
+
+        EXPECT_FALSE(row.take(e));
+        EXPECT_EQ(e.model.errorTitle(), row.title);
+        EXPECT_EQ(e.model.errorMessage(), refusal(e));
+        EXPECT_FALSE(fs::exists(e.projects / "Untitled" / "Untitled.json"));
+        EXPECT_THAT(namesIn(e.projects / "Untitled"), ElementsAre("exports"));
+        EXPECT_THAT(namesIn(other.shared), ElementsAre("Ride.mp4"));
+        ASSERT_TRUE(other.session().saveProject(scratch / "Projects" / "Other.json"));
+        EXPECT_EQ(contentOf(scratch / "Projects" / "Other" / "exports" / "Ride.mp4"), "the other's video");
+    }
+
+    // Saved there by an earlier version: it opens and saves where it is.
+    const quarrow::testing::ScratchDirectory scratch;
+    Editor e(scratch / "Projects");
+    const fs::path older = e.projects / "Untitled" / "Untitled.json";
+    fs::create_directories(older.parent_path());
+    ProjectDocument().write(older);
+    bool opened = false;
+    ASSERT_TRUE(e.session().open(ProjectDocument::read(older), older, [&] { opened = true; }));
+    ASSERT_TRUE(waitFor([&] { return opened; }));
+    e.addRide();
+    EXPECT_TRUE(e.session().saveProject(older)) << e.model.errorMessage().value_or("");
+    EXPECT_EQ(ProjectDocument::read(older).rides.size(), 1u);
+}
+
+// A first save that could not find what its project had exported (moved away with the folder by a project an
+// earlier version saved there, or removed by the rider) took nothing and said nothing.
+TEST(UnsavedExports, AFirstSaveSaysWhichOfItsExportsItCannotFind) {
+    const struct {
+        const char* name;
+        std::function<void(Editor& e, const fs::path& projects)> meanwhile;
+    } rows[] = {
+        {"removed by the rider", [](Editor& e, const fs::path&) { fs::remove(e.shared / "Ride.mp4"); }},
+        {"carried away by the rename of a project an earlier version saved in the shared folder",
+         [](Editor&, const fs::path& projects) {
+             Editor older(projects);
+             const fs::path file = projects / "Untitled" / "Untitled.json";
+             ProjectDocument().write(file);
+             bool opened = false;
+             ASSERT_TRUE(older.session().open(ProjectDocument::read(file), file, [&] { opened = true; }));
+             ASSERT_TRUE(waitFor([&] { return opened; }));
+             std::optional<bool> renamed;
+             older.session().renameProject("Alps", [&](bool ok) { renamed = ok; });
+             ASSERT_TRUE(waitFor([&] { return renamed.has_value(); }));
+             ASSERT_TRUE(*renamed) << older.model.errorMessage().value_or("");
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const quarrow::testing::ScratchDirectory scratch;
+        Editor e(scratch / "Projects");
+        exportTo(e.model, e.shared / "Ride.mp4");
+        row.meanwhile(e, e.projects);
+        ASSERT_FALSE(fs::exists(e.shared / "Ride.mp4"));
+
+        ASSERT_TRUE(e.session().saveProject(e.projects / "Trip.json"));
+        EXPECT_EQ(e.model.errorTitle(), "Couldn't find an export");
+        EXPECT_EQ(e.model.errorMessage(), "\u2068Ride.mp4\u2069 was exported into \u2068" + homeAbbreviated(e.shared) +
+                                              "\u2069 before the first save and has been moved or removed since, so "
+                                              "it isn't among the project's exports.");
+        EXPECT_THAT(e.session().exportFiles(), IsEmpty());
+    }
+}
+
 // With one exports folder for every project, the rider's, what an untitled project exported is listed by every
 // project as before, and stays where it is when the project is discarded.
 TEST(UnsavedExports, InTheOneExportsFolderOfEveryProjectNothingGoesAside) {

@@ -39,10 +39,10 @@ TEST(SaveSheetForm, OpensWithTheNameAndFolderTheRequestProposes) {
     };
     const std::vector<Row> rows = {
         {"Save As of a saved project: beside its folder", SaveSheetRequest::saveAs(), true, "Trip copy", "Movies/P"},
-        {"Save As, never saved", SaveSheetRequest::saveAs(), false, "Untitled copy", {}},
-        {"Save, never saved", SaveSheetRequest::save(), false, "Untitled", {}},
+        {"Save As, never saved", SaveSheetRequest::saveAs(), false, "Untitled Project copy", {}},
+        {"Save, never saved", SaveSheetRequest::save(), false, "Untitled Project", {}},
         {"before an import, saved", SaveSheetRequest::beforeImport(2), true, "Trip", {}},
-        {"before copying media, never saved", SaveSheetRequest::beforeCopyMedia(), false, "Untitled", {}},
+        {"before copying media, never saved", SaveSheetRequest::beforeCopyMedia(), false, "Untitled Project", {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.sheet);
@@ -70,7 +70,7 @@ TEST(SaveSheetForm, TargetIsTheSafeNameFolderAndFile) {
         std::string safe;
     };
     const std::vector<Row> rows = {
-        {"Trip", "Trip"}, {"  Trip \n", "Trip"}, {"a/b:c", "a-b-c"}, {".draft", "Untitled"}, {"/", "-"},
+        {"Trip", "Trip"}, {"  Trip \n", "Trip"}, {"a/b:c", "a-b-c"}, {".draft", "Untitled Project"}, {"/", "-"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.typed);
@@ -107,6 +107,42 @@ TEST(SaveSheetForm, ReplacesOnlyAnotherProjectsFile) {
         EXPECT_EQ(form.replaces(row.projectURL), row.replaces);
         EXPECT_EQ(form.saveTitle(row.projectURL), row.replaces ? "Replace" : "Save");
     }
+}
+
+// Offered "Untitled" for a project without a date, the sheet saved it into the folder every unsaved project
+// exports into, which it then took as its own.
+TEST(SaveSheetForm, TheFolderUnsavedProjectsShareIsRefusedBeforeSaveIsPressed) {
+    const quarrow::testing::ScratchDirectory scratch;
+    const Path projects = scratch / "Projects";
+    const std::string refusal = "“Untitled” in " + homeAbbreviated(projects) +
+                                " is where projects not saved yet keep their exports. Pick "
+                                "another name.";
+    struct Row {
+        const char* case_;
+        std::string name;
+        Path location;
+        std::optional<Path> projectURL;
+        bool refused;
+    };
+    const std::vector<Row> rows = {
+        {"the name offered", "Untitled Project", projects, std::nullopt, false},
+        {"Untitled", "Untitled", projects, std::nullopt, true},
+        {"untitled", " untitled", projects, std::nullopt, true},
+        {"Untitled in another folder", "Untitled", scratch / "Elsewhere", std::nullopt, false},
+        {"Untitled for a project an earlier version saved there", "Untitled", projects,
+         projects / "Untitled" / "Untitled.json", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.case_);
+        ModelFixture f;
+        f.model.settings().setProjectsFolder(projects);
+        if (row.projectURL) f.model.setProjectURL(*row.projectURL);
+        const SaveSheetForm form{SaveSheetRequest::save(), row.name, row.location};
+        EXPECT_EQ(form.refusal(f.model), row.refused ? std::optional(refusal) : std::nullopt);
+    }
+    ModelFixture f;
+    f.model.settings().setProjectsFolder(projects);
+    EXPECT_FALSE(SaveSheetForm::opening(f.model, SaveSheetRequest::save()).refusal(f.model));
 }
 
 TEST(SaveSheetForm, TextsAndButtonsFollowTheRequest) {

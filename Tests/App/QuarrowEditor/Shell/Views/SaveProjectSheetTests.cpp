@@ -67,7 +67,7 @@ TEST(SaveProjectSheet, OpensOnTheRequestAndASaveClosesItAndClearsIt) {
     f.model.setSaveSheet(SaveSheetRequest::save());
     ASSERT_NE(f.sheet(), nullptr);
     EXPECT_TRUE(f.sheet()->isVisible());
-    EXPECT_EQ(f.name()->text(), "Untitled");
+    EXPECT_EQ(f.name()->text(), "Untitled Project");
 
     f.type("Trip");
     QTest::keyClick(f.name(), Qt::Key_Return);
