@@ -42,8 +42,9 @@ std::string FileFailures::text(const std::vector<std::filesystem::path>& among) 
         if (std::find(told.begin(), told.end(), cut.file) != told.end()) continue;
         told.push_back(cut.file);
         if (!text.empty()) text += "\n";
-        text += asSentence(shownFileName(cut.file, among) + " is cut short: " + TimeFormat::clock(cut.readable) +
-                           " of " + TimeFormat::clock(cut.stated) + " can be read");
+        const auto [readable, stated] = TimeFormat::partOf(cut.readable, cut.stated);
+        text += asSentence(shownFileName(cut.file, among) + " is cut short: " + readable + " of " + stated +
+                           " can be read");
     }
     return text;
 }

@@ -37,9 +37,10 @@ struct FileFailures {
 
     /// The alert's text: one line per reason, in the order each first came, naming the files that failed
     /// for it ("a.mp4 and b.mp4: not a media file that can be read here, or the file is damaged."), then one
-    /// line per file cut short ("GX010777.MP4 is cut short: 0:11 of 2:24 can be read."). Each file is named
-    /// once, by its name, or with the folders that tell it from another file of `among` (every file the
-    /// operation took up) of that name; names that are not UTF-8 show with replacement characters.
+    /// line per file cut short ("GX010777.MP4 is cut short: 0:11 of 2:24 can be read.", in tenths where whole
+    /// seconds would not tell: "0:00.8 of 0:02.4"). Each file is named once, by its name, or with the folders
+    /// that tell it from another file of `among` (every file the operation took up) of that name; names that
+    /// are not UTF-8 show with replacement characters.
     std::string text(const std::vector<std::filesystem::path>& among) const;
 };
 

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 
 namespace quarrow::app {
 
@@ -49,16 +50,15 @@ std::vector<std::filesystem::path> byName(std::vector<std::filesystem::path> url
     return urls;
 }
 
-/// The project's ride that plays `files`, by standardized paths; none when none does.
+/// The project's ride that plays every one of `files`, by standardized paths; none when none does. A recording
+/// whose chapter numbers have a gap plays files that group apart.
 std::shared_ptr<RideItem> rideOf(const AppModel& model, const std::vector<std::filesystem::path>& files) {
-    std::vector<std::filesystem::path> wanted;
-    for (const auto& file : files) wanted.push_back(standardized(file));
+    std::set<std::filesystem::path> wanted;
+    for (const auto& file : files) wanted.insert(standardized(file));
     for (const auto& ride : model.rides()) {
-        const auto& urls = ride->cameraRide()->urls();
-        if (urls.size() == wanted.size() &&
-            std::equal(urls.begin(), urls.end(), wanted.begin(),
-                       [](const auto& a, const auto& b) { return standardized(a) == b; }))
-            return ride;
+        std::set<std::filesystem::path> played;
+        for (const auto& url : ride->cameraRide()->urls()) played.insert(standardized(url));
+        if (!wanted.empty() && std::includes(played.begin(), played.end(), wanted.begin(), wanted.end())) return ride;
     }
     return nullptr;
 }
@@ -385,7 +385,8 @@ void MediaLibrary::loadNextGroup(std::shared_ptr<ImportRun> run) {
     if (run->nextGroup >= run->groups.size()) return importStep(std::move(run), ImportRun::linkStep);
     auto group = run->groups[run->nextGroup++];
     // A recording the project kept without loading it is loaded as opening loads it, and comes back as it was:
-    // all its chapters, the same files. With a chapter missing it stays kept, whole, and the rider hears which.
+    // all its chapters, the same files; one the import did not group with these (its numbers have a gap) is taken
+    // where it is. With a chapter missing it stays kept, whole, and the rider hears which.
     std::vector<Path> named;
     for (const auto& url : group) named.push_back(run->original(url));
     auto kept = ProjectSession::of(model_).keptRide(named);
@@ -395,8 +396,11 @@ void MediaLibrary::loadNextGroup(std::shared_ptr<ImportRun> run) {
         for (const auto& chapter : kept->entry.urls()) {
             const auto at = std::find_if(named.begin(), named.end(),
                                          [&](const Path& file) { return standardized(file) == standardized(chapter); });
+            std::error_code error;
             if (at != named.end())
                 chapters.push_back(group[static_cast<std::size_t>(at - named.begin())]);
+            else if (std::filesystem::is_regular_file(chapter, error))
+                chapters.push_back(chapter);
             else
                 missing.push_back(chapter);
         }
@@ -522,13 +526,7 @@ void MediaLibrary::finishImport(std::shared_ptr<ImportRun> run) {
         for (const auto& photo : run->unreadPhotos) photos.push_back(run->original(photo));
         // A recording the project keeps is named by the chapters that are not there.
         std::vector<std::string> kept;
-        for (const auto& [index, absent] : run->incomplete) {
-            std::vector<Path> missing;
-            for (const auto& chapter : absent) {
-                std::error_code error;
-                if (!std::filesystem::exists(chapter, error)) missing.push_back(chapter);
-            }
-            if (missing.empty()) missing = absent;
+        for (const auto& [index, missing] : run->incomplete) {
             kept.push_back(shownFileNames(missing, run->chosen) + (missing.size() == 1 ? " isn't" : " aren't") +
                            " there, so the project keeps " + (missing.size() == 1 ? "its" : "their") +
                            " recording as it was, with all its chapters, until " +

@@ -25,6 +25,14 @@ std::string clock(double seconds, bool tenths) {
     return text;
 }
 
+std::string length(double seconds) { return clock(seconds, seconds < 10); }
+
+std::pair<std::string, std::string> partOf(double part, double whole) {
+    const bool tenths =
+        whole < 10 || (part > 0 && clock(part) == clock(0)) || (part < whole && clock(part) == clock(whole));
+    return {clock(part, tenths), clock(whole, tenths)};
+}
+
 std::optional<double> parse(std::string_view text) {
     std::vector<double> pieces;
     size_t start = 0;

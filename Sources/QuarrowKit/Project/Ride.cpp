@@ -123,7 +123,7 @@ std::shared_ptr<const Ride> Ride::load(const std::vector<std::filesystem::path>&
         const double stated = track.duration.seconds();
         if (track.readableDuration.value <= 0) {
             throw QuarrowError::invalidFile(
-                url, fmt::format("it is cut short and none of its {} can be read", TimeFormat::clock(stated)));
+                url, fmt::format("it is cut short and none of its {} can be read", TimeFormat::length(stated)));
         }
         const double duration = track.readableDuration.seconds();
         if (chapters.empty()) {

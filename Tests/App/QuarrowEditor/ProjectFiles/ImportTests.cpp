@@ -8,6 +8,7 @@
 #include "ApplicationModel/UndoTracker.h"
 #include "Platform/Foundation/UnicodeText.h"
 #include "Platform/Foundation/Utf8.h"
+#include "ProjectFiles/FileFailures.h"
 #include "ProjectFiles/MediaLibrary.h"
 #include "ProjectFiles/ProjectSession.h"
 #include "QuarrowKit/Audio/MusicBed.h"
@@ -265,6 +266,25 @@ TEST(Import, AVideoCutShortComesInAsThePartItHoldsAndSaysSo) {
         EXPECT_EQ(f.model.errorTitle(), "Couldn't import");
         EXPECT_EQ(f.model.errorMessage(),
                   "\u2068GX010778.MP4\u2069: it is cut short and none of its 0:10 can be read.");
+    }
+}
+
+// A chapter of 0.8 s read "0:00 of 0:02 can be read": nothing, of a whole shorter than it was. Tenths are told
+// where whole seconds would hide the figures; a longer file keeps its whole seconds.
+TEST(Import, AFileCutShortSaysHowMuchOfItCanBeRead) {
+    const struct {
+        double readable;
+        double stated;
+        std::string figures;
+    } rows[] = {
+        {0.8, 2.47, "0:00.8 of 0:02.4"},    {4.3, 9.96, "0:04.3 of 0:09.9"}, {0.5, 600, "0:00.5 of 10:00.0"},
+        {144.3, 144.9, "2:24.3 of 2:24.9"}, {4.3, 10, "0:04 of 0:10"},       {11.2, 144.9, "0:11 of 2:24"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.figures);
+        FileFailures failures;
+        failures.cutShort.push_back({"/card/GX010777.MP4", row.readable, row.stated});
+        EXPECT_EQ(failures.text({}), "\u2068GX010777.MP4\u2069 is cut short: " + row.figures + " can be read.");
     }
 }
 
@@ -565,6 +585,67 @@ TEST(Import, ARecordingTheOpenLeftOutComesBackOnlyWithAllItsChapters) {
         ASSERT_EQ(f.model.timeline().size(), 1u);
         EXPECT_EQ(f.model.timeline()[0].range(), (ClosedRange{1.5, 5.8}));
         EXPECT_FALSE(f.model.errorMessage());
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        check(row);
+    }
+}
+
+// A recording whose chapter numbers have a gap (GX01, GX02, GX04) was kept by an open with its card out. Imported
+// again with every chapter there, the alert named a chapter that was there as missing ("GX040045.mp4 isn't
+// there") and the recording stayed out. It comes back whole, as opening loads it, and once; with a chapter gone,
+// that one is named.
+TEST(Import, ARecordingWithAGapInItsChapterNumbersComesBackWholeOrNamesTheChapterThatIsGone) {
+    struct Row {
+        const char* name;
+        std::vector<std::size_t> gone;      // of the recording's chapters, taken off the card
+        std::vector<std::size_t> imported;  // of its chapters
+        std::string missing;                // as the alert names it; empty when it comes back
+    };
+    const std::vector<Row> rows = {
+        {"every chapter there, the first imported", {}, {0}, ""},
+        {"every chapter there, the one after the gap imported", {}, {2}, ""},
+        {"every chapter there, all imported", {}, {0, 1, 2}, ""},
+        {"the one after the gap gone", {2}, {0}, isolatedName("GX040045.mp4") + " isn't there"},
+        {"the second gone, the one after the gap imported", {1}, {2}, isolatedName("GX020045.mp4") + " isn't there"},
+    };
+    const auto check = [](const Row& row) {
+        ImportFixture f;
+        const fs::path card = f.scratch / "card";
+        auto chapters = recording(card / "DCIM", 4);
+        fs::remove(chapters[2]);
+        chapters.erase(chapters.begin() + 2);
+        ProjectDocument document;
+        ProjectDocument::RideEntry ride;
+        for (const auto& chapter : chapters) ride.paths.push_back(chapter.string());
+        ride.clipStart = 1;
+        ride.clipEnd = 5;
+        document.rides.push_back(ride);
+        const fs::path file = f.scratch / "Trip" / "Trip.json";
+        fs::create_directories(file.parent_path());
+        document.write(file);
+        fs::rename(card, f.scratch / "away");
+        openAndWait(f.model, file);
+        fs::rename(f.scratch / "away", card);
+        for (const auto index : row.gone) fs::remove(chapters[index]);
+        f.model.setErrorMessage(std::nullopt);
+
+        std::vector<fs::path> files;
+        for (const auto index : row.imported) files.push_back(chapters[index]);
+        f.import(files);
+        if (!row.missing.empty()) {
+            EXPECT_TRUE(f.model.rides().empty());
+            EXPECT_EQ(f.model.errorTitle(), "Couldn't import");
+            EXPECT_THAT(f.model.errorMessage().value_or(""), StartsWith(row.missing + ", so the project keeps"));
+            return;
+        }
+        EXPECT_FALSE(f.model.errorMessage()) << f.model.errorMessage().value_or("");
+        ASSERT_EQ(f.model.rides().size(), 1u);
+        EXPECT_EQ(f.model.rides().front()->cameraRide()->urls(), chapters);
+        EXPECT_EQ(f.model.rides().front()->clip(), (ClosedRange{1, 5}));
+        f.import(chapters);
+        EXPECT_EQ(f.model.rides().size(), 1u) << "one recording is one ride";
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
