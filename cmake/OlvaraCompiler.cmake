@@ -39,7 +39,10 @@ endif()
 
 if(OLVARA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  # Every checked program links the whole program statically, and the sanitizers' tables are pointers: as a
+  # position-independent program each needs a run-time relocation, a third of every test program's size (some
+  # 10 GB over a checked build). These programs only run the tests, so they need no address randomisation.
+  add_link_options(-fsanitize=address,undefined -no-pie)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # GCC 12's flow analysis under the sanitizers reports uninitialised reads inside the standard library
     # (std::function, std::regex) that do not happen.
