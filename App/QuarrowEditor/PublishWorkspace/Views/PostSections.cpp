@@ -12,6 +12,7 @@
 #include "PublishWorkspace/Views/TypedInsertion.h"
 #include "Support/Observable.h"
 #include "Support/Views/Colors.h"
+#include "Support/Views/DeleteAfterEvent.h"
 #include "Support/Views/ElidingLineEdit.h"
 #include "Support/Views/EntryMenu.h"
 #include "Support/Views/FormSection.h"
@@ -489,7 +490,8 @@ void PostChaptersSection::showPost(const PublishPost& post, const ResolvedPost& 
     const auto chapterRowsNow = chapterRows(model_, post);
     // Rows are made and removed only when the clip count changes, so a title being typed keeps its field.
     while (titles_.size() > chapterRowsNow.size()) {
-        delete rowWidgets_.back();
+        // A title's field may be handing over what was typed as the count changes.
+        deleteAfterEvent(rowWidgets_.back());
         rowWidgets_.pop_back();
         starts_.pop_back();
         titles_.pop_back();
@@ -673,7 +675,8 @@ void PostLinksSection::showPost(const PublishPost& post, const ResolvedPost&) {
         if (stays) {
             kept.push_back(existing);
         } else {
-            delete existing.widget;
+            // Its own remove button may be what took the link away.
+            deleteAfterEvent(existing.widget);
         }
     }
     rows_.clear();

@@ -1,5 +1,7 @@
 #include "Shell/Views/DetailStack.h"
 
+#include "Support/Views/DeleteAfterEvent.h"
+
 #include <QVBoxLayout>
 
 namespace quarrow::app {
@@ -12,7 +14,8 @@ DetailStack::DetailStack(QWidget* parent) : QWidget(parent) {
 
 void DetailStack::setContent(QWidget* content) {
     if (content == content_) return;
-    delete content_.data();
+    // The change that replaces a workspace may come from inside it: a choice in its toolbar menu, its own button.
+    deleteAfterEvent(content_.data());
     content_ = content;
     if (content) layout()->addWidget(content);
 }

@@ -23,6 +23,7 @@
 #include "Support/Views/Colors.h"
 #include "Support/Views/CropBar.h"
 #include "Support/Views/CropOverlay.h"
+#include "Support/Views/DeleteAfterEvent.h"
 #include "Support/Views/FormSection.h"
 #include "Support/Views/InspectorColumn.h"
 #include "Support/Views/InspectorVisibility.h"
@@ -500,7 +501,7 @@ void TimelineView::refreshTextSections() {
         return std::nullopt;
     }();
     if (!footage) {
-        delete texts_;
+        deleteAfterEvent(texts_);
         texts_ = nullptr;
         textsClip_.reset();
         return;
@@ -514,7 +515,7 @@ void TimelineView::refreshTextSections() {
         texts_->refresh();
         return;
     }
-    delete texts_;
+    deleteAfterEvent(texts_);
     textsClip_ = clipID;
     textsItem_ = item;
     TextsBinding binding{[this, source] { return model_.texts(source); },
@@ -584,11 +585,10 @@ void TimelineView::refreshClipControls() {
     }
     const bool sameClip = controlsClip_ == clipID && controlsSource_ == source;
     if (!sameClip) {
-        // Another clip or source: its trimmer or show-time editor and its effect list are made anew.
-        delete clipEditor_;
-        clipEditor_ = nullptr;
-        delete effects_;
-        effects_ = nullptr;
+        // Another clip or source: its trimmer or show-time editor and its effect list are made anew. The old
+        // ones go once the event is over: their own Remove button may be what took their clip away.
+        deleteAfterEvent(std::exchange(clipEditor_, nullptr));
+        deleteAfterEvent(std::exchange(effects_, nullptr));
         controlsClip_ = clipID;
         controlsSource_ = source;
         if (clipID && source) {

@@ -10,6 +10,7 @@
 #include "PublishWorkspace/Views/InsertFieldMenu.h"
 #include "QuarrowKit/Publish/PublishTemplate.h"
 #include "QuarrowKit/Publish/RideFacts.h"
+#include "Support/DeletedDuring.h"
 #include "Support/ModelSamples.h"
 #include "Support/Observable.h"
 #include "Support/RecordingDesktop.h"
@@ -393,7 +394,9 @@ TEST(PostSections, LinkRowsAreAddedTypedAndRemovedOneByOne) {
     EXPECT_EQ(e.post().links[1].url, "https://strava.example/9");
     EXPECT_TRUE(action(e.links->savedLinksMenu(), QStringLiteral("Save These Links"))->isEnabled());
 
-    QTest::mouseClick(e.links->rows()[0].remove, Qt::LeftButton);
+    const auto first = e.links->rows()[0];
+    EXPECT_FALSE(testing::deletedDuring(first.widget, [&] { QTest::mouseClick(first.remove, Qt::LeftButton); }))
+        << "a row goes once the click of its own remove button is over";
     ASSERT_EQ(e.post().links.size(), 1u);
     ASSERT_EQ(e.links->rows().size(), 1u);
     EXPECT_EQ(e.links->rows()[0].url, second) << "the row being typed in keeps its field";

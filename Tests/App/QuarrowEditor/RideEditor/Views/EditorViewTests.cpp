@@ -363,6 +363,7 @@ TEST(EditorView, TheWindowShowsTheSelectedRidesEditorWithItsToolbarAndTitle) {
 
     // Another workspace takes the editor, its toolbar and its title away.
     w.model.setMode(WorkspaceMode::timeline);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(editor);
     EXPECT_FALSE(w.toolbarTexts().contains(QStringLiteral("Lanes")));
     EXPECT_EQ(w.window.windowTitle(), QStringLiteral("Timeline — Untitled Project[*]"));

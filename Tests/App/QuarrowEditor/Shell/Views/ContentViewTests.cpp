@@ -4,21 +4,27 @@
 #include "ApplicationModel/TimelineSet.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "ProjectFiles/ProjectSession.h"
+#include "ProjectFiles/TimelineTexts.h"
+#include "ProjectFiles/Views/TimelineSwitcher.h"
 #include "PublishWorkspace/Views/PostEditor.h"
 #include "PublishWorkspace/Views/PublishView.h"
+#include "RideEditor/Views/TrimStripRow.h"
 #include "Shell/MenuCommands.h"
 #include "Shell/Views/ModePicker.h"
 #include "Shell/Views/ProjectHeader.h"
 #include "Support/BackgroundTask.h"
+#include "Support/DeletedDuring.h"
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
 #include "Support/Views/Alert.h"
 #include "Support/Views/Colors.h"
 #include "Support/Views/SegmentedControl.h"
 #include "Support/WaitFor.h"
+#include "TimelineWorkspace/Views/TimelineView.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
@@ -29,6 +35,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -363,10 +370,12 @@ TEST(ContentView, TheWorkspaceIsRebuiltForANewIdentityOnly) {
     const auto second = w.addRide();
     w.model.setSelectedRideID(first->id());
     QPointer<QWidget> editor = w.window.workspace();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(empty) << "the empty state is deleted";
     w.model.setPhotos({});  // the same workspace, nothing to rebuild
     EXPECT_EQ(w.window.workspace(), editor.data());
     w.model.setSelectedRideID(second->id());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(editor) << "another ride, a fresh editor";
 
     w.model.setMode(WorkspaceMode::timeline);
@@ -374,7 +383,9 @@ TEST(ContentView, TheWorkspaceIsRebuiltForANewIdentityOnly) {
     TimelineSet::of(w.model).addToTimeline(first, false);
     EXPECT_EQ(w.window.workspace(), timeline.data());
     TimelineSet::of(w.model).newTimeline();
-    EXPECT_FALSE(timeline) << "another active timeline, a fresh workspace";
+    EXPECT_TRUE(timeline && timeline->isHidden()) << "off screen at once";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(timeline) << "another active timeline, a fresh workspace, once the change's event is over";
 }
 
 TEST(ContentView, APostChosenInTheSidebarOpensInPublishAndAnotherKeepsTheWorkspace) {
@@ -523,6 +534,92 @@ TEST(ContentView, TheTimelineMenuListsTheTimelinesWhenItOpens) {
     EXPECT_FALSE(main->isChecked());
     main->trigger();
     EXPECT_EQ(w.model.activeTimelineID(), w.model.timelines().front().id);
+}
+
+// Clicks the entry whose title starts with `entry` in the menu that `open` brings up, as a rider's click does
+// (a button's menu runs its own event loop from inside the press, a context menu pops up and waits), and
+// expects the menu to outlive the click: Qt's menu goes on using itself once the entry's action has run.
+void chooseFromMenu(const std::function<void()>& open, const QString& entry) {
+    bool done = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        poll.stop();
+        done = true;
+        for (QAction* action : menu->actions()) {
+            if (!Alert::withoutMnemonic(action->text()).startsWith(entry)) continue;
+            const QPoint at = menu->actionGeometry(action).center();
+            EXPECT_FALSE(testing::deletedDuring(menu, [menu, at] { QTest::mouseClick(menu, Qt::LeftButton, {}, at); }))
+                << "the menu was deleted under its own click";
+            return;
+        }
+        QStringList entries;
+        for (QAction* action : menu->actions()) entries << action->text();
+        ADD_FAILURE() << "no entry " << entry.toStdString() << " in "
+                      << entries.join(QStringLiteral(", ")).toStdString();
+        menu->close();
+    });
+    poll.start();
+    open();
+    EXPECT_TRUE(waitFor([&] { return done; })) << entry.toStdString();
+    QCoreApplication::processEvents();
+}
+
+// Each choice in the timeline workspace's menu of timelines rebuilds the workspace, the menu's own button with
+// it, and Show in Timeline in the ride editor's clip menu replaces the editor that holds the menu: the old
+// workspace goes once the click is over, where deleting it under the click broke the program's memory.
+TEST(ContentView, AWorkspacesOwnMenuReplacesTheWorkspaceOnceItsClickIsOver) {
+    Window w;
+    const auto ride = w.addRide();
+    TimelineSet::of(w.model).addToTimeline(ride, false);
+    w.model.setMode(WorkspaceMode::timeline);
+    QCoreApplication::processEvents();
+    const base::Uuid first = w.model.activeTimelineID();
+    const QString firstEntry = QString::fromStdString(w.model.timelines().front().name) + QStringLiteral(" \u00b7");
+    const auto choose = [&](const QString& entry) {
+        auto* switcher = w.window.findChild<TimelineSwitcher*>();
+        ASSERT_TRUE(switcher);
+        chooseFromMenu([switcher] { QTest::mouseClick(switcher, Qt::LeftButton); }, entry);
+        switcher = w.window.findChild<TimelineSwitcher*>();
+        ASSERT_TRUE(switcher) << "the rebuilt workspace's own button";
+        EXPECT_EQ(switcher->text(), QString::fromStdString(timelineName(w.model, w.model.activeTimelineID())));
+    };
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        std::size_t count = w.model.timelines().size();
+        choose(QStringLiteral("New Timeline"));
+        EXPECT_EQ(w.model.timelines().size(), ++count);
+        EXPECT_EQ(w.model.activeTimelineID(), w.model.timelines().back().id);
+        choose(firstEntry);
+        EXPECT_EQ(w.model.activeTimelineID(), first);
+        choose(QStringLiteral("Duplicate"));
+        EXPECT_EQ(w.model.timelines().size(), ++count);
+        EXPECT_NE(w.model.activeTimelineID(), first);
+        choose(firstEntry);
+        EXPECT_EQ(w.model.activeTimelineID(), first);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(w.window.findChildren<TimelineView*>().size(), 1u) << "the old workspaces have gone";
+
+    w.model.setSelectedRideID(ride->id());
+    w.model.setMode(WorkspaceMode::edit);
+    QCoreApplication::processEvents();
+    TrimStripRow* row = nullptr;  // the timeline's trimmer goes once this turn of the event loop is over
+    for (auto* each : w.window.findChildren<TrimStripRow*>())
+        if (each->isVisible()) row = each;
+    ASSERT_TRUE(row);
+    const QPoint inClip = row->rowRect().center().toPoint();
+    chooseFromMenu(
+        [row, inClip] {
+            QContextMenuEvent click(QContextMenuEvent::Mouse, inClip, row->mapToGlobal(inClip));
+            QApplication::sendEvent(row, &click);
+        },
+        QStringLiteral("Show Clip 1 in Timeline"));
+    EXPECT_EQ(w.model.mode(), WorkspaceMode::timeline);
+    EXPECT_EQ(w.model.selectedClipID(), w.model.timeline().front().id);
+    EXPECT_TRUE(qobject_cast<TimelineView*>(w.window.workspace()));
 }
 
 // A title field as the workspaces will have: every user edit is written into the model at once.

@@ -7,17 +7,20 @@
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/TimelineSet.h"
 #include "Inspectors/Views/TextSections.h"
+#include "Support/DeletedDuring.h"
 #include "Support/ModelSamples.h"
 #include "Support/Views/Colors.h"
 #include "Support/Views/FormSection.h"
 #include "Support/Views/InspectorVisibility.h"
 #include "Support/WaitFor.h"
 #include "TimelineWorkspace/TimelinePreview.h"
+#include "TimelineWorkspace/Views/ClipHeader.h"
 
 #include <QAbstractButton>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -214,6 +217,32 @@ TEST(TimelineView, SelectingAClipResizesThePreviewOnce) {
     testing::deliverPaints();
     EXPECT_LT(preview->height(), before);
     EXPECT_EQ(resizes.count, 1);
+}
+
+// The selected clip's Delete button takes away the clip, and with it the controls it is part of: they go once
+// its click is over, never under it. Of a ride's clip and of a photo's alike.
+TEST(TimelineView, TheSelectedClipsDeleteButtonOutlivesItsOwnClick) {
+    for (const bool photo : {false, true}) {
+        SCOPED_TRACE(photo ? "a photo's clip" : "a ride's clip");
+        Workspace w({"olvara"}, 3);
+        auto clips = w.model.timeline();
+        if (photo) clips[1].sourceID = w.addPhoto()->id();
+        w.model.setTimeline(clips);
+        w.model.setSelectedClipID(clips[1].id);
+        QCoreApplication::processEvents();
+        const QPointer<QWidget> editor = w.view->clipEditor();
+        ASSERT_TRUE(editor);
+        ClipHeader* header = editor->findChild<ClipHeader*>();
+        ASSERT_TRUE(header);
+        EXPECT_FALSE(testing::deletedDuring(editor, [header] {
+            QTest::mouseClick(header->deleteButton(), Qt::LeftButton);
+        })) << "deleted under the click of its own button";
+        ASSERT_EQ(w.model.timeline().size(), 2u);
+        EXPECT_NE(w.model.timeline()[1].id, clips[1].id);
+        EXPECT_NE(w.view->clipEditor(), editor.data());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(editor) << "gone once the click is over";
+    }
 }
 
 TEST(TimelineView, LaunchOptionsSelectAClipAndMoveThePlayheadLater) {
