@@ -325,7 +325,7 @@ std::filesystem::path ExportSheet::folder() const {
 }
 
 void ExportSheet::choose(const std::string& presetID) {
-    if (progress_) return;
+    if (run_) return;
     presetID_ = presetID;
     refresh();
 }
@@ -404,7 +404,8 @@ void ExportSheet::refresh() {
     const ExportPreset preset = ExportTexts::effectivePreset(presetID_);
     for (const auto& [id, card] : cards_) {
         card->setChecked(id == presetID_);
-        card->setEnabled(!progress_);
+        // Locked while an export runs only: the next export may take another preset.
+        card->setEnabled(!run_);
     }
     format_->setText(qtext(ExportTexts::formatLine(preset)));
     size_->setText(qtext(ExportTexts::sizeLine(subject_.duration, preset)));

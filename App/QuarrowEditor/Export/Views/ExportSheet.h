@@ -41,7 +41,7 @@ public:
 
     /// The chosen preset's id (the timeline's when the sheet opened, until a card is clicked).
     const std::string& presetID() const { return presetID_; }
-    /// Chooses a preset, unless an export has begun (running, or written and not yet failed or cancelled).
+    /// Chooses a preset, unless an export runs.
     void choose(const std::string& presetID);
     /// Exports with the chosen preset to the next free name; does nothing while an export runs.
     void start();

@@ -251,7 +251,13 @@ TEST(ExportSheet, ExportsTheClipAndASecondExportTakesTheNextName) {
     EXPECT_TRUE((RunningWork::of(f.model).count(WorkKind::videoExport) == 0));
     EXPECT_EQ(f.model.exportsRevision(), 1);
     EXPECT_EQ(f.buttons(), (std::vector<QString>{"Show in Folder", "Share\u2026", "Done", "Export"}));
-    EXPECT_FALSE(f.card("youtube-1080p")->isEnabled()) << "the choice stays with the written file";
+    // The next export may take another preset; the written file stays shown until it starts.
+    ASSERT_TRUE(f.card("youtube-1080p")->isEnabled());
+    QTest::mouseClick(f.card("youtube-1080p"), Qt::LeftButton);
+    EXPECT_EQ(f.sheet->presetID(), "youtube-1080p");
+    EXPECT_EQ(f.sheet->outputFile(), first);
+    QTest::mouseClick(f.card("instagram-square"), Qt::LeftButton);
+    EXPECT_EQ(f.sheet->presetID(), "instagram-square");
     f.snapshot("export-after.png");
 
     const auto fields = probe(first);
