@@ -36,6 +36,7 @@
 #include "Support/LaunchArguments.h"
 #include "Support/Scheduler.h"
 #include "Support/Views/Alert.h"
+#include "Support/Views/BlockedCloseWatch.h"
 #include "Support/Views/Colors.h"
 #include "Support/Views/QtDesktop.h"
 #include "Support/Views/ScreenFit.h"
@@ -44,6 +45,7 @@
 #include "Support/Views/WorkspaceToolbar.h"
 #include "TimelineWorkspace/Views/TimelineView.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -150,6 +152,13 @@ ContentView::ContentView(AppModel& model, MenuCommands& commands, Scheduler& sch
     presentRequests();
 
     opener_ = new ProjectOpener(model_, this);
+
+    // A sheet that takes the window's Quit (the Export sheet) takes its close button as that Quit too: Qt keeps
+    // a window manager's close from a window that a sheet blocks.
+    blockedClose_ = new BlockedCloseWatch(*this, [this] {
+        const QWidget* sheet = QApplication::activeModalWidget();
+        if (sheet && sheet->actions().contains(quitAction_)) quitAction_->trigger();
+    });
 
     // The window's undo stack takes the project's steps; its menu items follow the history's state.
     UndoTracker::of(model_).history().attach(&undoManager_);

@@ -25,6 +25,7 @@ class QToolBar;
 namespace quarrow::app {
 
 class AppModel;
+class BlockedCloseWatch;
 class DetailStack;
 class MenuCommands;
 class ModePicker;
@@ -87,6 +88,8 @@ public:
     QAction* redoAction() const { return redoAction_; }
     /// The File menu's "Open Recent" submenu, which the recent-projects menu fills.
     QMenu* openRecentMenu() const { return openRecentMenu_; }
+    /// What hears the window manager's close while a sheet blocks the window.
+    BlockedCloseWatch* blockedCloseWatch() const { return blockedClose_; }
 
 Q_SIGNALS:
     /// Shown or hidden by the program, not by the window system (minimising, restoring, switching desktops).
@@ -140,7 +143,9 @@ private:
 
     QAction* undoAction_ = nullptr;
     QAction* redoAction_ = nullptr;
+    QAction* quitAction_ = nullptr;
     QMenu* openRecentMenu_ = nullptr;
+    BlockedCloseWatch* blockedClose_ = nullptr;
 
     std::vector<SheetPresenter*> presenters_;
     SheetPresenter* errorPresenter_ = nullptr;

@@ -50,9 +50,9 @@ void ContentView::buildMenus() {
     connect(addItem(file, QStringLiteral("Save Project &As…"), QKeySequence::SaveAs), &QAction::triggered, &commands_,
             &MenuCommands::saveProjectAs);
     file->addSeparator();
-    QAction* quit = addItem(file, QStringLiteral("&Quit"), QKeySequence::Quit);
-    quit->setMenuRole(QAction::QuitRole);
-    connect(quit, &QAction::triggered, this, &ContentView::requestQuit);
+    quitAction_ = addItem(file, QStringLiteral("&Quit"), QKeySequence::Quit);
+    quitAction_->setMenuRole(QAction::QuitRole);
+    connect(quitAction_, &QAction::triggered, this, &ContentView::requestQuit);
 
     QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
     undoAction_ = addItem(edit, QStringLiteral("Undo"), QKeySequence::Undo);

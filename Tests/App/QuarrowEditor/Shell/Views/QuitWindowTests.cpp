@@ -13,18 +13,23 @@
 #include "Support/ModelSamples.h"
 #include "Support/RecordingOutput.h"
 #include "Support/Views/Alert.h"
+#include "Support/Views/BlockedCloseWatch.h"
 #include "Support/WaitFor.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QTest>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -74,6 +79,21 @@ struct Quitting : testing::ModelFixture {
         stoppers.push_back([state, ticket, ignoresStop] {
             if (!ignoresStop && state->stop.stop_requested()) ticket->reset();
         });
+    }
+    /// The window manager's close of the window (its title bar's close button) as X11 sends it, which the
+    /// offscreen platform never does.
+    void closeByWindowManager() {
+        constexpr std::uint32_t kProtocols = 301;
+        constexpr std::uint32_t kDeleteWindow = 302;
+        window.blockedCloseWatch()->setAtomsForTesting(kProtocols, kDeleteWindow);
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = static_cast<xcb_window_t>(window.winId());
+        message.type = kProtocols;
+        message.data.data32[0] = kDeleteWindow;
+        qintptr result = 0;
+        QAbstractEventDispatcher::instance()->filterNativeEvent("xcb_generic_event_t", &message, &result);
     }
     void advance(double seconds) {
         for (double t = 0; t < seconds - 1e-9; t += 0.05) {
@@ -235,9 +255,10 @@ ExportWriter heldUntilStopped() {
     };
 }
 
-// While the Export sheet exports, Ctrl+Q, the sheet's close button and Escape are the window's quit request, as
-// during a post's render: the question to stop the rendering shows over the sheet. Cancel leaves the export
-// running and the sheet open; Stop and Quit stops the export and ends the program.
+// While the Export sheet exports, Ctrl+Q, the sheet's close button, Escape and the close button of the window
+// under it are the window's quit request, as during a post's render: the question to stop the rendering shows
+// over the sheet. Cancel leaves the export running and the sheet open; Stop and Quit stops the export and ends
+// the program.
 TEST(QuitWindow, TheExportSheetAsksToStopItsExportOnQuitCloseAndEscape) {
     Quitting q;
     q.model.settings().setExportsFolder(q.scratch / "Exports");
@@ -262,6 +283,7 @@ TEST(QuitWindow, TheExportSheetAsksToStopItsExportOnQuitCloseAndEscape) {
         {"Ctrl+Q", [&] { QTest::keyClick(sheet, Qt::Key_Q, Qt::ControlModifier); }},
         {"the close button", [&] { sheet->windowHandle()->close(); }},
         {"Escape", [&] { QTest::keyClick(sheet, Qt::Key_Escape); }},
+        {"the window's close button", [&] { q.closeByWindowManager(); }},
     };
     for (const auto& request : requests) {
         SCOPED_TRACE(request.name);
@@ -287,6 +309,26 @@ TEST(QuitWindow, TheExportSheetAsksToStopItsExportOnQuitCloseAndEscape) {
     // The export holds until it is stopped.
     ASSERT_TRUE(waitFor([&] { return RunningWork::of(q.model).count(WorkKind::videoExport) == 0; }));
     EXPECT_FALSE(sheet && sheet->isExporting());
+    ASSERT_TRUE(waitFor([&] {
+        q.advance(0.1);
+        return q.exits == 1;
+    }));
+}
+
+// With the Export sheet open and idle, the window's close button quits as Ctrl+Q does; with no sheet, the
+// window's own close event is the request and the message alone asks nothing.
+TEST(QuitWindow, TheWindowsCloseButtonOverTheIdleExportSheetQuitsAsCtrlQDoes) {
+    Quitting q;
+    q.closeByWindowManager();
+    q.advance(0.1);
+    EXPECT_EQ(q.exits, 0);
+    EXPECT_FALSE(q.question());
+
+    ExportSubject subject{"Ridge Loop \u00b7 clip 0:00\u20131:00", 60, "Ridge Loop",
+                          [](const ExportPreset&, std::stop_token) { return BuiltComposition{}; }};
+    const QPointer<ExportSheet> sheet = openExportSheet(new QWidget(&q.window), q.model, std::move(subject));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    q.closeByWindowManager();
     ASSERT_TRUE(waitFor([&] {
         q.advance(0.1);
         return q.exits == 1;
