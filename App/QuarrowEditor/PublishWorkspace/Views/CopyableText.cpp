@@ -3,6 +3,7 @@
 #include "PublishWorkspace/PostEditorRules.h"
 #include "PublishWorkspace/Views/CopyButton.h"
 #include "Support/Views/Colors.h"
+#include "Support/Views/LineLimitedLabel.h"
 #include "Support/Views/Symbols.h"
 #include "Support/Views/Typography.h"
 
@@ -50,14 +51,18 @@ CopyableText::CopyableText(Desktop& desktop, bool multiline, bool showText, QWid
     box_ = new TextBox;
     auto* boxLayout = new QVBoxLayout(box_);
     boxLayout->setContentsMargins(8, 8, 8, 8);
-    text_ = new QLabel;
+    // A title shows at most two lines, its start with "…" where it runs on.
+    if (multiline_) {
+        text_ = new QLabel;
+        text_->setWordWrap(true);
+        text_->setTextFormat(Qt::PlainText);
+        text_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        text_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    } else {
+        text_ = new LineLimitedLabel(2);
+    }
     text_->setObjectName(QStringLiteral("CopyableTextText"));
-    text_->setWordWrap(true);
-    text_->setTextFormat(Qt::PlainText);
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    text_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    text_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    if (!multiline_) text_->setMaximumHeight(2 * text_->fontMetrics().lineSpacing());
     boxLayout->addWidget(text_);
     column->addWidget(box_);
     box_->setVisible(showText);
@@ -95,7 +100,12 @@ CopyableText::CopyableText(Desktop& desktop, bool multiline, bool showText, QWid
 
 void CopyableText::display(const std::string& text, std::optional<int> limit, const std::u32string& forbidden) {
     // An empty text shows one space so that the empty box keeps its height.
-    text_->setText(text.empty() ? QStringLiteral(" ") : QString::fromStdString(text));
+    const QString shown = text.empty() ? QStringLiteral(" ") : QString::fromStdString(text);
+    if (auto* title = qobject_cast<LineLimitedLabel*>(text_)) {
+        title->setFullText(shown);
+    } else {
+        text_->setText(shown);
+    }
     count_->setText(QString::fromStdString(characterCountText(text, limit)));
     over_ = isOverLimit(text, limit);
     paintText(count_, over_ ? Colors::orange() : Colors::secondary(palette()));

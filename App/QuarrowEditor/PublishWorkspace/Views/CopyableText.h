@@ -19,8 +19,8 @@ class Desktop;
 class CopyableText final : public QWidget {
     Q_OBJECT
 public:
-    /// `multiline` false shows at most two lines of the text (a title); the count and the copy always take
-    /// the whole text.
+    /// `multiline` false shows at most two lines of the text (a title), its start with "…" and the whole in
+    /// the tooltip where it runs on; the count and the copy always take the whole text.
     CopyableText(Desktop& desktop, bool multiline, bool showText, QWidget* parent = nullptr);
 
     void display(const std::string& text, std::optional<int> limit, const std::u32string& forbidden);

@@ -12,6 +12,7 @@
 #include "Support/Views/Colors.h"
 #include "Support/Views/ElidingLineEdit.h"
 #include "Support/Views/FormSection.h"
+#include "Support/Views/LineLimitedLabel.h"
 #include "Support/Views/Symbols.h"
 #include "Support/Views/Typography.h"
 
@@ -269,11 +270,10 @@ void PostPanel::build() {
         hashtags_->setPalette(accent);
     }
     previewColumn->addWidget(hashtags_);
-    title_ = new QLabel(previewBox);
+    // A headline of at most two lines, its start with "…" where it runs on.
+    title_ = new LineLimitedLabel(2, previewBox);
     title_->setObjectName(QStringLiteral("PostTitle"));
     title_->setFont(styledFont(TextStyle::headline, font()));
-    title_->setWordWrap(true);
-    title_->setTextFormat(Qt::PlainText);
     previewColumn->addWidget(title_);
     caption_ = new QLabel(previewBox);
     caption_->setObjectName(QStringLiteral("PostCaption"));
@@ -444,10 +444,9 @@ void PostPanel::refresh() {
     hashtags_->setText(text(hashtags.value_or(std::string())));
     hashtags_->setVisible(hashtags.has_value());
     const auto title = postPanel::titleLine(post->platform, resolved.title);
-    title_->setText(text(title.value_or(std::string())));
+    title_->setFullText(text(title.value_or(std::string())));
     title_->setVisible(title.has_value());
-    // A headline of at most two lines; Strava's text shows whole in at most six.
-    title_->setMaximumHeight(QFontMetrics(title_->font()).lineSpacing() * 2 + 2);
+    // Strava's text shows whole in at most six lines.
     const QColor secondary = Colors::secondary(palette());
     const QString dim = QStringLiteral("color: rgba(%1,%2,%3,%4);")
                             .arg(secondary.red())

@@ -27,6 +27,7 @@ class Desktop;
 class ElidedLabel;
 class FormSection;
 class GroupedForm;
+class LineLimitedLabel;
 
 /// The publish workspace's inspector column for one post: how the post will look on its platform (the
 /// rendered video's frame at 2.0 s, hashtags, title, the caption cut where the platform folds it), the
@@ -81,7 +82,7 @@ private:
     GroupedForm* form_ = nullptr;
     QWidget* thumbnail_ = nullptr;
     QLabel* hashtags_ = nullptr;
-    QLabel* title_ = nullptr;
+    LineLimitedLabel* title_ = nullptr;
     QLabel* caption_ = nullptr;
     FormSection* settings_ = nullptr;
     QWidget* settingRows_ = nullptr;

@@ -8,6 +8,7 @@
 #include "Support/Views/Alert.h"
 #include "Support/Views/Colors.h"
 #include "Support/Views/ElidedLabel.h"
+#include "Support/Views/LineLimitedLabel.h"
 #include "Support/Views/LocalPath.h"
 #include "Support/Views/Symbols.h"
 #include "Support/Views/Typography.h"
@@ -23,7 +24,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShowEvent>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 namespace quarrow::app {
@@ -48,48 +48,6 @@ QFont captionMonospaced() {
     font.setPointSizeF(styledFont(TextStyle::caption).pointSizeF());
     return font;
 }
-
-// A value readout of at most two lines, cut at the end with "…" where the text needs more; selectable.
-class TwoLineLabel final : public QLabel {
-public:
-    explicit TwoLineLabel(QWidget* parent) : QLabel(parent) {
-        setWordWrap(true);
-        setTextInteractionFlags(Qt::TextSelectableByMouse);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    }
-    const QString& fullText() const { return full_; }
-    void setFullText(const QString& value) {
-        if (value == full_) return;
-        full_ = value;
-        fit();
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QLabel::resizeEvent(event);
-        fit();
-    }
-
-private:
-    void fit() {
-        const int width = contentsRect().width();
-        if (width <= 0) return setText(full_);
-        QTextLayout layout(full_, font());
-        layout.beginLayout();
-        QTextLine first = layout.createLine();
-        if (first.isValid()) first.setLineWidth(width);
-        QTextLine second = layout.createLine();
-        if (second.isValid()) second.setLineWidth(width);
-        const bool more = layout.createLine().isValid();
-        layout.endLayout();
-        if (!more || !second.isValid()) return setText(full_);
-        // The second line takes the rest, shortened to its width.
-        const QString rest = full_.mid(second.textStart());
-        setText(full_.left(second.textStart()) + fontMetrics().elidedText(rest, Qt::ElideRight, width));
-    }
-
-    QString full_;
-};
 
 // A group box whose rows fill its width, as the inspector's form sections are.
 QGroupBox* section(const QString& title, QWidget* parent) {
@@ -212,7 +170,9 @@ QWidget* SensorInspector::streamRow(const SensorStream& stream, QWidget* parent)
 
     lines->addWidget(secondaryLabel(text(streamDetails(stream)), row, TextStyle::caption));
 
-    auto* value = new TwoLineLabel(row);
+    // At most two lines, cut at the end with "…" where the text needs more; selectable.
+    auto* value = new LineLimitedLabel(2, row);
+    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     value->setObjectName(QStringLiteral("StreamValue"));
     value->setFont(captionMonospaced());
     lines->addWidget(value);
@@ -231,7 +191,7 @@ QWidget* SensorInspector::streamRow(const SensorStream& stream, QWidget* parent)
 void SensorInspector::refreshValues() {
     const double playhead = session_.playhead();
     for (const Row& row : rows_) {
-        static_cast<TwoLineLabel*>(row.value)->setFullText(text(valueAt(*row.stream, playhead)));
+        static_cast<LineLimitedLabel*>(row.value)->setFullText(text(valueAt(*row.stream, playhead)));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "PublishWorkspace/Views/PostPanel.h"
 
+#include "LineChecks.h"
+
 #include "ApplicationModel/AppModel.h"
 #include "PublishWorkspace/PostBinding.h"
 #include "PublishWorkspace/PostPanelRules.h"
@@ -229,6 +231,26 @@ TEST(PostPanel, PreviewLinesFollowThePlatform) {
     EXPECT_TRUE(caption->text().contains(QString(150, 'a') + QStringLiteral("\u2026 ")));
     EXPECT_EQ(caption->toolTip(),
               QStringLiteral("About the first 150 characters show before \u201cmore\u201d: put the best part first"));
+}
+
+// The preview's title shows in at most two lines, each whole, at every width of the column: one that needs
+// more shows its start with "\u2026" and is whole in the tooltip, where its lines were clipped top and bottom.
+TEST(PostPanel, ThePreviewTitleShowsTwoWholeLinesAtMostItsStartWithAnEllipsis) {
+    const QString titles[] = {
+        QStringLiteral("Carlsbad \u00b7 Bike ride"),
+        QStringLiteral("Carlsbad \u00b7 Bike ride \u00b7 Nov 18, 2019"),
+        QStringLiteral("Carlsbad \u00b7 Bike ride \u00b7 Nov 18, 2019 \u00b7 the long way round the lagoon and back"),
+    };
+    Panel p;
+    for (const int width : {260, 330, 500}) {
+        for (const QString& title : titles) {
+            SCOPED_TRACE(std::to_string(width) + " " + title.toStdString());
+            p.panel->resize(width, 760);
+            editPost(p.model, p.id, [&](PublishPost& post) { post.titleTemplate = title.toStdString(); });
+            testing::layOut();
+            testing::expectAtMostLines(*p.child<QLabel>("PostTitle"), title, 2);
+        }
+    }
 }
 
 TEST(PostPanel, TheThumbnailIsTheRenderedVideosFrameGrabbedOncePerFile) {

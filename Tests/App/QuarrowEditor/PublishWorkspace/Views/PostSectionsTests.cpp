@@ -1,5 +1,7 @@
 #include "PublishWorkspace/Views/PostSections.h"
 
+#include "LineChecks.h"
+
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/TimelineSet.h"
 #include "PublishWorkspace/PostBinding.h"
@@ -182,6 +184,28 @@ TEST(CopyableText, ShowsCountsWarningsAndCopiesTheWholeText) {
     EXPECT_FALSE(counter.textLabel()->isVisibleTo(&counter));
     QTest::mouseClick(counter.copyButton(), Qt::LeftButton);
     EXPECT_EQ(desktop.calls, std::vector<std::string>{"copy " + text});
+}
+
+// The finished title shows in at most two lines, each whole, at every width and as it changes: one that needs
+// more shows its start with "\u2026" at the end of the second line and is whole in the tooltip, where the box
+// stopped at two lines (or one, when the title grew) and cut the rest off without a sign.
+TEST(PostSections, TheFinishedTitleShowsTwoWholeLinesAtMostItsStartWithAnEllipsis) {
+    Editor e;
+    const QString titles[] = {
+        QStringLiteral("Carlsbad \u00b7 Bike ride"),
+        QStringLiteral("Carlsbad \u00b7 Bike ride \u00b7 Nov 18, 2019"),
+        QStringLiteral("Carlsbad \u00b7 Bike ride \u00b7 Nov 18, 2019 \u00b7 the long way round the lagoon and back"),
+    };
+    for (const int width : {240, 300, 420, 900}) {
+        for (const QString& title : titles) {
+            SCOPED_TRACE(std::to_string(width) + " " + title.toStdString());
+            e.scroll.resize(width, 900);
+            e.change([&](PublishPost& p) { p.titleTemplate = title.toStdString(); });
+            testing::layOut();
+            testing::expectAtMostLines(*e.title->finished()->textLabel(), title, 2);
+            EXPECT_EQ(e.title->finished()->copyButton()->text(), title.toStdString()) << "the copy takes it whole";
+        }
+    }
 }
 
 TEST(PostSections, HashtagsAreTidiedOnReturnAndSavedSetsAddWhatIsMissing) {
