@@ -81,7 +81,9 @@ private:
 namespace detail {
 
 // One ride's player with its transport row: the colour dot, the rider's name, back 1 s, previous frame,
-// play/pause, next frame, forward 1 s and the time in tenths.
+// play/pause, next frame, forward 1 s and the time in tenths. Where the player is narrower than that row (a
+// small screen), the name and the time go on a line above the buttons, so that the two players still fit
+// side by side.
 class MarkPlayer final : public QWidget {
 public:
     explicit MarkPlayer(QWidget* parent) : QWidget(parent) {
@@ -102,27 +104,33 @@ public:
         column->setSpacing(6);
         column->addWidget(new SixteenByNine(view_, this), 1);
 
-        auto* row = new QHBoxLayout;
-        row->setSpacing(6);
+        transport_ = new QBoxLayout(QBoxLayout::LeftToRight);
+        transport_->setSpacing(kSpacing);
+        nameLine_ = new QHBoxLayout;
+        nameLine_->setSpacing(kSpacing);
         dot_ = new QLabel(this);
         dot_->setFixedSize(9, 9);
-        row->addWidget(dot_);
+        nameLine_->addWidget(dot_);
         title_ = new ElidedLabel(Qt::ElideRight, this);
         title_->setFont(styledFont(TextStyle::headline, font()));
-        row->addWidget(title_, 1);
+        nameLine_->addWidget(title_, 1);
+        transport_->addLayout(nameLine_, 1);
+        buttonsLine_ = new QHBoxLayout;
+        buttonsLine_->setSpacing(kSpacing);
         auto* back = iconButton("gobackward", tr("Back 1 s"), this);
         auto* previous = iconButton("backward.frame.fill", tr("Previous frame"), this);
         auto* playPause = iconButton("playpause.fill", QString(), this);
         auto* next = iconButton("forward.frame.fill", tr("Next frame"), this);
         auto* forward = iconButton("goforward", tr("Forward 1 s"), this);
-        for (QToolButton* button : {back, previous, playPause, next, forward}) row->addWidget(button);
+        for (QToolButton* button : {back, previous, playPause, next, forward}) buttonsLine_->addWidget(button);
+        buttonsLine_->addStretch(1);
         time_ = new QLabel(this);
         time_->setFont(monospacedDigits(font()));
         time_->setMinimumWidth(64);
         time_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        row->addWidget(time_);
-        column->addLayout(row);
-        row_ = row;
+        buttonsLine_->addWidget(time_);
+        transport_->addLayout(buttonsLine_);
+        column->addLayout(transport_);
 
         connect(back, &QToolButton::clicked, this, [this] {
             player_->pause();
@@ -144,9 +152,13 @@ public:
         setTime(0);
     }
 
+    /// As narrow as the transport on two lines allows.
+    QSize minimumSizeHint() const override {
+        return {std::max(nameWidth(), buttonsWidth(false)), QWidget::minimumSizeHint().height()};
+    }
     const std::shared_ptr<media::Player>& player() const { return player_; }
     /// The height that shows the whole picture at `width` with the transport row under it.
-    int idealHeight(int width) const { return width * 9 / 16 + 6 + row_->sizeHint().height(); }
+    int idealHeight(int width) const { return width * 9 / 16 + 6 + transport_->sizeHint().height(); }
 
     void setRider(const QString& title, const QColor& color) {
         title_->setText(title);
@@ -167,13 +179,64 @@ public:
         time_->setText(QString::fromStdString(TimeFormat::clock(time_seconds_, true)));
     }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        placeTransport(width() >= nameWidth() + kSpacing + buttonsWidth(true));
+    }
+
 private:
+    static constexpr int kSpacing = 6;
+    static constexpr int kTightButton = 20;  // a button's width on its own line: its icon and a little room
+
+    std::vector<QToolButton*> buttons() const {
+        std::vector<QToolButton*> all;
+        for (int i = 0; i < buttonsLine_->count(); ++i)
+            if (auto* button = qobject_cast<QToolButton*>(buttonsLine_->itemAt(i)->widget())) all.push_back(button);
+        return all;
+    }
+    // The least widths of the dot, the name and the time in a line, and of the buttons in a line: in the one
+    // row, or tight on a line of their own.
+    int nameWidth() const {
+        return dot_->width() + title_->minimumSizeHint().width() + time_->minimumSizeHint().width() + 2 * kSpacing;
+    }
+    int buttonsWidth(bool oneRow) const {
+        const auto all = buttons();
+        if (!oneRow) return static_cast<int>(all.size()) * kTightButton;
+        int width = 0;
+        for (QToolButton* button : all) width += button->sizeHint().width();
+        return width + std::max(static_cast<int>(all.size()) - 1, 0) * kSpacing;
+    }
+
+    // One row, or the name and the time above the buttons.
+    void placeTransport(bool oneRow) {
+        if (oneRow == (transport_->direction() == QBoxLayout::LeftToRight)) return;
+        for (QToolButton* button : buttons()) {
+            button->setMinimumWidth(oneRow ? 0 : kTightButton);
+            button->setMaximumWidth(oneRow ? QWIDGETSIZE_MAX : kTightButton);
+        }
+        buttonsLine_->setSpacing(oneRow ? kSpacing : 0);
+        if (oneRow) {
+            nameLine_->removeWidget(time_);
+            buttonsLine_->addWidget(time_);
+            transport_->setDirection(QBoxLayout::LeftToRight);
+            transport_->setStretch(0, 1);
+        } else {
+            buttonsLine_->removeWidget(time_);
+            nameLine_->addWidget(time_);
+            transport_->setDirection(QBoxLayout::TopToBottom);
+            transport_->setStretch(0, 0);
+        }
+    }
+
     std::shared_ptr<media::Player> player_;
     PlayerView* view_;
     QLabel* dot_;
     ElidedLabel* title_;
     QLabel* time_;
-    QHBoxLayout* row_ = nullptr;
+    QBoxLayout* transport_ = nullptr;
+    QHBoxLayout* nameLine_ = nullptr;
+    QHBoxLayout* buttonsLine_ = nullptr;
     double time_seconds_ = 0;
 };
 

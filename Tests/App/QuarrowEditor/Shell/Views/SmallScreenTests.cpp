@@ -27,8 +27,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -99,6 +102,14 @@ TEST_P(SmallScreen, AtTheSmallestWindowEveryControlIsWhole) {
     ASSERT_TRUE(w.window.findChild<MarkingPanel*>());
     EXPECT_TRUE(w.window.findChild<MarkingPanel*>()->isVisible());
     testing::expectEveryControlWhole(w.window);
+    // Both rides side by side in the column, neither beyond a scroll bar of the editor's own.
+    const auto* marks = w.window.findChild<QScrollArea*>(QStringLiteral("MarkEditorScroll"));
+    ASSERT_TRUE(marks);
+    EXPECT_EQ(marks->horizontalScrollBar()->maximum(), 0) << "ride B off to the side";
+    for (const QToolButton* step : w.window.findChild<MarkingPanel*>()->findChildren<QToolButton*>()) {
+        if (!step->isVisible() || step->toolTip() != QStringLiteral("Forward 1 s")) continue;
+        EXPECT_EQ(testing::shownPart(*step).size(), step->size()) << "each ride's last button in view";
+    }
     // With marks: the other hint, and the strip of marks under it.
     w.model.setCompareMarks({SyncMark(5, 6), SyncMark(10, 12)});
     testing::settle();
