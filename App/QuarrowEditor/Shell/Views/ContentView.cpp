@@ -53,6 +53,7 @@
 #include <QHideEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
 #include <QSplitter>
@@ -130,7 +131,11 @@ private:
 
 constexpr int kSidebarMinimum = 240;
 constexpr int kSidebarIdeal = 280;
-constexpr QSize kWindowMinimum{1280, 760};
+// The size the window opens at where the screen has room.
+constexpr QSize kWindowIdeal{1280, 760};
+// The least size it works at, every control of every workspace whole: what an 800 × 600 screen leaves under a
+// title bar. On a screen with less room, the room.
+constexpr QSize kWindowLeast{798, 569};
 
 // A workspace that a later step builds: its name, centred, in the secondary colour.
 QWidget* placeholder(const QString& name) {
@@ -218,11 +223,16 @@ ContentView::ContentView(AppModel& model, MenuCommands& commands, Scheduler& sch
     });
 
     // The least size fits the screen with the window's frame, on whichever screen it is and however framed.
-    keepOnScreen(*this, [this](QSize room) { setMinimumSize(kWindowMinimum.boundedTo(room)); });
+    keepOnScreen(*this, [this](QSize room) { setMinimumSize(kWindowLeast.boundedTo(room)); });
+    sizeForScreen();
+}
+
+void ContentView::sizeForScreen() {
     const QSize room = roomOnScreen(*this);
-    resize(kWindowMinimum.boundedTo(room));
+    resize(kWindowIdeal.boundedTo(room));
     // On a screen narrower than the window would be, the workspace needs every point the sidebar can spare.
-    if (room.width() < kWindowMinimum.width()) splitter_->setSizes({kSidebarMinimum, room.width() - kSidebarMinimum});
+    const int sidebar = room.width() < kWindowIdeal.width() ? kSidebarMinimum : kSidebarIdeal;
+    splitter_->setSizes({sidebar, width() - sidebar});
 }
 
 ContentView::~ContentView() {
@@ -259,7 +269,7 @@ void ContentView::buildLayout() {
     splitter_->addWidget(column);
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
-    splitter_->setSizes({kSidebarIdeal, kWindowMinimum.width() - kSidebarIdeal});
+    splitter_->setSizes({kSidebarIdeal, kWindowIdeal.width() - kSidebarIdeal});
     setCentralWidget(splitter_);
 
     toolbar_ = new QToolBar(QStringLiteral("Workspace"), this);
@@ -508,7 +518,29 @@ void ContentView::requestQuit() {
 
 void ContentView::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (!event->spontaneous()) Q_EMIT shownByProgram();
+    if (event->spontaneous()) return;
+    // Sized before it had a screen: the one it shows on first may have more room, or less.
+    if (!shown_) sizeForScreen();
+    shown_ = true;
+    Q_EMIT shownByProgram();
+}
+
+void ContentView::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    const int narrowed = event->oldSize().width() - event->size().width();
+    if (narrowed <= 0 || event->size().width() >= kWindowIdeal.width()) return;
+    // Narrowed below the size it opens at, the sidebar gives way first, down to its least width: the workspace
+    // needs every point it can spare, as on a small screen. Given once the splitter has its new width, and given
+    // anew in any case: the splitter lays out again from the widths it was last given, not from those it shows.
+    QMetaObject::invokeMethod(
+        this,
+        [this, narrowed] {
+            const QList<int> sizes = splitter_->sizes();
+            if (sizes.size() != 2) return;
+            const int given = std::clamp(sizes[0] - kSidebarMinimum, 0, narrowed);
+            splitter_->setSizes({sizes[0] - given, sizes[1] + given});
+        },
+        Qt::QueuedConnection);
 }
 
 void ContentView::hideEvent(QHideEvent* event) {

@@ -99,6 +99,7 @@ Q_SIGNALS:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -110,6 +111,8 @@ private:
     void refreshEditedMark();
     void refreshEditedMarkWhenSettled();
     void presentRequests();
+    /// The size it opens at on its screen, and the sidebar's share of it.
+    void sizeForScreen();
     // Menus (ContentViewMenus.cpp).
     void buildMenus();
     void refreshUndoActions();
@@ -138,6 +141,7 @@ private:
     QToolBar* toolbar_ = nullptr;
     ModePicker* modePicker_ = nullptr;
     std::optional<HostedWorkspace> hosted_;
+    bool shown_ = false;                               // once by the program
     std::uint64_t edits_ = 0;                          // only the last edit's wait refreshes the title's mark
     std::vector<QPointer<QAction>> workspaceActions_;  // the shown workspace's, in the toolbar
 

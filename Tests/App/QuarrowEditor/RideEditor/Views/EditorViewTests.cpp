@@ -382,14 +382,13 @@ TEST(EditorView, TheWindowShowsTheSelectedRidesEditorWithItsToolbarAndTitle) {
     EXPECT_TRUE(editor->inspector()->isVisible());
 }
 
-// The window at its first size, which is its minimum (1280 × 760), and filling the screen, with no lanes,
-// the default two, six, and every lane, also while cropping: the thumbnails, the ruler with its overview bar
-// and every lane shown are on screen, the lanes scrolled into view where the panel has no room for them all.
+// The window at its first size (1280 × 760), at its least, and filling the screen, with no lanes, the default
+// two, six, and every lane, also while cropping: the thumbnails, the ruler with its overview bar and every lane
+// shown are on screen, the lanes scrolled into view where the panel has no room for them all.
 TEST(EditorView, TheWholeStripShowsInTheWindowAtItsFirstAndMinimumSizes) {
     using K = DataLaneKind;
     Window w;
     EXPECT_EQ(w.window.size(), QSize(1280, 760));
-    EXPECT_EQ(w.window.minimumSize(), QSize(1280, 760));
     w.model.setSelectedRideID(w.ride->id());
     auto* editor = qobject_cast<EditorView*>(w.window.workspace());
     ASSERT_TRUE(editor);
@@ -412,7 +411,7 @@ TEST(EditorView, TheWholeStripShowsInTheWindowAtItsFirstAndMinimumSizes) {
         {"every lane while cropping", every, true},
     };
     int scrolled = 0;
-    for (const QSize size : {QSize(1280, 760), QSize(1920, 1080)}) {
+    for (const QSize size : {QSize(1280, 760), w.window.minimumSize(), QSize(1920, 1080)}) {
         // Filling the screen, the window is maximised: framed, a window of the screen's size would not fit it.
         const bool fills = size == w.window.screen()->availableSize();
         if (fills) {

@@ -707,10 +707,12 @@ TEST(ContentView, APressCommitsTypingAtOnceAndAKeyOutsideTextCommitsAWaitingEdit
     EXPECT_EQ(w.window.undoManager().undoCount(), 2u) << "a key outside text fields commits at once";
 }
 
-TEST(ContentView, StartsAt1280By760) {
+// It opens at 1280 × 760 where the screen has room, and goes down to the least size it works at (what an
+// 800 × 600 screen leaves it) on a screen of any size, where it asked for 1280 × 760 on a large one.
+TEST(ContentView, StartsAt1280By760AndGoesDownToTheLeastSizeItWorksAt) {
     Window w;
     EXPECT_EQ(w.window.grab().size(), QSize(1280, 760));
-    EXPECT_EQ(w.window.minimumSize(), QSize(1280, 760));
+    EXPECT_EQ(w.window.minimumSize(), QSize(798, 569));
 }
 
 TEST(ContentView, ABikeAnotherWindowRemovedComesBackOnlyWhenTheRiderSaysSo) {

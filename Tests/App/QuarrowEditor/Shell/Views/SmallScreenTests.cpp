@@ -44,7 +44,8 @@
 namespace quarrow::app {
 namespace {
 
-// The main window on a small screen (800 × 600 or 1280 × 720), as small as it allows there.
+// The main window on a screen, as small as it allows there: the room a small screen (800 × 600 or 1280 × 720)
+// has, and its least size on a large one, where it opens wider and is narrowed to it.
 struct SmallWindow : testing::ModelFixture {
     MenuCommands commands;
     ContentView window{model, commands, scheduler};
@@ -60,7 +61,8 @@ struct SmallWindow : testing::ModelFixture {
 
 class SmallScreen : public ::testing::TestWithParam<QSize> {};
 
-INSTANTIATE_TEST_SUITE_P(Screens, SmallScreen, ::testing::Values(QSize(800, 600), QSize(1280, 720)), testing::sizeName);
+INSTANTIATE_TEST_SUITE_P(Screens, SmallScreen, ::testing::Values(QSize(800, 600), QSize(1280, 720), QSize(1920, 1080)),
+                         testing::sizeName);
 
 // On a small screen the window is as small as it allows, inside the screen with its frame; every control of
 // the window, its workspace and its inspector is shown whole there, none cut by a column or the window's edge,
