@@ -116,7 +116,8 @@ inline GeneratedMedia generate(const fs::path& folder) {
     for (auto& entry : document.rides) entry.alignment->offset = 60;
     const fs::path activity = media / "Activities" / "Morning Ride.gpx";
     writeActivity(activity);
-    document.activities = {{activity.string(), std::nullopt, std::nullopt}};
+    document.activities = {ActivityEntry()};
+    document.activities[0].path = activity.string();
     place(song, media / "Music" / "Clicks.m4a");
     for (auto& timeline : *document.timelines) {
         timeline.music->path = (media / "Music" / "Clicks.m4a").string();

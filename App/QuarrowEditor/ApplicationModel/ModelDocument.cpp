@@ -6,6 +6,7 @@
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/TimelineSet.h"
 #include "Platform/Foundation/StoredEnum.h"
+#include "QuarrowKit/Project/MediaIdentity.h"
 
 #include <algorithm>
 
@@ -81,12 +82,14 @@ ProjectDocument projectDocument(const AppModel& model, bool bookmarks) {
         }
         if (item->clockCorrection() != 0) entry.clockCorrection = item->clockCorrection();
         if (!item->adjust().isIdentity()) entry.adjust = item->adjust();
+        noteFacts(entry, *item->cameraRide());
         document.rides.push_back(std::move(entry));
     }
     for (const auto& item : model.activities()) {
         ProjectDocument::ActivityEntry entry;
         entry.path = item->url().string();
         if (item->timeShift() != 0) entry.timeShift = item->timeShift();
+        noteFacts(entry, *item->original());
         document.activities.push_back(std::move(entry));
     }
     for (const auto& item : model.photos()) {
@@ -96,6 +99,7 @@ ProjectDocument projectDocument(const AppModel& model, bool bookmarks) {
         entry.slowZoom = item->slowZoom();
         if (!item->framings().byShape.empty()) entry.framings = item->framings();
         if (!item->adjust().isIdentity()) entry.adjust = item->adjust();
+        noteFacts(entry, *item->photo());
         document.photos.push_back(std::move(entry));
     }
 

@@ -26,6 +26,20 @@ std::string sourceFingerprint(ProjectDocument document, const PublishPost& post,
     document.timelines.reset();
     document.activeTimelineID.reset();
     document.presetID = post.presetID.value_or("");
+    // What the files were, noted for telling recordings apart, is no part of what a post shows: a video rendered
+    // before the project noted it stays current.
+    for (auto& ride : document.rides) {
+        ride.chapters.reset();
+        ride.gpsStart.reset();
+    }
+    for (auto& photo : document.photos) {
+        photo.bytes.reset();
+        photo.captured.reset();
+    }
+    for (auto& activity : document.activities) {
+        activity.bytes.reset();
+        activity.start.reset();
+    }
 
     std::string suffix;
     const auto clearRanges = [&] {

@@ -174,6 +174,7 @@ std::shared_ptr<const Asset> Asset::open(const std::filesystem::path& path, std:
     try {
         // An input that cannot tell its size (a pipe) is taken to hold what its index lists.
         const std::int64_t size = input->pb ? avio_size(input->pb) : -1;
+        if (size >= 0) asset->bytes_ = size;
         for (unsigned i = 0; i < input->nb_streams; ++i) asset->tracks_.push_back(trackOf(*input, i, size));
         for (const Track& track : asset->tracks_) {
             if (track.duration.value > 0) asset->duration_ = std::max(asset->duration_, track.start + track.duration);

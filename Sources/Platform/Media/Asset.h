@@ -110,6 +110,8 @@ public:
     const std::vector<Track>& tracks() const { return tracks_; }
     /// When the recording was made, from the file's metadata.
     std::optional<base::Date> creationDate() const { return creationDate_; }
+    /// The file's size in bytes when it was opened; none for an input that cannot tell (a pipe).
+    std::optional<std::int64_t> bytes() const { return bytes_; }
 
     /// The first track of a kind, or none.
     const Track* firstTrack(TrackKind kind) const;
@@ -126,6 +128,7 @@ private:
     MediaTime duration_;
     std::vector<Track> tracks_;
     std::optional<base::Date> creationDate_;
+    std::optional<std::int64_t> bytes_;
 };
 
 }  // namespace quarrow::media

@@ -25,7 +25,11 @@ ImageFormat formatOf(const ImageInput& input) {
 
 ImageProperties propertiesOf(const ImageInput& input) {
     const ImageFormat format = formatOf(input);
-    if (format == ImageFormat::heif) return HeifDecoder::properties(input);
+    if (format == ImageFormat::heif) {
+        ImageProperties properties = HeifDecoder::properties(input);
+        properties.bytes = input.size();
+        return properties;
+    }
     base::PixelSize size;
     switch (format) {
     case ImageFormat::jpeg:
@@ -45,6 +49,7 @@ ImageProperties propertiesOf(const ImageInput& input) {
     properties.format = format;
     properties.width = size.width;
     properties.height = size.height;
+    properties.bytes = input.size();
     if (format != ImageFormat::svg) ExifMetadata::read(input, properties);
     return properties;
 }

@@ -35,6 +35,8 @@ struct ImageProperties {
     std::optional<std::string> longitudeRef;
     /// TIFF Model, untrimmed.
     std::optional<std::string> model;
+    /// The size of the file, or of the bytes in memory.
+    std::uint64_t bytes = 0;
 };
 
 /// Reading JPEG, PNG, HEIF, TIFF and SVG files: their properties, and their pixels scaled down to a wanted size

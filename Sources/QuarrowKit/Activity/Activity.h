@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <map>
 #include <optional>
@@ -58,6 +59,7 @@ struct Activity {
     std::vector<double> lon;
     std::map<ActivityMetric, std::vector<double>> channels;  // as long as `times`, NaN where missing
     std::vector<double> laps;                                // lap starts, seconds from `start`, ascending
+    std::optional<std::int64_t> fileBytes;                   // the size of the file it was read from
 
     /// An empty activity: no samples, channels or laps.
     Activity(std::string name, base::Date start) : name(std::move(name)), start(start) {}

@@ -36,6 +36,7 @@ Activity load(const std::filesystem::path& path, std::stop_token stop) {
     std::optional<Activity> activity =
         fit ? FIT::decode(bytes, std::move(name)) : TrackXML::decode(bytes, std::move(name));
     if (!activity || activity->count() < 2) throw QuarrowError::invalidFile(path, "no recorded samples");
+    activity->fileBytes = static_cast<std::int64_t>(bytes.size());
     return std::move(*activity);
 }
 

@@ -7,6 +7,11 @@
 namespace quarrow {
 namespace {
 
+// The facts of what a file was: reading without them loses nothing of the rider's, failing the file would.
+constexpr auto kChapterFields = record::Fields<ChapterFacts>()
+                                    .optional("bytes", &ChapterFacts::bytes, record::lenient)
+                                    .optional("length", &ChapterFacts::length, record::lenient)
+                                    .optional("created", &ChapterFacts::created, record::lenient);
 constexpr auto kRideFields = record::Fields<RideEntry>()
                                  .required("paths", &RideEntry::paths)
                                  .optional<record::Base64>("bookmarks", &RideEntry::bookmarks)
@@ -22,7 +27,9 @@ constexpr auto kRideFields = record::Fields<RideEntry>()
                                  .optional("adjust", &RideEntry::adjust)
                                  // Titles of the older single-timeline form: losing them must not cost the
                                  // user the project.
-                                 .optional("texts", &RideEntry::texts, record::lenient);
+                                 .optional("texts", &RideEntry::texts, record::lenient)
+                                 .optional("chapters", &RideEntry::chapters, record::lenient)
+                                 .optional("gpsStart", &RideEntry::gpsStart, record::lenient);
 constexpr auto kPhotoFields = record::Fields<PhotoEntry>()
                                   .required("path", &PhotoEntry::path)
                                   .optional<record::Base64>("bookmark", &PhotoEntry::bookmark)
@@ -30,17 +37,25 @@ constexpr auto kPhotoFields = record::Fields<PhotoEntry>()
                                   .optional("slowZoom", &PhotoEntry::slowZoom)
                                   .optional("framings", &PhotoEntry::framings)
                                   .optional("adjust", &PhotoEntry::adjust)
-                                  .optional("texts", &PhotoEntry::texts);
+                                  .optional("texts", &PhotoEntry::texts)
+                                  .optional("bytes", &PhotoEntry::bytes, record::lenient)
+                                  .optional("captured", &PhotoEntry::captured, record::lenient);
 constexpr auto kActivityFields = record::Fields<ActivityEntry>()
                                      .required("path", &ActivityEntry::path)
                                      .optional<record::Base64>("bookmark", &ActivityEntry::bookmark)
-                                     .optional("timeShift", &ActivityEntry::timeShift);
+                                     .optional("timeShift", &ActivityEntry::timeShift)
+                                     .optional("bytes", &ActivityEntry::bytes, record::lenient)
+                                     .optional("start", &ActivityEntry::start, record::lenient);
 constexpr auto kMusicFields = record::Fields<MusicEntry>()
                                   .required("path", &MusicEntry::path)
                                   .optional<record::Base64>("bookmark", &MusicEntry::bookmark)
                                   .defaulted("settings", &MusicEntry::settings);
 
 }  // namespace
+
+ChapterFacts ChapterFacts::fromJson(const base::Json& object) { return kChapterFields.read(object); }
+
+base::Json ChapterFacts::toJson() const { return kChapterFields.write(*this); }
 
 std::vector<std::filesystem::path> RideEntry::urls() const { return {paths.begin(), paths.end()}; }
 

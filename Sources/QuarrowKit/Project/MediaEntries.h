@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/JsonFwd.h"
 #include "QuarrowKit/Activity/ActivityAlignment.h"
 #include "QuarrowKit/Audio/MusicSettings.h"
@@ -25,6 +26,23 @@ using Bookmark = std::vector<std::uint8_t>;
 // left out when absent; a missing key or null reads as absent; unknown keys are ignored; a present value of
 // the wrong form throws `base::DataError` naming where it is, except where a field says otherwise.
 
+// Each ride, photo and activity entry also notes what its file was when the entry was written (the facts that
+// tell one recording from another, as an engine reading notes its ride's), so that another file found later at
+// the same place is known for one: these facts are absent in files of earlier versions, and a value of them that
+// cannot be read reads as absent rather than failing the file, as they are no work of the rider's.
+
+/// What one chapter file of a ride was when its entry was written.
+struct ChapterFacts {
+    std::optional<std::int64_t> bytes;  // its size
+    std::optional<double> length;       // seconds, as its index states them (a copy cut short keeps them)
+    std::optional<base::Date> created;  // the recording's creation time, from the file's metadata
+
+    static ChapterFacts fromJson(const base::Json& object);
+    base::Json toJson() const;
+
+    bool operator==(const ChapterFacts&) const = default;
+};
+
 /// A ride: its chapter files in order, with its GPX track and the edits of its clip.
 struct RideEntry {
     std::vector<std::string> paths;  // required
@@ -42,6 +60,10 @@ struct RideEntry {
     /// The ride's titles in the timeline the document's single-timeline keys mirror. A value that cannot be
     /// read is dropped in silence: the entry reads without it.
     std::optional<std::vector<TextOverlay>> texts;
+    /// What each chapter file was, in the order of `paths`.
+    std::optional<std::vector<ChapterFacts>> chapters;
+    /// The UTC time of the ride's start by the camera's own GPS; absent for a ride on a GPX track.
+    std::optional<base::Date> gpsStart;
 
     /// The chapter files, one per path.
     std::vector<std::filesystem::path> urls() const;
@@ -64,6 +86,8 @@ struct PhotoEntry {
     std::optional<FramingSet> framings;
     std::optional<ImageAdjustments> adjust;
     std::optional<std::vector<TextOverlay>> texts;  // unlike a ride's, a value that cannot be read fails the read
+    std::optional<std::int64_t> bytes;              // the file's size
+    std::optional<base::Date> captured;             // when it was taken, by the camera's clock
 
     std::filesystem::path url() const { return path; }
 
@@ -77,7 +101,9 @@ struct PhotoEntry {
 struct ActivityEntry {
     std::string path;  // required
     std::optional<Bookmark> bookmark;
-    std::optional<double> timeShift;  // seconds added to the activity's recorded times
+    std::optional<double> timeShift;    // seconds added to the activity's recorded times
+    std::optional<std::int64_t> bytes;  // the file's size
+    std::optional<base::Date> start;    // its earliest sample's time, as recorded
 
     std::filesystem::path url() const { return path; }
 

@@ -71,11 +71,13 @@ std::shared_ptr<const Photo> Photo::load(const std::filesystem::path& url) {
     photo->id_ = base::Uuid::random();
     photo->url_ = url;
     photo->name_ = url.stem().string();
+    photo->bytes_ = static_cast<std::int64_t>(properties.bytes);
     photo->pixelSize_ = {static_cast<double>(properties.width), static_cast<double>(properties.height)};
     if (properties.orientation >= 5) std::swap(photo->pixelSize_.width, photo->pixelSize_.height);
 
     const auto& date = properties.dateTimeOriginal ? properties.dateTimeOriginal : properties.dateTime;
     photo->captureDate_ = exifDate(date, properties.offsetTimeOriginal);
+    photo->cameraDate_ = photo->captureDate_.has_value();
     if (!photo->captureDate_) photo->captureDate_ = fileDate(url);
 
     photo->latitude_ = properties.latitude;

@@ -6,6 +6,7 @@
 #include "Platform/Foundation/Uuid.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -45,11 +46,15 @@ public:
     /// When it was taken: the camera's date (EXIF), else the file's modification time, the same for the file
     /// and every copy that keeps its dates.
     std::optional<base::Date> captureDate() const { return captureDate_; }
+    /// Whether `captureDate` is the camera's, not the file system's.
+    bool hasCameraDate() const { return cameraDate_; }
     /// Degrees, north positive.
     std::optional<double> latitude() const { return latitude_; }
     /// Degrees, east positive.
     std::optional<double> longitude() const { return longitude_; }
     std::optional<std::string> camera() const { return camera_; }
+    /// The file's size in bytes when it was read.
+    std::int64_t bytes() const { return bytes_; }
     bool hasLocation() const { return latitude_ && longitude_; }
 
     /// The photo as displayed with its longest side at the size asked (raised to at least 16, lowered to at
@@ -66,9 +71,11 @@ private:
     std::string name_;
     base::Size pixelSize_;
     std::optional<base::Date> captureDate_;
+    bool cameraDate_ = false;
     std::optional<double> latitude_;
     std::optional<double> longitude_;
     std::optional<std::string> camera_;
+    std::int64_t bytes_ = 0;
 };
 
 }  // namespace quarrow

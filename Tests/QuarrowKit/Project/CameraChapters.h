@@ -110,7 +110,8 @@ inline void writeCameraChapter(const std::filesystem::path& file, const CameraCh
             chapter.rotation ? fmt::format(" -metadata:s:v:0 rotate={}", (360 - chapter.rotation) % 360) : "";
         const std::string index = chapter.indexFirst ? " -movflags +faststart" : "";
         copyCachedFile(
-            file, "ffmpeg -nostdin -v error -y -i \"$in1\" -map 0 -c copy -copy_unknown" + turn + index + " \"$out\"",
+            file,
+            "ffmpeg -nostdin -v error -y -i \"$in1\" -map 0 -c copy -copy_unknown" + turn + index + date + " \"$out\"",
             {cachedFile("unturned.mp4", encode, files)});
     } else {
         copyCachedFile(file, encode, files);

@@ -34,7 +34,7 @@ TEST(MediaEntries, MissingKeysTakeTheirDefaults) {
     EXPECT_THAT(keysOf(music.toJson()), ElementsAre("path", "settings"));
 
     const auto photo = PhotoEntry::fromJson(base::parseJson(R"({"path": "p.jpg", "bookmark": null})"));
-    EXPECT_EQ(photo, (PhotoEntry{"p.jpg", {}, {}, {}, {}, {}, {}}));
+    EXPECT_EQ(photo, (PhotoEntry{"p.jpg", {}, {}, {}, {}, {}, {}, {}, {}}));
     EXPECT_THAT(keysOf(photo.toJson()), ElementsAre("path"));
     const auto activity = ActivityEntry::fromJson(base::parseJson(R"({"path": "a.fit"})"));
     EXPECT_THAT(keysOf(activity.toJson()), ElementsAre("path"));
@@ -58,7 +58,7 @@ TEST(MediaEntries, BookmarksAreCarriedButPathsLocateTheFiles) {
         EXPECT_EQ(ride.urls(), (std::vector<std::filesystem::path>(paths.begin(), paths.end())));
         EXPECT_EQ(RideEntry::fromJson(ride.toJson()), ride);
     }
-    PhotoEntry photo{"/p/summit.jpg", Bookmark{0, 255}, {}, {}, {}, {}, {}};
+    PhotoEntry photo{"/p/summit.jpg", Bookmark{0, 255}, {}, {}, {}, {}, {}, {}, {}};
     EXPECT_EQ(photo.url(), "/p/summit.jpg");
     EXPECT_EQ(photo.toJson()["bookmark"], "AP8=");
     EXPECT_EQ(PhotoEntry::fromJson(photo.toJson()), photo);

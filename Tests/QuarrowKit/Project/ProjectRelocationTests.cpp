@@ -39,8 +39,9 @@ TEST(ProjectRelocation, AMovedChapterTakesTheRidesBookmarksWithIt) {
 
 TEST(ProjectRelocation, FilesRememberedOneByOneLoseTheirBookmarkWhenInTheMap) {
     ProjectDocument document;
-    document.photos = {{"/p/a.jpg", Bookmark{1}, 4.0, {}, {}, {}, {}}, {"/p/b.jpg", Bookmark{2}, {}, {}, {}, {}, {}}};
-    document.activities = {{"/a/ride.fit", Bookmark{3}, 60.0}};
+    document.photos = {{"/p/a.jpg", Bookmark{1}, 4.0, {}, {}, {}, {}, {}, {}},
+                       {"/p/b.jpg", Bookmark{2}, {}, {}, {}, {}, {}, {}, {}}};
+    document.activities = {{"/a/ride.fit", Bookmark{3}, 60.0, {}, {}}};
     const auto moved = document.relocating({{"/p/a.jpg", "/p/a.jpg"}, {"/a/ride.fit", "/project/media/ride.fit"}});
     EXPECT_EQ(moved.photos[0].path, "/p/a.jpg");
     EXPECT_EQ(moved.photos[0].bookmark, std::nullopt);  // even when it maps to itself
@@ -125,7 +126,7 @@ TEST(ProjectRelocation, TheStoredPathsAreThePathsRelocatingMoves) {
 
 TEST(ProjectRelocation, CanonicallyEquivalentPathsMatch) {
     ProjectDocument document;
-    document.photos = {{"/p/Cafe\u0301.jpg", {}, {}, {}, {}, {}, {}}};
+    document.photos = {{"/p/Cafe\u0301.jpg", {}, {}, {}, {}, {}, {}, {}, {}}};
     RideEntry ride;
     ride.paths = {"/r/Caf\u00e9/GX010001.MP4"};
     ride.bookmarks = std::vector<Bookmark>{{7}};

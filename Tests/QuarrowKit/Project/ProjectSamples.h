@@ -110,8 +110,18 @@ inline ProjectDocument fullDocument() {
     document.rides = {sampleRide(1), sampleRide(2)};
     document.rides[1] = RideEntry{};
     document.rides[1].paths = {"/media/card/DCIM/100GOPRO/GH010007.MP4"};
+    document.rides[1].chapters = std::vector<ChapterFacts>{{4'012'345'678, 530.53, base::Date{1'714'552'198}}};
+    document.rides[1].gpsStart = base::Date{1'714'552'200};
     document.photos = {samplePhoto(1)};
-    document.activities = {{"/home/rider/Activities/Morning Ride.fit", Bookmark{0}, 3600}, {"/tmp/a.gpx", {}, {}}};
+    document.photos[0].bytes = 2'345'678;
+    document.photos[0].captured = base::Date{1'714'554'900};
+    document.activities = {ActivityEntry(), ActivityEntry()};
+    document.activities[0].path = "/home/rider/Activities/Morning Ride.fit";
+    document.activities[0].bookmark = Bookmark{0};
+    document.activities[0].timeShift = 3600;
+    document.activities[0].bytes = 81'234;
+    document.activities[0].start = base::Date{1'714'548'600};
+    document.activities[1].path = "/tmp/a.gpx";
 
     TimelineEntry main;
     main.name = "Enduro Day";
@@ -158,7 +168,9 @@ inline ProjectDocument largeDocument(int rideCount, int photoCount, int timeline
     ProjectDocument document;
     for (int i = 0; i < rideCount; ++i) document.rides.push_back(sampleRide(i));
     for (int i = 0; i < photoCount; ++i) document.photos.push_back(samplePhoto(i));
-    document.activities = {{"/home/rider/Activities/Morning Ride.fit", std::nullopt, 3600}};
+    document.activities = {ActivityEntry()};
+    document.activities[0].path = "/home/rider/Activities/Morning Ride.fit";
+    document.activities[0].timeShift = 3600;
     std::vector<TimelineEntry> timelines;
     for (int t = 0; t < timelineCount; ++t) {
         TimelineEntry timeline;
