@@ -49,6 +49,37 @@ std::string FileFailures::text(const std::vector<std::filesystem::path>& among) 
     return text;
 }
 
+std::vector<std::string> FileFailures::otherLines(const std::vector<std::filesystem::path>& among) const {
+    struct Words {
+        Other::Kind kind;
+        const char* one;  // what the file is
+        const char* many;
+        const char* item;  // what the project keeps of it
+        const char* items;
+    };
+    static constexpr Words kWords[] = {
+        {Other::Kind::ride, "recording", "recordings", "ride", "rides"},
+        {Other::Kind::photo, "photo", "photos", "photo", "photos"},
+        {Other::Kind::activity, "recording", "recordings", "activity", "activities"},
+    };
+    std::vector<std::string> lines;
+    for (const auto& words : kWords) {
+        std::vector<std::filesystem::path> files;
+        for (const auto& other : others)
+            if (other.kind == words.kind && std::find(files.begin(), files.end(), other.file) == files.end())
+                files.push_back(other.file);
+        if (files.empty()) continue;
+        const bool one = files.size() == 1;
+        lines.push_back(shownFileNames(files, among) +
+                        (one ? std::string(" is another ") + words.one + " than the one"
+                             : std::string(" are other ") + words.many + " than the ones") +
+                        " this project was edited on: the project keeps " +
+                        (one ? std::string("its ") + words.item + " as it was."
+                             : std::string("their ") + words.items + " as they were."));
+    }
+    return lines;
+}
+
 namespace {
 
 // The files named among themselves and `among`, so that two of one name in different folders tell apart.

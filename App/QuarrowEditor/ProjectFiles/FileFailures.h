@@ -25,8 +25,16 @@ struct FileFailures {
         double readable = 0;         // seconds it holds
         double stated = 0;           // seconds its index states
     };
+    /// A file found where an entry the project keeps points that is another recording, photo or activity than the
+    /// one the project was edited on: it comes in as an item of its own, and the entry stays as it was.
+    struct Other {
+        enum class Kind { ride, photo, activity };
+        std::filesystem::path file;  // as the rider chose it
+        Kind kind = Kind::ride;
+    };
     std::vector<Failure> failures;
     std::vector<CutShort> cutShort;
+    std::vector<Other> others;
 
     void add(std::filesystem::path file, std::string reason);
     /// `error`'s reason alone (`ProjectSession::readFailure`).
@@ -42,6 +50,9 @@ struct FileFailures {
     /// that tell it from another file of `among` (every file the operation took up) of that name; names that
     /// are not UTF-8 show with replacement characters.
     std::string text(const std::vector<std::filesystem::path>& among) const;
+    /// One line per kind of `others`, naming each file once as `text` does: "GX010045.MP4 is another recording
+    /// than the one this project was edited on: the project keeps its ride as it was."
+    std::vector<std::string> otherLines(const std::vector<std::filesystem::path>& among) const;
 };
 
 /// `file` as a message names it among `among`: its name, or with the folders that tell it apart, isolated

@@ -20,6 +20,7 @@
 #include "QuarrowKit/Audio/MusicBed.h"
 #include "QuarrowKit/Core/CountText.h"
 #include "QuarrowKit/Core/QuarrowError.h"
+#include "QuarrowKit/Project/MediaIdentity.h"
 #include "QuarrowKit/Project/Photo.h"
 #include "QuarrowKit/Project/Ride.h"
 #include "QuarrowKit/Rides/Analysis/ActivityAligner.h"
@@ -75,6 +76,21 @@ std::vector<std::filesystem::path> ofKind(const std::vector<std::filesystem::pat
     std::copy_if(urls.begin(), urls.end(), std::back_inserter(result),
                  [&](const auto& u) { return kindOf(u) == kind; });
     return result;
+}
+
+/// "A ride didn't come back", "Photos didn't come back", "Media didn't come back": the headline over files that are
+/// other recordings than the ones the project keeps at their places.
+std::string notBackTitle(const std::vector<FileFailures::Other>& others) {
+    using Kind = FileFailures::Other::Kind;
+    const bool one = others.size() == 1;
+    const auto all = [&](Kind kind) {
+        return std::all_of(others.begin(), others.end(), [&](const auto& other) { return other.kind == kind; });
+    };
+    const std::string what = all(Kind::ride)       ? (one ? "A ride" : "Rides")
+                             : all(Kind::photo)    ? (one ? "A photo" : "Photos")
+                             : all(Kind::activity) ? (one ? "An activity" : "Activities")
+                                                   : "Media";
+    return what + " didn't come back";
 }
 
 struct PhotoRead {
@@ -179,6 +195,8 @@ void MediaLibrary::tellImportFailures(const FileFailures& failures, const std::v
     if (auto text = failures.text(among); !text.empty()) lines.push_back(std::move(text));
     if (!unreadPhotos.empty()) lines.push_back("Couldn't read " + shownFileNames(unreadPhotos, among) + " as a photo.");
     lines.insert(lines.end(), kept.begin(), kept.end());
+    const auto others = failures.otherLines(among);
+    lines.insert(lines.end(), others.begin(), others.end());
     // A file cut short is taken all the same: only what could not be taken at all makes the import fail.
     const bool failed = !failures.failures.empty() || !unreadPhotos.empty() || !kept.empty();
     if (!shortened.empty()) {
@@ -189,6 +207,7 @@ void MediaLibrary::tellImportFailures(const FileFailures& failures, const std::v
     std::string text;
     for (const auto& line : lines) text += (text.empty() ? "" : "\n") + line;
     model_.setError(failed                  ? "Couldn't import"
+                    : !others.empty()       ? notBackTitle(failures.others)
                     : shortened.size() == 1 ? "A ride came back shorter"
                     : !shortened.empty()    ? "Rides came back shorter"
                                             : "Part of the media can't be read",
@@ -340,7 +359,10 @@ void MediaLibrary::importPhotos(std::shared_ptr<ImportRun> run, std::vector<Path
                     continue;
                 }
                 // A photo the project kept without loading it comes back as it was, not as a new one.
-                auto item = ProjectSession::of(model_).takeBack(run->original(read.url), read.photo);
+                auto back = ProjectSession::of(model_).takeBack(run->original(read.url), read.photo);
+                if (back.another)
+                    run->failures->others.push_back({run->original(read.url), FileFailures::Other::Kind::photo});
+                auto item = std::move(back.item);
                 if (!item) {
                     item = std::make_shared<PhotoItem>(read.photo);
                     auto list = model_.photos();
@@ -390,51 +412,83 @@ void MediaLibrary::loadNextGroup(std::shared_ptr<ImportRun> run) {
     std::vector<Path> named;
     for (const auto& url : group) named.push_back(run->original(url));
     auto kept = ProjectSession::of(model_).keptRide(named);
+    // Where it misses chapters of a kept recording whose entry notes what its files were, the chapters there tell
+    // whether they are of that recording at all: another recording at their place comes in as a ride of its own.
+    std::optional<std::vector<std::optional<std::size_t>>> pairing;
+    std::vector<Path> missing;
     if (kept) {
         std::vector<Path> chapters;
-        std::vector<Path> missing;
-        for (const auto& chapter : kept->entry.urls()) {
+        const auto urls = kept->entry.urls();
+        pairing.emplace(group.size());
+        for (std::size_t k = 0; k < urls.size(); ++k) {
             const auto at = std::find_if(named.begin(), named.end(),
-                                         [&](const Path& file) { return standardized(file) == standardized(chapter); });
+                                         [&](const Path& file) { return standardized(file) == standardized(urls[k]); });
             std::error_code error;
-            if (at != named.end())
+            if (at != named.end()) {
                 chapters.push_back(group[static_cast<std::size_t>(at - named.begin())]);
-            else if (std::filesystem::is_regular_file(chapter, error))
-                chapters.push_back(chapter);
-            else
-                missing.push_back(chapter);
+                (*pairing)[static_cast<std::size_t>(at - named.begin())] = k;
+            } else if (std::filesystem::is_regular_file(urls[k], error)) {
+                chapters.push_back(urls[k]);
+            } else {
+                missing.push_back(urls[k]);
+            }
         }
-        if (!missing.empty()) {
+        if (!missing.empty() && !kept->entry.chapters) {
             run->incomplete.insert_or_assign(kept->index, std::move(missing));
             --run->importingHeld;
             model_.setImporting(std::max(0, model_.importing() - 1));
             return loadNextGroup(std::move(run));
         }
-        group = std::move(chapters);
+        if (missing.empty()) {
+            group = std::move(chapters);
+            pairing.reset();
+        }
     }
     struct Loaded {
         std::shared_ptr<const Ride> ride;
         double share = 0;
         std::shared_ptr<const Ride> onActivityGPS;
+        std::optional<ProjectSession::KeptRide> back;  // the kept ride it is, which comes back with it
+        bool another = false;                          // the kept ride at its place is another recording
     };
-    std::optional<Path> gpx;
-    if (kept && kept->entry.gpx) gpx = Path(*kept->entry.gpx);
     run->step = startTask(
         WorkPool::longWork, &model_,
-        [group, hold = holdForTesting_, gpx, offset = kept ? kept->entry.gpxOffset : 0.0,
-         linked = kept ? kept->linked : nullptr,
-         linkOffset = kept && kept->entry.alignment ? kept->entry.alignment->offset : 0.0,
-         activityGPS = kept && kept->entry.activityGPS.value_or(false)](std::stop_token stop) {
+        [group, hold = holdForTesting_, kept, pairing, complete = kept && missing.empty(),
+         elsewhere = ProjectSession::of(model_).keptRidesNotingFacts(kept ? std::optional(kept->index) : std::nullopt)](
+            std::stop_token stop) {
             if (hold) hold(WorkKind::importLoad, stop);
             base::throwIfStopped(stop);
+            const auto load = [&](const ProjectSession::KeptRide* as) {
+                std::optional<Path> gpx;
+                if (as && as->entry.gpx) gpx = Path(*as->entry.gpx);
+                return Ride::load(group, gpx, as ? as->entry.gpxOffset : 0.0, std::nullopt, stop);
+            };
             Loaded loaded;
-            loaded.ride = Ride::load(group, gpx, offset, std::nullopt, stop);
+            loaded.ride = load(complete ? &*kept : nullptr);
+            if (kept) {
+                loaded.another = identityOf(kept->entry, *loaded.ride, pairing) == Identity::another;
+                if (complete && !loaded.another) loaded.back = kept;
+                // Another recording comes in as itself, without the kept ride's track.
+                if (complete && loaded.another && kept->entry.gpx) loaded.ride = load(nullptr);
+            }
+            if (!kept || loaded.another) {
+                // The same recording copied, moved or renamed: its kept ride comes back wherever it lies.
+                for (const auto& candidate : elsewhere) {
+                    if (identityOf(candidate.entry, *loaded.ride) != Identity::same) continue;
+                    loaded.back = candidate;
+                    if (candidate.entry.gpx) loaded.ride = load(&candidate);
+                    break;
+                }
+            }
             loaded.share = RideItem::gpsShareOf(*loaded.ride);
-            if (linked && (activityGPS || !loaded.ride->series()->isValid()))
-                loaded.onActivityGPS = withGPS(*loaded.ride, *linked, linkOffset);
+            const auto& back = loaded.back;
+            if (back && back->linked && back->entry.alignment &&
+                (back->entry.activityGPS.value_or(false) || !loaded.ride->series()->isValid()))
+                loaded.onActivityGPS = withGPS(*loaded.ride, *back->linked, back->entry.alignment->offset);
             return loaded;
         },
-        [this, run, group, kept = std::move(kept)](TaskResult<Loaded> result) mutable {
+        [this, run, group, keptIndex = kept ? std::optional(kept->index) : std::nullopt,
+         missing](TaskResult<Loaded> result) mutable {
             bool song = false;
             std::shared_ptr<RideItem> returned;
             if (run->holds(model_)) {
@@ -447,11 +501,17 @@ void MediaLibrary::loadNextGroup(std::shared_ptr<ImportRun> run) {
                     // Another import of the same files landed first: one recording is one ride.
                     model_.setSelectedRideID(held->id());
                     model_.setSelectedPhotoID(std::nullopt);
+                } else if (result.ok() && !missing.empty() && !result.value().another) {
+                    // Chapters of the kept recording, with others of it not there: it stays kept, whole.
+                    run->incomplete.insert_or_assign(*keptIndex, std::move(missing));
                 } else if (result.ok()) {
                     auto& loaded = result.value();
                     run->failures->addCutShort(*loaded.ride);
-                    if (kept) {
-                        auto taken = ProjectSession::of(model_).takeBack(*kept, loaded.ride, loaded.share,
+                    if (loaded.another)
+                        run->failures->others.push_back(
+                            {run->original(group.front()), FileFailures::Other::Kind::ride});
+                    if (loaded.back) {
+                        auto taken = ProjectSession::of(model_).takeBack(*loaded.back, loaded.ride, loaded.share,
                                                                          std::move(loaded.onActivityGPS));
                         if (taken.shortened())
                             run->shortened.push_back(
@@ -522,6 +582,7 @@ void MediaLibrary::finishImport(std::shared_ptr<ImportRun> run) {
         for (const auto& failure : run->failures->failures) chosen.add(run->original(failure.file), failure.reason);
         for (const auto& cut : run->failures->cutShort)
             chosen.cutShort.push_back({run->original(cut.file), cut.readable, cut.stated});
+        chosen.others = run->failures->others;
         std::vector<Path> photos;
         for (const auto& photo : run->unreadPhotos) photos.push_back(run->original(photo));
         // A recording the project keeps is named by the chapters that are not there.
@@ -604,7 +665,9 @@ void MediaLibrary::importNextActivity(std::shared_ptr<ActivityRun> run) {
                         const Path named = originalOf(run->originals, url);
                         // One the project kept without loading it comes back with its shift and its rides, and
                         // lines nothing up anew.
-                        if (!ProjectSession::of(model_).takeBack(named, url, result.value())) {
+                        const auto back = ProjectSession::of(model_).takeBack(named, url, result.value());
+                        if (back.another) run->failures->others.push_back({named, FileFailures::Other::Kind::activity});
+                        if (!back.item) {
                             auto list = model_.activities();
                             list.push_back(std::make_shared<ActivityItem>(url, result.value(), 0));
                             model_.setActivities(std::move(list));

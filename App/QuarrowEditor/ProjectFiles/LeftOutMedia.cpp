@@ -1,6 +1,7 @@
 #include "ProjectFiles/LeftOutMedia.h"
 
 #include "ApplicationModel/AppSettings.h"
+#include "QuarrowKit/Project/MediaIdentity.h"
 
 #include <algorithm>
 #include <charconv>
@@ -173,20 +174,44 @@ std::optional<std::size_t> LeftOutMedia::keptRide(const std::vector<Path>& files
     return mostEdited(matches, [&](std::size_t index) { return rideEdits(opened_, index); });
 }
 
-std::optional<std::size_t> LeftOutMedia::keptPhoto(const Path& file, const std::set<Id>& kept) const {
-    const auto wanted = standardized(file);
-    std::vector<std::size_t> matches;
-    for (const auto index : keptOf(leftPhotos_, photos_, kept))
-        if (standardized(opened_.photos[index].url()) == wanted) matches.push_back(index);
-    return mostEdited(matches, [&](std::size_t index) { return photoEdits(opened_, index); });
+namespace {
+
+/// Of the kept `indexes`, those at `wanted`'s place that the facts do not tell apart from the file, the most edited
+/// first; else the one whose facts vouch for it wherever it lay.
+template <typename Entries, typename Loaded, typename Edits>
+LeftOutMedia::Match matchOf(const Entries& entries, const std::vector<std::size_t>& indexes,
+                            const std::filesystem::path& wanted, const Loaded& loaded, Edits edits) {
+    LeftOutMedia::Match match;
+    std::vector<std::size_t> here;
+    for (const auto index : indexes) {
+        if (standardized(entries[index].url()) != wanted) continue;
+        if (identityOf(entries[index], loaded) == Identity::another)
+            match.another = true;
+        else
+            here.push_back(index);
+    }
+    match.index = mostEdited(here, edits);
+    if (!match.index) {
+        std::vector<std::size_t> vouched;
+        for (const auto index : indexes)
+            if (identityOf(entries[index], loaded) == Identity::same) vouched.push_back(index);
+        match.index = mostEdited(vouched, edits);
+    }
+    if (match.index) match.another = false;
+    return match;
 }
 
-std::optional<std::size_t> LeftOutMedia::keptActivity(const Path& file, const std::set<Id>& kept) const {
-    const auto wanted = standardized(file);
-    std::vector<std::size_t> matches;
-    for (const auto index : keptOf(leftActivities_, activities_, kept))
-        if (standardized(opened_.activities[index].url()) == wanted) matches.push_back(index);
-    return mostEdited(matches, [&](std::size_t index) { return activityEdits(opened_, index); });
+}  // namespace
+
+LeftOutMedia::Match LeftOutMedia::keptPhoto(const Path& file, const Photo& photo, const std::set<Id>& kept) const {
+    return matchOf(opened_.photos, keptOf(leftPhotos_, photos_, kept), standardized(file), photo,
+                   [&](std::size_t index) { return photoEdits(opened_, index); });
+}
+
+LeftOutMedia::Match LeftOutMedia::keptActivity(const Path& file, const Activity& activity,
+                                               const std::set<Id>& kept) const {
+    return matchOf(opened_.activities, keptOf(leftActivities_, activities_, kept), standardized(file), activity,
+                   [&](std::size_t index) { return activityEdits(opened_, index); });
 }
 
 std::set<LeftOutMedia::Id> LeftOutMedia::keptLinks(const std::set<Id>& kept) const {

@@ -12,6 +12,11 @@
 #include <utility>
 #include <vector>
 
+namespace quarrow {
+struct Activity;
+class Photo;
+}  // namespace quarrow
+
 namespace quarrow::app {
 
 /// What an open left out of a project file because its files were missing or could not be read: rides,
@@ -50,9 +55,16 @@ public:
     /// recording more than once, the entry that holds the most of the rider's edits (trims, framings,
     /// adjustments, link, clips, titles, comparison place), the first on a tie. None when none does.
     std::optional<std::size_t> keptRide(const std::vector<Path>& files, const std::set<Id>& kept) const;
-    /// The same for a photo and an activity, named by their one file.
-    std::optional<std::size_t> keptPhoto(const Path& file, const std::set<Id>& kept) const;
-    std::optional<std::size_t> keptActivity(const Path& file, const std::set<Id>& kept) const;
+    /// The kept entry that a photo or activity read from `file` brings back, and whether an entry kept at that
+    /// place was written for another one than the file holds: by path as `keptRide`, passing over the entries whose
+    /// facts tell another, else the entry whose facts vouch for the file wherever it lay then (copied, moved,
+    /// renamed).
+    struct Match {
+        std::optional<std::size_t> index;  // in the document as opened
+        bool another = false;              // the entries at the file's place hold another, and none came back
+    };
+    Match keptPhoto(const Path& file, const Photo& photo, const std::set<Id>& kept) const;
+    Match keptActivity(const Path& file, const Activity& activity, const std::set<Id>& kept) const;
     /// The rides in the project (loaded at the open, or taken back since) whose link, as the file held it, names
     /// an activity left out and still `kept`: the project writes that link back, so no pass of automatic linking
     /// may give them another.

@@ -39,17 +39,31 @@ void withoutID(AppModel& model, const base::Uuid& id) {
     model.setLeftOutIDs(std::move(kept));
 }
 
+/// The kept ride at document index `index`, with the project's activity it is tied to when that has positions.
+ProjectSession::KeptRide keptAt(const AppModel& model, const LeftOutMedia& leftOut, std::size_t index) {
+    ProjectSession::KeptRide kept{
+        index, *leftOut.rideID(static_cast<std::int64_t>(index)), leftOut.opened().rides[index], {}};
+    if (kept.entry.alignment)
+        if (const auto activity = model.activity(leftOut.activityID(kept.entry.activity));
+            activity && activity->activity()->hasPosition())
+            kept.linked = activity->activity();
+    return kept;
+}
+
 }  // namespace
 
 std::optional<ProjectSession::KeptRide> ProjectSession::keptRide(const std::vector<Path>& files) const {
     const auto index = leftOut_.keptRide(files, model_.leftOutIDs());
     if (!index) return std::nullopt;
-    KeptRide kept{*index, *leftOut_.rideID(static_cast<std::int64_t>(*index)), leftOut_.opened().rides[*index], {}};
-    if (kept.entry.alignment)
-        if (const auto activity = model_.activity(leftOut_.activityID(kept.entry.activity));
-            activity && activity->activity()->hasPosition())
-            kept.linked = activity->activity();
-    return kept;
+    return keptAt(model_, leftOut_, *index);
+}
+
+std::vector<ProjectSession::KeptRide> ProjectSession::keptRidesNotingFacts(std::optional<std::size_t> except) const {
+    std::vector<KeptRide> rides;
+    for (const auto index : leftOut_.keptRides(model_.leftOutIDs()))
+        if (index != except && leftOut_.opened().rides[index].chapters)
+            rides.push_back(keptAt(model_, leftOut_, index));
+    return rides;
 }
 
 ProjectSession::TakenBack ProjectSession::takeBack(const KeptRide& kept, std::shared_ptr<const Ride> ride,
@@ -103,9 +117,10 @@ void ProjectSession::useSong(const Path& url, const Path& named, Done done) {
         });
 }
 
-std::shared_ptr<PhotoItem> ProjectSession::takeBack(const Path& file, std::shared_ptr<const Photo> photo) {
-    const auto index = leftOut_.keptPhoto(file, model_.leftOutIDs());
-    if (!index) return nullptr;
+ProjectSession::Returned<PhotoItem> ProjectSession::takeBack(const Path& file, std::shared_ptr<const Photo> photo) {
+    const auto match = leftOut_.keptPhoto(file, *photo, model_.leftOutIDs());
+    const auto& index = match.index;
+    if (!index) return {nullptr, match.another};
     const Id id = *leftOut_.photoID(static_cast<std::int64_t>(*index));
     auto item = std::make_shared<PhotoItem>(std::move(photo), id);
     applyEntry(*item, leftOut_.opened().photos[*index]);
@@ -114,13 +129,14 @@ std::shared_ptr<PhotoItem> ProjectSession::takeBack(const Path& file, std::share
     model_.setPhotos(std::move(photos));
     putBackClips(*index, true, id);
     withoutID(model_, id);
-    return item;
+    return {std::move(item), false};
 }
 
-std::shared_ptr<ActivityItem> ProjectSession::takeBack(const Path& named, const Path& file,
-                                                       std::shared_ptr<const Activity> activity) {
-    const auto index = leftOut_.keptActivity(named, model_.leftOutIDs());
-    if (!index) return nullptr;
+ProjectSession::Returned<ActivityItem> ProjectSession::takeBack(const Path& named, const Path& file,
+                                                                std::shared_ptr<const Activity> activity) {
+    const auto match = leftOut_.keptActivity(named, *activity, model_.leftOutIDs());
+    const auto& index = match.index;
+    if (!index) return {nullptr, match.another};
     const Id id = *leftOut_.activityID(static_cast<std::int64_t>(*index));
     auto item = std::make_shared<ActivityItem>(file, std::move(activity),
                                                leftOut_.opened().activities[*index].timeShift.value_or(0), id);
@@ -139,7 +155,7 @@ std::shared_ptr<ActivityItem> ProjectSession::takeBack(const Path& named, const 
         ride->apply(DataLink{id, *entry.alignment}, item->activity(), model_.overlay().units);
     }
     withoutID(model_, id);
-    return item;
+    return {std::move(item), false};
 }
 
 OpenedTimelines ProjectSession::putBackClips(std::size_t index, bool photo, const Id& id) {

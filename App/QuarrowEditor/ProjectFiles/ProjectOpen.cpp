@@ -24,6 +24,7 @@
 #include "QuarrowKit/Core/CountText.h"
 #include "QuarrowKit/Core/QuarrowError.h"
 #include "QuarrowKit/Engine/EngineAnalysis.h"
+#include "QuarrowKit/Project/MediaIdentity.h"
 #include "QuarrowKit/Project/Photo.h"
 #include "QuarrowKit/Project/Ride.h"
 #include "QuarrowKit/Rides/Analysis/ActivityAligner.h"
@@ -58,6 +59,8 @@ struct ProjectSession::OpenRun {
     int ridesCounted = 0;        // rides added to `importing` and not yet given back
     std::set<std::string> told;  // names already said, by the open a reopen follows
     Done done;
+    // Files that are other recordings, photos or activities than their entries were written for.
+    std::vector<FileFailures::Other> others;
 };
 
 namespace {
@@ -154,6 +157,26 @@ struct FirstLoads {
     std::map<std::string, std::string> moves;
     Loads<Activity> activities;
 };
+
+/// Whether an entry of `entries` but the one at `index` names the same file and was written for what it holds now
+/// (`identityOf`): that entry brings the file in, with its edits.
+template <typename Entries, typename Loaded>
+bool anotherEntryHolds(const Entries& entries, std::size_t index, const Loaded& loaded) {
+    const auto files = [](const auto& entry) {
+        std::vector<std::filesystem::path> paths;
+        if constexpr (requires { entry.paths; }) {
+            for (const auto& url : entry.urls()) paths.push_back(standardized(url));
+        } else {
+            paths.push_back(standardized(entry.url()));
+        }
+        return paths;
+    };
+    const auto these = files(entries[index]);
+    for (std::size_t j = 0; j < entries.size(); ++j)
+        if (j != index && files(entries[j]) == these && identityOf(entries[j], loaded) != Identity::another)
+            return true;
+    return false;
+}
 
 void note(const LoadFailure& failure, std::vector<std::filesystem::path>& missing, std::vector<UnreadFile>& unread) {
     if (failure.missing)
@@ -269,12 +292,18 @@ bool ProjectSession::open(ProjectDocument document, std::optional<Path> url, Don
                         run->missing.push_back(entries[i].url());
                     continue;
                 }
-                auto item =
-                    std::make_shared<ActivityItem>(entries[i].url(), loaded[i], entries[i].timeShift.value_or(0));
+                // Another recording at the entry's place comes in as itself; the entry is kept as it was.
+                const bool another = identityOf(entries[i], *loaded[i]) == Identity::another;
+                if (another) {
+                    run->others.push_back({entries[i].url(), FileFailures::Other::Kind::activity});
+                    if (anotherEntryHolds(entries, i, *loaded[i])) continue;
+                }
+                auto item = std::make_shared<ActivityItem>(entries[i].url(), loaded[i],
+                                                           another ? 0 : entries[i].timeShift.value_or(0));
                 auto items = model_.activities();
                 items.push_back(item);
                 model_.setActivities(std::move(items));
-                run->activities.emplace(i, std::move(item));
+                if (!another) run->activities.emplace(i, std::move(item));
             }
             run->ridesCounted = static_cast<int>(run->document.rides.size());
             model_.setImporting(model_.importing() + run->ridesCounted);
@@ -360,14 +389,17 @@ void ProjectSession::openNextRide(std::shared_ptr<OpenRun> run) {
         double share = 0;
         std::shared_ptr<const Ride> onActivityGPS;
         std::optional<LoadFailure> failure;
+        bool another = false;  // another recording than the entry was written for: loaded as itself
     };
     startTask(
         WorkPool::longWork, &model_,
         [urls = entry.urls(), gpx, offset = entry.gpxOffset, linked, linkOffset,
-         activityGPS = entry.activityGPS.value_or(false)](std::stop_token stop) {
+         activityGPS = entry.activityGPS.value_or(false), entry](std::stop_token stop) {
             Loaded loaded;
             try {
                 loaded.ride = Ride::load(urls, gpx, offset, std::nullopt, stop);
+                loaded.another = identityOf(entry, *loaded.ride) == Identity::another;
+                if (loaded.another && gpx) loaded.ride = Ride::load(urls, std::nullopt, 0, std::nullopt, stop);
             } catch (const base::CancellationError&) {
                 throw;
             } catch (...) {
@@ -377,7 +409,7 @@ void ProjectSession::openNextRide(std::shared_ptr<OpenRun> run) {
                 return loaded;
             }
             loaded.share = RideItem::gpsShareOf(*loaded.ride);
-            if (linked && (activityGPS || !loaded.ride->series()->isValid())) {
+            if (linked && !loaded.another && (activityGPS || !loaded.ride->series()->isValid())) {
                 loaded.onActivityGPS = withGPS(*loaded.ride, *linked, linkOffset);
             }
             return loaded;
@@ -401,6 +433,19 @@ void ProjectSession::openNextRide(std::shared_ptr<OpenRun> run) {
                 return;
             }
             Loaded loaded = std::move(result.value());
+            if (loaded.another) {
+                // Kept as it was, as for a missing file; the recording there comes in as a ride of its own.
+                run->others.push_back({entry.urls().front(), FileFailures::Other::Kind::ride});
+                if (!anotherEntryHolds(run->document.rides, index, *loaded.ride)) {
+                    auto item = std::make_shared<RideItem>(loaded.ride, loaded.share);
+                    auto items = model_.rides();
+                    items.push_back(item);
+                    model_.setRides(std::move(items));
+                    MediaLibrary::loadThumbnail(item);
+                }
+                openNextRide(run);
+                return;
+            }
             run->heldInPart.addCutShort(*loaded.ride);
             auto item = std::make_shared<RideItem>(loaded.ride, loaded.share);
             std::shared_ptr<ActivityItem> activity;
@@ -455,6 +500,11 @@ void ProjectSession::openPhotos(std::shared_ptr<OpenRun> run) {
                     continue;
                 }
                 auto item = std::make_shared<PhotoItem>(loaded[i]);
+                if (identityOf(entries[i], *loaded[i]) == Identity::another) {
+                    run->others.push_back({entries[i].url(), FileFailures::Other::Kind::photo});
+                    if (!anotherEntryHolds(entries, i, *loaded[i])) items.push_back(item);
+                    continue;
+                }
                 applyEntry(*item, entries[i]);
                 items.push_back(item);
                 run->photoIDs.emplace(i, item->id());
@@ -649,6 +699,10 @@ void ProjectSession::completeOpen(std::shared_ptr<OpenRun> run, std::optional<st
         lines.push_back(shownFileNames(missing, among) + (missing.size() == 1 ? " isn't" : " aren't") +
                         " there. Is the SD card or drive connected?");
     }
+    FileFailures others;
+    for (const auto& other : run->others)
+        if (!told(other.file)) others.others.push_back(other);
+    for (auto& line : others.otherLines(among)) lines.push_back(std::move(line));
     FileFailures unread;
     for (const auto& file : run->unread)
         if (!told(file.file)) unread.add(file.file, file.reason);
@@ -662,6 +716,7 @@ void ProjectSession::completeOpen(std::shared_ptr<OpenRun> run, std::optional<st
     for (const auto& file : run->missing) told_.insert(file.filename().string());
     for (const auto& file : run->unread) told_.insert(file.file.filename().string());
     for (const auto& cut : run->heldInPart.cutShort) told_.insert(cut.file.filename().string());
+    for (const auto& other : run->others) told_.insert(other.file.filename().string());
     if (const auto leftOut = document.leftOutMessage()) lines.push_back(*leftOut);
     if (const auto mended = mendedClipsMessage(run->shortenedClips, run->droppedClips)) lines.push_back(*mended);
     std::string message;

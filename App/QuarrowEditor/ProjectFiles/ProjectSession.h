@@ -219,6 +219,9 @@ public:
     };
     /// The kept ride among whose chapters one of `files` is (an import's recording); none when there is none.
     std::optional<KeptRide> keptRide(const std::vector<Path>& files) const;
+    /// The kept rides whose entries note what their files were, but `except`: those an import's recording may be,
+    /// wherever it lies now (`identityOf`).
+    std::vector<KeptRide> keptRidesNotingFacts(std::optional<std::size_t> except) const;
     /// A kept ride loaded again, and what of it no longer fits the ride as its files hold it now.
     struct TakenBack {
         std::shared_ptr<RideItem> item;
@@ -243,12 +246,18 @@ public:
     /// before any copy) is the song the open left out of that timeline, it takes back its settings, and once it
     /// is there the project keeps it no more: removed by the rider, it is gone from the file as well.
     void useSong(const Path& url, const Path& named, Done done);
-    /// The same for a kept photo named by `file`, loaded as `photo`; none when the project keeps none.
-    std::shared_ptr<PhotoItem> takeBack(const Path& file, std::shared_ptr<const Photo> photo);
-    /// The same for a kept activity named by `named` and loaded from `file` (its copy in the project, or itself);
-    /// the rides the file tied to it that are in the project untied are tied again.
-    std::shared_ptr<ActivityItem> takeBack(const Path& named, const Path& file,
-                                           std::shared_ptr<const Activity> activity);
+    /// What an import of a photo or activity brought back: the item of the kept entry it is, none when it is none;
+    /// and whether the entry kept at its place was written for another one, and stays kept.
+    template <typename Item>
+    struct Returned {
+        std::shared_ptr<Item> item;
+        bool another = false;
+    };
+    /// The same for the kept photo that `photo`, named by `file`, is (`LeftOutMedia::keptPhoto`).
+    Returned<PhotoItem> takeBack(const Path& file, std::shared_ptr<const Photo> photo);
+    /// The same for the kept activity that `activity`, named by `named` and loaded from `file` (its copy in the
+    /// project, or itself), is; the rides the file tied to it that are in the project untied are tied again.
+    Returned<ActivityItem> takeBack(const Path& named, const Path& file, std::shared_ptr<const Activity> activity);
     /// The media files of what the project keeps without having loaded them: rides' chapters and GPX tracks,
     /// photos, activities, and songs of timelines that have none other now.
     std::vector<Path> keptMediaFiles() const;

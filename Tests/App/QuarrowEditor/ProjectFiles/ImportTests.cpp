@@ -6,6 +6,7 @@
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/TimelineSet.h"
 #include "ApplicationModel/UndoTracker.h"
+#include "KeptMedium.h"
 #include "Platform/Foundation/UnicodeText.h"
 #include "Platform/Foundation/Utf8.h"
 #include "ProjectFiles/FileFailures.h"
@@ -27,6 +28,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <span>
+#include <utility>
 
 namespace quarrow::app {
 namespace {
@@ -688,6 +691,89 @@ TEST(Import, ARecordingTheOpenLeftOutThatCameBackShorterSaysSoAndItsFileIsKept) 
     ASSERT_TRUE(fs::exists(before)) << "the file as opened is kept";
     EXPECT_EQ(ProjectDocument::read(before).rides.at(0).clipEnd, 5.5);
     EXPECT_EQ(ProjectDocument::read(file).rides.at(0).clipEnd, end);
+}
+
+// A ride the open left out (its card was out) came back onto another card's file of the same name with its id and
+// every edit, a shorter one told as "A ride came back shorter"; another photo or activity took the kept one's edits
+// without a word. The same recording, wherever the rider imports it from, brings its entry back.
+TEST(Import, AnImportBringsBackWhatTheProjectKeepsOnlyOfTheSameRecordingWhereverItLies) {
+    namespace kept = testing::kept;
+    using kept::Found;
+    using kept::Kind;
+    enum class Back { edited, shorter, another };
+    struct Row {
+        Found found;
+        bool copy;   // into the project, as the preference says
+        bool facts;  // the project file notes what its files are (false: an earlier version wrote it)
+        Back back;
+    };
+    const Row rides[] = {
+        {Found::same, false, true, Back::edited},           {Found::same, true, true, Back::edited},
+        {Found::renamed, false, true, Back::edited},        {Found::cutShort, false, true, Back::shorter},
+        {Found::anotherLonger, false, true, Back::another}, {Found::anotherShorter, false, true, Back::another},
+        {Found::anotherShorter, true, true, Back::another}, {Found::anotherReal, false, true, Back::another},
+        {Found::anotherLonger, false, false, Back::edited},
+    };
+    const Row photos[] = {
+        {Found::same, false, true, Back::edited},           {Found::same, true, true, Back::edited},
+        {Found::renamed, false, true, Back::edited},        {Found::anotherLonger, false, true, Back::another},
+        {Found::anotherShorter, true, true, Back::another}, {Found::anotherReal, false, true, Back::another},
+        {Found::anotherLonger, false, false, Back::edited},
+    };
+    const Row activities[] = {
+        {Found::same, false, true, Back::edited},           {Found::same, true, true, Back::edited},
+        {Found::renamed, false, true, Back::edited},        {Found::anotherLonger, false, true, Back::another},
+        {Found::anotherShorter, true, true, Back::another}, {Found::anotherReal, false, true, Back::another},
+        {Found::anotherLonger, false, false, Back::edited},
+    };
+    const auto check = [](Kind kind, const Row& row) {
+        kept::Project project(kind);
+        ProjectDocument written;
+        {
+            ModelFixture first;
+            written = project.write(first.model, row.facts);
+        }
+        project.takeOut();
+        ImportFixture f;
+        project.open(f.model);
+        ASSERT_FALSE(f.model.leftOutIDs().empty());
+        project.putBack();
+        if (row.copy) f.model.settings().setImportCopy(ImportCopy::always);
+        f.model.setErrorMessage(std::nullopt);
+        f.import({project.put(row.found)}, row.copy);
+        f.scheduler.advance(1);
+        switch (row.back) {
+        case Back::edited:
+            EXPECT_TRUE(project.holdsEdited(f.model));
+            EXPECT_TRUE(f.model.leftOutIDs().empty());
+            EXPECT_EQ(f.model.errorMessage(), std::nullopt);
+            return;
+        case Back::shorter:
+            EXPECT_TRUE(project.holdsEdited(f.model));
+            EXPECT_EQ(f.model.errorTitle(), "A ride came back shorter");
+            return;
+        case Back::another:
+            break;
+        }
+        EXPECT_TRUE(project.holdsBare(f.model)) << "the file comes in as itself";
+        EXPECT_EQ(f.model.leftOutIDs().size(), 1u) << "the project's stays kept";
+        EXPECT_EQ(f.model.errorTitle(), kind == Kind::ride    ? "A ride didn't come back"
+                                        : kind == Kind::photo ? "A photo didn't come back"
+                                                              : "An activity didn't come back");
+        EXPECT_EQ(f.model.errorMessage(), project.anotherSentence());
+        ASSERT_TRUE(ProjectSession::of(f.model).saveProject(project.file));
+        EXPECT_TRUE(project.keepsEntry(ProjectDocument::read(project.file), written)) << "as it was";
+    };
+    for (const auto& [kind, rows] :
+         {std::pair{Kind::ride, std::span<const Row>(rides)}, std::pair{Kind::photo, std::span<const Row>(photos)},
+          std::pair{Kind::activity, std::span<const Row>(activities)}}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(::testing::Message()
+                         << "kind " << static_cast<int>(kind) << ", found " << static_cast<int>(row.found)
+                         << (row.copy ? ", copied" : "") << (row.facts ? "" : ", no facts"));
+            check(kind, row);
+        }
+    }
 }
 
 TEST(Import, AnImportWaitingForAnOpenThatIsOvertakenEndsWithoutAddingAnything) {

@@ -9,6 +9,7 @@
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/TimelineSet.h"
 #include "ApplicationModel/UndoTracker.h"
+#include "KeptMedium.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "ProjectFiles/MediaLibrary.h"
 #include "ProjectFiles/ProjectSession.h"
@@ -25,6 +26,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <span>
+#include <utility>
 
 namespace quarrow::app {
 namespace {
@@ -617,6 +620,102 @@ TEST(LeftOutMedia, ASongTheOpenLeftOutChosenAgainKeepsItsSettingsAndIsTheRidersT
         ModelFixture again;
         openAndWait(again.model, file);
         EXPECT_FALSE(again.model.music());
+    }
+}
+
+// A card formatted since, or another rider's card of the same names, in the project's place: the other recording
+// opened with the ride's trims, clip, title and comparison place without a word (a shorter one cut to fit under "Part
+// of the project file is damaged", and the next save wrote the cut trims); another photo took the photo's time on
+// screen, clip and title, another activity the activity's shift and the rider's ride's tie.
+TEST(LeftOutMedia, AnOpenKeepsTheProjectsMediaAsTheyWereWhereOtherFilesLieInTheirPlaces) {
+    namespace kept = testing::kept;
+    using kept::Found;
+    using kept::Kind;
+    enum class Open { edited, asBefore, cutShort, another, missing };
+    struct Row {
+        Found found;
+        bool facts;  // the project file notes what its files are (false: an earlier version wrote it)
+        Open open;
+    };
+    const Row rides[] = {
+        {Found::same, true, Open::edited},
+        {Found::renamed, true, Open::missing},
+        {Found::cutShort, true, Open::cutShort},
+        {Found::anotherLonger, true, Open::another},
+        {Found::anotherShorter, true, Open::another},
+        {Found::anotherReal, true, Open::another},
+        {Found::anotherShorter, false, Open::asBefore},
+    };
+    const Row photos[] = {
+        {Found::same, true, Open::edited},           {Found::renamed, true, Open::missing},
+        {Found::anotherLonger, true, Open::another}, {Found::anotherShorter, true, Open::another},
+        {Found::anotherReal, true, Open::another},   {Found::anotherLonger, false, Open::asBefore},
+    };
+    const Row activities[] = {
+        {Found::same, true, Open::edited},           {Found::renamed, true, Open::missing},
+        {Found::anotherLonger, true, Open::another}, {Found::anotherShorter, true, Open::another},
+        {Found::anotherReal, true, Open::another},   {Found::anotherShorter, false, Open::asBefore},
+    };
+    const auto check = [](Kind kind, const Row& row) {
+        kept::Project project(kind);
+        ProjectDocument written;
+        {
+            ModelFixture first;
+            written = project.write(first.model, row.facts);
+        }
+        project.put(row.found);
+        {
+            ModelFixture opened;
+            project.open(opened.model);
+            const auto& model = opened.model;
+            switch (row.open) {
+            case Open::edited:
+                EXPECT_TRUE(project.holdsEdited(model));
+                EXPECT_EQ(model.errorMessage(), std::nullopt);
+                EXPECT_TRUE(model.leftOutIDs().empty());
+                return;
+            case Open::asBefore:
+                EXPECT_TRUE(project.holdsEdited(model)) << "an earlier version's file opens as it did";
+                return;
+            case Open::cutShort:
+                EXPECT_TRUE(project.holdsEdited(model));
+                EXPECT_EQ(model.errorTitle(), "Part of the media can't be read");
+                EXPECT_THAT(model.errorMessage().value_or(""), HasSubstr(" is cut short: "));
+                return;
+            case Open::missing:
+                EXPECT_THAT(model.errorMessage().value_or(""), HasSubstr("isn't there"));
+                EXPECT_EQ(model.leftOutIDs().size(), 1u);
+                return;
+            case Open::another:
+                break;
+            }
+            EXPECT_TRUE(project.holdsBare(model)) << "the file there comes in as itself";
+            EXPECT_EQ(model.leftOutIDs().size(), 1u) << "the project's is kept";
+            EXPECT_EQ(model.errorTitle(), "Couldn't open");
+            EXPECT_EQ(model.errorMessage(), project.anotherSentence());
+            ASSERT_TRUE(ProjectSession::of(opened.model).saveProject(project.file));
+            const auto saved = ProjectDocument::read(project.file);
+            EXPECT_TRUE(project.keepsEntry(saved, written)) << "as it was, with what its file was";
+            EXPECT_EQ(project.entriesNamingIt(saved), 2u);
+        }
+        // With the project's file back, it opens as it was.
+        project.restore();
+        ModelFixture back;
+        project.open(back.model);
+        EXPECT_TRUE(project.holdsEdited(back.model));
+        EXPECT_TRUE(kind == Kind::activity ? back.model.activities().size() == 1
+                    : kind == Kind::photo  ? back.model.photos().size() == 1
+                                           : back.model.rides().size() == 1)
+            << "the other file's entry is kept in its turn, not opened on the project's file";
+    };
+    for (const auto& [kind, rows] :
+         {std::pair{Kind::ride, std::span<const Row>(rides)}, std::pair{Kind::photo, std::span<const Row>(photos)},
+          std::pair{Kind::activity, std::span<const Row>(activities)}}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(::testing::Message() << "kind " << static_cast<int>(kind) << ", found "
+                                              << static_cast<int>(row.found) << (row.facts ? "" : ", no facts"));
+            check(kind, row);
+        }
     }
 }
 
