@@ -7,11 +7,13 @@
 //       in five camera chapters; the media are made once per build tree (its fixture cache). Lines:
 //         open rides=<n> photos=<n> clips=<n> ms=<n> gui_max_ms=<n>
 //         save ms=<n> gui_max_ms=<n>
+//         reopen rides=<n> ms=<n> gui_max_ms=<n>
 //         signature ms=<median>
 //         undo snapshot_ms=<median> name_ms=<median> restore_ms=<median>
 //         import minutes=60 chapters=5 ms=<n> gui_max_ms=<n>
 //       open: the project file read and decoded on a worker, then opened, until the open is done; save: the
-//       opened project written again where it lies, as Save writes it;
+//       opened project written again where it lies, as Save writes it; reopen: the file that save wrote opened
+//       again in the same model;
 //       signature: one `isEdited` after a change (the model takes the signature once per change); undo: a
 //       snapshot, the name of the step that adding a clip makes, and the restore that takes it back; import:
 //       the five chapters into the opened project (no copies) until it is done, nothing is being imported
@@ -144,6 +146,17 @@ void measureGenerated() {
     const double saveGui = gaps.finish();
     std::printf("%s\n", base::formatted("save ms=%.0f gui_max_ms=%.1f", saveMs, saveGui).c_str());
     std::fflush(stdout);
+
+    // The project as this version saves it, opened again: what the file notes of its media is checked against them.
+    gaps.start();
+    const double reopenMs = openFile(model, media.projectFile);
+    const double reopenGui = gaps.finish();
+    if (model.errorMessage()) throw std::runtime_error("the reopen said: " + *model.errorMessage());
+    std::printf(
+        "%s\n",
+        base::formatted("reopen rides=%zu ms=%.0f gui_max_ms=%.1f", model.rides().size(), reopenMs, reopenGui).c_str());
+    std::fflush(stdout);
+    waitForPools("the reopen's pictures");
 
     // The model takes the signature again on the first read after any change: each run follows a change
     // that leaves the document as it was.
