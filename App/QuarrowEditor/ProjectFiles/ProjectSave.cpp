@@ -22,6 +22,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 
 #include <unistd.h>
 
@@ -327,6 +328,27 @@ void ProjectSession::newProject() {
 std::optional<std::string> ProjectSession::projectName() const {
     if (!model_.projectURL()) return std::nullopt;
     return model_.projectURL()->stem().string();
+}
+
+namespace {
+
+// Once no Save sheet shows: one request may follow another in it before it closes.
+void whenSheetCloses(AppModel& model, std::function<void(bool)> done) {
+    if (!model.saveSheet()) {
+        return done(model.projectURL().has_value() && !ProjectSession::of(model).isEdited());
+    }
+    QPointer<AppModel> guard(&model);
+    ProjectSession::of(model).waitForSaveSheet([guard, done = std::move(done)] {
+        if (guard) whenSheetCloses(*guard, done);
+    });
+}
+
+}  // namespace
+
+void ProjectSession::saveBeforeLeaving(std::function<void(bool)> done) {
+    if (const auto& url = model_.projectURL()) return done(saveProject(*url));
+    if (!model_.saveSheet()) model_.setSaveSheet(SaveSheetRequest::save());
+    whenSheetCloses(model_, std::move(done));
 }
 
 void ProjectSession::waitForSaveSheet(Done done) {

@@ -198,6 +198,10 @@ public:
     std::optional<std::string> projectName() const;
     /// Calls `done` once, at the next change of `saveSheet`, whatever its value.
     void waitForSaveSheet(Done done);
+    /// Saves before the project is left (Quit, New Project, Open): over its file, or through the Save sheet for a
+    /// project never saved, which it shows unless one is shown. Calls `done` once, with whether the project then
+    /// has a file and nothing unsaved; a sheet closed without saving gives false.
+    void saveBeforeLeaving(std::function<void(bool saved)> done);
 
     // ── Work that outlives a change of project ──────────────────────────────────────────────────────
     /// Leaves the project for another (New Project, Open, a reopen): writes the pending post edits, stops the

@@ -154,15 +154,21 @@ OpenDecision openDecision(const AppModel& model, const std::filesystem::path& ur
     return OpenDecision::open;
 }
 
-Question openQuestion(const AppModel& model, const std::filesystem::path& url) {
+namespace {
+
+// The answers before the project is left, as the quit question's: saving first (Return), discarding, staying.
+std::vector<QuestionButton> leavingButtons(std::string saveTitle) {
     using Role = QuestionButton::Role;
     using Answer = QuestionButton::Answer;
-    Question question{"Open “" + url.stem().string() + "”?", unsavedMessage(model), {}};
-    // A project never saved has no file to save into, and this question offers no way to name one.
-    if (model.projectURL()) question.buttons.push_back({"Save and Open", Role::normal, Answer::saveAndOpen});
-    question.buttons.push_back({"Discard Changes", Role::destructive, Answer::discard});
-    question.buttons.push_back({"Cancel", Role::cancel, Answer::cancel});
-    return question;
+    return {{std::move(saveTitle), Role::normal, Answer::saveFirst},
+            {"Discard Changes", Role::destructive, Answer::discard},
+            {"Cancel", Role::cancel, Answer::cancel}};
+}
+
+}  // namespace
+
+Question openQuestion(const AppModel& model, const std::filesystem::path& url) {
+    return {"Open “" + url.stem().string() + "”?", unsavedMessage(model), leavingButtons("Save and Open")};
 }
 
 bool newProjectAsks(const AppModel& model) {
@@ -170,11 +176,7 @@ bool newProjectAsks(const AppModel& model) {
 }
 
 Question newProjectQuestion(const AppModel& model) {
-    using Role = QuestionButton::Role;
-    using Answer = QuestionButton::Answer;
-    return {"Start a new project?",
-            unsavedMessage(model),
-            {{"Discard Changes", Role::destructive, Answer::discard}, {"Cancel", Role::cancel, Answer::cancel}}};
+    return {"Start a new project?", unsavedMessage(model), leavingButtons("Save and Start New")};
 }
 
 std::string projectReadFailure(const std::filesystem::path& url, const std::exception_ptr& error) {

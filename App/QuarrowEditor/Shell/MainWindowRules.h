@@ -65,7 +65,7 @@ std::vector<std::string> modeCaptions(const AppModel& model);
 /// One button of a question, in the order it is offered.
 struct QuestionButton {
     enum class Role { normal, destructive, cancel };
-    enum class Answer { saveAndOpen, discard, cancel };
+    enum class Answer { saveFirst, discard, cancel };
     std::string title;
     Role role = Role::normal;
     Answer answer = Answer::cancel;
@@ -92,12 +92,13 @@ enum class OpenDecision {
 /// compared standardized ("." and ".." resolved).
 OpenDecision openDecision(const AppModel& model, const std::filesystem::path& url);
 
-/// "Open “Name”?", with "Save and Open" only when the open project has a file to save into.
+/// "Open “Name”?" with "Save and Open" (through the Save sheet for a project never saved), "Discard Changes" and
+/// "Cancel".
 Question openQuestion(const AppModel& model, const std::filesystem::path& url);
 
 /// New Project asks first when the project has content with unsaved changes.
 bool newProjectAsks(const AppModel& model);
-/// "Start a new project?" with "Discard Changes" and "Cancel".
+/// "Start a new project?" with "Save and Start New", "Discard Changes" and "Cancel", as the open question.
 Question newProjectQuestion(const AppModel& model);
 
 /// Why the project file at `url` did not open, worded by the kind of failure `ProjectDocument::read` threw:

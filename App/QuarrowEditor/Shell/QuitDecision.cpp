@@ -162,13 +162,12 @@ void QuitDecision::ask(QuitQuestion question, std::function<void(int)> answer) {
 }
 
 void QuitDecision::save(Done done) {
-    if (const auto& url = model_->projectURL()) return done(ProjectSession::of(*model_).saveProject(*url));
+    if (model_->projectURL()) return ProjectSession::of(*model_).saveBeforeLeaving(std::move(done));
     QPointer<QuitDecision> self(this);
     editorWindow([self, done = std::move(done)](bool found) {
         if (!self || !self->model_ || !found) return done(false);
         self->window_.bringForward(self->quitTest());
-        AppModel& model = *self->model_;
-        if (!model.saveSheet()) model.setSaveSheet(SaveSheetRequest::save());
+        ProjectSession::of(*self->model_).saveBeforeLeaving(done);
         self->devAnswer([self](const std::string& word) {
             if (!self || !self->model_) return;
             AppModel& model = *self->model_;
@@ -179,22 +178,7 @@ void QuitDecision::save(Done done) {
             // Every word closes the sheet, saved or not.
             model.setSaveSheet(std::nullopt);
         });
-        self->waitForSheet(done);
     });
-}
-
-void QuitDecision::waitForSheet(Done done) {
-    if (!model_) return done(false);
-    if (model_->saveSheet()) {
-        QPointer<QuitDecision> self(this);
-        return ProjectSession::of(*model_).waitForSaveSheet([self, done = std::move(done)] {
-            if (self)
-                self->waitForSheet(done);
-            else
-                done(false);
-        });
-    }
-    done(model_->projectURL().has_value() && !ProjectSession::of(*model_).isEdited());
 }
 
 void QuitDecision::editorWindow(std::function<void(bool)> found) {

@@ -92,7 +92,6 @@ private:
     void finish(Done done);
     void ask(QuitQuestion question, std::function<void(int)> answer);
     void save(Done done);
-    void waitForSheet(Done done);
     void editorWindow(std::function<void(bool)> found);
     void findWindow(int tries, std::function<void(bool)> found);
     void devAnswer(std::function<void(const std::string&)> action);

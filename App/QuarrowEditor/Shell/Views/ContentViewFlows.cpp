@@ -12,6 +12,7 @@
 #include "Support/Views/LocalPath.h"
 
 #include <QFileDialog>
+#include <QPointer>
 
 namespace quarrow::app {
 
@@ -34,6 +35,23 @@ std::vector<AlertButton> alertButtons(const Question& question) {
     for (const auto& button : question.buttons)
         buttons.push_back({QString::fromStdString(button.title), alertRole(button.role)});
     return buttons;
+}
+
+// Leaves the project as the rider answered: once saved, at once, or not. A save that fails says why itself, and a
+// Save sheet closed without saving leaves nothing.
+void leaveAsAnswered(AppModel& model, QuestionButton::Answer answer, std::function<void()> leave) {
+    switch (answer) {
+    case QuestionButton::Answer::saveFirst:
+        ProjectSession::of(model).saveBeforeLeaving([leave = std::move(leave)](bool saved) {
+            if (saved) leave();
+        });
+        break;
+    case QuestionButton::Answer::discard:
+        leave();
+        break;
+    case QuestionButton::Answer::cancel:
+        break;
+    }
 }
 
 QString qtFilters(const std::vector<std::string>& filters) {
@@ -143,17 +161,9 @@ void ContentView::askToOpen(const std::filesystem::path& url) {
 }
 
 void ContentView::answerOpen(const std::filesystem::path& url, QuestionButton::Answer answer) {
-    switch (answer) {
-    case QuestionButton::Answer::saveAndOpen:
-        // The save reports its own failure; the other project is then not opened.
-        if (model_.projectURL() && ProjectSession::of(model_).saveProject(*model_.projectURL())) openProject(url);
-        break;
-    case QuestionButton::Answer::discard:
-        openProject(url);
-        break;
-    case QuestionButton::Answer::cancel:
-        break;
-    }
+    leaveAsAnswered(model_, answer, [self = QPointer<ContentView>(this), url] {
+        if (self) self->openProject(url);
+    });
 }
 
 void ContentView::newProject() {
@@ -170,8 +180,10 @@ void ContentView::newProject() {
     const auto answers = asked.buttons;
     connect(alert, &Alert::responded, this, [this, answers](int response) {
         const auto index = static_cast<std::size_t>(response - Alert::kFirstButton);
-        if (index < answers.size() && answers[index].answer == QuestionButton::Answer::discard)
-            ProjectSession::of(model_).newProject();
+        if (index >= answers.size()) return;
+        leaveAsAnswered(model_, answers[index].answer, [model = QPointer<AppModel>(&model_)] {
+            if (model) ProjectSession::of(*model).newProject();
+        });
     });
     question_ = alert;
     alert->open();

@@ -212,31 +212,36 @@ TEST(MainWindowRules, AnOpenAsksOnlyForUnsavedContentAndSkipsTheOpenProjectUncha
     }
 }
 
-TEST(MainWindowRules, QuestionsOfferSaveAndOpenOnlyWithAFileToSaveInto) {
+// Both questions before the project is left offer saving first, as the quit question does, a project never saved
+// too (through the Save sheet).
+TEST(MainWindowRules, TheQuestionsBeforeLeavingOfferSavingFirst) {
     using Role = QuestionButton::Role;
     using Answer = QuestionButton::Answer;
     const quarrow::testing::ScratchDirectory folder;
     ModelFixture f;
     auto ride = f.addRide();
+    const auto buttons = [](const char* save) {
+        return std::vector<QuestionButton>{{save, Role::normal, Answer::saveFirst},
+                                           {"Discard Changes", Role::destructive, Answer::discard},
+                                           {"Cancel", Role::cancel, Answer::cancel}};
+    };
 
     Question never = openQuestion(f.model, "/rides/Hills/Hills.json");
     EXPECT_EQ(never.title, "Open “Hills”?");
     EXPECT_EQ(never.message, "“Untitled Project” has changes that aren't saved.");
-    EXPECT_EQ(never.buttons, (std::vector<QuestionButton>{{"Discard Changes", Role::destructive, Answer::discard},
-                                                          {"Cancel", Role::cancel, Answer::cancel}}));
+    EXPECT_EQ(never.buttons, buttons("Save and Open"));
+    EXPECT_EQ(newProjectQuestion(f.model).buttons, buttons("Save and Start New"));
 
     ASSERT_TRUE(ProjectSession::of(f.model).saveProject(folder / "Coast" / "Coast.json"));
     TimelineSet::of(f.model).addToTimeline(ride, false);
     Question saved = openQuestion(f.model, "/rides/Hills/Hills.json");
     EXPECT_EQ(saved.message, "“Coast” has changes that aren't saved.");
-    EXPECT_EQ(saved.buttons, (std::vector<QuestionButton>{{"Save and Open", Role::normal, Answer::saveAndOpen},
-                                                          {"Discard Changes", Role::destructive, Answer::discard},
-                                                          {"Cancel", Role::cancel, Answer::cancel}}));
+    EXPECT_EQ(saved.buttons, buttons("Save and Open"));
 
     Question fresh = newProjectQuestion(f.model);
     EXPECT_EQ(fresh.title, "Start a new project?");
     EXPECT_EQ(fresh.message, saved.message);
-    EXPECT_EQ(fresh.buttons, never.buttons);
+    EXPECT_EQ(fresh.buttons, buttons("Save and Start New"));
 }
 
 // Discarded, a project never saved puts what it exported aside: the questions before New Project and Open say

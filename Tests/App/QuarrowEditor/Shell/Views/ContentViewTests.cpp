@@ -8,6 +8,7 @@
 #include "ProjectFiles/Views/TimelineSwitcher.h"
 #include "PublishWorkspace/Views/PostEditor.h"
 #include "PublishWorkspace/Views/PublishView.h"
+#include "QuarrowKit/Project/ProjectDocument.h"
 #include "RideEditor/Views/TrimStripRow.h"
 #include "Shell/MenuCommands.h"
 #include "Shell/Views/ModePicker.h"
@@ -219,7 +220,12 @@ TEST(ContentView, RequestsToOpenAskOnlyWhenUnsavedContentWouldBeLost) {
     };
     const Row rows[] = {
         {"no content", [](Window&) {}, false, false, true, {}},
-        {"content never saved", [](Window& w) { w.addRide(); }, false, true, false, {"Discard Changes", "Cancel"}},
+        {"content never saved",
+         [](Window& w) { w.addRide(); },
+         false,
+         true,
+         false,
+         {"Save and Open", "Discard Changes", "Cancel"}},
         {"saved and then edited",
          [](Window& w) {
              auto ride = w.addRide();
@@ -267,14 +273,14 @@ TEST(ContentView, DiscardChangesOpensTheAskedFileAndCancelKeepsEverything) {
     const fs::path other = w.file("Other.json", "{}");
     w.window.requestOpen(other);
     ASSERT_TRUE(w.window.question());
-    w.window.question()->press(1);  // Cancel
+    w.window.question()->press(2);  // Cancel
     Window::settle();
     EXPECT_EQ(w.model.rides().size(), 1u);
     EXPECT_FALSE(w.window.pendingOpen());
 
     w.window.requestOpen(other);
     ASSERT_TRUE(w.window.question());
-    w.window.question()->press(0);  // Discard Changes
+    w.window.question()->press(1);  // Discard Changes
     Window::settle();
     EXPECT_EQ(w.model.projectURL(), other);
     EXPECT_TRUE(w.model.rides().empty());
@@ -334,13 +340,82 @@ TEST(ContentView, NewProjectAsksBeforeUnsavedContentIsLost) {
     w.commands.newProject();
     ASSERT_TRUE(w.window.question());
     EXPECT_EQ(w.window.question()->text(), QStringLiteral("Start a new project?"));
-    w.window.question()->press(1);  // Cancel
+    w.window.question()->press(2);  // Cancel
     EXPECT_EQ(w.model.rides().size(), 1u);
 
     w.commands.newProject();
     ASSERT_TRUE(w.window.question());
-    w.window.question()->press(0);  // Discard Changes
+    w.window.question()->press(1);  // Discard Changes
     EXPECT_TRUE(w.model.rides().empty());
+}
+
+// New Project and Open offer Save as Quit does: a project with a file is saved over it, one never saved through the
+// Save sheet, and it is left only once saved; the sheet closed without saving leaves everything as it was.
+TEST(ContentView, NewProjectAndOpenSaveFirstAndLeaveOnlyOnceSaved) {
+    struct Leaving {
+        const char* name;
+        QString save;
+        std::function<void(Window&, const fs::path& other)> ask;
+        std::function<bool(Window&, const fs::path& other)> left;
+    };
+    const Leaving leavings[] = {
+        {"New Project", QStringLiteral("Save and Start New"),
+         [](Window& w, const fs::path&) { w.commands.newProject(); },
+         [](Window& w, const fs::path&) { return w.model.rides().empty() && !w.model.projectURL(); }},
+        {"Open", QStringLiteral("Save and Open"), [](Window& w, const fs::path& other) { w.window.requestOpen(other); },
+         [](Window& w, const fs::path& other) { return w.model.projectURL() == other; }},
+    };
+    enum class Project { withFile, neverSavedThenSaved, neverSavedSheetClosed };
+    for (const Leaving& leaving : leavings) {
+        for (const Project project :
+             {Project::withFile, Project::neverSavedThenSaved, Project::neverSavedSheetClosed}) {
+            SCOPED_TRACE(std::string(leaving.name) + " " + std::to_string(static_cast<int>(project)));
+            Window w;
+            w.model.settings().setProjectsFolder(w.folder / "Projects");
+            const auto ride = w.addRide();
+            if (project == Project::withFile) {
+                ASSERT_TRUE(ProjectSession::of(w.model).saveProject(w.folder / "Projects" / "Coast" / "Coast.json"));
+            }
+            TimelineSet::of(w.model).addToTimeline(ride, false);
+            const fs::path other = w.file("Other.json", "{}");
+
+            leaving.ask(w, other);
+            ASSERT_TRUE(w.window.question());
+            EXPECT_EQ(w.window.question()->printedTitles(),
+                      (QStringList{leaving.save, QStringLiteral("Discard Changes"), QStringLiteral("Cancel")}));
+            w.window.question()->press(0);
+            Window::settle();
+            if (project != Project::withFile) {
+                QDialog* sheet = w.saveSheet();
+                ASSERT_TRUE(sheet);
+                EXPECT_FALSE(leaving.left(w, other)) << "not before the project is saved";
+                if (project == Project::neverSavedSheetClosed) {
+                    sheet->reject();
+                } else {
+                    auto buttons = sheet->findChildren<QPushButton*>();
+                    const auto save = std::find_if(buttons.begin(), buttons.end(),
+                                                   [](QPushButton* b) { return b->text() == QStringLiteral("Save"); });
+                    ASSERT_NE(save, buttons.end());
+                    (*save)->click();
+                }
+                Window::settle();
+            }
+            if (project == Project::neverSavedSheetClosed) {
+                EXPECT_FALSE(leaving.left(w, other));
+                EXPECT_EQ(w.model.rides().size(), 1u);
+                EXPECT_EQ(w.model.timeline().size(), 1u);
+                continue;
+            }
+            EXPECT_TRUE(leaving.left(w, other));
+            std::vector<fs::path> saved;
+            for (const auto& entry : fs::recursive_directory_iterator(w.folder / "Projects"))
+                if (entry.path().extension() == ".json") saved.push_back(entry.path());
+            ASSERT_EQ(saved.size(), 1u);
+            const auto document = ProjectDocument::read(saved.front());
+            EXPECT_EQ(document.rides.size(), 1u);
+            EXPECT_EQ(document.allTimelines().front().clips.size(), 1u) << "the edit since the last save too";
+        }
+    }
 }
 
 TEST(ContentView, TheProjectChooserOffersOneJsonFileInTheProjectsFolderAndEveryChooserEndsAsMedia) {
