@@ -19,6 +19,9 @@ namespace {
 
 std::string trimmed(const std::string& text) { return QString::fromStdString(text).trimmed().toStdString(); }
 
+// Beyond that many projects of one name the sheet offers the last, and says that saving replaces it.
+constexpr int kMaxNumber = 999;
+
 }  // namespace
 
 SaveSheetForm SaveSheetForm::opening(const AppModel& model, SaveSheetRequest request) {
@@ -30,6 +33,11 @@ SaveSheetForm SaveSheetForm::opening(const AppModel& model, SaveSheetRequest req
         form.name += " copy";
         if (url) form.location = model.settings().projectFolder(url).parent_path();
     }
+    // The name offered leaves the projects already there alone ("Ride May 1, 2024 2"): taking it as it is, as
+    // Return does, never replaces one.
+    const std::string offered = form.name;
+    for (int number = 2; form.replaces(url) && number <= kMaxNumber; ++number)
+        form.name = offered + " " + std::to_string(number);
     return form;
 }
 

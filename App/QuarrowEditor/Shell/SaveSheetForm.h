@@ -24,7 +24,8 @@ struct SaveSheetForm {
     std::filesystem::path location;  // the folder the project's own folder is made in
 
     /// The form as the sheet opens: the project's name (or a suggested one), " copy" added for Save As, in
-    /// the projects folder, or for Save As of a saved project beside that project's folder.
+    /// the projects folder, or for Save As of a saved project beside that project's folder; " 2", " 3" … added
+    /// where another project has that name there.
     static SaveSheetForm opening(const AppModel& model, SaveSheetRequest request);
 
     /// The project file that saving writes: `location`/<safe name>/<safe name>.json.

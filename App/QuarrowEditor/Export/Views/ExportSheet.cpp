@@ -11,6 +11,7 @@
 #include "Support/Views/ElidedLabel.h"
 #include "Support/Views/MeasuredText.h"
 #include "Support/Views/QtDesktop.h"
+#include "Support/Views/ReturnButton.h"
 #include "Support/Views/ScreenFit.h"
 #include "Support/Views/SheetBody.h"
 #include "Support/Views/Symbols.h"
@@ -294,14 +295,6 @@ ExportSheet::ExportSheet(AppModel& model, ExportSubject subject, Desktop* deskto
     close_ = plainButton(QStringLiteral("Cancel"), this);
     connect(close_, &QPushButton::clicked, this, &ExportSheet::reject);
     export_ = new QPushButton(QStringLiteral("Export"), this);
-    export_->setDefault(true);
-    // Prominent: filled with the accent colour, as the action Return takes.
-    QPalette prominent = export_->palette();
-    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
-        prominent.setColor(group, QPalette::Button, Colors::accent(palette()));
-        prominent.setColor(group, QPalette::ButtonText, Qt::white);
-    }
-    export_->setPalette(prominent);
     connect(export_, &QPushButton::clicked, this, &ExportSheet::start);
     bottom->addWidget(savesTo);
     bottom->addWidget(folder_, 1);
@@ -365,6 +358,7 @@ void ExportSheet::ended(const ExportEnd& end) {
     switch (end.kind) {
     case ExportEnd::Kind::written:
         output_ = end.file;
+        writtenWith_ = presetID_;  // the cards stay locked while an export runs
         break;
     case ExportEnd::Kind::failed:
         error_ = end.error;
@@ -375,7 +369,8 @@ void ExportSheet::ended(const ExportEnd& end) {
         break;
     }
     refresh();
-    if (focused) export_->setFocus(Qt::OtherFocusReason);
+    // After a video is written, Return closes the sheet rather than writing it again as "… 2".
+    if (focused) (output_ ? close_ : export_)->setFocus(Qt::OtherFocusReason);
 }
 
 void ExportSheet::reject() {
@@ -425,8 +420,11 @@ void ExportSheet::refresh() {
     close_->setVisible(!run_);
     close_->setText(output_ ? QStringLiteral("Done") : QStringLiteral("Cancel"));
     export_->setVisible(!run_);
-    // Return and Escape keep to the buttons on show: Return exports only while Export shows.
-    export_->setDefault(!run_);
+    // Return and Escape keep to the buttons on show: Return exports while Export shows, but for the video just
+    // written, which it would write again as "… 2": Done takes it then, until another preset is chosen.
+    const bool written = output_ && writtenWith_ == presetID_;
+    setTakesReturn(*export_, !run_ && !written);
+    setTakesReturn(*close_, !run_ && written);
     fitHeight();
 }
 

@@ -80,6 +80,7 @@ private:
     std::string presetID_;
     std::optional<double> progress_;
     std::optional<std::filesystem::path> output_;
+    std::optional<std::string> writtenWith_;  // the preset of `output_`
     std::optional<std::string> error_;
     std::optional<ExportRun> run_;
     std::optional<double> started_;  // the scheduler's seconds

@@ -452,7 +452,9 @@ void ContentView::presentRequests() {
         [this](const OpenAnywayQuestion& question) -> QDialog* {
             auto* alert =
                 new Alert(this, QString::fromStdString(question.title), QString::fromStdString(question.message),
-                          {{QStringLiteral("Open Anyway")}, {QStringLiteral("Cancel"), AlertButton::Role::cancel}});
+                          // Saves there and here would replace each other: Return keeps out.
+                          {{QStringLiteral("Open Anyway"), AlertButton::Role::destructive},
+                           {QStringLiteral("Cancel"), AlertButton::Role::cancel}});
             alert->setObjectName(QStringLiteral("OpenAnywayAlert"));
             connect(alert, &Alert::responded, &model_, [model = &model_](int response) {
                 if (response == Alert::kFirstButton) ProjectSession::of(*model).openAnyway();

@@ -6,6 +6,7 @@
 #include "Support/Views/Colors.h"
 #include "Support/Views/ElidedLabel.h"
 #include "Support/Views/LocalPath.h"
+#include "Support/Views/ReturnButton.h"
 #include "Support/Views/ScreenFit.h"
 #include "Support/Views/Symbols.h"
 #include "Support/Views/Typography.h"
@@ -113,14 +114,6 @@ SaveProjectSheet::SaveProjectSheet(AppModel& model, SaveSheetRequest request, QW
     cancel_->setAutoDefault(false);
     connect(cancel_, &QPushButton::clicked, this, &SaveProjectSheet::reject);
     save_ = new QPushButton(this);
-    save_->setDefault(true);
-    // Prominent: filled with the accent colour, as the action Return takes.
-    QPalette prominent = save_->palette();
-    prominent.setColor(QPalette::Active, QPalette::Button, Colors::accent(palette()));
-    prominent.setColor(QPalette::Inactive, QPalette::Button, Colors::accent(palette()));
-    prominent.setColor(QPalette::Active, QPalette::ButtonText, Qt::white);
-    prominent.setColor(QPalette::Inactive, QPalette::ButtonText, Qt::white);
-    save_->setPalette(prominent);
     connect(save_, &QPushButton::clicked, this, &SaveProjectSheet::save);
     buttons->addWidget(cancel_);
     buttons->addWidget(save_);
@@ -141,6 +134,8 @@ void SaveProjectSheet::refresh() {
     warning_->setVisible(form_.replaces(model_.projectURL()) || refusal);
     save_->setText(refusal ? QStringLiteral("Save") : QString::fromStdString(form_.saveTitle(model_.projectURL())));
     save_->setEnabled(form_.canSave() && !refusal);
+    // Replacing another project is clicked, never the answer to Return.
+    setTakesReturn(*save_, !form_.replaces(model_.projectURL()));
 }
 
 void SaveProjectSheet::setLocation(std::filesystem::path folder) {

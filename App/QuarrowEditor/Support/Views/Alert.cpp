@@ -84,7 +84,13 @@ Alert::Alert(QWidget* window, const QString& text, const QString& informativeTex
     }
     for (const AlertButton& button : buttons_) made_.push_back(addButton(button.title, boxRole(button.role)));
     if (!made_.empty()) {
-        if (auto* first = qobject_cast<QPushButton*>(made_.front())) setDefaultButton(first);
+        // Return never takes the answer that discards, stops or removes: a question of that kind falls to
+        // its Cancel.
+        const auto safe = std::find_if(buttons_.begin(), buttons_.end(),
+                                       [](const AlertButton& b) { return b.role != AlertButton::Role::destructive; });
+        if (safe != buttons_.end())
+            if (auto* button = qobject_cast<QPushButton*>(made_[static_cast<std::size_t>(safe - buttons_.begin())]))
+                setDefaultButton(button);
         const auto cancel = std::find_if(buttons_.begin(), buttons_.end(),
                                          [](const AlertButton& b) { return b.role == AlertButton::Role::cancel; });
         if (cancel != buttons_.end()) {

@@ -22,9 +22,10 @@ struct AlertButton {
 ///
 /// Text is the alert's title or message, and the window's title; informative text its informative text. A run of either
 /// with nowhere to break a line (a long path, a name without spaces) gives way in its middle to the text's width, so
-/// the box keeps a desktop dialog's width and shows both ends of it. The first button is the default (Return); the
-/// cancel button, or a lone button, answers Escape and the window's close button; without either, the box closes only
-/// by a button. It deletes itself when it closes. GUI thread only.
+/// the box keeps a desktop dialog's width and shows both ends of it. The first button that is not destructive is the
+/// default (Return), so that Return never discards, stops or removes; the cancel button, or a lone button, answers
+/// Escape and the window's close button; without either, the box closes only by a button. It deletes itself when it
+/// closes. GUI thread only.
 class Alert final : public QMessageBox {
     Q_OBJECT
 public:

@@ -55,6 +55,36 @@ TEST(SaveSheetForm, OpensWithTheNameAndFolderTheRequestProposes) {
     }
 }
 
+// The sheet offered the name of a project already there, which Return then replaced: two Returns after New
+// Project wrote over another project. The name offered is one no project there has.
+TEST(SaveSheetForm, TheNameOfferedLeavesTheProjectsAlreadyThereAlone) {
+    const quarrow::testing::ScratchDirectory scratch;
+    for (const char* name : {"Untitled Project", "Untitled Project 2", "Trip", "Trip copy"}) {
+        std::filesystem::create_directories(scratch / name);
+        base::writeFileAtomically(scratch / name / (std::string(name) + ".json"), "{}");
+    }
+    struct Row {
+        const char* sheet;
+        SaveSheetRequest request;
+        std::optional<Path> projectURL;
+        std::string name;
+    };
+    const std::vector<Row> rows = {
+        {"Save, never saved", SaveSheetRequest::save(), std::nullopt, "Untitled Project 3"},
+        {"Save As of a saved project", SaveSheetRequest::saveAs(), scratch / "Trip" / "Trip.json", "Trip copy 2"},
+        {"its own name, before an import", SaveSheetRequest::beforeImport(1), scratch / "Trip" / "Trip.json", "Trip"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sheet);
+        ModelFixture f;
+        f.model.settings().setProjectsFolder(scratch.path());
+        if (row.projectURL) f.model.setProjectURL(*row.projectURL);
+        const auto form = SaveSheetForm::opening(f.model, row.request);
+        EXPECT_EQ(form.name, row.name);
+        EXPECT_FALSE(form.replaces(row.projectURL));
+    }
+}
+
 TEST(SaveSheetForm, SaveAsOfASavedProjectWritesBesideIt) {
     ModelFixture f;
     f.model.setProjectURL(home() / "Movies" / "P" / "Trip" / "Trip.json");

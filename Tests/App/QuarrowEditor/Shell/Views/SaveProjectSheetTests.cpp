@@ -32,8 +32,10 @@ using Path = std::filesystem::path;
 struct SheetFixture : testing::ModelFixture {
     QWidget window;
     SheetPresenter* presenter;
+    quarrow::testing::ScratchDirectory projects;  // of its own: a name another test saved is not taken here
 
     SheetFixture() {
+        model.settings().setProjectsFolder(projects.path());
         window.resize(800, 600);
         window.show();
         presenter = presentSheet(
@@ -94,10 +96,16 @@ TEST(SaveProjectSheet, TheWarningAndTheButtonFollowTheTypedName) {
     f.model.setSaveSheet(SaveSheetRequest::save());
     f.type("Alps");
     EXPECT_TRUE(f.warns());
-    EXPECT_NE(f.button("Replace"), nullptr);
+    ASSERT_NE(f.button("Replace"), nullptr);
+    // Replacing another project is clicked: Return leaves it alone.
+    EXPECT_FALSE(f.button("Replace")->isDefault());
+    QTest::keyClick(f.name(), Qt::Key_Return);
+    EXPECT_EQ(f.model.projectURL(), std::nullopt);
+    EXPECT_EQ(std::filesystem::file_size(f.projectsFile("Alps")), 2u);
     QTest::keyClicks(f.name(), " 2");
     EXPECT_FALSE(f.warns());
-    EXPECT_NE(f.button("Save"), nullptr);
+    ASSERT_NE(f.button("Save"), nullptr);
+    EXPECT_TRUE(f.button("Save")->isDefault());
 }
 
 // A project another editor holds was offered for replacing, and refused only once Replace was pressed, in an

@@ -113,7 +113,8 @@ TEST(Alert, ItsWindowIsTitledByItsHeadline) {
     }
 }
 
-TEST(Alert, ReturnPressesTheFirstButtonAndEscapeOrClosingTheCancelOne) {
+// Return pressed the first button, which in a question that discards, stops or removes is the one that does.
+TEST(Alert, ReturnPressesTheFirstButtonThatIsNotDestructiveAndEscapeOrClosingTheCancelOne) {
     struct Row {
         const char* what;
         std::vector<AlertButton> buttons;
@@ -125,6 +126,11 @@ TEST(Alert, ReturnPressesTheFirstButtonAndEscapeOrClosingTheCancelOne) {
     const std::vector<AlertButton> noCancel = {{"Replace", Role::destructive}, {"Keep Both", Role::normal}};
     const Row rows[] = {
         {"Return presses the first", three, Qt::Key_Return, 1000},
+        {"Return passes over a destructive first button",
+         {{"Stop and Quit", Role::destructive}, {"Cancel", Role::cancel}},
+         Qt::Key_Return,
+         1001},
+        {"Return passes over destructive buttons to a normal one", noCancel, Qt::Key_Return, 1001},
         {"Escape presses the cancel button", three, Qt::Key_Escape, 1002},
         {"closing presses the cancel button", three, 0, 1002},
         {"Escape does nothing without a cancel button", noCancel, Qt::Key_Escape, std::nullopt},

@@ -1,0 +1,399 @@
+#include "ActivitiesWorkspace/Views/ActivityTimeSheet.h"
+#include "ApplicationModel/ActivityItem.h"
+#include "ApplicationModel/AppSettings.h"
+#include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/RunningWork.h"
+#include "ApplicationModel/TimelineSet.h"
+#include "EngineWorkspace/BikeListing.h"
+#include "EngineWorkspace/Views/AddBikeSheet.h"
+#include "EngineWorkspace/Views/BikeEditor.h"
+#include "Export/Views/ExportSheet.h"
+#include "Platform/Foundation/AtomicFile.h"
+#include "ProjectFiles/ProjectSession.h"
+#include "PublishWorkspace/PublishViewRules.h"
+#include "PublishWorkspace/Views/PostList.h"
+#include "QuarrowKit/Project/ProjectDocument.h"
+#include "QuarrowKit/Rides/Composition/BuiltComposition.h"
+#include "RideEditor/Views/SensorInspector.h"
+#include "Shell/MenuCommands.h"
+#include "Shell/QuitDecision.h"
+#include "Shell/Views/AppDelegate.h"
+#include "Shell/Views/ContentQuitWindow.h"
+#include "Shell/Views/ContentView.h"
+#include "Support/Fixtures.h"
+#include "Support/ModelSamples.h"
+#include "Support/RecordingDesktop.h"
+#include "Support/RecordingOutput.h"
+#include "Support/ScriptedWriter.h"
+#include "Support/Views/Alert.h"
+#include "Support/Views/Colors.h"
+#include "Support/WaitFor.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quarrow::app {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::waitFor;
+
+// The main window with its quit decision, over a ride and an hour-long activity of a project never saved.
+struct Asking : testing::ModelFixture {
+    MenuCommands commands;
+    ContentView window{model, commands, scheduler};
+    testing::RecordingOutput output;
+    testing::RecordingDesktop desktop;
+    testing::ScriptedWriter writer;
+    quarrow::testing::ScratchDirectory scratch;
+    int exits = 0;
+    std::unique_ptr<AppDelegate> delegate;
+    std::shared_ptr<RideItem> ride = addRide();
+    std::shared_ptr<ActivityItem> activity = testing::hourActivity();
+
+    Asking() {
+        Colors::useDarkLook();
+        model.settings().setProjectsFolder(scratch / "Projects");
+        model.settings().setExportsFolder(scratch / "Exports");
+        model.setActivities({activity});
+        delegate = std::make_unique<AppDelegate>(model, window, scheduler, output, LaunchArguments({"olvara"}),
+                                                 [this] { ++exits; });
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    ~Asking() {
+        // An export left running must not outlive the model.
+        writer.release();
+        waitFor([&] { return RunningWork::of(model).count(WorkKind::videoExport) == 0; });
+    }
+
+    fs::path projectFile(const std::string& name) const { return scratch / "Projects" / name / (name + ".json"); }
+    void saveAs(const std::string& name) { ASSERT_TRUE(ProjectSession::of(model).saveProject(projectFile(name))); }
+    void edit() { TimelineSet::of(model).addToTimeline(ride, false); }
+    /// The clips the saved project's timeline holds.
+    std::size_t savedClips(const std::string& name) const {
+        return ProjectDocument::read(projectFile(name)).allTimelines().front().clips.size();
+    }
+    fs::path other() {
+        const fs::path file = scratch / "Other.json";
+        base::writeFileAtomically(file, "{}");
+        return file;
+    }
+    ExportSheet* exportSheet() {
+        auto* sheet = openExportSheet(&window, model,
+                                      {"Ridge Loop \u00b7 clip 0:00\u20131:00", 60, "Ridge Loop",
+                                       [](const ExportPreset&, std::stop_token) { return BuiltComposition{}; }},
+                                      &desktop);
+        sheet->setWriterForTesting(writer.writer());
+        return sheet;
+    }
+    ExportSheet* exporting() {
+        ExportSheet* sheet = exportSheet();
+        sheet->start();
+        EXPECT_TRUE(waitFor([&] { return sheet->progress() == 0.25; }));
+        return sheet;
+    }
+    ExportSheet* shownExportSheet() const {
+        for (auto* sheet : window.findChildren<ExportSheet*>())
+            if (sheet->isVisible()) return sheet;
+        return nullptr;
+    }
+    /// Once the work on the pools has ended, but for the exports the stand-in writer holds.
+    void settle() {
+        waitFor([&] {
+            return static_cast<std::size_t>(WorkPools::runningCount()) ==
+                   RunningWork::of(model).count(WorkKind::videoExport);
+        });
+        QCoreApplication::processEvents();
+    }
+};
+
+// The question or sheet on top: the one the rider's keys go to.
+QDialog* asked() {
+    QDialog* dialog = nullptr;
+    waitFor([&] {
+        dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        return dialog && dialog->isVisible();
+    });
+    return dialog;
+}
+
+// Presses Return where the keys go in `dialog`, as a rider would; gives the title of the button it pressed, ""
+// for none.
+QString returnChooses(QDialog& dialog) {
+    dialog.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    auto chosen = std::make_shared<QString>();
+    std::vector<QMetaObject::Connection> watches;
+    for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
+        watches.push_back(QObject::connect(button, &QAbstractButton::clicked,
+                                           [chosen, button] { *chosen = Alert::withoutMnemonic(button->text()); }));
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus && dialog.isAncestorOf(focus) ? focus : &dialog, Qt::Key_Return);
+    for (const auto& watch : watches) QObject::disconnect(watch);
+    return *chosen;
+}
+
+struct Row {
+    const char* asked;
+    std::function<void(Asking&)> ask;
+    const char* returnChooses;  // the button Return presses; "" for none
+    // What Return leaves: nothing discarded, stopped or done twice.
+    std::function<void(Asking&)> kept;
+};
+
+// Return answered "Start a new project?" with Discard Changes, the quit question during an export with Stop and
+// Quit, and the Export sheet after a written export with Export, which wrote the video again as "… 2". Every
+// question and sheet of the editor, and what Return chooses in it: never the answer that discards, stops,
+// removes or repeats work.
+TEST(Questions, ReturnNeverDiscardsStopsOrRepeatsWork) {
+    const Row rows[] = {
+        // ── Leaving the project ─────────────────────────────────────────────────────────────────────────────
+        {"Start a new project? (never saved)",
+         [](Asking& a) {
+             a.edit();
+             a.commands.newProject();
+         },
+         "Save and Start New",
+         [](Asking& a) {
+             EXPECT_TRUE(a.model.saveSheet()) << "the Save sheet names the project first";
+             EXPECT_EQ(a.model.rides().size(), 1u);
+             EXPECT_EQ(a.model.timeline().size(), 1u);
+         }},
+        {"Start a new project? (saved, then edited)",
+         [](Asking& a) {
+             a.saveAs("Coast");
+             a.edit();
+             a.commands.newProject();
+         },
+         "Save and Start New", [](Asking& a) { EXPECT_EQ(a.savedClips("Coast"), 1u); }},
+        {"Open \u201cOther\u201d? (never saved)",
+         [](Asking& a) {
+             a.edit();
+             a.window.requestOpen(a.other());
+         },
+         "Save and Open",
+         [](Asking& a) {
+             EXPECT_TRUE(a.model.saveSheet());
+             EXPECT_FALSE(a.model.projectURL());
+             EXPECT_EQ(a.model.timeline().size(), 1u);
+         }},
+        {"Open \u201cOther\u201d? (saved, then edited)",
+         [](Asking& a) {
+             a.saveAs("Coast");
+             a.edit();
+             a.window.requestOpen(a.other());
+         },
+         "Save and Open",
+         [](Asking& a) {
+             EXPECT_EQ(a.savedClips("Coast"), 1u);
+             EXPECT_EQ(a.model.projectURL(), a.scratch / "Other.json");
+         }},
+        {"Stop rendering a video? (quitting while the Export sheet exports)",
+         [](Asking& a) {
+             a.exporting();
+             a.window.requestQuit();
+         },
+         "Cancel",
+         [](Asking& a) {
+             ASSERT_TRUE(waitFor([&] { return !a.delegate->decision().asking(); }));
+             EXPECT_EQ(a.exits, 0);
+             ASSERT_TRUE(a.shownExportSheet());
+             EXPECT_TRUE(a.shownExportSheet()->isExporting());
+         }},
+        {"Save changes to \u201cCoast\u201d before quitting?",
+         [](Asking& a) {
+             a.saveAs("Coast");
+             a.edit();
+             a.window.requestQuit();
+         },
+         "Save",
+         [](Asking& a) {
+             ASSERT_TRUE(waitFor([&] { return a.exits == 1; }));
+             EXPECT_EQ(a.savedClips("Coast"), 1u);
+         }},
+        {"Open \u201cShared\u201d Anyway? (held on another computer)",
+         [](Asking& a) {
+             a.model.setOpenAnywayQuestion(OpenAnywayQuestion{
+                 a.projectFile("Shared"), "Open \u201cShared\u201d Anyway?",
+                 "It is open on another computer. If it is, changes saved there and here would replace each other."});
+         },
+         "Cancel", [](Asking& a) { EXPECT_FALSE(a.model.openAnywayQuestion()); }},
+        // ── Removing ───────────────────────────────────────────────────────────────────────────────────────
+        {"Delete the timeline?",
+         [](Asking& a) {
+             TimelineSet::of(a.model).newTimeline();
+             a.model.setTimelineToDelete(a.model.activeTimelineID());
+         },
+         "Cancel", [](Asking& a) { EXPECT_EQ(a.model.timelines().size(), 2u); }},
+        {"Delete this post?",
+         [](Asking& a) {
+             a.saveAs("Coast");
+             a.model.setPosts({PublishPost("Ridge", PublishPlatform::youtube, PublishPost::Source::timeline())});
+             a.model.setMode(WorkspaceMode::publish);
+             a.settle();
+             auto* list = a.window.findChild<PostList*>();
+             ASSERT_TRUE(list);
+             list->confirmDelete(a.model.posts().front().id);
+         },
+         "Cancel", [](Asking& a) { EXPECT_EQ(a.model.posts().size(), 1u); }},
+        {"Replace the CSV files?",
+         [](Asking& a) {
+             auto real = a.addRide(Ride::load({quarrow::testing::sharedFixture("camera/max-heromode.mp4")}));
+             a.model.setEditorInspectorTab(EditorInspectorTab::data);
+             a.model.setSelectedRideID(real->id());
+             a.model.setMode(WorkspaceMode::edit);
+             ASSERT_TRUE(waitFor([&] { return real->sensors() != nullptr; }));
+             auto* inspector = a.window.findChild<SensorInspector*>();
+             ASSERT_TRUE(inspector);
+             base::writeFileAtomically(a.scratch / "max-heromode-GYRO.csv", "old");
+             std::vector<const SensorStream*> streams;
+             for (const auto& stream : real->sensors()->streams) streams.push_back(&stream);
+             inspector->exportStreams(streams);
+             QFileDialog* chooser = inspector->fileDialog();
+             ASSERT_TRUE(chooser);
+             chooser->selectFile(QString::fromStdString(a.scratch.path().string()));
+             static_cast<QDialog*>(chooser)->accept();
+         },
+         "Cancel",
+         [](Asking& a) {
+             a.settle();
+             EXPECT_EQ(fs::file_size(a.scratch / "max-heromode-GYRO.csv"), 3u) << "as it was";
+         }},
+        // ── Keeping ────────────────────────────────────────────────────────────────────────────────────────
+        {"Copy media into the project?",
+         [](Asking& a) {
+             a.saveAs("Coast");
+             a.model.setCopyMediaPrompt(MediaSummary{{a.ride->cameraRide()->urls().front()}, {}, 1000, 1000, {}});
+         },
+         "Copy",
+         [](Asking& a) {
+             a.settle();
+             EXPECT_EQ(a.model.rides().size(), 1u);
+         }},
+        {"Add \u201cTrail\u201d back to your bikes?",
+         [](Asking& a) {
+             EngineProfile bike = bikes::handMadeBike();
+             bike.name = "Trail";
+             a.model.settings().setRemovedBike(bike);
+         },
+         "Add Back", [](Asking& a) { EXPECT_EQ(a.model.settings().bikes().size(), 1u); }},
+        {"Couldn't save (an error)", [](Asking& a) { a.model.setError("Couldn't save", "The disk is full."); }, "OK",
+         [](Asking& a) { EXPECT_FALSE(a.model.errorMessage()); }},
+        // ── Sheets ─────────────────────────────────────────────────────────────────────────────────────────
+        {"Save Project", [](Asking& a) { a.model.setSaveSheet(SaveSheetRequest::save()); }, "Save",
+         [](Asking& a) { EXPECT_TRUE(a.model.projectURL()); }},
+        {"Save Project, under the name of another project",
+         [](Asking& a) {
+             fs::create_directories(a.projectFile("Coast").parent_path());
+             base::writeFileAtomically(a.projectFile("Coast"), "{}");
+             a.model.setSaveSheet(SaveSheetRequest::save());
+             auto* sheet = asked();
+             ASSERT_TRUE(sheet);
+             auto* name = sheet->findChild<QLineEdit*>();
+             ASSERT_TRUE(name);
+             name->selectAll();
+             QTest::keyClicks(name, QStringLiteral("Coast"));
+         },
+         "",
+         [](Asking& a) {
+             EXPECT_FALSE(a.model.projectURL());
+             EXPECT_EQ(fs::file_size(a.projectFile("Coast")), 2u) << "the other project as it was";
+         }},
+        {"Export", [](Asking& a) { a.exportSheet(); }, "Export",
+         [](Asking& a) {
+             ASSERT_TRUE(waitFor([&] { return a.writer.callCount() == 1; }));
+             EXPECT_TRUE(a.shownExportSheet()->isExporting());
+         }},
+        {"Export, exporting", [](Asking& a) { a.exporting(); }, "",
+         [](Asking& a) {
+             ASSERT_TRUE(a.shownExportSheet());
+             EXPECT_TRUE(a.shownExportSheet()->isExporting()) << "Return does not stop the export";
+         }},
+        {"Export, written",
+         [](Asking& a) {
+             ExportSheet* sheet = a.exporting();
+             a.writer.release();
+             ASSERT_TRUE(waitFor([&] { return !sheet->isExporting(); }));
+             ASSERT_TRUE(sheet->outputFile());
+         },
+         "Done",
+         [](Asking& a) {
+             a.settle();
+             EXPECT_FALSE(a.shownExportSheet());
+             EXPECT_EQ(a.writer.callCount(), 1) << "the video is not written again as \u201c\u2026 2\u201d";
+         }},
+        {"Export, written, then another preset chosen",
+         [](Asking& a) {
+             ExportSheet* sheet = a.exporting();
+             a.writer.release();
+             ASSERT_TRUE(waitFor([&] { return !sheet->isExporting(); }));
+             sheet->choose(ExportPreset::all().back().id);
+         },
+         "Export", [](Asking& a) { ASSERT_TRUE(waitFor([&] { return a.writer.callCount() == 2; })); }},
+        {"Rename Timeline", [](Asking& a) { a.model.setTimelineToRename(a.model.activeTimelineID()); }, "Rename",
+         nullptr},
+        {"New Post",
+         [](Asking& a) {
+             a.saveAs("Coast");
+             a.edit();
+             a.model.setNewPostRequest(publish::newPostRequest(a.model));
+         },
+         "Make Post", [](Asking& a) { EXPECT_EQ(a.model.posts().size(), 1u); }},
+        {"Align Data", [](Asking& a) { a.model.setAlignRideID(a.ride->id()); }, "Done", nullptr},
+        {"Adjust Activity Time", [](Asking& a) { a.model.setAdjustTimeActivityID(a.activity->id()); }, "Apply",
+         nullptr},
+        {"Analyze Engine Sound",
+         [](Asking& a) {
+             a.model.settings().setBikes({bikes::handMadeBike()});
+             a.model.setEngineSheet(EngineSheetRequest{base::Uuid::random(), {a.ride->id()}});
+         },
+         "Analyze", nullptr},
+        {"Add Bike",
+         [](Asking& a) {
+             auto* sheet = new AddBikeSheet(UnitSystem::metric, {}, LaunchArguments({"olvara"}), &a.window);
+             sheet->open();
+             sheet->setUpByHand();
+             QTest::keyClicks(sheet->editor()->nameField(), QStringLiteral("Trail"));
+         },
+         "Add Bike", nullptr},
+        {"Edit Bike",
+         [](Asking& a) {
+             EngineProfile bike = bikes::handMadeBike();
+             bike.name = "Trail";
+             (new BikeEditorSheet(bike, UnitSystem::metric, false, {}, &a.window))->open();
+         },
+         "Save", nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.asked);
+        Asking a;
+        row.ask(a);
+        QPointer<QDialog> dialog = asked();
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(returnChooses(*dialog).toStdString(), row.returnChooses);
+        a.settle();
+        if (row.kept) row.kept(a);
+        // What the row left open goes before the next.
+        a.model.setSaveSheet(std::nullopt);
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* left = qobject_cast<QDialog*>(top); left && left->isVisible()) left->done(0);
+        delete a.delegate->quitWindow().question();
+    }
+}
+
+}  // namespace
+}  // namespace quarrow::app
