@@ -24,6 +24,7 @@ struct Session {
     XmlHandler& handler;
     std::exception_ptr failure;
     std::string refusal;
+    bool began = false;  // an element has started
 
     template <class Work>
     void guarded(Work&& work) {
@@ -39,6 +40,7 @@ struct Session {
 
 void onStart(void* data, const XML_Char* name, const XML_Char** attributes) {
     auto& session = *static_cast<Session*>(data);
+    session.began = true;
     session.guarded([&] {
         std::vector<std::pair<std::string_view, std::string_view>> pairs;
         for (size_t i = 0; attributes[i]; i += 2) pairs.emplace_back(attributes[i], attributes[i + 1]);
@@ -63,7 +65,31 @@ void onEntityDeclaration(void* data, const XML_Char* name, int, const XML_Char*,
     XML_StopParser(session.parser, XML_FALSE);
 }
 
+std::string xmlFailure(XmlError::Kind kind, long line, long column) {
+    switch (kind) {
+    case XmlError::Kind::notXml:
+        return "it holds no XML text";
+    case XmlError::Kind::cutShort:
+        return fmt::format("it is cut short at line {}", line);
+    case XmlError::Kind::damaged:
+        break;
+    }
+    return fmt::format("it is damaged at line {}, column {}", line, column);
+}
+
+// Errors that mean the text stopped where more had to follow.
+bool endsTooSoon(XML_Error code) {
+    return code == XML_ERROR_NO_ELEMENTS || code == XML_ERROR_UNCLOSED_TOKEN || code == XML_ERROR_PARTIAL_CHAR ||
+           code == XML_ERROR_UNCLOSED_CDATA_SECTION;
+}
+
 }  // namespace
+
+XmlError::XmlError(Kind kind, long line, long column) : DataError(xmlFailure(kind, line, column)), kind_(kind) {}
+
+std::string XmlError::reasonFor(std::string_view document) const {
+    return kind_ == Kind::notXml ? "not " + std::string(document) : what();
+}
 
 std::optional<std::string_view> XmlAttributes::value(std::string_view name) const {
     const auto found =
@@ -92,9 +118,15 @@ void parseXml(std::string_view document, XmlHandler& handler) {
         if (session.failure) std::rethrow_exception(session.failure);
         if (!session.refusal.empty()) throw DataError(session.refusal);
         if (status != XML_STATUS_OK) {
-            throw DataError(fmt::format("line {}, column {}: {}", XML_GetCurrentLineNumber(parser.get()),
-                                        XML_GetCurrentColumnNumber(parser.get()),
-                                        XML_ErrorString(XML_GetErrorCode(parser.get()))));
+            const XML_Error code = XML_GetErrorCode(parser.get());
+            // Columns count from 0 in expat, from 1 in every editor.
+            const long line = static_cast<long>(XML_GetCurrentLineNumber(parser.get()));
+            const long column = static_cast<long>(XML_GetCurrentColumnNumber(parser.get())) + 1;
+            // Before the first element a text that ends too soon is cut short only inside a tag: without one
+            // it holds no XML.
+            const bool cutShort = last && endsTooSoon(code) && (session.began || code != XML_ERROR_NO_ELEMENTS);
+            if (cutShort) throw XmlError(XmlError::Kind::cutShort, line, column);
+            throw XmlError(session.began ? XmlError::Kind::damaged : XmlError::Kind::notXml, line, column);
         }
         offset += length;
     } while (offset < document.size());

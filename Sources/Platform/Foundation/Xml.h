@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Platform/Foundation/Errors.h"
+
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -31,10 +34,27 @@ public:
     virtual void endElement(std::string_view name) = 0;
 };
 
+/// A document that is not well-formed XML, told as what is wrong with the file: it holds no XML at all (binary
+/// data, another kind of text), it breaks off before its end ("it is cut short at line 40"), or it is damaged
+/// further in ("it is damaged at line 3, column 5"). The parser's own wording is left out.
+class XmlError : public DataError {
+public:
+    enum class Kind { notXml, cutShort, damaged };
+
+    XmlError(Kind kind, long line, long column);
+    Kind kind() const { return kind_; }
+    /// What is wrong with a file meant to be `document` ("a GPX file"): "not a GPX file" when it holds no XML,
+    /// else the message.
+    std::string reasonFor(std::string_view document) const;
+
+private:
+    Kind kind_;
+};
+
 /// Streams a whole document through `handler`. External entities are never loaded and a document that
-/// declares entities is refused, so a file cannot make the parser read other files or expand without
-/// bound. Throws `DataError` with the parser's description and position when the document is not
-/// well-formed; an exception thrown by the handler stops the parse and passes through.
+/// declares entities is refused (`DataError`), so a file cannot make the parser read other files or expand
+/// without bound. Throws `XmlError` when the document is not well-formed; an exception thrown by the handler
+/// stops the parse and passes through.
 void parseXml(std::string_view document, XmlHandler& handler);
 
 }  // namespace quarrow::base

@@ -2,6 +2,8 @@
 
 #include "QuarrowKit/Activity/DerivedChannels.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -159,6 +161,35 @@ std::optional<Activity::Position> Activity::position(double at, double maxGap) c
     const auto longitude = sampleAt(times, lon, *i, at, maxGap);
     if (!latitude || !longitude) return std::nullopt;
     return Position{*latitude, *longitude};
+}
+
+PointTally PointTally::of(const std::vector<Activity::Sample>& timed, std::size_t untimed) {
+    PointTally tally;
+    tally.points = timed.size() + untimed;
+    for (const Activity::Sample& sample : timed) {
+        if (!std::isfinite(sample.date.secondsSince1970)) continue;
+        ++tally.timed;
+        if (!tally.earliest || sample.date < *tally.earliest) tally.earliest = sample.date;
+        if (!tally.latest || *tally.latest < sample.date) tally.latest = sample.date;
+    }
+    return tally;
+}
+
+std::string PointTally::refusal() const {
+    if (points == 0) return "it holds no recorded points";
+    const std::string its = points == 1 ? "its one point" : fmt::format("its {} points", points);
+    if (timed == 0) return its + (points == 1 ? " carries no time" : " carry no times") + " that can be read";
+    if (timed == 1) {
+        return points == 1 ? "it holds only one point" : fmt::format("only one of its {} points has a time", points);
+    }
+    // A device whose clock was never set may write one time on every point.
+    if (*latest - *earliest < kMergeWindow) {
+        const std::string which = timed == points ? "all" : fmt::format("the {} that have one", timed);
+        return fmt::format("{} carry no usable times: {} carry the same time, {}", its, which,
+                           base::formatISO8601(*earliest));
+    }
+    return fmt::format("{} carry times too far apart to be one recording, from {} to {}", its,
+                       base::formatISO8601(*earliest), base::formatISO8601(*latest));
 }
 
 }  // namespace quarrow

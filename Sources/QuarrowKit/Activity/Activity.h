@@ -94,4 +94,19 @@ struct Activity {
     std::optional<Position> position(double at, double maxGap) const;
 };
 
+/// What a decoder met in a file: its points (track points, records), and the times it could read of them, for
+/// a refusal to say what is wrong when no activity of two distinct times comes of them.
+struct PointTally {
+    std::size_t points = 0;  // timed or not
+    std::size_t timed = 0;   // of them, with a time that could be read
+    std::optional<base::Date> earliest;
+    std::optional<base::Date> latest;
+
+    /// `timed` (the points with a time, as a decoder collects them) beside `untimed` points without one.
+    static PointTally of(const std::vector<Activity::Sample>& timed, std::size_t untimed);
+    /// Why its points make no activity ("its 184 points carry no usable times: all carry the same time,
+    /// 1901-12-13T20:45:52Z").
+    std::string refusal() const;
+};
+
 }  // namespace quarrow

@@ -33,9 +33,17 @@ Activity load(const std::filesystem::path& path, std::stop_token stop) {
         fit ? base::SizeLimit{kMaxFITBytes, "a FIT activity"} : base::SizeLimit{kMaxXMLBytes, "a GPX or TCX activity"},
         std::move(stop));
     if (!extensions().contains(extension)) throw QuarrowError::invalidFile(path, "not a FIT, GPX or TCX file");
-    std::optional<Activity> activity =
-        fit ? FIT::decode(bytes, std::move(name)) : TrackXML::decode(bytes, std::move(name));
-    if (!activity || activity->count() < 2) throw QuarrowError::invalidFile(path, "no recorded samples");
+    if (bytes.empty()) throw QuarrowError::invalidFile(path, "the file is empty");
+    PointTally tally;
+    std::optional<Activity> activity;
+    try {
+        activity = fit ? FIT::decode(bytes, std::move(name), &tally) : TrackXML::decode(bytes, std::move(name), &tally);
+    } catch (const QuarrowError& error) {
+        // The decoders know bytes, not files.
+        if (error.file()) throw;
+        throw QuarrowError::invalidFile(path, error.reason());
+    }
+    if (!activity || activity->count() < 2) throw QuarrowError::invalidFile(path, tally.refusal());
     activity->fileBytes = static_cast<std::int64_t>(bytes.size());
     return std::move(*activity);
 }

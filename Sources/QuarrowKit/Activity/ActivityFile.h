@@ -27,7 +27,8 @@ inline constexpr std::uint64_t kMaxXMLBytes = std::uint64_t{128} << 20;
 /// Reads the whole file and decodes it by its extension. Throws `base::FileError` when the file cannot be
 /// read, and, before reading, for a path that is no regular file (a FIFO, a device) or a file larger than
 /// the limit of its kind; `QuarrowError::invalidFile` naming the file for another extension ("not a FIT, GPX
-/// or TCX file") or for fewer than two samples ("no recorded samples"); passes the decoders' errors on;
+/// or TCX file"), for an empty file, and for points that make no two samples, saying why ("its 296 points carry
+/// no times that can be read", `PointTally::refusal`); passes the decoders' errors on;
 /// `base::CancellationError` when `stop` ends the read. Blocks while it reads; run it off the interface
 /// thread.
 Activity load(const std::filesystem::path& path, std::stop_token stop = {});

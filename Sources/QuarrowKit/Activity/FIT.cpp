@@ -221,6 +221,7 @@ void forEachMessage(std::string_view data, const std::function<void(const Messag
         if (end + kCRCSize >= size) return;
         p = static_cast<std::size_t>(end + kCRCSize);
     }
+    if (!accepted && size > 0) throw QuarrowError::invalidFile(std::nullopt, "it is too short to be a FIT file");
 }
 
 Message readData(std::string_view bytes, std::size_t offset, const MessageDef& def) {

@@ -81,7 +81,8 @@ private:
 };
 
 /// Calls `body` with every data message that can be decoded, in file order, across all chained files.
-/// Throws `QuarrowError::invalidFile` ("not a FIT file") when the first header is not a FIT header; a
+/// Throws `QuarrowError::invalidFile` ("not a FIT file") when the first header is not a FIT header, and when
+/// the bytes are fewer than a header ("it is too short to be a FIT file"); a
 /// later file whose header fails ends the walk, and a file whose records break off is left at that point.
 void forEachMessage(std::string_view bytes, const std::function<void(const Message&)>& body);
 
@@ -90,8 +91,8 @@ void forEachMessage(std::string_view bytes, const std::function<void(const Messa
 Message readData(std::string_view bytes, std::size_t offset, const MessageDef& def);
 
 /// The activity of a FIT file, named `name` (FIT files carry no name); nothing when no record message
-/// has a timestamp. Throws as `forEachMessage` does.
-std::optional<Activity> decode(std::string_view bytes, std::string name);
+/// has a timestamp. Throws as `forEachMessage` does. `tally`, when given, receives the records met.
+std::optional<Activity> decode(std::string_view bytes, std::string name, PointTally* tally = nullptr);
 
 /// The maker's name for a FIT manufacturer number ("Garmin"), else "Device " and the number. The
 /// product number does not change it.

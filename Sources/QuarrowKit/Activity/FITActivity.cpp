@@ -32,6 +32,7 @@ std::optional<int> wholeNumber(const Message& message, std::uint8_t number) {
 class Collector {
 public:
     std::vector<Activity::Sample> samples;
+    std::size_t untimed = 0;  // records without a timestamp
     std::vector<base::Date> laps;
     std::optional<int> manufacturer;
     std::optional<int> product;
@@ -77,7 +78,10 @@ private:
 
     void takeRecord(const Message& message) {
         const auto compressed = compressedSpeedDistance(message);
-        if (!message.timestamp) return;
+        if (!message.timestamp) {
+            ++untimed;
+            return;
+        }
         Activity::Sample sample(base::Date{static_cast<double>(*message.timestamp) + kEpochOffset});
         const auto latitude = message.value(0);
         const auto longitude = message.value(1);
@@ -129,9 +133,10 @@ private:
 
 }  // namespace
 
-std::optional<Activity> decode(std::string_view bytes, std::string name) {
+std::optional<Activity> decode(std::string_view bytes, std::string name, PointTally* tally) {
     Collector collector;
     forEachMessage(bytes, [&](const Message& message) { collector.take(message); });
+    if (tally) *tally = PointTally::of(collector.samples, collector.untimed);
     std::optional<std::string> device = collector.deviceName;
     if (!device && collector.manufacturer) device = manufacturerName(*collector.manufacturer, collector.product);
     return Activity::build(std::move(name), std::move(collector.samples), collector.laps, std::move(device),

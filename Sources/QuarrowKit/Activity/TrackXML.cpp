@@ -156,6 +156,7 @@ std::optional<ActivityMetric> metricOf(Tag tag, Tag parent) {
 class Delegate final : public base::XmlHandler {
 public:
     std::vector<Activity::Sample> samples;
+    std::size_t untimed = 0;  // points without a time that can be read
     std::vector<base::Date> laps;
     std::optional<std::string> name;
     std::optional<std::string> device;
@@ -225,6 +226,8 @@ public:
             if (point_ && pointDate_) {
                 point_->date = *pointDate_;
                 samples.push_back(*point_);
+            } else if (point_) {
+                ++untimed;
             }
             point_.reset();
         }
@@ -247,13 +250,16 @@ private:
 
 }  // namespace
 
-std::optional<Activity> decode(std::string_view document, std::string name) {
+std::optional<Activity> decode(std::string_view document, std::string name, PointTally* tally) {
     Delegate delegate;
     try {
         base::parseXml(document, delegate);
+    } catch (const base::XmlError& error) {
+        throw QuarrowError::invalidFile(std::nullopt, error.reasonFor("a GPX or TCX file"));
     } catch (const base::DataError& error) {
-        throw QuarrowError::invalidFile(std::nullopt, std::string("XML parse error: ") + error.what());
+        throw QuarrowError::invalidFile(std::nullopt, error.what());
     }
+    if (tally) *tally = PointTally::of(delegate.samples, delegate.untimed);
     return Activity::build(delegate.name.value_or(std::move(name)), std::move(delegate.samples), delegate.laps,
                            std::move(delegate.device), std::move(delegate.sport));
 }

@@ -13,8 +13,9 @@
 namespace quarrow::TrackXML {
 
 /// The activity of a GPX or TCX document, named after the document's track or metadata name, else
-/// `name`; nothing when no point has a time. Throws `QuarrowError::invalidFile` ("XML parse error: …")
-/// for a document that is not well-formed XML or that declares entities.
-std::optional<Activity> decode(std::string_view document, std::string name);
+/// `name`; nothing when no point has a time. Throws `QuarrowError::invalidFile` for a document that is not
+/// well-formed XML ("not a GPX or TCX file", "it is cut short at line 40", "it is damaged at line 3, column 5")
+/// or that declares entities. `tally`, when given, receives the points met.
+std::optional<Activity> decode(std::string_view document, std::string name, PointTally* tally = nullptr);
 
 }  // namespace quarrow::TrackXML

@@ -84,8 +84,10 @@ std::vector<GPXPoint> parse(std::string_view data) {
     Delegate delegate;
     try {
         base::parseXml(data, delegate);
+    } catch (const base::XmlError& error) {
+        throw QuarrowError::invalidFile(std::nullopt, error.reasonFor("a GPX file"));
     } catch (const base::DataError& error) {
-        throw QuarrowError::invalidFile(std::nullopt, std::string("GPX parse error: ") + error.what());
+        throw QuarrowError::invalidFile(std::nullopt, error.what());
     }
     std::stable_sort(delegate.points.begin(), delegate.points.end(),
                      [](const GPXPoint& a, const GPXPoint& b) { return a.date < b.date; });

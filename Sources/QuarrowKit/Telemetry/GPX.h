@@ -40,7 +40,8 @@ std::vector<GPXPoint> parse(const std::filesystem::path& url, std::stop_token st
 
 /// The track points ("trkpt" elements with numeric "lat" and "lon" attributes and a readable "time")
 /// sorted by time, points of equal time in document order. Throws `QuarrowError::invalidFile` with no file
-/// and "GPX parse error: " followed by the XML reader's description when the document is not well-formed.
+/// and what is wrong with the file when the document is not well-formed ("not a GPX file", "it is cut short
+/// at line 40", "it is damaged at line 3, column 5").
 /// External entities are never loaded and entity declarations are refused.
 std::vector<GPXPoint> parse(std::string_view data);
 

@@ -52,25 +52,37 @@ TEST(Xml, ReportsElementsAsWrittenWithAttributesAndText) {
                                         "text 4&5", "end ns3:speed", "end trkpt", "end gpx"}));
 }
 
-TEST(Xml, MalformedDocumentsGiveThePositionAndTheParsersDescription) {
-    struct Case {
+// A document that is not well-formed said so in the parser's words ("line 1, column 0: no element found"): it says
+// what is wrong with the file, where, in the place an editor shows.
+TEST(Xml, MalformedDocumentsSayWhatIsWrongWithTheFileAndWhere) {
+    using Kind = XmlError::Kind;
+    const struct {
         const char* document;
+        Kind kind;
         const char* message;
+    } cases[] = {
+        {"", Kind::notXml, "it holds no XML text"},
+        {"  \n ", Kind::notXml, "it holds no XML text"},
+        {"\x0e\x10.FIT", Kind::notXml, "it holds no XML text"},
+        {"<?xml version=\"1.0\"?>", Kind::notXml, "it holds no XML text"},
+        {"<gp", Kind::cutShort, "it is cut short at line 1"},
+        {"<gpx>\n<trk>\n<name>Lo", Kind::cutShort, "it is cut short at line 3"},
+        {"<gpx><trk></gpx>", Kind::damaged, "it is damaged at line 1, column 13"},
+        {"<gpx>\n<a b=1/></gpx>", Kind::damaged, "it is damaged at line 2, column 6"},
     };
-    const Case cases[] = {
-        {"<gpx><trk></gpx>", "line 1, column 12: mismatched tag"},
-        {"", "no element found"},
-        {"<gpx>\n<a b=1/></gpx>", "line 2, column 5"},
-    };
-    for (const auto& [document, message] : cases) {
+    for (const auto& [document, kind, message] : cases) {
+        SCOPED_TRACE(document);
         Recorder recorder;
         try {
             parseXml(document, recorder);
-            FAIL() << document;
-        } catch (const DataError& error) {
-            EXPECT_THAT(error.what(), HasSubstr(message));
+            ADD_FAILURE() << "parsed";
+        } catch (const XmlError& error) {
+            EXPECT_EQ(error.kind(), kind);
+            EXPECT_STREQ(error.what(), message);
         }
     }
+    EXPECT_EQ(XmlError(Kind::notXml, 1, 1).reasonFor("a GPX file"), "not a GPX file");
+    EXPECT_EQ(XmlError(Kind::cutShort, 4, 1).reasonFor("a GPX file"), "it is cut short at line 4");
 }
 
 TEST(Xml, RefusesEntityDeclarationsSoNothingIsLoadedOrExpanded) {

@@ -95,8 +95,9 @@ TEST(FITContainer, WhatDoesNotStartWithAFITHeaderIsRejected) {
             EXPECT_STREQ(error.what(), "file: not a FIT file");
         }
     }
-    // Fewer than 12 bytes hold no header to reject: no messages and no activity.
-    EXPECT_EQ(decode(good.substr(0, 11)), std::nullopt);
+    // Fewer than 12 bytes hold no header: too short to be a FIT file; no bytes hold no messages.
+    EXPECT_THAT([&] { decode(good.substr(0, 11)); },
+                ::testing::ThrowsMessage<QuarrowError>(::testing::StrEq("file: it is too short to be a FIT file")));
     EXPECT_EQ(decode(""), std::nullopt);
 }
 

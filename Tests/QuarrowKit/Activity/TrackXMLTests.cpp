@@ -204,8 +204,10 @@ TEST(TrackXML, AnOpenPointIsReplacedByTheNextOne) {
 
 TEST(TrackXML, MalformedDocumentsAndEntitiesAreRefused) {
     EXPECT_THAT(failure(gpx("<trk><trkseg>" + trkpt("2024-05-01T10:00:00Z") + "</trk>")),
-                StartsWith("file: XML parse error: "));
-    EXPECT_THAT(failure(""), StartsWith("file: XML parse error: "));
+                StartsWith("file: it is damaged at line "));
+    EXPECT_EQ(failure(gpx("<trk><trkseg>" + trkpt("2024-05-01T10:00:00Z")).substr(0, 60)),
+              "file: it is cut short at line 2");
+    EXPECT_EQ(failure(""), "file: not a GPX or TCX file");
     // An external entity would read another file; an internal one can expand without bound.
     const std::string point = trkpt("2024-05-01T10:00:00Z", "<name>&x;</name>");
     EXPECT_THAT(failure("<?xml version=\"1.0\"?><!DOCTYPE gpx [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>" +
@@ -355,17 +357,20 @@ TEST(TrackXMLRealFiles, TracksAndTheirFacts) {
     EXPECT_EQ(values(run, ActivityMetric::heartRate)[192], 186);
 }
 
-TEST(TrackXMLRealFiles, FilesWithoutATimedTrack) {
-    // One timed point (the rest of its route has no times, its track point's time no zone), and a file
-    // with a byte-order mark that holds only a waypoint.
-    for (const char* file : {"gpx/gpx1.1_with_all_fields.gpx", "gpx/unicode_with_bom.gpx"}) {
+TEST(TrackXMLRealFiles, FilesWithoutATimedTrackSayWhatTheirPointsLack) {
+    // One timed point (the rest of its route has no times, its track point's time no zone), and a file with a
+    // byte-order mark that holds only a waypoint.
+    const struct {
+        const char* file;
+        const char* reason;
+    } files[] = {
+        {"gpx/gpx1.1_with_all_fields.gpx", "only one of its 6 points has a time"},
+        {"gpx/unicode_with_bom.gpx", "it holds no recorded points"},
+    };
+    for (const auto& [file, reason] : files) {
         const auto path = testing::sharedFixture(std::string("activities/") + file);
-        try {
-            ActivityFile::load(path);
-            ADD_FAILURE() << file << " loaded";
-        } catch (const QuarrowError& error) {
-            EXPECT_EQ(error.what(), path.filename().string() + ": no recorded samples");
-        }
+        EXPECT_THAT([&] { ActivityFile::load(path); },
+                    ::testing::ThrowsMessage<QuarrowError>(::testing::StrEq(path.filename().string() + ": " + reason)));
     }
     const auto all =
         TrackXML::decode(base::readFile(testing::sharedFixture("activities/gpx/gpx1.1_with_all_fields.gpx")), "x");

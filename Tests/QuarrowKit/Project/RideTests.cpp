@@ -323,7 +323,7 @@ TEST_F(Rides, AGPXTrackThatCannotBePlacedFails) {
 
     base::writeFileAtomically(scratch / "broken.gpx", "<gpx><trk>");
     EXPECT_THAT([&] { Ride::load({path("GX010042.MP4")}, scratch / "broken.gpx", 0); },
-                ThrowsMessage<QuarrowError>(HasSubstr("file: GPX parse error: ")));
+                ThrowsMessage<QuarrowError>(HasSubstr("file: it is cut short at line 1")));
     EXPECT_THROW(Ride::load({path("GX010042.MP4")}, scratch / "missing.gpx", 0), base::FileError);
 }
 

@@ -102,18 +102,26 @@ TEST(GPX, ReadsEachPointForItself) {
     }
 }
 
+// The refusal says what is wrong with the file, not in the XML parser's words.
 TEST(GPX, DocumentsThatAreNotWellFormedAreRefused) {
-    const std::vector<std::string> documents = {
-        "",
-        "<gpx><trk></gpx>",
-        document(R"(<trkpt lat="1" lon="2"><time>2023-05-01T10:00:00Z</time>)"),
+    const struct {
+        std::string text;
+        const char* reason;
+    } documents[] = {
+        {"", "not a GPX file"},
+        {"<gpx><trk></gpx>", "it is damaged at line 1, column 13"},
+        {document(R"(<trkpt lat="1" lon="2"><time>2023-05-01T10:00:00Z</time>)"), "it is damaged at line "},
+        {document(R"(<trkpt lat="1" lon="2"><time>2023-05-01T10:00:00Z</time></trkpt>)").substr(0, 70),
+         "it is cut short at line "},
         // Entities could read other files or expand without bound; a document that declares any is refused.
-        R"(<?xml version="1.0"?><!DOCTYPE gpx [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;">]>
+        {R"(<?xml version="1.0"?><!DOCTYPE gpx [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;">]>
 <gpx><trk><trkseg><trkpt lat="1" lon="2"><name>&b;</name><time>2023-05-01T10:00:00Z</time></trkpt></trkseg></trk></gpx>)",
-        R"(<?xml version="1.0"?><!DOCTYPE gpx [<!ENTITY secret SYSTEM "file:///etc/passwd">]>
+         "entity declarations are not allowed"},
+        {R"(<?xml version="1.0"?><!DOCTYPE gpx [<!ENTITY secret SYSTEM "file:///etc/passwd">]>
 <gpx><trk><trkseg><trkpt lat="1" lon="2"><name>&secret;</name></trkpt></trkseg></trk></gpx>)",
+         "entity declarations are not allowed"},
     };
-    for (const auto& text : documents) {
+    for (const auto& [text, reason] : documents) {
         SCOPED_TRACE(text);
         try {
             GPX::parse(std::string_view(text));
@@ -121,7 +129,7 @@ TEST(GPX, DocumentsThatAreNotWellFormedAreRefused) {
         } catch (const QuarrowError& error) {
             EXPECT_EQ(error.kind(), QuarrowError::Kind::invalidFile);
             EXPECT_EQ(error.file(), std::nullopt);
-            EXPECT_THAT(error.what(), StartsWith("file: GPX parse error: "));
+            EXPECT_THAT(error.reason(), StartsWith(reason));
         }
     }
     const testing::ScratchDirectory dir;

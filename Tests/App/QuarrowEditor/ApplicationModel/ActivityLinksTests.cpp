@@ -259,7 +259,7 @@ TEST(ActivityLinks, ImportAddsEachFileOnceAndNamesEachThatFails) {
     EXPECT_EQ(f.model.errorTitle(), "Couldn't import");
     EXPECT_EQ(*f.model.errorMessage(),
               "\u2068broken.fit\u2069: not a FIT file.\n"
-              "\u2068empty.gpx\u2069: XML parse error: line 1, column 0: no element found.");
+              "\u2068empty.gpx\u2069: the file is empty.");
     EXPECT_EQ(f.model.importing(), 0);
     EXPECT_EQ(f.model.aligning(), 0);
 
