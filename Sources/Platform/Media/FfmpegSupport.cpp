@@ -5,22 +5,76 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <fstream>
 #include <mutex>
 #include <new>
+#include <optional>
+#include <string_view>
 
 namespace quarrow::media::detail {
 namespace {
 
-std::string openFailure(int code) {
-    if (code == AVERROR(ENOENT)) return "file not found";
-    if (code == AVERROR(EACCES) || code == AVERROR(EPERM)) return "permission denied: check the file's access rights";
-    if (code == AVERROR(EISDIR)) return "is a folder, not a media file";
-    if (code == AVERROR_INVALIDDATA) return "not a media file that can be read here, or the file is damaged";
-    return "cannot open: " + errorText(code);
+int stopRequested(void* token) { return static_cast<const std::stop_token*>(token)->stop_requested() ? 1 : 0; }
+
+std::uint64_t bigEndian(const unsigned char* bytes, int count) {
+    std::uint64_t value = 0;
+    for (int i = 0; i < count; ++i) value = value << 8 | bytes[i];
+    return value;
 }
 
-int stopRequested(void* token) { return static_cast<const std::stop_token*>(token)->stop_requested() ? 1 : 0; }
+// What the top-level boxes of a file of the MP4 family tell: whether it holds the index ("moov") by which
+// every picture and sound is found, and whether a box runs past the file's end. None for another kind of file.
+struct Boxes {
+    bool index = false;
+    bool cutShort = false;
+};
+
+std::optional<Boxes> topLevelBoxes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return std::nullopt;
+    const auto size = static_cast<std::uint64_t>(std::max<std::streamoff>(in.tellg(), 0));
+    Boxes boxes;
+    std::uint64_t at = 0;
+    while (at < size) {
+        unsigned char header[16] = {};
+        const std::uint64_t room = size - at;
+        in.seekg(static_cast<std::streamoff>(at));
+        in.read(reinterpret_cast<char*>(header), static_cast<std::streamsize>(std::min<std::uint64_t>(room, 16)));
+        const std::string_view type(reinterpret_cast<const char*>(header + 4), 4);
+        if (at == 0 && (room < 8 || type != "ftyp")) return std::nullopt;
+        const bool large = room >= 8 && bigEndian(header, 4) == 1;
+        if (room < (large ? 16u : 8u)) {
+            boxes.cutShort = true;
+            break;
+        }
+        std::uint64_t length = large ? bigEndian(header + 8, 8) : bigEndian(header, 4);
+        if (length == 0) length = room;  // to the end of the file
+        if (length < (large ? 16u : 8u)) break;
+        if (type == "moov") boxes.index = true;
+        if (length > room) {
+            boxes.cutShort = true;
+            break;
+        }
+        at += length;
+    }
+    return size == 0 ? std::nullopt : std::optional(boxes);
+}
+
+// An MP4 file whose index is missing cannot be opened, whatever pictures it holds: a camera writes the index
+// last, so a recording it never finished, or a copy that broke off, ends before it.
+std::string openFailure(const std::filesystem::path& path, int code) {
+    if (code == AVERROR_INVALIDDATA || code == AVERROR_EOF) {
+        if (const auto boxes = topLevelBoxes(path); boxes && !boxes->index) {
+            return boxes->cutShort ? "the file is cut short before its index of pictures and sound: the recording "
+                                     "was not finished, or a copy of it broke off"
+                                   : "the file has no index of its pictures and sound: it is damaged";
+        }
+    }
+    return readFailure(code, "cannot open");
+}
 
 }  // namespace
 
@@ -28,6 +82,17 @@ std::string errorText(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
     return text;
+}
+
+std::string readFailure(int code, std::string_view doing) {
+    if (code == AVERROR(ENOENT)) return "file not found";
+    if (code == AVERROR(EACCES) || code == AVERROR(EPERM)) return "permission denied: check the file's access rights";
+    if (code == AVERROR(EISDIR)) return "is a folder, not a media file";
+    if (code == AVERROR_INVALIDDATA) return "not a media file that can be read here, or the file is damaged";
+    // The header promised more than the file holds, as a copy that broke off early leaves it.
+    if (code == AVERROR_EOF) return "the file is cut short: it ends before any of its picture or sound";
+    if (code == AVERROR(EIO)) return "the drive stopped answering: check that its card or drive is still connected";
+    return std::string(doing) + ": " + errorText(code);
 }
 
 // FFmpeg writes warnings about every file it reads or writes to stderr (data tracks it cannot decode,
@@ -52,8 +117,11 @@ PacketPtr makePacket() {
 InputPtr openInput(const std::filesystem::path& path, bool probe, std::stop_token stop) {
     useLibraryLogLevel();
     // A path that cannot be looked at is left to FFmpeg, whose error names the cause.
-    if (struct stat status{}; ::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
-        throw MediaError(path, S_ISDIR(status.st_mode) ? "is a folder, not a media file" : "isn't a regular file");
+    if (struct stat status{}; ::stat(path.c_str(), &status) == 0) {
+        if (!S_ISREG(status.st_mode)) {
+            throw MediaError(path, S_ISDIR(status.st_mode) ? "is a folder, not a media file" : "isn't a regular file");
+        }
+        if (status.st_size == 0) throw MediaError(path, "the file is empty");
     }
     AVFormatContext* raw = avformat_alloc_context();
     if (!raw) throw std::bad_alloc();
@@ -61,13 +129,13 @@ InputPtr openInput(const std::filesystem::path& path, bool probe, std::stop_toke
     if (stop.stop_possible()) raw->interrupt_callback = {&stopRequested, &stop};
     if (const int status = avformat_open_input(&raw, path.c_str(), nullptr, nullptr); status < 0) {
         base::throwIfStopped(stop);
-        throw MediaError(path, openFailure(status));
+        throw MediaError(path, openFailure(path, status));
     }
     InputPtr input(raw);
     if (probe) {
         if (const int status = avformat_find_stream_info(input.get(), nullptr); status < 0) {
             base::throwIfStopped(stop);
-            throw MediaError(path, "cannot read the streams: " + errorText(status));
+            throw MediaError(path, readFailure(status, "cannot read the streams"));
         }
     }
     base::throwIfStopped(stop);

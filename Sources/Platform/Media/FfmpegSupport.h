@@ -49,6 +49,11 @@ using ResamplerPtr = std::unique_ptr<SwrContext, ResamplerDeleter>;
 /// FFmpeg's text for an error code ("Invalid data found when processing input").
 std::string errorText(int code);
 
+/// What a failure to read a file says of it, in the words of the person who chose the file: not there, no
+/// access, a folder, of no kind that can be read or damaged, cut short before its first picture or sound, on a
+/// drive that stopped answering; else `doing` and FFmpeg's text ("cannot open: …").
+std::string readFailure(int code, std::string_view doing);
+
 /// Sets FFmpeg's log level for the whole library, once per process: only errors are printed, since
 /// failures reach callers as exceptions. Every way into FFmpeg (opening a file, starting a writer) calls
 /// it first.

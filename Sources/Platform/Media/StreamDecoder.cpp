@@ -53,7 +53,7 @@ bool StreamDecoder::feed() {
             // of the demuxer as the end or as damage; the file's own error tells it apart.
             const int readError = input_->pb && input_->pb->error != AVERROR_EOF ? input_->pb->error : 0;
             if ((status != AVERROR_EOF && status != AVERROR_INVALIDDATA) || readError < 0) {
-                throw MediaError(path_, "cannot read the file: " + errorText(readError < 0 ? readError : status));
+                throw MediaError(path_, readFailure(readError < 0 ? readError : status, "cannot read the file"));
             }
             inputEnded_ = true;
             break;

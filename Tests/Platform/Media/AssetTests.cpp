@@ -3,6 +3,7 @@
 #include "MediaFixtures.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Cancellation.h"
+#include "Platform/Foundation/FileReading.h"
 #include "Platform/Media/MediaError.h"
 #include "Platform/Media/VideoFrameReader.h"
 #include "Support/Fixtures.h"
@@ -133,17 +134,39 @@ TEST(Asset, TellsWhichTracksCanBeDecoded) {
     EXPECT_FALSE(purchase->decodable);
 }
 
+// The reason says what is wrong with the file in the words of the rider who chose it: a file of 2,000 bytes read
+// "cannot open: End of file", FFmpeg's words.
 TEST(Asset, FailsWithTheFileNameAndAReason) {
     const quarrow::testing::ScratchDirectory dir;
     base::writeFileAtomically(dir / "notes.mp4", "these are no pictures");
+    base::writeFileAtomically(dir / "empty.mp4", "");
+    const auto head = [&](const std::filesystem::path& from, std::size_t bytes) {
+        const auto to = dir / ("head of " + from.filename().string());
+        base::writeFileAtomically(to, base::readFile(from).substr(0, bytes));
+        return to;
+    };
+    // A type box and a whole data box, and nothing that says where its pictures lie.
+    base::writeFileAtomically(dir / "no-index.mp4", std::string("\0\0\0\x14"
+                                                                "ftypisom\0\0\x02\0isom"
+                                                                "\0\0\0\x10"
+                                                                "mdat01234567",
+                                                                36));
+    const char* cutBeforeIndex =
+        "the file is cut short before its index of pictures and sound: the recording was not finished, or a copy "
+        "of it broke off";
     struct Case {
         std::filesystem::path path;
         const char* reason;
     };
     const Case cases[] = {
         {dir / "missing.mp4", "file not found"},
+        {dir / "empty.mp4", "the file is empty"},
         {dir / "notes.mp4", "not a media file that can be read here, or the file is damaged"},
-        {fixture("head-only.mp4"), "not a media file that can be read here, or the file is damaged"},
+        {fixture("head-only.mp4"), cutBeforeIndex},
+        {head(quarrow::testing::sharedFixture("camera/max-heromode.mp4"), 2000), cutBeforeIndex},
+        {head(fixture("tone.m4a"), 2000), cutBeforeIndex},
+        {head(fixture("faststart.mp4"), 1000), "the file is cut short: it ends before any of its picture or sound"},
+        {dir / "no-index.mp4", "the file has no index of its pictures and sound: it is damaged"},
         {dir.path(), "is a folder"},
         // Either would hang the open: a FIFO that no one writes, a device without end.
         {quarrow::testing::makeFifo(dir / "GX010001.MP4"), "isn't a regular file"},
@@ -157,7 +180,7 @@ TEST(Asset, FailsWithTheFileNameAndAReason) {
         } catch (const MediaError& error) {
             EXPECT_EQ(error.path(), path);
             EXPECT_THAT(error.what(), HasSubstr(path.string() + ": "));
-            EXPECT_THAT(error.what(), HasSubstr(reason));
+            EXPECT_THAT(error.reason(), ::testing::StartsWith(reason));
         }
     }
 }

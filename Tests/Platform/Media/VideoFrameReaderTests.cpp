@@ -449,7 +449,8 @@ TEST(VideoFrameReader, AReadErrorFailsWhereTheEndOfTheFileEndsTheTrack) {
         [&] {
             while (reader.next()) ++shown;
         },
-        ::testing::ThrowsMessage<MediaError>(::testing::HasSubstr("cannot read the file: Input/output error")));
+        ::testing::ThrowsMessage<MediaError>(
+            ::testing::HasSubstr("the drive stopped answering: check that its card or drive is still connected")));
     EXPECT_GT(shown, 0);  // the pictures before the fault, less those the decoder's threads still held
     EXPECT_LT(shown, 60);
     EXPECT_THAT([&] { VideoFrameReader(asset).frame(MediaTime(99, 25)); }, ::testing::Throws<MediaError>());

@@ -7,6 +7,8 @@
 #include "ApplicationModel/TimelineSet.h"
 #include "ApplicationModel/UndoTracker.h"
 #include "KeptMedium.h"
+#include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/FileReading.h"
 #include "Platform/Foundation/UnicodeText.h"
 #include "Platform/Foundation/Utf8.h"
 #include "ProjectFiles/FileFailures.h"
@@ -226,6 +228,66 @@ TEST(Import, AFileThatIsNoVideoIsRefusedByNameOnceWithWhy) {
         f.import({file});
         EXPECT_TRUE(f.model.rides().empty());
         EXPECT_EQ(f.model.errorTitle(), "Couldn't import");
+        EXPECT_EQ(f.model.errorMessage(), row.message);
+    }
+}
+
+// A GPX file whose 184 points all carried one time of 1901 was refused for having "no recorded samples", a video
+// of 2,000 bytes as "cannot open: End of file.": a refusal says what is wrong with the file, in the words of the
+// rider who chose it, for the real recordings cut short as for the small files made here.
+TEST(Import, ARefusalSaysWhatIsWrongWithTheFile) {
+    using quarrow::testing::sharedFixture;
+    const auto head = [](const fs::path& from, std::size_t bytes) {
+        return
+            [from, bytes](const fs::path& to) { base::writeFileAtomically(to, base::readFile(from).substr(0, bytes)); };
+    };
+    const auto write = [](std::string bytes) {
+        return [bytes](const fs::path& to) { base::writeFileAtomically(to, bytes); };
+    };
+    std::string oneTime = "<gpx><trk><trkseg>";
+    for (int i = 0; i < 184; ++i)
+        oneTime += "<trkpt lat=\"45." + std::to_string(i) + "\" lon=\"7\"><time>1901-12-13T20:45:52Z</time></trkpt>";
+    oneTime += "</trkseg></trk></gpx>";
+    const auto indexFirst = [](const fs::path& to) {
+        quarrow::testing::CameraChapter chapter;
+        chapter.indexFirst = true;
+        quarrow::testing::writeCameraChapter(to.parent_path() / "whole.mp4", chapter);
+        base::writeFileAtomically(to, base::readFile(to.parent_path() / "whole.mp4").substr(0, 1000));
+        fs::remove(to.parent_path() / "whole.mp4");
+    };
+    const std::string cutBeforeIndex =
+        ": the file is cut short before its index of pictures and sound: the recording was not finished, or a copy "
+        "of it broke off.";
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        const char* title;
+        std::string message;
+    } rows[] = {
+        {"GX010001.MP4", head(sharedFixture("camera/max-heromode.mp4"), 2000), "Couldn't import",
+         "\u2068GX010001.MP4\u2069" + cutBeforeIndex},
+        {"clip.mp4", indexFirst, "Couldn't import",
+         "\u2068clip.mp4\u2069: the file is cut short: it ends before any of its picture or sound."},
+        {"empty.mp4", write(""), "Couldn't import", "\u2068empty.mp4\u2069: the file is empty."},
+        {"song.m4a", head(sharedFixture("music/vibe-ace.m4a"), 2000), "Couldn't use the song",
+         "song.m4a" + cutBeforeIndex.substr(0, cutBeforeIndex.size() - 1)},
+        {"1901.gpx", write(oneTime), "Couldn't import",
+         "\u2068"
+         "1901.gpx\u2069: its 184 points carry no usable times: all carry the same time, "
+         "1901-12-13T20:45:52Z."},
+        {"lake.gpx", head(sharedFixture("activities/gpx/cerknicko-jezero.gpx"), 3000), "Couldn't import",
+         "\u2068lake.gpx\u2069: it is cut short at line 108."},
+        {"ride.fit", head(sharedFixture("activities/fit/garmin-edge-500-activity.fit"), 10), "Couldn't import",
+         "\u2068ride.fit\u2069: it is too short to be a FIT file."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ImportFixture f;
+        const fs::path file = f.scratch / row.name;
+        row.make(file);
+        f.import({file});
+        EXPECT_TRUE(f.model.rides().empty() && f.model.activities().empty() && !f.model.music());
+        EXPECT_EQ(f.model.errorTitle(), row.title);
         EXPECT_EQ(f.model.errorMessage(), row.message);
     }
 }
