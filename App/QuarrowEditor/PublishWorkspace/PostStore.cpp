@@ -164,18 +164,30 @@ void PostStore::writePost(const PublishPost& post) {
         } catch (const std::exception&) {
             // The write below fails and says why.
         }
-        const ResolvedPost texts = resolved(post);
-        const std::string text = post.plainText(texts.title, texts.text, texts.values);
-        const auto written = onDisk_.find(post.id);
-        if (written != onDisk_.end() && written->second.folder == where && written->second.post == post &&
-            somethingAt(where / "post.json")) {
-            // Rewritten, a file of another version would change its layout, or take the defaults of keys it
-            // lacks, with nothing changed.
-            base::writeFileUnlessHeld(where / "post.txt", text);
-            return;
+        // Only what this window changed since it read or wrote the folder's file goes into it: another
+        // window's edits and render, and what a newer version wrote, stay, and a post unchanged writes nothing.
+        const auto known = onDisk_.find(post.id);
+        std::optional<PublishPost> before;
+        if (known != onDisk_.end() && known->second.folder == where) before = known->second.post;
+        const PublishPost held = post.writeFiles(where, before, [this](const PublishPost& shown) {
+            const ResolvedPost texts = resolved(shown);
+            return shown.plainText(texts.title, texts.text, texts.values);
+        });
+        // The render's record is the folder's: a render of another window may have landed there.
+        PublishPost now = post;
+        now.videoFile = held.videoFile && isPlainFileName(*held.videoFile) && somethingAt(where / *held.videoFile)
+                            ? held.videoFile
+                            : std::nullopt;
+        now.renderedAt = held.renderedAt;
+        now.renderedFrom = held.renderedFrom;
+        onDisk_.insert_or_assign(post.id, OnDisk{where, now});
+        if (!(now == post)) {
+            editPost(model_, post.id, [&](PublishPost& shown) {
+                shown.videoFile = now.videoFile;
+                shown.renderedAt = now.renderedAt;
+                shown.renderedFrom = now.renderedFrom;
+            });
         }
-        post.writeFiles(where, text);
-        onDisk_.insert_or_assign(post.id, OnDisk{where, post});
     } catch (const std::exception& failure) {
         model_.setError("Couldn't save", std::string("Couldn't save the post: ") + failure.what());
     }

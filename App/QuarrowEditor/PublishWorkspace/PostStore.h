@@ -52,11 +52,13 @@ public:
     /// The post's finished texts with the placeholder texts given (those `resolved` worked out earlier),
     /// for a post whose project is no longer open. Any thread.
     static ResolvedPost resolvedWith(const PublishPost& post, std::map<std::string, std::string> values);
-    /// Writes "post.json" and "post.txt" whole into the post's folder now; a failure ends in the alert
-    /// ("Couldn't save the post: …"). A file that would not change is not written: "post.json" when the post
-    /// is as this run read it from, or last wrote it to, that folder (and the file is still there), however
-    /// another version laid the file out; "post.txt" when it holds the texts already. So showing a post
-    /// writes nothing unless its facts or places changed something.
+    /// Writes the post into its folder now, as a change of the files there (`PublishPost::writeFiles`): what
+    /// differs from the post as this run read it from, or last wrote it to, that folder goes into "post.json"
+    /// as the file stands now, so that another window's edits and render and a newer version's keys stay;
+    /// "post.txt" gets the texts of the post the file then holds. A file that would not change is not written,
+    /// however another version laid it out: showing a post writes nothing unless its facts or places changed
+    /// something. The post in the model takes the render's record the file holds (its video only while that
+    /// is in the folder). A failure ends in the alert ("Couldn't save the post: …").
     void writePost(const PublishPost& post);
     /// Replaces the posts with those found on disk, first writing any pending save to its folder. Folders
     /// are read in name order; sorted by creation, then platform. A copied folder's post gets a fresh id, and
@@ -90,7 +92,8 @@ private:
     using LibraryChange = std::function<void(PublishLibrary&)>;
     void startLibraryWrite();
 
-    /// A post as this run read it from, or last wrote it to, the "post.json" of a folder.
+    /// A post as this run read it from, or last wrote it to, the "post.json" of a folder: what a write tells its
+    /// changes by.
     struct OnDisk {
         Path folder;
         PublishPost post;

@@ -1,7 +1,9 @@
 #include "QuarrowKit/Publish/PublishLink.h"
 
+#include "Platform/Foundation/Json.h"
 #include "QuarrowKit/Core/RecordFields.h"
 
+#include <string_view>
 #include <utility>
 
 namespace quarrow {
@@ -19,5 +21,14 @@ PublishLink::PublishLink(std::string label, std::string url)
 PublishLink PublishLink::fromJson(const base::Json& object) { return kFields.read(object, PublishLink("", "")); }
 
 base::Json PublishLink::toJson() const { return kFields.write(*this); }
+
+std::optional<std::string> PublishLink::storedIdentity(const base::Json& entry) {
+    if (!entry.is_object()) return std::nullopt;
+    const auto part = [&](std::string_view key) {
+        const base::Json* value = base::json::member(entry, key);
+        return value ? value->dump() : std::string();
+    };
+    return part("label") + "\n" + part("url");
+}
 
 }  // namespace quarrow

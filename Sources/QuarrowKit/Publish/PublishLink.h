@@ -3,6 +3,7 @@
 #include "Platform/Foundation/JsonFwd.h"
 #include "Platform/Foundation/Uuid.h"
 
+#include <optional>
 #include <string>
 
 namespace quarrow {
@@ -20,6 +21,9 @@ struct PublishLink {
     /// Reads {"label": …, "url": …}; both are optional and default to "".
     static PublishLink fromJson(const base::Json& object);
     base::Json toJson() const;
+    /// A stored link has no id: an entry of a stored list of links is told apart by what it holds, its label
+    /// and url. None for an entry that is no object.
+    static std::optional<std::string> storedIdentity(const base::Json& entry);
 
     friend bool operator==(const PublishLink&, const PublishLink&) = default;
 };

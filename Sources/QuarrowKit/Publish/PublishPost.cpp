@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Json.h"
+#include "Platform/Foundation/JsonChanges.h"
 #include "Platform/Foundation/UnicodeText.h"
 #include "QuarrowKit/Core/RecordFields.h"
 
@@ -19,6 +20,24 @@ namespace {
 using base::Json;
 
 constexpr std::string_view kSourceKeys[] = {"timeline", "clip", "compare"};
+
+// The case a stored post's source names: the first case key its source object holds; none without one.
+std::optional<std::string_view> sourceCase(const Json& post) {
+    const Json* source = base::json::member(post, "source");
+    if (!source || !source->is_object()) return std::nullopt;
+    for (const auto& key : kSourceKeys)
+        if (source->contains(key)) return key;
+    return std::nullopt;
+}
+
+// The entries of a stored post's lists: links by what they hold, as they have no id.
+const base::EntryIdentity& storedEntries() {
+    static const base::EntryIdentity identity = [byID = base::identityByMember()](std::string_view list,
+                                                                                  const Json& entry) {
+        return list == "links" ? PublishLink::storedIdentity(entry) : byID(list, entry);
+    };
+    return identity;
+}
 
 using Post = PublishPost;
 using Strings = std::vector<std::string>;
@@ -146,35 +165,67 @@ std::string PublishPost::setting(const PublishSetting& setting,
     return setting.options.empty() ? std::string() : setting.options.front();
 }
 
-std::string PublishPost::encoded() const {
-    Json object = kPostFields.write(*this);
-    // A key this version reads is written from its field, never from a text kept beside it.
-    for (const auto& [key, value] : otherKeys) object.emplace(key, base::parseJson(value));
-    return base::writeJson(object, base::Layout::pretty, base::Slashes::plain);
-}
+Json PublishPost::toJson() const { return kPostFields.write(*this); }
 
-PublishPost PublishPost::decode(std::string_view bytes) {
-    const Json object = base::parseJson(bytes);
+PublishPost PublishPost::fromJson(const Json& object) {
     if (!object.is_object()) base::json::fail("an object", object);
     // A new post takes its defaults from its platform, so the post is made from these three keys first.
     const auto platform = base::json::required<PublishPlatform>(object, "platform");
     PublishPost post(base::json::value<std::string>(object, "name", "Post"), platform,
                      base::json::value<Source>(object, "source", Source::timeline()));
-    post = kPostFields.read(object, std::move(post));
-    for (const auto& [key, value] : object.items())
-        if (!kPostFields.lists(key))
-            post.otherKeys.emplace(key, base::writeJson(value, base::Layout::compact, base::Slashes::plain));
-    return post;
+    return kPostFields.read(object, std::move(post));
 }
 
-void PublishPost::writeFiles(const std::filesystem::path& folder, std::string_view plainText) const {
-    const std::string json = encoded();
+std::string PublishPost::encoded() const {
+    return base::writeJson(toJson(), base::Layout::pretty, base::Slashes::plain);
+}
+
+PublishPost PublishPost::decode(std::string_view bytes) { return fromJson(base::parseJson(bytes)); }
+
+Json PublishPost::changed(Json stored, const std::optional<PublishPost>& before) const {
+    Json now = toJson();
+    if (!stored.is_object()) return now;
+    Json was = before ? before->toJson() : Json::object();
+    // A source is one of its cases: one this writer set to another case takes the stored one's place rather
+    // than stand beside it.
+    const std::string_view ownCase = kSourceKeys[static_cast<size_t>(source.kind)];
+    if (const auto storedCase = sourceCase(stored);
+        storedCase && *storedCase != ownCase && (!before || before->source.kind != source.kind))
+        was["source"] = stored["source"];
+    return base::applyChanges(std::move(stored), was, now, storedEntries());
+}
+
+PublishPost PublishPost::writeFiles(const std::filesystem::path& folder, const std::optional<PublishPost>& before,
+                                    const std::function<std::string(const PublishPost&)>& text) const {
+    const auto file = folder / "post.json";
+    Json stored;
     std::error_code error;
+    if (std::filesystem::is_regular_file(file, error)) {
+        try {
+            stored = base::parseJson(base::readFile(file));
+        } catch (const base::DataError&) {
+            // No JSON: nothing of it can be kept, and the post is written afresh.
+        }
+    }
+    const Json object = changed(stored, before);
+    const std::string json = base::writeJson(object, base::Layout::pretty, base::Slashes::plain);
+    PublishPost held = *this;
+    try {
+        held = fromJson(object);
+    } catch (const base::DataError&) {
+        // A value another version wrote in a form this one cannot read: the file keeps it, the texts are ours.
+    }
+    const std::string plain = text(held);
     std::filesystem::create_directories(folder, error);
     if (error) throw base::FileError(folder, "cannot create the folder: " + error.message());
     // Written again unchanged (shown, saved with nothing edited), a post leaves its files as they were.
-    base::writeFileUnlessHeld(folder / "post.json", json);
-    base::writeFileUnlessHeld(folder / "post.txt", plainText);
+    if (object != stored) base::writeFileAtomically(file, json);
+    base::writeFileUnlessHeld(folder / "post.txt", plain);
+    return held;
+}
+
+void PublishPost::writeFiles(const std::filesystem::path& folder, std::string_view plainText) const {
+    writeFiles(folder, std::nullopt, [&](const PublishPost&) { return std::string(plainText); });
 }
 
 std::vector<std::string> PublishPost::hashtagsFrom(std::string_view typed) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Foundation/Date.h"
+#include "Platform/Foundation/JsonFwd.h"
 #include "Platform/Foundation/StoredEnum.h"
 #include "Platform/Foundation/Uuid.h"
 #include "QuarrowKit/Publish/PlaceName.h"
@@ -10,6 +11,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -80,9 +82,6 @@ struct PublishPost {
     std::optional<std::string> renderedFrom;  // fingerprint of the source when the video was rendered
     std::optional<base::Date> postedAt;
     std::optional<std::string> postURL;
-    /// The keys of "post.json" that this version does not read (a newer version's), each with its value as
-    /// compact JSON text, written back as read: a post keeps what it did not know however often it is saved.
-    std::map<std::string, std::string> otherKeys;
 
     /// A new post with the platform's defaults: the first of its preset ids, its templates and hashtags,
     /// and `created` now, rounded down to a whole second so that it reads back equal.
@@ -106,17 +105,35 @@ struct PublishPost {
     std::string plainText(std::string_view title, std::string_view text,
                           const std::map<std::string, std::string>& fields) const;
 
-    /// The bytes of "post.json": pretty-printed with sorted keys, "/" as it stands, dates in whole seconds
-    /// of UTC; an optional field that is none is left out; `otherKeys` as they were read. Throws `DataError`
-    /// for a clip whose start or end is not finite.
+    /// The object of "post.json" as this version writes it: an optional field that is none is left out, dates
+    /// in whole seconds of UTC.
+    base::Json toJson() const;
+    /// Reads the object of "post.json". Only "platform" is required; any other missing or null key takes its
+    /// default, and keys it does not know are passed over. Throws `DataError` naming the first value of the
+    /// wrong form (the whole post fails).
+    static PublishPost fromJson(const base::Json& object);
+    /// The bytes of "post.json" for a post written afresh: `toJson` pretty-printed with sorted keys, "/" as it
+    /// stands. Throws `DataError` for a clip whose start or end is not finite.
     std::string encoded() const;
-    /// Reads "post.json" bytes. Only "platform" is required; any other missing or null key takes its
-    /// default, and keys it does not know go to `otherKeys`. Throws `DataError` naming the first value of
-    /// the wrong form (the whole post fails).
+    /// `fromJson` of "post.json" bytes.
     static PublishPost decode(std::string_view bytes);
-    /// Writes "post.json" and "post.txt" into the post's folder, each whole (".part", then rename), making
-    /// the folder when needed; a file that already holds the bytes it would get is left as it is. Throws
-    /// `FileError` or `DataError`; a file already there stays whole.
+
+    /// `stored`, the object "post.json" holds now, with what differs between `before` (the post as this
+    /// writer read it from, or last wrote it to, that file; none for a writer that knew nothing of it) and
+    /// this post applied field by field at every depth (`base::applyChanges`): what another writer changed
+    /// meanwhile and what this version does not read (a newer version's keys, in the source, the places, the
+    /// links, anywhere) stay. Stored links, which have no id, are told apart by what they hold; a source
+    /// this writer set to another case replaces the stored one whole. Throws as `toJson` does.
+    base::Json changed(base::Json stored, const std::optional<PublishPost>& before) const;
+    /// Writes the post into `folder` as a change of the files there, making the folder when needed:
+    /// "post.json" gets `changed` of the object it holds (the post whole when it holds none or no JSON
+    /// object), and is left as it is when that changes nothing, however it is laid out; "post.txt" gets
+    /// `text` of the post "post.json" then holds (this post when that cannot be read), unless it holds
+    /// those bytes already. Returns the post "post.json" holds. Each file is written whole (".part", then
+    /// rename). Throws `FileError` or `DataError`; a file already there stays whole.
+    PublishPost writeFiles(const std::filesystem::path& folder, const std::optional<PublishPost>& before,
+                           const std::function<std::string(const PublishPost&)>& text) const;
+    /// `writeFiles` by a writer that knew nothing of the folder, with "post.txt" holding `plainText`.
     void writeFiles(const std::filesystem::path& folder, std::string_view plainText) const;
 
     /// Hashtags from typed text: words split at white space, "," and "#", each kept to its letters,

@@ -207,21 +207,38 @@ TEST(PublishPost, ReadsTolerantPartsAsTheyStand) {
     EXPECT_NE(PublishPost::decode(post.encoded()), PublishPost::decode(post.encoded()));  // fresh link ids
 }
 
-TEST(PublishPost, KeepsTheKeysOfANewerVersionThroughEveryWrite) {
-    base::Json newer = base::parseJson(fullPost().encoded());
-    newer["reactions"] = {{"likes", 3}, {"url", "https://example.org/a/b"}};
-    newer["schedule"] = {"2031-01-01T08:00:00Z", nullptr, 2.5, false};
-    auto post = PublishPost::decode(newer.dump());
-    EXPECT_EQ(post.otherKeys.size(), 2u);
-    EXPECT_EQ(readBack(post), post);
+// The file's object as the writer found it, the post as it read it, the post as it is now: what it changed
+// goes in, every other key and value stays.
+TEST(PublishPost, ChangesTheStoredObjectOnlyWhereThePostChanged) {
+    const PublishPost full = fullPost();
+    base::Json stored = full.toJson();
+    stored["reactions"] = {{"likes", 3}};
+    stored["source"]["clip"]["loop"] = true;
+    stored["startPlace"]["osm"] = 7;
+    stored["links"][0]["icon"] = "map";
+    const PublishPost read = PublishPost::fromJson(stored);
+    EXPECT_EQ(read.toJson(), full.toJson()) << "the post reads what it knows";
 
-    post.notes = "Edited here";
-    post.otherKeys["notes"] = "\"not from here\"";  // a key this version reads is never taken from the kept ones
-    const auto written = base::parseJson(post.encoded());
-    EXPECT_EQ(written["reactions"], newer["reactions"]);
-    EXPECT_EQ(written["schedule"], newer["schedule"]);
-    EXPECT_EQ(written["notes"], "Edited here");
-    EXPECT_EQ(written.size(), newer.size());
+    PublishPost edited = read;
+    edited.notes = "Edited here";
+    edited.source.start = 20;
+    edited.startPlace->name = "Dead Horse Point";
+    edited.links.emplace_back("Music", "https://example.org/song");
+    base::Json expected = stored;
+    expected["notes"] = "Edited here";
+    expected["source"]["clip"]["start"] = 20.0;
+    expected["startPlace"]["name"] = "Dead Horse Point";
+    expected["links"].push_back({{"label", "Music"}, {"url", "https://example.org/song"}});
+    EXPECT_EQ(edited.changed(stored, read), expected);
+    EXPECT_EQ(read.changed(stored, read), stored) << "unchanged";
+
+    // A source set to another case takes the place of the stored one, whatever case that is now.
+    edited.source = PublishPost::Source::timeline();
+    EXPECT_EQ(edited.changed(stored, read)["source"], base::parseJson(R"({"timeline":{}})"));
+    EXPECT_EQ(edited.changed(stored, std::nullopt)["source"], base::parseJson(R"({"timeline":{}})"));
+    // A writer that knew nothing of the file puts its values in, and keeps the keys it does not read.
+    EXPECT_EQ(read.changed(stored, std::nullopt), stored);
+    EXPECT_EQ(read.changed(base::Json(), std::nullopt), read.toJson()) << "no file";
 }
 
 TEST(PublishPost, SourcesCompareTheirPayloadOnlyForClips) {

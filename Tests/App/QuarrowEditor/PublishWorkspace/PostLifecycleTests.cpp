@@ -31,6 +31,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <optional>
@@ -386,59 +387,184 @@ TEST(PostLifecycle, APendingSaveReachesThePostsFolderBeforeEveryChange) {
     }
 }
 
-// A post a newer version wrote keeps what this version does not know through every write of it (an edit, a
-// render, its media copied, a render landing after its project was left), and showing it writes nothing.
-TEST(PostLifecycle, APostOfANewerVersionKeepsWhatThisOneDoesNotKnow) {
-    CardTrip t;
-    base::Json newer = base::parseJson(base::readFile(t.folder / "post.json"));
-    newer["startPlace"] = {{"town", "Moab"}};  // nothing to look up
-    newer["reactions"] = {{"likes", 3}, {"url", "https://example.org/a/b"}};
-    newer["schedule"] = {{"at", "2031-01-01T08:00:00Z"}};
-    const std::string bytes = newer.dump();  // laid out as this version never does
-    base::writeFileAtomically(t.folder / "post.json", bytes);
-    t.windowReloads();
-    ASSERT_TRUE(t.current());
-    const auto keeps = [&](const char* write) {
-        SCOPED_TRACE(write);
-        const auto written = base::parseJson(base::readFile(t.folder / "post.json"));
-        EXPECT_EQ(written["reactions"], newer["reactions"]);
-        EXPECT_EQ(written["schedule"], newer["schedule"]);
+// What a window does to its post, for the table of writes below.
+enum class PostWrite {
+    show,
+    editText,
+    editNotes,
+    removeFirstLink,
+    sourceToTimeline,
+    render,
+    renderAfterLeaving,
+    copyMedia
+};
+
+void perform(CardTrip& t, PostWrite write) {
+    const auto edit = [&](const std::function<void(PublishPost&)>& change) {
+        editPost(t.model, t.post.id, change);
+        t.store().writePost(*t.current());
     };
-    const auto show = [&] {
+    switch (write) {
+    case PostWrite::show: {
         bool ended = false;
         refreshFacts(t.model, t.post.id, [&] { ended = true; });
         ASSERT_TRUE(waitFor([&] { return ended; }));
-    };
-
-    show();
-    EXPECT_EQ(base::readFile(t.folder / "post.json"), bytes) << "showing writes nothing";
-    const auto past = fs::file_time_type::clock::now() - std::chrono::hours(24);
-    for (const char* name : {"post.json", "post.txt"}) fs::last_write_time(t.folder / name, past);
-    show();
-    EXPECT_EQ(fs::last_write_time(t.folder / "post.json"), past);
-    EXPECT_EQ(fs::last_write_time(t.folder / "post.txt"), past) << "its texts did not change either";
-
-    editPost(t.model, t.post.id, [](PublishPost& post) { post.notes = "Edited here"; });
-    t.store().writePost(*t.current());
-    keeps("edited");
-    EXPECT_EQ(stored(t.folder).notes, "Edited here");
-    t.renderAtOnce();
-    keeps("rendered");
-    t.copyMedia();
-    keeps("its media copied");
-    EXPECT_TRUE(liesInside(stored(t.folder).source.path, t.scratch / "Trip"));
-
-    {
-        const std::lock_guard lock(t.script.mutex);
-        t.script.released = false;  // this render holds until the project is left
+        return;
     }
-    t.renderer().renderVideo(t.post.id);
-    ASSERT_TRUE(t.waitForWriter());
-    t.session().newProject();
-    t.script.release();
-    ASSERT_TRUE(waitFor([&] { return !t.rendering(); }));
-    keeps("rendered after its project was left");
-    EXPECT_TRUE(stored(t.folder).renderedAt);
+    case PostWrite::editText:
+        return edit([](PublishPost& post) { post.text = "Typed here"; });
+    case PostWrite::editNotes:
+        return edit([](PublishPost& post) { post.notes = "Noted here"; });
+    case PostWrite::removeFirstLink:
+        return edit([](PublishPost& post) { post.links.erase(post.links.begin()); });
+    case PostWrite::sourceToTimeline:
+        return edit([](PublishPost& post) { post.source = PublishPost::Source::timeline(); });
+    case PostWrite::render:
+        return t.renderAtOnce();
+    case PostWrite::renderAfterLeaving:
+        // The render lands once its project was left: its record goes into the folder alone.
+        t.renderer().renderVideo(t.post.id);
+        ASSERT_TRUE(t.waitForWriter());
+        t.session().newProject();
+        t.script.release();
+        ASSERT_TRUE(waitFor([&] { return !t.rendering(); }));
+        return;
+    case PostWrite::copyMedia:
+        return t.copyMedia();
+    }
+}
+
+void mergeInto(const fs::path& file, const char* patch) {
+    if (!*patch) return;
+    base::Json stored = base::parseJson(base::readFile(file));
+    stored.merge_patch(base::parseJson(patch));
+    base::writeFileAtomically(file, stored.dump(1, '\t'));  // laid out as this version never does
+}
+
+// Every write of a post takes what this window changed into "post.json" as it stands, field by field at every
+// depth: what a newer version wrote that this one does not read (also inside the source, the places and the
+// links) and what another window wrote meanwhile stay, and a post only shown writes nothing to it.
+TEST(PostLifecycle, EveryWriteAppliesOnlyThisWindowsChangesToThePostFileAsItStands) {
+    struct Row {
+        const char* name;
+        const char* before;     // merged into "post.json" (a JSON merge patch) before this window reads it
+        const char* meanwhile;  // merged into it once this window has read it: another window's write
+        PostWrite write;        // what this window does
+        const char* after;      // what "post.json" holds then: JSON pointer → value, null for none, "*" for any
+        const char* text;       // a line of "post.txt" then, "" for none to check
+        bool untouched;         // "post.json" keeps its bytes and its time
+    };
+    const char* newer = R"({"reactions":{"likes":3},"source":{"clip":{"loop":true}},"startPlace":{"osm":7},
+        "links":[{"label":"Route","url":"https://example.org/a/b","icon":"map"}]})";
+    const char* kept = R"({"/reactions/likes":3,"/source/clip/loop":true,"/startPlace/osm":7,"/links/0/icon":"map",
+        "/links/0/url":"https://example.org/a/b"})";
+    const char* renderThere = R"({"videoFile":"video.mp4","renderedAt":"2026-06-01T08:00:00Z",
+        "renderedFrom":"0123456789abcdef01234567"})";
+    const Row rows[] = {
+        {"a newer version's keys, shown", newer, "", PostWrite::show, kept, "", true},
+        {"a newer version's keys, through a text edit", newer, "", PostWrite::editText, kept, "Typed here", false},
+        {"a newer version's keys, through a render", newer, "", PostWrite::render, kept, "Video: video.mp4", false},
+        {"a newer version's keys, through a render landing after its project was left", newer, "",
+         PostWrite::renderAfterLeaving, kept, "Video: video.mp4", false},
+        {"a newer version's keys, through Copy Media", newer, "", PostWrite::copyMedia, kept, "", false},
+        {"another window's render, shown here", "", renderThere, PostWrite::show,
+         R"({"/videoFile":"video.mp4","/renderedFrom":"0123456789abcdef01234567"})", "Video: video.mp4", true},
+        {"another window's render, through an edit here", "", renderThere, PostWrite::editText,
+         R"({"/videoFile":"video.mp4","/renderedAt":"2026-06-01T08:00:00Z","/text":"Typed here"})", "Video: video.mp4",
+         false},
+        {"another window's name and notes, through an edit of the notes here", "",
+         R"({"name":"Renamed there","notes":"Noted there"})", PostWrite::editNotes,
+         R"({"/name":"Renamed there","/notes":"Noted here"})", "Noted here", false},
+        {"a link removed here goes, the others keep their keys",
+         R"({"links":[{"label":"A","url":"https://a","icon":"a"},{"label":"B","url":"https://b","icon":"b"}]})", "",
+         PostWrite::removeFirstLink, R"({"/links/0/label":"B","/links/0/icon":"b","/links/1":null})", "", false},
+        {"a link another window added stays through a removal here",
+         R"({"links":[{"label":"A","url":"https://a"},{"label":"B","url":"https://b"}]})",
+         R"({"links":[{"label":"A","url":"https://a"},{"label":"B","url":"https://b"},{"label":"C","url":"https://c"}]})",
+         PostWrite::removeFirstLink, R"({"/links/0/label":"B","/links/1/label":"C","/links/2":null})", "", false},
+        {"a source set to another case here takes the stored one's place", newer, "", PostWrite::sourceToTimeline,
+         R"({"/source/timeline":{},"/source/clip":null})", "", false},
+        {"a source set here takes the place of the case another window set", "",
+         R"({"source":{"clip":null,"compare":{}}})", PostWrite::sourceToTimeline,
+         R"({"/source/timeline":{},"/source/compare":null})", "", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CardTrip t;
+        const fs::path file = t.folder / "post.json";
+        mergeInto(file, R"({"startPlace":{"town":"Moab"}})");  // nothing to look up
+        mergeInto(file, row.before);
+        t.windowReloads();
+        ASSERT_TRUE(t.current());
+        mergeInto(file, row.meanwhile);
+        const std::string bytes = base::readFile(file);
+        const auto past = fs::file_time_type::clock::now() - std::chrono::hours(24);
+        fs::last_write_time(file, past);
+
+        perform(t, row.write);
+        const auto written = base::parseJson(base::readFile(file));
+        const auto expected = base::parseJson(row.after);
+        for (const auto& [pointer, value] : expected.items()) {
+            const base::Json::json_pointer at(pointer);
+            if (value.is_null()) {
+                EXPECT_FALSE(written.contains(at)) << pointer;
+            } else if (value == "*") {
+                EXPECT_TRUE(written.contains(at)) << pointer;
+            } else {
+                EXPECT_EQ(written.contains(at) ? written.at(at) : base::Json(), value) << pointer;
+            }
+        }
+        EXPECT_NO_THROW(PublishPost::decode(written.dump())) << "the post reads back";
+        if (*row.text) {
+            EXPECT_THAT(contentOf(t.folder / "post.txt"), HasSubstr(row.text));
+        }
+        if (row.untouched) {
+            EXPECT_EQ(base::readFile(file), bytes) << "showing writes nothing";
+            EXPECT_EQ(fs::last_write_time(file), past);
+        }
+    }
+}
+
+// Window A renders a post, then starts a new project; window B opens the project before the render lands.
+// Shown and edited in B, the post keeps the record A's render wrote into its folder, and B shows the video.
+TEST(PostLifecycle, ARenderLandingWhileAnotherWindowHasItsProjectOpenKeepsItsRecord) {
+    CardTrip a;
+    const std::string fingerprint = a.renderer().sourceFingerprint(a.post);
+    a.renderer().renderVideo(a.post.id);
+    ASSERT_TRUE(a.waitForWriter());
+    a.session().newProject();
+    a.windowReloads();
+
+    ModelFixture b;
+    b.model.settings().setProjectsFolder(a.scratch.path());
+    bool opened = false;
+    ProjectSession::of(b.model).open(ProjectDocument::decode(base::readFile(a.file)), a.file, [&] { opened = true; });
+    ASSERT_TRUE(waitFor([&] { return opened; }));
+    auto& store = PostStore::of(b.model);
+    store.loadPosts();
+    ASSERT_TRUE(postWithID(b.model, a.post.id));
+    EXPECT_EQ(postWithID(b.model, a.post.id)->status(), PublishPost::Status::draft) << "not rendered yet";
+
+    a.script.release();
+    ASSERT_TRUE(waitFor([&] { return !a.rendering(); }));
+    ASSERT_EQ(stored(a.folder).videoFile, "video.mp4");
+
+    bool shown = false;
+    refreshFacts(b.model, a.post.id, [&] { shown = true; });
+    ASSERT_TRUE(waitFor([&] { return shown; }));
+    EXPECT_THAT(contentOf(a.folder / "post.txt"), HasSubstr("Video: video.mp4"));
+    EXPECT_EQ(postWithID(b.model, a.post.id)->status(), PublishPost::Status::rendered) << "B shows the video";
+
+    editPost(b.model, a.post.id, [](PublishPost& post) { post.notes = "Edited in B"; });
+    store.writePost(*postWithID(b.model, a.post.id));
+    const PublishPost onDisk = stored(a.folder);
+    EXPECT_EQ(onDisk.notes, "Edited in B");
+    EXPECT_EQ(onDisk.videoFile, "video.mp4");
+    EXPECT_TRUE(onDisk.renderedAt);
+    EXPECT_EQ(onDisk.renderedFrom, fingerprint);
+    EXPECT_THAT(contentOf(a.folder / "post.txt"), HasSubstr("Video: video.mp4"));
+    store.loadPosts();
+    EXPECT_EQ(postWithID(b.model, a.post.id)->status(), PublishPost::Status::rendered);
 }
 
 }  // namespace
