@@ -7,6 +7,7 @@
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Errors.h"
 #include "Platform/Foundation/FileReading.h"
+#include "Platform/Foundation/Json.h"
 #include "PublishWorkspace/PostBinding.h"
 #include "PublishWorkspace/PostChapters.h"
 #include "PublishWorkspace/PostRenderer.h"
@@ -352,10 +353,11 @@ void PostStore::startLibraryWrite() {
             PublishLibrary merged;
             SharedFile(file).change(
                 [&](const std::optional<std::string>&) {
-                    // Read through the library, which sets an unreadable file aside rather than lose it.
-                    merged = PublishLibrary::load(file);
-                    change(merged);
-                    return merged.encoded();
+                    // Read through the library, which sets an unreadable file aside rather than lose it; the
+                    // change goes into the file as it stands, keeping what this version does not read.
+                    const base::Json object = PublishLibrary::changed(PublishLibrary::stored(file), change);
+                    merged = PublishLibrary::fromJson(object);
+                    return PublishLibrary::fileText(object);
                 },
                 // Another process may hold the lock for long: quitting waits for it within its bound only,
                 // then stops this.

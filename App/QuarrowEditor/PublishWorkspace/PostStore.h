@@ -73,7 +73,8 @@ public:
     /// Reads "Publish Library.json" into `publishLibrary`, once per run; later calls do nothing.
     void loadPublishLibrary();
     /// Applies one change to the library file as it stands now on disk (another process may have changed
-    /// it since it was read), writes it whole and takes the merged library into the model; a failure ends
+    /// it since it was read), field by field, so that what this version does not read stays
+    /// (`PublishLibrary::changed`), writes it whole and takes the merged library into the model; a failure ends
     /// in the alert ("Couldn't save the hashtag sets and links: …") and keeps the change in the model.
     /// `change` is kept and applied again later on a worker: it must own what it reads (capture by value).
     void changePublishLibrary(const std::function<void(PublishLibrary&)>& change);

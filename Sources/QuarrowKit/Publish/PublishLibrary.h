@@ -4,6 +4,7 @@
 #include "QuarrowKit/Publish/PublishLink.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,12 +33,28 @@ struct PublishLibrary {
     std::vector<HashtagSet> hashtagSets;
     std::vector<PublishLink> links;
 
-    /// The bytes of "Publish Library.json": pretty-printed, keys sorted, "/" as it stands, both keys
-    /// always written.
+    /// The object of "Publish Library.json", both keys always written.
+    base::Json toJson() const;
+    /// Reads the file's object. Both keys are optional; in a set "name" and "hashtags" are required; links
+    /// get fresh ids; keys it does not know are passed over, and so is a set or link it cannot read (a newer
+    /// version's, kept in the file by `changed`). Throws `DataError` when the object or one of its lists is
+    /// malformed: the whole library fails.
+    static PublishLibrary fromJson(const base::Json& object);
+    /// The bytes of a file holding `object`: pretty-printed, keys sorted, "/" as it stands.
+    static std::string fileText(const base::Json& object);
+    /// `fileText` of `toJson`.
     std::string encoded() const;
-    /// Reads the file's bytes. Both keys are optional; in a set "name" and "hashtags" are required; links
-    /// get fresh ids. Throws `DataError` when any part is malformed: the whole library fails.
+    /// `fromJson` of the file's bytes.
     static PublishLibrary decode(std::string_view bytes);
+
+    /// `stored`, the object the file holds now, changed by `change` applied to the library it holds, field by
+    /// field at every depth (`base::changeRecord`): what another process changed meanwhile and what this
+    /// version does not read (a newer version's keys, at the top, in sets and in links) stay. Sets are told
+    /// apart by their name, links by what they hold. Throws `DataError` as `fromJson` does.
+    static base::Json changed(const base::Json& stored, const std::function<void(PublishLibrary&)>& change);
+    /// The object of the library file; an empty one when there is none. A file that cannot be read as a
+    /// library is moved aside first, as `load` does. Throws `FileError` only when it cannot be moved aside.
+    static base::Json stored(const std::filesystem::path& file);
 
     /// The library in a file; the empty library when there is none. A file that cannot be read or decoded
     /// is moved aside ("Publish Library (unreadable).json") and the empty library returned, so that the

@@ -35,17 +35,27 @@ TEST(PublishLibrary, ReadsMissingKeysAsEmpty) {
     EXPECT_EQ(links[1].url, "u");
 }
 
-TEST(PublishLibrary, FailsWholeOnAnyMalformedPart) {
+// A set or link this version cannot read (a newer version's) is passed over, the others read; a malformed
+// list or object fails the whole library.
+TEST(PublishLibrary, PassesOverAnEntryItCannotReadAndFailsWholeOnAMalformedList) {
+    for (const char* json :
+         {R"({"hashtagSets":[{"name":"A"},{"name":"B","hashtags":["#b"]}]})",
+          R"({"hashtagSets":[{"hashtags":[]},{"name":"B","hashtags":["#b"]}]})",
+          R"({"hashtagSets":[{"name":"A","hashtags":["#a",1]},{"name":"B","hashtags":["#b"]},7]})"}) {
+        EXPECT_EQ(PublishLibrary::decode(json).hashtagSets, (std::vector<PublishLibrary::HashtagSet>{{"B", {"#b"}}}))
+            << json;
+    }
+    const auto links = PublishLibrary::decode(R"({"links":[{"label":1},{"url":"u"},null]})").links;
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0].url, "u");
+
     struct Case {
         const char* json;
         const char* message;
     };
     const Case cases[] = {
-        {R"({"hashtagSets":[{"name":"A"}]})", "hashtags"},
-        {R"({"hashtagSets":[{"hashtags":[]}]})", "name"},
-        {R"({"hashtagSets":[{"name":"A","hashtags":["#a",1]}]})", "hashtags"},
         {R"({"hashtagSets":{}})", "hashtagSets"},
-        {R"({"links":[{"label":1}]})", "label"},
+        {R"({"links":"https://example.org"})", "links"},
         {R"([])", "an object"},
         {"{", ""},
     };
@@ -106,7 +116,7 @@ TEST(PublishLibrary, KeepsAnUnreadableFileAside) {
     const testing::ScratchDirectory dir;
     const auto file = dir / std::string(PublishLibrary::kFileName);
     const auto aside = dir / "Publish Library (unreadable).json";
-    const std::string damaged = R"({"hashtagSets":[{"name":"Enduro"}],"links":[{"url":"https://example.org"}]})";
+    const std::string damaged = R"({"hashtagSets":{"name":"Enduro"},"links":[{"url":"https://example.org"}]})";
 
     // Loading sets it aside and gives the empty library; the next save cannot touch it.
     base::writeFileAtomically(file, damaged);

@@ -6,6 +6,8 @@
 #include "ApplicationModel/TimelineSet.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "PublishWorkspace/PostBinding.h"
+#include "PublishWorkspace/PostEditorRules.h"
+#include "PublishWorkspace/PublishViewRules.h"
 #include "QuarrowKit/Publish/PublishTemplate.h"
 #include "QuarrowKit/Publish/RideFacts.h"
 #include "Support/Fixtures.h"
@@ -407,6 +409,78 @@ TEST(PublishLibraryStore, IsReadOnceAndAnUnreadableFileIsSetAsideNotOverwritten)
         << "the file as it stood is kept";
     EXPECT_THAT(setNames(PublishLibrary::load(file)), ElementsAre("Read later", "Mine"));
     EXPECT_EQ(base::readFile(aside), "{\"hashtagSets\": 7}");
+}
+
+// What a window does to the library, for the table below.
+enum class LibraryChange { saveSet, deleteSet, saveLinks, deleteLink };
+
+// Each change goes into the file as it stands, field by field: what a newer version or another window wrote
+// there stays, at the top, inside the sets and inside the links, and a file keeps the form it had where the
+// change did not reach.
+TEST(PublishLibraryStore, AChangeKeepsWhatItDidNotChangeAtEveryDepth) {
+    struct Row {
+        const char* name;
+        const char* stored;  // the file before: another window's or a newer version's
+        LibraryChange change;
+        const char* on;  // the set's name or the link's address
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"a key at the top, through a set saved", R"({"hashtagSets":[],"links":[],"theme":"dark"})",
+         LibraryChange::saveSet, "MX",
+         R"({"hashtagSets":[{"name":"MX","hashtags":["#mx"]}],"links":[],"theme":"dark"})"},
+        {"a set's own key, through that set saved again",
+         R"({"hashtagSets":[{"name":"MX","hashtags":["#old"],"color":"red"}]})", LibraryChange::saveSet, "MX",
+         R"({"hashtagSets":[{"name":"MX","hashtags":["#mx"],"color":"red"}]})"},
+        {"another set's key, through a set deleted",
+         R"({"hashtagSets":[{"name":"A","hashtags":["#a"],"color":"red"},{"name":"B","hashtags":["#b"]}],"links":[]})",
+         LibraryChange::deleteSet, "B", R"({"hashtagSets":[{"name":"A","hashtags":["#a"],"color":"red"}],"links":[]})"},
+        {"another link's key, through a link deleted",
+         R"({"hashtagSets":[],"links":[{"label":"Route","url":"https://a","icon":"map"},{"label":"Song","url":"https://b"}]})",
+         LibraryChange::deleteLink, "https://b",
+         R"({"hashtagSets":[],"links":[{"label":"Route","url":"https://a","icon":"map"}]})"},
+        {"a link's key, through the post's links saved",
+         R"({"hashtagSets":[],"links":[{"label":"Route","url":"https://a","icon":"map"}],"sync":{"at":1}})",
+         LibraryChange::saveLinks, "https://b",
+         R"({"hashtagSets":[],"links":[{"label":"Route","url":"https://a","icon":"map"},{"label":"New","url":"https://b"}],"sync":{"at":1}})"},
+        {"a set this version cannot read, through another set saved",
+         R"({"hashtagSets":[{"name":"Odd","hashtags":{"packed":"x"}}],"links":[]})", LibraryChange::saveSet, "MX",
+         R"({"hashtagSets":[{"name":"MX","hashtags":["#mx"]},{"name":"Odd","hashtags":{"packed":"x"}}],"links":[]})"},
+        {"a link this version cannot read, through another link deleted",
+         R"({"hashtagSets":[],"links":[{"label":1,"url":"https://odd"},{"label":"Song","url":"https://b"}]})",
+         LibraryChange::deleteLink, "https://b", R"({"hashtagSets":[],"links":[{"label":1,"url":"https://odd"}]})"},
+        {"a set's key, through a link deleted",
+         R"({"hashtagSets":[{"name":"A","hashtags":["#a"],"color":"red"}],"links":[{"label":"","url":"https://a"}]})",
+         LibraryChange::deleteLink, "https://a",
+         R"({"hashtagSets":[{"name":"A","hashtags":["#a"],"color":"red"}],"links":[]})"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SavedProject p;
+        const fs::path file = p.store.publishLibraryFile();
+        base::writeFileAtomically(file, row.stored);
+        p.store.loadPublishLibrary();
+        PublishPost post = SavedProject::post("Ride");
+        post.links = {PublishLink("Route", "https://a"), PublishLink("New", row.on)};
+        p.store.changePublishLibrary([change = row.change, on = std::string(row.on), post](PublishLibrary& library) {
+            switch (change) {
+            case LibraryChange::saveSet:
+                return publish::keepHashtagSet(library, on, {"#mx"});
+            case LibraryChange::deleteSet:
+                return deleteHashtagSet(library, on);
+            case LibraryChange::saveLinks:
+                return saveLinks(library, post);
+            case LibraryChange::deleteLink:
+                return deleteSavedLink(library, on);
+            }
+        });
+        ASSERT_TRUE(waitFor([&] { return !p.store.changingPublishLibrary(); }));
+        EXPECT_EQ(base::parseJson(base::readFile(file)), base::parseJson(row.expected));
+        EXPECT_EQ(base::parseJson(p.model.publishLibrary().encoded()),
+                  base::parseJson(PublishLibrary::decode(row.expected).encoded()))
+            << "shown";
+        EXPECT_EQ(p.model.errorMessage(), std::nullopt);
+    }
 }
 
 TEST(PublishLibraryStore, ChangesOfAnotherProcessMadeMeanwhileAreKept) {
