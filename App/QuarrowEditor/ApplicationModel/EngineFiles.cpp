@@ -6,8 +6,10 @@
 #include "ApplicationModel/AppSettings.h"
 #include "ApplicationModel/RideItem.h"
 #include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/Json.h"
 #include "QuarrowKit/Engine/EngineAnalysis.h"
 #include "QuarrowKit/Project/Ride.h"
+#include "Support/MessageText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -56,6 +58,17 @@ std::filesystem::path fileIn(const std::filesystem::path& folder, const std::vec
 
 }  // namespace
 
+base::Json storedReading(const std::filesystem::path& file) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) return {};
+    try {
+        return base::parseJson(base::readFile(file, {EngineAnalysis::kMaxFileBytes, "an engine reading"}));
+    } catch (const base::DataError&) {
+    } catch (const base::FileError&) {
+    }
+    return {};  // nothing of it can be read back: a write replaces it
+}
+
 std::optional<std::filesystem::path> legacyEngineFile(const AppModel& model, const RideItem& ride) {
     const auto folder = analysisFolder(model.settings(), model.projectURL());
     if (!folder) return std::nullopt;
@@ -83,16 +96,18 @@ std::vector<ReadingPlace> readingPlaces(const AppModel& model, const RideItem& r
         return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                           [](const auto& x, const auto& y) { return x.filename() == y.filename(); });
     };
-    const auto add = [&](std::filesystem::path file, const std::vector<std::filesystem::path>& chapters) {
+    const auto add = [&](std::filesystem::path file, const std::vector<std::filesystem::path>& chapters, bool stale) {
         for (const auto& place : places)
             if (place.file == file && sameNames(place.urls, chapters)) return;
-        places.push_back({std::move(file), chapters});
+        places.push_back({std::move(file), chapters, stale});
     };
     const auto& files = ReadingFiles::of(model);
     // A few moves at most; the bound only keeps a cycle of moves from looping.
     for (int generation = 0; generation < 8; ++generation) {
-        add(fileIn(*folder, urls, name, size), urls);
-        add(legacyFileIn(*folder, urls, name), urls);
+        add(fileIn(*folder, urls, name, size), urls, generation > 0);
+        // An earlier build measured the first chapter when it saved: with the card out, as 0 bytes.
+        add(fileIn(*folder, urls, name, 0), urls, true);
+        add(legacyFileIn(*folder, urls, name), urls, generation > 0);
         bool moved = false;
         for (auto& url : urls) {
             if (const auto former = files.formerPlace(url)) {
@@ -110,7 +125,16 @@ void saveEngine(AppModel& model, const RideItem& ride) {
     if (!url || !ride.engine()) return;
     AppSettings::prepare(url->parent_path());
     try {
-        base::writeFileAtomically(*url, ride.engine()->encoded());
+        // The reading goes into the file as it stands, which keeps what a newer version wrote there.
+        const auto text = ride.engine()->encodedOver(storedReading(*url));
+        if (!text) {
+            model.setError("Couldn't save", "Couldn't save the engine reading of " + isolatedName(ride.ride()->name()) +
+                                                ": " + isolatedName(url->filename().string()) +
+                                                " was written by a newer version of Olvara, and saving over it would "
+                                                "drop what this version doesn't know. It was left as it is.");
+            return;
+        }
+        base::writeFileAtomically(*url, *text);
         ReadingFiles::of(model).note(ride.id(), *url, ride.engine());
     } catch (const std::exception& error) {
         model.setError("Couldn't save", std::string("Couldn't save the engine reading: ") + error.what());

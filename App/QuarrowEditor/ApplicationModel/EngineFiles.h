@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ApplicationModel/ModelPart.h"
+#include "Platform/Foundation/JsonFwd.h"
 
 #include <filesystem>
 #include <map>
@@ -30,13 +31,21 @@ std::optional<std::filesystem::path> legacyEngineFile(const AppModel& model, con
 struct ReadingPlace {
     std::filesystem::path file;
     std::vector<std::filesystem::path> urls;
+    /// A name saving writes no more: a reading found here goes under the ride's own name at once, and this
+    /// file once a save has written the project.
+    bool stale = false;
 };
-/// Where opening looks for the ride's reading, the first that holds one of it winning: its file and the older
-/// name, then the same two under the names its chapters had before this run moved them (a copy into a media
-/// folder that has the name already is called "GX010045 2.MP4"), the latest first. None for a project never
-/// saved.
+/// Where opening looks for the ride's reading, the newest reading of it found winning (the first on a tie):
+/// its file, the name an earlier build gave a reading saved while the card was out (a first chapter of 0
+/// bytes) and the older name, then the same under the names its chapters had before this run moved them (a
+/// copy into a media folder that has the name already is called "GX010045 2.MP4"), the latest first. None
+/// for a project never saved.
 std::vector<ReadingPlace> readingPlaces(const AppModel& model, const RideItem& ride);
-/// Writes the ride's reading to its file; nothing without a project file or a reading.
+/// The object a reading file holds, as a write finds it: null when there is no file or no JSON in it.
+base::Json storedReading(const std::filesystem::path& file);
+/// Writes the ride's reading into its file as it stands (`EngineAnalysis::encodedOver`), keeping what a newer
+/// version wrote there; a file of a newer version that this one cannot read is left as it is, and the alert
+/// says so. Nothing without a project file or a reading.
 void saveEngine(AppModel& model, const RideItem& ride);
 /// `saveEngine` unless this run wrote, or read, that very reading at that very file and the file is still
 /// there: a save writes the readings of a first save or a new place, and leaves the others alone.

@@ -13,6 +13,7 @@
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Cancellation.h"
 #include "Platform/Foundation/Errors.h"
+#include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/StoredEnum.h"
 #include "Platform/Media/MediaError.h"
 #include "Platform/Photos/ImageError.h"
@@ -34,6 +35,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -607,7 +609,7 @@ TaskHandle ProjectSession::readEngineReadings(std::vector<Id> rides, Done done) 
         Id ride;
         Path file;
         std::shared_ptr<const EngineAnalysis> reading;
-        bool former = false;            // found under a name the ride's chapters had before they moved
+        bool former = false;            // found under a name saving writes no more
         std::optional<Path> rewritten;  // and written under the current one
     };
     using Found = std::vector<Reading>;
@@ -616,36 +618,46 @@ TaskHandle ProjectSession::readEngineReadings(std::vector<Id> rides, Done done) 
         [wanted = std::move(wanted)](std::stop_token stop) {
             Found found;
             for (const auto& entry : wanted) {
-                for (const auto& place : entry.places) {
+                // Of readings of the ride under several names (a retune an earlier build saved while the card
+                // was out took a name of its own), the newest is the ride's.
+                const ReadingPlace* place = nullptr;
+                std::optional<EngineAnalysis> newest;
+                for (const auto& candidate : entry.places) {
                     base::throwIfStopped(stop);
                     std::error_code error;
-                    if (!std::filesystem::is_regular_file(place.file, error)) continue;
+                    if (!std::filesystem::is_regular_file(candidate.file, error)) continue;
                     try {
-                        auto reading = EngineAnalysis::read(place.file, stop);
+                        auto reading = EngineAnalysis::read(candidate.file, stop);
                         // A reading of another ride (cards repeat names) is passed over, as is a damaged file.
-                        if (!reading.matches(place.urls, entry.duration)) continue;
-                        Reading result{entry.ride, place.file, nullptr, place.urls != entry.urls, std::nullopt};
-                        if (result.former) {
-                            // It names the chapters as they are now, under the name saving uses; the file it
-                            // was found in stays until a save names the chapters so too.
-                            if (reading.clip)
-                                for (std::size_t i = 0; i < entry.urls.size() && i < reading.clip->names.size(); ++i)
-                                    reading.clip->names[i] = entry.urls[i].filename().string();
-                            try {
-                                base::writeFileAtomically(entry.places.front().file, reading.encoded());
-                                result.rewritten = entry.places.front().file;
-                            } catch (const std::exception&) {
-                                // The next save writes it, and says why when it cannot.
-                            }
-                        }
-                        result.reading = std::make_shared<const EngineAnalysis>(std::move(reading));
-                        found.push_back(std::move(result));
-                        break;
+                        if (!reading.matches(candidate.urls, entry.duration)) continue;
+                        if (newest && !(reading.analyzedAt > newest->analyzedAt)) continue;
+                        newest = std::move(reading);
+                        place = &candidate;
                     } catch (const base::CancellationError&) {
                         throw;
                     } catch (const std::exception&) {
                     }
                 }
+                if (!newest) continue;
+                Reading result{entry.ride, place->file, nullptr, place->stale, std::nullopt};
+                if (result.former) {
+                    // It names the chapters as they are now, under the name saving uses; the file it was found
+                    // in stays until a save names the chapters so too. What the file holds that this version
+                    // does not read goes with it.
+                    if (newest->clip)
+                        for (std::size_t i = 0; i < entry.urls.size() && i < newest->clip->names.size(); ++i)
+                            newest->clip->names[i] = entry.urls[i].filename().string();
+                    try {
+                        if (const auto text = newest->encodedOver(storedReading(place->file))) {
+                            base::writeFileAtomically(entry.places.front().file, *text);
+                            result.rewritten = entry.places.front().file;
+                        }
+                    } catch (const std::exception&) {
+                        // The next save writes it, and says why when it cannot.
+                    }
+                }
+                result.reading = std::make_shared<const EngineAnalysis>(std::move(*newest));
+                found.push_back(std::move(result));
             }
             return found;
         },

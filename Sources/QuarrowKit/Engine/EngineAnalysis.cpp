@@ -4,6 +4,7 @@
 #include "Platform/Foundation/Errors.h"
 #include "Platform/Foundation/FileReading.h"
 #include "Platform/Foundation/Json.h"
+#include "Platform/Foundation/JsonChanges.h"
 #include "Platform/Foundation/NumberText.h"
 #include "QuarrowKit/Core/CountText.h"
 #include "QuarrowKit/Core/RecordFields.h"
@@ -99,6 +100,35 @@ EngineAnalysis EngineAnalysis::fromJson(const base::Json& object) { return kFiel
 
 std::string EngineAnalysis::encoded() const {
     return base::writeJson(toJson(), base::Layout::compact, base::Slashes::escaped);
+}
+
+std::optional<std::string> EngineAnalysis::encodedOver(const base::Json& stored) const {
+    // Second k of the sounds and gear k of the bike's gearing are told apart by their place; the rest by id.
+    static const base::EntryIdentity entries = [byID = base::identityByMember()](std::string_view list,
+                                                                                 const base::Json& entry) {
+        return list == "sounds" || list == "profile/gearing/gears" ? std::optional<std::string>(std::string())
+                                                                   : byID(list, entry);
+    };
+    const auto write = [](const base::Json& object) {
+        return base::writeJson(object, base::Layout::compact, base::Slashes::escaped);
+    };
+    base::Json now = toJson();
+    const base::Json* storedVersion = json::member(stored, "version");
+    const auto newer = [](const base::Json* version) {
+        return version && version->is_number() && version->get<double>() > currentVersion;
+    };
+    // A newer version's reading read here holds only what this version reads: written where the file does not
+    // hold that version's reading, it is this version's.
+    if (version > currentVersion && !(storedVersion && *storedVersion == version)) now["version"] = currentVersion;
+    if (!stored.is_object()) return write(now);
+    base::Json was;
+    try {
+        was = fromJson(stored).toJson();
+    } catch (const base::DataError&) {
+        if (newer(storedVersion)) return std::nullopt;
+        return write(now);  // damaged: nothing of it can be read back
+    }
+    return write(base::applyChanges(stored, was, now, entries));
 }
 
 namespace {

@@ -143,6 +143,13 @@ struct EngineAnalysis {
     /// Compact JSON with sorted keys, escaped slashes and whole-second dates. Throws `DataError` for a
     /// number that is not finite.
     std::string encoded() const;
+    /// The text of a reading file that held `stored` (the object it held; anything else for none) once this
+    /// reading is written there: what this version reads is this reading's, and what it does not read (a
+    /// newer version's keys, at every depth: in the bike, the tuning's pins and spans, the sounds second by
+    /// second) stays; "version" is this reading's, so the file never claims a newer form for what this version
+    /// wrote. A stored object this version cannot read is replaced, unless a newer version wrote it: writing
+    /// over that would cut what it holds, and none is given, the file to be left as it is. Throws as `encoded`.
+    std::optional<std::string> encodedOver(const base::Json& stored) const;
     /// Reads `encoded`'s form. Throws `DataError` for text that is not such a reading, and for one whose
     /// per-frame lists differ in length, whose indexes point outside their lists or whose rate is not
     /// above 0; nothing partial is returned.

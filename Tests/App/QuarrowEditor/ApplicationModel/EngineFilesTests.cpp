@@ -5,9 +5,11 @@
 #include "ApplicationModel/UndoTracker.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Geometry.h"
+#include "Platform/Foundation/Json.h"
 #include "ProjectFiles/MediaLibrary.h"
 #include "ProjectFiles/ProjectLock.h"
 #include "ProjectFiles/ProjectSession.h"
+#include "QuarrowKit/Engine/EngineAnalysis.h"
 #include "QuarrowKit/Project/CameraChapters.h"
 #include "Support/ModelSamples.h"
 #include "Support/UndoManager.h"
@@ -359,6 +361,135 @@ TEST(EngineFiles, AReadingSavedWhileTheCardIsOutIsTheOneOpeningFindsOnceItIsBack
         cardIn(false);
     }
     history.attach(nullptr);
+}
+
+/// A reading of the ride of two frames and two seconds of sound, its RPM `rpm` and `rpm` + 100.
+std::shared_ptr<const EngineAnalysis> soundedReadingOf(const RideItem& ride, double analyzedAt, int rpm) {
+    EngineAnalysis reading = *readingOf(ride, analyzedAt);
+    reading.duration = 0.2;
+    reading.rpm = {rpm, rpm + 100};
+    reading.confidence = {80, 70};
+    reading.source = {1, 1};
+    reading.line = {-1, -1};
+    reading.sounds = {{90, 0, 0, "engine"}, {80, 10, 0, "engine"}};
+    reading.tuning.smoothing = rpm / 1000;
+    return std::make_shared<const EngineAnalysis>(std::move(reading));
+}
+
+// What this window does with the ride's reading, for the table below.
+enum class ReadingWrite { retune, retuneAndUndo, saveWhereTheFileWent };
+
+// A reading goes into its file as it stands: what a newer version wrote there that this version does not
+// read stays, at every depth, and the file gives this version's number to what this version wrote; a file of
+// a newer version that this one cannot read is left as it is, and the alert says so.
+TEST(EngineFiles, AReadingWrittenOverItsFileKeepsWhatThisVersionDoesNotRead) {
+    struct Row {
+        const char* name;
+        const char* stored;  // merged into the file of the reading this window read (a JSON merge patch)
+        ReadingWrite write;
+        const char* after;  // what the file holds then: JSON pointer → value, null for none
+        bool untouched;     // the file keeps its bytes, and the alert says why
+    };
+    const char* newer = R"({"version":7,"future":{"a":1},"tuning":{"noiseGate":3},"profile":{"turbo":true},
+        "sounds":[{"engine":90,"speech":0,"wind":0,"top":"engine","music":40},
+                  {"engine":80,"speech":10,"wind":0,"top":"engine","music":10}]})";
+    const Row rows[] = {
+        {"a newer version's keys, through a retune", newer, ReadingWrite::retune,
+         R"({"/version":1,"/rpm/0":6000,"/tuning/smoothing":6,"/future/a":1,"/tuning/noiseGate":3,
+             "/profile/turbo":true,"/sounds/1/music":10})",
+         false},
+        {"a newer version's keys, through a retune undone", newer, ReadingWrite::retuneAndUndo,
+         R"({"/version":1,"/rpm/0":5000,"/future/a":1,"/tuning/noiseGate":3,"/sounds/0/music":40})", false},
+        {"a newer version's reading written where its file went", newer, ReadingWrite::saveWhereTheFileWent,
+         R"({"/version":1,"/rpm/0":5000,"/future":null})", false},
+        {"this version's reading, through a retune", "{}", ReadingWrite::retune,
+         R"({"/version":1,"/rpm/0":6000,"/tuning/smoothing":6})", false},
+        {"a newer version's reading this one cannot read", R"({"version":7,"rpm":"packed"})", ReadingWrite::retune,
+         "{}", true},
+        {"a damaged reading of this version", R"({"version":1,"rpm":"packed"})", ReadingWrite::retune,
+         R"({"/version":1,"/rpm/0":6000})", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SavedRide p;
+        ASSERT_TRUE(ProjectSession::of(p.model).saveProject(p.file));
+        UndoManager manager;
+        auto& history = UndoTracker::of(p.model).history();
+        history.attach(&manager);
+        const auto file = *engineFile(p.model, *p.ride);
+        base::Json stored = soundedReadingOf(*p.ride, 1'700'000'000, 5000)->toJson();
+        stored.merge_patch(base::parseJson(row.stored));
+        fs::create_directories(file.parent_path());
+        base::writeFileAtomically(file, stored.dump());
+        // As opening reads it; a file it cannot read leaves the ride with a reading of its own.
+        try {
+            p.ride->setEngine(std::make_shared<const EngineAnalysis>(EngineAnalysis::read(file)));
+        } catch (const base::DataError&) {
+            p.ride->setEngine(soundedReadingOf(*p.ride, 1'700'000'000, 5000));
+        }
+        p.scheduler.advance(0.3);
+        const std::string bytes = base::readFile(file);
+
+        if (row.write == ReadingWrite::saveWhereTheFileWent) {
+            fs::remove(file);
+        } else {
+            p.ride->setEngine(soundedReadingOf(*p.ride, 1'800'000'000, 6000));
+            p.scheduler.advance(0.3);
+        }
+        saveEngine(p.model, *p.ride);
+        if (row.write == ReadingWrite::retuneAndUndo) history.undo();
+        history.attach(nullptr);
+
+        if (row.untouched) {
+            EXPECT_EQ(base::readFile(file), bytes);
+            EXPECT_THAT(p.model.errorMessage().value_or(""), ::testing::HasSubstr("written by a newer version"));
+            continue;
+        }
+        EXPECT_EQ(p.model.errorMessage(), std::nullopt);
+        const auto written = base::parseJson(base::readFile(file));
+        const auto expected = base::parseJson(row.after);
+        for (const auto& [pointer, value] : expected.items()) {
+            const base::Json::json_pointer at(pointer);
+            if (value.is_null()) {
+                EXPECT_FALSE(written.contains(at)) << pointer;
+            } else {
+                EXPECT_EQ(written.contains(at) ? written.at(at) : base::Json(), value) << pointer;
+            }
+        }
+        // It reads back as the ride's reading, under the number of the version that wrote it.
+        EngineAnalysis back = EngineAnalysis::read(file);
+        back.version = p.ride->engine()->version;
+        EXPECT_EQ(back, *p.ride->engine());
+    }
+}
+
+// An earlier build named a reading it saved while the card was out by a first chapter of 0 bytes. Opening
+// reads that name too, the newer of the two readings wins, and it goes under the ride's own name at once.
+TEST(EngineFiles, OpeningFindsAReadingSavedUnderTheNameOfACardThatWasOutAndTakesTheNewest) {
+    const struct {
+        const char* name;
+        double own;      // the reading under the ride's own name
+        double cardOut;  // the one under the name of the card taken out
+    } rows[] = {{"the one saved while the card was out is newer", 1'700'000'000, 1'800'000'000},
+                {"the one under the ride's own name is newer", 1'800'000'000, 1'700'000'000}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SavedRide p;
+        ASSERT_TRUE(ProjectSession::of(p.model).saveProject(p.file));
+        const fs::path own = *engineFile(p.model, *p.ride);
+        fs::rename(p.scratch / "card", p.scratch / "card out");
+        const fs::path cardOut = *engineFile(p.model, RideItem(p.ride->cameraRide()));
+        fs::rename(p.scratch / "card out", p.scratch / "card");
+        ASSERT_NE(cardOut, own);
+        fs::create_directories(own.parent_path());
+        base::writeFileAtomically(own, readingOf(*p.ride, row.own)->encoded());
+        base::writeFileAtomically(cardOut, readingOf(*p.ride, row.cardOut)->encoded());
+
+        EXPECT_EQ(readingsReopened(p.file, p.scratch.path()), std::vector<std::optional<double>>{1'800'000'000});
+        const fs::path ownReopened = p.scratch / "reopened" / "Trip" / "analysis" / own.filename();
+        EXPECT_EQ(EngineAnalysis::read(ownReopened).analyzedAt, base::Date{1'800'000'000})
+            << "under the ride's own name";
+    }
 }
 
 }  // namespace
