@@ -98,14 +98,24 @@ void addActivityStats(RideFacts& facts, const std::vector<Stretch>& stretches) {
     }
 }
 
-// The route and activity statistics: a long ride's series is scanned here, off the GUI thread.
-RideFacts statsOf(const std::vector<Stretch>& stretches) {
+// The facts of the statistics, and which stretch gave the start's position.
+struct Stats {
     RideFacts facts;
-    for (const auto& stretch : stretches) {
-        if (stretch.ride->series()) facts.add(stats(*stretch.ride->series(), stretch.range));
+    std::optional<std::size_t> placed;
+};
+
+// The route and activity statistics: a long ride's series is scanned here, off the GUI thread.
+Stats statsOf(const std::vector<Stretch>& stretches) {
+    Stats result;
+    for (std::size_t i = 0; i < stretches.size(); ++i) {
+        const auto& series = stretches[i].ride->series();
+        if (!series) continue;
+        const bool placed = result.facts.start.has_value();
+        result.facts.add(stats(*series, stretches[i].range));
+        if (!placed && result.facts.start) result.placed = i;
     }
-    addActivityStats(facts, stretches);
-    return facts;
+    addActivityStats(result.facts, stretches);
+    return result;
 }
 
 // The clip's lane of a kind: the camera's, else the activity's, else the engine reading's.
@@ -157,6 +167,7 @@ struct FactsRun : std::enable_shared_from_this<FactsRun> {
     RideFacts facts;
     std::function<void()> done;
     std::size_t nextSensors = 0;
+    std::optional<std::size_t> placed;  // the pair whose position the place is looked up at
 
     void start(const PublishPost& post) {
         AppModel& m = *model;
@@ -170,8 +181,11 @@ struct FactsRun : std::enable_shared_from_this<FactsRun> {
         startTask(
             WorkPool::interactiveWork, &m,
             [stretches = std::move(stretches)](std::stop_token) { return statsOf(stretches); },
-            [self = shared_from_this()](TaskResult<RideFacts> result) {
-                if (result.ok()) self->facts = std::move(result.value());
+            [self = shared_from_this()](TaskResult<Stats> result) {
+                if (result.ok()) {
+                    self->facts = std::move(result.value().facts);
+                    self->placed = result.value().placed;
+                }
                 self->stretchesDone();
             });
     }
@@ -188,7 +202,10 @@ struct FactsRun : std::enable_shared_from_this<FactsRun> {
         }
         if (!pairs.empty()) {
             const FactRange& first = pairs.front();
-            if (const auto date = first.item->startDate()) facts.date = *date + first.start;
+            // The date and time are of the ride the place is of, which is read in its zone: the first with GPS,
+            // else the first.
+            const FactRange& dated = pairs[placed.value_or(0)];
+            if (const auto date = dated.item->startDate()) facts.date = *date + dated.start;
             facts.camera = RideFacts::cameraName(first.item->cameraRide()->telemetry().deviceName);
             facts.rideName = first.item->ride()->name();
         }

@@ -410,6 +410,62 @@ TEST(PostFacts, PostsMadeTogetherLookUpOnceUnlessTheLookupFails) {
     }
 }
 
+// A timeline of rides with and without GPS: the date, time and place are all of one ride, the first with GPS,
+// so that its date is read in its own place's zone, never another ride's date in it.
+TEST(PostFacts, TheDateTimeAndPlaceAreOfOneRide) {
+    const base::Date earlier = testing::kRideStart + (-30.0 * 86'400);
+    const auto rideOf = [](bool gps, base::Date start, std::string name) {
+        testing::RideShape shape;
+        shape.name = std::move(name);
+        if (gps) {
+            shape.gps = testing::fixes(0, 60);
+            shape.utcAtZero = start;
+        } else {
+            shape.creationDate = start;
+        }
+        return testing::makeRide(shape);
+    };
+    struct Row {
+        const char* label;
+        bool firstGPS;
+        bool secondGPS;
+        double secondFrom;  // where the second clip starts; past 0, the facts cover just the video
+        std::optional<base::Date> date;
+        std::optional<double> placedAt;  // the second of its ride whose position the place is looked up at
+    };
+    const Row rows[] = {
+        {"a ride without GPS, then one with", false, true, 0, testing::kRideStart, 0},
+        {"the same, just the video", false, true, 10, testing::kRideStart + 10, 10},
+        {"a ride with GPS, then one without", true, false, 0, earlier, 0},
+        {"rides without GPS", false, false, 0, earlier, std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        FactsFixture f;
+        std::vector<ScriptedGeocoder::Answer> answers;
+        for (const double at : {0.0, 10.0}) {
+            const auto fix = testing::fixAt(at);
+            answers.push_back({fix.lat, fix.lon, geocoded("Trailhead", "Moab", "Moab, UT", "United States")});
+        }
+        const auto geocoder = std::make_shared<ScriptedGeocoder>(answers);
+        f.useGeocoder(geocoder);
+        const auto first = f.add(rideOf(row.firstGPS, earlier, "first"));
+        const auto second = f.add(rideOf(row.secondGPS, testing::kRideStart, "second"));
+        f.model.setTimeline({clipOf(first->id(), 0, 30), clipOf(second->id(), row.secondFrom, 40)});
+        const auto id =
+            f.addPost(postOf(Source::timeline(), row.secondFrom > 0 ? FactScope::video : FactScope::ride)).id;
+        ASSERT_TRUE(f.refresh(id));
+
+        EXPECT_EQ(f.facts(id).date, row.date);
+        ASSERT_EQ(geocoder->requests(), row.placedAt ? 1 : 0);
+        if (row.placedAt) {
+            const auto fix = testing::fixAt(*row.placedAt);
+            EXPECT_NEAR(geocoder->asked()[0].first, fix.lat, 1e-6);
+            EXPECT_EQ(f.post(id).timeZone, "America/Denver");
+        }
+    }
+}
+
 TEST(PostFacts, WithoutGPSThereIsNoLookupAndOnlyTheSourceFacts) {
     FactsFixture f;
     const auto geocoder = std::make_shared<ScriptedGeocoder>();
