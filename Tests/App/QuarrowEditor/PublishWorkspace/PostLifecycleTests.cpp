@@ -567,5 +567,47 @@ TEST(PostLifecycle, ARenderLandingWhileAnotherWindowHasItsProjectOpenKeepsItsRec
     EXPECT_EQ(postWithID(b.model, a.post.id)->status(), PublishPost::Status::rendered);
 }
 
+// Only what the video was made of makes a rendered post out of date: a ride imported beside its timeline
+// does not, neither at once nor once the project is opened again.
+TEST(PostLifecycle, ARideImportedBesideATimelineLeavesItsRenderedPostUpToDate) {
+    CardTrip t;
+    PublishPost post("Main", PublishPlatform::youtube, PublishPost::Source::timeline());
+    post.presetID = "youtube-1080p";
+    post.timelineID = t.model.activeTimelineID();
+    t.model.setTimeline({testing::clipOf(t.model.rides().at(0)->id(), 0, 1.5)});
+    auto posts = t.model.posts();
+    posts.push_back(post);
+    t.model.setPosts(posts);
+    t.store().writePost(post);
+    t.script.release();
+    t.renderer().renderVideo(post.id);
+    ASSERT_TRUE(waitFor([&] { return !t.renderer().rendering(post.id); }));
+    const auto rendered = [&]() -> std::optional<std::string> {
+        const auto now = postWithID(t.model, post.id);
+        if (!now || !now->renderedFrom) return std::nullopt;
+        EXPECT_EQ(*now->renderedFrom, t.renderer().sourceFingerprint(*now)) << "out of date";
+        return now->renderedFrom;
+    };
+    ASSERT_TRUE(rendered());
+
+    const fs::path other = t.scratch / "card 2" / "GX010046.MP4";
+    fs::create_directories(other.parent_path());
+    quarrow::testing::writeCameraChapter(other, {});
+    bool imported = false;
+    MediaLibrary::of(t.model).importURLs({other}, false, [&] { imported = true; });
+    ASSERT_TRUE(waitFor([&] { return imported; }));
+    ASSERT_EQ(t.model.rides().size(), 2u);
+    EXPECT_TRUE(rendered()) << "once the ride is imported";
+
+    ASSERT_TRUE(t.session().saveProject(t.file));
+    t.session().newProject();
+    bool opened = false;
+    t.session().open(ProjectDocument::decode(base::readFile(t.file)), t.file, [&] { opened = true; });
+    ASSERT_TRUE(waitFor([&] { return opened; }));
+    t.windowReloads();
+    ASSERT_EQ(t.model.rides().size(), 2u);
+    EXPECT_TRUE(rendered()) << "once the project is opened again";
+}
+
 }  // namespace
 }  // namespace quarrow::app

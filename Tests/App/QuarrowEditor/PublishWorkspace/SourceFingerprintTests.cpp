@@ -109,13 +109,30 @@ TEST(SourceFingerprint, ChangesForWhatThePostShowsOnly) {
              p.a->setAdjust(warm);
          },
          true, true, true},
-        {"ride B's own adjustments, which the clip post does not show",
+        {"ride B's own adjustments, which the timeline and clip posts do not show",
          [](Project& p) {
              ImageAdjustments warm;
              warm.set(ImageAdjustments::Key::temperature, 20);
              p.b->setAdjust(warm);
          },
-         true, true, false},
+         false, true, false},
+        {"a ride imported that no post shows", [](Project& p) { p.addRide(rideAt("/rides/GX010003.MP4")); }, false,
+         false, false},
+        {"a ride imported before the others",
+         [](Project& p) {
+             auto rides = p.model.rides();
+             rides.insert(rides.begin(), std::make_shared<RideItem>(rideAt("/rides/GX010000.MP4")));
+             p.model.setRides(std::move(rides));
+         },
+         false, false, false},
+        {"a photo imported", [](Project& p) { p.addPhoto(); }, false, false, false},
+        {"an activity imported",
+         [](Project& p) {
+             auto activities = p.model.activities();
+             activities.push_back(testing::hourActivity());
+             p.model.setActivities(std::move(activities));
+         },
+         false, false, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.edit);
