@@ -31,4 +31,20 @@ T expectStoredBytes(const T& record, std::string_view expected) {
     return read;
 }
 
+/// Checks the values a stored file holds at some places: `expected` is an object of JSON pointers
+/// ("/links/0/icon") to the value there, null for nothing there, "*" for anything.
+inline void expectValuesAt(const base::Json& stored, std::string_view expected) {
+    const auto places = base::parseJson(expected);
+    for (const auto& [pointer, value] : places.items()) {
+        const base::Json::json_pointer at(pointer);
+        if (value.is_null()) {
+            EXPECT_FALSE(stored.contains(at)) << pointer;
+        } else if (value == "*") {
+            EXPECT_TRUE(stored.contains(at)) << pointer;
+        } else {
+            EXPECT_EQ(stored.contains(at) ? stored.at(at) : base::Json(), value) << pointer;
+        }
+    }
+}
+
 }  // namespace quarrow::testing

@@ -12,6 +12,7 @@
 #include "QuarrowKit/Engine/EngineAnalysis.h"
 #include "QuarrowKit/Project/CameraChapters.h"
 #include "Support/ModelSamples.h"
+#include "Support/StoredBytes.h"
 #include "Support/UndoManager.h"
 #include "Support/WaitFor.h"
 
@@ -447,15 +448,7 @@ TEST(EngineFiles, AReadingWrittenOverItsFileKeepsWhatThisVersionDoesNotRead) {
         }
         EXPECT_EQ(p.model.errorMessage(), std::nullopt);
         const auto written = base::parseJson(base::readFile(file));
-        const auto expected = base::parseJson(row.after);
-        for (const auto& [pointer, value] : expected.items()) {
-            const base::Json::json_pointer at(pointer);
-            if (value.is_null()) {
-                EXPECT_FALSE(written.contains(at)) << pointer;
-            } else {
-                EXPECT_EQ(written.contains(at) ? written.at(at) : base::Json(), value) << pointer;
-            }
-        }
+        quarrow::testing::expectValuesAt(written, row.after);
         // It reads back as the ride's reading, under the number of the version that wrote it.
         EngineAnalysis back = EngineAnalysis::read(file);
         back.version = p.ride->engine()->version;

@@ -22,6 +22,7 @@
 #include "Support/ModelSamples.h"
 #include "Support/ProjectChanges.h"
 #include "Support/ScriptedWriter.h"
+#include "Support/StoredBytes.h"
 #include "Support/UndoManager.h"
 #include "Support/WaitFor.h"
 
@@ -503,17 +504,7 @@ TEST(PostLifecycle, EveryWriteAppliesOnlyThisWindowsChangesToThePostFileAsItStan
 
         perform(t, row.write);
         const auto written = base::parseJson(base::readFile(file));
-        const auto expected = base::parseJson(row.after);
-        for (const auto& [pointer, value] : expected.items()) {
-            const base::Json::json_pointer at(pointer);
-            if (value.is_null()) {
-                EXPECT_FALSE(written.contains(at)) << pointer;
-            } else if (value == "*") {
-                EXPECT_TRUE(written.contains(at)) << pointer;
-            } else {
-                EXPECT_EQ(written.contains(at) ? written.at(at) : base::Json(), value) << pointer;
-            }
-        }
+        quarrow::testing::expectValuesAt(written, row.after);
         EXPECT_NO_THROW(PublishPost::decode(written.dump())) << "the post reads back";
         if (*row.text) {
             EXPECT_THAT(contentOf(t.folder / "post.txt"), HasSubstr(row.text));
