@@ -4,9 +4,13 @@
 //                                                                generated readings per line
 //   spectrum_ms=<ms> summary_ms=<ms>                             gearSpectrum and summary of a one-hour
 //                                                                reading at 10 frames per second
+//   reading_write encoded_ms=<ms> over_ms=<ms>                   a retuned one-hour reading written afresh, and
+//                                                                written over the file of the reading before it
+//                                                                (read, merged with its newer keys, written)
 //   spacing_budget lines=<n> ms=<ms>  (standard error)          bySpacing on lines it cannot finish
 //                                                                exhaustively: the cost of its bound
 
+#include "Platform/Foundation/Json.h"
 #include "QuarrowKit/Engine/EngineAnalysis.h"
 #include "QuarrowKit/Engine/GearModel.h"
 #include "QuarrowKit/Engine/GearNumbering.h"
@@ -16,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -147,6 +152,29 @@ void benchmarkQueries() {
     std::printf("spectrum_ms=%.3f summary_ms=%.3f\n", median(spectrum), median(summary));
 }
 
+void benchmarkWriteOver() {
+    // The file holds the reading before the retune, with a key of a newer version in every second's sounds.
+    const auto before = hourLongReading();
+    base::Json stored = before.toJson();
+    for (auto& second : stored["sounds"]) second["music"] = 3;
+    const std::string file = base::writeJson(stored, base::Layout::compact, base::Slashes::escaped);
+    auto retuned = before;
+    for (auto& value : retuned.rpm) value += value > 0 ? 50 : 0;
+    std::vector<double> encoded;
+    std::vector<double> over;
+    size_t sink = 0;
+    for (int run = 0; run < 7; ++run) {
+        auto start = Clock::now();
+        sink += retuned.encoded().size();
+        encoded.push_back(millisecondsSince(start));
+        start = Clock::now();
+        sink += retuned.encodedOver(base::parseJson(file)).value_or("").size();
+        over.push_back(millisecondsSince(start));
+    }
+    if (sink == 0) std::abort();
+    std::printf("reading_write encoded_ms=%.3f over_ms=%.3f\n", median(encoded), median(over));
+}
+
 void benchmarkSpacingBound() {
     // Sixty lines 4 % apart, one anchor and a gear count no gearbox has: countless numberings tie, so only
     // the search's budget stops it.
@@ -165,6 +193,7 @@ void benchmarkSpacingBound() {
 int main() {
     benchmarkNumbering();
     benchmarkQueries();
+    benchmarkWriteOver();
     benchmarkSpacingBound();
     return 0;
 }

@@ -26,9 +26,9 @@ std::vector<FactRange> factRanges(const AppModel& model, const PublishPost& post
 
 /// Computes the post's facts into `postFacts` (the post's id in `postFactsLoading` meanwhile), fills its
 /// places when it has none, and writes the post. The date, time and start place are of one ride: the first
-/// stretch with GPS gives them all, or, without GPS, the first stretch gives the date and time; `done` follows on the
-/// GUI thread when the run is over, also when the post is gone. GUI thread only; the slow parts wait on their work,
-/// never on this thread.
+/// stretch with GPS gives them all; without GPS the first stretch gives the date and time. `done` follows on
+/// the GUI thread when the run is over, also when the post is gone. GUI thread only; the slow parts wait on
+/// their work, never on this thread.
 void refreshFacts(AppModel& model, const base::Uuid& postID, std::function<void()> done = {});
 
 /// One line naming a post's source, for the post editor and the New Post sheet.
