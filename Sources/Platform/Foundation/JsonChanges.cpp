@@ -39,6 +39,40 @@ Keys keysOf(const Json& list, const std::string& place, const EntryIdentity& ide
     return keys;
 }
 
+// The identities of what a writer wants, made unique as `keysOf` makes those of what it knew: an entry that
+// shares its id with others and that the writer left as it was keeps its own among them, so that removing
+// the first of two entries of one id removes that one; the others take those left, in their order.
+Keys keysAfter(const Json& before, const Keys& beforeKeys, const Json& after, const std::string& place,
+               const EntryIdentity& identity) {
+    std::vector<std::optional<std::string>> was;
+    was.reserve(before.size());
+    for (const auto& entry : before) was.push_back(identity(place, entry));
+    std::vector<bool> taken(before.size(), false);
+    Keys keys(after.size());
+    const auto take = [&](std::size_t a, const std::string& id, bool equalOnly) {
+        for (std::size_t b = 0; b < before.size(); ++b) {
+            if (taken[b] || was[b] != id || (equalOnly && before[b] != after[a])) continue;
+            taken[b] = true;
+            keys[a] = beforeKeys[b];
+            return;
+        }
+    };
+    std::vector<std::optional<std::string>> ids;
+    ids.reserve(after.size());
+    for (const auto& entry : after) ids.push_back(identity(place, entry));
+    for (std::size_t a = 0; a < after.size(); ++a)
+        if (ids[a]) take(a, *ids[a], true);
+    std::map<std::string, std::size_t> next;
+    for (const auto& id : was)
+        if (id) ++next[*id];
+    for (std::size_t a = 0; a < after.size(); ++a) {
+        if (!ids[a] || keys[a]) continue;
+        take(a, *ids[a], false);
+        if (!keys[a]) keys[a] = *ids[a] + '\x1f' + std::to_string(next[*ids[a]]++);
+    }
+    return keys;
+}
+
 bool allKnown(const Keys& keys) {
     for (const auto& key : keys)
         if (!key) return false;
@@ -81,7 +115,7 @@ private:
                              const std::string& place) const {
         const std::string entries = within(place, "*");
         const Keys beforeKeys = keysOf(before, place, identity_);
-        const Keys afterKeys = keysOf(after, place, identity_);
+        const Keys afterKeys = keysAfter(before, beforeKeys, after, place, identity_);
         if (!allKnown(beforeKeys) || !allKnown(afterKeys)) return std::nullopt;
         std::map<std::string, const Json*> was;
         std::map<std::string, const Json*> now;
@@ -115,15 +149,15 @@ private:
         for (std::size_t i = 0; i < after.size(); ++i) {
             const std::string& key = *afterKeys[i];
             if (was.contains(key) || position(key)) continue;
-            std::size_t at = i == 0 ? 0 : result.size();
-            for (std::size_t k = i; k-- > 0;) {
-                if (const auto there = position(*afterKeys[k])) {
-                    at = *there + 1;
-                    break;
-                }
-            }
-            result.insert(result.begin() + static_cast<std::ptrdiff_t>(at), after[i]);
-            resultKeys.insert(resultKeys.begin() + static_cast<std::ptrdiff_t>(at), key);
+            // After the entry before it, else before the entry after it, else at the end.
+            std::optional<std::size_t> at;
+            for (std::size_t k = i; !at && k-- > 0;)
+                if (const auto there = position(*afterKeys[k])) at = *there + 1;
+            for (std::size_t k = i + 1; !at && k < after.size(); ++k)
+                if (const auto there = position(*afterKeys[k])) at = *there;
+            const std::size_t place = at.value_or(result.size());
+            result.insert(result.begin() + static_cast<std::ptrdiff_t>(place), after[i]);
+            resultKeys.insert(resultKeys.begin() + static_cast<std::ptrdiff_t>(place), key);
         }
         return result;
     }

@@ -30,9 +30,11 @@ EntryIdentity identityByMember(std::string key = "id");
 ///   key), a key the writer removed goes, a key it added comes; keys it left alone keep what `current` holds,
 ///   among them those it never knew;
 /// - in lists told apart by `identity`, an entry the writer removed goes, one it added comes after the entry
-///   that precedes it in `after` (else at the end), and one it changed is changed as an object is, matched by
-///   identity and, where several entries share one, by their order among those; entries it never knew stay
-///   where they are, and an entry `current` no longer holds (another writer removed it) stays removed;
+///   that precedes it in `after` (else before the one that follows it, else at the end), and one it changed
+///   is changed as an object is, matched by identity and, where several entries share one, by their order
+///   among those (an entry the writer left as it was keeping its own, so that the first of two can go
+///   alone); entries it never knew stay where they are, and an entry `current` no longer holds (another
+///   writer removed it) stays removed;
 /// - any other value the writer changed takes its new value whole.
 /// `before` and `after` equal give `current` unchanged. A missing `before` (null) is a writer that knew
 /// nothing: all of `after` is its change.
