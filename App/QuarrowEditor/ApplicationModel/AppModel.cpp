@@ -69,6 +69,11 @@ AppModel::AppModel(Scheduler& scheduler, SettingsStore& store, QObject* parent)
     store_.setFailureReport(this, [this](const std::string& failure) {
         setError("Couldn't save", "Couldn't save your settings: " + failure);
     });
+    store_.setSetAsideReport(this, [this](const std::filesystem::path& keptAs) {
+        setError("Couldn't read your settings",
+                 "The settings file is damaged. Olvara kept it as \u201c" + homeAbbreviated(keptAs) +
+                     "\u201d and starts with fresh settings; your bikes and saved looks are in that file.");
+    });
     // From the start: it counts the changes the project file would hold and keeps the items watched.
     part<EditWatch>();
 }
@@ -100,11 +105,17 @@ void AppModel::forEachPart(const std::function<void(ModelPart&)>& visit) const {
 }
 
 void AppModel::setVisibleLanes(std::set<DataLaneKind> v) {
+    const auto names = [](const std::set<DataLaneKind>& lanes) {
+        std::vector<std::string> list;
+        for (const auto kind : lanes) list.emplace_back(base::storedText(kind));
+        std::sort(list.begin(), list.end());
+        return list;
+    };
+    const auto before = names(visibleLanes_);
     set(Field::visibleLanes, visibleLanes_, std::move(v));
-    std::vector<std::string> names;
-    for (const auto kind : visibleLanes_) names.emplace_back(base::storedText(kind));
-    std::sort(names.begin(), names.end());
-    store_.change([names = std::move(names)](Json& object) { object[kLanesKey] = names; });
+    // What this window toggled, in the list as stored: lanes another window showed since, and lanes this
+    // version does not know (a newer version's), stay.
+    store_.changeFrom({{kLanesKey, before}}, {{kLanesKey, names(visibleLanes_)}});
 }
 
 void AppModel::setProjectURL(std::optional<Path> v) {

@@ -279,7 +279,8 @@ public:
     void setMusicSettings(MusicSettings v) { set(Field::musicSettings, musicSettings_, v); }
     bool musicLoading() const { return musicLoading_; }
     void setMusicLoading(bool v) { set(Field::musicLoading, musicLoading_, v); }
-    /// The data lanes shown under the ride editor's strip; every assignment stores the key "visibleLanes".
+    /// The data lanes shown under the ride editor's strip; every assignment stores what it changed in the
+    /// list "visibleLanes", whose names of lanes this version does not know stay.
     const std::set<DataLaneKind>& visibleLanes() const { return visibleLanes_; }
     void setVisibleLanes(std::set<DataLaneKind> v);
     EditorInspectorTab editorInspectorTab() const { return editorInspectorTab_; }

@@ -3,6 +3,7 @@
 #include "ApplicationModel/RenameRecord.h"
 #include "Platform/Foundation/FileReading.h"
 #include "Platform/Foundation/Json.h"
+#include "Platform/Foundation/JsonChanges.h"
 #include "Platform/Foundation/UnicodeText.h"
 #include "Platform/Foundation/Utf8.h"
 #include "Support/SettingsStore.h"
@@ -44,7 +45,7 @@ std::optional<T> decoded(const Json& element) {
     }
 }
 
-/// The entries that read; the others stay in the file (`storeList`).
+/// The entries that read; the others stay in the file as they are.
 template <class T>
 std::vector<T> decodedList(const Json* list) {
     std::vector<T> values;
@@ -55,105 +56,100 @@ std::vector<T> decodedList(const Json* list) {
     return values;
 }
 
-bool encodable(const Json& value) {
-    try {
-        base::writeJson(value, base::Layout::compact, base::Slashes::plain);
-        return true;
-    } catch (const base::DataError& error) {
-        std::fprintf(stderr, "Olvara: a preference was not stored: %s\n", error.what());
-        return false;
-    }
-}
-
-/// Writes `values` under `key` in place of the stored entries that read as a `T`, one for one in order; the
-/// stored entries that do not read stay where they are, as stored, and values beyond the readable entries
-/// follow the last of them.
+/// The listed values as a change compares them.
 template <class T>
-void storeList(SettingsStore& store, const char* key, const std::vector<T>& values) {
-    Json encoded = Json::array();
-    for (const auto& value : values) {
-        auto element = value.toJson();
-        if (encodable(element)) encoded.push_back(std::move(element));
+Json listed(const std::vector<T>& values) {
+    Json list = Json::array();
+    for (const auto& value : values) list.push_back(value.toJson());
+    return list;
+}
+
+/// The bike as a change compares it: one without learned gears holds an empty list of learned rides, so
+/// that forgetting the last ride this editor knew forgets that ride, not those another editor learned since.
+Json comparedBike(const EngineProfile& bike) {
+    Json entry = bike.toJson();
+    if (!entry.contains("learned")) entry["learned"] = {{"rides", Json::array()}};
+    return entry;
+}
+
+Json comparedBikes(const std::vector<EngineProfile>& bikes) {
+    Json list = Json::array();
+    for (const auto& bike : bikes) list.push_back(comparedBike(bike));
+    return list;
+}
+
+/// A bike keeps no learned gears once no ride is left.
+void dropEmptyLearning(Json& object) {
+    const auto list = object.find(kBikes);
+    if (list == object.end() || !list->is_array()) return;
+    const Json none = {{"rides", Json::array()}};
+    for (auto& entry : *list) {
+        if (!entry.is_object()) continue;
+        if (const auto learned = entry.find("learned"); learned != entry.end() && *learned == none)
+            entry.erase(learned);
     }
-    store.change([encoded = std::move(encoded), key](Json& object) {
-        Json list = Json::array();
-        auto next = encoded.begin();
-        if (const Json* old = memberOf(object, key); old && old->is_array()) {
-            for (const auto& element : *old) {
-                if (!decoded<T>(element)) {
-                    list.push_back(element);
-                } else if (next != encoded.end()) {
-                    list.push_back(*next++);
-                }
-            }
-        }
-        for (; next != encoded.end(); ++next) list.push_back(*next);
-        object[key] = std::move(list);
-    });
 }
 
-/// The stored list under `key` as it stands, entries that do not read included; empty when there is none.
-Json storedList(const Json& object, const char* key) {
-    const Json* stored = memberOf(object, key);
-    return stored && stored->is_array() ? *stored : Json::array();
-}
-
-/// Whether a stored entry (of a learned ride, of a bike) has this id.
-bool hasID(const Json& entry, std::string_view id) {
-    const Json* stored = memberOf(entry, "id");
-    return stored && stored->is_string() && stored->get_ref<const std::string&>() == id;
-}
-
-/// The learned rides of the stored bike `entry` with what was done to them between `from` and `to`: rides
-/// forgotten go, rides learned (again) take their place or are added, and the others, those another editor
-/// learned included, stay as stored. The bike keeps no learned gears once no ride is left.
-void changeLearnedRides(Json& entry, const std::optional<LearnedGears>& from, const std::optional<LearnedGears>& to) {
-    const std::vector<LearnedGears::Ride> none;
-    const auto& before = from ? from->rides : none;
-    const auto& after = to ? to->rides : none;
-    const auto find = [](const std::vector<LearnedGears::Ride>& rides, const std::string& id) {
-        const auto found = std::find_if(rides.begin(), rides.end(), [&](const auto& ride) { return ride.id == id; });
-        return found == rides.end() ? nullptr : &*found;
+/// Applies to the stored bikes what changed from `before` to `after`, each the list as compared.
+SettingsStore::Change bikeChange(Json before, Json after) {
+    return [before = Json{{kBikes, std::move(before)}}, after = Json{{kBikes, std::move(after)}}](Json& object) {
+        applySettingsChange(object, before, after);
+        dropEmptyLearning(object);
     };
-    Json learned = Json::object();
-    if (const Json* stored = memberOf(entry, "learned"); stored && stored->is_object()) learned = *stored;
-    Json rides = Json::array();
-    if (const Json* stored = memberOf(learned, "rides"); stored && stored->is_array()) rides = *stored;
-    for (const auto& ride : before) {
-        if (find(after, ride.id)) continue;
-        rides.erase(std::remove_if(rides.begin(), rides.end(), [&](const Json& e) { return hasID(e, ride.id); }),
-                    rides.end());
-    }
-    for (const auto& ride : after) {
-        if (const auto* was = find(before, ride.id); was && *was == ride) continue;
-        const auto same = std::find_if(rides.begin(), rides.end(), [&](const Json& e) { return hasID(e, ride.id); });
-        if (same != rides.end()) {
-            *same = ride.toJson();
-        } else {
-            rides.push_back(ride.toJson());
-        }
-    }
-    if (rides.empty()) {
-        entry.erase("learned");
-        return;
-    }
-    learned["rides"] = std::move(rides);
-    entry["learned"] = std::move(learned);
 }
 
-/// The stored bike `entry` with the changes made between `from` and `to`: a key whose value changed takes
-/// the new one (or goes, for a field emptied); every other key keeps what is stored, another editor's edit
-/// or a newer version's key.
-void changeBike(Json& entry, const EngineProfile& from, const EngineProfile& to) {
-    const Json before = from.toJson();
-    const Json after = to.toJson();
-    for (const auto& [key, value] : after.items()) {
-        const Json* was = memberOf(before, key);
-        if (key != "learned" && (!was || *was != value)) entry[key] = value;
+/// Whether the stored list holds a bike of that id, whether this version reads it or not.
+bool holdsBike(const Json& object, const base::Uuid& id) {
+    const Json* list = memberOf(object, kBikes);
+    if (!list || !list->is_array()) return false;
+    const auto identity = settingsEntryIdentity();
+    return std::any_of(list->begin(), list->end(),
+                       [&](const Json& entry) { return identity(kBikes, entry) == id.text(); });
+}
+
+/// Where the listed bike of that id and copy stands among `bikes`.
+std::optional<std::size_t> listedAt(const std::vector<EngineProfile>& bikes, const base::Uuid& id, std::size_t copy) {
+    for (std::size_t index = 0; index < bikes.size(); ++index)
+        if (bikes[index].id == id && copy-- == 0) return index;
+    return std::nullopt;
+}
+
+/// A stored bike as this version lists it, with the keys it could not read.
+struct ReadBike {
+    EngineProfile bike;
+    std::vector<std::string> unread;
+};
+
+/// A stored bike read whole, or else, when its id reads, as far as it reads: each key that does not read
+/// (an engine cycle of a newer version) and each required key it lacks keeps the value a new bike starts
+/// with, and is named in `unread`. An entry without an id that reads is not listed.
+std::optional<ReadBike> readBike(const Json& entry) {
+    if (!entry.is_object()) return std::nullopt;
+    try {
+        return ReadBike{EngineProfile::fromJson(entry), {}};
+    } catch (const base::DataError&) {
     }
-    for (const auto& [key, value] : before.items())
-        if (key != "learned" && !after.contains(key)) entry.erase(key);
-    if (from.learned != to.learned) changeLearnedRides(entry, from.learned, to.learned);
+    const Json* id = memberOf(entry, "id");
+    const auto uuid = id && id->is_string() ? base::Uuid::parse(id->get_ref<const std::string&>()) : std::nullopt;
+    if (!uuid) return std::nullopt;
+    EngineProfile start;
+    start.id = *uuid;
+    Json readable = start.toJson();
+    std::vector<std::string> unread;
+    for (const auto& [key, value] : readable.items())
+        if (!entry.contains(key)) unread.push_back(key);
+    for (const auto& [key, value] : entry.items()) {
+        Json trial = readable;
+        trial[key] = value;
+        try {
+            EngineProfile::fromJson(trial);
+            readable = std::move(trial);
+        } catch (const base::DataError&) {
+            unread.push_back(key);
+        }
+    }
+    std::sort(unread.begin(), unread.end());
+    return ReadBike{EngineProfile::fromJson(readable), std::move(unread)};
 }
 
 std::optional<std::filesystem::path> loadFolder(const Json& stored, std::string_view stem) {
@@ -260,7 +256,7 @@ AppSettings::AppSettings(SettingsStore& store, QObject* parent) : QObject(parent
         editorPanelHeight_ = value->get<double>();
     }
     savedLooks_ = decodedList<ImageLook>(memberOf(stored, kLooks));
-    bikes_ = decodedList<EngineProfile>(memberOf(stored, kBikes));
+    takeBikes(stored);
     // Written back as the file holds it then: another editor may have noted a project since it was read.
     auto scan = loadRecents(stored) ? std::vector<std::filesystem::path>() : projectFiles(projectsFolder_);
     // A rename a crash cut short is settled before the list is shown, so that its entry names the project's
@@ -282,6 +278,10 @@ AppSettings::AppSettings(SettingsStore& store, QObject* parent) : QObject(parent
         whenStored([records = std::move(records)] {
             for (const auto& record : records) record.remove();
         });
+    // Another editor's bikes show here as soon as it stores them.
+    store_.watch(this, [this](const Json& stored) {
+        if (takeBikes(stored)) notify(Field::bikes);
+    });
 }
 
 void AppSettings::whenStored(std::function<void()> stored) { store_.whenWritten(this, std::move(stored)); }
@@ -314,39 +314,28 @@ void AppSettings::setEditorPanelHeight(double height) {
 }
 
 void AppSettings::setSavedLooks(std::vector<ImageLook> looks) {
-    set(Field::savedLooks, savedLooks_, std::move(looks));
-    storeList(store_, kLooks, savedLooks_);
+    const Json merged = store_.changeFrom({{kLooks, listed(savedLooks_)}}, {{kLooks, listed(looks)}});
+    set(Field::savedLooks, savedLooks_, decodedList<ImageLook>(memberOf(merged, kLooks)));
 }
 
 void AppSettings::addSavedLook(const ImageLook& look) {
-    const Json element = look.toJson();
-    const bool storable = encodable(element);
-    const Json merged = store_.change([element, storable](Json& object) {
-        if (!storable) return;
-        Json list = storedList(object, kLooks);
-        list.push_back(element);
-        object[kLooks] = std::move(list);
-    });
+    auto looks = savedLooks_;
+    looks.push_back(look);
+    const Json merged = store_.changeFrom({{kLooks, listed(savedLooks_)}}, {{kLooks, listed(looks)}});
     savedLooks_ = decodedList<ImageLook>(memberOf(merged, kLooks));
     notify(Field::savedLooks);
 }
 
 void AppSettings::removeSavedLooks(const std::string& id) {
-    const Json merged = store_.change([id](Json& object) {
-        Json list = Json::array();
-        for (const auto& entry : storedList(object, kLooks)) {
-            const auto look = decoded<ImageLook>(entry);
-            if (!look || look->id != id) list.push_back(entry);
-        }
-        object[kLooks] = std::move(list);
-    });
+    auto looks = savedLooks_;
+    std::erase_if(looks, [&](const ImageLook& look) { return look.id == id; });
+    const Json merged = store_.changeFrom({{kLooks, listed(savedLooks_)}}, {{kLooks, listed(looks)}});
     savedLooks_ = decodedList<ImageLook>(memberOf(merged, kLooks));
     notify(Field::savedLooks);
 }
 
 void AppSettings::setBikes(std::vector<EngineProfile> bikes) {
-    set(Field::bikes, bikes_, std::move(bikes));
-    storeList(store_, kBikes, bikes_);
+    if (takeBikes(store_.change(bikeChange(comparedBikes(bikes_), comparedBikes(bikes))))) notify(Field::bikes);
 }
 
 void AppSettings::setRecentProjects(std::vector<std::filesystem::path> projects) {
@@ -407,75 +396,111 @@ void AppSettings::noteRecent(const std::filesystem::path& projectFile) {
     set(Field::recentProjects, recentProjects_, noted(projectFile, others));
 }
 
-void AppSettings::saveBikeChanges(std::optional<EngineProfile> from, EngineProfile to) {
-    const Json element = to.toJson();
-    const bool storable = encodable(element);
-    const bool listed =
-        removedElsewhere_.contains(to.id) ||
-        std::any_of(bikes_.begin(), bikes_.end(), [&](const EngineProfile& b) { return b.id == to.id; });
-    // Applied to the list as the file holds it when written, which another editor may have changed since.
-    const Json merged = store_.change([element, storable, from, to, listed](Json& object) {
-        if (!storable) return;
-        Json list = storedList(object, kBikes);
-        const auto same = std::find_if(list.begin(), list.end(), [&](const Json& entry) {
-            const auto bike = decoded<EngineProfile>(entry);
-            return bike && bike->id == to.id;
-        });
-        if (same == list.end()) {
-            if (listed) return;  // removed by another editor: asked about once written
-            list.push_back(element);
-        } else if (from) {
-            changeBike(*same, *from, to);
-        } else {
-            *same = element;
-        }
-        object[kBikes] = std::move(list);
-    });
-    takeBikes(decodedList<EngineProfile>(memberOf(merged, kBikes)));
+void AppSettings::saveBikeChanges(std::optional<EngineProfile> from, EngineProfile to, std::size_t copy) {
+    Json before = comparedBikes(bikes_);
+    Json after = before;
+    const auto at = listedAt(bikes_, to.id, copy);
+    // One this editor listed that another editor removed since is not brought back unasked: the change goes
+    // only into a bike stored again meanwhile.
+    const bool removed = !at && removedElsewhere_.contains(to.id);
+    if (at) {
+        // What was changed since `from`, in the bike as listed now, which may hold another editor's changes.
+        after[*at] = base::applyChanges(before[*at], comparedBike(from.value_or(bikes_[*at])), comparedBike(to),
+                                        settingsEntryIdentity());
+    } else if (removed) {
+        before.push_back(comparedBike(from.value_or(to)));
+        after.push_back(comparedBike(to));
+    } else {
+        after.push_back(comparedBike(to));
+    }
+    takeBikes(store_.change(bikeChange(std::move(before), std::move(after))));
     notify(Field::bikes);
-    if (!listed || !storable) return;
-    whenStored([this, to] {
+    if (!at && !removed) return;
+    whenStored([this, from = std::move(from), to = std::move(to)] {
         // The list as written, with whatever another editor did to it.
-        const auto before = bikes_;
-        takeBikes(decodedList<EngineProfile>(memberOf(store_.read(), kBikes)));
-        if (bikes_ != before) notify(Field::bikes);
-        if (removedElsewhere_.contains(to.id)) setRemovedBike(to);
+        const Json stored = store_.read();
+        if (takeBikes(stored)) notify(Field::bikes);
+        if (!holdsBike(stored, to.id)) setRemovedBike(RemovedBike{from, to});
     });
 }
 
-void AppSettings::takeBikes(std::vector<EngineProfile> stored) {
+bool AppSettings::takeBikes(const Json& stored) {
+    std::vector<EngineProfile> bikes;
+    std::vector<std::vector<std::string>> unread;
+    if (const Json* list = memberOf(stored, kBikes); list && list->is_array()) {
+        for (const auto& entry : *list) {
+            if (auto read = readBike(entry)) {
+                bikes.push_back(std::move(read->bike));
+                unread.push_back(std::move(read->unread));
+            }
+        }
+    }
     for (const auto& bike : bikes_) removedElsewhere_.insert(bike.id);
-    for (const auto& bike : stored) removedElsewhere_.erase(bike.id);
-    bikes_ = std::move(stored);
+    for (const auto& bike : bikes) removedElsewhere_.erase(bike.id);
+    const bool changed = bikes != bikes_ || unread != unreadBikeKeys_;
+    bikes_ = std::move(bikes);
+    unreadBikeKeys_ = std::move(unread);
+    return changed;
+}
+
+const std::vector<std::string>& AppSettings::unreadBikeKeys(std::size_t index) const {
+    static const std::vector<std::string> none;
+    return index < unreadBikeKeys_.size() ? unreadBikeKeys_[index] : none;
+}
+
+std::vector<EngineProfile> AppSettings::bikesReadWhole() const {
+    std::vector<EngineProfile> whole;
+    for (std::size_t index = 0; index < bikes_.size(); ++index)
+        if (unreadBikeKeys(index).empty()) whole.push_back(bikes_[index]);
+    return whole;
+}
+
+std::size_t AppSettings::copyOf(std::size_t index) const {
+    if (index >= bikes_.size()) return 0;
+    return static_cast<std::size_t>(
+        std::count_if(bikes_.begin(), bikes_.begin() + static_cast<std::ptrdiff_t>(index),
+                      [&](const EngineProfile& bike) { return bike.id == bikes_[index].id; }));
 }
 
 void AppSettings::saveBike(const EngineProfile& profile) {
-    const auto listed =
-        std::find_if(bikes_.begin(), bikes_.end(), [&](const EngineProfile& bike) { return bike.id == profile.id; });
-    saveBikeChanges(listed != bikes_.end() ? std::optional<EngineProfile>(*listed) : std::nullopt, profile);
+    const auto at = listedAt(bikes_, profile.id, 0);
+    saveBikeChanges(at ? std::optional<EngineProfile>(bikes_[*at]) : std::nullopt, profile);
 }
 
-void AppSettings::setRemovedBike(std::optional<EngineProfile> bike) {
+void AppSettings::setRemovedBike(std::optional<RemovedBike> bike) {
     set(Field::removedBike, removedBike_, std::move(bike));
 }
 
-void AppSettings::addBikeBack(const EngineProfile& bike) {
-    removedElsewhere_.erase(bike.id);
-    saveBikeChanges(std::nullopt, bike);
+void AppSettings::addBikeBack(const RemovedBike& removed) {
+    const EngineProfile& to = removed.to;
+    removedElsewhere_.erase(to.id);
+    Json before = comparedBikes(bikes_);
+    Json after = before;
+    if (const auto at = listedAt(bikes_, to.id, 0)) {
+        after[*at] = base::applyChanges(before[*at], comparedBike(removed.from.value_or(bikes_[*at])), comparedBike(to),
+                                        settingsEntryIdentity());
+    } else {
+        before.push_back(comparedBike(removed.from.value_or(to)));
+        after.push_back(comparedBike(to));
+    }
+    const Json merged = store_.change(
+        [change = bikeChange(std::move(before), std::move(after)), whole = to.toJson(), id = to.id](Json& object) {
+            // Saved as any change where another editor stored the bike again meanwhile; else back whole, last.
+            change(object);
+            if (holdsBike(object, id)) return;
+            Json& list = object[kBikes];
+            if (!list.is_array()) list = Json::array();
+            list.push_back(whole);
+        });
+    takeBikes(merged);
+    notify(Field::bikes);
 }
 
-void AppSettings::removeBike(base::Uuid id) {
-    const Json merged = store_.change([id](Json& object) {
-        Json list = Json::array();
-        if (const Json* stored = memberOf(object, kBikes); stored && stored->is_array()) {
-            for (const auto& entry : *stored) {
-                const auto bike = decoded<EngineProfile>(entry);
-                if (!bike || bike->id != id) list.push_back(entry);
-            }
-        }
-        object[kBikes] = std::move(list);
-    });
-    takeBikes(decodedList<EngineProfile>(memberOf(merged, kBikes)));
+void AppSettings::removeBike(base::Uuid id, std::size_t copy) {
+    const Json before = comparedBikes(bikes_);
+    Json after = before;
+    if (const auto at = listedAt(bikes_, id, copy)) after.erase(after.begin() + static_cast<std::ptrdiff_t>(*at));
+    takeBikes(store_.change(bikeChange(before, std::move(after))));
     removedElsewhere_.erase(id);  // removed here: saving it again adds it back
     notify(Field::bikes);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/JsonFwd.h"
 #include "Platform/Foundation/StoredEnum.h"
 #include "Platform/Foundation/Uuid.h"
 #include "QuarrowKit/Engine/EngineProfile.h"
@@ -30,14 +31,16 @@ constexpr std::array<base::EnumCase<ImportCopy>, 3> enumCases(ImportCopy) {
 
 /// The stored preferences: where projects and exports go, whether imports are copied, the saved looks and
 /// bikes, and the recent projects. Read once when made; every assignment writes its key at once (equal
-/// values too), each write one read-modify-write of the shared settings file, so that another process's
-/// keys, bikes, looks and recent projects made meanwhile are kept.
+/// values too, though a list set as it stands changes nothing), each write one read-modify-write of the
+/// shared settings file, so that another process's keys, bikes, looks and recent projects made meanwhile
+/// are kept.
 ///
 /// Linux has no bookmarks: folders and recent projects are kept by path alone ("…Bookmark" keys are never
 /// written, "recentProjectBookmarks" holds one empty entry per path, stored bookmark data is ignored). A
-/// stored value of the wrong type reads as the field's default. A saved look or bike that cannot be read is
-/// left out of the list and kept in the file as it stands, so that a hand edit or a newer program's entry
-/// never costs the others. GUI thread only.
+/// stored value of the wrong type reads as the field's default. A saved look that cannot be read, or a bike
+/// whose id cannot, is left out of the list and kept in the file as it stands, so that a hand edit or a newer
+/// program's entry never costs the others. The bikes follow the file: what another process stores shows
+/// here without a restart. GUI thread only.
 class AppSettings final : public QObject, public Observable<AppSettings> {
     Q_OBJECT
 public:
@@ -71,15 +74,27 @@ public:
     ImportCopy importCopy() const { return importCopy_; }
     void setImportCopy(ImportCopy value);
     const std::vector<ImageLook>& savedLooks() const { return savedLooks_; }
-    /// Replaces the saved looks that read; the entries that do not stay in their places.
+    /// Replaces the saved looks that read; the entries that do not stay in their places. Each change of the
+    /// looks writes only what it changed in the list as the file holds it then: looks another process saved
+    /// meanwhile are kept (and taken in), and so are keys of a newer version inside a look.
     void setSavedLooks(std::vector<ImageLook> looks);
-    /// Appends the look to the stored list as it is now, so that looks another process saved meanwhile are
-    /// kept (and taken in).
     void addSavedLook(const ImageLook& look);
-    /// Removes every saved look with that id (from the freshly read list, as `addSavedLook`).
+    /// Removes every saved look with that id.
     void removeSavedLooks(const std::string& id);
+
+    /// The bikes the stored list holds, in its order: every entry whose id reads, read as far as this version
+    /// can (`unreadBikeKeys`). Two entries may share an id (a block copied by hand in the file): each is
+    /// listed, and told apart from the others of its id by its order among them (`copyOf`).
     const std::vector<EngineProfile>& bikes() const { return bikes_; }
-    /// Replaces the bikes that read; the entries that do not stay in their places.
+    /// The keys of the listed bike at `index` that this version cannot read (an engine cycle of a newer
+    /// version), or that it lacks: they start as a new bike's, and stay in the file as stored through every
+    /// change of the bike. Empty for a bike read whole.
+    const std::vector<std::string>& unreadBikeKeys(std::size_t index) const;
+    /// The listed bikes read whole: those a reading can be made with.
+    std::vector<EngineProfile> bikesReadWhole() const;
+    /// Which of the listed bikes sharing its id the one at `index` is: 0 for the first.
+    std::size_t copyOf(std::size_t index) const;
+    /// Replaces the listed bikes; the entries that are not listed stay in their places.
     void setBikes(std::vector<EngineProfile> bikes);
     /// Project files, most recent first.
     const std::vector<std::filesystem::path>& recentProjects() const { return recentProjects_; }
@@ -104,27 +119,35 @@ public:
     /// Runs `stored` on this object's thread once every preference changed so far is on disk (never when
     /// they cannot be stored, or the object is gone first).
     void whenStored(std::function<void()> stored);
-    /// Saves what this editor changed in a bike, `from` as it started and `to` as it is now (one id), in the
-    /// bike as the stored list holds it when written: each changed key takes its new value, and learned
-    /// rides are added, replaced and forgotten one by one, so that what another editor changed in the same
-    /// bike meanwhile (its name, its learned gears) and keys of a newer version stay. Without `from` the
-    /// bike is stored as `to` is. A bike the list does not hold is added at the end only when this editor
-    /// does not list it (a new one, or one kept by a project or a reading): one it lists was removed by
-    /// another editor, and is not brought back unasked: once written, `removedBike` holds `to`. Bikes another
-    /// process added are kept (and taken in). Taken by value, as a listed bike may be passed.
-    void saveBikeChanges(std::optional<EngineProfile> from, EngineProfile to);
-    /// `saveBikeChanges` from the bike of the profile's id as this editor lists it: replaces it in its place,
-    /// else adds it at the end.
+    /// Saves what this editor changed in a bike, `from` as it started and `to` as it is now (one id; `copy`
+    /// says which of the listed bikes of that id), in the bike as the file holds it when written: only what
+    /// changed from `from` to `to` is written, at every depth (learned rides one by one, a gearing's
+    /// sprockets apart from its tire), so that what another editor changed in the same bike meanwhile and
+    /// keys of a newer version stay. Without `from`, a listed bike's change is counted from the bike as
+    /// listed. A bike the list does not hold is added at the end only when this editor does not list it (a
+    /// new one, or one kept by a project or a reading): one it listed was removed by another editor and is
+    /// not brought back unasked: once written, `removedBike` holds it. Taken by value, as a listed bike may
+    /// be passed.
+    void saveBikeChanges(std::optional<EngineProfile> from, EngineProfile to, std::size_t copy = 0);
+    /// `saveBikeChanges` from the first listed bike of the profile's id: replaces it in its place, else adds
+    /// it at the end.
     void saveBike(const EngineProfile& profile);
-    /// Removes every bike with that id (from the freshly read list, as `saveBike`). Taken by value: callers pass
-    /// the id of a listed bike, which the new list replaces.
-    void removeBike(base::Uuid id);
-    /// A bike this editor saved after another editor had removed it, as it was to be saved: the question
-    /// whether to add it back (`addBikeBack`) stands while it is set.
-    const std::optional<EngineProfile>& removedBike() const { return removedBike_; }
-    void setRemovedBike(std::optional<EngineProfile> bike);
-    /// Adds a bike another editor removed back to the stored list, whole, at the end: the rider's answer.
-    void addBikeBack(const EngineProfile& bike);
+    /// Removes the listed bike of that id and copy, and no other (from the list as the file holds it, as
+    /// `saveBike`). Taken by value: callers pass the id of a listed bike, which the new list replaces.
+    void removeBike(base::Uuid id, std::size_t copy = 0);
+    /// A bike this editor saved after another editor had removed it: as this editor had it before the change
+    /// (none when it had none) and as it was to be saved.
+    struct RemovedBike {
+        std::optional<EngineProfile> from;
+        EngineProfile to;
+        bool operator==(const RemovedBike&) const = default;
+    };
+    /// The question whether to add it back (`addBikeBack`) stands while it is set.
+    const std::optional<RemovedBike>& removedBike() const { return removedBike_; }
+    void setRemovedBike(std::optional<RemovedBike> bike);
+    /// The rider's answer: saves the bike as any save does where another editor stored it again meanwhile,
+    /// else adds it back whole, at the end.
+    void addBikeBack(const RemovedBike& bike);
     /// Both folders back to the default folder, exports per project, imports never copied. Looks, bikes and
     /// recent projects stay.
     void resetLocations();
@@ -160,9 +183,9 @@ Q_SIGNALS:
 private:
     void storeFolder(const std::filesystem::path& folder, std::string_view stem);
     void storeRecents();
-    /// The bikes as the stored list holds them now; those listed before and not now were removed by another
-    /// editor (`removedElsewhere_`).
-    void takeBikes(std::vector<EngineProfile> stored);
+    /// Lists the bikes the stored object holds; those listed before and not now were removed by another
+    /// editor (`removedElsewhere_`). Whether the list changed.
+    bool takeBikes(const base::Json& stored);
 
     SettingsStore& store_;
     std::filesystem::path projectsFolder_;
@@ -171,9 +194,10 @@ private:
     ImportCopy importCopy_ = ImportCopy::never;
     std::vector<ImageLook> savedLooks_;
     std::vector<EngineProfile> bikes_;
+    std::vector<std::vector<std::string>> unreadBikeKeys_;  // one for each listed bike
     std::vector<std::filesystem::path> recentProjects_;
     double editorPanelHeight_ = 0;
-    std::optional<EngineProfile> removedBike_;
+    std::optional<RemovedBike> removedBike_;
     // Bikes this editor listed that another editor removed since: saved again, they are not added unasked.
     std::set<base::Uuid> removedElsewhere_;
 };

@@ -4,6 +4,8 @@
 #include "QuarrowKit/Core/CountText.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <string_view>
 
 namespace quarrow::app::bikes {
 
@@ -20,18 +22,27 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
 
 }  // namespace
 
-std::string details(const EngineProfile& bike) {
-    std::vector<std::string> parts{bike.engineDescription(),
-                                   wholeText(bike.idleRPM) + "\u2013" + wholeText(bike.maxRPM) + " rpm"};
-    if (bike.gearing) {
-        parts.push_back(countText(bike.gearing->gears.size(), "gear"));
-    } else if (bike.gearCount) {
-        parts.push_back(countText(*bike.gearCount, "gear"));
+std::string details(const EngineProfile& bike, const std::vector<std::string>& unread) {
+    const auto read = [&](std::initializer_list<std::string_view> keys) {
+        return std::none_of(keys.begin(), keys.end(), [&](std::string_view key) {
+            return std::find(unread.begin(), unread.end(), key) != unread.end();
+        });
+    };
+    std::vector<std::string> parts;
+    if (read({"cycle", "cylinders"})) parts.push_back(bike.engineDescription());
+    if (read({"idleRPM", "maxRPM"}))
+        parts.push_back(wholeText(bike.idleRPM) + "\u2013" + wholeText(bike.maxRPM) + " rpm");
+    if (read({"gearing", "gearCount"})) {
+        if (bike.gearing) {
+            parts.push_back(countText(bike.gearing->gears.size(), "gear"));
+        } else if (bike.gearCount) {
+            parts.push_back(countText(*bike.gearCount, "gear"));
+        }
     }
-    if (bike.learned && !bike.learned->rides.empty()) {
+    if (read({"learned"}) && bike.learned && !bike.learned->rides.empty()) {
         parts.push_back("gears learned from " + countText(bike.learned->rides.size(), "ride"));
     }
-    if (const auto* stock = catalogBike(bike)) {
+    if (const auto* stock = catalogBike(bike); stock && unread.empty()) {
         const auto changes = stock->changes(bike);
         if (changes.empty()) {
             parts.push_back("stock " + stock->years());
@@ -41,7 +52,20 @@ std::string details(const EngineProfile& bike) {
             parts.push_back("changed from stock: " + joined(words, ", "));
         }
     }
+    if (!unread.empty())
+        parts.emplace_back("changed by a newer version of Olvara: kept as it is, not offered for readings");
     return joined(parts, " \u00B7 ");
+}
+
+RemoveQuestion removeQuestion(const EngineProfile& bike) {
+    RemoveQuestion question{"Remove \u201c" + bike.name + "\u201d from your bikes?", ""};
+    if (bike.learned && !bike.learned->rides.empty()) {
+        question.message = "The gears it learned from " + countText(bike.learned->rides.size(), "ride") +
+                           " go with it. Readings made with it keep their settings.";
+    } else {
+        question.message = "Readings made with it keep their settings.";
+    }
+    return question;
 }
 
 std::vector<CatalogSection> catalogSections(std::string_view search, const std::vector<BikeCatalog::Bike>& catalog) {

@@ -11,8 +11,16 @@
 namespace quarrow::app::bikes {
 
 /// The one line under a saved bike in the settings: engine, RPM range, gears, learned rides and how it
-/// stands against stock, the parts that apply joined with " · ".
-std::string details(const EngineProfile& bike);
+/// stands against stock, the parts that apply joined with " · ". A bike with keys this version could not
+/// read (`unread`, from a newer version) shows only the parts those keys play no part in, and says so.
+std::string details(const EngineProfile& bike, const std::vector<std::string>& unread = {});
+
+/// What the rider is asked before a saved bike is removed: its name, and the learned gears that go with it.
+struct RemoveQuestion {
+    std::string title;
+    std::string message;
+};
+RemoveQuestion removeQuestion(const EngineProfile& bike);
 
 /// One make of the catalog list with the bikes of the search shown under it.
 struct CatalogSection {

@@ -33,7 +33,8 @@ bool hasJob(const std::vector<EngineJob>& jobs, const base::Uuid& id) {
 }  // namespace
 
 std::vector<EngineProfile> bikeChoices(const AppModel& model) {
-    std::vector<EngineProfile> choices = model.settings().bikes();
+    // A bike a newer version changed beyond what this one reads cannot be read with: its engine is unknown here.
+    std::vector<EngineProfile> choices = model.settings().bikesReadWhole();
     if (const auto& bike = model.projectBike();
         bike && std::none_of(choices.begin(), choices.end(), [&](const EngineProfile& b) { return b.id == bike->id; }))
         choices.insert(choices.begin(), *bike);

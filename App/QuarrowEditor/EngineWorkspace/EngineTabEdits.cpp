@@ -177,9 +177,13 @@ bool saveGearsToBike(AppModel& model, const EngineAnalysis& engine, const std::v
     // in it since this one read it stays.
     auto& settings = model.settings();
     settings.saveBikeChanges(before, bike);
-    const auto saved = std::find_if(settings.bikes().begin(), settings.bikes().end(),
-                                    [&](const EngineProfile& listed) { return listed.id == bike.id; });
-    if (saved != settings.bikes().end()) bike = *saved;
+    const auto& listed = settings.bikes();
+    for (std::size_t index = 0; index < listed.size(); ++index) {
+        if (listed[index].id != bike.id) continue;
+        // As stored, with what another editor learned; a bike a newer version changed keeps its own copy here.
+        if (settings.unreadBikeKeys(index).empty()) bike = listed[index];
+        break;
+    }
     if (model.projectBike() && model.projectBike()->id == bike.id) model.setProjectBike(bike);
     if (profile) {
         profile->learned = bike.learned;

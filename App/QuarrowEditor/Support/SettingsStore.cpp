@@ -1,8 +1,10 @@
 #include "Support/SettingsStore.h"
 
 #include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/Uuid.h"
 
 #include <QFile>
+#include <QFileSystemWatcher>
 #include <QMetaObject>
 #include <QObject>
 #include <QStandardPaths>
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <utility>
 
 namespace quarrow::app {
 
@@ -36,6 +39,37 @@ void append(std::vector<T>& to, std::vector<T>&& from) {
 }
 
 }  // namespace
+
+base::EntryIdentity settingsEntryIdentity() {
+    const auto byID = base::identityByMember();
+    return [byID](std::string_view list, const base::Json& entry) -> std::optional<std::string> {
+        if (list == "visibleLanes") {
+            if (entry.is_string()) return entry.get<std::string>();
+            return std::nullopt;
+        }
+        auto id = byID(list, entry);
+        // A bike's id is a UUID, which a hand edit may write in small letters: it is still the same bike.
+        if (list == "bikes" && id)
+            if (const auto uuid = base::Uuid::parse(*id)) return uuid->text();
+        return id;
+    };
+}
+
+void applySettingsChange(base::Json& object, const base::Json& before, const base::Json& after) {
+    base::Json known = before;
+    for (const auto& [key, value] : after.items()) {
+        // Every assignment stores its key: one the file lacks, or holds as another kind of value, is written whole.
+        const base::Json* stored = object.is_object() ? base::json::member(object, key) : nullptr;
+        if (known.is_object() && (!stored || stored->type() != value.type())) known.erase(key);
+    }
+    object = base::applyChanges(std::move(object), known, after, settingsEntryIdentity());
+}
+
+base::Json SettingsStore::changeFrom(base::Json before, base::Json after) {
+    return change([before = std::move(before), after = std::move(after)](base::Json& object) {
+        applySettingsChange(object, before, after);
+    });
+}
 
 void SettingsStore::reread(QObject* context, std::function<void(const base::Json&)> done) {
     const QPointer<QObject> guard(context);
@@ -100,6 +134,54 @@ base::Json FileSettingsStore::change(Change apply) {
 void FileSettingsStore::setFailureReport(QObject* context, FailureReport report) {
     reportContext_ = context;
     report_ = std::move(report);
+}
+
+void FileSettingsStore::setSetAsideReport(QObject* context, SetAsideReport report) {
+    setAsideContext_ = context;
+    setAsideReport_ = std::move(report);
+}
+
+void FileSettingsStore::watch(QObject* context, std::function<void(const base::Json&)> changed) {
+    watches_.push_back({context, std::move(changed)});
+    if (watcher_) return;
+    watcher_ = std::make_unique<QFileSystemWatcher>();
+    QObject::connect(watcher_.get(), &QFileSystemWatcher::fileChanged, relay_.get(), [this] { touched(); });
+    QObject::connect(watcher_.get(), &QFileSystemWatcher::directoryChanged, relay_.get(), [this] { touched(); });
+    // What changed since the store read the file is read now.
+    touched();
+}
+
+bool FileSettingsStore::rearm() {
+    if (!watcher_) return false;
+    std::error_code error;
+    const QString folder = QFile::decodeName(file_.path().parent_path().c_str());
+    const bool fresh =
+        !watcher_->directories().contains(folder) && std::filesystem::is_directory(file_.path().parent_path(), error);
+    if (fresh) watcher_->addPath(folder);
+    // Watched anew each time: a write renames another file over it, and a watch kept would follow the old one
+    // until nobody holds it open.
+    const QString file = QFile::decodeName(file_.path().c_str());
+    if (watcher_->files().contains(file)) watcher_->removePath(file);
+    if (std::filesystem::exists(file_.path(), error)) watcher_->addPath(file);
+    return fresh;
+}
+
+void FileSettingsStore::touched() {
+    rearm();
+    if (watchReading_) {
+        touchedAgain_ = true;
+        return;
+    }
+    watchReading_ = true;
+    reread(relay_.get(), [this](const base::Json&) {
+        watchReading_ = false;
+        std::erase_if(watches_, [](const Watch& watch) { return !watch.context; });
+        // As the store holds it now: a change this process made since the read was answered is in it.
+        const base::Json now = read();
+        for (const auto& watch : std::vector<Watch>(watches_))
+            if (watch.context) watch.changed(now);
+        if (std::exchange(touchedAgain_, false)) touched();
+    });
 }
 
 void FileSettingsStore::whenWritten(QObject* context, std::function<void()> written) {
@@ -242,6 +324,14 @@ void FileSettingsStore::run() {
         if (written) {
             lock.unlock();
             announceWritten();
+            // The first write makes the folder a watch could not follow before, and what another process wrote
+            // there meanwhile is read once it is followed.
+            QMetaObject::invokeMethod(
+                relay_.get(),
+                [this] {
+                    if (rearm()) touched();
+                },
+                Qt::QueuedConnection);
             lock.lock();
         }
         if (last) return;
@@ -265,7 +355,7 @@ std::optional<base::Json> FileSettingsStore::writeQueued() {
                 auto object = parsedObject(current);
                 if (!object) {
                     // A hand edit gone wrong, or a newer program's file: keep it for the person to look at.
-                    base::moveAside(file_.path(), "unreadable");
+                    setAside(base::moveAside(file_.path(), "unreadable"));
                     object = base::Json::object();
                 }
                 for (const Change& apply : batch) apply(*object);
@@ -309,6 +399,15 @@ bool FileSettingsStore::waitForLock() {
     }
     wake_.wait_until(lock, until);
     return true;
+}
+
+void FileSettingsStore::setAside(const std::filesystem::path& keptAs) {
+    QMetaObject::invokeMethod(
+        relay_.get(),
+        [this, keptAs] {
+            if (setAsideReport_ && setAsideContext_) setAsideReport_(keptAs);
+        },
+        Qt::QueuedConnection);
 }
 
 void FileSettingsStore::failed(const std::string& failure) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Foundation/Json.h"
+#include "Platform/Foundation/JsonChanges.h"
 #include "Support/SharedFile.h"
 
 #include <QPointer>
@@ -17,7 +18,18 @@
 #include <thread>
 #include <vector>
 
+class QFileSystemWatcher;
+
 namespace quarrow::app {
+
+/// How the entries of the settings file's lists are told apart: bikes by their id (in any letter case), the
+/// shown lanes by their name, other entries by their member "id" (saved looks, a bike's learned rides);
+/// entries without one (a gearing's gears) make their list one value.
+base::EntryIdentity settingsEntryIdentity();
+/// `object` with what changed from `before` to `after` (objects of the keys concerned) applied as
+/// `base::applyChanges` does with `settingsEntryIdentity`; a key `object` lacks, or holds as another kind of
+/// value, takes its value in `after` whole.
+void applySettingsChange(base::Json& object, const base::Json& before, const base::Json& after);
 
 /// The preferences: one JSON object, one member per key, shared by every process of the program. Readers
 /// take the members with the library's typed JSON readers; a change is applied to the freshly read file,
@@ -29,6 +41,8 @@ public:
     using Change = std::function<void(base::Json&)>;
     /// Told, on the GUI thread, that changes could not be stored: the file and the reason.
     using FailureReport = std::function<void(const std::string& failure)>;
+    /// Told, on the GUI thread, where a file that held no settings was kept before a change replaced it.
+    using SetAsideReport = std::function<void(const std::filesystem::path& keptAs)>;
 
     virtual ~SettingsStore() = default;
 
@@ -41,10 +55,17 @@ public:
     /// stderr and returned all the same, but not stored: preferences that cannot be stored must not stop
     /// the editor.
     virtual base::Json change(Change apply) = 0;
+    /// `change` that applies to the object as it is then only what this process changed from `before` to
+    /// `after` (objects holding the keys concerned, as this process knew them and as it wants them), at every
+    /// depth and entry by entry (`applySettingsChange`): what another process changed meanwhile, and what a
+    /// newer version wrote that this one does not read, stay.
+    base::Json changeFrom(base::Json before, base::Json after);
 
     /// Who is told that a change could not be written: `report` runs on `context`'s thread unless `context`
     /// is gone by then. A store that cannot fail tells nobody.
     virtual void setFailureReport(QObject* /*context*/, FailureReport /*report*/) {}
+    /// Who is told that the file held no settings and was kept aside, as `setFailureReport`.
+    virtual void setSetAsideReport(QObject* /*context*/, SetAsideReport /*report*/) {}
 
     /// Runs `written` on `context`'s thread once every change made so far is on disk, unless `context` is
     /// gone by then; never when they cannot be written. A store that writes each change at once runs it now.
@@ -53,10 +74,16 @@ public:
     /// process's changes) to `done` on `context`'s thread unless `context` is gone by then. Never waits for
     /// the disk; a store that holds everything in memory answers at once.
     virtual void reread(QObject* context, std::function<void(const base::Json&)> done);
+    /// Gives `changed`, on `context`'s thread until `context` goes, the stored object (with this process's
+    /// changes) each time another process may have changed it: at most one read at a time, one more after it
+    /// for whatever changed while it read. Never waits for the disk. A store that no other process shares
+    /// never calls it.
+    virtual void watch(QObject* /*context*/, std::function<void(const base::Json&)> /*changed*/) {}
 };
 
 /// The settings file, `$XDG_CONFIG_HOME/Olvara/settings.json` by default. A file that holds no JSON object
-/// is moved aside ("settings (unreadable).json") before the first change would replace it.
+/// is moved aside ("settings (unreadable).json") before the first change would replace it, and the set-aside
+/// report is told where it went.
 ///
 /// Changes never wait for the file: the caller gets the merged value at once, and one worker thread writes.
 /// It takes the file's lock, applies every change queued by then, in order, to the file as it is under the
@@ -65,8 +92,10 @@ public:
 /// destructor writes what is left within the close bound (`finishBy`, else `kCloseSeconds`): a lock that
 /// another process holds past it is given up with one line on stderr.
 ///
-/// `read()` and `change()` may be called from any thread; the failure report is set and told on the thread
-/// that made the store, which must run an event loop for it to arrive.
+/// The watch follows the file and its folder (a write replaces the file by a rename); the worker reads it.
+///
+/// `read()` and `change()` may be called from any thread; the reports and the watch are set and told on the
+/// thread that made the store, which must run an event loop for them to arrive.
 class FileSettingsStore final : public SettingsStore {
 public:
     using Clock = std::chrono::steady_clock;
@@ -83,9 +112,11 @@ public:
     base::Json read() override;
     base::Json change(Change apply) override;
     void setFailureReport(QObject* context, FailureReport report) override;
+    void setSetAsideReport(QObject* context, SetAsideReport report) override;
     void whenWritten(QObject* context, std::function<void()> written) override;
     /// The worker reads the file, once for every reread asked for while it was busy.
     void reread(QObject* context, std::function<void(const base::Json&)> done) override;
+    void watch(QObject* context, std::function<void(const base::Json&)> changed) override;
 
     /// What is still to be written must be written by `deadline`: the quit's bound. A lock taken past it
     /// is given up, and changes from then on stay in this process.
@@ -112,11 +143,28 @@ private:
     void announceWritten();
     bool waitForLock();
     void failed(const std::string& failure);
+    void setAside(const std::filesystem::path& keptAs);
+    /// The file or its folder changed: reads it on the worker for the watches.
+    void touched();
+    /// Watches the file and its folder again where they exist: a rename drops the file's watch, and the
+    /// folder appears with the first write. Whether the folder is followed from now on.
+    bool rearm();
+
+    struct Watch {
+        QPointer<QObject> context;
+        std::function<void(const base::Json&)> changed;
+    };
 
     SharedFile file_;
-    std::unique_ptr<QObject> relay_;   // carries failure reports to the store's own thread
-    QPointer<QObject> reportContext_;  // on the store's own thread
-    FailureReport report_;             // on the store's own thread
+    std::unique_ptr<QObject> relay_;               // carries reports and answers to the store's own thread
+    QPointer<QObject> reportContext_;              // on the store's own thread
+    FailureReport report_;                         // on the store's own thread
+    QPointer<QObject> setAsideContext_;            // on the store's own thread
+    SetAsideReport setAsideReport_;                // on the store's own thread
+    std::vector<Watch> watches_;                   // on the store's own thread
+    std::unique_ptr<QFileSystemWatcher> watcher_;  // on the store's own thread, made by the first watch
+    bool watchReading_ = false;                    // on the store's own thread: a read for the watches is asked
+    bool touchedAgain_ = false;                    // on the store's own thread: touched while it was
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;       // a change, the close, or a write done

@@ -7,6 +7,7 @@
 #include "EngineWorkspace/Views/BikeEditor.h"
 #include "EngineWorkspace/Views/BikeWidgets.h"
 #include "Support/LaunchArguments.h"
+#include "Support/Views/Alert.h"
 #include "Support/Views/Colors.h"
 #include "Support/Views/Symbols.h"
 #include "Support/Views/Typography.h"
@@ -66,13 +67,19 @@ void BikesSection::refresh() {
         lines->setSpacing(2);
         auto* name = new QLabel(text(bike.name), row);
         name->setObjectName(QStringLiteral("BikeName"));
-        auto* details = bikeWidgets::caption(text(bikes::details(bike)), row);
+        const auto& unread = model_.settings().unreadBikeKeys(index);
+        auto* details = bikeWidgets::caption(text(bikes::details(bike, unread)), row);
         details->setObjectName(QStringLiteral("BikeDetails"));
         lines->addWidget(name);
         lines->addWidget(details);
         layout->addLayout(lines, 1);
         auto* edit = bikeWidgets::plainButton(QStringLiteral("Edit\u2026"), row);
+        edit->setObjectName(QStringLiteral("EditBikeButton"));
         connect(edit, &QPushButton::clicked, this, [this, index] { this->edit(index); });
+        // The editor would show, and could save, what this version made up for the keys it cannot read.
+        edit->setEnabled(unread.empty());
+        if (!unread.empty())
+            edit->setToolTip(QStringLiteral("A newer version of Olvara changed this bike: edit it there"));
         auto* trash = new QToolButton(row);
         trash->setAutoRaise(true);
         trash->setIcon(Symbols::tinted("trash", Colors::red()));
@@ -87,13 +94,14 @@ void BikesSection::refresh() {
 }
 
 void BikesSection::edit(std::size_t index) {
-    const auto& bikes = model_.settings().bikes();
-    if (index >= bikes.size() || editing_ || adding_) return;
+    const auto& settings = model_.settings();
+    const auto& bikes = settings.bikes();
+    if (index >= bikes.size() || !settings.unreadBikeKeys(index).empty() || editing_ || adding_) return;
     editing_ = new BikeEditorSheet(
         bikes[index], model_.overlay().units, false,
-        [this, opened = bikes[index]](EngineProfile saved) {
+        [this, opened = bikes[index], copy = settings.copyOf(index)](EngineProfile saved) {
             // What was edited here, in the bike as stored: another editor's changes to it stay.
-            model_.settings().saveBikeChanges(opened, saved);
+            model_.settings().saveBikeChanges(opened, saved, copy);
             if (const auto& project = model_.projectBike(); project && project->id == saved.id) {
                 model_.setProjectBike(std::move(saved));
             }
@@ -107,9 +115,21 @@ void BikesSection::edit(std::size_t index) {
 
 void BikesSection::remove(std::size_t index) {
     const auto& bikes = model_.settings().bikes();
-    if (index >= bikes.size()) return;
-    // The project's bike and the bike inside earlier readings stay as they are.
-    model_.settings().removeBike(bikes[index].id);
+    if (index >= bikes.size() || removing_) return;
+    const auto question = bikes::removeQuestion(bikes[index]);
+    // Cancel first: the default answer keeps the bike.
+    removing_ = new Alert(window(), text(question.title), text(question.message),
+                          {{QStringLiteral("Cancel"), AlertButton::Role::cancel},
+                           {QStringLiteral("Remove"), AlertButton::Role::destructive}});
+    removing_->setObjectName(QStringLiteral("RemoveBikeAlert"));
+    // Answered is done with, though it is deleted later: the next bin asks at once.
+    connect(removing_, &QDialog::finished, this, [this] { removing_ = nullptr; });
+    connect(removing_, &Alert::responded, this,
+            [this, id = bikes[index].id, copy = model_.settings().copyOf(index)](int response) {
+                // The project's bike and the bike inside earlier readings stay as they are.
+                if (response == Alert::kFirstButton + 1) model_.settings().removeBike(id, copy);
+            });
+    removing_->open();
 }
 
 void BikesSection::addBike() {
@@ -125,5 +145,7 @@ void BikesSection::addBike() {
 BikeEditorSheet* BikesSection::editorSheet() const { return editing_; }
 
 AddBikeSheet* BikesSection::addSheet() const { return adding_; }
+
+Alert* BikesSection::removeQuestion() const { return removing_; }
 
 }  // namespace quarrow::app

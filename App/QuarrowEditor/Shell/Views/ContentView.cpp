@@ -465,9 +465,9 @@ void ContentView::presentRequests() {
     // A bike saved here that another editor removed meanwhile comes back only when the rider says so.
     presenters_.push_back(presentSheet(
         &model_.settings(), AppSettings::Field::removedBike, &AppSettings::removedBike, &AppSettings::setRemovedBike,
-        [this](const EngineProfile& bike) -> QDialog* {
+        [this](const AppSettings::RemovedBike& bike) -> QDialog* {
             auto* alert = new Alert(
-                this, QString::fromStdString("Add \u201c" + bike.name + "\u201d back to your bikes?"),
+                this, QString::fromStdString("Add \u201c" + bike.to.name + "\u201d back to your bikes?"),
                 QStringLiteral("Another window removed it while this one still listed it, so what was just saved "
                                "to it was left out."),
                 {{QStringLiteral("Add Back")}, {QStringLiteral("Cancel"), AlertButton::Role::cancel}});

@@ -3,6 +3,7 @@
 #include "ApplicationModel/AppSettings.h"
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
+#include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Json.h"
 #include "QuarrowKit/Project/ProjectDocument.h"
 #include "Support/ModelSamples.h"
@@ -326,6 +327,32 @@ TEST(AppModel, APreferenceThatCannotBeWrittenIsSaidInTheErrorAlert) {
     EXPECT_EQ(model.visibleLanes(), std::set{DataLaneKind::audio}) << "the window keeps the value at once";
     ASSERT_TRUE(testing::waitFor([&] { return model.errorMessage().has_value(); }));
     EXPECT_THAT(*model.errorMessage(), ::testing::StartsWith("Couldn't save your settings: " + file.string()));
+}
+
+TEST(AppModel, ADamagedSettingsFileIsKeptAsideAndSaidOnce) {
+    const quarrow::testing::ScratchDirectory scratch;
+    const auto file = scratch / "settings.json";
+    base::writeFileAtomically(file, "{\"bikes\": [");
+    testing::ManualScheduler scheduler;
+    FileSettingsStore store(file);
+    AppModel model(scheduler, store);
+    int told = 0;
+    QObject context;
+    observe(&model, {F::errorMessage}, &context, [&] { told += model.errorMessage().has_value(); });
+    ASSERT_TRUE(testing::waitFor([&] { return model.errorMessage().has_value(); }));
+    const auto kept = scratch / "settings (unreadable).json";
+    EXPECT_EQ(base::readFile(kept), "{\"bikes\": [");
+    EXPECT_EQ(model.errorTitle(), "Couldn't read your settings");
+    EXPECT_THAT(*model.errorMessage(), ::testing::HasSubstr("\u201c" + homeAbbreviated(kept) + "\u201d"));
+
+    // Written again, the file reads: nothing more is said.
+    model.setErrorMessage(std::nullopt);
+    model.setVisibleLanes({DataLaneKind::audio});
+    bool stored = false;
+    model.settings().whenStored([&] { stored = true; });
+    ASSERT_TRUE(testing::waitFor([&] { return stored; }));
+    EXPECT_EQ(told, 1);
+    EXPECT_FALSE(std::filesystem::exists(scratch / "settings (unreadable 2).json"));
 }
 
 // A slider's drag sets the logo at every step but writes the settings file once, on release.

@@ -1,8 +1,10 @@
 #include "ApplicationModel/AppSettings.h"
 
+#include "ApplicationModel/AppModel.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Json.h"
 #include "Support/Fixtures.h"
+#include "Support/ManualScheduler.h"
 #include "Support/MemorySettingsStore.h"
 #include "Support/SettingsStore.h"
 #include "Support/WaitFor.h"
@@ -15,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quarrow::app {
@@ -404,6 +407,8 @@ TEST_F(AppSettingsTest, UnreadableLooksAndBikesStayInTheirPlacesWhenTheListIsRew
     const ImageLook warm("a", "Warm", ImageAdjustments::fromKeys({{ImageAdjustments::Key::temperature, 30}}));
     const ImageLook cool("b", "Cool", ImageAdjustments::fromKeys({{ImageAdjustments::Key::temperature, -30}}));
     const ImageLook mono("c", "Mono", ImageAdjustments::fromKeys({{ImageAdjustments::Key::saturation, -100}}));
+    ImageLook coolRenamed = cool;
+    coolRenamed.name = "Cool 2";
     const EngineProfile husky = bike("Husky");
     const EngineProfile beta = bike("Beta");
     MemorySettingsStore store(Json{{"savedLooks", {warm.toJson(), brokenLook, cool.toJson()}},
@@ -420,21 +425,21 @@ TEST_F(AppSettingsTest, UnreadableLooksAndBikesStayInTheirPlacesWhenTheListIsRew
     } rows[] = {
         {"the whole list set",
          [&] {
-             settings.setSavedLooks({cool, warm});
+             settings.setSavedLooks({warm, coolRenamed});
          },
-         Json{cool.toJson(), brokenLook, warm.toJson()},
-         {"Cool", "Warm"}},
+         Json{warm.toJson(), brokenLook, coolRenamed.toJson()},
+         {"Warm", "Cool 2"}},
         {"a look added",
          [&] { settings.addSavedLook(mono); },
-         Json{cool.toJson(), brokenLook, warm.toJson(), mono.toJson()},
-         {"Cool", "Warm", "Mono"}},
+         Json{warm.toJson(), brokenLook, coolRenamed.toJson(), mono.toJson()},
+         {"Warm", "Cool 2", "Mono"}},
         {"a look removed",
          [&] { settings.removeSavedLooks("b"); },
-         Json{brokenLook, warm.toJson(), mono.toJson()},
+         Json{warm.toJson(), brokenLook, mono.toJson()},
          {"Warm", "Mono"}},
         {"the unreadable entry's id removes nothing",
          [&] { settings.removeSavedLooks("later"); },
-         Json{brokenLook, warm.toJson(), mono.toJson()},
+         Json{warm.toJson(), brokenLook, mono.toJson()},
          {"Warm", "Mono"}},
         {"a shorter list set", [&] { settings.setSavedLooks({mono}); }, Json{brokenLook, mono.toJson()}, {"Mono"}},
         {"an empty list set", [&] { settings.setSavedLooks({}); }, Json{brokenLook}, {}},
@@ -447,19 +452,20 @@ TEST_F(AppSettingsTest, UnreadableLooksAndBikesStayInTheirPlacesWhenTheListIsRew
         EXPECT_EQ(lookNames(AppSettings(store).savedLooks()), row.shown);
     }
 
-    settings.setBikes({beta, husky});
-    EXPECT_EQ(store.stored()["bikes"], (Json{beta.toJson(), brokenBike, husky.toJson()}));
+    settings.setBikes({beta});
+    EXPECT_EQ(store.stored()["bikes"], (Json{brokenBike, beta.toJson()}));
 }
 
 TEST_F(AppSettingsTest, SavingAndRemovingABikeKeepsAnUnreadableBikeAsStored) {
-    // A bike whose RPM is text: the others read, and every write keeps it where it was.
+    // A bike whose RPM is text: listed with what reads, and every write keeps it where and as it was.
     Json broken = bike("Broken").toJson();
     broken["idleRPM"] = "fast";
     auto husky = bike("Husky");
     const EngineProfile beta = bike("Beta");
     MemorySettingsStore store(Json{{"bikes", {husky.toJson(), broken, beta.toJson()}}});
     AppSettings settings(store);
-    EXPECT_THAT(names(settings.bikes()), ElementsAre("Husky", "Beta"));
+    EXPECT_THAT(names(settings.bikes()), ElementsAre("Husky", "Broken", "Beta"));
+    EXPECT_THAT(settings.unreadBikeKeys(1), ElementsAre("idleRPM"));
 
     husky.name = "Husky 300";
     settings.saveBike(husky);
@@ -468,8 +474,8 @@ TEST_F(AppSettingsTest, SavingAndRemovingABikeKeepsAnUnreadableBikeAsStored) {
     EXPECT_EQ(store.stored()["bikes"], (Json{husky.toJson(), broken, beta.toJson(), gasgas.toJson()}));
     settings.removeBike(beta.id);
     EXPECT_EQ(store.stored()["bikes"], (Json{husky.toJson(), broken, gasgas.toJson()}));
-    EXPECT_THAT(names(settings.bikes()), ElementsAre("Husky 300", "GasGas"));
-    EXPECT_THAT(names(AppSettings(store).bikes()), ElementsAre("Husky 300", "GasGas"));
+    EXPECT_THAT(names(settings.bikes()), ElementsAre("Husky 300", "Broken", "GasGas"));
+    EXPECT_THAT(names(AppSettings(store).bikesReadWhole()), ElementsAre("Husky 300", "GasGas"));
 }
 
 TEST_F(AppSettingsTest, TwoProcessesSavingLooksToOneFileKeepBoth) {
@@ -521,7 +527,11 @@ TEST_F(AppSettingsTest, AnUnreadableFileIsMovedAsideAndUnreadableLooksAndBikesAr
         Json{{"bikes", {newer, kept.toJson()}}, {"savedLooks", {brokenLook, look.toJson()}}}.dump());
     FileSettingsStore store(folder / "settings.json");
     AppSettings settings(store);
-    EXPECT_THAT(names(settings.bikes()), ElementsAre("Husky"));
+    // The newer bike is listed with what reads, its engine kept as stored and never read with.
+    EXPECT_THAT(names(settings.bikes()), ElementsAre("Electric", "Husky"));
+    EXPECT_THAT(settings.unreadBikeKeys(0), ElementsAre("cycle"));
+    EXPECT_THAT(settings.unreadBikeKeys(1), IsEmpty());
+    EXPECT_THAT(names(settings.bikesReadWhole()), ElementsAre("Husky"));
     EXPECT_THAT(settings.savedLooks(), ElementsAre(look));
 
     settings.saveBike(bike("Beta"));
@@ -531,7 +541,7 @@ TEST_F(AppSettingsTest, AnUnreadableFileIsMovedAsideAndUnreadableLooksAndBikesAr
     EXPECT_EQ(stored["bikes"].size(), 3u);
     EXPECT_EQ(stored["bikes"][0], newer);
     EXPECT_EQ(stored["savedLooks"], (Json{brokenLook}));
-    EXPECT_THAT(names(AppSettings(store).bikes()), ElementsAre("Husky", "Beta"));
+    EXPECT_THAT(names(AppSettings(store).bikes()), ElementsAre("Electric", "Husky", "Beta"));
 }
 
 /// The bike as it learned the gears of a ride `id`.
@@ -642,7 +652,8 @@ TEST_F(AppSettingsTest, ABikeAnotherEditorRemovedComesBackOnlyWhenTheRiderSaysSo
     secondStore.waitUntilWrittenForTesting();
     EXPECT_THAT(names(storedBikes(file)), ElementsAre("Beta"));
     ASSERT_TRUE(testing::waitFor([&] { return second.removedBike().has_value(); }));
-    EXPECT_EQ(*second.removedBike(), learned);
+    EXPECT_EQ(second.removedBike()->to, learned);
+    EXPECT_EQ(second.removedBike()->from, husky);
     EXPECT_THAT(names(second.bikes()), ElementsAre("Beta"));
 
     // Not added back: saving it again (now that it is no longer listed) asks again.
@@ -666,6 +677,197 @@ TEST_F(AppSettingsTest, ABikeAnotherEditorRemovedComesBackOnlyWhenTheRiderSaysSo
     second.saveBike(gasgas);
     secondStore.waitUntilWrittenForTesting();
     EXPECT_THAT(names(storedBikes(file)), ElementsAre("Husky", "Beta", "GasGas"));
+}
+
+TEST_F(AppSettingsTest, AnotherEditorsBikesShowHereWithoutARestart) {
+    const ScratchDirectory scratch;
+    // A first start: the settings folder comes with the first write, and the watch follows it from then on.
+    const Path file = scratch / "Olvara" / "settings.json";
+    FileSettingsStore firstStore(file);
+    FileSettingsStore secondStore(file);
+    AppSettings first(firstStore);
+    AppSettings second(secondStore);
+    int notices = 0;
+    QObject context;
+    observe(&second, {AppSettings::Field::bikes}, &context, [&] { ++notices; });
+
+    const auto husky = bike("Husky");
+    first.saveBike(husky);
+    ASSERT_TRUE(testing::waitFor([&] { return names(second.bikes()) == std::vector<std::string>{"Husky"}; }));
+    auto faster = husky;
+    faster.maxRPM = 11500;
+    first.saveBikeChanges(husky, faster);
+    ASSERT_TRUE(testing::waitFor([&] { return second.bikes().at(0).maxRPM == 11500; }));
+    // A hand edit, written in place.
+    {
+        Json edited = base::parseJson(base::readFile(file));
+        edited["bikes"][0]["name"] = "Husky 300";
+        std::ofstream(file) << edited.dump();
+    }
+    ASSERT_TRUE(testing::waitFor([&] { return second.bikes().at(0).name == "Husky 300"; }));
+    first.removeBike(husky.id);
+    ASSERT_TRUE(testing::waitFor([&] { return second.bikes().empty(); }));
+    EXPECT_EQ(notices, 4);
+
+    // Removed there while listed here, it is not added back unasked.
+    second.saveBikeChanges(faster, learning(faster, "r1"));
+    ASSERT_TRUE(testing::waitFor([&] { return second.removedBike().has_value(); }));
+    EXPECT_THAT(storedBikes(file), IsEmpty());
+}
+
+/// One editor's window over a settings file that another editor, or another version, shares.
+struct Window {
+    testing::ManualScheduler scheduler;
+    FileSettingsStore store;
+    AppModel model{scheduler, store};
+    explicit Window(const Path& file) : store(file) {}
+    AppSettings& settings() { return model.settings(); }
+};
+
+/// The bikes of the settings table: "$X" and "$Y" are two ids, "$engine" a two-stroke single's engine and RPM
+/// range ("$cylinders" without its cycle), "$r1" and "$r2" two learned rides.
+std::string expanded(std::string text) {
+    const std::pair<std::string, std::string> words[] = {
+        {"$X", "6F1A2B3C-4D5E-4F60-8172-8394A5B6C7D8"},
+        {"$Y", "0A1B2C3D-4E5F-4061-8273-94A5B6C7D8E9"},
+        {"$engine", R"("cycle":"twoStroke","cylinders":1,"idleRPM":1500,"maxRPM":9000)"},
+        {"$cylinders", R"("cylinders":1,"idleRPM":1500,"maxRPM":9000)"},
+        {"$r1", R"({"id":"r1","name":"ride r1","rpmPerMps":[null,120,95]})"},
+        {"$r2", R"({"id":"r2","name":"ride r2","rpmPerMps":[130,null,90]})"},
+    };
+    for (const auto& [word, meaning] : words)
+        for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + meaning.size()))
+            text.replace(at, word.size(), meaning);
+    return text;
+}
+
+Json parsed(const char* text) { return base::parseJson(expanded(text)); }
+
+TEST_F(AppSettingsTest, EachWindowWritesOnlyWhatItChangedInTheSettingsFileAsItStands) {
+    enum class Act { edit, remove, lane };
+    const struct {
+        const char* name;
+        const char* stored;  // the file both windows open
+        const char* other;   // the file as another window or a newer version wrote it since (null: left alone)
+        Act act;             // what this window does, to its listed bike `listed` or to the lane `change` names:
+        std::size_t listed;
+        const char* change;    // for an edit, what changes in the bike (a JSON merge patch)
+        const char* then;      // the file as another window wrote it while this one asks to add the bike back
+        const char* expected;  // what the file then holds under these keys
+    } rows[] = {
+        {"a rename keeps another window's RPM range and a newer version's key",
+         R"({"bikes":[{"id":"$X","name":"Husky",$engine}]})",
+         R"({"bikes":[{"id":"$X","name":"Husky","cycle":"twoStroke","cylinders":1,"idleRPM":1500,
+             "maxRPM":11000,"sound":"quiet"}]})",
+         Act::edit, 0, R"({"name":"Husky 300"})", nullptr,
+         R"({"bikes":[{"id":"$X","name":"Husky 300","cycle":"twoStroke","cylinders":1,"idleRPM":1500,
+             "maxRPM":11000,"sound":"quiet"}]})"},
+        {"a tire edit keeps another window's rear sprocket and a newer version's key in the gearing",
+         R"({"bikes":[{"id":"$X","name":"Husky",$engine,"gearing":{"gears":[{"driving":13,"driven":33}],
+             "primary":{"driving":26,"driven":72},"finalDrive":{"driving":14,"driven":50},
+             "tireCircumference":2.14,"tireSize":"140/80-18"}}]})",
+         R"({"bikes":[{"id":"$X","name":"Husky",$engine,"gearing":{"gears":[{"driving":13,"driven":33}],
+             "primary":{"driving":26,"driven":72},"finalDrive":{"driving":14,"driven":52},
+             "tireCircumference":2.14,"tireSize":"140/80-18","chain":"520"}}]})",
+         Act::edit, 0, R"({"gearing":{"tireCircumference":2.06,"tireSize":"140/80R17"}})", nullptr,
+         R"({"bikes":[{"id":"$X","name":"Husky",$engine,"gearing":{"gears":[{"driving":13,"driven":33}],
+             "primary":{"driving":26,"driven":72},"finalDrive":{"driving":14,"driven":52},
+             "tireCircumference":2.06,"tireSize":"140/80R17","chain":"520"}}]})"},
+        {"forgetting the last ride this window knew keeps the ride another window learned",
+         R"({"bikes":[{"id":"$X","name":"Husky",$engine,"learned":{"rides":[$r1]}}]})",
+         R"({"bikes":[{"id":"$X","name":"Husky",$engine,"learned":{"rides":[$r1,$r2]}}]})", Act::edit, 0,
+         R"({"learned":null})", nullptr, R"({"bikes":[{"id":"$X","name":"Husky",$engine,"learned":{"rides":[$r2]}}]})"},
+        {"gears saved to a bike a newer version gave an unknown engine go into that bike",
+         R"({"bikes":[{"id":"$X","name":"Husky",$engine}]})",
+         R"({"bikes":[{"id":"$X","name":"Husky","cycle":"electric",$cylinders}]})", Act::edit, 0,
+         R"({"learned":{"rides":[$r1]}})", nullptr,
+         R"({"bikes":[{"id":"$X","name":"Husky","cycle":"electric",$cylinders,"learned":{"rides":[$r1]}}]})"},
+        {"Add Back merges with the bike another window stored again, learned rides and unknown engine too",
+         R"({"bikes":[{"id":"$X","name":"Husky",$engine},{"id":"$Y","name":"Beta",$engine}]})",
+         R"({"bikes":[{"id":"$Y","name":"Beta",$engine}]})", Act::edit, 0, R"({"learned":{"rides":[$r1]}})",
+         R"({"bikes":[{"id":"$Y","name":"Beta",$engine},
+             {"id":"$X","name":"Husky","cycle":"electric",$cylinders,"learned":{"rides":[$r2]}}]})",
+         R"({"bikes":[{"id":"$Y","name":"Beta",$engine},
+             {"id":"$X","name":"Husky","cycle":"electric",$cylinders,"learned":{"rides":[$r2,$r1]}}]})"},
+        {"Add Back of a bike nobody stored again adds it whole, last",
+         R"({"bikes":[{"id":"$X","name":"Husky",$engine},{"id":"$Y","name":"Beta",$engine}]})",
+         R"({"bikes":[{"id":"$Y","name":"Beta",$engine}]})", Act::edit, 0, R"({"learned":{"rides":[$r1]}})",
+         R"({"bikes":[{"id":"$Y","name":"Beta","newer":true,$engine}]})",
+         R"({"bikes":[{"id":"$Y","name":"Beta","newer":true,$engine},
+             {"id":"$X","name":"Husky",$engine,"learned":{"rides":[$r1]}}]})"},
+        {"of two bikes sharing an id, the second is renamed alone",
+         R"({"bikes":[{"id":"$X","name":"Husky",$engine},{"id":"$X","name":"Husky copy",$engine}]})", nullptr,
+         Act::edit, 1, R"({"name":"Beta"})", nullptr,
+         R"({"bikes":[{"id":"$X","name":"Husky",$engine},{"id":"$X","name":"Beta",$engine}]})"},
+        {"of two bikes sharing an id, the first is removed alone, the second as another window renamed it",
+         R"({"bikes":[{"id":"$X","name":"Husky",$engine},{"id":"$X","name":"Husky copy",$engine}]})",
+         R"({"bikes":[{"id":"$X","name":"Husky",$engine},{"id":"$X","name":"Beta",$engine}]})", Act::remove, 0, nullptr,
+         nullptr, R"({"bikes":[{"id":"$X","name":"Beta",$engine}]})"},
+        {"of two bikes sharing an id, the second is removed alone",
+         R"({"bikes":[{"id":"$X","name":"Husky",$engine},{"id":"$X","name":"Husky copy",$engine}]})", nullptr,
+         Act::remove, 1, nullptr, nullptr, R"({"bikes":[{"id":"$X","name":"Husky",$engine}]})"},
+        {"a bike whose id a hand edit wrote in small letters is still that bike",
+         R"({"bikes":[{"id":"6f1a2b3c-4d5e-4f60-8172-8394a5b6c7d8","name":"Husky",$engine}]})", nullptr, Act::edit, 0,
+         R"({"name":"Husky 300"})", nullptr,
+         R"({"bikes":[{"id":"6f1a2b3c-4d5e-4f60-8172-8394a5b6c7d8","name":"Husky 300",$engine}]})"},
+        {"a lane shown keeps a newer version's lanes", R"({"visibleLanes":["audio","lean","wind"]})", nullptr,
+         Act::lane, 0, "power", nullptr, R"({"visibleLanes":["audio","lean","power","wind"]})"},
+        {"a lane hidden keeps the lanes another window showed since", R"({"visibleLanes":["audio","lean"]})",
+         R"({"visibleLanes":["audio","lean","rpm"]})", Act::lane, 0, "lean", nullptr,
+         R"({"visibleLanes":["audio","rpm"]})"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ScratchDirectory folder;
+        const Path file = folder / "settings.json";
+        base::writeFileAtomically(file, parsed(row.stored).dump());
+        Window window(file);
+        FileSettingsStore other(file);
+        window.store.waitUntilWrittenForTesting();
+        if (row.other) {
+            other.change([next = parsed(row.other)](Json& object) { object = next; });
+            other.waitUntilWrittenForTesting();
+        }
+
+        auto& settings = window.settings();
+        switch (row.act) {
+        case Act::edit: {
+            ASSERT_LT(row.listed, settings.bikes().size());
+            const EngineProfile opened = settings.bikes()[row.listed];
+            Json edited = opened.toJson();
+            edited.merge_patch(parsed(row.change));
+            settings.saveBikeChanges(opened, EngineProfile::fromJson(edited), settings.copyOf(row.listed));
+            break;
+        }
+        case Act::remove:
+            ASSERT_LT(row.listed, settings.bikes().size());
+            settings.removeBike(settings.bikes()[row.listed].id, settings.copyOf(row.listed));
+            break;
+        case Act::lane: {
+            auto lanes = window.model.visibleLanes();
+            const auto lane = *base::fromStoredText<DataLaneKind>(row.change);
+            if (!lanes.erase(lane)) lanes.insert(lane);
+            window.model.setVisibleLanes(lanes);
+            break;
+        }
+        }
+        bool stored = false;
+        settings.whenStored([&] { stored = true; });
+        ASSERT_TRUE(testing::waitFor([&] { return stored; }));
+        // Asked to add the bike back only where another window had removed it.
+        if (row.then) {
+            ASSERT_TRUE(testing::waitFor([&] { return settings.removedBike().has_value(); }));
+            other.change([next = parsed(row.then)](Json& object) { object = next; });
+            other.waitUntilWrittenForTesting();
+            settings.addBikeBack(*settings.removedBike());
+            window.store.waitUntilWrittenForTesting();
+        } else {
+            EXPECT_FALSE(settings.removedBike());
+        }
+        const Json written = base::parseJson(base::readFile(file));
+        const Json expected = parsed(row.expected);
+        for (const auto& [key, value] : expected.items()) EXPECT_EQ(written[key], value) << key;
+    }
 }
 
 }  // namespace

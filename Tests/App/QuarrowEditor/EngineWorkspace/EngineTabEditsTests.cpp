@@ -357,5 +357,21 @@ TEST(EngineSaveGears, AnotherEditorsChangesToTheBikeStayAndABikeItRemovedStaysRe
     EXPECT_TRUE(testing::waitFor([&] { return second.model.settings().removedBike().has_value(); }));
 }
 
+TEST(EngineSaveGears, AReadingInAnotherEditorTakesTheRPMRangeThisOneSaved) {
+    const quarrow::testing::ScratchDirectory scratch;
+    const auto file = scratch / "settings.json";
+    auto reading = sampleReading(framesOnLine(10, 0, 300), {foundLine(300, 2)});
+    reading.profile.id = base::Uuid::random();
+    base::writeFileAtomically(file, base::Json{{"bikes", {reading.profile.toJson()}}}.dump());
+    Editor first(file);
+    Editor second(file);
+    auto ranged = first.bike();
+    ranged.idleRPM = 1700;
+    ranged.maxRPM = 12500;
+    first.model.settings().saveBikeChanges(first.bike(), ranged);
+    // Offered, and so read with, as the first stored it, with no restart and nothing written in the second.
+    ASSERT_TRUE(testing::waitFor([&] { return bikeChoices(second.model).at(0) == ranged; }));
+}
+
 }  // namespace
 }  // namespace quarrow::app

@@ -183,6 +183,9 @@ TEST(SettingsStore, AFileThatHoldsNoObjectIsMovedAsideBeforeTheFirstChange) {
         const auto path = folder / "settings.json";
         base::writeFileAtomically(path, damaged);
         FileSettingsStore store(path);
+        QObject context;
+        std::vector<std::filesystem::path> told;
+        store.setSetAsideReport(&context, [&](const std::filesystem::path& keptAs) { told.push_back(keptAs); });
         EXPECT_EQ(store.read(), Json::object());
         EXPECT_EQ(base::readFile(path), damaged);  // reading alone keeps it
         const auto merged = store.change([](Json& object) { object["importCopy"] = "never"; });
@@ -191,6 +194,12 @@ TEST(SettingsStore, AFileThatHoldsNoObjectIsMovedAsideBeforeTheFirstChange) {
         EXPECT_EQ(base::readFile(folder / "settings (unreadable).json"), damaged);
         EXPECT_EQ(store.read(), merged);
         EXPECT_EQ(stored(path), merged);
+        // Said once, with where it went; the next change finds a file that reads.
+        store.change([](Json& object) { object["importCopy"] = "always"; });
+        store.waitUntilWrittenForTesting();
+        ASSERT_TRUE(testing::waitFor([&] { return !told.empty(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(told, std::vector<std::filesystem::path>{folder / "settings (unreadable).json"});
     }
 }
 

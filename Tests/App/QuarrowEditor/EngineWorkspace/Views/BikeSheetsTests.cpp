@@ -1,11 +1,15 @@
 #include "ApplicationModel/AppSettings.h"
 #include "ApplicationModel/EngineJob.h"
+#include "EngineWorkspace/BikeListing.h"
+#include "EngineWorkspace/EngineQueue.h"
 #include "EngineWorkspace/Views/AddBikeSheet.h"
 #include "EngineWorkspace/Views/BikeEditor.h"
 #include "EngineWorkspace/Views/BikesSection.h"
 #include "EngineWorkspace/Views/EngineSheet.h"
 #include "Support/LaunchArguments.h"
+#include "Support/MemorySettingsStore.h"
 #include "Support/ModelSamples.h"
+#include "Support/Views/Alert.h"
 #include "Support/Views/Colors.h"
 
 #include <QApplication>
@@ -20,6 +24,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -353,10 +358,78 @@ TEST(BikesSection, SavesInPlaceRemovesAtOnceAndAddsLast) {
     EXPECT_THAT(names(f.model.settings().bikes()), ElementsAre("A 300", "B", "Beta 300 RR"));
 
     section.remove(0);
+    ASSERT_NE(section.removeQuestion(), nullptr);
+    section.removeQuestion()->press(1);
     EXPECT_THAT(names(f.model.settings().bikes()), ElementsAre("B", "Beta 300 RR"));
     EXPECT_EQ(f.model.projectBike()->name, "A 300");  // the project keeps its bike
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(section.findChildren<QLabel*>(QStringLiteral("BikeName")).size(), 2);
+}
+
+TEST(BikesSection, TheBinAsksFirstAndOnlyRemoveTakesTheBikeWithItsLearnedGears) {
+    testing::ModelFixture f;
+    auto learned = bike("Husky");
+    learned.learned = LearnedGears{{{"r1", "Ride 1", {40.0}}, {"r2", "Ride 2", {41.0}}}};
+    f.model.settings().saveBike(learned);
+    f.model.settings().saveBike(bike("Beta"));
+    QWidget window;
+    auto* section = new BikesSection(f.model, &window);
+    window.show();
+    const struct {
+        const char* answer;
+        std::function<void(Alert&)> give;
+        std::vector<std::string> left;
+    } rows[] = {
+        {"Return", [](Alert& alert) { QTest::keyClick(&alert, Qt::Key_Return); }, {"Husky", "Beta"}},
+        {"Escape", [](Alert& alert) { QTest::keyClick(&alert, Qt::Key_Escape); }, {"Husky", "Beta"}},
+        {"Cancel", [](Alert& alert) { alert.press(0); }, {"Husky", "Beta"}},
+        {"Remove", [](Alert& alert) { alert.press(1); }, {"Beta"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.answer);
+        section->remove(0);
+        Alert* question = section->removeQuestion();
+        ASSERT_NE(question, nullptr);
+        EXPECT_TRUE(question->isVisible());
+        EXPECT_EQ(question->text(), QStringLiteral("Remove \u201cHusky\u201d from your bikes?"));
+        EXPECT_EQ(question->informativeText(),
+                  QStringLiteral("The gears it learned from 2 rides go with it. Readings made with it keep their "
+                                 "settings."));
+        EXPECT_EQ(question->printedTitles(), (QStringList{QStringLiteral("Cancel"), QStringLiteral("Remove")}));
+        EXPECT_THAT(names(f.model.settings().bikes()), ElementsAre("Husky", "Beta")) << "nothing goes while it asks";
+        row.give(*question);
+        EXPECT_EQ(section->removeQuestion(), nullptr);
+        EXPECT_EQ(names(f.model.settings().bikes()), row.left);
+    }
+    EXPECT_EQ(bikes::removeQuestion(bike("Beta")).message, "Readings made with it keep their settings.");
+}
+
+TEST(BikesSection, ABikeANewerVersionChangedIsListedWithWhatReadsAndNotOfferedToEditOrRead) {
+    auto newer = bike("Electric", 1500, 16000).toJson();
+    newer["cycle"] = "electric";
+    testing::ManualScheduler scheduler;
+    testing::MemorySettingsStore store(base::Json{{"bikes", {newer, bike("Beta").toJson()}}});
+    AppModel model(scheduler, store);
+    BikesSection section(model, nullptr);
+    section.show();
+    const auto details = section.findChildren<QLabel*>(QStringLiteral("BikeDetails"));
+    ASSERT_EQ(details.size(), 2);
+    EXPECT_EQ(details[0]->text(),
+              QStringLiteral("1500\u201316000 rpm \u00B7 changed by a newer version of Olvara: kept "
+                             "as it is, not offered for readings"));
+    const auto edits = section.findChildren<QPushButton*>(QStringLiteral("EditBikeButton"));
+    ASSERT_EQ(edits.size(), 2);
+    EXPECT_FALSE(edits[0]->isEnabled());
+    EXPECT_TRUE(edits[1]->isEnabled());
+    section.edit(0);
+    EXPECT_EQ(section.editorSheet(), nullptr);
+    EXPECT_THAT(names(bikeChoices(model)), ElementsAre("Beta"));
+
+    // Removed here, it goes as stored.
+    section.remove(0);
+    section.removeQuestion()->press(1);
+    EXPECT_EQ(store.stored()["bikes"].size(), 1u);
+    EXPECT_EQ(store.stored()["bikes"][0]["name"], "Beta");
 }
 
 }  // namespace

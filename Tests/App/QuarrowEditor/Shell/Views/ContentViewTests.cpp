@@ -806,7 +806,7 @@ TEST(ContentView, ABikeAnotherWindowRemovedComesBackOnlyWhenTheRiderSaysSo) {
     } rows[] = {{1, 0}, {0, 1}};  // Cancel, then Add Back
     for (const auto& row : rows) {
         SCOPED_TRACE(row.press);
-        w.model.settings().setRemovedBike(bike);
+        w.model.settings().setRemovedBike(AppSettings::RemovedBike{std::nullopt, bike});
         Alert* alert = question();
         ASSERT_TRUE(alert);
         EXPECT_EQ(alert->text(), QStringLiteral("Add \u201cTrail\u201d back to your bikes?"));
