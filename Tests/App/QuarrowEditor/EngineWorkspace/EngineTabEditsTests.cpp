@@ -314,12 +314,18 @@ std::vector<EngineProfile> storedBikes(const std::filesystem::path& file) {
     return bikes;
 }
 
-TEST(EngineSaveGears, AnotherEditorsChangesToTheBikeStayAndABikeItRemovedStaysRemoved) {
-    const quarrow::testing::ScratchDirectory scratch;
-    const auto file = scratch / "settings.json";
+/// A reading with a numbered gear, whose bike the settings `file` holds alone.
+EngineAnalysis readingOfTheSavedBike(const std::filesystem::path& file) {
     auto reading = sampleReading(framesOnLine(10, 0, 300), {foundLine(300, 2)});
     reading.profile.id = base::Uuid::random();
     base::writeFileAtomically(file, base::Json{{"bikes", {reading.profile.toJson()}}}.dump());
+    return reading;
+}
+
+TEST(EngineSaveGears, AnotherEditorsChangesToTheBikeStayAndABikeItRemovedStaysRemoved) {
+    const quarrow::testing::ScratchDirectory scratch;
+    const auto file = scratch / "settings.json";
+    const auto reading = readingOfTheSavedBike(file);
     Editor first(file);
     Editor second(file);
 
@@ -360,9 +366,7 @@ TEST(EngineSaveGears, AnotherEditorsChangesToTheBikeStayAndABikeItRemovedStaysRe
 TEST(EngineSaveGears, AReadingInAnotherEditorTakesTheRPMRangeThisOneSaved) {
     const quarrow::testing::ScratchDirectory scratch;
     const auto file = scratch / "settings.json";
-    auto reading = sampleReading(framesOnLine(10, 0, 300), {foundLine(300, 2)});
-    reading.profile.id = base::Uuid::random();
-    base::writeFileAtomically(file, base::Json{{"bikes", {reading.profile.toJson()}}}.dump());
+    readingOfTheSavedBike(file);
     Editor first(file);
     Editor second(file);
     auto ranged = first.bike();
