@@ -164,6 +164,8 @@ struct MediaLibrary::ImportRun {
     // The files imported, by the standardized paths of their copies in the project: what the project kept of a
     // file is known by the file's own path, and a file that failed is named as the rider chose it.
     std::map<Path, Path> originals;
+    // And the other way: each copy by the standardized path of the file imported.
+    std::map<Path, Path> copies;
     RunningWork::Ticket ticket;  // registered until it ends
     TaskHandle step;             // the read under way, which a stop cancels
     bool stopped = false;        // asked to stop: it ends where it stands
@@ -172,6 +174,8 @@ struct MediaLibrary::ImportRun {
     bool holds(const AppModel& model) const { return !stopped && origin.holds(model); }
     /// The file imported that `url` is, or a copy of.
     Path original(const Path& url) const { return originalOf(originals, url); }
+    /// The file the import uses for `file` imported: its copy, or `file` itself.
+    Path copyOf(const Path& file) const { return originalOf(copies, file); }
 };
 
 std::vector<MediaLibrary::Path> MediaLibrary::storableOnly(std::vector<Path> urls, FileFailures& failures) {
@@ -269,9 +273,11 @@ void MediaLibrary::importStep(std::shared_ptr<ImportRun> run, int step) {
             [this, run, all](std::optional<std::vector<Path>> copied) mutable {
                 if (!copied) return finishImport(std::move(run));
                 // The list comes back in the order given, each file or its copy.
-                for (std::size_t i = 0; i < all.size() && i < copied->size(); ++i)
-                    if (standardized((*copied)[i]) != standardized(all[i]))
-                        run->originals.insert_or_assign(standardized((*copied)[i]), all[i]);
+                for (std::size_t i = 0; i < all.size() && i < copied->size(); ++i) {
+                    if (standardized((*copied)[i]) == standardized(all[i])) continue;
+                    run->originals.insert_or_assign(standardized((*copied)[i]), all[i]);
+                    run->copies.insert_or_assign(standardized(all[i]), (*copied)[i]);
+                }
                 run->urls = std::move(*copied);
                 run->ticket->reads = run->urls;
                 importStep(std::move(run), ImportRun::songStep);
@@ -306,7 +312,10 @@ void MediaLibrary::importStep(std::shared_ptr<ImportRun> run, int step) {
     case ImportRun::videoStep: {
         const auto videos = byName(ofKind(run->urls, Kind::video));
         for (const auto& video : videos) {
-            auto group = Ride::goproChapters(video);
+            // Grouped as the files imported lie, not as their copies are named: a copy's name may group it
+            // with a copy of another card's recording.
+            auto group = Ride::goproChapters(run->original(video));
+            for (auto& chapter : group) chapter = run->copyOf(chapter);
             if (std::find(run->groups.begin(), run->groups.end(), group) != run->groups.end()) continue;
             if (!rideOf(model_, group)) run->groups.push_back(std::move(group));
         }

@@ -143,6 +143,36 @@ struct CopyOutcome {
     FileFailures failed;
 };
 
+/// Files of a copy run copied together: one file, or the chapters of one recording, which are named under
+/// one number so that their copies group with each other and with no other recording's.
+struct CopyGroup {
+    std::size_t first = 0;
+    std::size_t count = 1;
+    std::vector<std::filesystem::path> besides;  // the chapters before and after it, which must not join it
+};
+
+/// The marked files of `urls` in groups: a recording's chapters lie next to each other, in chapter order, as
+/// `withChapters` and a ride's files list them.
+std::vector<CopyGroup> copyGroups(const std::vector<std::filesystem::path>& urls, const std::vector<bool>& marked) {
+    std::vector<CopyGroup> groups;
+    for (std::size_t i = 0; i < urls.size(); ++i) {
+        if (!marked[i]) continue;
+        CopyGroup group{i, 1, {}};
+        const auto number = Ride::chapterNumber(urls[i]);
+        if (number) {
+            while (i + 1 < urls.size() && marked[i + 1] &&
+                   Ride::chapterFile(urls[i], *number + static_cast<int>(group.count)) == urls[i + 1]) {
+                ++group.count;
+                ++i;
+            }
+            for (const int beside : {*number - 1, *number + static_cast<int>(group.count)})
+                if (auto file = Ride::chapterFile(urls[group.first], beside)) group.besides.push_back(std::move(*file));
+        }
+        groups.push_back(std::move(group));
+    }
+    return groups;
+}
+
 }  // namespace
 
 TaskHandle MediaLibrary::copyIntoProject(std::vector<Path> urls, bool all,
@@ -152,16 +182,18 @@ TaskHandle MediaLibrary::copyIntoProject(std::vector<Path> urls, bool all,
     const Path media = AppSettings::prepare(projectFolder / "media");
 
     std::vector<bool> marked;
-    std::vector<std::int64_t> sizes;
+    std::vector<int> ordinals;         // of each marked file among them, from 1
+    std::vector<std::int64_t> before;  // the bytes of the marked files before it
     std::int64_t total = 0;
     int count = 0;
     std::string firstName;
     for (const auto& url : urls) {
         const bool copyIt = all ? !liesInside(url, projectFolder) : needsCopy(url);
         marked.push_back(copyIt);
-        sizes.push_back(copyIt ? MediaCopier::size(url) : 0);
-        total += sizes.back();
-        if (copyIt && count++ == 0) firstName = url.filename().string();
+        ordinals.push_back(copyIt ? ++count : 0);
+        before.push_back(total);
+        total += copyIt ? MediaCopier::size(url) : 0;
+        if (copyIt && count == 1) firstName = url.filename().string();
     }
     const double divisor = total > 0 ? static_cast<double>(total) : 1.0;
     auto run = std::make_shared<CopyRun>(CopyRun{model_.projectGeneration(), CopyStatus{firstName, 1, count, 0}});
@@ -185,48 +217,47 @@ TaskHandle MediaLibrary::copyIntoProject(std::vector<Path> urls, bool all,
         });
     };
 
-    auto work = [urls, marked, sizes, media, divisor, count, post, run, options = copyOptions_,
-                 stopWhen = copyStopForTesting_](std::stop_token stop) {
+    auto work = [urls, groups = copyGroups(urls, marked), ordinals, before, media, divisor, count, post, run,
+                 options = copyOptions_, stopWhen = copyStopForTesting_](std::stop_token stop) {
         using Clock = std::chrono::steady_clock;
         std::optional<Clock::time_point> lastUpdate;
         CopyOutcome outcome;
-        auto& result = outcome.urls.emplace();
+        auto& result = outcome.urls.emplace(urls);
         const auto stopped = [&outcome] {
             outcome.urls.reset();
             return std::move(outcome);
         };
-        int copied = 0;
-        std::int64_t bytesDone = 0;
-        for (std::size_t i = 0; i < urls.size(); ++i) {
+        for (const auto& group : groups) {
             if (stop.stop_requested()) return stopped();
-            if (!marked[i]) {
-                result.push_back(urls[i]);
-                continue;
-            }
-            const int index = ++copied;
-            const std::string name = urls[i].filename().string();
-            const auto progress = [&](std::int64_t bytes) {
+            const std::vector<Path> files(urls.begin() + static_cast<std::ptrdiff_t>(group.first),
+                                          urls.begin() + static_cast<std::ptrdiff_t>(group.first + group.count));
+            const auto progress = [&](std::size_t index, std::int64_t bytes) {
+                const std::size_t i = group.first + index;
                 const auto now = Clock::now();
                 if (stopWhen && stopWhen(bytes)) throw base::CancellationError();
                 if (lastUpdate && std::chrono::duration<double>(now - *lastUpdate).count() <= kStatusInterval) return;
                 lastUpdate = now;
-                const double fraction = static_cast<double>(bytesDone + bytes) / divisor;
-                post([=](AppModel& m) {
-                    run->status = CopyStatus{name, index, count, fraction};
+                const double fraction = static_cast<double>(before[i] + bytes) / divisor;
+                post([=, name = urls[i].filename().string(), ordinal = ordinals[i]](AppModel& m) {
+                    run->status = CopyStatus{name, ordinal, count, fraction};
                     MediaLibrary::of(m).showCopyStatus();
                 });
             };
             try {
-                bool made = false;
-                result.push_back(MediaCopier::copy(urls[i], media, progress, stop, options, &made));
-                if (made) outcome.made.push_back(result.back());
+                const auto copies = MediaCopier::copyRecording(files, group.besides, media, progress, stop, options);
+                for (std::size_t k = 0; k < copies.size() && k < group.count; ++k) {
+                    if (copies[k].error) {
+                        outcome.failed.add(files[k], copies[k].error);
+                        continue;
+                    }
+                    result[group.first + k] = copies[k].path;
+                    if (copies[k].made) outcome.made.push_back(copies[k].path);
+                }
             } catch (const base::CancellationError&) {
                 return stopped();
             } catch (const std::exception&) {
-                outcome.failed.add(urls[i], std::current_exception());
-                result.push_back(urls[i]);
+                for (const auto& file : files) outcome.failed.add(file, std::current_exception());
             }
-            bytesDone += sizes[i];
         }
         return outcome;
     };

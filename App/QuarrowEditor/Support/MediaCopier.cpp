@@ -16,8 +16,11 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -165,84 +168,214 @@ struct Copying {
     }
 };
 
+// Copies in this process choose and claim their names one at a time: two that chose at once would both take
+// a name, and the chapters of one of them would go under two numbers when the second moves to the next.
+std::mutex& claiming() {
+    static std::mutex lock;
+    return lock;
+}
+
+// The source file opened for its copy, with its size when the copy began.
+struct Source {
+    fs::path path;
+    base::FileDescriptor fd{-1};
+    struct stat info {};
+    std::exception_ptr error;  // why it cannot be copied; nothing else is done with it then
+};
+
+Source openSource(const fs::path& path) {
+    Source source;
+    source.path = path;
+    try {
+        // Opened without waiting, so that a pipe of that name cannot hold the copy before it is refused.
+        source.fd = base::FileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+        if (source.fd.get() < 0) throw base::FileError(path, "cannot open: " + errnoText());
+        if (::fstat(source.fd.get(), &source.info) != 0) throw base::FileError(path, "cannot read: " + errnoText());
+        if (!S_ISREG(source.info.st_mode)) throw base::FileError(path, "cannot copy: it is not a file");
+        // Linux ignores the flag for a regular file's reads, but some network file systems heed it.
+        if (const int flags = ::fcntl(source.fd.get(), F_GETFL); flags >= 0)
+            ::fcntl(source.fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+    } catch (const base::FileError&) {
+        source.error = std::current_exception();
+    }
+    return source;
+}
+
+// `name` in `folder` under `number`: the name itself for 1, else "<stem> <number><extension>".
+fs::path numbered(const fs::path& folder, const fs::path& name, int number) {
+    const std::string file = name.filename().string();
+    if (number == 1) return folder / file;
+    return folder / (name.stem().string() + " " + std::to_string(number) + name.extension().string());
+}
+
+enum class NameState { free, same, taken };
+
+// What stands under `candidate`: nothing (and no other copy is filling it), the same recording as `source`
+// (none: any file there takes the name), or another file.
+NameState stateOf(const fs::path& candidate, const Source* source, const fs::path& folder, const fs::path& ours) {
+    struct stat there {};
+    if (::lstat(candidate.c_str(), &there) == 0) {
+        return source && sameRecording(source->fd.get(), source->path, source->info.st_size, candidate)
+                   ? NameState::same
+                   : NameState::taken;
+    }
+    if (errno != ENOENT) throw base::FileError(candidate, "cannot read: " + errnoText());
+    return fillingNow(folder, candidate.filename().string(), ours) ? NameState::taken : NameState::free;
+}
+
+// From `number` on, the first name of `source` that nothing stands under and no other copy is filling, or
+// the same recording found on the way.
+std::pair<fs::path, NameState> firstFit(const Source& source, const fs::path& folder, int number,
+                                        const fs::path& ours) {
+    for (;; ++number) {
+        if (number > kMaxNameNumber)
+            throw base::FileError(folder / source.path.filename(), "cannot find a free name for a copy");
+        const fs::path candidate = numbered(folder, source.path, number);
+        const NameState state = stateOf(candidate, &source, folder, ours);
+        if (state != NameState::taken) return {candidate, state};
+    }
+}
+
+// The first number under which each source's name is free or holds the same recording and each of `besides`
+// is free, with what stands under each source's name there.
+std::pair<int, std::vector<NameState>> groupNumber(const std::vector<Source>& sources,
+                                                   const std::vector<fs::path>& besides, const fs::path& folder) {
+    for (int number = 1; number <= kMaxNameNumber; ++number) {
+        std::vector<NameState> states;
+        for (const Source& source : sources) {
+            states.push_back(source.error ? NameState::free
+                                          : stateOf(numbered(folder, source.path, number), &source, folder, {}));
+            if (states.back() == NameState::taken) break;
+        }
+        const bool fits = states.size() == sources.size() && states.back() != NameState::taken &&
+                          std::all_of(besides.begin(), besides.end(), [&](const fs::path& name) {
+                              return stateOf(numbered(folder, name, number), nullptr, folder, {}) == NameState::free;
+                          });
+        if (fits) return {number, std::move(states)};
+    }
+    throw base::FileError(folder / sources.front().path.filename(), "cannot find a free name for a copy");
+}
+
 }  // namespace
+
+std::vector<MediaCopier::Copy> MediaCopier::copyRecording(const std::vector<fs::path>& chapters,
+                                                          const std::vector<fs::path>& besides, const fs::path& folder,
+                                                          const RecordingProgress& progress, std::stop_token stop,
+                                                          const Options& options) {
+    base::throwIfStopped(stop);
+    if (chapters.empty()) return {};
+    std::vector<Source> sources;
+    for (const auto& chapter : chapters) sources.push_back(openSource(chapter));
+    std::vector<Copy> copies(chapters.size());
+    for (std::size_t i = 0; i < chapters.size(); ++i) copies[i] = {chapters[i], false, sources[i].error};
+
+    // Where each source lies already, or the name each copy takes, with the part file that holds it meanwhile.
+    std::vector<std::optional<fs::path>> found(sources.size());
+    std::vector<std::unique_ptr<base::PartFile>> parts(sources.size());
+    int number = 1;
+    {
+        std::scoped_lock claim(claiming());
+        // Copies already there, under their own name families (as earlier versions named each chapter on its
+        // own), are used again whole: the projects that name them keep working.
+        bool allThere = true;
+        for (std::size_t i = 0; i < sources.size() && allThere; ++i) {
+            if (sources[i].error) continue;
+            const auto [path, state] = firstFit(sources[i], folder, 1, {});
+            if (state == NameState::same) found[i] = path;
+            allThere = state == NameState::same;
+        }
+        if (!allThere) {
+            found.assign(sources.size(), std::nullopt);
+            std::vector<NameState> states;
+            std::tie(number, states) = groupNumber(sources, besides, folder);
+            for (std::size_t i = 0; i < sources.size(); ++i) {
+                if (sources[i].error) continue;
+                const fs::path name = numbered(folder, sources[i].path, number);
+                if (states[i] == NameState::same) {
+                    found[i] = name;
+                } else {
+                    try {
+                        parts[i] = std::make_unique<base::PartFile>(name);
+                    } catch (const std::exception&) {
+                        copies[i].error = std::current_exception();
+                    }
+                }
+            }
+        }
+    }
+
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        if (copies[i].error) continue;
+        const Source& source = sources[i];
+        const std::int64_t size = source.info.st_size;
+        const Progress one = [&](std::int64_t bytes) {
+            if (progress) progress(i, bytes);
+        };
+        if (found[i]) {
+            one(size);
+            base::throwIfStopped(stop);
+            copies[i].path = *found[i];
+            continue;
+        }
+        try {
+            base::PartFile& part = *parts[i];
+            struct stat partInfo {};
+            if (::fstat(part.descriptor(), &partInfo) != 0) {
+                throw base::FileError(part.partPath(), "cannot read: " + errnoText());
+            }
+            const fs::path name = part.target();
+            const Copying copying{source.fd.get(), source.path, size, part.descriptor(), name, one, stop};
+            if (partInfo.st_dev != source.info.st_dev) {
+                copying.throughBuffer(std::max(options.acrossVolumesStep, kMinStep));
+            } else if (options.clone && size > 0 && cloneRange(source.fd.get(), part.descriptor(), size)) {
+                copying.report(size);
+            } else if (!copying.inKernel(std::max(options.oneVolumeStep, kMinStep))) {
+                // A file system that copies nothing in the kernel (some network and FUSE ones).
+                copying.throughBuffer(std::max(options.acrossVolumesStep, kMinStep));
+            }
+
+            // The dates go on before the rename, so the copy never shows in place with the date of the copying.
+            // A file system that keeps no such dates still gets the copy.
+            const std::array<timespec, 2> times{source.info.st_atim, source.info.st_mtim};
+            ::futimens(part.descriptor(), times.data());
+            // The name is taken only by the move into place. Another copy that got there first with the same
+            // recording (one card imported twice at once) is used; with another (a copier that did not see this
+            // one's claim), this chapter takes the next name that suits it alone.
+            fs::path target = name;
+            bool same = false;
+            while (!part.commitAsNew(target)) {
+                const auto [next, state] = firstFit(source, folder, number, part.partPath());
+                target = next;
+                if (state == NameState::same) {
+                    same = true;
+                    break;
+                }
+            }
+            parts[i].reset();
+            copies[i].path = target;
+            copies[i].made = !same;
+        } catch (const base::CancellationError&) {
+            throw;
+        } catch (const std::exception&) {
+            parts[i].reset();
+            copies[i].error = std::current_exception();
+        }
+    }
+    return copies;
+}
 
 fs::path MediaCopier::copy(const fs::path& source, const fs::path& folder, const Progress& progress,
                            std::stop_token stop, const Options& options, bool* made) {
     if (made) *made = false;
-    base::throwIfStopped(stop);
-    // Opened without waiting, so that a pipe of that name cannot hold the copy before it is refused.
-    base::FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (in.get() < 0) throw base::FileError(source, "cannot open: " + errnoText());
-    struct stat sourceInfo {};
-    if (::fstat(in.get(), &sourceInfo) != 0) throw base::FileError(source, "cannot read: " + errnoText());
-    if (!S_ISREG(sourceInfo.st_mode)) throw base::FileError(source, "cannot copy: it is not a file");
-    // Linux ignores the flag for a regular file's reads, but some network file systems heed it.
-    if (const int flags = ::fcntl(in.get(), F_GETFL); flags >= 0) ::fcntl(in.get(), F_SETFL, flags & ~O_NONBLOCK);
-    // The copy is of the file as it was when it began: one still being written would otherwise hold the
-    // copy for as long as it grows.
-    const std::int64_t size = sourceInfo.st_size;
-
-    // The source's own name first, then "<stem> 2<extension>", "<stem> 3<extension>" …: from `number` on, the
-    // first name that nothing stands under and no other copy is filling, or the same recording found on
-    // the way.
-    const std::string name = source.filename().string();
-    const std::string stem = source.stem().string();
-    const std::string extension = source.extension().string();
-    struct Choice {
-        fs::path path;
-        int number = 1;
-        bool same = false;
-    };
-    const auto choose = [&](int number, const fs::path& ours) {
-        for (;; ++number) {
-            if (number > kMaxNameNumber) throw base::FileError(folder / name, "cannot find a free name for a copy");
-            const fs::path candidate = folder / (number == 1 ? name : stem + " " + std::to_string(number) + extension);
-            struct stat there {};
-            if (::lstat(candidate.c_str(), &there) == 0) {
-                if (sameRecording(in.get(), source, size, candidate)) return Choice{candidate, number, true};
-            } else if (errno != ENOENT) {
-                throw base::FileError(candidate, "cannot read: " + errnoText());
-            } else if (!fillingNow(folder, candidate.filename().string(), ours)) {
-                return Choice{candidate, number, false};
-            }
-        }
-    };
-    const auto reused = [&](const fs::path& found) {
-        if (progress) progress(size);
-        base::throwIfStopped(stop);
-        return found;
-    };
-
-    Choice choice = choose(1, {});
-    if (choice.same) return reused(choice.path);
-    base::PartFile part(choice.path);
-    struct stat partInfo {};
-    if (::fstat(part.descriptor(), &partInfo) != 0) {
-        throw base::FileError(part.partPath(), "cannot read: " + errnoText());
-    }
-    const Copying copying{in.get(), source, size, part.descriptor(), choice.path, progress, stop};
-    if (partInfo.st_dev != sourceInfo.st_dev) {
-        copying.throughBuffer(std::max(options.acrossVolumesStep, kMinStep));
-    } else if (options.clone && size > 0 && cloneRange(in.get(), part.descriptor(), size)) {
-        copying.report(size);
-    } else if (!copying.inKernel(std::max(options.oneVolumeStep, kMinStep))) {
-        // A file system that copies nothing in the kernel (some network and FUSE ones).
-        copying.throughBuffer(std::max(options.acrossVolumesStep, kMinStep));
-    }
-
-    // The dates go on before the rename, so the copy never shows in place with the date of the copying.
-    // A file system that keeps no such dates still gets the copy.
-    const std::array<timespec, 2> times{sourceInfo.st_atim, sourceInfo.st_mtim};
-    ::futimens(part.descriptor(), times.data());
-    // The name is taken only by the move into place. Another copy that got there first with the same
-    // recording (one card imported twice at once) is used; with another, this copy takes the next name.
-    while (!part.commitAsNew(choice.path)) {
-        choice = choose(choice.number, part.partPath());
-        if (choice.same) return choice.path;
-    }
-    if (made) *made = true;
-    return choice.path;
+    const auto copies = copyRecording(
+        {source}, {}, folder,
+        [&](std::size_t, std::int64_t bytes) {
+            if (progress) progress(bytes);
+        },
+        std::move(stop), options);
+    if (copies.front().error) std::rethrow_exception(copies.front().error);
+    if (made) *made = copies.front().made;
+    return copies.front().path;
 }
 
 std::int64_t MediaCopier::size(const fs::path& file) {

@@ -154,23 +154,64 @@ std::shared_ptr<const Ride> Ride::load(const std::vector<std::filesystem::path>&
                                         RideExtras{}, std::move(warnings));
 }
 
-std::vector<std::filesystem::path> Ride::goproChapters(const std::filesystem::path& url) {
+namespace {
+
+/// A camera chapter's name taken apart: "GX020123 2.MP4" is prefix "GX", chapter 2, recording "0123", copy
+/// " 2" and extension ".MP4". The copy number belongs to the recording: the copies the editor makes of one
+/// recording share it, so that they group with each other and with nothing else.
+struct ChapterName {
+    std::string prefix;
+    int number = 0;
+    std::string recording;
+    std::string copy;
+    std::string extension;
+
+    std::filesystem::path file(const std::filesystem::path& folder, int chapter) const {
+        return folder / fmt::format("{}{:02d}{}{}{}", prefix, chapter, recording, copy, extension);
+    }
+};
+
+std::optional<ChapterName> chapterName(const std::filesystem::path& url) {
     const std::string base = url.stem().string();
-    const std::string extension = url.extension().string();
+    if (base.size() < 8) return std::nullopt;
     const std::string_view prefix = std::string_view(base).substr(0, 2);
-    const bool isChapterFile = base.size() == 8 && (prefix == "GX" || prefix == "GH" || prefix == "GP") &&
-                               std::all_of(base.begin() + 2, base.end(), isASCIIDigit);
-    if (!isChapterFile) return {url};
+    if (prefix != "GX" && prefix != "GH" && prefix != "GP") return std::nullopt;
+    if (!std::all_of(base.begin() + 2, base.begin() + 8, isASCIIDigit)) return std::nullopt;
+    // A copy's number as the media copier writes it: a space and a number from 2 on.
+    const std::string_view copy = std::string_view(base).substr(8);
+    if (!copy.empty() && (copy.size() < 2 || copy.front() != ' ' || copy[1] == '0' || copy == " 1" ||
+                          !std::all_of(copy.begin() + 1, copy.end(), isASCIIDigit)))
+        return std::nullopt;
+    return ChapterName{std::string(prefix), (base[2] - '0') * 10 + (base[3] - '0'), base.substr(4, 4),
+                       std::string(copy), url.extension().string()};
+}
+
+}  // namespace
+
+std::optional<int> Ride::chapterNumber(const std::filesystem::path& url) {
+    const auto name = chapterName(url);
+    if (!name) return std::nullopt;
+    return name->number;
+}
+
+std::optional<std::filesystem::path> Ride::chapterFile(const std::filesystem::path& url, int number) {
+    const auto name = chapterName(url);
+    if (!name || number < 1 || number > kLastChapterNumber) return std::nullopt;
+    return name->file(url.parent_path(), number);
+}
+
+std::vector<std::filesystem::path> Ride::goproChapters(const std::filesystem::path& url) {
+    const auto name = chapterName(url);
+    if (!name) return {url};
 
     // The run of existing chapters that holds the asked-for file; a missing number ends a run, and a run
     // without the file gives way to the next one, so that a stray earlier chapter never replaces it.
-    const std::string_view clipNumber = std::string_view(base).substr(4, 4);
     const std::filesystem::path folder = url.parent_path();
     const std::filesystem::path asked = url.filename();
     std::vector<std::filesystem::path> run;
     bool runHoldsAsked = false;
     for (int n = 1; n <= kLastChapterNumber; ++n) {
-        const std::filesystem::path candidate = folder / fmt::format("{}{:02d}{}{}", prefix, n, clipNumber, extension);
+        const std::filesystem::path candidate = name->file(folder, n);
         if (isRegularFile(candidate)) {
             runHoldsAsked = runHoldsAsked || candidate.filename() == asked;
             run.push_back(candidate);

@@ -75,10 +75,18 @@ public:
                                             std::stop_token stop = {});
 
     /// The chapter files of the recording that `url` belongs to, by the camera's naming ("GX010123.MP4",
-    /// "GX020123.MP4", …: prefix GX, GH or GP, a two-digit chapter number, a four-digit clip number): the
-    /// unbroken run of existing chapters that holds `url`, in chapter order. Never empty, and always holding
-    /// `url`: a file that is no chapter file, or has no sibling next to it, is its own group.
+    /// "GX020123.MP4", …: prefix GX, GH or GP, a two-digit chapter number, a four-digit clip number, and for a
+    /// copy whose names were taken a number of its own after a space, "GX010123 2.MP4", which all chapters of
+    /// that copy share): the unbroken run of existing chapters that holds `url`, in chapter order. Never
+    /// empty, and always holding `url`: a file that is no chapter file, or has no sibling next to it, is its
+    /// own group.
     static std::vector<std::filesystem::path> goproChapters(const std::filesystem::path& url);
+    /// The chapter number of a file named as a camera's chapter (as `goproChapters` reads names); none for
+    /// any other file.
+    static std::optional<int> chapterNumber(const std::filesystem::path& url);
+    /// The file of chapter `number` (1 … 99) of the recording that `url` is a chapter file of, in its folder
+    /// and named alike; none when `url` is no chapter file or `number` is no chapter's. Reads no disk.
+    static std::optional<std::filesystem::path> chapterFile(const std::filesystem::path& url, int number);
 
     /// The same ride with other extras: a new object with a new `id`, sharing this ride's telemetry and
     /// series (they do not depend on the extras), so that it costs the same for an hour as for a minute.

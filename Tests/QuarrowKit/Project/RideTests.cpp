@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 namespace quarrow {
@@ -530,6 +531,22 @@ TEST(RideChapters, GroupsTheRunOfChaptersThatHoldsTheChosenFile) {
         // A chapter number no search reaches, and a chosen file that is not there.
         {{"GX000123.MP4", "GX010123.MP4"}, "GX000123.MP4", {"GX000123.MP4"}},
         {{"GX010123.MP4"}, "GX020123.MP4", {"GX020123.MP4"}},
+        // A copy's number is part of its recording's name: the copies of one recording group together, and
+        // never with another recording's files that kept the camera's names.
+        {{"GX010123.MP4", "GX010123 2.MP4", "GX020123 2.MP4", "GX030123.MP4"},
+         "GX020123 2.MP4",
+         {"GX010123 2.MP4", "GX020123 2.MP4"}},
+        {{"GX010123.MP4", "GX020123 2.MP4"}, "GX010123.MP4", {"GX010123.MP4"}},
+        {{"GX010123.MP4", "GX020123 2.MP4"}, "GX020123 2.MP4", {"GX020123 2.MP4"}},
+        {{"GX010123 12.MP4", "GX020123 12.MP4", "GX020123 2.MP4"},
+         "GX010123 12.MP4",
+         {"GX010123 12.MP4", "GX020123 12.MP4"}},
+        // Not a copy's number: none, 1, a leading zero, letters, no space.
+        {{"GX010123 .MP4", "GX020123 .MP4"}, "GX010123 .MP4", {"GX010123 .MP4"}},
+        {{"GX010123 1.MP4", "GX020123 1.MP4"}, "GX010123 1.MP4", {"GX010123 1.MP4"}},
+        {{"GX010123 02.MP4", "GX020123 02.MP4"}, "GX010123 02.MP4", {"GX010123 02.MP4"}},
+        {{"GX010123 2a.MP4", "GX020123 2a.MP4"}, "GX010123 2a.MP4", {"GX010123 2a.MP4"}},
+        {{"GX0101232.MP4", "GX0201232.MP4"}, "GX0101232.MP4", {"GX0101232.MP4"}},
     };
     for (const auto& [present, chosen, group] : cases) {
         SCOPED_TRACE(chosen);
@@ -538,6 +555,32 @@ TEST(RideChapters, GroupsTheRunOfChaptersThatHoldsTheChosenFile) {
         std::vector<std::filesystem::path> expected;
         for (const std::string& name : group) expected.push_back(folder / name);
         EXPECT_EQ(Ride::goproChapters(folder / chosen), expected);
+    }
+}
+
+TEST(RideChapters, NamesEachChapterOfARecordingAlike) {
+    struct Case {
+        std::filesystem::path file;
+        std::optional<int> number;
+        int asked;
+        std::optional<std::filesystem::path> named;
+    };
+    const Case cases[] = {
+        {"card/GX020123.MP4", 2, 3, "card/GX030123.MP4"},
+        {"media/GH150007 3.mov", 15, 1, "media/GH010007 3.mov"},
+        {"GP990123.MP4", 99, 99, "GP990123.MP4"},
+        {"GX000123.MP4", 0, 1, "GX010123.MP4"},
+        // No chapter's number.
+        {"GX010123.MP4", 1, 0, std::nullopt},
+        {"GX010123.MP4", 1, 100, std::nullopt},
+        // No chapter file.
+        {"ride.mp4", std::nullopt, 1, std::nullopt},
+        {"GX010123 1.MP4", std::nullopt, 2, std::nullopt},
+    };
+    for (const auto& [file, number, asked, named] : cases) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(Ride::chapterNumber(file), number);
+        EXPECT_EQ(Ride::chapterFile(file, asked), named);
     }
 }
 

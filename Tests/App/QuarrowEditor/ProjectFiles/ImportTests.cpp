@@ -432,6 +432,74 @@ TEST(Import, CopyingIntoAProjectNeverSavedAsksForTheSaveWithEveryChapterCounted)
     }
 }
 
+// Two cards whose recordings have the same numbers, each copied into the project as it was imported: card 1's
+// one-chapter GX010045 and card 2's two-chapter one became three rides, one of them card 1's chapter joined to
+// card 2's second, as its copy had kept the name GX020045.
+TEST(Import, RecordingsOfTheSameNumbersCopiedInStayApart) {
+    struct Row {
+        const char* name;
+        std::vector<std::pair<int, std::vector<int>>> imports;  // a card, and the chapters of its GX..0045
+        std::vector<std::vector<std::string>> rides;            // the copies each ride plays
+    };
+    const Row rows[] = {
+        {"one chapter, then two", {{1, {1}}, {2, {1, 2}}}, {{"GX010045.mp4"}, {"GX010045 2.mp4", "GX020045 2.mp4"}}},
+        {"two chapters, then one", {{1, {1, 2}}, {2, {1}}}, {{"GX010045.mp4", "GX020045.mp4"}, {"GX010045 2.mp4"}}},
+        {"a second chapter alone, then two",
+         {{1, {2}}, {2, {1, 2}}},
+         {{"GX020045.mp4"}, {"GX010045 2.mp4", "GX020045 2.mp4"}}},
+        {"one chapter, then a second chapter alone", {{1, {1}}, {2, {2}}}, {{"GX010045.mp4"}, {"GX020045 2.mp4"}}},
+        {"the same card twice", {{1, {1, 2}}, {1, {1, 2}}}, {{"GX010045.mp4", "GX020045.mp4"}}},
+    };
+    const auto chapterOn = [](const quarrow::testing::ScratchDirectory& scratch, int card, int number) {
+        return scratch / ("card " + std::to_string(card)) / ("GX0" + std::to_string(number) + "0045.mp4");
+    };
+    // Each row in a function of its own, so that one that fails leaves the others to run.
+    const auto check = [&](const Row& row) {
+        ImportFixture f;
+        const fs::path folder = f.scratch / "Trip";
+        fs::create_directories(folder);
+        f.model.setProjectURL(folder / "Trip.json");
+        f.model.settings().setImportCopy(ImportCopy::always);
+        for (const auto& [card, numbers] : row.imports) {
+            for (const int number : numbers) {
+                const fs::path file = chapterOn(f.scratch, card, number);
+                if (fs::exists(file)) continue;
+                // Each card's chapters hold a track of their own.
+                quarrow::testing::CameraChapter chapter;
+                chapter.latitude = 46 + card + number / 10.0;
+                fs::create_directories(file.parent_path());
+                quarrow::testing::writeCameraChapter(file, chapter);
+            }
+            f.import({chapterOn(f.scratch, card, numbers.back())}, true);
+            ASSERT_FALSE(f.model.errorMessage()) << *f.model.errorMessage();
+        }
+        std::vector<std::vector<std::string>> rides;
+        for (const auto& ride : f.model.rides()) {
+            rides.emplace_back();
+            for (const auto& url : ride->cameraRide()->urls()) {
+                EXPECT_EQ(url.parent_path(), folder / "media");
+                rides.back().push_back(url.filename().string());
+            }
+        }
+        ASSERT_EQ(rides, row.rides);
+        // The last ride plays the copies of the last card's chapters.
+        const auto& [card, numbers] = row.imports.back();
+        for (std::size_t i = 0; i < numbers.size(); ++i) {
+            const auto copy = f.model.rides().back()->cameraRide()->urls()[i];
+            EXPECT_TRUE(base::readFile(copy) == base::readFile(chapterOn(f.scratch, card, numbers[i]))) << copy;
+        }
+        // Each copy groups by its name with its recording's copies alone.
+        for (const auto& entry : fs::directory_iterator(folder / "media")) {
+            f.import({entry.path()});
+            EXPECT_EQ(f.model.rides().size(), row.rides.size()) << entry.path().filename() << " brought a ride";
+        }
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        check(row);
+    }
+}
+
 TEST(Import, APathThatIsNotUTF8TextIsRefusedByNameAndTheRestImport) {
     // Linux allows any bytes but "/" in a name; the project file holds UTF-8 text, so such a file taken in
     // would make every later save fail.

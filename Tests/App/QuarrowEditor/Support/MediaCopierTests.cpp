@@ -160,6 +160,146 @@ TEST_F(MediaCopierTest, NamesKeepTheSourcesAndATakenNameGetsTheNextNumber) {
     }
 }
 
+// Two cards' GX010045 with the same numbers: the second card's chapters went under " 2" where their names were
+// taken and under their own names where not, so that its second chapter joined the first card's recording.
+TEST_F(MediaCopierTest, TheChaptersOfOneRecordingAreCopiedUnderOneNumber) {
+    struct Row {
+        const char* what;
+        std::vector<std::pair<std::string, unsigned>> inMedia;  // name, seed of its bytes
+        std::vector<std::string> chapters;                      // on the card, seeds 1, 2, …
+        std::vector<std::string> besides;                       // as the card names them
+        std::vector<std::string> expected;
+        std::vector<bool> made;
+    };
+    const Row rows[] = {
+        {"free names",
+         {},
+         {"GX010045.MP4", "GX020045.MP4"},
+         {"GX030045.MP4"},
+         {"GX010045.MP4", "GX020045.MP4"},
+         {true, true}},
+        {"the first chapter's name taken",
+         {{"GX010045.MP4", 9}},
+         {"GX010045.MP4", "GX020045.MP4"},
+         {"GX030045.MP4"},
+         {"GX010045 2.MP4", "GX020045 2.MP4"},
+         {true, true}},
+        {"the second chapter's name taken",
+         {{"GX020045.MP4", 9}},
+         {"GX010045.MP4", "GX020045.MP4"},
+         {"GX030045.MP4"},
+         {"GX010045 2.MP4", "GX020045 2.MP4"},
+         {true, true}},
+        {"another recording's next chapter there",
+         {{"GX010045.MP4", 9}},
+         {"GX020045.MP4"},
+         {"GX010045.MP4", "GX030045.MP4"},
+         {"GX020045 2.MP4"},
+         {true}},
+        {"and under the next number too",
+         {{"GX030045.MP4", 9}, {"GX010045 2.MP4", 8}},
+         {"GX010045.MP4", "GX020045.MP4"},
+         {"GX030045.MP4"},
+         {"GX010045 3.MP4", "GX020045 3.MP4"},
+         {true, true}},
+        {"copied before",
+         {{"GX010045.MP4", 1}, {"GX020045.MP4", 2}},
+         {"GX010045.MP4", "GX020045.MP4"},
+         {"GX030045.MP4"},
+         {"GX010045.MP4", "GX020045.MP4"},
+         {false, false}},
+        // As earlier versions named each chapter on its own: the copies projects name are found again.
+        {"copied before, each chapter under its own number",
+         {{"GX010045.MP4", 9}, {"GX010045 2.MP4", 1}, {"GX020045.MP4", 2}},
+         {"GX010045.MP4", "GX020045.MP4"},
+         {"GX030045.MP4"},
+         {"GX010045 2.MP4", "GX020045.MP4"},
+         {false, false}},
+        {"partly copied before",
+         {{"GX010045.MP4", 9}, {"GX010045 2.MP4", 1}},
+         {"GX010045.MP4", "GX020045.MP4"},
+         {"GX030045.MP4"},
+         {"GX010045 2.MP4", "GX020045 2.MP4"},
+         {false, true}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove_all(media);
+        fs::create_directories(media);
+        fs::remove_all(sources);
+        fs::create_directories(sources);
+        for (const auto& [name, seed] : row.inMedia) write(media / name, bytes(5000, seed));
+        std::vector<fs::path> chapters;
+        for (unsigned i = 0; i < row.chapters.size(); ++i) {
+            chapters.push_back(sources / row.chapters[i]);
+            write(chapters.back(), bytes(5000, i + 1));
+        }
+        std::vector<fs::path> besides;
+        for (const auto& name : row.besides) besides.push_back(sources / name);
+
+        const auto copies = MediaCopier::copyRecording(chapters, besides, media, {}, {}, {});
+        ASSERT_EQ(copies.size(), chapters.size());
+        for (std::size_t i = 0; i < copies.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_FALSE(copies[i].error);
+            EXPECT_EQ(copies[i].path, media / row.expected[i]);
+            EXPECT_EQ(copies[i].made, row.made[i]);
+            EXPECT_EQ(base::readFile(copies[i].path), bytes(5000, static_cast<unsigned>(i + 1)));
+        }
+        for (const auto& [name, seed] : row.inMedia) EXPECT_EQ(base::readFile(media / name), bytes(5000, seed));
+        EXPECT_THAT(quarrow::testing::partFilesIn(media), ::testing::IsEmpty());
+    }
+}
+
+// A chapter that cannot be read is named and used where it is; the others are copied under the number their
+// recording takes.
+TEST_F(MediaCopierTest, AChapterThatCannotBeCopiedLeavesTheOthersToTheirNumber) {
+    write(media / "GX010045.MP4", bytes(5000, 9));
+    write(sources / "GX010045.MP4", bytes(5000, 1));
+    write(sources / "GX030045.MP4", bytes(5000, 3));
+    const std::vector<fs::path> chapters = {sources / "GX010045.MP4", sources / "GX020045.MP4",
+                                            sources / "GX030045.MP4"};
+    std::vector<std::size_t> reported;
+    const auto copies = MediaCopier::copyRecording(
+        chapters, {}, media, [&](std::size_t index, std::int64_t) { reported.push_back(index); }, {}, {});
+    ASSERT_EQ(copies.size(), 3u);
+    EXPECT_EQ(copies[0].path, media / "GX010045 2.MP4");
+    EXPECT_EQ(copies[1].path, sources / "GX020045.MP4");
+    EXPECT_THAT([&] { std::rethrow_exception(copies[1].error); },
+                ThrowsMessage<base::FileError>(HasSubstr((sources / "GX020045.MP4").string())));
+    EXPECT_EQ(copies[2].path, media / "GX030045 2.MP4");
+    EXPECT_TRUE(copies[0].made && copies[2].made);
+    EXPECT_THAT(reported, ::testing::Contains(0u));
+    EXPECT_THAT(reported, ::testing::Contains(2u));
+    EXPECT_THAT(reported, ::testing::Not(::testing::Contains(1u)));
+    EXPECT_THAT(names(media), ElementsAre("GX010045 2.MP4", "GX010045.MP4", "GX030045 2.MP4"));
+}
+
+// A recording copied while another card's second chapter of the same numbers is copied: the names of all the
+// recording's chapters are its own from the start, not only that of the chapter being copied.
+TEST_F(MediaCopierTest, ARecordingBeingCopiedHoldsTheNamesOfAllItsChapters) {
+    const std::vector<fs::path> first = {sources / "GX010045.MP4", sources / "GX020045.MP4"};
+    fs::create_directories(scratch / "other card");
+    const fs::path second = scratch / "other card/GX020045.MP4";
+    write(first[0], bytes(2 * kMiB, 1));
+    write(first[1], bytes(2 * kMiB, 2));
+    write(second, bytes(2 * kMiB, 3));
+    std::optional<fs::path> other;
+    const auto progress = [&](std::size_t, std::int64_t) {
+        if (!other) other = MediaCopier::copy(second, media, {});
+    };
+    const auto copies =
+        MediaCopier::copyRecording(first, {}, media, progress, {}, {.oneVolumeStep = kMiB, .clone = false});
+    ASSERT_TRUE(other);
+    EXPECT_EQ(copies[0].path, media / "GX010045.MP4");
+    EXPECT_EQ(copies[1].path, media / "GX020045.MP4");
+    EXPECT_EQ(*other, media / "GX020045 2.MP4");
+    EXPECT_TRUE(base::readFile(copies[0].path) == bytes(2 * kMiB, 1));
+    EXPECT_TRUE(base::readFile(copies[1].path) == bytes(2 * kMiB, 2));
+    EXPECT_TRUE(base::readFile(*other) == bytes(2 * kMiB, 3));
+    EXPECT_THAT(quarrow::testing::partFilesIn(media), ::testing::IsEmpty());
+}
+
 TEST_F(MediaCopierTest, ANameTakenByAFolderOrALinkIsPassedOver) {
     const std::string clip = bytes(100);
     write(sources / "a.MP4", clip);
