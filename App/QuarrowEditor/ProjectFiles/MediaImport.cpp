@@ -15,6 +15,7 @@
 #include "QuarrowKit/Audio/MusicBed.h"
 #include "QuarrowKit/Project/Photo.h"
 #include "QuarrowKit/Project/Ride.h"
+#include "Support/CopiesInFlight.h"
 #include "Support/MediaCopier.h"
 
 #include <QPointer>
@@ -217,8 +218,11 @@ TaskHandle MediaLibrary::copyIntoProject(std::vector<Path> urls, bool all,
         });
     };
 
+    if (!copiesInFlight_) copiesInFlight_ = std::make_shared<CopiesInFlight>();
+    const std::uint64_t runID = ++copyRunCount_;
     auto work = [urls, groups = copyGroups(urls, marked), ordinals, before, media, divisor, count, post, run,
-                 options = copyOptions_, stopWhen = copyStopForTesting_](std::stop_token stop) {
+                 inFlight = copiesInFlight_, runID, options = copyOptions_,
+                 stopWhen = copyStopForTesting_](std::stop_token stop) {
         using Clock = std::chrono::steady_clock;
         std::optional<Clock::time_point> lastUpdate;
         CopyOutcome outcome;
@@ -244,7 +248,9 @@ TaskHandle MediaLibrary::copyIntoProject(std::vector<Path> urls, bool all,
                 });
             };
             try {
-                const auto copies = MediaCopier::copyRecording(files, group.besides, media, progress, stop, options);
+                const auto copies = inFlight->copy(
+                    runID, files, media, stop, [&] { progress(0, 0); },
+                    [&] { return MediaCopier::copyRecording(files, group.besides, media, progress, stop, options); });
                 for (std::size_t k = 0; k < copies.size() && k < group.count; ++k) {
                     if (copies[k].error) {
                         outcome.failed.add(files[k], copies[k].error);
@@ -263,7 +269,7 @@ TaskHandle MediaLibrary::copyIntoProject(std::vector<Path> urls, bool all,
     };
     *handle = startTask(
         WorkPool::longWork, &model_, std::move(work),
-        [this, urls, live, run, ticket, done = std::move(done),
+        [this, urls, live, run, ticket, runID, done = std::move(done),
          wanted = std::move(wanted)](TaskResult<CopyOutcome> r) mutable {
             *live = false;
             std::erase(copyRuns_, run);
@@ -277,20 +283,16 @@ TaskHandle MediaLibrary::copyIntoProject(std::vector<Path> urls, bool all,
                 model_.setError("Couldn't copy", failed.text(urls) + (one ? "\nIt's used where it is."
                                                                           : "\nThey're used where they are."));
             }
-            // Copies that nothing will use would only fill the folder; Copy Media's own are kept for a next run to
-            // find again.
-            if (wanted && (!result || !wanted()) && r.ok() && !r.value().made.empty()) {
+            // Copies that nothing will use would only fill the folder, unless another run took them meanwhile;
+            // Copy Media's own are kept for a next run to find again.
+            const bool unwanted = wanted && (!result || !wanted());
+            if (copiesInFlight_->end(runID, unwanted)) {
                 startTask(
                     WorkPool::longWork, &model_,
-                    [made = std::move(r.value().made)](std::stop_token) {
-                        for (const auto& file : made) {
-                            std::error_code ignored;  // one that cannot go is left, as a stopped copy's leftovers are
-                            std::filesystem::remove(file, ignored);
-                        }
-                    },
+                    [inFlight = copiesInFlight_, runID](std::stop_token) { inFlight->removeGivenUp(runID); },
                     [](TaskResult<void>) {});
-                result.reset();
             }
+            if (unwanted && r.ok() && !r.value().made.empty()) result.reset();
             if (!result) model_.showToast("Import stopped");
             // The copy leaves the register once what it hands over has been taken up (Copy Media registers
             // its reopen first), so that nothing sees the folder free in between.

@@ -27,6 +27,7 @@ class Ride;
 namespace quarrow::app {
 
 class AppModel;
+class CopiesInFlight;
 struct FileFailures;
 class PhotoItem;
 class RideItem;
@@ -111,7 +112,8 @@ public:
     static Path photosCopiesFolder();
 
     /// Copy runs take these steps, and stop as a stop request would once `stopWhen` (called on the copying
-    /// thread with each file's bytes so far) says so.
+    /// thread with each file's bytes so far, and with 0 as a file's copy starts to wait for another run's copy
+    /// of it) says so.
     void setCopyForTesting(MediaCopier::Options options, std::function<bool(std::int64_t)> stopWhen) {
         copyOptions_ = options;
         copyStopForTesting_ = std::move(stopWhen);
@@ -192,6 +194,9 @@ private:
     std::function<bool(std::int64_t)> copyStopForTesting_;
     std::function<void(WorkKind, std::stop_token)> holdForTesting_;
     std::vector<std::shared_ptr<CopyRun>> copyRuns_;  // running, oldest first
+    // What the copy runs copy, by original file: one file wanted by two runs at once is copied once.
+    std::shared_ptr<CopiesInFlight> copiesInFlight_;
+    std::uint64_t copyRunCount_ = 0;
 };
 
 }  // namespace quarrow::app

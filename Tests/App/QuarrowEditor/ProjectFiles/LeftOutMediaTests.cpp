@@ -3,6 +3,7 @@
 #include "ApplicationModel/ActivityItem.h"
 #include "ApplicationModel/ActivityLinks.h"
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/AppSettings.h"
 #include "ApplicationModel/ComparePair.h"
 #include "ApplicationModel/EngineFiles.h"
 #include "ApplicationModel/PhotoItem.h"
@@ -24,9 +25,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <span>
+#include <thread>
 #include <utility>
 
 namespace quarrow::app {
@@ -471,6 +477,64 @@ TEST(LeftOutMedia, OneFileDroppedTwiceAtOnceIsOneItem) {
         model.scheduler.advance(1);
         const auto document = ProjectSession::of(model.model).makeDocument(true);
         for (const auto& imported : files) EXPECT_EQ(entriesNaming(document, imported), 1) << imported;
+        const std::size_t items = leftOut ? 2 : 3;  // the project's own, and the card's or the new one
+        EXPECT_EQ(model.model.rides().size(), items);
+        EXPECT_EQ(model.model.photos().size(), items);
+        EXPECT_EQ(model.model.activities().size(), items);
+    }
+}
+
+// Dropped twice while the first drop was being copied into the project, one file became two items and two copies
+// ("ride.mp4" and "ride 2.mp4"): a file new to the project and one the open left out alike.
+TEST(LeftOutMedia, OneFileDroppedTwiceWhileItIsCopiedInIsOneItemAndOneCopy) {
+    for (const bool leftOut : {false, true}) {
+        SCOPED_TRACE(leftOut ? "files the open left out" : "files new to the project");
+        Card media;
+        const fs::path file = written(media.scratch / "Trip" / "Trip.json", media.document());
+        const fs::path from = leftOut ? media.card : media.scratch / "more";
+        const std::vector<std::string> names = {"ride.mp4", "photo.jpg", "a.gpx"};
+        if (!leftOut) {
+            fs::create_directories(from);
+            for (const auto& name : names) fs::copy_file(media.own / name, from / name);
+        }
+        if (leftOut) media.takeOut();
+        ModelFixture model;
+        openAndWait(model.model, file);
+        if (leftOut) media.putBack();
+        model.model.setErrorMessage(std::nullopt);  // what the open said of the card
+        model.model.settings().setImportCopy(ImportCopy::always);
+        // The first drop's copy, once under way, waits for the second drop's copy run to reach the same file.
+        std::mutex lock;
+        std::condition_variable reached;
+        std::optional<std::thread::id> first;
+        bool second = false;
+        MediaLibrary::of(model.model).setCopyForTesting({}, [&](std::int64_t) {
+            std::unique_lock hold(lock);
+            if (!first) first = std::this_thread::get_id();
+            if (*first != std::this_thread::get_id()) {
+                second = true;
+                reached.notify_all();
+            }
+            reached.wait_for(hold, std::chrono::seconds(30), [&] { return second; });
+            return false;
+        });
+        std::vector<DropItem> dropped;
+        for (const auto& name : names) dropped.push_back({DropItem::Kind::file, from / name});
+        int done = 0;
+        MediaLibrary::of(model.model).importDrop(dropped, [&] { ++done; });
+        MediaLibrary::of(model.model).importDrop(dropped, [&] { ++done; });
+        ASSERT_TRUE(waitFor([&] { return done == 2; }));
+        model.scheduler.advance(1);
+        EXPECT_TRUE(second) << "both copies ran at once";
+        EXPECT_EQ(model.model.errorMessage(), std::nullopt);
+
+        const fs::path copies = media.scratch / "Trip" / "media";
+        std::vector<std::string> copied;
+        for (const auto& entry : fs::directory_iterator(copies)) copied.push_back(entry.path().filename().string());
+        std::sort(copied.begin(), copied.end());
+        EXPECT_THAT(copied, ElementsAre("a.gpx", "photo.jpg", "ride.mp4"));
+        const auto document = ProjectSession::of(model.model).makeDocument(true);
+        for (const auto& name : names) EXPECT_EQ(entriesNaming(document, copies / name), 1) << name;
         const std::size_t items = leftOut ? 2 : 3;  // the project's own, and the card's or the new one
         EXPECT_EQ(model.model.rides().size(), items);
         EXPECT_EQ(model.model.photos().size(), items);
