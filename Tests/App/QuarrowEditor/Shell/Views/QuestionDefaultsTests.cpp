@@ -7,6 +7,7 @@
 #include "EngineWorkspace/BikeListing.h"
 #include "EngineWorkspace/Views/AddBikeSheet.h"
 #include "EngineWorkspace/Views/BikeEditor.h"
+#include "EngineWorkspace/Views/BikesSection.h"
 #include "Export/Views/ExportSheet.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "ProjectFiles/ProjectSession.h"
@@ -288,9 +289,17 @@ TEST(Questions, ReturnNeverDiscardsStopsOrRepeatsWork) {
          [](Asking& a) {
              EngineProfile bike = bikes::handMadeBike();
              bike.name = "Trail";
-             a.model.settings().setRemovedBike(bike);
+             a.model.settings().setRemovedBike(AppSettings::RemovedBike{std::nullopt, bike});
          },
          "Add Back", [](Asking& a) { EXPECT_EQ(a.model.settings().bikes().size(), 1u); }},
+        {"Remove \u201cTrail\u201d from your bikes?",
+         [](Asking& a) {
+             EngineProfile bike = bikes::handMadeBike();
+             bike.name = "Trail";
+             a.model.settings().setBikes({bike});
+             (new BikesSection(a.model, &a.window))->remove(0);
+         },
+         "Cancel", [](Asking& a) { EXPECT_EQ(a.model.settings().bikes().size(), 1u); }},
         {"Couldn't save (an error)", [](Asking& a) { a.model.setError("Couldn't save", "The disk is full."); }, "OK",
          [](Asking& a) { EXPECT_FALSE(a.model.errorMessage()); }},
         // ── Sheets ─────────────────────────────────────────────────────────────────────────────────────────
