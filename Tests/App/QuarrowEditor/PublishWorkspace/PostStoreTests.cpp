@@ -448,7 +448,7 @@ TEST(PublishLibraryStore, AChangeKeepsWhatItDidNotChangeAtEveryDepth) {
              "links":[{"label":"Route","url":"https://a","icon":"map"},{"label":"New","url":"https://b"}]})"},
         {"a set this version cannot read, through another set saved",
          R"({"hashtagSets":[{"name":"Odd","hashtags":{"packed":"x"}}],"links":[]})", LibraryChange::saveSet, "MX",
-         R"({"hashtagSets":[{"name":"MX","hashtags":["#mx"]},{"name":"Odd","hashtags":{"packed":"x"}}],"links":[]})"},
+         R"({"hashtagSets":[{"name":"Odd","hashtags":{"packed":"x"}},{"name":"MX","hashtags":["#mx"]}],"links":[]})"},
         {"a link this version cannot read, through another link deleted",
          R"({"hashtagSets":[],"links":[{"label":1,"url":"https://odd"},{"label":"Song","url":"https://b"}]})",
          LibraryChange::deleteLink, "https://b", R"({"hashtagSets":[],"links":[{"label":1,"url":"https://odd"}]})"},
