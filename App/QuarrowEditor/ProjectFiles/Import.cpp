@@ -96,6 +96,7 @@ std::string notBackTitle(const std::vector<FileFailures::Other>& others) {
 struct PhotoRead {
     std::filesystem::path url;
     std::shared_ptr<const Photo> photo;  // none when it could not be read
+    std::string refusal;                 // why, when it could not
 };
 
 }  // namespace
@@ -145,9 +146,9 @@ struct MediaLibrary::ImportRun {
     enum Step { copyStep, songStep, photoStep, activityStep, videoStep, linkStep };
 
     std::vector<Path> urls;
-    std::vector<Path> chosen;                // the files as the rider chose them, before any copy
-    std::shared_ptr<FileFailures> failures;  // of `urls`, told in one alert when the import ends
-    std::vector<Path> unreadPhotos;          // of `urls`, told in the same alert, in a sentence of their own
+    std::vector<Path> chosen;                         // the files as the rider chose them, before any copy
+    std::shared_ptr<FileFailures> failures;           // of `urls`, told in one alert when the import ends
+    std::vector<FileFailures::Failure> unreadPhotos;  // of `urls`, told in the same alert, in sentences of their own
     bool copy = false;
     Done done;
     std::shared_ptr<void> bracket;  // the import's undo step, closed by `finishImport`
@@ -192,12 +193,23 @@ std::vector<MediaLibrary::Path> MediaLibrary::storableOnly(std::vector<Path> url
     return kept;
 }
 
-void MediaLibrary::tellImportFailures(const FileFailures& failures, const std::vector<Path>& unreadPhotos,
+void MediaLibrary::tellImportFailures(const FileFailures& failures,
+                                      const std::vector<FileFailures::Failure>& unreadPhotos,
                                       const std::vector<Path>& among, const std::vector<std::string>& kept,
                                       const std::vector<std::string>& shortened) {
     std::vector<std::string> lines;
     if (auto text = failures.text(among); !text.empty()) lines.push_back(std::move(text));
-    if (!unreadPhotos.empty()) lines.push_back("Couldn't read " + shownFileNames(unreadPhotos, among) + " as a photo.");
+    // One sentence per reason, in the order each first came.
+    std::vector<std::pair<std::string, std::vector<Path>>> photosBy;
+    for (const auto& photo : unreadPhotos) {
+        auto found = std::find_if(photosBy.begin(), photosBy.end(),
+                                  [&](const auto& reason) { return reason.first == photo.reason; });
+        if (found == photosBy.end()) found = photosBy.insert(photosBy.end(), {photo.reason, {}});
+        found->second.push_back(photo.file);
+    }
+    for (const auto& [reason, photos] : photosBy)
+        lines.push_back("Couldn't read " + shownFileNames(photos, among) + " as a photo" +
+                        (reason.empty() ? "" : ": " + reason) + ".");
     lines.insert(lines.end(), kept.begin(), kept.end());
     const auto others = failures.otherLines(among);
     lines.insert(lines.end(), others.begin(), others.end());
@@ -344,12 +356,14 @@ void MediaLibrary::importPhotos(std::shared_ptr<ImportRun> run, std::vector<Path
             for (const auto& url : urls) {
                 base::throwIfStopped(stop);
                 std::shared_ptr<const Photo> photo;
+                std::string refusal;
                 try {
                     photo = Photo::load(url);
+                } catch (const QuarrowError& error) {
+                    refusal = error.reason();  // named in the one message below
                 } catch (const std::exception&) {
-                    // named in the one message below
                 }
-                reads.push_back({url, std::move(photo)});
+                reads.push_back({url, std::move(photo), std::move(refusal)});
             }
             return reads;
         },
@@ -364,7 +378,7 @@ void MediaLibrary::importPhotos(std::shared_ptr<ImportRun> run, std::vector<Path
                     continue;
                 }
                 if (!read.photo) {
-                    run->unreadPhotos.push_back(read.url);
+                    run->unreadPhotos.push_back({read.url, read.refusal});
                     continue;
                 }
                 // A photo the project kept without loading it comes back as it was, not as a new one.
@@ -592,8 +606,8 @@ void MediaLibrary::finishImport(std::shared_ptr<ImportRun> run) {
         for (const auto& cut : run->failures->cutShort)
             chosen.cutShort.push_back({run->original(cut.file), cut.readable, cut.stated});
         chosen.others = run->failures->others;
-        std::vector<Path> photos;
-        for (const auto& photo : run->unreadPhotos) photos.push_back(run->original(photo));
+        std::vector<FileFailures::Failure> photos;
+        for (const auto& photo : run->unreadPhotos) photos.push_back({run->original(photo.file), photo.reason});
         // A recording the project keeps is named by the chapters that are not there.
         std::vector<std::string> kept;
         for (const auto& [index, missing] : run->incomplete) {

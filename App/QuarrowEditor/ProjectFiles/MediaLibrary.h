@@ -5,6 +5,7 @@
 #include "ApplicationModel/RunningWork.h"
 #include "ApplicationModel/WorkOrigin.h"
 #include "ProjectFiles/Drop.h"
+#include "ProjectFiles/FileFailures.h"
 #include "Support/MediaCopier.h"
 #include "Support/Volumes.h"
 
@@ -28,7 +29,6 @@ namespace quarrow::app {
 
 class AppModel;
 class CopiesInFlight;
-struct FileFailures;
 class PhotoItem;
 class RideItem;
 
@@ -169,10 +169,10 @@ private:
     /// The files whose paths a project file can hold; the others join `failures`.
     std::vector<Path> storableOnly(std::vector<Path> urls, FileFailures& failures);
     /// Says in one alert what an import could not take: `failures` (and the videos it took cut short), then the
-    /// photos that could not be read, each file named among the files the import was given (`among`), then the
+    /// photos that could not be read with why, each file named among the files the import was given (`among`), then the
     /// `kept` lines (recordings the project keeps that could not come back whole), then the `shortened` lines
     /// (what came back holding less than the project kept of it). Nothing when there is nothing to say.
-    void tellImportFailures(const FileFailures& failures, const std::vector<Path>& unreadPhotos,
+    void tellImportFailures(const FileFailures& failures, const std::vector<FileFailures::Failure>& unreadPhotos,
                             const std::vector<Path>& among, const std::vector<std::string>& kept = {},
                             const std::vector<std::string>& shortened = {});
     /// `importActivities` of files that may be copies of those imported (`originals`, by standardized path),

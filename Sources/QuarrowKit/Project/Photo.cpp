@@ -4,6 +4,7 @@
 #include "Platform/Photos/ImageCache.h"
 #include "Platform/Photos/ImageError.h"
 #include "Platform/Photos/ImageFile.h"
+#include "Platform/Photos/ImageFormat.h"
 #include "QuarrowKit/Core/QuarrowError.h"
 
 #include <fcntl.h>
@@ -11,8 +12,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace quarrow {
 namespace {
@@ -42,6 +49,49 @@ std::optional<base::Date> fileDate(const std::filesystem::path& url) {
     return std::nullopt;
 }
 
+// Whether a JPEG or PNG file ends as a whole one does: a copy that broke off ends inside the picture.
+// Other formats hold no such mark.
+bool endsWhole(std::FILE* file, photos::ImageFormat format, std::int64_t size) {
+    if (format != photos::ImageFormat::jpeg && format != photos::ImageFormat::png) return true;
+    // Room for the padding some cameras write after the end.
+    const std::int64_t tail = std::min<std::int64_t>(size, 256);
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(tail));
+    if (std::fseek(file, static_cast<long>(size - tail), SEEK_SET) != 0 ||
+        std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size())
+        return true;
+    const std::string_view end(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return end.find(format == photos::ImageFormat::jpeg ? std::string_view("\xFF\xD9") : std::string_view("IEND")) !=
+           std::string_view::npos;
+}
+
+// Why a file that cannot be read as a photo cannot, in the words of the rider who chose it: what the file
+// system and the file's first bytes tell, where the image layer's words are its decoders'.
+std::string refusal(const std::filesystem::path& url) {
+    struct stat status {};
+    if (::stat(url.c_str(), &status) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return "the file isn't there";
+        if (errno == EACCES) return "it can't be opened: check the file's access rights";
+        return "the drive stopped answering: check that its card or drive is still connected";
+    }
+    if (S_ISDIR(status.st_mode)) return "it is a folder, not a photo";
+    if (!S_ISREG(status.st_mode)) return "it isn't a regular file";
+    if (status.st_size == 0) return "the file is empty";
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(url.c_str(), "rb"), &std::fclose);
+    if (!file) {
+        return errno == EACCES ? "it can't be opened: check the file's access rights"
+                               : "the drive stopped answering: check that its card or drive is still connected";
+    }
+    std::vector<std::uint8_t> head(4096);
+    head.resize(std::fread(head.data(), 1, head.size(), file.get()));
+    if (std::ferror(file.get())) return "the drive stopped answering: check that its card or drive is still connected";
+    const auto format = photos::formatOfContents(head);
+    if (!format) return "it is no JPEG, PNG, HEIF or TIFF picture";
+    if (*format == photos::ImageFormat::svg) return "it is a drawing, not a photo";
+    if (!endsWhole(file.get(), *format, status.st_size))
+        return "the file is cut short before its picture: a copy of it broke off";
+    return "the file is damaged: its picture can't be read";
+}
+
 bool isReference(const std::optional<std::string>& reference, char letter) {
     return reference && reference->size() == 1 &&
            std::toupper(static_cast<unsigned char>(reference->front())) == letter;
@@ -61,11 +111,12 @@ std::shared_ptr<const Photo> Photo::load(const std::filesystem::path& url) {
     try {
         properties = photos::ImageFile::properties(url);
     } catch (const photos::ImageError&) {
-        throw QuarrowError::invalidFile(url, "not a readable photo");
+        throw QuarrowError::invalidFile(url, refusal(url));
     }
     // A drawing is no photo, whatever the layer below can draw.
-    if (properties.format == photos::ImageFormat::svg) throw QuarrowError::invalidFile(url, "not a readable photo");
-    if (properties.width <= 0 || properties.height <= 0) throw QuarrowError::invalidFile(url, "photo has no size");
+    if (properties.format == photos::ImageFormat::svg) throw QuarrowError::invalidFile(url, refusal(url));
+    if (properties.width <= 0 || properties.height <= 0)
+        throw QuarrowError::invalidFile(url, "the file is damaged: its picture has no size");
 
     std::shared_ptr<Photo> photo(new Photo());
     photo->id_ = base::Uuid::random();

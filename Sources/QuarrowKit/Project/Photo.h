@@ -27,8 +27,9 @@ public:
     /// nothing.
     static bool isPhotoFile(const std::filesystem::path& url);
 
-    /// Reads the photo's metadata, never its pixels. Throws `QuarrowError::invalidFile` with "not a readable
-    /// photo" or "photo has no size".
+    /// Reads the photo's metadata, never its pixels. Throws `QuarrowError::invalidFile` saying what is wrong
+    /// with the file in a rider's words ("the file is empty", "it is no JPEG, PNG, HEIF or TIFF picture", "the
+    /// file is cut short before its picture: a copy of it broke off", …).
     static std::shared_ptr<const Photo> load(const std::filesystem::path& url);
 
     /// The capture time from EXIF texts: the date ("2023:07:14 09:30:00") followed by the offset ("+02:00")

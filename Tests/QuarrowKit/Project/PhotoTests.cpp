@@ -231,12 +231,12 @@ TEST(Photo, TellsPhotoFilesByNameAndRefusesWhatIsNoPhoto) {
     ScratchDirectory folder;
     std::ofstream(folder / "notes.jpg") << "a text file with a picture's name";
     EXPECT_THAT([&] { Photo::load(folder / "notes.jpg"); },
-                ThrowsMessage<QuarrowError>(HasSubstr("notes.jpg: not a readable photo")));
+                ThrowsMessage<QuarrowError>(HasSubstr("notes.jpg: it is no JPEG, PNG, HEIF or TIFF picture")));
     EXPECT_THAT([&] { Photo::load(folder / "missing.jpg"); },
-                ThrowsMessage<QuarrowError>(HasSubstr("missing.jpg: not a readable photo")));
+                ThrowsMessage<QuarrowError>(HasSubstr("missing.jpg: the file isn't there")));
     std::ofstream(folder / "logo.svg") << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"/>";
     EXPECT_THAT([&] { Photo::load(folder / "logo.svg"); },
-                ThrowsMessage<QuarrowError>(HasSubstr("logo.svg: not a readable photo")));
+                ThrowsMessage<QuarrowError>(HasSubstr("logo.svg: it is a drawing, not a photo")));
 }
 
 TEST(Photo, GivesThePartOfACutPictureAndRetriesAFileThatFailed) {

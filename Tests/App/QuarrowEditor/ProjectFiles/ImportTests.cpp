@@ -279,6 +279,15 @@ TEST(Import, ARefusalSaysWhatIsWrongWithTheFile) {
          "\u2068lake.gpx\u2069: it is cut short at line 108."},
         {"ride.fit", head(sharedFixture("activities/fit/garmin-edge-500-activity.fit"), 10), "Couldn't import",
          "\u2068ride.fit\u2069: it is too short to be a FIT file."},
+        {"IMG_0001.JPG", head(sharedFixture("photos/Canon_40D.jpg"), 300), "Couldn't import",
+         "Couldn't read \u2068IMG_0001.JPG\u2069 as a photo: the file is cut short before its picture: a copy of it "
+         "broke off."},
+        {"IMG_0002.JPG", write(std::string("\xFF\xD8\xFF\xE0") + std::string(600, '\0') + "\xFF\xD9"),
+         "Couldn't import",
+         "Couldn't read \u2068IMG_0002.JPG\u2069 as a photo: the file is damaged: its picture can't "
+         "be read."},
+        {"empty.jpg", write(""), "Couldn't import",
+         "Couldn't read \u2068empty.jpg\u2069 as a photo: the file is empty."},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -286,7 +295,8 @@ TEST(Import, ARefusalSaysWhatIsWrongWithTheFile) {
         const fs::path file = f.scratch / row.name;
         row.make(file);
         f.import({file});
-        EXPECT_TRUE(f.model.rides().empty() && f.model.activities().empty() && !f.model.music());
+        EXPECT_TRUE(f.model.rides().empty() && f.model.photos().empty() && f.model.activities().empty() &&
+                    !f.model.music());
         EXPECT_EQ(f.model.errorTitle(), row.title);
         EXPECT_EQ(f.model.errorMessage(), row.message);
     }
@@ -374,7 +384,8 @@ TEST(Import, EveryFileThatFailsIsNamedOnceInOneAlert) {
     EXPECT_THAT(message, StartsWith("\u2068empty.gpx\u2069: "));
     EXPECT_THAT(message, HasSubstr("\n\u2068card A/DCIM/GX010045.MP4\u2069 and \u2068card B/DCIM/GX010045.MP4\u2069: "
                                    "not a media file that can be read here, or the file is damaged.\n"));
-    EXPECT_THAT(message, EndsWith("\nCouldn't read \u2068broken.jpg\u2069 as a photo."));
+    EXPECT_THAT(message, EndsWith("\nCouldn't read \u2068broken.jpg\u2069 as a photo: it is no JPEG, PNG, HEIF or TIFF "
+                                  "picture."));
     EXPECT_THAT(message, Not(HasSubstr("Couldn't import")));
     EXPECT_THAT(message, Not(HasSubstr(f.scratch.path().string())));
 }
@@ -392,7 +403,8 @@ TEST(Import, PhotosComeInByNameAndABadOneIsNamedWhileTheOthersImport) {
     EXPECT_EQ(f.model.photos()[0]->photo()->url(), a);
     EXPECT_EQ(f.model.photos()[1]->photo()->url(), b);
     EXPECT_EQ(f.model.selectedPhotoID(), f.model.photos()[1]->id());
-    EXPECT_EQ(f.model.errorMessage(), "Couldn't read \u2068broken.jpg\u2069 as a photo.");
+    EXPECT_EQ(f.model.errorMessage(),
+              "Couldn't read \u2068broken.jpg\u2069 as a photo: it is no JPEG, PNG, HEIF or TIFF picture.");
 
     // Already there: selected again, not added twice.
     f.import({a});
