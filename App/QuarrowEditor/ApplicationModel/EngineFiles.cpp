@@ -188,6 +188,10 @@ std::optional<std::filesystem::path> ReadingFiles::formerPlace(const std::filesy
     return found->second;
 }
 
+void ReadingFiles::foundElsewhere(const std::filesystem::path& now, const std::filesystem::path& was) {
+    if (standardized(now) != standardized(was)) movedMedia_.insert_or_assign(standardized(now), standardized(was));
+}
+
 void ReadingFiles::leftBehind(const base::Uuid& ride, const std::filesystem::path& file) {
     leftBehind_.emplace(ride, file);
 }

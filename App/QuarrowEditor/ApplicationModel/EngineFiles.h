@@ -74,6 +74,8 @@ public:
 
     /// Where the media file at `path` was before this run moved it; none for one it did not move.
     std::optional<std::filesystem::path> formerPlace(const std::filesystem::path& path) const;
+    /// The media file at `now` is the one the project knew at `was`: moved, renamed or copied by the rider.
+    void foundElsewhere(const std::filesystem::path& now, const std::filesystem::path& was);
     /// The ride's reading, found at `file` under a former name, now lies under its current one as well: the
     /// file goes after the next save.
     void leftBehind(const base::Uuid& ride, const std::filesystem::path& file);

@@ -7,6 +7,7 @@
 #include "ApplicationModel/ActivityItem.h"
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/AppSettings.h"
+#include "ApplicationModel/EngineFiles.h"
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/TimelineSet.h"
@@ -70,6 +71,9 @@ ProjectSession::TakenBack ProjectSession::takeBack(const KeptRide& kept, std::sh
                                                    double cameraGPSShare, std::shared_ptr<const Ride> builtGPS) {
     TakenBack taken;
     if (!model_.leftOutIDs().contains(kept.id)) return taken;
+    // Found under other names (renamed, moved, copied in), it finds its engine reading under those it had.
+    for (std::size_t i = 0; i < ride->urls().size() && i < kept.entry.paths.size(); ++i)
+        ReadingFiles::of(model_).foundElsewhere(ride->urls()[i], kept.entry.paths[i]);
     auto item = std::make_shared<RideItem>(std::move(ride), cameraGPSShare, kept.id);
     const auto activity = model_.activity(leftOut_.activityID(kept.entry.activity));
     const auto trim = applyEntry(*item, kept.entry, activity.get(), model_.overlay().units, std::move(builtGPS));

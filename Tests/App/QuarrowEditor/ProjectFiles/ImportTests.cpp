@@ -2,6 +2,7 @@
 
 #include "ApplicationModel/ActivityItem.h"
 #include "ApplicationModel/AppSettings.h"
+#include "ApplicationModel/EngineFiles.h"
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/TimelineSet.h"
@@ -16,6 +17,7 @@
 #include "ProjectFiles/ProjectSession.h"
 #include "QuarrowKit/Audio/MusicBed.h"
 #include "QuarrowKit/Core/TimeFormat.h"
+#include "QuarrowKit/Engine/EngineAnalysis.h"
 #include "QuarrowKit/Project/CameraChapters.h"
 #include "Support/FixtureCache.h"
 #include "Support/Fixtures.h"
@@ -915,6 +917,50 @@ TEST(Import, AnImportBringsBackWhatTheProjectKeepsOnlyOfTheSameRecordingWherever
                          << (row.copy ? ", copied" : "") << (row.facts ? "" : ", no facts"));
             check(kind, row);
         }
+    }
+}
+
+// A ride the rider renamed on the card came back with its edits but without its engine reading, which the
+// project's folder holds under the name the ride had: a retune lost to the rename.
+TEST(Import, ARideTakenBackUnderAnotherNameKeepsItsEngineReading) {
+    namespace kept = testing::kept;
+    const base::Date analyzedAt{1'700'000'123};
+    const auto reading = [&](const AppModel& model) {
+        const auto& rides = model.rides();
+        return rides.size() == 1 && rides.front()->engine() && rides.front()->engine()->analyzedAt == analyzedAt;
+    };
+    for (const bool copy : {false, true}) {
+        SCOPED_TRACE(copy ? "copied into the project" : "where it lies");
+        kept::Project project(kept::Kind::ride);
+        {
+            ModelFixture first;
+            project.write(first.model, true);
+            const auto ride = first.model.rides().front();
+            EngineAnalysis analysis;
+            analysis.analyzedAt = analyzedAt;
+            analysis.clip = EngineAnalysis::Clip::of(ride->cameraRide()->urls(), ride->cameraRide()->duration());
+            ride->setEngine(std::make_shared<const EngineAnalysis>(std::move(analysis)));
+            saveEngine(first.model, *ride);
+            const auto stored = engineFile(first.model, *ride);
+            ASSERT_TRUE(stored && testing::waitFor([&] { return fs::exists(*stored); }));
+        }
+        project.takeOut();
+        {
+            ImportFixture f;
+            project.open(f.model);
+            ASSERT_EQ(f.model.leftOutIDs().size(), 1u);
+            project.putBack();
+            if (copy) f.model.settings().setImportCopy(ImportCopy::always);
+            f.import({project.put(kept::Found::renamed)}, copy);
+            f.scheduler.advance(1);
+            ASSERT_TRUE(project.holdsEdited(f.model));
+            EXPECT_TRUE(reading(f.model));
+            // Saved, the reading lies under the ride's new name, where the next open looks.
+            ASSERT_TRUE(ProjectSession::of(f.model).saveProject(project.file));
+        }
+        ModelFixture later;
+        project.open(later.model);
+        EXPECT_TRUE(testing::waitFor([&] { return reading(later.model); }));
     }
 }
 
