@@ -14,6 +14,9 @@
 //   --generated SECONDS (repeatable): after that line, one more per length, the same two figures on the
 //       scored evidence of a synthetic engine pulling through five gears for that long:
 //         engine-tab generated_s=<n> lines=<n> retune_ms=<median> charts_ms=<p95>
+//       and one more for the same retune in a saved project, whose reading then goes into its file: the GUI
+//       thread's longest stall over 5 retunes and the writes of their readings:
+//         engine-tab generated_s=<n> saved_retune gui_max_ms=<max>
 #include "ApplicationModel/AppModel.h"
 
 #include "AppBench.h"
@@ -27,6 +30,7 @@
 #include "Support/Scheduler.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <exception>
@@ -101,6 +105,16 @@ int run(int argc, char** argv) {
         const double retune = retuneMedianMs(model, item, bike, evidence);
         std::printf("engine-tab generated_s=%.0f lines=%zu retune_ms=%.1f charts_ms=%.1f\n", seconds,
                     item->engine()->lines.size(), retune, chartsP95Ms(item->engine()));
+        const QTemporaryDir folder;
+        if (!folder.isValid()) throw std::runtime_error("no scratch folder for the saved project");
+        model.setProjectURL(std::filesystem::path(folder.path().toStdString()) / "Bench" / "Bench.json");
+        GuiGaps savedGaps;
+        savedGaps.start();
+        retuneMedianMs(model, item, bike, evidence, 5);
+        // The file is written once the write has reached it, wherever that work runs.
+        runUntil([&] { return !RunningWork::of(model).writing(); }, "the reading's file");
+        std::printf("engine-tab generated_s=%.0f saved_retune gui_max_ms=%.1f\n", seconds, savedGaps.finish());
+        model.setProjectURL(std::nullopt);
     }
     return 0;
 }
