@@ -5,11 +5,15 @@
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/AppSettings.h"
 #include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/RunningWork.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Json.h"
 #include "QuarrowKit/Engine/EngineAnalysis.h"
 #include "QuarrowKit/Project/Ride.h"
+#include "Support/BackgroundTask.h"
 #include "Support/MessageText.h"
+
+#include <QFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -123,30 +127,22 @@ std::vector<ReadingPlace> readingPlaces(const AppModel& model, const RideItem& r
 void saveEngine(AppModel& model, const RideItem& ride) {
     const auto url = engineFile(model, ride);
     if (!url || !ride.engine()) return;
-    AppSettings::prepare(url->parent_path());
-    try {
-        // The reading goes into the file as it stands, which keeps what a newer version wrote there.
-        const auto text = ride.engine()->encodedOver(storedReading(*url));
-        if (!text) {
-            model.setError("Couldn't save", "Couldn't save the engine reading of " + isolatedName(ride.ride()->name()) +
-                                                ": " + isolatedName(url->filename().string()) +
-                                                " was written by a newer version of Olvara, and saving over it would "
-                                                "drop what this version doesn't know. It was left as it is.");
-            return;
-        }
-        base::writeFileAtomically(*url, *text);
-        ReadingFiles::of(model).note(ride.id(), *url, ride.engine());
-    } catch (const std::exception& error) {
-        model.setError("Couldn't save", std::string("Couldn't save the engine reading: ") + error.what());
-    }
+    ReadingFiles::of(model).write(ride.id(), ride.ride()->name(), *url, ride.engine());
 }
 
 void saveEngineWhereMissing(AppModel& model, const RideItem& ride) {
     const auto url = engineFile(model, ride);
     if (!url || !ride.engine()) return;
-    // An hour's reading takes a third of a second to encode and write, on the GUI thread: once is enough.
-    if (ReadingFiles::of(model).holds(ride.id(), *url, ride.engine())) return;
+    // An hour's reading takes a tenth of a second to merge and encode, and a write to disk: once is enough.
+    const auto& files = ReadingFiles::of(model);
+    if (files.writing(*url, ride.engine())) return;
+    // A write or trash of the file asked since is what it will hold.
+    if (!files.writing(*url) && files.holds(ride.id(), *url, ride.engine())) return;
     saveEngine(model, ride);
+}
+
+void trashEngine(AppModel& model, const RideItem& ride) {
+    if (const auto url = engineFile(model, ride)) ReadingFiles::of(model).trash(*url);
 }
 
 ReadingFiles::ReadingFiles(AppModel& model) : model_(model) {}
@@ -159,6 +155,8 @@ void ReadingFiles::projectReplaced() {
     written_.clear();
     // The former names stay: the reopen after a move is where they are needed.
     leftBehind_.clear();
+    sweepAfterWrites_ = false;
+    // The writes asked go on into their files: each was asked for that file, whatever the project is now.
 }
 
 void ReadingFiles::projectMoved(const ProjectMove& move) {
@@ -166,6 +164,8 @@ void ReadingFiles::projectMoved(const ProjectMove& move) {
     written_.clear();
     // Saved elsewhere, the project leaves its former file behind, and that file may name the former places.
     leftBehind_.clear();
+    sweepAfterWrites_ = false;
+    // The writes asked land before: a change that moves the folder or reads it again waits for them.
     for (const auto& [from, to] : move.media) movedMedia_.insert_or_assign(standardized(to), standardized(from));
 }
 
@@ -197,6 +197,7 @@ void ReadingFiles::leftBehind(const base::Uuid& ride, const std::filesystem::pat
 }
 
 void ReadingFiles::projectSaved() {
+    sweepAfterWrites_ = false;
     if (leftBehind_.empty()) return;
     // Two rides whose first chapters share a name may share a name still: what a ride looks at first stays.
     std::set<std::filesystem::path> wanted;
@@ -212,6 +213,12 @@ void ReadingFiles::projectSaved() {
             continue;
         }
         const auto file = engineFile(model_, *ride);
+        if (file && ride->engine() && writing(*file, ride->engine())) {
+            // Under its current name once the write lands, which sweeps again.
+            sweepAfterWrites_ = true;
+            ++entry;
+            continue;
+        }
         if (!file || !ride->engine() || !holds(ride->id(), *file, ride->engine())) {
             ++entry;  // not yet under its current name: the old file is all there is
             continue;
@@ -222,6 +229,81 @@ void ReadingFiles::projectSaved() {
         }
         entry = leftBehind_.erase(entry);
     }
+}
+
+void ReadingFiles::write(const base::Uuid& ride, const std::string& rideName, const std::filesystem::path& file,
+                         std::shared_ptr<const EngineAnalysis> reading) {
+    ask(Request{false, ride, rideName, file, std::move(reading), nullptr});
+}
+
+void ReadingFiles::trash(const std::filesystem::path& file) { ask(Request{true, {}, {}, file, nullptr, nullptr}); }
+
+const ReadingFiles::Request* ReadingFiles::lastAsked(const std::filesystem::path& file) const {
+    for (auto request = requests_.rbegin(); request != requests_.rend(); ++request)
+        if (request->file == file) return &*request;
+    return nullptr;
+}
+
+bool ReadingFiles::writing(const std::filesystem::path& file,
+                           const std::shared_ptr<const EngineAnalysis>& reading) const {
+    const auto* last = lastAsked(file);
+    return last && !last->trash && last->reading == reading;
+}
+
+bool ReadingFiles::writing(const std::filesystem::path& file) const { return lastAsked(file) != nullptr; }
+
+void ReadingFiles::ask(Request request) {
+    RunningTask task;
+    task.kind = WorkKind::readingWrite;
+    task.writes = {request.file};
+    // Not stopped: quitting waits for it within its bound, and nothing else ends it.
+    request.ticket = RunningWork::of(model_).add(std::move(task));
+    requests_.push_back(std::move(request));
+    if (!inFlight_) startNext();
+}
+
+void ReadingFiles::startNext() {
+    // One at a time, in the order asked: a retune and then its undo leave the undo's reading, a write and
+    // then a trash leave no file.
+    const Request& next = requests_.front();
+    inFlight_ = true;
+    startTask(
+        WorkPool::longWork, &model_,
+        [trash = next.trash, file = next.file, reading = next.reading, gate = gateForTesting_](std::stop_token) {
+            if (gate) gate();
+            if (trash) {
+                std::error_code error;
+                if (std::filesystem::exists(file, error)) QFile::moveToTrash(QString::fromStdString(file.string()));
+                return true;
+            }
+            AppSettings::prepare(file.parent_path());
+            // The reading goes into the file as it stands, which keeps what a newer version wrote there.
+            const auto text = reading->encodedOver(storedReading(file));
+            if (!text) return false;
+            base::writeFileAtomically(file, *text);
+            return true;
+        },
+        [this](TaskResult<bool> result) {
+            const Request done = std::move(requests_.front());
+            requests_.pop_front();
+            inFlight_ = false;
+            // The file holds what it holds whatever came since; an undo meanwhile does not make that less true.
+            const bool here = done.ticket->origin.projectGeneration == model_.projectGeneration();
+            if (!requests_.empty()) startNext();
+            if (!here || done.trash) return;
+            if (result.failed()) {
+                model_.setError("Couldn't save", "Couldn't save the engine reading: " + result.errorMessage());
+            } else if (result.ok() && !result.value()) {
+                model_.setError("Couldn't save",
+                                "Couldn't save the engine reading of " + isolatedName(done.rideName) + ": " +
+                                    isolatedName(done.file.filename().string()) +
+                                    " was written by a newer version of Olvara, and saving over it "
+                                    "would drop what this version doesn't know. It was left as it is.");
+            } else if (result.ok()) {
+                note(done.ride, done.file, done.reading);
+                if (sweepAfterWrites_) projectSaved();
+            }
+        });
 }
 
 }  // namespace quarrow::app

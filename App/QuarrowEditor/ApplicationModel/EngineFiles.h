@@ -3,7 +3,9 @@
 #include "ApplicationModel/ModelPart.h"
 #include "Platform/Foundation/JsonFwd.h"
 
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,6 +20,7 @@ namespace quarrow::app {
 
 class AppModel;
 class RideItem;
+struct RunningTask;
 
 /// The ride's engine reading file in "analysis": the first chapter's base name with a short digest of
 /// the chapter names and the first chapter's size, so that rides whose cards repeat names keep files
@@ -43,19 +46,32 @@ struct ReadingPlace {
 std::vector<ReadingPlace> readingPlaces(const AppModel& model, const RideItem& ride);
 /// The object a reading file holds, as a write finds it: null when there is no file or no JSON in it.
 base::Json storedReading(const std::filesystem::path& file);
-/// Writes the ride's reading into its file as it stands (`EngineAnalysis::encodedOver`), keeping what a newer
-/// version wrote there; a file of a newer version that this one cannot read is left as it is, and the alert
-/// says so. Nothing without a project file or a reading.
+/// Asks for the ride's reading to be written into its file as it stands (`EngineAnalysis::encodedOver`),
+/// keeping what a newer version wrote there; a file of a newer version that this one cannot read is left as it
+/// is, and the alert says so. The write goes through `ReadingFiles::write`, off the GUI thread. Nothing without
+/// a project file or a reading.
 void saveEngine(AppModel& model, const RideItem& ride);
 /// `saveEngine` unless this run wrote, or read, that very reading at that very file and the file is still
-/// there: a save writes the readings of a first save or a new place, and leaves the others alone.
+/// there, or a write of it there is asked already: a save writes the readings of a first save or a new place,
+/// and leaves the others alone.
 void saveEngineWhereMissing(AppModel& model, const RideItem& ride);
+/// Asks for the ride's reading file to go to the trash (an undo took its reading away), after the writes
+/// asked before. Nothing without a project file.
+void trashEngine(AppModel& model, const RideItem& ride);
 
 /// Which reading this run last wrote or read at which file, per ride, so that saving again writes none of
 /// them anew; forgotten when the project is replaced or moves. Also the former names of the media this run
 /// moved (Copy Media, Rename), kept for the run, so that a reopen finds a reading under its ride's former
 /// name; and the files under such names whose readings opening wrote under the new one, which go once a save
 /// has written the project naming the new ones. GUI thread only.
+///
+/// It also writes the readings: an hour's reading takes a tenth of a second to read, merge and encode, which
+/// the GUI thread does not wait for. The writes and moves to the trash asked run one at a time on the long-work
+/// pool, in the order asked, so that the last asked of a file is what it holds; each takes the immutable
+/// reading and its file when asked and touches nothing of the model. Each is registered in `RunningWork`
+/// (`WorkKind::readingWrite`) from the ask until it landed: quitting waits for it, and a change that moves
+/// the project's folder or reads it again waits for those inside it. What it notes, and its alert, land only
+/// in the project it was asked in; the write itself lands in its file whatever the project is by then.
 class ReadingFiles final : public ModelPart {
 public:
     explicit ReadingFiles(AppModel& model);
@@ -80,10 +96,39 @@ public:
     /// file goes after the next save.
     void leftBehind(const base::Uuid& ride, const std::filesystem::path& file);
     /// The project file was written whole: the files left behind by rides whose readings are now held under
-    /// their current names go, unless a ride of the project still looks there.
+    /// their current names go, unless a ride of the project still looks there; those of rides whose readings
+    /// are being written there go once the write has landed.
     void projectSaved();
 
+    /// Writes `reading`, the ride's, into `file` after everything asked before; `rideName` names the ride
+    /// in the alert of a newer version's file.
+    void write(const base::Uuid& ride, const std::string& rideName, const std::filesystem::path& file,
+               std::shared_ptr<const EngineAnalysis> reading);
+    /// Moves `file` to the trash, if it is there, after everything asked before.
+    void trash(const std::filesystem::path& file);
+    /// Whether the last write or trash asked of `file` that has not landed yet writes `reading`; false when
+    /// none waits.
+    bool writing(const std::filesystem::path& file, const std::shared_ptr<const EngineAnalysis>& reading) const;
+    /// Whether a write or trash asked of `file` has not landed yet.
+    bool writing(const std::filesystem::path& file) const;
+    /// Whether a write or trash asked has not landed yet.
+    bool writing() const { return !requests_.empty(); }
+    /// Runs `gate` on the worker before each write or trash, so that a test holds them back.
+    void gateWritesForTesting(std::function<void()> gate) { gateForTesting_ = std::move(gate); }
+
 private:
+    struct Request {
+        bool trash = false;
+        base::Uuid ride;
+        std::string rideName;
+        std::filesystem::path file;
+        std::shared_ptr<const EngineAnalysis> reading;
+        std::shared_ptr<RunningTask> ticket;  // registered from the ask until it landed
+    };
+    void ask(Request request);
+    void startNext();
+    const Request* lastAsked(const std::filesystem::path& file) const;
+
     AppModel& model_;
     struct Written {
         std::filesystem::path file;
@@ -92,6 +137,10 @@ private:
     std::map<base::Uuid, Written> written_;
     std::map<std::filesystem::path, std::filesystem::path> movedMedia_;  // where it is now → where it was
     std::multimap<base::Uuid, std::filesystem::path> leftBehind_;
+    bool sweepAfterWrites_ = false;  // a save kept files left behind until their rides' writes land
+    std::deque<Request> requests_;   // the first is in flight while `inFlight_`
+    bool inFlight_ = false;
+    std::function<void()> gateForTesting_;
 };
 
 }  // namespace quarrow::app

@@ -54,6 +54,8 @@ std::string untilOf(const RunningTask& task, std::size_t count) {
         return "the project has reopened";
     case WorkKind::songLoad:
         return "the song has loaded";
+    case WorkKind::readingWrite:
+        return "the engine reading is saved";
     }
     return "the work has finished";
 }
@@ -170,8 +172,9 @@ WorkVerdict RunningWork::verdict(const RunningTask& task, ProjectChange change, 
     const K kind = task.kind;
     switch (change) {
     case ProjectChange::replace:
-        // Renders and exports land in their own files; everything else lands in the project it started in.
-        if (kind == K::postRender || kind == K::videoExport) return V::goesOn;
+        // Renders, exports and readings' writes land in their own files; everything else lands in the project it
+        // started in.
+        if (kind == K::postRender || kind == K::videoExport || kind == K::readingWrite) return V::goesOn;
         return own ? V::stop : V::goesOn;
     case ProjectChange::saveAs:
         // Copies go into the folder the project leaves; the copied files would stay behind with it.
@@ -198,6 +201,9 @@ WorkVerdict RunningWork::verdict(const RunningTask& task, ProjectChange change, 
         case K::alignPlacing:
             // It shows only in the Align Data sheet, which a reopen closes.
             return V::goesOn;
+        case K::readingWrite:
+            // Its file lies in the folder that moves, and a reopen reads it from there.
+            return inFolder ? V::waitFor : V::goesOn;
         }
         return V::goesOn;
     case ProjectChange::copyMedia:
@@ -210,6 +216,8 @@ WorkVerdict RunningWork::verdict(const RunningTask& task, ProjectChange change, 
         if (kind == K::postRender || kind == K::videoExport || kind == K::reopen || kind == K::alignPlacing)
             return V::goesOn;
         if (kind == K::mediaCopy) return inFolder ? V::waitFor : V::goesOn;
+        // The reopen reads the readings from their files.
+        if (kind == K::readingWrite) return own || inFolder ? V::waitFor : V::goesOn;
         return own ? V::waitFor : V::goesOn;
     case ProjectChange::undo:
         // What would land on the state the undo replaced lands nothing: it ends now.
@@ -337,6 +345,8 @@ void RunningWork::stopRunningWork(Done done) {
     };
     (*poll)();
 }
+
+bool RunningWork::writing() const { return (writing_ && writing_()) || count(WorkKind::readingWrite) > 0; }
 
 void RunningWork::savePendingPosts() {
     for (const auto& [id, task] : postSaveTasks_) {

@@ -12,7 +12,6 @@
 #include "QuarrowKit/Engine/EngineAnalysis.h"
 #include "Support/SchedulerSettleTimer.h"
 
-#include <QFile>
 #include <QPointer>
 
 #include <algorithm>
@@ -269,12 +268,10 @@ void UndoTracker::restore(const ProjectSnapshot::RideState& state, const std::se
     };
     if (timeOf(item.engine()) != timeOf(state.engine)) {
         item.setEngine(state.engine);
-        if (state.engine) {
+        if (state.engine)
             saveEngine(model_, item);
-        } else if (const auto file = engineFile(model_, item)) {
-            std::error_code error;
-            if (std::filesystem::exists(*file, error)) QFile::moveToTrash(QString::fromStdString(file->string()));
-        }
+        else
+            trashEngine(model_, item);
     }
 }
 

@@ -53,7 +53,7 @@ void ProjectSession::rename(const Path& from, const Path& to, const std::string&
     std::filesystem::rename(temporary, to);
 }
 
-void ProjectSession::renameProject(std::string_view requested, std::function<void(bool)> done) {
+void ProjectSession::renameProject(std::string_view requested, std::function<void(bool)> done, bool readingsAsked) {
     const auto finish = [&done](bool result) {
         if (done) done(result);
     };
@@ -110,7 +110,13 @@ void ProjectSession::renameProject(std::string_view requested, std::function<voi
         model_.setError("Couldn't rename", decision.refusal("rename the project"));
         return finish(false);
     }
-    if (decision.waits()) {
+    // The reopen below reads each ride's reading from the moved folder, so every reading must be on disk
+    // before the folder moves: the writes are asked now and waited for below.
+    if (!readingsAsked) {
+        for (const auto& ride : model_.rides())
+            if (ride->engine()) saveEngineWhereMissing(model_, *ride);
+    }
+    if (work.decide(ProjectChange::rename, !moves.empty()).waits()) {
         RunningTask waiting;
         waiting.kind = WorkKind::reopen;
         waiting.reads = {oldFolder};
@@ -121,7 +127,7 @@ void ProjectSession::renameProject(std::string_view requested, std::function<voi
             ProjectChange::rename, !moves.empty(),
             [this, ticket, pending, name] {
                 ticket->reset();
-                renameProject(name, std::move(*pending));
+                renameProject(name, std::move(*pending), true);
             },
             [ticket, pending] {
                 ticket->reset();
@@ -131,9 +137,6 @@ void ProjectSession::renameProject(std::string_view requested, std::function<voi
     }
     // Edits still waiting to be saved go into the post folders before they move with the project.
     work.savePendingPosts();
-    // The reopen below reads each ride's reading from the moved folder, so every reading must be on disk.
-    for (const auto& ride : model_.rides())
-        if (ride->engine()) saveEngineWhereMissing(model_, *ride);
     const ProjectDocument document = makeDocument(true);
     const Path projectFile = *model_.projectURL();
     RenameRecord record(oldFolder, newName);

@@ -148,8 +148,11 @@ public:
     /// project back as it was. The new name is held before the folder moves (refused when another editor holds it), and
     /// the old one let go of once the project carries the new. It asks `RunningWork` first: it is refused while work
     /// reads or writes the folder (saying what runs), and waits for work that would land on the items a reopen replaces
-    /// (imports, link passes), giving false when the project is left meanwhile.
-    void renameProject(std::string_view name, std::function<void(bool)> done = {});
+    /// (imports, link passes) and for the writes of the readings into the folder, giving false when the project is
+    /// left meanwhile.
+    void renameProject(std::string_view name, std::function<void(bool)> done = {}) {
+        renameProject(name, std::move(done), false);
+    }
     /// The steps of a rename on disk, in order.
     enum class RenameStep {
         record,         // the record written
@@ -322,6 +325,9 @@ private:
     void openEngineReadings(std::shared_ptr<OpenRun> run);
     void completeOpen(std::shared_ptr<OpenRun> run, std::optional<std::string> signature, std::uint64_t changes);
     void openNextTimeline(std::shared_ptr<OpenState> state);
+    /// `readingsAsked`: the readings missing from the folder were asked to be written by an earlier try, which
+    /// waited for them; a write that failed is not asked again.
+    void renameProject(std::string_view name, std::function<void(bool)> done, bool readingsAsked);
     void finishPendingRename();
     /// Asks whether to open the project in `url` that a holder this editor cannot see holds, as `held` says.
     void askToOpenAnyway(const std::string& held, ProjectDocument document, const Path& url, Done done);

@@ -5,6 +5,7 @@
 
 #include "ApplicationModel/ActivityItem.h"
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/EngineFiles.h"
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
 #include "Platform/Foundation/Date.h"
@@ -13,6 +14,7 @@
 #include "Support/Fixtures.h"
 #include "Support/ManualScheduler.h"
 #include "Support/MemorySettingsStore.h"
+#include "Support/WaitFor.h"
 
 #include <filesystem>
 #include <memory>
@@ -138,6 +140,12 @@ struct ModelFixture {
         return item;
     }
 };
+
+/// Runs the event loop until the writes of engine readings asked in `model` have reached their files (and the
+/// moves of them to the trash); false, with the test failed, when they do not.
+inline bool readingsWritten(const AppModel& model) {
+    return waitFor([&] { return !ReadingFiles::of(model).writing(); });
+}
 
 /// A timeline clip of the ride or photo with that id, from `start` to `end` seconds of it.
 inline TimelineClip clipOf(const base::Uuid& source, double start, double end,

@@ -2,6 +2,7 @@
 
 #include "ApplicationModel/EngineFiles.h"
 #include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/RunningWork.h"
 #include "ApplicationModel/UndoTracker.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Geometry.h"
@@ -9,6 +10,7 @@
 #include "ProjectFiles/MediaLibrary.h"
 #include "ProjectFiles/ProjectLock.h"
 #include "ProjectFiles/ProjectSession.h"
+#include "QuarrowEditor/ProjectFiles/LifecycleTrip.h"
 #include "QuarrowKit/Engine/EngineAnalysis.h"
 #include "QuarrowKit/Project/CameraChapters.h"
 #include "Support/ModelSamples.h"
@@ -24,12 +26,14 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <thread>
 
 namespace quarrow::app {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::ModelFixture;
+using testing::readingsWritten;
 
 /// A ride whose chapters are the given files (their bytes never read as video).
 std::shared_ptr<const Ride> rideOf(const std::vector<fs::path>& files, std::string name = "ride") {
@@ -85,10 +89,12 @@ TEST(EngineFiles, SavingWritesTheReadingAndAFailedWriteSaysSo) {
     saveEngine(f.model, *ride);  // no project file, no reading: nothing
     f.model.setProjectURL(scratch / "Trip" / "Trip.json");
     saveEngine(f.model, *ride);
+    ASSERT_TRUE(readingsWritten(f.model));
     EXPECT_FALSE(fs::exists(scratch / "Trip" / "analysis"));
 
     ride->setEngine(std::make_shared<const EngineAnalysis>());
     saveEngine(f.model, *ride);
+    ASSERT_TRUE(readingsWritten(f.model));
     EXPECT_EQ(base::readFile(*engineFile(f.model, *ride)), ride->engine()->encoded());
     EXPECT_FALSE(f.model.errorMessage());
 
@@ -96,6 +102,7 @@ TEST(EngineFiles, SavingWritesTheReadingAndAFailedWriteSaysSo) {
     fs::remove_all(scratch / "Trip" / "analysis");
     writeBytes(scratch / "Trip" / "analysis", 1);
     saveEngine(f.model, *ride);
+    ASSERT_TRUE(readingsWritten(f.model));
     ASSERT_TRUE(f.model.errorMessage());
     EXPECT_THAT(*f.model.errorMessage(), ::testing::StartsWith("Couldn't save the engine reading: "));
 }
@@ -133,6 +140,14 @@ struct SavedRide : ModelFixture {
         fs::create_directories(chapter.parent_path());
         quarrow::testing::writeCameraChapter(chapter, {});
         ride = addRide(Ride::load({chapter}));
+    }
+
+    /// Saves the project and records its undo steps in `manager`: the history to undo them with.
+    UndoHistory<ProjectSnapshot>& savedWithUndo(UndoManager& manager) {
+        EXPECT_TRUE(ProjectSession::of(model).saveProject(file));
+        auto& history = UndoTracker::of(model).history();
+        history.attach(&manager);
+        return history;
     }
 
     /// The project file opened into a new model: the ride's reading as it came back. This model holds the
@@ -186,6 +201,7 @@ TEST(EngineFiles, CopyingMediaKeepsTheReadingOfARideWhoseCopyTakesAnotherName) {
         }
         const fs::path file = scratch / "Trip" / "Trip.json";
         ASSERT_TRUE(ProjectSession::of(f.model).saveProject(file));
+        ASSERT_TRUE(readingsWritten(f.model));
         if (row.olderName) {
             fs::rename(*engineFile(f.model, *rides[1]), *legacyEngineFile(f.model, *rides[1]));
             fs::remove(*engineFile(f.model, *rides[0]));  // no reading of the first ride: the file is the second's
@@ -195,6 +211,7 @@ TEST(EngineFiles, CopyingMediaKeepsTheReadingOfARideWhoseCopyTakesAnotherName) {
         bool done = false;
         MediaLibrary::of(f.model).copyMediaIntoProject([&] { done = true; });
         ASSERT_TRUE(testing::waitFor([&] { return done; }));
+        ASSERT_TRUE(readingsWritten(f.model));
         ASSERT_EQ(f.model.rides().size(), 2u);
         const auto& renamed = *f.model.rides()[1];
         ASSERT_EQ(renamed.cameraRide()->urls(), std::vector<fs::path>{scratch / "Trip" / "media" / "GX010045 2.mp4"});
@@ -216,42 +233,71 @@ TEST(EngineFiles, CopyingMediaKeepsTheReadingOfARideWhoseCopyTakesAnotherName) {
     }
 }
 
+/// Holds the writes of `model`'s readings at the gate, noting whether any ran on the GUI thread.
+std::shared_ptr<std::atomic<bool>> holdWrites(const AppModel& model, const testing::WorkGate& gate) {
+    auto onGuiThread = std::make_shared<std::atomic<bool>>(false);
+    ReadingFiles::of(model).gateWritesForTesting(
+        [hold = gate.hold(WorkKind::readingWrite), onGuiThread, gui = std::this_thread::get_id()] {
+            if (std::this_thread::get_id() == gui) *onGuiThread = true;
+            hold(WorkKind::readingWrite, {});
+        });
+    return onGuiThread;
+}
+
 TEST(EngineFiles, TheReadingUnderTheFormerNameStaysUntilASaveNamesTheCopy) {
     // Copy Media's steps by hand, stopped where a crash would stop them: after the reopen, before the save.
-    SavedRide p;
-    p.ride->setEngine(readingOf(*p.ride));
-    ASSERT_TRUE(ProjectSession::of(p.model).saveProject(p.file));
-    const fs::path former = *engineFile(p.model, *p.ride);
-    const fs::path card = p.ride->cameraRide()->urls().front();
-    const fs::path copy = p.scratch / "Trip" / "media" / "GX010045 2.mp4";
-    fs::create_directories(copy.parent_path());
-    fs::copy_file(card, copy);
-    const std::map<std::string, std::string> moves{{card.string(), copy.string()}};
-    auto& session = ProjectSession::of(p.model);
-    const fs::path folder = p.file.parent_path();
-    session.announceMove({ProjectMove::Kind::copyMedia, folder, folder, moves});
-    bool reopened = false;
-    session.reopen(session.makeDocument(true).relocating(moves), p.file, [&] { reopened = true; });
-    ASSERT_TRUE(testing::waitFor([&] { return reopened; }));
-    ASSERT_EQ(p.model.rides().size(), 1u);
-    const auto& ride = *p.model.rides()[0];
-    ASSERT_TRUE(ride.engine());
-    const fs::path current = *engineFile(p.model, ride);
-    ASSERT_NE(current, former);
-    EXPECT_TRUE(fs::exists(current)) << "the reading is written under the copy's name at once";
-    EXPECT_TRUE(fs::exists(former)) << "the project file still names the card";
-    EXPECT_EQ(readingsReopened(p.file, p.scratch.path()), std::vector<std::optional<double>>{1'700'000'000});
+    // The save finds the reading under the copy's name, or asks for it to be written there and takes the former
+    // file away once it is.
+    for (const bool writing : {false, true}) {
+        SCOPED_TRACE(writing ? "written by the save" : "written by the reopen");
+        SavedRide p;
+        p.ride->setEngine(readingOf(*p.ride));
+        ASSERT_TRUE(ProjectSession::of(p.model).saveProject(p.file));
+        ASSERT_TRUE(readingsWritten(p.model));
+        const fs::path former = *engineFile(p.model, *p.ride);
+        const fs::path card = p.ride->cameraRide()->urls().front();
+        const fs::path copy = p.scratch / "Trip" / "media" / "GX010045 2.mp4";
+        fs::create_directories(copy.parent_path());
+        fs::copy_file(card, copy);
+        const std::map<std::string, std::string> moves{{card.string(), copy.string()}};
+        auto& session = ProjectSession::of(p.model);
+        const fs::path folder = p.file.parent_path();
+        session.announceMove({ProjectMove::Kind::copyMedia, folder, folder, moves});
+        bool reopened = false;
+        session.reopen(session.makeDocument(true).relocating(moves), p.file, [&] { reopened = true; });
+        ASSERT_TRUE(testing::waitFor([&] { return reopened; }));
+        ASSERT_EQ(p.model.rides().size(), 1u);
+        const auto& ride = *p.model.rides()[0];
+        ASSERT_TRUE(ride.engine());
+        const fs::path current = *engineFile(p.model, ride);
+        ASSERT_NE(current, former);
+        EXPECT_TRUE(fs::exists(current)) << "the reading is written under the copy's name at once";
+        EXPECT_TRUE(fs::exists(former)) << "the project file still names the card";
+        EXPECT_EQ(readingsReopened(p.file, p.scratch.path()), std::vector<std::optional<double>>{1'700'000'000});
 
-    ASSERT_TRUE(session.saveProject(p.file));
-    EXPECT_FALSE(fs::exists(former));
-    EXPECT_EQ(base::readFile(current), ride.engine()->encoded());
-    EXPECT_EQ(readingsReopened(p.file, p.scratch.path()), std::vector<std::optional<double>>{1'700'000'000});
+        testing::WorkGate gate;
+        if (writing) {
+            holdWrites(p.model, gate);
+            fs::remove(current);
+        }
+        ASSERT_TRUE(session.saveProject(p.file));
+        if (writing) {
+            ASSERT_TRUE(testing::waitFor([&] { return gate.hasEntered(); }));
+            EXPECT_TRUE(fs::exists(former)) << "kept until the reading is under the copy's name";
+            gate.release();
+        }
+        ASSERT_TRUE(readingsWritten(p.model));
+        EXPECT_FALSE(fs::exists(former));
+        EXPECT_EQ(base::readFile(current), ride.engine()->encoded());
+        EXPECT_EQ(readingsReopened(p.file, p.scratch.path()), std::vector<std::optional<double>>{1'700'000'000});
+    }
 }
 
 TEST(EngineFiles, AReadingMadeBeforeTheFirstSaveIsWrittenWithItAndOpensAgain) {
     SavedRide p;
     p.ride->setEngine(readingOf(*p.ride));
     ASSERT_TRUE(ProjectSession::of(p.model).saveProject(p.file));
+    ASSERT_TRUE(readingsWritten(p.model));
     const auto written = engineFile(p.model, *p.ride);
     ASSERT_TRUE(written);
     EXPECT_EQ(base::readFile(*written), p.ride->engine()->encoded());
@@ -296,14 +342,93 @@ TEST(EngineFiles, UndoWritesARestoredReadingBackAndTrashesTheFileOfOneTakenAway)
     p.ride->setEngine(readingOf(*p.ride));
     saveEngine(p.model, *p.ride);
     p.scheduler.advance(0.3);
+    ASSERT_TRUE(readingsWritten(p.model));
+    ASSERT_TRUE(fs::exists(file));
     ASSERT_EQ(manager.undoCount(), 1u);
     UndoTracker::of(p.model).history().undo();  // the reading goes: so does its file
     EXPECT_FALSE(p.ride->engine());
+    ASSERT_TRUE(readingsWritten(p.model));
     EXPECT_FALSE(fs::exists(file));
     UndoTracker::of(p.model).history().redo();  // and comes back, on disk too
+    ASSERT_TRUE(readingsWritten(p.model));
     ASSERT_TRUE(p.ride->engine());
     EXPECT_EQ(base::readFile(file), p.ride->engine()->encoded());
     UndoTracker::of(p.model).history().attach(nullptr);
+}
+
+// The GUI thread only asks: the file is read, merged and written on a worker, one write at a time in the order
+// asked, so that the last asked is what the file holds (a retune then its undo leave the undo's reading, a
+// write then a trash leave no file), and a save asks nothing already asked.
+TEST(EngineFiles, ReadingsAreWrittenOffTheGuiThreadInTheOrderAsked) {
+    SavedRide p;
+    UndoManager manager;
+    auto& history = p.savedWithUndo(manager);
+    auto& work = RunningWork::of(p.model);
+    const auto file = *engineFile(p.model, *p.ride);
+    const auto first = readingOf(*p.ride, 1'700'000'000);
+    {
+        testing::WorkGate gate;
+        const auto onGuiThread = holdWrites(p.model, gate);
+        p.ride->setEngine(first);
+        saveEngine(p.model, *p.ride);
+        p.scheduler.advance(0.3);
+        p.ride->setEngine(readingOf(*p.ride, 1'800'000'000));  // a retune
+        saveEngine(p.model, *p.ride);
+        p.scheduler.advance(0.3);
+        history.undo();
+        ASSERT_EQ(p.ride->engine(), first);
+        saveEngineWhereMissing(p.model, *p.ride);
+        ASSERT_TRUE(testing::waitFor([&] { return gate.hasEntered(); }));
+        EXPECT_FALSE(fs::exists(file)) << "nothing reached the file while the GUI thread asked";
+        EXPECT_EQ(work.count(WorkKind::readingWrite), 3u) << "the save asked nothing already asked";
+        EXPECT_TRUE(work.writing()) << "quitting waits for them";
+        gate.release();
+        ASSERT_TRUE(readingsWritten(p.model));
+        EXPECT_EQ(base::readFile(file), first->encoded()) << "the undo's reading, asked last";
+        EXPECT_FALSE(*onGuiThread);
+        EXPECT_EQ(work.count(WorkKind::readingWrite), 0u);
+        EXPECT_FALSE(work.writing());
+        EXPECT_TRUE(ReadingFiles::of(p.model).holds(p.ride->id(), file, first));
+    }
+    {
+        testing::WorkGate gate;
+        holdWrites(p.model, gate);
+        history.undo();  // the reading goes: its file to the trash
+        history.redo();  // it comes back
+        history.undo();  // and goes again
+        ASSERT_FALSE(p.ride->engine());
+        ASSERT_TRUE(testing::waitFor([&] { return gate.hasEntered(); }));
+        EXPECT_EQ(base::readFile(file), first->encoded()) << "still there while the trash waits";
+        gate.release();
+        ASSERT_TRUE(readingsWritten(p.model));
+        EXPECT_FALSE(fs::exists(file));
+    }
+    ReadingFiles::of(p.model).gateWritesForTesting({});
+    history.attach(nullptr);
+}
+
+// Quitting lets the writes asked reach their files, within its bound, without asking about them.
+TEST(EngineFiles, QuittingWaitsForTheReadingsBeingWritten) {
+    SavedRide p;
+    ASSERT_TRUE(ProjectSession::of(p.model).saveProject(p.file));
+    testing::WorkGate gate;
+    holdWrites(p.model, gate);
+    const auto reading = readingOf(*p.ride);
+    p.ride->setEngine(reading);
+    saveEngine(p.model, *p.ride);
+    auto& work = RunningWork::of(p.model);
+    EXPECT_THAT(work.runningWork(), ::testing::IsEmpty()) << "the quit question names none";
+    bool ended = false;
+    work.stopRunningWork([&] { ended = true; });
+    p.scheduler.advance(0.1);
+    p.scheduler.advance(0.1);
+    EXPECT_FALSE(ended) << "the write is waited for";
+    gate.release();
+    ASSERT_TRUE(readingsWritten(p.model));
+    p.scheduler.advance(0.1);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(base::readFile(*engineFile(p.model, *p.ride)), reading->encoded());
+    ReadingFiles::of(p.model).gateWritesForTesting({});
 }
 
 TEST(EngineFiles, RenamingCarriesEveryReadingIntoTheNewFolder) {
@@ -324,13 +449,12 @@ TEST(EngineFiles, RenamingCarriesEveryReadingIntoTheNewFolder) {
 
 TEST(EngineFiles, AReadingSavedWhileTheCardIsOutIsTheOneOpeningFindsOnceItIsBack) {
     SavedRide p;
-    ASSERT_TRUE(ProjectSession::of(p.model).saveProject(p.file));
     UndoManager manager;
-    auto& history = UndoTracker::of(p.model).history();
-    history.attach(&manager);
+    auto& history = p.savedWithUndo(manager);
     p.ride->setEngine(readingOf(*p.ride, 1'700'000'000));
     saveEngine(p.model, *p.ride);
     p.scheduler.advance(0.3);
+    ASSERT_TRUE(readingsWritten(p.model));
     const auto file = *engineFile(p.model, *p.ride);
     const auto cardIn = [&](bool in) {
         fs::rename(p.scratch / (in ? "card out" : "card"), p.scratch / (in ? "card" : "card out"));
@@ -355,6 +479,7 @@ TEST(EngineFiles, AReadingSavedWhileTheCardIsOutIsTheOneOpeningFindsOnceItIsBack
     for (const auto& row : rows) {
         SCOPED_TRACE(row.change);
         row.make();
+        ASSERT_TRUE(readingsWritten(p.model));
         EXPECT_EQ(engineFile(p.model, *p.ride), file);
         EXPECT_EQ(readingFilesIn(p.file.parent_path()), std::set<std::string>{file.filename()});
         cardIn(true);
@@ -413,10 +538,8 @@ TEST(EngineFiles, AReadingWrittenOverItsFileKeepsWhatThisVersionDoesNotRead) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         SavedRide p;
-        ASSERT_TRUE(ProjectSession::of(p.model).saveProject(p.file));
         UndoManager manager;
-        auto& history = UndoTracker::of(p.model).history();
-        history.attach(&manager);
+        auto& history = p.savedWithUndo(manager);
         const auto file = *engineFile(p.model, *p.ride);
         base::Json stored = soundedReadingOf(*p.ride, 1'700'000'000, 5000)->toJson();
         stored.merge_patch(base::parseJson(row.stored));
@@ -440,6 +563,7 @@ TEST(EngineFiles, AReadingWrittenOverItsFileKeepsWhatThisVersionDoesNotRead) {
         saveEngine(p.model, *p.ride);
         if (row.write == ReadingWrite::retuneAndUndo) history.undo();
         history.attach(nullptr);
+        ASSERT_TRUE(readingsWritten(p.model));
 
         if (row.untouched) {
             EXPECT_EQ(base::readFile(file), bytes);

@@ -237,6 +237,7 @@ void writeReading(const fs::path& file, const fs::path& chapter, double analyzed
     reading.clip = EngineAnalysis::Clip::of(ride->cameraRide()->urls(), ride->cameraRide()->duration());
     ride->setEngine(std::make_shared<const EngineAnalysis>(std::move(reading)));
     saveEngine(f.model, *ride);
+    ASSERT_TRUE(testing::readingsWritten(f.model));
 }
 
 // Save As carried the readings of the rides the project had loaded only, and Copy Media with the card back

@@ -65,7 +65,8 @@ struct SlotFixture : ModelFixture {
         return got;
     }
     void cache(Evidence evidence) { model.setEngineEvidence(AppModel::Evidence{ride->id(), std::move(evidence)}); }
-    bool fileWritten() { return fs::exists(*engineFile(model, *ride)); }
+    /// Once the writes asked have landed: whether the ride's reading file is there.
+    bool fileWritten() { return testing::readingsWritten(model) && fs::exists(*engineFile(model, *ride)); }
 };
 
 TEST(EngineEvidenceSlot, AJobsEvidenceServesItsRideWithoutReadingAgain) {

@@ -294,6 +294,7 @@ TEST(EngineQueue, AReadingLandsOnTheRideItsFileTheSlotTheLanesAndAToastAndUndoTa
     EXPECT_EQ(f.model.engineEvidence()->first, a->id());
     EXPECT_EQ(f.model.visibleLanes(), (std::set{DataLaneKind::power, DataLaneKind::rpm, DataLaneKind::gear}));
     EXPECT_EQ(f.model.toast(), "Read the engine sound of Ridge");
+    ASSERT_TRUE(testing::readingsWritten(f.model));
     const auto file = engineFile(f.model, *a);
     ASSERT_TRUE(file && fs::exists(*file));
     EXPECT_EQ(EngineAnalysis::read(*file).profile, bike);
@@ -303,9 +304,11 @@ TEST(EngineQueue, AReadingLandsOnTheRideItsFileTheSlotTheLanesAndAToastAndUndoTa
     ASSERT_TRUE(a->engine());
     EXPECT_EQ(a->engine()->tuning, earlier.tuning);
     EXPECT_FALSE(a->engine()->clip) << "undo puts the earlier reading back";
+    ASSERT_TRUE(testing::readingsWritten(f.model));
     EXPECT_EQ(EngineAnalysis::read(*file).analyzedAt, earlier.analyzedAt) << "and its file";
     UndoTracker::of(f.model).history().redo();
     EXPECT_EQ(a->engine(), reading);
+    ASSERT_TRUE(testing::readingsWritten(f.model));
     EXPECT_EQ(EngineAnalysis::read(*file).analyzedAt, reading->analyzedAt);
     UndoTracker::of(f.model).history().attach(nullptr);
 }

@@ -957,6 +957,7 @@ TEST(Import, ARideTakenBackUnderAnotherNameKeepsItsEngineReading) {
             EXPECT_TRUE(reading(f.model));
             // Saved, the reading lies under the ride's new name, where the next open looks.
             ASSERT_TRUE(ProjectSession::of(f.model).saveProject(project.file));
+            ASSERT_TRUE(testing::readingsWritten(f.model));
         }
         ModelFixture later;
         project.open(later.model);

@@ -244,6 +244,7 @@ double writeCardReading(const Card& media, const fs::path& file) {
     reading.clip = EngineAnalysis::Clip::of(ride->cameraRide()->urls(), ride->cameraRide()->duration());
     ride->setEngine(std::make_shared<const EngineAnalysis>(std::move(reading)));
     saveEngine(present.model, *ride);
+    EXPECT_TRUE(testing::readingsWritten(present.model));
     return 1'700'000'123;
 }
 

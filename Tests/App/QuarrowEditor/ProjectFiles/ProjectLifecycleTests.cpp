@@ -273,17 +273,21 @@ TEST(ProjectLifecycle, SavingAgainLeavesAnUnchangedReadingFileAlone) {
     analysis.duration = ride->cameraRide()->duration();
     ride->setEngine(std::make_shared<const EngineAnalysis>(std::move(analysis)));
     ASSERT_TRUE(trip.session().saveProject(trip.file));
+    ASSERT_TRUE(testing::readingsWritten(trip.model));
     const auto reading = engineFile(trip.model, *ride);
     ASSERT_TRUE(reading && fs::exists(*reading));
     const ino_t first = inodeOf(*reading);
     ASSERT_TRUE(trip.session().saveProject(trip.file));
+    ASSERT_TRUE(testing::readingsWritten(trip.model));
     EXPECT_EQ(inodeOf(*reading), first) << "the same reading is not written again";
 
     fs::remove(*reading);
     ASSERT_TRUE(trip.session().saveProject(trip.file));
+    ASSERT_TRUE(testing::readingsWritten(trip.model));
     EXPECT_TRUE(fs::exists(*reading)) << "a reading file that went is written again";
 
     ASSERT_TRUE(trip.session().saveProject(trip.scratch / "Copy.json"));
+    ASSERT_TRUE(testing::readingsWritten(trip.model));
     const auto moved = engineFile(trip.model, *ride);
     ASSERT_TRUE(moved);
     EXPECT_NE(*moved, *reading);
@@ -295,6 +299,7 @@ TEST(ProjectLifecycle, SavingAgainLeavesAnUnchangedReadingFileAlone) {
     ASSERT_TRUE(trip.model.rides().front()->engine());
     const ino_t opened = inodeOf(*moved);
     ASSERT_TRUE(trip.session().saveProject(copy));
+    ASSERT_TRUE(testing::readingsWritten(trip.model));
     EXPECT_EQ(inodeOf(*moved), opened);
 }
 

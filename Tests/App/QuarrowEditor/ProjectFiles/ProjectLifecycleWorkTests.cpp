@@ -4,14 +4,17 @@
 #include "ApplicationModel/ActivityLinks.h"
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/AppSettings.h"
+#include "ApplicationModel/EngineFiles.h"
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/RunningWork.h"
 #include "ApplicationModel/TimelineSet.h"
 #include "ApplicationModel/UndoTracker.h"
+#include "Platform/Foundation/FileReading.h"
 #include "ProjectFiles/MediaLibrary.h"
 #include "QuarrowEditor/ApplicationModel/LinkedTrip.h"
 #include "QuarrowEditor/ProjectFiles/LifecycleTrip.h"
+#include "QuarrowKit/Engine/EngineAnalysis.h"
 #include "QuarrowKit/Project/CameraChapters.h"
 #include "QuarrowKit/Project/Photo.h"
 #include "QuarrowKit/Project/Ride.h"
@@ -67,6 +70,16 @@ void settle() {
     QCoreApplication::processEvents();
 }
 
+/// Saves `trip` with its first ride's file in the project's folder, so that a rename reopens, and a second ride
+/// on the card, so that Copy Media has one to copy.
+void oneInsideOneOnTheCard(SavedTrip& trip) {
+    trip.copyMedia();
+    bool imported = false;
+    MediaLibrary::of(trip.model).importURLs({trip.newChapter("GX010046.MP4")}, false, [&] { imported = true; });
+    ASSERT_TRUE(waitFor([&] { return imported; }));
+    ASSERT_TRUE(trip.session().saveProject(trip.file));
+}
+
 // An import lands on the project's items. A rename that reopens the project, and Copy Media's reopen, wait for
 // it, so that the clip still loading lands in the renamed or copied project; New Project and Open stop it, and
 // an undo ends it where it stands.
@@ -79,13 +92,7 @@ TEST(ProjectLifecycleWork, AnImportLoadIsStoppedWithItsProjectAndWaitedForByAReo
     for (const auto& [change, fate] : fates) {
         SCOPED_TRACE(traceOf(change, fate));
         SavedTrip trip;
-        // The first ride's file in the project's folder, so that a rename reopens; a second on the card, so that
-        // Copy Media has one to copy.
-        trip.copyMedia();
-        bool imported = false;
-        MediaLibrary::of(trip.model).importURLs({trip.newChapter("GX010046.MP4")}, false, [&] { imported = true; });
-        ASSERT_TRUE(waitFor([&] { return imported; }));
-        ASSERT_TRUE(trip.session().saveProject(trip.file));
+        ASSERT_NO_FATAL_FAILURE(oneInsideOneOnTheCard(trip));
         trip.makeUndoStep();
 
         WorkGate gate;
@@ -272,6 +279,70 @@ TEST(ProjectLifecycleWork, QuittingWhileCopyMediasReopenWaitsFinishesIt) {
         EXPECT_TRUE(holdsChapter(trip.model, copy));
         gate.release();
         settle();
+    }
+}
+
+// A ride's reading is written on a worker after it was asked. Whatever change comes before it reaches its file,
+// it lands in the file it was asked for: New Project, Open, Save As and an undo go on meanwhile (the note and any
+// alert only in the project it was asked in), and a rename or Copy Media, which move the folder or read it again,
+// wait for it.
+TEST(ProjectLifecycleWork, AReadingsWriteLandsInTheFileItWasAskedFor) {
+    const std::map<ProjectChange, WorkFate> fates = {
+        {ProjectChange::newProject, WorkFate::lands},    {ProjectChange::open, WorkFate::lands},
+        {ProjectChange::saveAs, WorkFate::lands},        {ProjectChange::rename, WorkFate::waitedFor},
+        {ProjectChange::copyMedia, WorkFate::waitedFor}, {ProjectChange::undo, WorkFate::lands},
+    };
+    for (const auto& [change, fate] : fates) {
+        SCOPED_TRACE(traceOf(change, fate));
+        SavedTrip trip;
+        ASSERT_NO_FATAL_FAILURE(oneInsideOneOnTheCard(trip));
+        ASSERT_TRUE(testing::readingsWritten(trip.model));
+
+        WorkGate gate;
+        ReadingFiles::of(trip.model).gateWritesForTesting([hold = gate.hold(WorkKind::readingWrite)] {
+            hold(WorkKind::readingWrite, {});
+        });
+        const auto ride = trip.model.rides().front();
+        EngineAnalysis analysis;
+        analysis.analyzedAt = base::Date{1'700'000'000};
+        analysis.clip = EngineAnalysis::Clip::of(ride->cameraRide()->urls(), ride->cameraRide()->duration());
+        const auto reading = std::make_shared<const EngineAnalysis>(std::move(analysis));
+        ride->setEngine(reading);
+        saveEngine(trip.model, *ride);
+        const fs::path asked = *engineFile(trip.model, *ride);
+        trip.makeUndoStep();  // after the reading's, which an undo leaves
+        ASSERT_TRUE(waitFor([&] { return gate.hasEntered(); }));
+
+        const auto generation = trip.model.projectGeneration();
+        const auto result = testing::startChange(trip.model, change, trip.scratch.path());
+        // Copy Media's reopen waits, not its copy.
+        if (change == ProjectChange::copyMedia) {
+            ASSERT_TRUE(waitFor([&] { return RunningWork::of(trip.model).count(WorkKind::reopen) == 1; }));
+        }
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(fs::exists(asked)) << "held";
+        if (fate == WorkFate::waitedFor) {
+            EXPECT_FALSE(result->has_value()) << "it waits for the write";
+            EXPECT_EQ(trip.model.projectGeneration(), generation) << "nothing reopened yet";
+            EXPECT_FALSE(trip.session().isOpening());
+            EXPECT_TRUE(fs::exists(trip.file));
+        }
+        gate.release();
+        ASSERT_TRUE(waitFor([&] { return result->has_value(); }));
+        settle();
+        ASSERT_TRUE(testing::readingsWritten(trip.model));
+        EXPECT_EQ(*result, true);
+        EXPECT_EQ(trip.model.errorMessage(), std::nullopt);
+        if (fate == WorkFate::lands) {
+            EXPECT_EQ(base::readFile(asked), reading->encoded());
+            continue;
+        }
+        // The folder moved, or was read again, only once the reading was in it.
+        ASSERT_FALSE(trip.model.rides().empty());
+        const auto& now = *trip.model.rides().front();
+        ASSERT_TRUE(now.engine()) << "the reopen found the reading";
+        EXPECT_EQ(now.engine()->analyzedAt, reading->analyzedAt);
+        EXPECT_EQ(base::readFile(*engineFile(trip.model, now)), reading->encoded());
     }
 }
 
