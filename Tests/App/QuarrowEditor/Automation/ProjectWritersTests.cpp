@@ -269,6 +269,8 @@ TEST(ProjectWriters, TreatWhatTheOpenLeftOutAsTheProjectsOwn) {
         writer.write(s);
         const fs::path written = writer.written(s);
         ASSERT_TRUE(fs::exists(written)) << s.said();
+        // The readings the write asked for land a moment after the project file.
+        ASSERT_TRUE(testing::readingsWritten(s.model));
         // Opened from a copy of its folder, as another editor would: this one holds it.
         testing::ModelFixture other;
         const fs::path copy = s.scratch / "reopened" / written.parent_path().filename() / written.filename();
