@@ -23,17 +23,21 @@ void FileFailures::addCutShort(const Ride& ride) {
         if (chapter.isCutShort()) cutShort.push_back({chapter.url, chapter.duration, chapter.statedDuration});
 }
 
+std::vector<FileFailures::ForReason> FileFailures::byReason(const std::vector<Failure>& failures) {
+    std::vector<ForReason> grouped;
+    for (const auto& failure : failures) {
+        auto group = std::find_if(grouped.begin(), grouped.end(),
+                                  [&](const ForReason& known) { return known.reason == failure.reason; });
+        if (group == grouped.end()) group = grouped.insert(grouped.end(), ForReason{failure.reason, {}});
+        if (std::find(group->files.begin(), group->files.end(), failure.file) == group->files.end())
+            group->files.push_back(failure.file);
+    }
+    return grouped;
+}
+
 std::string FileFailures::text(const std::vector<std::filesystem::path>& among) const {
-    std::vector<std::string> reasons;
-    for (const auto& failure : failures)
-        if (std::find(reasons.begin(), reasons.end(), failure.reason) == reasons.end())
-            reasons.push_back(failure.reason);
     std::string text;
-    for (const auto& reason : reasons) {
-        std::vector<std::filesystem::path> files;
-        for (const auto& failure : failures)
-            if (failure.reason == reason && std::find(files.begin(), files.end(), failure.file) == files.end())
-                files.push_back(failure.file);
+    for (const auto& [reason, files] : byReason(failures)) {
         if (!text.empty()) text += "\n";
         text += asSentence(shownFileNames(files, among) + ": " + reason);
     }

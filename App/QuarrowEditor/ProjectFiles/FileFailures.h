@@ -36,6 +36,14 @@ struct FileFailures {
     std::vector<CutShort> cutShort;
     std::vector<Other> others;
 
+    /// The files of `failures` that failed for one reason, each named once.
+    struct ForReason {
+        std::string reason;
+        std::vector<std::filesystem::path> files;
+    };
+    /// `failures` by reason, in the order each reason first came.
+    static std::vector<ForReason> byReason(const std::vector<Failure>& failures);
+
     void add(std::filesystem::path file, std::string reason);
     /// `error`'s reason alone (`ProjectSession::readFailure`).
     void add(std::filesystem::path file, const std::exception_ptr& error);

@@ -200,14 +200,7 @@ void MediaLibrary::tellImportFailures(const FileFailures& failures,
     std::vector<std::string> lines;
     if (auto text = failures.text(among); !text.empty()) lines.push_back(std::move(text));
     // One sentence per reason, in the order each first came.
-    std::vector<std::pair<std::string, std::vector<Path>>> photosBy;
-    for (const auto& photo : unreadPhotos) {
-        auto found = std::find_if(photosBy.begin(), photosBy.end(),
-                                  [&](const auto& reason) { return reason.first == photo.reason; });
-        if (found == photosBy.end()) found = photosBy.insert(photosBy.end(), {photo.reason, {}});
-        found->second.push_back(photo.file);
-    }
-    for (const auto& [reason, photos] : photosBy)
+    for (const auto& [reason, photos] : FileFailures::byReason(unreadPhotos))
         lines.push_back("Couldn't read " + shownFileNames(photos, among) + " as a photo" +
                         (reason.empty() ? "" : ": " + reason) + ".");
     lines.insert(lines.end(), kept.begin(), kept.end());

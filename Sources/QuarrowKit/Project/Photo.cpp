@@ -64,26 +64,28 @@ bool endsWhole(std::FILE* file, photos::ImageFormat format, std::int64_t size) {
            std::string_view::npos;
 }
 
+constexpr const char* kDriveGone = "the drive stopped answering: check that its card or drive is still connected";
+constexpr const char* kNoAccess = "it can't be opened: check the file's access rights";
+
 // Why a file that cannot be read as a photo cannot, in the words of the rider who chose it: what the file
 // system and the file's first bytes tell, where the image layer's words are its decoders'.
 std::string refusal(const std::filesystem::path& url) {
     struct stat status {};
     if (::stat(url.c_str(), &status) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) return "the file isn't there";
-        if (errno == EACCES) return "it can't be opened: check the file's access rights";
-        return "the drive stopped answering: check that its card or drive is still connected";
+        if (errno == EACCES) return kNoAccess;
+        return kDriveGone;
     }
     if (S_ISDIR(status.st_mode)) return "it is a folder, not a photo";
     if (!S_ISREG(status.st_mode)) return "it isn't a regular file";
     if (status.st_size == 0) return "the file is empty";
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(url.c_str(), "rb"), &std::fclose);
     if (!file) {
-        return errno == EACCES ? "it can't be opened: check the file's access rights"
-                               : "the drive stopped answering: check that its card or drive is still connected";
+        return errno == EACCES ? kNoAccess : kDriveGone;
     }
     std::vector<std::uint8_t> head(4096);
     head.resize(std::fread(head.data(), 1, head.size(), file.get()));
-    if (std::ferror(file.get())) return "the drive stopped answering: check that its card or drive is still connected";
+    if (std::ferror(file.get())) return kDriveGone;
     const auto format = photos::formatOfContents(head);
     if (!format) return "it is no JPEG, PNG, HEIF or TIFF picture";
     if (*format == photos::ImageFormat::svg) return "it is a drawing, not a photo";
