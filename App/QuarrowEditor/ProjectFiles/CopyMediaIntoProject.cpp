@@ -124,7 +124,7 @@ void MediaLibrary::copyMediaIntoProject(Done done) {
                 auto& session = ProjectSession::of(model_);
                 const Path folder = model_.settings().projectFolder(url);
                 session.announceMove({ProjectMove::Kind::copyMedia, folder, folder, moves});
-                session.reopen(session.makeDocument(true).relocating(moves), url, [this, url, count, dropped] {
+                session.reopen(session.makeDocument(true, moves), url, [this, url, count, dropped] {
                     if (ProjectSession::of(model_).saveProject(url))
                         model_.showToast("Copied " + countText(count, "file") + " into the project");
                     dropped();

@@ -27,10 +27,13 @@ struct FileFailures {
     };
     /// A file found where an entry the project keeps points that is another recording, photo or activity than the
     /// one the project was edited on: it comes in as an item of its own, and the entry stays as it was.
+    /// Also one found in the place of an item the project holds loaded (a card swapped meanwhile): it comes in
+    /// beside it, and the item stays as it is.
     struct Other {
         enum class Kind { ride, photo, activity };
         std::filesystem::path file;  // as the rider chose it
         Kind kind = Kind::ride;
+        bool loaded = false;  // the project's item is loaded, not kept
     };
     std::vector<Failure> failures;
     std::vector<CutShort> cutShort;

@@ -13,6 +13,7 @@
 #include "ApplicationModel/UndoTracker.h"
 #include "ApplicationModel/WorkOrigin.h"
 #include "Platform/Foundation/Cancellation.h"
+#include "Platform/Foundation/FileReading.h"
 #include "Platform/Foundation/Utf8.h"
 #include "ProjectFiles/FileFailures.h"
 #include "ProjectFiles/ProjectSession.h"
@@ -64,11 +65,30 @@ std::shared_ptr<RideItem> rideOf(const AppModel& model, const std::vector<std::f
     return nullptr;
 }
 
-/// Whether the project has an activity of `file`, by standardized path.
-bool holdsActivity(const AppModel& model, const std::filesystem::path& file) {
+/// The project's activity of `file`, by standardized path; none when it has none.
+std::shared_ptr<ActivityItem> activityOf(const AppModel& model, const std::filesystem::path& file) {
     const auto key = standardized(file);
-    return std::any_of(model.activities().begin(), model.activities().end(),
-                       [&](const auto& activity) { return standardized(activity->url()) == key; });
+    const auto found = std::find_if(model.activities().begin(), model.activities().end(),
+                                    [&](const auto& activity) { return standardized(activity->url()) == key; });
+    return found != model.activities().end() ? *found : nullptr;
+}
+
+/// The stamps of the files of `ride` among `files`, by standardized path, as they were when it was loaded.
+std::map<std::filesystem::path, std::optional<base::FileStamp>> stampsOf(
+    const Ride& ride, const std::vector<std::filesystem::path>& files) {
+    std::map<std::filesystem::path, std::optional<base::FileStamp>> stamps;
+    for (const auto& file : files) stamps.emplace(standardized(file), std::nullopt);
+    for (const auto& chapter : ride.chapters())
+        if (const auto found = stamps.find(standardized(chapter.url)); found != stamps.end() && chapter.asset)
+            found->second = chapter.asset->stamp();
+    return stamps;
+}
+
+/// Whether every one of the files is as it was stamped: the very files loaded, unchanged.
+bool unchanged(const std::map<std::filesystem::path, std::optional<base::FileStamp>>& stamps) {
+    return !stamps.empty() && std::all_of(stamps.begin(), stamps.end(), [](const auto& each) {
+        return each.second && base::fileStamp(each.first) == each.second;
+    });
 }
 
 std::vector<std::filesystem::path> ofKind(const std::vector<std::filesystem::path>& urls, Kind kind) {
@@ -79,13 +99,21 @@ std::vector<std::filesystem::path> ofKind(const std::vector<std::filesystem::pat
 }
 
 /// "A ride didn't come back", "Photos didn't come back", "Media didn't come back": the headline over files that are
-/// other recordings than the ones the project keeps at their places.
+/// other recordings than the ones the project keeps at their places. Where the project's items are all loaded (a
+/// card swapped meanwhile), nothing was to come back: "Imported as a new ride", "Imported as new media".
 std::string notBackTitle(const std::vector<FileFailures::Other>& others) {
     using Kind = FileFailures::Other::Kind;
     const bool one = others.size() == 1;
     const auto all = [&](Kind kind) {
         return std::all_of(others.begin(), others.end(), [&](const auto& other) { return other.kind == kind; });
     };
+    if (std::all_of(others.begin(), others.end(), [](const auto& other) { return other.loaded; })) {
+        const std::string what = all(Kind::ride)       ? (one ? "a new ride" : "new rides")
+                                 : all(Kind::photo)    ? (one ? "a new photo" : "new photos")
+                                 : all(Kind::activity) ? (one ? "a new activity" : "new activities")
+                                                       : "new media";
+        return "Imported as " + what;
+    }
     const std::string what = all(Kind::ride)       ? (one ? "A ride" : "Rides")
                              : all(Kind::photo)    ? (one ? "A photo" : "Photos")
                              : all(Kind::activity) ? (one ? "An activity" : "Activities")
@@ -321,8 +349,10 @@ void MediaLibrary::importStep(std::shared_ptr<ImportRun> run, int step) {
             // with a copy of another card's recording.
             auto group = Ride::goproChapters(run->original(video));
             for (auto& chapter : group) chapter = run->copyOf(chapter);
-            if (std::find(run->groups.begin(), run->groups.end(), group) != run->groups.end()) continue;
-            if (!rideOf(model_, group)) run->groups.push_back(std::move(group));
+            // Files a ride of the project plays are loaded again only where they changed: another card's in
+            // their place comes in as a ride of its own.
+            if (std::find(run->groups.begin(), run->groups.end(), group) == run->groups.end())
+                run->groups.push_back(std::move(group));
         }
         if (run->groups.empty()) return finishImport(std::move(run));
         run->importingHeld = static_cast<int>(run->groups.size());
@@ -366,7 +396,11 @@ void MediaLibrary::importPhotos(std::shared_ptr<ImportRun> run, std::vector<Path
                 const auto key = standardized(read.url);
                 const auto held = std::find_if(model_.photos().begin(), model_.photos().end(),
                                                [&](const auto& p) { return standardized(p->photo()->url()) == key; });
-                if (held != model_.photos().end()) {
+                // Another photo in the place of one of the project's (a card swapped meanwhile) comes in as one of
+                // its own; the project's keeps its edits.
+                const bool replaced =
+                    held != model_.photos().end() && read.photo && isAnother(*(*held)->photo(), *read.photo);
+                if (held != model_.photos().end() && !replaced) {
                     model_.setSelectedPhotoID((*held)->id());
                     continue;
                 }
@@ -376,8 +410,9 @@ void MediaLibrary::importPhotos(std::shared_ptr<ImportRun> run, std::vector<Path
                 }
                 // A photo the project kept without loading it comes back as it was, not as a new one.
                 auto back = ProjectSession::of(model_).takeBack(run->original(read.url), read.photo);
-                if (back.another)
-                    run->failures->others.push_back({run->original(read.url), FileFailures::Other::Kind::photo});
+                if (back.another || (replaced && !back.item))
+                    run->failures->others.push_back(
+                        {run->original(read.url), FileFailures::Other::Kind::photo, !back.another});
                 auto item = std::move(back.item);
                 if (!item) {
                     item = std::make_shared<PhotoItem>(read.photo);
@@ -427,6 +462,9 @@ void MediaLibrary::loadNextGroup(std::shared_ptr<ImportRun> run) {
     // where it is. With a chapter missing it stays kept, whole, and the rider hears which.
     std::vector<Path> named;
     for (const auto& url : group) named.push_back(run->original(url));
+    // Files a ride of the project plays, as they were when it loaded them, are that ride.
+    std::map<Path, std::optional<base::FileStamp>> heldStamps;
+    if (const auto held = rideOf(model_, group)) heldStamps = stampsOf(*held->cameraRide(), group);
     auto kept = ProjectSession::of(model_).keptRide(named);
     // Where it misses chapters of a kept recording whose entry notes what its files were, the chapters there tell
     // whether they are of that recording at all: another recording at their place comes in as a ride of its own.
@@ -449,7 +487,7 @@ void MediaLibrary::loadNextGroup(std::shared_ptr<ImportRun> run) {
                 missing.push_back(urls[k]);
             }
         }
-        if (!missing.empty() && !kept->entry.chapters) {
+        if (!missing.empty() && !kept->entry.chapters && heldStamps.empty()) {
             run->incomplete.insert_or_assign(kept->index, std::move(missing));
             --run->importingHeld;
             model_.setImporting(std::max(0, model_.importing() - 1));
@@ -466,20 +504,25 @@ void MediaLibrary::loadNextGroup(std::shared_ptr<ImportRun> run) {
         std::shared_ptr<const Ride> onActivityGPS;
         std::optional<ProjectSession::KeptRide> back;  // the kept ride it is, which comes back with it
         bool another = false;                          // the kept ride at its place is another recording
+        bool unchanged = false;  // the files of a ride of the project as it loaded them: none read
     };
     run->step = startTask(
         WorkPool::longWork, &model_,
         [group, hold = holdForTesting_, kept, pairing, complete = kept && missing.empty(),
-         elsewhere = ProjectSession::of(model_).keptRidesNotingFacts(kept ? std::optional(kept->index) : std::nullopt)](
-            std::stop_token stop) {
+         elsewhere = ProjectSession::of(model_).keptRidesNotingFacts(kept ? std::optional(kept->index) : std::nullopt),
+         heldStamps = std::move(heldStamps)](std::stop_token stop) {
             if (hold) hold(WorkKind::importLoad, stop);
             base::throwIfStopped(stop);
+            Loaded loaded;
+            if (unchanged(heldStamps)) {
+                loaded.unchanged = true;
+                return loaded;
+            }
             const auto load = [&](const ProjectSession::KeptRide* as) {
                 std::optional<Path> gpx;
                 if (as && as->entry.gpx) gpx = Path(*as->entry.gpx);
                 return Ride::load(group, gpx, as ? as->entry.gpxOffset : 0.0, std::nullopt, stop);
             };
-            Loaded loaded;
             loaded.ride = load(complete ? &*kept : nullptr);
             if (kept) {
                 loaded.another = identityOf(kept->entry, *loaded.ride, pairing) == Identity::another;
@@ -513,7 +556,10 @@ void MediaLibrary::loadNextGroup(std::shared_ptr<ImportRun> run) {
                     run->songTaken = true;
                 } else if (result.failed()) {
                     run->failures->add(ProjectSession::failedFile(result.error(), group), result.error());
-                } else if (const auto held = rideOf(model_, group)) {
+                } else if (result.value().unchanged) {
+                    // The files of a ride of the project, as it loaded them: nothing comes of them.
+                } else if (const auto held = rideOf(model_, group);
+                           held && !isAnother(*held->cameraRide(), *result.value().ride)) {
                     // Another import of the same files landed first: one recording is one ride.
                     model_.setSelectedRideID(held->id());
                     model_.setSelectedPhotoID(std::nullopt);
@@ -523,9 +569,11 @@ void MediaLibrary::loadNextGroup(std::shared_ptr<ImportRun> run) {
                 } else if (result.ok()) {
                     auto& loaded = result.value();
                     run->failures->addCutShort(*loaded.ride);
-                    if (loaded.another)
+                    // Another recording than the project's at its place, kept or loaded (a card swapped meanwhile),
+                    // comes in as a ride of its own; the project's keeps its edits.
+                    if (!loaded.back && (loaded.another || rideOf(model_, group)))
                         run->failures->others.push_back(
-                            {run->original(group.front()), FileFailures::Other::Kind::ride});
+                            {run->original(group.front()), FileFailures::Other::Kind::ride, !loaded.another});
                     if (loaded.back) {
                         auto taken = ProjectSession::of(model_).takeBack(*loaded.back, loaded.ride, loaded.share,
                                                                          std::move(loaded.onActivityGPS));
@@ -669,20 +717,25 @@ void MediaLibrary::importNextActivity(std::shared_ptr<ActivityRun> run) {
     if (!run->holds(model_)) return finish();
     while (run->next < run->urls.size()) {
         const Path url = run->urls[run->next++];
-        if (holdsActivity(model_, url)) continue;
         model_.setImporting(model_.importing() + 1);
         run->step = startTask(
             WorkPool::longWork, &model_,
             [url](std::stop_token stop) { return std::make_shared<const Activity>(ActivityFile::load(url, stop)); },
             [this, run, url](TaskResult<std::shared_ptr<const Activity>> result) mutable {
-                // Another import of the same file may have landed first: one file is one activity.
-                if (run->holds(model_) && !holdsActivity(model_, url)) {
+                // The project's activity of the file (another import of it may have landed first) is the one: one
+                // file is one activity. Another recording in its place (a card swapped meanwhile) comes in as one of
+                // its own, and the project's keeps its shift and its rides.
+                const auto held = activityOf(model_, url);
+                const bool replaced = held && result.ok() && isAnother(*held->original(), *result.value());
+                if (run->holds(model_) && (!held || replaced)) {
                     if (result.ok()) {
                         const Path named = originalOf(run->originals, url);
                         // One the project kept without loading it comes back with its shift and its rides, and
                         // lines nothing up anew.
                         const auto back = ProjectSession::of(model_).takeBack(named, url, result.value());
-                        if (back.another) run->failures->others.push_back({named, FileFailures::Other::Kind::activity});
+                        if (back.another || (replaced && !back.item))
+                            run->failures->others.push_back(
+                                {named, FileFailures::Other::Kind::activity, !back.another});
                         if (!back.item) {
                             auto list = model_.activities();
                             list.push_back(std::make_shared<ActivityItem>(url, result.value(), 0));

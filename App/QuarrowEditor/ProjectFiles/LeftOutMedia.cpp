@@ -130,7 +130,7 @@ void restoreTexts(std::optional<IndexTextMap>& now, const std::optional<IndexTex
 
 LeftOutMedia::LeftOutMedia(ProjectDocument opened, const std::map<std::size_t, Id>& rides,
                            const std::map<std::size_t, Id>& photos, const std::map<std::size_t, Id>& activities,
-                           std::set<Id> songsOf)
+                           std::set<Id> songsOf, Others others)
     : opened_(std::move(opened)),
       rides_(rides),
       photos_(photos),
@@ -138,7 +138,8 @@ LeftOutMedia::LeftOutMedia(ProjectDocument opened, const std::map<std::size_t, I
       leftRides_(leftOf(opened_.rides.size(), rides)),
       leftPhotos_(leftOf(opened_.photos.size(), photos)),
       leftActivities_(leftOf(opened_.activities.size(), activities)),
-      songsOf_(std::move(songsOf)) {
+      songsOf_(std::move(songsOf)),
+      others_(std::move(others)) {
     for (const auto index : leftRides_) rides_.insert_or_assign(index, Id::random());
     for (const auto index : leftPhotos_) photos_.insert_or_assign(index, Id::random());
     for (const auto index : leftActivities_) activities_.insert_or_assign(index, Id::random());
@@ -242,14 +243,25 @@ std::vector<std::size_t> LeftOutMedia::keptRides(const std::set<Id>& kept) const
 std::vector<LeftOutMedia::Path> LeftOutMedia::files(const std::set<Id>& kept) const {
     std::vector<Path> files;
     for (const auto index : keptRides(kept)) {
+        if (others_.rides.contains(index)) continue;
         const auto& entry = opened_.rides[index];
         for (auto& url : entry.urls()) files.push_back(std::move(url));
         if (entry.gpx) files.emplace_back(*entry.gpx);
     }
-    for (const auto index : keptOf(leftPhotos_, photos_, kept)) files.push_back(opened_.photos[index].url());
+    for (const auto index : keptOf(leftPhotos_, photos_, kept))
+        if (!others_.photos.contains(index)) files.push_back(opened_.photos[index].url());
     for (const auto index : keptOf(leftActivities_, activities_, kept))
-        files.push_back(opened_.activities[index].url());
+        if (!others_.activities.contains(index)) files.push_back(opened_.activities[index].url());
     return files;
+}
+
+LeftOutMedia LeftOutMedia::relocating(const std::map<std::string, std::string>& moves) const {
+    LeftOutMedia moved = *this;
+    moved.opened_ = opened_.relocating(moves);
+    for (const auto index : others_.rides) moved.opened_.rides[index] = opened_.rides[index];
+    for (const auto index : others_.photos) moved.opened_.photos[index] = opened_.photos[index];
+    for (const auto index : others_.activities) moved.opened_.activities[index] = opened_.activities[index];
+    return moved;
 }
 
 std::vector<std::pair<LeftOutMedia::Id, LeftOutMedia::Path>> LeftOutMedia::songs(const std::set<Id>& kept) const {

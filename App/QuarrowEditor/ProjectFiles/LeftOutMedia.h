@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -32,12 +33,20 @@ public:
     using Id = base::Uuid;
     using Path = std::filesystem::path;
 
+    /// Document indexes of the entries left out because another recording, photo or activity than theirs lay at
+    /// their places: the file there is not theirs.
+    struct Others {
+        std::set<std::size_t> rides;
+        std::set<std::size_t> photos;
+        std::set<std::size_t> activities;
+    };
+
     LeftOutMedia() = default;
     /// The entries of `opened` that did not load: those missing from `rides`, `photos` and `activities`
     /// (document index → the item made of it), and the songs of the timelines in `songsOf` (by timeline id).
     LeftOutMedia(ProjectDocument opened, const std::map<std::size_t, Id>& rides,
                  const std::map<std::size_t, Id>& photos, const std::map<std::size_t, Id>& activities,
-                 std::set<Id> songsOf);
+                 std::set<Id> songsOf, Others others = {});
 
     bool empty() const;
     /// The ids that stand for the rides, photos and activities left out, and those of the timelines whose songs
@@ -74,8 +83,12 @@ public:
     std::optional<MusicEntry> keptSong(const Id& timelineID, const std::set<Id>& kept) const;
     /// The document indexes of the rides left out and still `kept`, in order.
     std::vector<std::size_t> keptRides(const std::set<Id>& kept) const;
-    /// The files of what is still `kept`: each ride's chapters and GPX track, then photos, then activities.
+    /// The files of what is still `kept`: each ride's chapters and GPX track, then photos, then activities. Not
+    /// those of the entries another file lay in the place of: what lies there is not the project's.
     std::vector<Path> files(const std::set<Id>& kept) const;
+    /// The same, with the files the project's media were copied to (`moves`, by path) in place of theirs; those of
+    /// the entries another file lay in the place of keep naming their places, as the copy made is not theirs.
+    LeftOutMedia relocating(const std::map<std::string, std::string>& moves) const;
     /// The songs left out and still `kept`, with the ids of their timelines.
     std::vector<std::pair<Id, Path>> songs(const std::set<Id>& kept) const;
 
@@ -107,6 +120,7 @@ private:
     std::vector<std::size_t> leftPhotos_;
     std::vector<std::size_t> leftActivities_;
     std::set<Id> songsOf_;
+    Others others_;
 };
 
 }  // namespace quarrow::app

@@ -7,8 +7,9 @@
 
 namespace quarrow::app {
 
-ProjectDocument ProjectSession::makeDocument(bool bookmarks) const {
+ProjectDocument ProjectSession::makeDocument(bool bookmarks, const std::map<std::string, std::string>& moves) const {
     ProjectDocument document = projectDocument(model_, bookmarks);
+    if (!moves.empty()) document = document.relocating(moves);
     if (leftOut_.empty()) return document;
     LeftOutMedia::Present present;
     for (const auto& ride : model_.rides()) present.rides.push_back(ride->id());
@@ -16,7 +17,7 @@ ProjectDocument ProjectSession::makeDocument(bool bookmarks) const {
     present.kept = model_.leftOutIDs();
     present.compareA = model_.compareAID();
     present.compareB = model_.compareBID();
-    return leftOut_.restored(std::move(document), present);
+    return (moves.empty() ? leftOut_ : leftOut_.relocating(moves)).restored(std::move(document), present);
 }
 
 }  // namespace quarrow::app

@@ -61,8 +61,10 @@ struct ProjectSession::OpenRun {
     int ridesCounted = 0;        // rides added to `importing` and not yet given back
     std::set<std::string> told;  // names already said, by the open a reopen follows
     Done done;
-    // Files that are other recordings, photos or activities than their entries were written for.
+    // Files that are other recordings, photos or activities than their entries were written for, and held by no
+    // other entry; and the entries kept for it.
     std::vector<FileFailures::Other> others;
+    LeftOutMedia::Others otherEntries;
 };
 
 namespace {
@@ -160,8 +162,9 @@ struct FirstLoads {
     Loads<Activity> activities;
 };
 
-/// Whether an entry of `entries` but the one at `index` names the same file and was written for what it holds now
-/// (`identityOf`): that entry brings the file in, with its edits.
+/// Whether an entry of `entries` but the one at `index` holds the file loaded for it: one of the same place not
+/// written for another file, or one elsewhere whose facts vouch for it (a copy made of it). That entry brings the
+/// file in, with its edits, and nothing about it is news.
 template <typename Entries, typename Loaded>
 bool anotherEntryHolds(const Entries& entries, std::size_t index, const Loaded& loaded) {
     const auto files = [](const auto& entry) {
@@ -174,9 +177,11 @@ bool anotherEntryHolds(const Entries& entries, std::size_t index, const Loaded& 
         return paths;
     };
     const auto these = files(entries[index]);
-    for (std::size_t j = 0; j < entries.size(); ++j)
-        if (j != index && files(entries[j]) == these && identityOf(entries[j], loaded) != Identity::another)
-            return true;
+    for (std::size_t j = 0; j < entries.size(); ++j) {
+        if (j == index) continue;
+        const auto identity = identityOf(entries[j], loaded);
+        if (files(entries[j]) == these ? identity != Identity::another : identity == Identity::same) return true;
+    }
     return false;
 }
 
@@ -297,8 +302,9 @@ bool ProjectSession::open(ProjectDocument document, std::optional<Path> url, Don
                 // Another recording at the entry's place comes in as itself; the entry is kept as it was.
                 const bool another = identityOf(entries[i], *loaded[i]) == Identity::another;
                 if (another) {
-                    run->others.push_back({entries[i].url(), FileFailures::Other::Kind::activity});
+                    run->otherEntries.activities.insert(i);
                     if (anotherEntryHolds(entries, i, *loaded[i])) continue;
+                    run->others.push_back({entries[i].url(), FileFailures::Other::Kind::activity});
                 }
                 auto item = std::make_shared<ActivityItem>(entries[i].url(), loaded[i],
                                                            another ? 0 : entries[i].timeShift.value_or(0));
@@ -437,8 +443,9 @@ void ProjectSession::openNextRide(std::shared_ptr<OpenRun> run) {
             Loaded loaded = std::move(result.value());
             if (loaded.another) {
                 // Kept as it was, as for a missing file; the recording there comes in as a ride of its own.
-                run->others.push_back({entry.urls().front(), FileFailures::Other::Kind::ride});
+                run->otherEntries.rides.insert(index);
                 if (!anotherEntryHolds(run->document.rides, index, *loaded.ride)) {
+                    run->others.push_back({entry.urls().front(), FileFailures::Other::Kind::ride});
                     auto item = std::make_shared<RideItem>(loaded.ride, loaded.share);
                     auto items = model_.rides();
                     items.push_back(item);
@@ -503,8 +510,10 @@ void ProjectSession::openPhotos(std::shared_ptr<OpenRun> run) {
                 }
                 auto item = std::make_shared<PhotoItem>(loaded[i]);
                 if (identityOf(entries[i], *loaded[i]) == Identity::another) {
+                    run->otherEntries.photos.insert(i);
+                    if (anotherEntryHolds(entries, i, *loaded[i])) continue;
                     run->others.push_back({entries[i].url(), FileFailures::Other::Kind::photo});
-                    if (!anotherEntryHolds(entries, i, *loaded[i])) items.push_back(item);
+                    items.push_back(item);
                     continue;
                 }
                 applyEntry(*item, entries[i]);
@@ -541,7 +550,8 @@ void ProjectSession::finishOpen(std::shared_ptr<OpenRun> run) {
         }
         std::map<std::size_t, Id> activityIDs;
         for (const auto& [index, item] : run->activities) activityIDs.emplace(index, item->id());
-        leftOut_ = LeftOutMedia(run->document, run->rideIDs, run->photoIDs, activityIDs, std::move(songsOf));
+        leftOut_ = LeftOutMedia(run->document, run->rideIDs, run->photoIDs, activityIDs, std::move(songsOf),
+                                std::move(run->otherEntries));
         model_.setLeftOutIDs(leftOut_.ids());
         // A place whose ride was left out holds it, by the id that stands for it: an import fills it no more.
         if (const auto& compare = run->document.compare) {

@@ -73,8 +73,10 @@ public:
     /// The whole project as the project file holds it; the active timeline from its working fields, the
     /// older single-timeline keys from the first timeline. Linux makes no bookmarks: with `bookmarks` each
     /// ride entry writes an empty list, and no other entry carries any. What the open left out because its
-    /// files were missing or unreadable is in it as the file held it (`LeftOutMedia`). Changes nothing.
-    ProjectDocument makeDocument(bool bookmarks) const;
+    /// files were missing or unreadable is in it as the file held it (`LeftOutMedia`). With `moves` (by path),
+    /// the project's media are named where they were copied to; what the open left out because another file lay
+    /// in its place keeps naming its place. Changes nothing.
+    ProjectDocument makeDocument(bool bookmarks, const std::map<std::string, std::string>& moves = {}) const;
     /// Replaces the project by the document's: activities, then rides one at a time, then photos (all read
     /// on `longWork`), selection, comparison, look, timelines, bike and file, then marks it saved with the
     /// file's date. From its start until it ends the project has no file and no saved signature, counts as

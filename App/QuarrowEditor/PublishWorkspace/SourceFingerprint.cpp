@@ -1,6 +1,7 @@
 #include "PublishWorkspace/SourceFingerprint.h"
 
 #include "Platform/Foundation/NumberText.h"
+#include "QuarrowKit/Project/MediaIdentity.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -83,18 +84,9 @@ std::string sourceFingerprint(ProjectDocument document, const PublishPost& post,
     document.presetID = post.presetID.value_or("");
     // What the files were, noted for telling recordings apart, is no part of what a post shows: a video rendered
     // before the project noted it stays current.
-    for (auto& ride : document.rides) {
-        ride.chapters.reset();
-        ride.gpsStart.reset();
-    }
-    for (auto& photo : document.photos) {
-        photo.bytes.reset();
-        photo.captured.reset();
-    }
-    for (auto& activity : document.activities) {
-        activity.bytes.reset();
-        activity.start.reset();
-    }
+    for (auto& ride : document.rides) ride = withoutFacts(std::move(ride));
+    for (auto& photo : document.photos) photo = withoutFacts(std::move(photo));
+    for (auto& activity : document.activities) activity = withoutFacts(std::move(activity));
 
     std::string suffix;
     const auto clearRanges = [&] {

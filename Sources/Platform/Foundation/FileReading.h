@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -53,5 +54,19 @@ bool somethingAt(const std::filesystem::path& path);
 
 /// Whether two paths lead to one file; false where either cannot be examined.
 bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
+/// What a file is on disk: which one (device and inode), its size and its modification time. Two equal stamps of
+/// a path are the same file, unchanged; another put in its place (another card's, of the same name) differs.
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t bytes = 0;
+    std::int64_t modified = 0;  // nanoseconds since 1970
+
+    bool operator==(const FileStamp&) const = default;
+};
+
+/// The stamp of the file at `path`, links followed; none where it cannot be examined.
+std::optional<FileStamp> fileStamp(const std::filesystem::path& path);
 
 }  // namespace quarrow::base

@@ -168,9 +168,12 @@ std::optional<base::Date> recordingDate(const AVDictionary* metadata) {
 }  // namespace
 
 std::shared_ptr<const Asset> Asset::open(const std::filesystem::path& path, std::stop_token stop) {
+    // Taken before the file is read: a file swapped in meanwhile is then another than the one stamped.
+    auto stamp = base::fileStamp(path);
     const detail::InputPtr input = detail::openInput(path, true, std::move(stop));
     std::shared_ptr<Asset> asset(new Asset);
     asset->path_ = path;
+    asset->stamp_ = std::move(stamp);
     try {
         // An input that cannot tell its size (a pipe) is taken to hold what its index lists.
         const std::int64_t size = input->pb ? avio_size(input->pb) : -1;

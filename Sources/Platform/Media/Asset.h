@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Foundation/Date.h"
+#include "Platform/Foundation/FileReading.h"
 #include "Platform/Media/MediaTime.h"
 #include "Platform/Media/VideoFrame.h"
 
@@ -112,6 +113,8 @@ public:
     std::optional<base::Date> creationDate() const { return creationDate_; }
     /// The file's size in bytes when it was opened; none for an input that cannot tell (a pipe).
     std::optional<std::int64_t> bytes() const { return bytes_; }
+    /// The file as it was on disk when it was opened: the same stamp at its path later is this file, unchanged.
+    const std::optional<base::FileStamp>& stamp() const { return stamp_; }
 
     /// The first track of a kind, or none.
     const Track* firstTrack(TrackKind kind) const;
@@ -129,6 +132,7 @@ private:
     std::vector<Track> tracks_;
     std::optional<base::Date> creationDate_;
     std::optional<std::int64_t> bytes_;
+    std::optional<base::FileStamp> stamp_;
 };
 
 }  // namespace quarrow::media

@@ -111,6 +111,7 @@ void fill(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp, ImagePropertie
     properties.longitude = tags.degrees("Exif.GPSInfo.GPSLongitude");
     properties.longitudeRef = tags.text("Exif.GPSInfo.GPSLongitudeRef");
     properties.model = tags.text("Exif.Image.Model");
+    properties.imageUniqueID = tags.text("Exif.Photo.ImageUniqueID");
 }
 
 }  // namespace

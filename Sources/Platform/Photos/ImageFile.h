@@ -35,6 +35,8 @@ struct ImageProperties {
     std::optional<std::string> longitudeRef;
     /// TIFF Model, untrimmed.
     std::optional<std::string> model;
+    /// EXIF ImageUniqueID: the picture's own id, where the camera writes one.
+    std::optional<std::string> imageUniqueID;
     /// The size of the file, or of the bytes in memory.
     std::uint64_t bytes = 0;
 };

@@ -60,6 +60,10 @@ struct Activity {
     std::map<ActivityMetric, std::vector<double>> channels;  // as long as `times`, NaN where missing
     std::vector<double> laps;                                // lap starts, seconds from `start`, ascending
     std::optional<std::int64_t> fileBytes;                   // the size of the file it was read from
+    // A FIT file's own id, which no tool that re-saves the file changes: the serial number of the device that
+    // wrote it and when it created the file.
+    std::optional<std::int64_t> fileSerial;
+    std::optional<base::Date> fileCreated;
 
     /// An empty activity: no samples, channels or laps.
     Activity(std::string name, base::Date start) : name(std::move(name)), start(start) {}

@@ -38,12 +38,21 @@ public:
     std::optional<int> product;
     std::optional<std::string> deviceName;
     std::optional<std::string> sport;
+    std::optional<std::int64_t> serial;
+    std::optional<base::Date> created;
 
     void take(const Message& message) {
         switch (message.global) {
         case Global::fileId:
             if (!manufacturer) manufacturer = wholeNumber(message, 1);
             if (!product) product = wholeNumber(message, 2);
+            // The first file's id is the file's: a chained file's names the one appended.
+            if (!serial && !created) {
+                if (const auto number = message.value(3); number && *number > 0 && *number <= UINT32_MAX)
+                    serial = static_cast<std::int64_t>(*number);
+                if (const auto time = message.value(4); time && std::isfinite(*time))
+                    created = base::Date{std::trunc(*time) + kEpochOffset};
+            }
             break;
         case Global::session:
             if (!sport) {
@@ -139,8 +148,13 @@ std::optional<Activity> decode(std::string_view bytes, std::string name, PointTa
     if (tally) *tally = PointTally::of(collector.samples, collector.untimed);
     std::optional<std::string> device = collector.deviceName;
     if (!device && collector.manufacturer) device = manufacturerName(*collector.manufacturer, collector.product);
-    return Activity::build(std::move(name), std::move(collector.samples), collector.laps, std::move(device),
-                           std::move(collector.sport));
+    auto activity = Activity::build(std::move(name), std::move(collector.samples), collector.laps, std::move(device),
+                                    std::move(collector.sport));
+    if (activity) {
+        activity->fileSerial = collector.serial;
+        activity->fileCreated = collector.created;
+    }
+    return activity;
 }
 
 }  // namespace quarrow::FIT

@@ -11,7 +11,11 @@ namespace {
 constexpr auto kChapterFields = record::Fields<ChapterFacts>()
                                     .optional("bytes", &ChapterFacts::bytes, record::lenient)
                                     .optional("length", &ChapterFacts::length, record::lenient)
-                                    .optional("created", &ChapterFacts::created, record::lenient);
+                                    .optional("created", &ChapterFacts::created, record::lenient)
+                                    .optional("gps", &ChapterFacts::gps, record::lenient)
+                                    .optional("muid", &ChapterFacts::muid, record::lenient)
+                                    .optional("gumi", &ChapterFacts::gumi, record::lenient)
+                                    .optional("cut", &ChapterFacts::cut, record::lenient);
 constexpr auto kRideFields = record::Fields<RideEntry>()
                                  .required("paths", &RideEntry::paths)
                                  .optional<record::Base64>("bookmarks", &RideEntry::bookmarks)
@@ -39,13 +43,17 @@ constexpr auto kPhotoFields = record::Fields<PhotoEntry>()
                                   .optional("adjust", &PhotoEntry::adjust)
                                   .optional("texts", &PhotoEntry::texts)
                                   .optional("bytes", &PhotoEntry::bytes, record::lenient)
+                                  .optional("cameraTime", &PhotoEntry::cameraTime, record::lenient)
+                                  .optional("imageID", &PhotoEntry::imageID, record::lenient)
                                   .optional("captured", &PhotoEntry::captured, record::lenient);
 constexpr auto kActivityFields = record::Fields<ActivityEntry>()
                                      .required("path", &ActivityEntry::path)
                                      .optional<record::Base64>("bookmark", &ActivityEntry::bookmark)
                                      .optional("timeShift", &ActivityEntry::timeShift)
                                      .optional("bytes", &ActivityEntry::bytes, record::lenient)
-                                     .optional("start", &ActivityEntry::start, record::lenient);
+                                     .optional("start", &ActivityEntry::start, record::lenient)
+                                     .optional("serial", &ActivityEntry::serial, record::lenient)
+                                     .optional("created", &ActivityEntry::created, record::lenient);
 constexpr auto kMusicFields = record::Fields<MusicEntry>()
                                   .required("path", &MusicEntry::path)
                                   .optional<record::Base64>("bookmark", &MusicEntry::bookmark)

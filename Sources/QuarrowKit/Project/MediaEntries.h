@@ -35,7 +35,15 @@ using Bookmark = std::vector<std::uint8_t>;
 struct ChapterFacts {
     std::optional<std::int64_t> bytes;  // its size
     std::optional<double> length;       // seconds, as its index states them (a copy cut short keeps them)
-    std::optional<base::Date> created;  // the recording's creation time, from the file's metadata
+    // The recording's creation time, from the file's metadata; none by a clock never set.
+    std::optional<base::Date> created;
+    // The UTC time of its first frame by the camera's GPS, in its own time.
+    std::optional<base::Date> gps = std::nullopt;
+    // The camera's own ids of the recording, as hex.
+    std::optional<std::string> muid = std::nullopt;
+    std::optional<std::string> gumi = std::nullopt;
+    // Whether the file was a copy that broke off, holding less than it states.
+    std::optional<bool> cut = std::nullopt;
 
     static ChapterFacts fromJson(const base::Json& object);
     base::Json toJson() const;
@@ -62,7 +70,9 @@ struct RideEntry {
     std::optional<std::vector<TextOverlay>> texts;
     /// What each chapter file was, in the order of `paths`.
     std::optional<std::vector<ChapterFacts>> chapters;
-    /// The UTC time of the ride's start by the camera's own GPS; absent for a ride on a GPX track.
+    /// The UTC time of the ride's start by the camera's own GPS, on the ride's clock, as an earlier version noted
+    /// it: a chapter cut short before the one its fix came in moves it, so it is no longer written, and read only
+    /// as far as it can tell.
     std::optional<base::Date> gpsStart;
 
     /// The chapter files, one per path.
@@ -87,7 +97,13 @@ struct PhotoEntry {
     std::optional<ImageAdjustments> adjust;
     std::optional<std::vector<TextOverlay>> texts;  // unlike a ride's, a value that cannot be read fails the read
     std::optional<std::int64_t> bytes;              // the file's size
-    std::optional<base::Date> captured;             // when it was taken, by the camera's clock
+    /// When it was taken, as the camera wrote it: the wall-clock time, with its offset where the file gives one
+    /// ("2008-05-30T15:56:01", "2023-07-14T09:30:00+02:00"), which no time zone of the computer moves.
+    std::optional<std::string> cameraTime;
+    std::optional<std::string> imageID = std::nullopt;  // the picture's own unique id, where the camera gives one
+    /// When it was taken as an earlier version noted it: read in the zone of the computer that saved it, so no
+    /// longer written, and telling nothing.
+    std::optional<base::Date> captured = std::nullopt;
 
     std::filesystem::path url() const { return path; }
 
@@ -104,6 +120,9 @@ struct ActivityEntry {
     std::optional<double> timeShift;    // seconds added to the activity's recorded times
     std::optional<std::int64_t> bytes;  // the file's size
     std::optional<base::Date> start;    // its earliest sample's time, as recorded
+    // A FIT file's own id: the serial number of the device that wrote it, and when it created the file.
+    std::optional<std::int64_t> serial = std::nullopt;
+    std::optional<base::Date> created = std::nullopt;
 
     std::filesystem::path url() const { return path; }
 

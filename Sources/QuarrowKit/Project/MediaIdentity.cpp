@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <utility>
 
 namespace quarrow {
 namespace {
@@ -17,6 +19,9 @@ constexpr double kDateTolerance = 1;
 // The years 0 to 9999, the range a stored date text can hold.
 constexpr double kEarliestDate = -62'167'219'200;
 constexpr double kLatestDate = 253'402'300'799;
+// A camera whose clock was never set counts from its epoch (1904 in MPEG-4 headers, 1970 elsewhere): a creation
+// time before 2000, older than any recording in such a file, is no time of the recording's.
+constexpr double kEarliestClock = 946'684'800;
 
 std::optional<base::Date> storable(std::optional<base::Date> date) {
     if (!date || !std::isfinite(date->secondsSince1970)) return std::nullopt;
@@ -40,8 +45,8 @@ bool sameLength(const std::optional<double>& a, const std::optional<double>& b) 
     return a && b && std::abs(*a - *b) <= kLengthTolerance;
 }
 
-/// The camera's own GPS time at the ride's start; none on a GPX track or without a fix.
-std::optional<base::Date> gpsStartOf(const Ride& ride) {
+/// The ride's start by the camera's own GPS on the ride's clock, as earlier versions noted it; none on a GPX track.
+std::optional<base::Date> rideGPSStart(const Ride& ride) {
     if (ride.gpxURL() || ride.telemetry().source != Telemetry::Source::gopro) return std::nullopt;
     return storable(ride.telemetry().utcAtZero);
 }
@@ -50,16 +55,63 @@ ChapterFacts factsOf(const Ride::Chapter& chapter) {
     ChapterFacts facts;
     if (chapter.asset) {
         if (const auto bytes = chapter.asset->bytes()) facts.bytes = storable(*bytes);
-        facts.created = storable(chapter.asset->creationDate());
+        if (const auto created = storable(chapter.asset->creationDate());
+            created && created->secondsSince1970 >= kEarliestClock)
+            facts.created = created;
     }
     const double length = chapter.statedDuration > 0 ? chapter.statedDuration : chapter.duration;
     if (length > 0 && std::isfinite(length)) facts.length = length;
+    facts.gps = storable(chapter.gpsAnchor);
+    facts.muid = chapter.recordingIDs.muid;
+    facts.gumi = chapter.recordingIDs.gumi;
+    facts.cut = chapter.isCutShort();
     return facts;
 }
 
-/// The camera's capture time: a date the file system gave is no fact of the photo's own, which a plain copy moves.
-std::optional<base::Date> capturedOf(const Photo& photo) {
-    return photo.hasCameraDate() ? storable(photo.captureDate()) : std::nullopt;
+/// What the camera's ids say: another where one both have differs, the same where those both have agree.
+std::optional<Identity> idsSay(const ChapterFacts& now, const ChapterFacts& stored) {
+    std::optional<Identity> said;
+    for (const auto& [a, b] : {std::pair(&now.muid, &stored.muid), std::pair(&now.gumi, &stored.gumi)}) {
+        if (!*a || !*b) continue;
+        if (**a != **b) return Identity::another;
+        said = Identity::same;
+    }
+    return said;
+}
+
+/// What one chapter's facts say of the file found for it. `clocked`: a clock of the recording (a GPS time of the
+/// ride's, a set creation time) vouches for it.
+Identity chapterSays(const ChapterFacts& now, const ChapterFacts& stored, bool clocked) {
+    if (differ(now.gps, stored.gps) || differ(now.created, stored.created)) return Identity::another;
+    // A copy keeps the length its index states; the chapters of one recording may share its ids.
+    if (now.length && stored.length && !sameLength(now.length, stored.length)) return Identity::another;
+    if (const auto ids = idsSay(now, stored)) return *ids;
+    const bool lengthAgrees = sameLength(now.length, stored.length);
+    clocked = clocked || agree(now.gps, stored.gps) || agree(now.created, stored.created);
+    if (!now.bytes || !stored.bytes) return Identity::unknown;
+    if (*now.bytes == *stored.bytes) return lengthAgrees ? Identity::same : Identity::unknown;
+    if (clocked) return lengthAgrees ? Identity::same : Identity::unknown;
+    // Without a clock, fewer bytes of a copy that broke off, or more where the entry's copy had broken off, fit
+    // the recording and any other of its length alike. An entry of an earlier version did not note whether its
+    // copy was whole.
+    const bool cutShort = *now.bytes < *stored.bytes && now.cut.value_or(false);
+    const bool wholeAgain = *now.bytes > *stored.bytes && stored.cut.value_or(true) && !now.cut.value_or(false);
+    return lengthAgrees && (cutShort || wholeAgain) ? Identity::unknown : Identity::another;
+}
+
+/// "2008-05-30T15:56:01" and an offset after it, apart.
+std::pair<std::string_view, std::string_view> clockAndOffset(std::string_view time) {
+    constexpr std::size_t kClockLength = 19;
+    if (time.size() <= kClockLength) return {time, {}};
+    return {time.substr(0, kClockLength), time.substr(kClockLength)};
+}
+
+bool timesDiffer(const std::optional<std::string>& a, const std::optional<std::string>& b) {
+    if (!a || !b) return false;
+    const auto [clockA, offsetA] = clockAndOffset(*a);
+    const auto [clockB, offsetB] = clockAndOffset(*b);
+    // A tool that adds the offset the camera left out changes no time.
+    return clockA != clockB || (!offsetA.empty() && !offsetB.empty() && offsetA != offsetB);
 }
 
 }  // namespace
@@ -72,17 +124,43 @@ void noteFacts(RideEntry& entry, const Ride& ride) {
         any = any || chapters.back() != ChapterFacts{};
     }
     entry.chapters = any ? std::optional(std::move(chapters)) : std::nullopt;
-    entry.gpsStart = gpsStartOf(ride);
+    entry.gpsStart.reset();
 }
 
 void noteFacts(PhotoEntry& entry, const Photo& photo) {
     entry.bytes = storable(photo.bytes());
-    entry.captured = capturedOf(photo);
+    entry.cameraTime = photo.cameraTime();
+    entry.imageID = photo.uniqueID();
+    entry.captured.reset();
 }
 
 void noteFacts(ActivityEntry& entry, const Activity& activity) {
     entry.bytes = activity.fileBytes ? storable(*activity.fileBytes) : std::nullopt;
     entry.start = storable(activity.start);
+    entry.serial = activity.fileSerial;
+    entry.created = storable(activity.fileCreated);
+}
+
+RideEntry withoutFacts(RideEntry entry) {
+    entry.chapters.reset();
+    entry.gpsStart.reset();
+    return entry;
+}
+
+PhotoEntry withoutFacts(PhotoEntry entry) {
+    entry.bytes.reset();
+    entry.cameraTime.reset();
+    entry.imageID.reset();
+    entry.captured.reset();
+    return entry;
+}
+
+ActivityEntry withoutFacts(ActivityEntry entry) {
+    entry.bytes.reset();
+    entry.start.reset();
+    entry.serial.reset();
+    entry.created.reset();
+    return entry;
 }
 
 Identity identityOf(const RideEntry& entry, const Ride& ride,
@@ -93,11 +171,17 @@ Identity identityOf(const RideEntry& entry, const Ride& ride,
         if (index < entry.paths.size()) return index;
         return std::nullopt;
     };
-    // The GPS start is the first chapter's: it says something only where that chapter is the entry's first.
-    const bool fromStart = !present.empty() && storedOf(0) == std::size_t{0};
-    const auto gps = fromStart ? gpsStartOf(ride) : std::nullopt;
-    if (differ(gps, entry.gpsStart)) return Identity::another;
-    const bool gpsAgrees = agree(gps, entry.gpsStart);
+    const auto storedFacts = [&](std::size_t index) -> const ChapterFacts* {
+        const auto at = storedOf(index);
+        if (!at || !entry.chapters || *at >= entry.chapters->size()) return nullptr;
+        return &(*entry.chapters)[*at];
+    };
+    // A GPS time that agrees vouches for the whole recording. An earlier version's start on the ride's clock moves
+    // with a chapter cut short before the fix, so it agrees or tells nothing; it is the first chapter's only where
+    // that chapter is the entry's first.
+    bool clocked = !present.empty() && storedOf(0) == std::size_t{0} && agree(rideGPSStart(ride), entry.gpsStart);
+    for (std::size_t i = 0; i < present.size(); ++i)
+        if (const auto* stored = storedFacts(i)) clocked = clocked || agree(present[i].gpsAnchor, stored->gps);
 
     std::size_t vouched = 0;
     std::vector<bool> covered(entry.paths.size(), false);
@@ -105,23 +189,17 @@ Identity identityOf(const RideEntry& entry, const Ride& ride,
         const auto index = storedOf(i);
         if (!index || *index >= entry.paths.size()) continue;
         covered[*index] = true;
-        if (!entry.chapters || *index >= entry.chapters->size()) continue;
-        const ChapterFacts& stored = (*entry.chapters)[*index];
-        const ChapterFacts now = factsOf(present[i]);
-        if (differ(now.created, stored.created)) return Identity::another;
-        if (now.length && stored.length && !sameLength(now.length, stored.length)) return Identity::another;
-        const bool lengthAgrees = sameLength(now.length, stored.length);
-        bool bytesAgree = now.bytes && stored.bytes && *now.bytes == *stored.bytes;
-        if (now.bytes && stored.bytes && *now.bytes != *stored.bytes) {
-            // Fewer bytes and less of it held: a copy that broke off. More bytes at the same length: the copy the
-            // entry was written on had broken off, and this one is whole. Where a creation time or the GPS start
-            // agree, the recording is the same whatever its bytes.
-            const bool cut = *now.bytes < *stored.bytes && present[i].isCutShort();
-            const bool whole = *now.bytes > *stored.bytes && lengthAgrees;
-            if (!cut && !whole && !agree(now.created, stored.created) && !gpsAgrees) return Identity::another;
-            bytesAgree = cut;
+        const auto* stored = storedFacts(i);
+        if (!stored) continue;
+        switch (chapterSays(factsOf(present[i]), *stored, clocked)) {
+        case Identity::another:
+            return Identity::another;
+        case Identity::same:
+            ++vouched;
+            break;
+        case Identity::unknown:
+            break;
         }
-        if (bytesAgree && lengthAgrees) ++vouched;
     }
     const bool whole = present.size() == entry.paths.size() &&
                        std::all_of(covered.begin(), covered.end(), [](bool each) { return each; });
@@ -130,22 +208,42 @@ Identity identityOf(const RideEntry& entry, const Ride& ride,
 }
 
 Identity identityOf(const PhotoEntry& entry, const Photo& photo) {
+    if (photo.uniqueID() && entry.imageID)
+        return *photo.uniqueID() == *entry.imageID ? Identity::same : Identity::another;
+    if (timesDiffer(photo.cameraTime(), entry.cameraTime)) return Identity::another;
     const auto bytes = storable(photo.bytes());
-    const auto captured = capturedOf(photo);
-    const bool bothBytes = bytes && entry.bytes;
-    const bool bothDates = captured && entry.captured;
-    if (!bothBytes && !bothDates) return Identity::unknown;
-    const bool bytesDiffer = bothBytes && *bytes != *entry.bytes;
-    if ((!bothBytes || bytesDiffer) && (!bothDates || differ(captured, entry.captured))) return Identity::another;
-    return bothBytes && !bytesDiffer ? Identity::same : Identity::unknown;
+    return bytes && entry.bytes && *bytes == *entry.bytes ? Identity::same : Identity::unknown;
 }
 
 Identity identityOf(const ActivityEntry& entry, const Activity& activity) {
-    const auto bytes = activity.fileBytes ? storable(*activity.fileBytes) : std::nullopt;
+    const bool serialsDiffer = activity.fileSerial && entry.serial && *activity.fileSerial != *entry.serial;
+    const auto created = storable(activity.fileCreated);
+    if (created && entry.created)
+        return serialsDiffer || differ(created, entry.created) ? Identity::another : Identity::same;
     const auto start = storable(activity.start);
-    if (bytes && entry.bytes && *bytes != *entry.bytes) return Identity::another;
-    if (differ(start, entry.start)) return Identity::another;
-    return bytes && entry.bytes && agree(start, entry.start) ? Identity::same : Identity::unknown;
+    if (serialsDiffer || differ(start, entry.start)) return Identity::another;
+    const auto bytes = activity.fileBytes ? storable(*activity.fileBytes) : std::nullopt;
+    return bytes && entry.bytes && *bytes == *entry.bytes && agree(start, entry.start) ? Identity::same
+                                                                                       : Identity::unknown;
+}
+
+bool isAnother(const Ride& held, const Ride& found) {
+    RideEntry entry;
+    for (const auto& url : held.urls()) entry.paths.push_back(url.string());
+    noteFacts(entry, held);
+    return identityOf(entry, found) == Identity::another;
+}
+
+bool isAnother(const Photo& held, const Photo& found) {
+    PhotoEntry entry;
+    noteFacts(entry, held);
+    return identityOf(entry, found) == Identity::another;
+}
+
+bool isAnother(const Activity& held, const Activity& found) {
+    ActivityEntry entry;
+    noteFacts(entry, held);
+    return identityOf(entry, found) == Identity::another;
 }
 
 }  // namespace quarrow

@@ -7,6 +7,8 @@
 #include "Platform/Photos/ImageFormat.h"
 #include "QuarrowKit/Core/QuarrowError.h"
 
+#include <fmt/format.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -94,6 +96,23 @@ std::string refusal(const std::filesystem::path& url) {
     return "the file is damaged: its picture can't be read";
 }
 
+/// The camera's date as it wrote it, in one form: "2008-05-30T15:56:01", with "+02:00" after it where the offset
+/// reads. Nothing for a date that does not read.
+std::optional<std::string> cameraTimeText(const std::optional<std::string>& date,
+                                          const std::optional<std::string>& offset) {
+    if (!date) return std::nullopt;
+    const auto local = base::parseEXIFDateTime(*date);
+    if (!local) return std::nullopt;
+    std::string text = fmt::format("{:04d}-{:02d}-{:02d}T{:02d}:{:02d}:{:02d}", local->year, local->month, local->day,
+                                   local->hour, local->minute, local->second);
+    if (const auto seconds =
+            offset ? base::parseUTCOffset(base::trimmed(*offset, base::Blanks::unicodeWhiteSpace)) : std::nullopt) {
+        const int minutes = std::abs(*seconds) / 60;
+        text += fmt::format("{}{:02d}:{:02d}", *seconds < 0 ? '-' : '+', minutes / 60, minutes % 60);
+    }
+    return text;
+}
+
 bool isReference(const std::optional<std::string>& reference, char letter) {
     return reference && reference->size() == 1 &&
            std::toupper(static_cast<unsigned char>(reference->front())) == letter;
@@ -132,6 +151,12 @@ std::shared_ptr<const Photo> Photo::load(const std::filesystem::path& url) {
     photo->captureDate_ = exifDate(date, properties.offsetTimeOriginal);
     photo->cameraDate_ = photo->captureDate_.has_value();
     if (!photo->captureDate_) photo->captureDate_ = fileDate(url);
+    photo->cameraTime_ = cameraTimeText(properties.dateTimeOriginal, properties.offsetTimeOriginal);
+    if (properties.imageUniqueID) {
+        const std::string_view id = base::trimmed(*properties.imageUniqueID, base::Blanks::unicodeWhiteSpace);
+        // Cameras without ids fill the field with zeros.
+        if (id.find_first_not_of('0') != std::string_view::npos) photo->uniqueID_ = std::string(id);
+    }
 
     photo->latitude_ = properties.latitude;
     photo->longitude_ = properties.longitude;

@@ -49,6 +49,12 @@ public:
     std::optional<base::Date> captureDate() const { return captureDate_; }
     /// Whether `captureDate` is the camera's, not the file system's.
     bool hasCameraDate() const { return cameraDate_; }
+    /// When it was taken as the camera wrote it (EXIF DateTimeOriginal, with OffsetTimeOriginal where given):
+    /// "2008-05-30T15:56:01", "2023-07-14T09:30:00+02:00". The same on every computer and in every copy; a
+    /// viewer that turns the picture rewrites only the time it was changed, which is none of this.
+    const std::optional<std::string>& cameraTime() const { return cameraTime_; }
+    /// The picture's own unique id (EXIF ImageUniqueID), where the camera writes one.
+    const std::optional<std::string>& uniqueID() const { return uniqueID_; }
     /// Degrees, north positive.
     std::optional<double> latitude() const { return latitude_; }
     /// Degrees, east positive.
@@ -73,6 +79,8 @@ private:
     base::Size pixelSize_;
     std::optional<base::Date> captureDate_;
     bool cameraDate_ = false;
+    std::optional<std::string> cameraTime_;
+    std::optional<std::string> uniqueID_;
     std::optional<double> latitude_;
     std::optional<double> longitude_;
     std::optional<std::string> camera_;

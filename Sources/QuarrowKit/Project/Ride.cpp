@@ -139,6 +139,8 @@ std::shared_ptr<const Ride> Ride::load(const std::vector<std::filesystem::path>&
         chapters.push_back({url, std::move(asset), runningStart, duration, *video, audio, stated});
         if (!gpx) {
             if (auto read = detail::chapterTelemetry(url, runningStart, GoProTelemetry::extract, warnings)) {
+                if (read->utcAtZero) chapters.back().gpsAnchor = *read->utcAtZero + runningStart;
+                chapters.back().recordingIDs = read->recordingIDs;
                 if (chapters.back().isCutShort()) keepBefore(*read, runningStart + duration);
                 telemetry.append(*read);
             }

@@ -42,6 +42,12 @@ public:
         /// The video track's length as the file's index states it: longer than `duration` when a copy broke
         /// off and the file holds only the start of the recording; 0 where it was not read.
         double statedDuration = 0;
+        /// The UTC time of the chapter's own first frame by the camera's GPS: its first fix less the time into
+        /// the chapter it came at. In the chapter's own time, so that a chapter before it cut short moves
+        /// nothing; none without a fix, or for a ride on a GPX track.
+        std::optional<base::Date> gpsAnchor = std::nullopt;
+        /// The camera's own ids of the recording, read with the chapter's telemetry; none on a GPX track.
+        MP4Reader::RecordingIDs recordingIDs = {};
 
         bool isCutShort() const { return statedDuration > duration; }
     };

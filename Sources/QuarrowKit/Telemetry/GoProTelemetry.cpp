@@ -202,11 +202,13 @@ void decode(std::span<const std::uint8_t> payload, double start, double duration
 }
 
 std::optional<Telemetry> extract(const std::filesystem::path& file, double timeOffset) {
-    const auto tracks = MP4Reader::tracks(file, "gpmd");
+    const auto movie = MP4Reader::movie(file, "gpmd");
+    const auto& tracks = movie.tracks;
     if (tracks.empty()) return std::nullopt;
     const base::InputFile input(file);
     Telemetry telemetry;
     telemetry.source = Telemetry::Source::gopro;
+    telemetry.recordingIDs = movie.ids;
     const auto& samples = tracks.front().samples;
     bool reserved = false;
     for (size_t i = 0; i < samples.size(); ++i) {

@@ -24,8 +24,8 @@ inline constexpr base::Date gps9Epoch{
     std::chrono::duration<double>(std::chrono::sys_days{std::chrono::year{2000} / 1 / 1}.time_since_epoch()).count()};
 
 /// The telemetry of one chapter file whose first frame lies at `timeOffset` seconds on the ride's clock;
-/// source `gopro`. Nothing when the file has no "gpmd" track. Only that track's samples are read, one at
-/// a time at their offsets. Throws what reading the file throws (`base::FileError`,
+/// source `gopro`, with the file's recording ids. Nothing when the file has no "gpmd" track. Only that track's samples
+/// are read, one at a time at their offsets. Throws what reading the file throws (`base::FileError`,
 /// `QuarrowError::invalidFile` "no moov box").
 std::optional<Telemetry> extract(const std::filesystem::path& file, double timeOffset);
 

@@ -294,7 +294,24 @@ std::vector<MP4Track> parseMoov(Bytes moov, std::uint64_t fileSize, std::string_
     return tracks;
 }
 
+RecordingIDs recordingIDs(Bytes moov) {
+    const auto id = [&](std::string_view type, size_t length) -> std::optional<std::string> {
+        const auto body = child(moov, {0, moov.size()}, {"udta", type});
+        if (!body || body->size() < length) return std::nullopt;
+        const auto bytes = moov.subspan(body->begin, length);
+        if (std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; })) return std::nullopt;
+        std::string hex;
+        for (const std::uint8_t b : bytes) hex += fmt::format("{:02x}", b);
+        return hex;
+    };
+    return {id("MUID", 32), id("GUMI", 16)};
+}
+
 std::vector<MP4Track> tracks(const std::filesystem::path& file, std::string_view format) {
+    return movie(file, format).tracks;
+}
+
+Movie movie(const std::filesystem::path& file, std::string_view format) {
     const base::InputFile input(file);
     const std::uint64_t size = input.size();
     std::uint64_t pos = 0;
@@ -312,7 +329,7 @@ std::vector<MP4Track> tracks(const std::filesystem::path& file, std::string_view
             }
             const auto body = input.read(pos + box->headerLength, bodyLength);
             if (body.empty()) noMoov(file);
-            return parseMoov(body, size, format);
+            return {parseMoov(body, size, format), recordingIDs(body)};
         }
         if (box->size > size - pos) break;
         pos += box->size;

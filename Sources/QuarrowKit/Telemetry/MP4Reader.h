@@ -57,6 +57,22 @@ struct Box {
     bool operator==(const Box&) const = default;
 };
 
+/// The camera's own ids of the recording a file is a chapter of, from its `moov`/`udta` box ("MUID", 32 bytes, and
+/// "GUMI", 16 bytes), as lowercase hex: no copy, re-save or viewer changes them. Each is absent where the box is
+/// missing, shorter than its id or all zeros.
+struct RecordingIDs {
+    std::optional<std::string> muid;
+    std::optional<std::string> gumi;
+
+    bool operator==(const RecordingIDs&) const = default;
+};
+
+/// A file's tracks, as `tracks` gives them, and its recording ids, from one read of its `moov`.
+struct Movie {
+    std::vector<MP4Track> tracks;
+    RecordingIDs ids;
+};
+
 /// The tracks of a file in the order of their `trak` boxes; with a `format`, only the tracks whose first
 /// sample entry has that code ("gpmd"), so that the tables of the others are never expanded. Tracks that
 /// lack a header, handler or sample-table box, or whose time scale is 0, are left out. Throws
@@ -64,6 +80,8 @@ struct Box {
 /// box" when no whole `moov` header is found, and with "moov box of N MB is too large" for one of more
 /// than 128 MB (a recording's index takes a few).
 std::vector<MP4Track> tracks(const std::filesystem::path& file, std::string_view format = {});
+/// The same, with the recording ids of the file; throws as `tracks` does.
+Movie movie(const std::filesystem::path& file, std::string_view format = {});
 
 /// The bytes of one sample, fewer when the file ends early and none when it starts past the end. Throws
 /// `base::FileError` when the read fails.
@@ -82,6 +100,9 @@ std::optional<ByteRange> child(std::span<const std::uint8_t> data, ByteRange ran
 /// that the chunk tables place and the time-to-sample table (when it has entries) times.
 std::vector<MP4Track> parseMoov(std::span<const std::uint8_t> moov, std::uint64_t fileSize,
                                 std::string_view format = {});
+
+/// The recording ids of a `moov` body.
+RecordingIDs recordingIDs(std::span<const std::uint8_t> moov);
 
 /// One track from a `trak` body, or nothing when it is unusable or its format differs from `format`.
 /// Fixed fields are read only where their box holds them, and entry tables are cut at the end of their box.

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/JsonFwd.h"
 #include "Platform/Foundation/StoredEnum.h"
+#include "QuarrowKit/Telemetry/MP4Reader.h"
 
 #include <array>
 #include <optional>
@@ -51,6 +52,9 @@ struct Telemetry {
     std::optional<std::string> deviceName;
     std::optional<std::string> accelAxisOrder;  // the camera's axis-order text, as it wrote it
     Source source = Source::none;
+    /// The camera's own ids of the recording, read with a chapter's telemetry; each chapter's own, so that
+    /// `append` takes none.
+    MP4Reader::RecordingIDs recordingIDs;
 
     bool hasGPS() const { return !gps.empty(); }
 

@@ -12,11 +12,14 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -117,6 +120,95 @@ inline void writeCameraChapter(const std::filesystem::path& file, const CameraCh
         copyCachedFile(file, encode, files);
     }
     std::filesystem::remove(telemetry);
+}
+
+namespace detail {
+
+inline std::uint32_t be32At(const std::string& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<std::uint8_t>(bytes[at + i]);
+    return value;
+}
+
+inline void putBE32(std::string& bytes, std::size_t at, std::uint64_t value) {
+    for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * (3 - i)) & 0xff);
+}
+
+/// The boxes directly inside [begin, end): where each starts, its type and its end.
+struct BoxAt {
+    std::size_t at;
+    std::string type;
+    std::size_t end;
+};
+inline std::vector<BoxAt> boxesIn(const std::string& bytes, std::size_t begin, std::size_t end) {
+    std::vector<BoxAt> boxes;
+    for (std::size_t at = begin; at + 8 <= end;) {
+        const std::size_t size = be32At(bytes, at);
+        if (size < 8 || at + size > end) break;
+        boxes.push_back({at, bytes.substr(at + 4, 4), at + size});
+        at += size;
+    }
+    return boxes;
+}
+
+}  // namespace detail
+
+/// Gives the recording in `file` (a chapter written above) the ids a camera writes into its `moov`/`udta` box: a
+/// "MUID" of 32 bytes and a "GUMI" of 16, each byte `seed` plus its place. Where the index lies before the media,
+/// the chunk offsets move with it.
+inline void writeRecordingIDs(const std::filesystem::path& file, std::uint8_t seed) {
+    using detail::boxesIn;
+    std::string bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const auto idBox = [&](const char* type, std::size_t length) {
+        std::string box(8 + length, '\0');
+        detail::putBE32(box, 0, box.size());
+        box.replace(4, 4, type);
+        for (std::size_t i = 0; i < length; ++i) box[8 + i] = static_cast<char>(seed + i);
+        return box;
+    };
+    const auto top = boxesIn(bytes, 0, bytes.size());
+    const auto moov = std::find_if(top.begin(), top.end(), [](const auto& box) { return box.type == "moov"; });
+    const auto mdat = std::find_if(top.begin(), top.end(), [](const auto& box) { return box.type == "mdat"; });
+    if (moov == top.end() || mdat == top.end()) throw std::runtime_error("no moov or mdat in " + file.string());
+    const auto inMoov = boxesIn(bytes, moov->at + 8, moov->end);
+    const auto udta = std::find_if(inMoov.begin(), inMoov.end(), [](const auto& box) { return box.type == "udta"; });
+    std::string added = idBox("MUID", 32) + idBox("GUMI", 16);
+    std::size_t insertAt = moov->end;
+    if (udta != inMoov.end()) {
+        insertAt = udta->end;
+        detail::putBE32(bytes, udta->at, udta->end - udta->at + added.size());
+    } else {
+        std::string box(8, '\0');
+        detail::putBE32(box, 0, 8 + added.size());
+        box.replace(4, 4, "udta");
+        added = box + added;
+    }
+    detail::putBE32(bytes, moov->at, moov->end - moov->at + added.size());
+    if (moov->at < mdat->at) {
+        // Every chunk offset of every track: moov/trak/mdia/minf/stbl/stco.
+        std::vector<detail::BoxAt> level = {*moov};
+        for (const char* type : {"trak", "mdia", "minf", "stbl", "stco"}) {
+            std::vector<detail::BoxAt> next;
+            for (const auto& box : level)
+                for (const auto& child : boxesIn(bytes, box.at + 8, box.end))
+                    if (child.type == type) next.push_back(child);
+            level = std::move(next);
+        }
+        for (const auto& table : level) {
+            const std::size_t count = detail::be32At(bytes, table.at + 12);
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::size_t at = table.at + 16 + 4 * i;
+                detail::putBE32(bytes, at, detail::be32At(bytes, at) + added.size());
+            }
+        }
+    }
+    bytes.insert(insertAt, added);
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 /// A copy of `whole` (written with `indexFirst`) at `file`, broken off as an interrupted copy leaves it: after

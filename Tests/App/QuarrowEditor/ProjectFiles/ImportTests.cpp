@@ -862,7 +862,7 @@ TEST(Import, AnImportBringsBackWhatTheProjectKeepsOnlyOfTheSameRecordingWherever
         {Found::same, false, true, Back::edited},           {Found::same, true, true, Back::edited},
         {Found::renamed, false, true, Back::edited},        {Found::anotherLonger, false, true, Back::another},
         {Found::anotherShorter, true, true, Back::another}, {Found::anotherReal, false, true, Back::another},
-        {Found::anotherLonger, false, false, Back::edited},
+        {Found::anotherLonger, false, false, Back::edited}, {Found::untold, false, true, Back::edited},
     };
     const Row activities[] = {
         {Found::same, false, true, Back::edited},           {Found::same, true, true, Back::edited},
@@ -1063,6 +1063,98 @@ TEST(Import, SourceNameFollowsTheItemAndIsNoneOnceItIsGone) {
     EXPECT_EQ(TimelineSet::of(f.model).sourceName(clip), photo->photo()->name());
     clip.sourceID = base::Uuid::random();
     EXPECT_FALSE(TimelineSet::of(f.model).sourceName(clip));
+}
+
+// The project was saved on a copy of the recording that had broken off; its card out, the open kept the ride. The
+// whole recording imported from another folder came in as a ride of its own, without the edits and without a word:
+// the copy made whole is the recording.
+TEST(Import, TheWholeCopyOfARecordingSavedCutShortBringsBackItsEditsWhereverItLies) {
+    namespace kept = testing::kept;
+    kept::Project project(kept::Kind::ride);
+    const fs::path whole = project.scratch / "whole" / project.medium.filename();
+    fs::create_directories(whole.parent_path());
+    fs::rename(project.medium, whole);
+    quarrow::testing::writeBrokenCopy(whole, project.medium, 0.6);
+    {
+        ModelFixture first;
+        project.write(first.model, true);
+    }
+    fs::remove(project.medium);
+    ImportFixture f;
+    project.open(f.model);
+    ASSERT_EQ(f.model.leftOutIDs().size(), 1u);
+    f.model.setErrorMessage(std::nullopt);
+    f.import({whole});
+    EXPECT_TRUE(project.holdsEdited(f.model));
+    EXPECT_TRUE(f.model.leftOutIDs().empty());
+    EXPECT_EQ(f.model.errorMessage(), std::nullopt);
+}
+
+// A card swapped while the project is open: a file imported from the place of a ride, photo or activity the
+// project holds was passed over without a word when it was another. It comes in as one of its own, said; the
+// project's keeps its edits and what its file was. The project's own file, unchanged, brings nothing.
+TEST(Import, AnotherFileInThePlaceOfOneTheProjectHoldsComesInAsOneOfItsOwn) {
+    namespace kept = testing::kept;
+    for (const auto kind : {kept::Kind::ride, kept::Kind::photo, kept::Kind::activity}) {
+        SCOPED_TRACE(::testing::Message() << "kind " << static_cast<int>(kind));
+        kept::Project project(kind);
+        ProjectDocument written;
+        {
+            ModelFixture first;
+            written = project.write(first.model, true);
+        }
+        ImportFixture f;
+        project.open(f.model);
+        ASSERT_TRUE(project.holdsEdited(f.model));
+        const auto items = [&] {
+            return kind == kept::Kind::ride    ? f.model.rides().size()
+                   : kind == kept::Kind::photo ? f.model.photos().size()
+                                               : f.model.activities().size();
+        };
+        f.import({project.medium});
+        EXPECT_EQ(items(), 1u);
+        EXPECT_EQ(f.model.errorMessage(), std::nullopt);
+
+        project.put(kept::Found::anotherLonger);
+        f.import({project.medium});
+        EXPECT_EQ(items(), 2u) << "the other file comes in beside the project's";
+        EXPECT_TRUE(project.holdsEdited(f.model));
+        EXPECT_EQ(f.model.errorTitle(), kind == kept::Kind::ride    ? "Imported as a new ride"
+                                        : kind == kept::Kind::photo ? "Imported as a new photo"
+                                                                    : "Imported as a new activity");
+        EXPECT_EQ(f.model.errorMessage(), project.anotherSentence());
+        ASSERT_TRUE(ProjectSession::of(f.model).saveProject(project.file));
+        // Written as the project's item is written, with no bookmarks Linux does not make.
+        auto saved = ProjectDocument::read(project.file);
+        for (auto& ride : saved.rides) ride.bookmarks.reset();
+        EXPECT_TRUE(project.keepsEntry(saved, written)) << "with what its file was";
+    }
+}
+
+// An older project's ride on a GPX track gained what its files are only at the second save: each save must write
+// the same bytes as the one before it.
+TEST(Import, ASecondSaveOfAnOlderProjectWritesTheSameBytes) {
+    namespace kept = testing::kept;
+    kept::Project project(kept::Kind::ride);
+    kept::writeTrack(project.scratch / "track.gpx", 20);
+    ProjectDocument older = project.document();
+    older.rides[0].gpx = (project.scratch / "track.gpx").string();
+    older.write(project.file);
+    std::string first;
+    {
+        ModelFixture f;
+        project.open(f.model);
+        ASSERT_EQ(f.model.rides().size(), 1u);
+        ASSERT_TRUE(f.model.rides()[0]->cameraRide()->gpxURL());
+        ASSERT_TRUE(ProjectSession::of(f.model).saveProject(project.file));
+        first = base::readFile(project.file);
+        ASSERT_TRUE(ProjectSession::of(f.model).saveProject(project.file));
+        EXPECT_EQ(base::readFile(project.file), first);
+    }
+    ModelFixture again;
+    project.open(again.model);
+    ASSERT_TRUE(ProjectSession::of(again.model).saveProject(project.file));
+    EXPECT_EQ(base::readFile(project.file), first) << "nor does the next open and save change them";
 }
 
 }  // namespace

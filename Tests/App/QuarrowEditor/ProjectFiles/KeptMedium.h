@@ -14,6 +14,7 @@
 #include "ProjectFiles/ProjectSession.h"
 #include "QuarrowKit/Project/CameraChapters.h"
 #include "QuarrowKit/Project/ProjectDocument.h"
+#include "Support/Command.h"
 #include "Support/Fixtures.h"
 #include "Support/MessageText.h"
 #include "Support/ModelSamples.h"
@@ -43,6 +44,7 @@ enum class Found {
     anotherLonger,   // another recording of the same name, longer
     anotherShorter,  // another recording of the same name, shorter
     anotherReal,     // a real recording of another device under that name
+    untold,          // another file of that name that nothing of it tells apart: a photo without a camera date
 };
 
 inline bool isAnother(Found found) {
@@ -60,6 +62,14 @@ inline void writeRecording(const fs::path& file, double seconds = 4, int later =
     const int created = 8 * 3600 + 29 * 60 + 58 + later;
     made.creationTime = base::formatted("2024-05-01T%02d:%02d:%02dZ", created / 3600, created / 60 % 60, created % 60);
     quarrow::testing::writeCameraChapter(file, made);
+}
+
+/// A copy of the real photo `fixture` at `file`, given the camera's time of another day than the project's photo.
+inline void datedPhoto(const char* fixture, const fs::path& file) {
+    fs::copy_file(quarrow::testing::sharedFixture(fixture), file);
+    fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+    quarrow::testing::runCommand("exiv2 -q -M'set Exif.Photo.DateTimeOriginal 2019:07:14 09:30:00' '" + file.string() +
+                                 "'");
 }
 
 /// A GPX track of `points` seconds from 08:00 UTC on 2024-05-01.
@@ -210,16 +220,18 @@ struct Project {
             else if (kind == Kind::activity)
                 writeTrack(other, found == Found::anotherLonger ? 600 : 60);
             else
-                fs::copy_file(quarrow::testing::sharedFixture(found == Found::anotherLonger ? "photos/DSCN0010.jpg"
-                                                                                            : "photos/portrait_6.jpg"),
-                              other);
+                datedPhoto(found == Found::anotherLonger ? "photos/67-0_length_string.jpg" : "photos/portrait_6.jpg",
+                           other);
             break;
         case Found::anotherReal:
             fs::copy_file(
                 quarrow::testing::sharedFixture(kind == Kind::ride       ? "camera/max-heromode.mp4"
                                                 : kind == Kind::activity ? "activities/gpx/korita-zbevnica.gpx"
-                                                                         : "photos/67-0_length_string.jpg"),
+                                                                         : "photos/DSCN0010.jpg"),
                 other);
+            break;
+        case Found::untold:
+            fs::copy_file(quarrow::testing::sharedFixture("photos/67-0_length_string.jpg"), other);
             break;
         }
         fs::remove(medium);

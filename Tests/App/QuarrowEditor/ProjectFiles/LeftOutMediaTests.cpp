@@ -715,6 +715,7 @@ TEST(LeftOutMedia, AnOpenKeepsTheProjectsMediaAsTheyWereWhereOtherFilesLieInThei
         {Found::same, true, Open::edited},           {Found::renamed, true, Open::missing},
         {Found::anotherLonger, true, Open::another}, {Found::anotherShorter, true, Open::another},
         {Found::anotherReal, true, Open::another},   {Found::anotherLonger, false, Open::asBefore},
+        {Found::untold, true, Open::asBefore},
     };
     const Row activities[] = {
         {Found::same, true, Open::edited},           {Found::renamed, true, Open::missing},
@@ -763,11 +764,12 @@ TEST(LeftOutMedia, AnOpenKeepsTheProjectsMediaAsTheyWereWhereOtherFilesLieInThei
             EXPECT_TRUE(project.keepsEntry(saved, written)) << "as it was, with what its file was";
             EXPECT_EQ(project.entriesNamingIt(saved), 2u);
         }
-        // With the project's file back, it opens as it was.
+        // With the project's file back, it opens as it was, and the rider's own file is no news.
         project.restore();
         ModelFixture back;
         project.open(back.model);
         EXPECT_TRUE(project.holdsEdited(back.model));
+        EXPECT_EQ(back.model.errorMessage(), std::nullopt);
         EXPECT_TRUE(kind == Kind::activity ? back.model.activities().size() == 1
                     : kind == Kind::photo  ? back.model.photos().size() == 1
                                            : back.model.rides().size() == 1)
@@ -782,6 +784,109 @@ TEST(LeftOutMedia, AnOpenKeepsTheProjectsMediaAsTheyWereWhereOtherFilesLieInThei
             check(kind, row);
         }
     }
+}
+
+// Copy Media after an open that found another recording in a ride's place copied that recording for the item it
+// came in as, and pointed the kept, edited entry at the copy too, counting it copied: the right card put back no
+// longer brought the edits. The kept entry keeps naming its place.
+TEST(LeftOutMedia, CopyMediaNeverPointsAKeptEntryAtTheCopyOfAnotherRecording) {
+    namespace kept = testing::kept;
+    for (const auto kind : {kept::Kind::ride, kept::Kind::photo, kept::Kind::activity}) {
+        SCOPED_TRACE(::testing::Message() << "kind " << static_cast<int>(kind));
+        kept::Project project(kind);
+        ProjectDocument written;
+        {
+            ModelFixture first;
+            written = project.write(first.model, true);
+        }
+        project.put(kept::Found::anotherLonger);
+        {
+            ModelFixture f;
+            project.open(f.model);
+            ASSERT_TRUE(project.holdsBare(f.model));
+            bool done = false;
+            MediaLibrary::of(f.model).copyMediaIntoProject([&] { done = true; });
+            ASSERT_TRUE(testing::waitFor([&] { return done; }));
+            // An activity's project holds the rider's own ride too.
+            EXPECT_EQ(f.model.toast(), kind == kept::Kind::activity ? "Copied 2 files into the project"
+                                                                    : "Copied 1 file into the project");
+            EXPECT_TRUE(project.holdsBare(f.model)) << "the copy is the other recording's, once";
+            EXPECT_EQ(MediaLibrary::of(f.model).mediaOutsideCount(), 0) << "the card's file is not the project's";
+            const auto saved = ProjectDocument::read(project.file);
+            EXPECT_TRUE(project.keepsEntry(saved, written)) << "naming the card, with what its file was";
+            EXPECT_EQ(project.entriesNamingIt(saved), 1u);
+        }
+        project.restore();
+        ModelFixture back;
+        project.open(back.model);
+        EXPECT_TRUE(project.holdsEdited(back.model));
+        EXPECT_EQ(back.model.errorMessage(), std::nullopt);
+    }
+}
+
+// A cold start: the camera found its fix only in the ride's second chapter. A copy of the first chapter that broke
+// off moved the noted GPS time, and the open took the rider's own recording for another; saved on that copy, the
+// whole chapter put back never brought the edits again.
+TEST(LeftOutMedia, ARideWhoseFixCameInALaterChapterIsItselfWhateverTheChapterBeforeHolds) {
+    quarrow::testing::ScratchDirectory scratch;
+    const fs::path card = scratch / "card";
+    fs::create_directories(card);
+    quarrow::testing::CameraChapter first;
+    first.seconds = 4;
+    first.rate = "25";
+    first.indexFirst = true;
+    first.gps = false;
+    first.creationTime = "2024-05-01T08:30:00Z";
+    quarrow::testing::CameraChapter second = first;
+    second.seconds = 2;
+    second.gps = true;
+    second.firstSecondOfDay += 4;
+    second.creationTime = "2024-05-01T08:30:04Z";
+    const std::vector<fs::path> chapters = {card / "GX010045.MP4", card / "GX020045.MP4"};
+    quarrow::testing::writeCameraChapter(chapters[0], first);
+    quarrow::testing::writeCameraChapter(chapters[1], second);
+    const fs::path whole = scratch / "whole.MP4";
+    fs::copy_file(chapters[0], whole);
+    const fs::path file = scratch / "Trip" / "Trip.json";
+    fs::create_directories(file.parent_path());
+    {
+        ProjectDocument document;
+        ProjectDocument::RideEntry ride;
+        for (const auto& chapter : chapters) ride.paths.push_back(chapter.string());
+        ride.clipStart = 1;
+        ride.clipEnd = 5;
+        document.rides = {ride};
+        document.write(file);
+    }
+    const auto open = [&](AppModel& model) {
+        bool done = false;
+        ASSERT_TRUE(ProjectSession::of(model).open(ProjectDocument::read(file), file, [&] { done = true; }));
+        ASSERT_TRUE(testing::waitFor([&] { return done; }));
+    };
+    const auto edited = [](const AppModel& model) {
+        return model.rides().size() == 1 && model.rides()[0]->clipStart() == 1 && model.leftOutIDs().empty();
+    };
+    {
+        ModelFixture saved;
+        open(saved.model);
+        ASSERT_TRUE(edited(saved.model));
+        ASSERT_TRUE(ProjectSession::of(saved.model).saveProject(file));
+    }
+    fs::remove(chapters[0]);
+    quarrow::testing::writeBrokenCopy(whole, chapters[0], 0.6);
+    {
+        ModelFixture cut;
+        open(cut.model);
+        EXPECT_TRUE(edited(cut.model)) << "the first chapter cut short";
+        EXPECT_EQ(cut.model.errorTitle(), "Part of the media can't be read");
+        ASSERT_TRUE(ProjectSession::of(cut.model).saveProject(file));
+    }
+    fs::remove(chapters[0]);
+    fs::copy_file(whole, chapters[0]);
+    ModelFixture back;
+    open(back.model);
+    EXPECT_TRUE(edited(back.model)) << "saved on the copy cut short, the whole chapter back";
+    EXPECT_EQ(back.model.errorMessage(), std::nullopt);
 }
 
 }  // namespace
