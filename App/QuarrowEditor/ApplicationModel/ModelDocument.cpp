@@ -66,7 +66,8 @@ ProjectDocument projectDocument(const AppModel& model, bool bookmarks) {
     ProjectDocument document;
     for (const auto& item : model.rides()) {
         ProjectDocument::RideEntry entry;
-        const auto& ride = *item->ride();
+        // The recording as loaded, with its track: the activity's GPS the ride may show in its place is no file.
+        const auto& ride = *item->cameraRide();
         for (const auto& url : ride.urls()) entry.paths.push_back(url.string());
         // Linux makes no bookmarks: a ride's list is written empty, the other entries leave theirs out.
         if (bookmarks) entry.bookmarks = std::vector<Bookmark>();
@@ -82,7 +83,7 @@ ProjectDocument projectDocument(const AppModel& model, bool bookmarks) {
         }
         if (item->clockCorrection() != 0) entry.clockCorrection = item->clockCorrection();
         if (!item->adjust().isIdentity()) entry.adjust = item->adjust();
-        noteFacts(entry, *item->cameraRide());
+        noteFacts(entry, ride);
         document.rides.push_back(std::move(entry));
     }
     for (const auto& item : model.activities()) {

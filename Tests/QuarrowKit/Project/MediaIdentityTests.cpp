@@ -268,22 +268,22 @@ TEST(MediaIdentity, AFixInALaterChapterTellsTheRecordingWhateverAChapterBeforeIt
         SCOPED_TRACE(dated ? "with a clock" : "without a clock");
         testing::ScratchDirectory scratch;
         testing::CameraChapter first;
-        first.seconds = 4;
+        first.seconds = 8;
         first.rate = "25";
         first.indexFirst = true;
         first.gps = false;
         testing::CameraChapter second = first;
         second.seconds = 2;
         second.gps = true;
-        second.firstSecondOfDay += 4;
+        second.firstSecondOfDay += 8;
         if (dated) {
             first.creationTime = "2024-05-01T08:30:00Z";
-            second.creationTime = "2024-05-01T08:30:04Z";
+            second.creationTime = "2024-05-01T08:30:08Z";
         }
         const auto whole = writeRide(scratch / "whole", first, second);
         const std::vector<fs::path> cut = {scratch / "cut" / "GX010045.MP4", scratch / "cut" / "GX020045.MP4"};
         fs::create_directories(scratch / "cut");
-        testing::writeBrokenCopy(whole[0], cut[0], 0.6);
+        testing::writeBrokenCopy(whole[0], cut[0], 0.4);
         fs::copy_file(whole[1], cut[1]);
         ASSERT_TRUE(Ride::load(cut)->chapters()[0].isCutShort());
         ASSERT_TRUE(Ride::load(whole)->chapters()[1].gpsAnchor);

@@ -1131,28 +1131,33 @@ TEST(Import, AnotherFileInThePlaceOfOneTheProjectHoldsComesInAsOneOfItsOwn) {
     }
 }
 
-// An older project's ride on a GPX track gained what its files are only at the second save: each save must write
-// the same bytes as the one before it.
-TEST(Import, ASecondSaveOfAnOlderProjectWritesTheSameBytes) {
+// A ride on a GPX track that takes its activity's GPS lost the track at a save: the document took the track from
+// the ride as shown, which the activity's GPS replaces, while the facts came from the recording as loaded; the next
+// open read the camera's own GPS, and the save after it wrote other facts. Each save writes what the one before did.
+TEST(Import, ARideOnATrackTakingItsActivitysGPSKeepsItsTrackAndEverySaveWritesTheSameBytes) {
     namespace kept = testing::kept;
-    kept::Project project(kept::Kind::ride);
-    kept::writeTrack(project.scratch / "track.gpx", 20);
+    kept::Project project(kept::Kind::activity);
+    const fs::path track = project.scratch / "track.gpx";
+    kept::writeTrack(track, 20);
     ProjectDocument older = project.document();
-    older.rides[0].gpx = (project.scratch / "track.gpx").string();
+    older.rides[0].gpx = track.string();
+    older.rides[0].activityGPS = true;
     older.write(project.file);
     std::string first;
     {
         ModelFixture f;
         project.open(f.model);
         ASSERT_EQ(f.model.rides().size(), 1u);
-        ASSERT_TRUE(f.model.rides()[0]->cameraRide()->gpxURL());
+        ASSERT_TRUE(f.model.rides()[0]->activityGPS());
         ASSERT_TRUE(ProjectSession::of(f.model).saveProject(project.file));
         first = base::readFile(project.file);
+        EXPECT_EQ(ProjectDocument::read(project.file).rides[0].gpx, track.string());
         ASSERT_TRUE(ProjectSession::of(f.model).saveProject(project.file));
         EXPECT_EQ(base::readFile(project.file), first);
     }
     ModelFixture again;
     project.open(again.model);
+    ASSERT_TRUE(again.model.rides()[0]->cameraRide()->gpxURL());
     ASSERT_TRUE(ProjectSession::of(again.model).saveProject(project.file));
     EXPECT_EQ(base::readFile(project.file), first) << "nor does the next open and save change them";
 }

@@ -832,7 +832,7 @@ TEST(LeftOutMedia, ARideWhoseFixCameInALaterChapterIsItselfWhateverTheChapterBef
     const fs::path card = scratch / "card";
     fs::create_directories(card);
     quarrow::testing::CameraChapter first;
-    first.seconds = 4;
+    first.seconds = 8;
     first.rate = "25";
     first.indexFirst = true;
     first.gps = false;
@@ -840,8 +840,8 @@ TEST(LeftOutMedia, ARideWhoseFixCameInALaterChapterIsItselfWhateverTheChapterBef
     quarrow::testing::CameraChapter second = first;
     second.seconds = 2;
     second.gps = true;
-    second.firstSecondOfDay += 4;
-    second.creationTime = "2024-05-01T08:30:04Z";
+    second.firstSecondOfDay += 8;
+    second.creationTime = "2024-05-01T08:30:08Z";
     const std::vector<fs::path> chapters = {card / "GX010045.MP4", card / "GX020045.MP4"};
     quarrow::testing::writeCameraChapter(chapters[0], first);
     quarrow::testing::writeCameraChapter(chapters[1], second);
@@ -873,7 +873,7 @@ TEST(LeftOutMedia, ARideWhoseFixCameInALaterChapterIsItselfWhateverTheChapterBef
         ASSERT_TRUE(ProjectSession::of(saved.model).saveProject(file));
     }
     fs::remove(chapters[0]);
-    quarrow::testing::writeBrokenCopy(whole, chapters[0], 0.6);
+    quarrow::testing::writeBrokenCopy(whole, chapters[0], 0.4);
     {
         ModelFixture cut;
         open(cut.model);
