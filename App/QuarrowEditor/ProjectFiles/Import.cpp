@@ -718,15 +718,22 @@ void MediaLibrary::importNextActivity(std::shared_ptr<ActivityRun> run) {
     while (run->next < run->urls.size()) {
         const Path url = run->urls[run->next++];
         model_.setImporting(model_.importing() + 1);
+        // The project's activity of the file, as read then: the same file unchanged is read no more.
+        std::shared_ptr<const Activity> read;
+        if (const auto held = activityOf(model_, url)) read = held->original();
         run->step = startTask(
             WorkPool::longWork, &model_,
-            [url](std::stop_token stop) { return std::make_shared<const Activity>(ActivityFile::load(url, stop)); },
+            [url, read](std::stop_token stop) {
+                if (read && read->fileStamp && base::fileStamp(url) == read->fileStamp) return read;
+                return std::make_shared<const Activity>(ActivityFile::load(url, stop));
+            },
             [this, run, url](TaskResult<std::shared_ptr<const Activity>> result) mutable {
                 // The project's activity of the file (another import of it may have landed first) is the one: one
                 // file is one activity. Another recording in its place (a card swapped meanwhile) comes in as one of
                 // its own, and the project's keeps its shift and its rides.
                 const auto held = activityOf(model_, url);
-                const bool replaced = held && result.ok() && isAnother(*held->original(), *result.value());
+                const bool replaced = held && result.ok() && result.value() != held->original() &&
+                                      isAnother(*held->original(), *result.value());
                 if (run->holds(model_) && (!held || replaced)) {
                     if (result.ok()) {
                         const Path named = originalOf(run->originals, url);

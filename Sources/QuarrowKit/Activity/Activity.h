@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Foundation/Date.h"
+#include "Platform/Foundation/FileReading.h"
 #include "QuarrowKit/Activity/ActivityMetric.h"
 
 #include <array>
@@ -64,6 +65,7 @@ struct Activity {
     // wrote it and when it created the file.
     std::optional<std::int64_t> fileSerial;
     std::optional<base::Date> fileCreated;
+    std::optional<base::FileStamp> fileStamp;  // the file as it was on disk when it was read
 
     /// An empty activity: no samples, channels or laps.
     Activity(std::string name, base::Date start) : name(std::move(name)), start(start) {}

@@ -28,6 +28,8 @@ Activity load(const std::filesystem::path& path, std::stop_token stop) {
     std::string name = path.stem().string();
     const std::string extension = lowerExtension(path);
     const bool fit = extension == "fit";
+    // Taken before the file is read: a file swapped in meanwhile is then another than the one stamped.
+    auto stamp = base::fileStamp(path);
     const std::string bytes = base::readFile(
         path,
         fit ? base::SizeLimit{kMaxFITBytes, "a FIT activity"} : base::SizeLimit{kMaxXMLBytes, "a GPX or TCX activity"},
@@ -45,6 +47,7 @@ Activity load(const std::filesystem::path& path, std::stop_token stop) {
     }
     if (!activity || activity->count() < 2) throw QuarrowError::invalidFile(path, tally.refusal());
     activity->fileBytes = static_cast<std::int64_t>(bytes.size());
+    activity->fileStamp = std::move(stamp);
     return std::move(*activity);
 }
 

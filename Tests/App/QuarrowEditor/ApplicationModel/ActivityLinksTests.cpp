@@ -270,7 +270,8 @@ TEST(ActivityLinks, ImportAddsEachFileOnceAndNamesEachThatFails) {
     });
     done = false;
     MediaLibrary::of(f.model).importActivities({detour}, [&] { done = true; });
-    EXPECT_TRUE(done);
+    ASSERT_TRUE(testing::waitFor([&] { return done; }));
+    EXPECT_EQ(f.model.activities().size(), 1u);
     EXPECT_EQ(passes, 0);
 }
 
