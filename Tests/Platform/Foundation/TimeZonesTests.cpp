@@ -3,6 +3,7 @@
 #include "Platform/Foundation/LocaleSettings.h"
 #include "Platform/Foundation/TimeZoneRules.h"
 
+#include "Support/EnvironmentZone.h"
 #include "Support/PinnedLocale.h"
 
 #include <fmt/format.h>
@@ -201,29 +202,6 @@ TEST(TimeZones, ASystemWithoutAZoneTakesTheStandInOfTheDate) {
     EXPECT_EQ(detail::zoneForRules("America/Coyhaique", Date{}, [](std::string_view) { return false; }), std::nullopt);
 }
 
-/// TZ set for the life of the object (and the C library told), then put back as it was.
-class EnvironmentZone {
-public:
-    explicit EnvironmentZone(const char* value) {
-        if (const char* was = std::getenv("TZ")) previous_ = was;
-        set(value);
-    }
-    ~EnvironmentZone() { set(previous_ ? previous_->c_str() : nullptr); }
-    EnvironmentZone(const EnvironmentZone&) = delete;
-    EnvironmentZone& operator=(const EnvironmentZone&) = delete;
-
-private:
-    static void set(const char* value) {
-        if (value) {
-            ::setenv("TZ", value, 1);
-        } else {
-            ::unsetenv("TZ");
-        }
-        ::tzset();
-    }
-    std::optional<std::string> previous_;
-};
-
 // The C library's clocks for the TZ in force.
 LocalTime clibraryTime(std::int64_t seconds) {
     const std::time_t instant = seconds;
@@ -258,7 +236,7 @@ TEST(TimeZones, ARuleWrittenInTZGivesTheClocksOfTheCLibrary) {
     const std::int64_t spans[][2] = {{1735689600, 1798761600}, {31536000, 63072000}};  // 2025–2026, 1971
     for (const char* rule : rules) {
         SCOPED_TRACE(rule);
-        const EnvironmentZone tz(rule);
+        const testing::EnvironmentZone tz(rule);
         std::size_t changes = 0;
         const auto check = [&](std::int64_t seconds) {
             const LocalTime expected = clibraryTime(seconds);
@@ -300,7 +278,7 @@ TEST(TimeZones, ARuleWrittenInTZGivesTheClocksOfTheCLibrary) {
 TEST(TimeZones, TheComputersZoneIsTheRuleTZWritesWhenItNamesNoZone) {
     std::string settings;
     {
-        const EnvironmentZone unset(nullptr);
+        const testing::EnvironmentZone unset(nullptr);
         settings = detail::systemTimeZone();
     }
     const struct {
@@ -321,12 +299,12 @@ TEST(TimeZones, TheComputersZoneIsTheRuleTZWritesWhenItNamesNoZone) {
     };
     for (const auto& [tz, zone] : rows) {
         SCOPED_TRACE(tz);
-        const EnvironmentZone set(tz);
+        const testing::EnvironmentZone set(tz);
         EXPECT_EQ(detail::systemTimeZone(), zone);
     }
 
     // The current zone, as the computer's, is read by every local time the program writes.
-    const EnvironmentZone rule("<+03>-3");
+    const testing::EnvironmentZone rule("<+03>-3");
     const testing::PinnedLocale pinned("en_US", detail::systemTimeZone());
     EXPECT_EQ(currentTimeZone(), "<+03>-3");
     const Date instant = *parseISO8601("2026-07-15T17:00:00Z");

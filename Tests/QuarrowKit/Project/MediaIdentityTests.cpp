@@ -8,6 +8,7 @@
 #include "QuarrowKit/Project/Photo.h"
 #include "QuarrowKit/Project/Ride.h"
 #include "Support/Command.h"
+#include "Support/EnvironmentZone.h"
 #include "Support/Fixtures.h"
 #include "Support/StoredBytes.h"
 
@@ -350,28 +351,6 @@ TEST(MediaIdentity, ACameraWithoutClockOrGPSIsToldByItsIDsOrByNothing) {
     EXPECT_EQ(real->chapters()[0].recordingIDs.muid.value_or("").size(), 64u);
 }
 
-/// TZ set for the life of the object (and the C library told), then put back as it was.
-class ComputerZone {
-public:
-    explicit ComputerZone(const char* zone) {
-        if (const char* was = std::getenv("TZ")) previous_ = was;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~ComputerZone() {
-        if (previous_)
-            ::setenv("TZ", previous_->c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-    ComputerZone(const ComputerZone&) = delete;
-    ComputerZone& operator=(const ComputerZone&) = delete;
-
-private:
-    std::optional<std::string> previous_;
-};
-
 // A viewer that turns a photo rewrites its bytes and the time it was changed; the computer's time zone moves how a
 // date without an offset reads. None of it is another photo; the camera's own time as it wrote it, and its id, are.
 TEST(MediaIdentity, APhotoIsToldByWhatItsCameraWroteNeverByWhatAViewerOrAComputerChanges) {
@@ -423,10 +402,10 @@ TEST(MediaIdentity, APhotoIsToldByWhatItsCameraWroteNeverByWhatAViewerOrACompute
         SCOPED_TRACE(row.name);
         PhotoEntry entry;
         {
-            const ComputerZone zone("Europe/Ljubljana");
+            const testing::EnvironmentZone zone("Europe/Ljubljana");
             noteFacts(entry, *Photo::load(row.noted));
         }
-        const ComputerZone zone(row.foundIn);
+        const testing::EnvironmentZone zone(row.foundIn);
         const auto found = Photo::load(row.found);
         if (row.identity == Identity::unknown) {
             ASSERT_NE(found->bytes(), entry.bytes) << "rewritten as a viewer does";

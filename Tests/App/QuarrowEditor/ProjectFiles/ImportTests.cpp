@@ -1075,10 +1075,7 @@ TEST(Import, TheWholeCopyOfARecordingSavedCutShortBringsBackItsEditsWhereverItLi
     fs::create_directories(whole.parent_path());
     fs::rename(project.medium, whole);
     quarrow::testing::writeBrokenCopy(whole, project.medium, 0.6);
-    {
-        ModelFixture first;
-        project.write(first.model, true);
-    }
+    project.saved();
     fs::remove(project.medium);
     ImportFixture f;
     project.open(f.model);
@@ -1095,14 +1092,10 @@ TEST(Import, TheWholeCopyOfARecordingSavedCutShortBringsBackItsEditsWhereverItLi
 // project's keeps its edits and what its file was. The project's own file, unchanged, brings nothing.
 TEST(Import, AnotherFileInThePlaceOfOneTheProjectHoldsComesInAsOneOfItsOwn) {
     namespace kept = testing::kept;
-    for (const auto kind : {kept::Kind::ride, kept::Kind::photo, kept::Kind::activity}) {
+    for (const auto kind : kept::kKinds) {
         SCOPED_TRACE(::testing::Message() << "kind " << static_cast<int>(kind));
         kept::Project project(kind);
-        ProjectDocument written;
-        {
-            ModelFixture first;
-            written = project.write(first.model, true);
-        }
+        const ProjectDocument written = project.saved();
         ImportFixture f;
         project.open(f.model);
         ASSERT_TRUE(project.holdsEdited(f.model));

@@ -35,6 +35,7 @@ namespace kept {
 namespace fs = std::filesystem;
 
 enum class Kind { ride, photo, activity };
+inline constexpr Kind kKinds[] = {Kind::ride, Kind::photo, Kind::activity};
 
 /// What lies at the medium's place, or where the rider imports it from.
 enum class Found {
@@ -180,6 +181,12 @@ struct Project {
             written.write(file);
         }
         return written;
+    }
+
+    /// Writes the project file as an editor that then closes saves it with the card in; returns it as written.
+    ProjectDocument saved() const {
+        ModelFixture editor;
+        return write(editor.model, true);
     }
 
     void open(AppModel& model) const {

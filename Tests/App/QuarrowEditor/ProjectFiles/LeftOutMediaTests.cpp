@@ -791,14 +791,10 @@ TEST(LeftOutMedia, AnOpenKeepsTheProjectsMediaAsTheyWereWhereOtherFilesLieInThei
 // longer brought the edits. The kept entry keeps naming its place.
 TEST(LeftOutMedia, CopyMediaNeverPointsAKeptEntryAtTheCopyOfAnotherRecording) {
     namespace kept = testing::kept;
-    for (const auto kind : {kept::Kind::ride, kept::Kind::photo, kept::Kind::activity}) {
+    for (const auto kind : kept::kKinds) {
         SCOPED_TRACE(::testing::Message() << "kind " << static_cast<int>(kind));
         kept::Project project(kind);
-        ProjectDocument written;
-        {
-            ModelFixture first;
-            written = project.write(first.model, true);
-        }
+        const ProjectDocument written = project.saved();
         project.put(kept::Found::anotherLonger);
         {
             ModelFixture f;
