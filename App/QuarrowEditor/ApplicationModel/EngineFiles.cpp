@@ -9,6 +9,7 @@
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Json.h"
 #include "QuarrowKit/Engine/EngineAnalysis.h"
+#include "QuarrowKit/Project/MediaIdentity.h"
 #include "QuarrowKit/Project/Ride.h"
 #include "Support/BackgroundTask.h"
 #include "Support/MessageText.h"
@@ -44,16 +45,19 @@ std::filesystem::path legacyFileIn(const std::filesystem::path& folder, const st
 }
 
 std::filesystem::path fileIn(const std::filesystem::path& folder, const std::vector<std::filesystem::path>& urls,
-                             const std::string& rideName, std::int64_t firstSize) {
+                             const std::string& rideName, std::int64_t firstSize,
+                             const std::optional<std::string>& recording) {
     if (urls.empty()) return folder / (rideName + ".engine.json");
     // Cards number their files alike, so two rides of a project may both begin with GX010045.MP4; the
-    // chapter names and the first chapter's size tell them apart and stay the same wherever the files move.
+    // chapter names, the first chapter's size and what tells the recording (its camera's clocks and ids) tell
+    // them apart and stay the same wherever the files move.
     std::uint64_t hash = fnv1a("");
     for (const auto& url : urls) {
         hash = fnv1a(url.filename().string(), hash);
         hash = fnv1a(std::string_view("\0", 1), hash);
     }
     hash = fnv1a(std::to_string(firstSize), hash);
+    if (recording) hash = fnv1a(*recording, fnv1a(std::string_view("\0", 1), hash));
     char digest[9];
     std::snprintf(digest, sizeof digest, "%08x",
                   static_cast<unsigned>(static_cast<std::uint32_t>(hash ^ (hash >> 32))));
@@ -83,7 +87,7 @@ std::optional<std::filesystem::path> engineFile(const AppModel& model, const Rid
     const auto folder = analysisFolder(model.settings(), model.projectURL());
     if (!folder) return std::nullopt;
     const auto urls = ride.cameraRide()->urls();
-    return fileIn(*folder, urls, ride.ride()->name(), ride.firstChapterBytes());
+    return fileIn(*folder, urls, ride.ride()->name(), ride.firstChapterBytes(), recordingKey(*ride.cameraRide()));
 }
 
 std::vector<ReadingPlace> readingPlaces(const AppModel& model, const RideItem& ride) {
@@ -106,11 +110,16 @@ std::vector<ReadingPlace> readingPlaces(const AppModel& model, const RideItem& r
         places.push_back({std::move(file), chapters, stale});
     };
     const auto& files = ReadingFiles::of(model);
+    const auto recording = recordingKey(*ride.cameraRide());
     // A few moves at most; the bound only keeps a cycle of moves from looping.
     for (int generation = 0; generation < 8; ++generation) {
-        add(fileIn(*folder, urls, name, size), urls, generation > 0);
-        // An earlier build measured the first chapter when it saved: with the card out, as 0 bytes.
-        add(fileIn(*folder, urls, name, 0), urls, true);
+        add(fileIn(*folder, urls, name, size, recording), urls, generation > 0);
+        // Earlier builds named a reading without its recording, and measured the first chapter when they saved:
+        // with the card out, as 0 bytes.
+        for (const auto& named : {recording, std::optional<std::string>()}) {
+            add(fileIn(*folder, urls, name, size, named), urls, true);
+            add(fileIn(*folder, urls, name, 0, named), urls, true);
+        }
         add(legacyFileIn(*folder, urls, name), urls, generation > 0);
         bool moved = false;
         for (auto& url : urls) {

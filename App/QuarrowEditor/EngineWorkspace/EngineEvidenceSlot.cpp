@@ -7,6 +7,7 @@
 #include "ApplicationModel/RunningWork.h"
 #include "ApplicationModel/WorkOrigin.h"
 #include "EngineWorkspace/EngineProgress.h"
+#include "QuarrowKit/Project/MediaIdentity.h"
 #include "QuarrowKit/Project/Ride.h"
 #include "QuarrowKit/Rides/Analysis/EngineSound.h"
 #include "Support/BackgroundTask.h"
@@ -89,8 +90,10 @@ void EngineEvidenceSlot::retune(const RideItem& ride, const EngineProfile& bike,
     evidence(ride, bike, [this, id, bike, tuning, caller, origin, stopped, step, finish](Evidence evidence) {
         const auto item = model_.item(id);
         if (!evidence || caller.stop_requested() || stopped->stop_requested() || !item) return finish();
-        // The reading keeps telling which files it was read from.
+        // The reading keeps telling which files it was read from, and, where an earlier version did not note it,
+        // comes to tell which recording.
         std::optional<EngineAnalysis::Clip> clip = item->engine() ? item->engine()->clip : std::nullopt;
+        if (clip && !clip->recording) clip->recording = recordingKey(*item->cameraRide());
         auto work = [track = reader_.track, evidence, bike, tuning, clip](std::stop_token) {
             auto analysis = std::make_shared<EngineAnalysis>(track(*evidence, bike, tuning));
             analysis->clip = clip;

@@ -1,5 +1,6 @@
 #include "EngineWorkspace/EngineReader.h"
 
+#include "QuarrowKit/Project/MediaIdentity.h"
 #include "QuarrowKit/Project/Ride.h"
 #include "QuarrowKit/Rides/Analysis/EngineSound.h"
 
@@ -15,7 +16,11 @@ EngineReader EngineReader::library() {
     reader.track = [](const EngineEvidence& evidence, const EngineProfile& bike, const EngineTuning& tuning) {
         return EngineAnalysis::track(evidence, bike, tuning);
     };
-    reader.clip = [](const Ride& ride) { return EngineAnalysis::Clip::of(ride.urls(), ride.duration()); };
+    reader.clip = [](const Ride& ride) {
+        auto clip = EngineAnalysis::Clip::of(ride.urls(), ride.duration());
+        clip.recording = recordingKey(ride);
+        return clip;
+    };
     return reader;
 }
 

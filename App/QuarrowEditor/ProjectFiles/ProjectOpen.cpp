@@ -606,13 +606,14 @@ TaskHandle ProjectSession::readEngineReadings(std::vector<Id> rides, Done done) 
         std::vector<ReadingPlace> places;  // the current name first
         std::vector<Path> urls;
         double duration = 0;
+        std::optional<std::string> recording;
     };
     std::vector<Wanted> wanted;
     for (const auto& id : rides) {
         const auto ride = model_.item(id);
         if (!ride) continue;
         Wanted entry{ride->id(), readingPlaces(model_, *ride), ride->cameraRide()->urls(),
-                     ride->cameraRide()->duration()};
+                     ride->cameraRide()->duration(), recordingKey(*ride->cameraRide())};
         if (!entry.places.empty()) wanted.push_back(std::move(entry));
     }
     struct Reading {
@@ -639,7 +640,7 @@ TaskHandle ProjectSession::readEngineReadings(std::vector<Id> rides, Done done) 
                     try {
                         auto reading = EngineAnalysis::read(candidate.file, stop);
                         // A reading of another ride (cards repeat names) is passed over, as is a damaged file.
-                        if (!reading.matches(candidate.urls, entry.duration)) continue;
+                        if (!reading.matches(candidate.urls, entry.duration, entry.recording)) continue;
                         if (newest && !(reading.analyzedAt > newest->analyzedAt)) continue;
                         newest = std::move(reading);
                         place = &candidate;
@@ -654,9 +655,11 @@ TaskHandle ProjectSession::readEngineReadings(std::vector<Id> rides, Done done) 
                     // It names the chapters as they are now, under the name saving uses; the file it was found
                     // in stays until a save names the chapters so too. What the file holds that this version
                     // does not read goes with it.
-                    if (newest->clip)
+                    if (newest->clip) {
                         for (std::size_t i = 0; i < entry.urls.size() && i < newest->clip->names.size(); ++i)
                             newest->clip->names[i] = entry.urls[i].filename().string();
+                        if (!newest->clip->recording) newest->clip->recording = entry.recording;
+                    }
                     try {
                         if (const auto text = newest->encodedOver(storedReading(place->file))) {
                             base::writeFileAtomically(entry.places.front().file, *text);

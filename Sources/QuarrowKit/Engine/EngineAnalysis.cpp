@@ -31,7 +31,10 @@ using SoundSecond = EngineAnalysis::SoundSecond;
 constexpr auto kClipFields = record::Fields<Clip>()
                                  .required("names", &Clip::names)
                                  .required("bytes", &Clip::bytes)
-                                 .required("duration", &Clip::duration);
+                                 .required("duration", &Clip::duration)
+                                 // Readings of earlier versions did not note it; a value that cannot be read tells
+                                 // nothing, as then.
+                                 .optional("recording", &Clip::recording, record::lenient);
 constexpr auto kSpeedSourceFields =
     record::Fields<SpeedSource>().required("activity", &SpeedSource::activity).required("offset", &SpeedSource::offset);
 constexpr auto kSoundFields = record::Fields<SoundSecond>()
@@ -190,9 +193,11 @@ EngineAnalysis EngineAnalysis::read(const std::filesystem::path& file, std::stop
     return decoded(base::readFile(file, {kMaxFileBytes, "an engine reading"}, std::move(stop)));
 }
 
-bool EngineAnalysis::matches(const std::vector<std::filesystem::path>& urls, double rideDuration) const {
+bool EngineAnalysis::matches(const std::vector<std::filesystem::path>& urls, double rideDuration,
+                             const std::optional<std::string>& recording) const {
     if (!clip) return std::abs(duration - rideDuration) < 1;
     if (urls.size() != clip->names.size()) return false;
+    if (clip->recording && recording && *clip->recording != *recording) return false;
     for (size_t i = 0; i < urls.size(); ++i) {
         if (urls[i].filename().string() != clip->names[i]) return false;
     }

@@ -37,6 +37,9 @@ struct EngineAnalysis {
         std::vector<std::string> names;  // file names of the chapter files, in chapter order
         std::int64_t bytes = 0;          // their summed sizes
         double duration = 0;             // the ride's seconds
+        /// What tells the recording from another of the same names and length (its camera's clocks and ids),
+        /// where the ride had any; a reading of another recording is no reading of the ride.
+        std::optional<std::string> recording = std::nullopt;
 
         /// The identity of the ride with these chapter files and duration; a file that cannot be
         /// measured counts 0 bytes.
@@ -163,8 +166,10 @@ struct EngineAnalysis {
     /// read (`base::CancellationError`).
     static EngineAnalysis read(const std::filesystem::path& file, std::stop_token stop = {});
 
-    /// Whether this stored reading belongs to the ride with these chapter files and duration.
-    bool matches(const std::vector<std::filesystem::path>& urls, double rideDuration) const;
+    /// Whether this stored reading belongs to the ride with these chapter files and duration, and, where both tell
+    /// it, this recording.
+    bool matches(const std::vector<std::filesystem::path>& urls, double rideDuration,
+                 const std::optional<std::string>& recording = std::nullopt) const;
 
     /// "time,rpm,source,confidence,gear,engine,speech,wind" and one line per frame. Only frames that
     /// every per-frame list covers are written, and none when `rate` is not above 0.

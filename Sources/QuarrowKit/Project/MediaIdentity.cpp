@@ -227,6 +227,20 @@ Identity identityOf(const ActivityEntry& entry, const Activity& activity) {
                                                                                        : Identity::unknown;
 }
 
+std::optional<std::string> recordingKey(const Ride& ride) {
+    if (ride.chapters().empty()) return std::nullopt;
+    const ChapterFacts facts = factsOf(ride.chapters().front());
+    std::vector<std::string> parts;
+    if (facts.created) parts.push_back("created " + base::formatISO8601(*facts.created));
+    if (facts.gps) parts.push_back("gps " + base::formatISO8601(*facts.gps));
+    if (facts.muid) parts.push_back("muid " + *facts.muid);
+    if (facts.gumi) parts.push_back("gumi " + *facts.gumi);
+    if (parts.empty()) return std::nullopt;
+    std::string key;
+    for (const auto& part : parts) key += (key.empty() ? "" : ", ") + part;
+    return key;
+}
+
 bool isAnother(const Ride& held, const Ride& found) {
     RideEntry entry;
     for (const auto& url : held.urls()) entry.paths.push_back(url.string());

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace quarrow {
@@ -53,6 +54,12 @@ Identity identityOf(const PhotoEntry& entry, const Photo& photo);
 /// Whether `activity` is the recording `entry` was written for: a FIT file's own id decides where both have one;
 /// else it is another only where its start differs. A tool that re-saves it changes its size, never its start.
 Identity identityOf(const ActivityEntry& entry, const Activity& activity);
+
+/// What tells `ride`'s recording from another of the same file names, sizes and length, for the readings kept of it:
+/// its first chapter's creation time, the GPS time of its first frame and the camera's ids, as a text ("created
+/// 2024-05-01T08:29:58Z, gps 2024-05-01T08:30:00Z, muid 733a…, gumi 5c15…"); none where the chapter has none of
+/// them, as nothing can tell then.
+std::optional<std::string> recordingKey(const Ride& ride);
 
 /// Whether `found`, loaded at the place of what the project holds as `held`, is another recording, photo or
 /// activity than it, by the facts an entry of `held` notes.

@@ -8,6 +8,7 @@
 #include "QuarrowKit/Core/QuarrowError.h"
 #include "QuarrowKit/Engine/ParallelTasks.h"
 #include "QuarrowKit/Engine/SoundLabeler.h"
+#include "QuarrowKit/Project/MediaIdentity.h"
 #include "QuarrowKit/Project/Ride.h"
 #include "QuarrowKit/Telemetry/TelemetrySeries.h"
 
@@ -164,6 +165,7 @@ EngineAnalysis analyze(const Ride& ride, const EngineProfile& profile, const Eng
         std::move(stop));
     EngineAnalysis analysis = EngineAnalysis::track(*evidence, profile, tuning);
     analysis.clip = EngineAnalysis::Clip::of(ride.urls(), ride.duration());
+    analysis.clip->recording = recordingKey(ride);
     if (progress) progress(1);
     return analysis;
 }

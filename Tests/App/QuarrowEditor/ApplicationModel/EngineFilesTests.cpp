@@ -13,6 +13,7 @@
 #include "QuarrowEditor/ProjectFiles/LifecycleTrip.h"
 #include "QuarrowKit/Engine/EngineAnalysis.h"
 #include "QuarrowKit/Project/CameraChapters.h"
+#include "QuarrowKit/Project/MediaIdentity.h"
 #include "Support/ModelSamples.h"
 #include "Support/StoredBytes.h"
 #include "Support/UndoManager.h"
@@ -107,11 +108,12 @@ TEST(EngineFiles, SavingWritesTheReadingAndAFailedWriteSaysSo) {
     EXPECT_THAT(*f.model.errorMessage(), ::testing::StartsWith("Couldn't save the engine reading: "));
 }
 
-/// A reading that belongs to the ride: its chapter names and length.
+/// A reading that belongs to the ride: its chapter names and length, and what tells its recording.
 std::shared_ptr<const EngineAnalysis> readingOf(const RideItem& ride, double analyzedAt = 1'700'000'000) {
     EngineAnalysis reading;
     reading.analyzedAt = base::Date{analyzedAt};
     reading.clip = EngineAnalysis::Clip::of(ride.cameraRide()->urls(), ride.cameraRide()->duration());
+    reading.clip->recording = recordingKey(*ride.cameraRide());
     return std::make_shared<const EngineAnalysis>(std::move(reading));
 }
 
@@ -177,6 +179,44 @@ std::set<std::string> readingFilesIn(const fs::path& folder) {
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(folder / "analysis", error)) names.insert(entry.path().filename());
     return names;
+}
+
+// Two cards' first chapters of one name, size and length, of other recordings, shared one reading file: one ride's
+// retune wrote over the other's, and an open gave each the other's reading. What tells the recordings apart (their
+// cameras' clocks) names each reading and decides whose it is.
+TEST(EngineFiles, TwoRecordingsOfOneNameSizeAndLengthKeepReadingsOfTheirOwn) {
+    ModelFixture f;
+    const quarrow::testing::ScratchDirectory scratch;
+    quarrow::testing::CameraChapter first;
+    first.creationTime = "2024-05-01T08:29:58Z";
+    quarrow::testing::CameraChapter second = first;
+    second.creationTime = "2024-06-02T10:11:12Z";
+    second.firstSecondOfDay += 3600;
+    const fs::path a = scratch / "cardA" / "GX010045.MP4";
+    const fs::path b = scratch / "cardB" / "GX010045.MP4";
+    fs::create_directories(a.parent_path());
+    fs::create_directories(b.parent_path());
+    quarrow::testing::writeCameraChapter(a, first);
+    quarrow::testing::writeCameraChapter(b, second);
+    ASSERT_EQ(fs::file_size(a), fs::file_size(b));
+    const auto rideA = f.addRide(Ride::load({a}));
+    const auto rideB = f.addRide(Ride::load({b}));
+    const fs::path file = scratch / "Trip" / "Trip.json";
+    ASSERT_TRUE(ProjectSession::of(f.model).saveProject(file));
+    EXPECT_NE(engineFile(f.model, *rideA), engineFile(f.model, *rideB));
+
+    rideA->setEngine(readingOf(*rideA, 1'700'000'001));
+    rideB->setEngine(readingOf(*rideB, 1'700'000'002));
+    saveEngine(f.model, *rideA);
+    saveEngine(f.model, *rideB);
+    ASSERT_TRUE(readingsWritten(f.model));
+    EXPECT_EQ(readingsReopened(file, scratch.path()),
+              (std::vector<std::optional<double>>{1'700'000'001, 1'700'000'002}));
+
+    // The other recording's reading under a ride's name is not the ride's.
+    fs::copy_file(*engineFile(f.model, *rideA), *engineFile(f.model, *rideB), fs::copy_options::overwrite_existing);
+    EXPECT_EQ(readingsReopened(file, scratch.path()),
+              (std::vector<std::optional<double>>{1'700'000'001, std::nullopt}));
 }
 
 TEST(EngineFiles, CopyingMediaKeepsTheReadingOfARideWhoseCopyTakesAnotherName) {
