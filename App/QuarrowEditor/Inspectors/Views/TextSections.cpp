@@ -5,6 +5,7 @@
 #include "Platform/Foundation/StoredEnum.h"
 #include "QuarrowKit/Core/TimeFormat.h"
 #include "Support/Views/Colors.h"
+#include "Support/Views/FlowRow.h"
 #include "Support/Views/FormSection.h"
 #include "Support/Views/MeasuredText.h"
 #include "Support/Views/SegmentedPicker.h"
@@ -252,9 +253,9 @@ void TextSections::buildEditor() {
     ends_->setObjectName(QStringLiteral("EndsStepper"));
     editor_->addRow(QStringLiteral("Ends"), ends_);
 
+    // The three buttons go on two lines where the column is too narrow for them side by side.
     auto* here = new QWidget(editor_);
-    auto* hereRow = new QHBoxLayout(here);
-    hereRow->setContentsMargins(0, 0, 0, 0);
+    auto* hereRow = new FlowRow(here);
     hereRow->setSpacing(6);
     startHere_ = smallButton(QStringLiteral("Start Here"), QStringLiteral("Start at the playhead"), here);
     endHere_ = smallButton(QStringLiteral("End Here"), QStringLiteral("End at the playhead"), here);
@@ -262,8 +263,7 @@ void TextSections::buildEditor() {
     whole_ = smallButton(qs(wholeFootageLabel(noun)), qs(wholeFootageHelp(noun)), here);
     hereRow->addWidget(startHere_);
     hereRow->addWidget(endHere_);
-    hereRow->addStretch(1);
-    hereRow->addWidget(whole_);
+    hereRow->addWidget(whole_, true);
     connect(startHere_, &QPushButton::clicked, this, [this] { edits_.startHere(); });
     connect(endHere_, &QPushButton::clicked, this, [this] { edits_.endHere(); });
     connect(whole_, &QPushButton::clicked, this, [this] { edits_.whole(); });
