@@ -139,7 +139,16 @@ TextSections::TextSections(AppModel& model, TextsBinding texts, TextFootage foot
     column->setSpacing(16);
     buildList();
     buildEditor();
+    // Between the list and the editor, over the selected title's row: the form's own rows would not grow with
+    // its lines.
+    outside_ = new QLabel(this);
+    outside_->setObjectName(QStringLiteral("TextOutsideNote"));
+    outside_->setWordWrap(true);
+    outside_->setContentsMargins(4, 0, 4, 0);
+    outside_->setFont(styledFont(TextStyle::callout, font()));
+    shade(outside_, Colors::orange());
     column->addWidget(list_);
+    column->addWidget(outside_);
     column->addWidget(editor_);
 
     observe(&model_, {AppModel::Field::selectedTextID}, this, [this] { refresh(); });
@@ -285,9 +294,10 @@ void TextSections::buildEditor() {
 void TextSections::setFootage(const TextFootage& footage) {
     if (footage == footage_) return;
     const bool hadPlayhead = footage_.playhead.has_value();
+    const bool sameSpan = footage.clip == footage_.clip && footage.duration == footage_.duration;
     footage_ = footage;
     // The playhead moves ten times a second while playing; only its presence changes what shows.
-    if (hadPlayhead != footage_.playhead.has_value()) refresh();
+    if (hadPlayhead != footage_.playhead.has_value() || !sameSpan) refresh();
 }
 
 void TextSections::refresh() {
@@ -323,6 +333,7 @@ void TextSections::refreshList(const std::vector<TextOverlay>& texts) {
 void TextSections::refreshEditor(const std::vector<TextOverlay>& texts) {
     const auto index = selectedTextIndex(texts, model_.selectedTextID());
     editor_->setVisible(index.has_value());
+    if (!index) outside_->hide();
     const bool hasPlayhead = footage_.playhead.has_value();
     startHere_->setEnabled(hasPlayhead);
     endHere_->setEnabled(hasPlayhead);
@@ -344,6 +355,9 @@ void TextSections::refreshEditor(const std::vector<TextOverlay>& texts) {
     position_->setText(qs(textPositionTitle(title.placement)));
     starts_->setSeconds(title.start);
     ends_->setSeconds(title.end);
+    const bool outside = textOutside(title, footage_.clip);
+    if (outside) outside_->setText(qs(textOutsideNote(footage_.clip, noun_.toStdString())));
+    outside_->setVisible(outside);
 }
 
 }  // namespace quarrow::app

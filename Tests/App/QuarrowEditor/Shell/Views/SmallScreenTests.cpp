@@ -152,7 +152,10 @@ TEST_P(SmallScreen, AtTheSmallestWindowEveryInspectorStateKeepsToItsColumn) {
     TimelineSet::of(w.model).addToTimeline(photo);
     const TextOverlay rideTitle = newText({1, 6}, base::Uuid::random());
     const TextOverlay photoTitle = newText({0, 3}, base::Uuid::random());
-    ride->setTexts({rideTitle});
+    // Before the ride's In point, which the editor tells.
+    const TextOverlay outsideTitle = newText({0, 1}, base::Uuid::random());
+    ride->setClipStart(2);
+    ride->setTexts({rideTitle, outsideTitle});
     photo->setTexts({photoTitle});
     w.model.setSelectedRideID(ride->id());
     const base::Uuid rideClip = w.model.timeline().front().id;
@@ -172,6 +175,8 @@ TEST_P(SmallScreen, AtTheSmallestWindowEveryInspectorStateKeepsToItsColumn) {
         {"Edit, Widgets", WorkspaceMode::edit, widgets, none, none, nullptr},
         {"Edit, Text, none selected", WorkspaceMode::edit, EditorInspectorTab::text, none, none, nullptr},
         {"Edit, Text, a title selected", WorkspaceMode::edit, EditorInspectorTab::text, none, rideTitle.id, nullptr},
+        {"Edit, Text, a title outside the clip", WorkspaceMode::edit, EditorInspectorTab::text, none, outsideTitle.id,
+         nullptr},
         {"Edit, Adjust", WorkspaceMode::edit, EditorInspectorTab::adjust, none, none, nullptr},
         {"Edit, Engine", WorkspaceMode::edit, EditorInspectorTab::engine, none, none, nullptr},
         {"Edit, Data", WorkspaceMode::edit, EditorInspectorTab::data, none, none, nullptr},
