@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,13 @@ struct FileFailures {
     /// than the one this project was edited on: the project keeps its ride as it was."
     std::vector<std::string> otherLines(const std::vector<std::filesystem::path>& among) const;
 };
+
+/// What follows the names of files an open did not find, for those that are not `songs` (a song comes back only
+/// where it was): "The project keeps its edits: importing it from where it lies now brings them back.", naming
+/// them ("… keeps the edits of a.mp4: …") where songs are missing beside them. None for songs alone.
+std::optional<std::string> keptEditsSentence(const std::vector<std::filesystem::path>& missing,
+                                             const std::vector<std::filesystem::path>& songs,
+                                             const std::vector<std::filesystem::path>& among);
 
 /// `file` as a message names it among `among`: its name, or with the folders that tell it apart, isolated
 /// from the sentence around it (`distinctNames`, `isolatedName`); "a file" for a path without a name.

@@ -708,8 +708,12 @@ void ProjectSession::completeOpen(std::shared_ptr<OpenRun> run, std::optional<st
     for (const auto& file : run->missing)
         if (!told(file) && std::find(missing.begin(), missing.end(), file) == missing.end()) missing.push_back(file);
     if (!missing.empty()) {
+        std::vector<Path> songs;
+        for (const auto& timeline : document.allTimelines())
+            if (timeline.music) songs.push_back(timeline.music->url());
+        const auto kept = keptEditsSentence(missing, songs, among);
         lines.push_back(shownFileNames(missing, among) + (missing.size() == 1 ? " isn't" : " aren't") +
-                        " there. Is the SD card or drive connected?");
+                        " there. Is the SD card or drive connected?" + (kept ? " " + *kept : ""));
     }
     FileFailures others;
     for (const auto& other : run->others)
@@ -733,9 +737,11 @@ void ProjectSession::completeOpen(std::shared_ptr<OpenRun> run, std::optional<st
     if (const auto mended = mendedClipsMessage(run->shortenedClips, run->droppedClips)) lines.push_back(*mended);
     std::string message;
     for (const auto& line : lines) message += (message.empty() ? "" : "\n") + line;
-    const char* title = mediaFailed ? "Couldn't open"
-                        : mediaCut  ? "Part of the media can't be read"
-                                    : "Part of the project file is damaged";
+    // The project opened: the headline says without what.
+    const std::size_t leftOut = missing.size() + others.others.size() + unread.failures.size();
+    const std::string title = mediaFailed ? "Opened without " + countText(leftOut, "file")
+                              : mediaCut  ? "Part of the media can't be read"
+                                          : "Part of the project file is damaged";
     if (!message.empty()) model_.setError(title, std::move(message));
     openWorking_ = false;
     if (opening_ == run) opening_.reset();
