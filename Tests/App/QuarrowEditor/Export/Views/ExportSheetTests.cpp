@@ -15,6 +15,7 @@
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
 #include "Support/RecordingDesktop.h"
+#include "Support/Views/Alert.h"
 #include "Support/Views/ElidedLabel.h"
 #include "Support/WaitFor.h"
 
@@ -234,10 +235,13 @@ TEST(ExportSheet, ExportsTheClipAndASecondExportTakesTheNextName) {
     EXPECT_FALSE(f.card("youtube-1080p")->isEnabled());
     QTest::mouseClick(f.card("youtube-1080p"), Qt::LeftButton);
     EXPECT_EQ(f.sheet->presetID(), "instagram-square");
-    // Neither Escape nor closing the window ends the sheet while it exports.
+    // Neither Escape nor closing the window ends the sheet while it exports: Escape asks whether to stop it.
     QTest::keyClick(f.sheet, Qt::Key_Escape);
+    ASSERT_TRUE(f.sheet->stopQuestion());
+    f.sheet->stopQuestion()->press(0);
     f.sheet->close();
     EXPECT_TRUE(f.sheet && f.sheet->isVisible());
+    EXPECT_TRUE(f.sheet->isExporting());
     ASSERT_TRUE(waitFor([&] { return f.sheet->progress() > 0.0 && f.sheet->progress() < 1.0; }));
     EXPECT_TRUE(f.bar()->isVisibleTo(f.sheet));
     f.snapshot("export-during.png");
@@ -336,6 +340,28 @@ TEST(ExportSheet, CancelLeavesNoFileAndFreesTheCardsEvenWhenAReportComesLate) {
     EXPECT_EQ(f.model.exportsRevision(), 0);
     QTest::mouseClick(f.card("youtube-1080p"), Qt::LeftButton);
     EXPECT_EQ(f.sheet->presetID(), "youtube-1080p");
+}
+
+// Escape while the video is written asks whether to stop it, rather than offering to quit the editor: Stop Export
+// stops it and leaves no file, and the sheet stays.
+TEST(ExportSheet, EscapeWhileExportingAsksWhetherToStopTheExport) {
+    SheetFixture f;
+    f.model.setPresetID("instagram-square");
+    f.openCameraClip(10);
+    f.sheet->setWriterForTesting(f.gate.around(exporterWriter()));
+    QTest::mouseClick(f.button("Export"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return f.sheet->progress() > 0.0; }, 60));
+    QTest::keyClick(f.sheet, Qt::Key_Escape);
+    const QPointer<Alert> question = f.sheet->stopQuestion();
+    ASSERT_TRUE(question);
+    EXPECT_EQ(question->text(), QStringLiteral("Stop the export?"));
+    EXPECT_EQ(question->printedTitles(), (QStringList{"Keep Exporting", "Stop Export"}));
+    QTest::keyClick(f.sheet, Qt::Key_Escape);
+    EXPECT_EQ(f.sheet->stopQuestion(), question.data()) << "asked once";
+    question->press(1);
+    ASSERT_TRUE(waitFor([&] { return !f.sheet->isExporting(); }, 60));
+    EXPECT_EQ(filesIn(f.sheet->folder()), std::vector<fs::path>{});
+    EXPECT_TRUE(f.sheet && f.sheet->isVisible());
 }
 
 TEST(ExportSheet, AFolderThatCannotTakeTheFileShowsTheError) {
