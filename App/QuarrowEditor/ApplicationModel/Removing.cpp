@@ -87,8 +87,9 @@ void TimelineSet::repairClipSelection() {
 }
 
 void TimelineSet::remove(const std::shared_ptr<RideItem>& ride) {
+    // `ride` may be the model's own entry, which the edit below lets go.
     const Id id = ride->id();
-    const std::size_t clips = clipsOf(id);
+    const std::string removed = removedText(ride->ride()->name(), clipsOf(id));
     removeFromTimelines(id);
     auto rides = model_.rides();
     std::erase_if(rides, [&](const auto& r) { return r->id() == id; });
@@ -100,19 +101,19 @@ void TimelineSet::remove(const std::shared_ptr<RideItem>& ride) {
     if (model_.compareAID() == id) model_.setCompareAID(std::nullopt);
     if (model_.compareBID() == id) model_.setCompareBID(std::nullopt);
     // Everything of it goes at one click, from timelines that may not be in view: what went is said, with Undo.
-    UndoTracker::of(model_).offerUndo(removedText(ride->ride()->name(), clips));
+    UndoTracker::of(model_).offerUndo(removed);
 }
 
 void TimelineSet::remove(const std::shared_ptr<PhotoItem>& photo) {
     const Id id = photo->id();
-    const std::size_t clips = clipsOf(id);
+    const std::string removed = removedText(photo->photo()->name(), clipsOf(id));
     removeFromTimelines(id);
     auto photos = model_.photos();
     std::erase_if(photos, [&](const auto& p) { return p->id() == id; });
     model_.setPhotos(std::move(photos));
     if (model_.selectedPhotoID() == id) model_.setSelectedPhotoID(std::nullopt);
     repairClipSelection();
-    UndoTracker::of(model_).offerUndo(removedText(photo->photo()->name(), clips));
+    UndoTracker::of(model_).offerUndo(removed);
 }
 
 std::string removedText(std::string_view name, std::size_t clips) {

@@ -515,8 +515,9 @@ TEST(RemovingItems, ARemovalSaysWhatWentAndItsToastUndoesItUntilTheNextEdit) {
     EXPECT_FALSE(model.toastUndo());
     EXPECT_EQ(fixture.manager.redoActionName(), "Remove Ride") << "one step, redone from the Edit menu";
 
-    // A photo without clips; then another edit, which Undo would take back instead: the offer goes, the words stay.
-    TimelineSet::of(model).remove(fixture.photo);
+    // A photo without clips, given as the model's own entry, which the removal lets go; then another edit, which
+    // Undo would take back instead: the offer goes, the words stay.
+    TimelineSet::of(model).remove(model.photos().front());
     EXPECT_EQ(model.toast(), "Removed \u201c" + isolatedName(fixture.photo->photo()->name()) + "\u201d");
     EXPECT_TRUE(model.toastUndo());
     fixture.other->setClip(1, 9);
