@@ -8,7 +8,10 @@
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/RunningWork.h"
 #include "ApplicationModel/UndoTracker.h"
+#include "QuarrowKit/Activity/Activity.h"
+#include "QuarrowKit/Core/CountText.h"
 #include "QuarrowKit/Rides/Analysis/ActivityAligner.h"
+#include "Support/MessageText.h"
 
 #include <algorithm>
 
@@ -288,14 +291,23 @@ void ActivityLinks::useActivityGPS(const std::shared_ptr<RideItem>& ride, bool v
 
 void ActivityLinks::remove(const std::shared_ptr<ActivityItem>& target) {
     if (!target) return;
+    // `target` may be the model's own entry, which the edit below lets go.
+    const base::Uuid id = target->id();
+    std::string text = "Removed \u201c" + isolatedName(target->activity()->name) + "\u201d";
+    std::size_t unlinked = 0;
     for (const auto& clip : model_.rides()) {
-        if (!clip->link() || clip->link()->activityID != target->id()) continue;
+        if (!clip->link() || clip->link()->activityID != id) continue;
         clip->apply(std::nullopt, nullptr, model_.overlay().units);
         if (clip->activityGPS()) clip->setActivityGPS(false);
+        ++unlinked;
     }
     auto list = model_.activities();
-    std::erase_if(list, [&](const auto& a) { return a->id() == target->id(); });
+    std::erase_if(list, [&](const auto& a) { return a->id() == id; });
     model_.setActivities(std::move(list));
+    if (unlinked > 0)
+        text += std::string(unlinked == 1 ? " and its link to " : " and its links to ") +
+                countText(static_cast<long long>(unlinked), "ride");
+    UndoTracker::of(model_).offerUndo(std::move(text));
 }
 
 }  // namespace quarrow::app

@@ -75,7 +75,8 @@ public:
     void setTimeShift(const std::shared_ptr<ActivityItem>& activity, double seconds, Done done = {});
     /// Switches the ride between the activity's GPS and the camera's, and says which it now uses.
     void useActivityGPS(const std::shared_ptr<RideItem>& ride, bool value);
-    /// Unlinks the activity's rides (back to camera GPS) and takes the activity out of the project.
+    /// Unlinks the activity's rides (back to camera GPS) and takes the activity out of the project; says what went
+    /// in a toast with Undo.
     void remove(const std::shared_ptr<ActivityItem>& activity);
 
     /// The rides whose link the project writes back without holding its activity (the open left it out), asked

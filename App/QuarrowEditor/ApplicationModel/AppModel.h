@@ -118,6 +118,7 @@ public:
         montageMetrics,
         selectedClipID,
         toast,
+        toastUndo,
         music,
         musicSettings,
         musicLoading,
@@ -272,7 +273,14 @@ public:
     const OptionalId& selectedClipID() const { return selectedClipID_; }
     void setSelectedClipID(OptionalId v) { set(Field::selectedClipID, selectedClipID_, v); }
     const std::optional<std::string>& toast() const { return toast_; }
-    void setToast(std::optional<std::string> v) { set(Field::toast, toast_, std::move(v)); }
+    /// Another text, or none, takes away an Undo offered beside the one before.
+    void setToast(std::optional<std::string> v) {
+        if (v != toast_) setToastUndo(false);
+        set(Field::toast, toast_, std::move(v));
+    }
+    /// The toast offers Undo beside its text (`UndoTracker::offerUndo`).
+    bool toastUndo() const { return toastUndo_; }
+    void setToastUndo(bool v) { set(Field::toastUndo, toastUndo_, v); }
     const std::optional<MusicBed>& music() const { return music_; }
     void setMusic(std::optional<MusicBed> v) { setAlways(Field::music, music_, std::move(v)); }
     const MusicSettings& musicSettings() const { return musicSettings_; }
@@ -472,6 +480,7 @@ private:
     MontageMetrics montageMetrics_ = MontageMetrics::perClip;
     OptionalId selectedClipID_;
     std::optional<std::string> toast_;
+    bool toastUndo_ = false;
     std::optional<MusicBed> music_;
     MusicSettings musicSettings_;
     bool musicLoading_ = false;

@@ -31,7 +31,7 @@ FieldRole roleIn(const Table<Field, N>& table, Field field) {
 }
 
 using F = AppModel::Field;
-constexpr Table<F, 74> kModel{{
+constexpr Table<F, 75> kModel{{
     {F::rides, kDocument},
     {F::selectedRideID, kView},
     {F::photos, kDocument},
@@ -75,6 +75,7 @@ constexpr Table<F, 74> kModel{{
     {F::montageMetrics, kDocument},
     {F::selectedClipID, kView},
     {F::toast, kView},
+    {F::toastUndo, kView},
     {F::music, kDocument},
     {F::musicSettings, kDocument},
     {F::musicLoading, kView},

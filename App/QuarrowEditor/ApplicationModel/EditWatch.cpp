@@ -5,6 +5,9 @@
 #include "ApplicationModel/DocumentFields.h"
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
+#include "Support/Scheduler.h"
+
+#include <QMetaMethod>
 
 #include <set>
 
@@ -32,8 +35,23 @@ void EditWatch::note(FieldRole role) {
     if (role.inFile) {
         ++documentChanges_;
         Q_EMIT documentChanged();
+        settleLater();
     }
     if (role.undone) Q_EMIT undoableChanged();
+}
+
+void EditWatch::settleLater() {
+    // One wait at a time, and none while nobody listens (a model without windows).
+    if (settling_ || !isSignalConnected(QMetaMethod::fromSignal(&EditWatch::documentSettled))) return;
+    settling_ = true;
+    model_.scheduler().after(kUndoSettle, this, [this, at = documentChanges_] {
+        settling_ = false;
+        if (at == documentChanges_) {
+            Q_EMIT documentSettled();
+        } else {
+            settleLater();
+        }
+    });
 }
 
 EditWatch& EditWatch::of(const AppModel& model) { return model.part<EditWatch>(); }

@@ -38,10 +38,14 @@ Q_SIGNALS:
     void undoableChanged();
     /// Something the project file holds changed, in the model or in one of its items.
     void documentChanged();
+    /// Such changes came to rest: none for a whole wait of an undo step's (`kUndoSettle`), so from 0.3 to 0.6 s
+    /// after the last. What is costly to look at again after each (a rendered video's fingerprint) waits for it.
+    void documentSettled();
 
 private:
     void watchItems();
     void note(FieldRole role);
+    void settleLater();
 
     AppModel& model_;
     std::map<const QObject*, QMetaObject::Connection> itemWatches_;
@@ -49,6 +53,7 @@ private:
     // leaves may already be gone, and its key then names freed memory.
     std::map<const QObject*, std::weak_ptr<RideItem>> watchedRides_;
     std::uint64_t documentChanges_ = 0;
+    bool settling_ = false;  // a wait for the changes to rest is under way
 };
 
 }  // namespace quarrow::app

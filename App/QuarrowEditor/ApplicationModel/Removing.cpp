@@ -5,7 +5,12 @@
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/UndoTracker.h"
 #include "Platform/Foundation/Json.h"
+#include "QuarrowKit/Core/CountText.h"
+#include "QuarrowKit/Project/Photo.h"
+#include "QuarrowKit/Project/Ride.h"
+#include "Support/MessageText.h"
 
 #include <algorithm>
 
@@ -49,6 +54,17 @@ void TimelineSet::deleteClip(Id clipID) {
     }
 }
 
+std::size_t TimelineSet::clipsOf(Id sourceID) const {
+    const auto of = [&](const std::vector<TimelineClip>& clips) {
+        return static_cast<std::size_t>(
+            std::count_if(clips.begin(), clips.end(), [&](const TimelineClip& c) { return c.sourceID == sourceID; }));
+    };
+    std::size_t count = of(model_.timeline());
+    for (const auto& timeline : model_.timelines())
+        if (timeline.id != model_.activeTimelineID()) count += of(timeline.clips);
+    return count;
+}
+
 void TimelineSet::removeFromTimelines(Id sourceID) {
     auto clips = model_.timeline();
     std::erase_if(clips, [&](const TimelineClip& c) { return c.sourceID == sourceID; });
@@ -71,7 +87,9 @@ void TimelineSet::repairClipSelection() {
 }
 
 void TimelineSet::remove(const std::shared_ptr<RideItem>& ride) {
+    // `ride` may be the model's own entry, which the edit below lets go.
     const Id id = ride->id();
+    const std::string removed = removedText(ride->ride()->name(), clipsOf(id));
     removeFromTimelines(id);
     auto rides = model_.rides();
     std::erase_if(rides, [&](const auto& r) { return r->id() == id; });
@@ -82,16 +100,26 @@ void TimelineSet::remove(const std::shared_ptr<RideItem>& ride) {
     }
     if (model_.compareAID() == id) model_.setCompareAID(std::nullopt);
     if (model_.compareBID() == id) model_.setCompareBID(std::nullopt);
+    // Everything of it goes at one click, from timelines that may not be in view: what went is said, with Undo.
+    UndoTracker::of(model_).offerUndo(removed);
 }
 
 void TimelineSet::remove(const std::shared_ptr<PhotoItem>& photo) {
     const Id id = photo->id();
+    const std::string removed = removedText(photo->photo()->name(), clipsOf(id));
     removeFromTimelines(id);
     auto photos = model_.photos();
     std::erase_if(photos, [&](const auto& p) { return p->id() == id; });
     model_.setPhotos(std::move(photos));
     if (model_.selectedPhotoID() == id) model_.setSelectedPhotoID(std::nullopt);
     repairClipSelection();
+    UndoTracker::of(model_).offerUndo(removed);
+}
+
+std::string removedText(std::string_view name, std::size_t clips) {
+    std::string text = "Removed \u201c" + isolatedName(name) + "\u201d";
+    if (clips > 0) text += " and " + countText(static_cast<long long>(clips), "clip");
+    return text;
 }
 
 }  // namespace quarrow::app

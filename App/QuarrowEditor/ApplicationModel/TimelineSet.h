@@ -35,6 +35,9 @@ class RideItem;
 /// `timelines`. Their lengths and montage, the edits of the working timeline, switching and managing
 /// timelines, the music of each, and taking sources out of all of them. Both the project files and every
 /// workspace use it.
+/// What a toast says of a ride or photo removed with its clips: "Removed “Coast” and 2 clips", "Removed “Coast”".
+std::string removedText(std::string_view name, std::size_t clips);
+
 class TimelineSet final : public ModelPart {
 public:
     explicit TimelineSet(AppModel& model);
@@ -112,9 +115,12 @@ public:
     /// Copies a clip of the active timeline (new ids for it and each of its effects) right after it.
     void duplicateClip(Id clipID);
     void deleteClip(Id clipID);
-    /// Takes the ride out of the project with its clips and titles on every timeline; deletes no file.
+    /// Takes the ride out of the project with its clips and titles on every timeline; deletes no file. Says what
+    /// went in a toast with Undo (`removedText`).
     void remove(const std::shared_ptr<RideItem>& ride);
     void remove(const std::shared_ptr<PhotoItem>& photo);
+    /// The clips of the ride or photo on every timeline.
+    std::size_t clipsOf(Id sourceID) const;
 
     // ── Named timelines ─────────────────────────────────────────────────────────────────────────────
     /// The active timeline packed from the working fields.

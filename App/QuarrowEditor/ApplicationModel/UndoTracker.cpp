@@ -10,6 +10,7 @@
 #include "ApplicationModel/RunningWork.h"
 #include "ApplicationModel/TimelineSet.h"
 #include "QuarrowKit/Engine/EngineAnalysis.h"
+#include "Support/Scheduler.h"
 #include "Support/SchedulerSettleTimer.h"
 
 #include <QPointer>
@@ -36,7 +37,18 @@ std::vector<base::Uuid> stateIDs(const States& states) {
 
 }  // namespace
 
-UndoTracker::UndoTracker(AppModel& model) : model_(model) {}
+namespace {
+
+// Long enough to reach the toast's button, unlike a toast that only tells.
+constexpr double kUndoToastSeconds = 5;
+
+}  // namespace
+
+UndoTracker::UndoTracker(AppModel& model) : model_(model) {
+    connect(&EditWatch::of(model_), &EditWatch::documentChanged, this, [this] {
+        if (model_.toastUndo()) model_.setToastUndo(false);
+    });
+}
 
 UndoTracker::~UndoTracker() = default;
 
@@ -50,6 +62,20 @@ void UndoTracker::projectReplaced() {
 void UndoTracker::projectMoved(const ProjectMove&) {}
 
 UndoTracker& UndoTracker::of(const AppModel& model) { return model.part<UndoTracker>(); }
+
+void UndoTracker::offerUndo(std::string text) {
+    model_.setToast(text);
+    model_.setToastUndo(true);
+    model_.scheduler().after(kUndoToastSeconds, this, [this, text = std::move(text)] {
+        if (model_.toast() == text) model_.setToast(std::nullopt);
+    });
+}
+
+void UndoTracker::undoFromToast() {
+    if (!model_.toastUndo()) return;
+    model_.setToast(std::nullopt);
+    history().undo();
+}
 
 UndoHistory<ProjectSnapshot>& UndoTracker::history() {
     if (!history_) {

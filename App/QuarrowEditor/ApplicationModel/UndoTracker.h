@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <string>
 
 namespace quarrow::app {
 
@@ -33,6 +34,13 @@ public:
     /// The project's undo history, made on first use: edits of anything a snapshot reads become one step
     /// once they rest for 0.3 s on the scheduler. Opening and New Project reset it.
     UndoHistory<ProjectSnapshot>& history();
+
+    /// Shows `text` as the toast with Undo beside it, for 5 s: a step the caller has just made, which a click
+    /// takes back. The offer goes with the toast, and as soon as the project changes again, when Undo would take
+    /// back something else.
+    void offerUndo(std::string text);
+    /// The toast's Undo: the step it told of, while the offer stands; nothing after it went.
+    void undoFromToast();
 
     /// Opens one undo work bracket, closed when the last copy of the token goes, so every way out of a
     /// piece of work closes it. Leaving the project closes every open bracket; its token then closes nothing.

@@ -41,4 +41,10 @@ int wholePercent(double fraction);
 /// known, the time left at the average pace so far: "45% · about 1:07 left".
 std::string progressText(double fraction, std::optional<double> elapsedSeconds);
 
+/// The question Escape asks while an export runs; Return keeps it running.
+inline constexpr std::string_view kStopTitle = "Stop the export?";
+inline constexpr std::string_view kStopMessage = "What is written of the video so far is removed.";
+inline constexpr std::string_view kKeepExporting = "Keep Exporting";
+inline constexpr std::string_view kStopExport = "Stop Export";
+
 }  // namespace quarrow::app::ExportTexts

@@ -22,10 +22,28 @@ std::string capitalised(std::string_view word) {
 }  // namespace
 
 ClosedRange newTextSpan(const TextFootage& footage) {
-    const double from = footage.playhead.value_or(footage.clip.lower);
-    const double start = std::min(std::max(from, 0.0), std::max(footage.duration - kTextMinimumLength, 0.0));
-    const double end = std::max(start, std::min(start + kNewTextLength, footage.duration));
+    const ClosedRange& clip = footage.clip;
+    const double at = std::clamp(footage.playhead.value_or(clip.lower), clip.lower, std::max(clip.lower, clip.upper));
+    double start = at;
+    double end = at + kNewTextLength;
+    // At the Out point, where a title from the playhead on would show too briefly or not at all.
+    if (clip.upper - at < kTextMinimumLength) {
+        start = std::max(clip.lower, clip.upper - kNewTextLength);
+        end = clip.upper;
+    }
+    start = std::min(std::max(start, 0.0), std::max(footage.duration - kTextMinimumLength, 0.0));
+    end = std::max(start, std::min(end, footage.duration));
     return {start, end};
+}
+
+bool textOutside(const TextOverlay& title, const ClosedRange& clip) {
+    return title.end <= clip.lower || title.start >= clip.upper;
+}
+
+std::string textOutsideNote(const ClosedRange& clip, std::string_view noun) {
+    return "This text lies outside the " + std::string(noun) + " (" + TimeFormat::clock(clip.lower, true) + "\u2013" +
+           TimeFormat::clock(clip.upper, true) + "), so it doesn't show there. \u201c" + wholeFootageLabel(noun) +
+           "\u201d puts it over the " + std::string(noun) + ".";
 }
 
 TextOverlay newText(const ClosedRange& span, const base::Uuid& id) {

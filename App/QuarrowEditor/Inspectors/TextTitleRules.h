@@ -31,10 +31,17 @@ inline constexpr double kTextTimeStep = 0.5;
 /// How long a new title shows, when the footage is long enough.
 inline constexpr double kNewTextLength = 5;
 
-/// The span of a new title: from the playhead (else the start of the used span) for 5 s, bounded by the
-/// whole footage rather than the used span, so a title added near the footage's end keeps 0.5 s before it
-/// and is shorter when the footage ends sooner.
+/// The span of a new title: from the playhead (else the start of the used span), brought inside the used span,
+/// for 5 s. Where that leaves less than half a second of the span (the playhead at the Out point), it ends at the
+/// span's end and starts up to 5 s before, not before its start, so that a new title always shows. The end may
+/// run past the used span, not past the whole footage; a title keeps 0.5 s before the footage's end.
 ClosedRange newTextSpan(const TextFootage& footage);
+/// Whether `title` lies wholly outside the used span `clip` (at most touching it), so that the clip never
+/// shows it.
+bool textOutside(const TextOverlay& title, const ClosedRange& clip);
+/// What the editor says of such a title: "This text lies outside the clip (0:22.7–1:20.1), so it doesn't show
+/// there. “Whole Clip” puts it over the clip."
+std::string textOutsideNote(const ClosedRange& clip, std::string_view noun);
 /// A new title over `span` with the first line a rider would replace, as the "Add Text" button makes it.
 TextOverlay newText(const ClosedRange& span, const base::Uuid& id);
 

@@ -53,6 +53,24 @@ std::string FileFailures::text(const std::vector<std::filesystem::path>& among) 
     return text;
 }
 
+std::optional<std::string> keptEditsSentence(const std::vector<std::filesystem::path>& missing,
+                                             const std::vector<std::filesystem::path>& songs,
+                                             const std::vector<std::filesystem::path>& among, bool anywhere) {
+    std::vector<std::filesystem::path> back;
+    for (const auto& file : missing)
+        if (std::find(songs.begin(), songs.end(), file) == songs.end()) back.push_back(file);
+    if (back.empty()) return std::nullopt;
+    const bool one = back.size() == 1;
+    const std::string whose = back.size() < missing.size() ? "the edits of " + shownFileNames(back, among)
+                              : one                        ? std::string("its edits")
+                                                           : std::string("their edits");
+    if (!anywhere)
+        return "The project keeps " + whose + ": they come back once " +
+               (one ? "it is where it was." : "they are where they were.");
+    return "The project keeps " + whose + ": importing " +
+           (one ? "it from where it lies" : "them from where they lie") + " now brings them back.";
+}
+
 std::vector<std::string> FileFailures::otherLines(const std::vector<std::filesystem::path>& among) const {
     struct Words {
         Other::Kind kind;

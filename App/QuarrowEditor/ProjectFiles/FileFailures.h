@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,15 @@ struct FileFailures {
     /// than the one this project was edited on: the project keeps its ride as it was."
     std::vector<std::string> otherLines(const std::vector<std::filesystem::path>& among) const;
 };
+
+/// What follows the names of files an open did not find, for those that are not `songs` (a song comes back only
+/// where it was): "The project keeps its edits: importing it from where it lies now brings them back.", naming
+/// them ("… keeps the edits of a.mp4: …") where songs are missing beside them. Where the project file does not
+/// note what one of them is (an earlier version wrote it), a file elsewhere cannot be known for it: "… they come
+/// back once it is where it was." None for songs alone.
+std::optional<std::string> keptEditsSentence(const std::vector<std::filesystem::path>& missing,
+                                             const std::vector<std::filesystem::path>& songs,
+                                             const std::vector<std::filesystem::path>& among, bool anywhere = true);
 
 /// `file` as a message names it among `among`: its name, or with the folders that tell it apart, isolated
 /// from the sentence around it (`distinctNames`, `isolatedName`); "a file" for a path without a name.

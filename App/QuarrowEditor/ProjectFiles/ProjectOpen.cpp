@@ -185,6 +185,22 @@ bool anotherEntryHolds(const Entries& entries, std::size_t index, const Loaded& 
     return false;
 }
 
+/// Whether every entry of `document` naming one of `files` notes what its files are, so that the file found
+/// elsewhere is known for it.
+bool notesWhatItsFilesAre(const ProjectDocument& document, const std::vector<std::filesystem::path>& files) {
+    const auto names = [&](const std::string& path) {
+        return std::any_of(files.begin(), files.end(),
+                           [&](const std::filesystem::path& file) { return standardized(file) == standardized(path); });
+    };
+    for (const auto& ride : document.rides)
+        if (std::any_of(ride.paths.begin(), ride.paths.end(), names) && !ride.chapters) return false;
+    for (const auto& photo : document.photos)
+        if (names(photo.path) && !photo.bytes) return false;
+    for (const auto& activity : document.activities)
+        if (names(activity.path) && !activity.bytes) return false;
+    return true;
+}
+
 void note(const LoadFailure& failure, std::vector<std::filesystem::path>& missing, std::vector<UnreadFile>& unread) {
     if (failure.missing)
         missing.push_back(failure.file.file);
@@ -721,8 +737,12 @@ void ProjectSession::completeOpen(std::shared_ptr<OpenRun> run, std::optional<st
     for (const auto& file : run->missing)
         if (!told(file) && std::find(missing.begin(), missing.end(), file) == missing.end()) missing.push_back(file);
     if (!missing.empty()) {
+        std::vector<Path> songs;
+        for (const auto& timeline : document.allTimelines())
+            if (timeline.music) songs.push_back(timeline.music->url());
+        const auto kept = keptEditsSentence(missing, songs, among, notesWhatItsFilesAre(document, missing));
         lines.push_back(shownFileNames(missing, among) + (missing.size() == 1 ? " isn't" : " aren't") +
-                        " there. Is the SD card or drive connected?");
+                        " there. Is the SD card or drive connected?" + (kept ? " " + *kept : ""));
     }
     FileFailures others;
     for (const auto& other : run->others)
@@ -746,9 +766,11 @@ void ProjectSession::completeOpen(std::shared_ptr<OpenRun> run, std::optional<st
     if (const auto mended = mendedClipsMessage(run->shortenedClips, run->droppedClips)) lines.push_back(*mended);
     std::string message;
     for (const auto& line : lines) message += (message.empty() ? "" : "\n") + line;
-    const char* title = mediaFailed ? "Couldn't open"
-                        : mediaCut  ? "Part of the media can't be read"
-                                    : "Part of the project file is damaged";
+    // The project opened: the headline says without what.
+    const std::size_t leftOut = missing.size() + others.others.size() + unread.failures.size();
+    const std::string title = mediaFailed ? "Opened without " + countText(leftOut, "file")
+                              : mediaCut  ? "Part of the media can't be read"
+                                          : "Part of the project file is damaged";
     if (!message.empty()) model_.setError(title, std::move(message));
     openWorking_ = false;
     if (opening_ == run) opening_.reset();

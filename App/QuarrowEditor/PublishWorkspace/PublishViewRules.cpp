@@ -6,6 +6,7 @@
 #include "ApplicationModel/TimelineSummary.h"
 #include "PublishWorkspace/PostBinding.h"
 #include "PublishWorkspace/PostCreation.h"
+#include "PublishWorkspace/PostRenderer.h"
 #include "QuarrowKit/Core/TimeFormat.h"
 
 #include <QLocale>
@@ -40,13 +41,35 @@ std::string_view platformSymbol(PublishPlatform platform) {
     return "figure.outdoor.cycle";
 }
 
-StatusBadgeLook statusBadge(PublishPost::Status status) {
-    switch (status) {
+bool videoOutOfDate(const PublishPost& post, const std::function<std::string()>& fingerprintNow) {
+    return post.videoFile && post.renderedFrom && *post.renderedFrom != fingerprintNow();
+}
+
+PostState postState(const PublishPost& post, const std::function<std::string()>& fingerprintNow) {
+    switch (post.status()) {
     case PublishPost::Status::draft:
-        return {"Draft", BadgeTone::secondary};
+        return PostState::draft;
     case PublishPost::Status::rendered:
-        return {"Rendered", BadgeTone::blue};
+        return videoOutOfDate(post, fingerprintNow) ? PostState::outOfDate : PostState::rendered;
     case PublishPost::Status::posted:
+        break;
+    }
+    return PostState::posted;
+}
+
+PostState postState(const AppModel& model, const PublishPost& post) {
+    return postState(post, [&] { return PostRenderer::of(model).sourceFingerprint(post); });
+}
+
+StatusBadgeLook statusBadge(PostState state) {
+    switch (state) {
+    case PostState::draft:
+        return {"Draft", BadgeTone::secondary};
+    case PostState::rendered:
+        return {"Rendered", BadgeTone::blue};
+    case PostState::outOfDate:
+        return {"Out of date", BadgeTone::orange};
+    case PostState::posted:
         break;
     }
     return {"Posted", BadgeTone::green};
@@ -184,7 +207,7 @@ RenderRowState renderRowState(const PublishPost& post, std::optional<double> pro
     }
     state.hasVideo = post.videoFile.has_value();
     state.error = std::move(error);
-    if (post.videoFile && post.renderedFrom && *post.renderedFrom != fingerprintNow()) {
+    if (videoOutOfDate(post, fingerprintNow)) {
         const bool timeline = post.source.kind == PublishPost::Source::Kind::timeline;
         state.outOfDate = std::string("Out of date: the ") + (timeline ? "timeline" : "video") +
                           " or its settings changed since this was rendered.";

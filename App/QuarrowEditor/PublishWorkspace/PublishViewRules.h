@@ -35,13 +35,24 @@ inline constexpr std::string_view kNotRendered = "Not rendered yet";
 /// The symbol name of the platform, in the list, the editor's header and the panel.
 std::string_view platformSymbol(PublishPlatform platform);
 
+/// How far a post has come, as its badge in the editor's header, its row in the post list and its row in the
+/// sidebar all say it: posted once it has a posting date; else rendered while its video is made of the project as
+/// it is now, out of date once the project changed under it (as the Video section says); else a draft.
+enum class PostState { draft, rendered, outOfDate, posted };
+/// A rendered video made of something other than what the post shows now: it recorded what it was rendered
+/// from, and `fingerprintNow` (asked only then) differs.
+bool videoOutOfDate(const PublishPost& post, const std::function<std::string()>& fingerprintNow);
+PostState postState(const PublishPost& post, const std::function<std::string()>& fingerprintNow);
+/// The same with the fingerprint of the project as it is now.
+PostState postState(const AppModel& model, const PublishPost& post);
+
 /// The colour family of a status badge: its word and its capsule take it.
-enum class BadgeTone { secondary, blue, green };
+enum class BadgeTone { secondary, blue, orange, green };
 struct StatusBadgeLook {
     std::string_view word;
     BadgeTone tone = BadgeTone::secondary;
 };
-StatusBadgeLook statusBadge(PublishPost::Status status);
+StatusBadgeLook statusBadge(PostState state);
 
 /// A request for the New Post sheet: a fresh id, the proposed source and no timeline.
 NewPostRequest newPostRequest(const AppModel& model);

@@ -40,6 +40,20 @@ std::optional<int> selectedNumber(const AppModel& model) {
     return static_cast<int>(found - clips.begin()) + 1;
 }
 
+std::vector<OtherTimeline> otherTimelines(const AppModel& model, const RideItem& item) {
+    const auto holds = [&](const std::vector<TimelineClip>& clips) {
+        return std::any_of(clips.begin(), clips.end(), [&](const TimelineClip& c) {
+            return c.sourceID == item.id() && std::abs(c.start - item.clipStart()) < kSameClip &&
+                   std::abs(c.end - item.clipEnd()) < kSameClip;
+        });
+    };
+    std::vector<OtherTimeline> others;
+    for (const auto& timeline : model.timelines())
+        if (timeline.id != model.activeTimelineID() && !holds(timeline.clips))
+            others.push_back({timeline.id, timeline.name});
+    return others;
+}
+
 TrimClipActions clipActions(AppModel& model, const std::shared_ptr<RideItem>& item, std::function<void()> play) {
     TrimClipActions actions;
     AppModel* m = &model;
@@ -51,10 +65,9 @@ TrimClipActions clipActions(AppModel& model, const std::shared_ptr<RideItem>& it
     actions.add = [m, item] { TimelineSet::of(*m).addToTimeline(item, false); };
     actions.selectedNumber = selectedNumber(model);
     if (actions.selectedNumber) actions.addAfterSelected = [m, item] { TimelineSet::of(*m).addToTimeline(item, true); };
-    for (const auto& timeline : model.timelines()) {
-        if (timeline.id == model.activeTimelineID()) continue;
-        actions.others.emplace_back("Add Clip to " + timeline.name,
-                                    [m, item, id = timeline.id] { TimelineSet::of(*m).addToTimeline(item, id); });
+    for (const auto& other : otherTimelines(model, *item)) {
+        actions.others.emplace_back(other.name,
+                                    [m, item, id = other.id] { TimelineSet::of(*m).addToTimeline(item, id); });
     }
     actions.play = std::move(play);
     return actions;

@@ -33,6 +33,15 @@ std::string addClipTitle(const AppModel& model);
 /// A timeline clip is selected: the 1-based place of the selected id on the working timeline.
 std::optional<int> selectedNumber(const AppModel& model);
 
+/// A timeline the clip can be added to, other than the active one.
+struct OtherTimeline {
+    base::Uuid id;
+    std::string name;
+};
+/// The timelines other than the active one, in their order, but those that already hold a clip of the item's
+/// current In–Out (as `matchingUse` tells one): adding it there again is not offered.
+std::vector<OtherTimeline> otherTimelines(const AppModel& model, const RideItem& item);
+
 /// The strip's clip menu for `item`. `play` plays the clip from its In point.
 TrimClipActions clipActions(AppModel& model, const std::shared_ptr<RideItem>& item, std::function<void()> play);
 

@@ -17,7 +17,7 @@ struct TrimClipActions {
     std::string addTitle;
     std::function<void()> add;
     std::function<void()> addAfterSelected;
-    /// Further "Add Clip to …" entries, one per other timeline.
+    /// The other timelines the clip can go to, each by its name, for the menu's "Add Clip to" submenu.
     std::vector<std::pair<std::string, std::function<void()>>> others;
     /// The 1-based place of the selected timeline clip.
     std::optional<int> selectedNumber;

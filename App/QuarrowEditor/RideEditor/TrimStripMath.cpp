@@ -167,12 +167,16 @@ std::string addHelp(std::optional<int> onTimeline) {
 std::vector<MenuEntry> clipMenu(const TrimClipActions& actions, ClosedRange clip, double duration,
                                 std::function<void()> zoom, std::function<void()> clear) {
     std::vector<MenuEntry> entries;
-    entries.push_back({actions.addTitle, actions.add});
+    if (!actions.onTimeline) entries.push_back({actions.addTitle, actions.add});
     if (actions.addAfterSelected && actions.selectedNumber) {
         entries.push_back(
             {"Add After Timeline Clip " + std::to_string(*actions.selectedNumber), actions.addAfterSelected});
     }
-    for (const auto& [title, action] : actions.others) entries.push_back({title, action});
+    if (!actions.others.empty()) {
+        MenuEntry others{"Add Clip to", {}};
+        for (const auto& [title, action] : actions.others) others.entries.push_back({title, action});
+        entries.push_back(std::move(others));
+    }
     if (actions.onTimeline && actions.showOnTimeline) {
         entries.push_back(
             {"Show Clip " + std::to_string(*actions.onTimeline) + " in Timeline", actions.showOnTimeline});

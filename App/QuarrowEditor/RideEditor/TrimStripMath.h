@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 /// The trim strip's geometry without pixels: time and x over the visible window, the row and its tiles, the
@@ -142,14 +143,21 @@ bool addButtonShown(double xIn, double xOut, double width, std::optional<double>
 double addButtonX(double xOut, double width);
 std::string addHelp(std::optional<int> onTimeline);
 
-/// One entry of the clip menu; an entry without a title is a divider.
+/// One entry of the clip menu; an entry without a title is a divider, one with `entries` a submenu.
 struct MenuEntry {
+    MenuEntry() = default;
+    MenuEntry(std::string title, std::function<void()> action, bool enabled = true)
+        : title(std::move(title)), action(std::move(action)), enabled(enabled) {}
+
     std::string title;
     std::function<void()> action;
     bool enabled = true;
+    std::vector<MenuEntry> entries;
 };
 /// The clip menu for the In–Out `clip`: the host's actions, then Play Clip, Zoom to Clip and Clear In and
-/// Out (disabled when the clip already covers the ride within 0.01 s), which call `zoom` and `clear`.
+/// Out (disabled when the clip already covers the ride within 0.01 s), which call `zoom` and `clear`. Adding
+/// to the active timeline is left out while that timeline already has this clip (its "Show Clip" is there);
+/// the other timelines go in one "Add Clip to" submenu, so that a project of many stays a short menu.
 std::vector<MenuEntry> clipMenu(const TrimClipActions& actions, ClosedRange clip, double duration,
                                 std::function<void()> zoom, std::function<void()> clear);
 

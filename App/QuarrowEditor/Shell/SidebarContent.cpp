@@ -9,6 +9,7 @@
 #include "ApplicationModel/RunningWork.h"
 #include "ApplicationModel/TimelineSet.h"
 #include "EngineWorkspace/EngineBadge.h"
+#include "PublishWorkspace/PublishViewRules.h"
 #include "QuarrowKit/Publish/PublishPlatform.h"
 #include "Support/Volumes.h"
 
@@ -62,18 +63,6 @@ SidebarRow fileRow(const fs::path& file, std::string symbol, const fs::path& pro
     return row;
 }
 
-std::string statusText(PublishPost::Status status) {
-    switch (status) {
-    case PublishPost::Status::draft:
-        return "Draft";
-    case PublishPost::Status::rendered:
-        return "Rendered";
-    case PublishPost::Status::posted:
-        break;
-    }
-    return "Posted";
-}
-
 SidebarRow timelinesSection(const AppModel& model) {
     auto section = sectionRow(SidebarSection::timelines);
     for (const auto& timeline : model.timelines()) {
@@ -94,7 +83,8 @@ SidebarRow timelinesSection(const AppModel& model) {
             postRow.kind = SidebarRow::Kind::post;
             postRow.id = post.id;
             postRow.title = post.name.empty() ? std::string(title(post.platform)) : post.name;
-            postRow.lines = {std::string(title(post.platform)) + " · " + statusText(post.status())};
+            postRow.lines = {std::string(title(post.platform)) + " · " +
+                             std::string(publish::statusBadge(publish::postState(model, post)).word)};
             postRow.help = "Open this post in Publish";
             row.children.push_back(std::move(postRow));
         }

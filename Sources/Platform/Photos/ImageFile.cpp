@@ -84,4 +84,19 @@ std::shared_ptr<const base::Bitmap> ImageFile::image(std::span<const std::uint8_
     return imageOf(ImageInput::memory(bytes), maxPixel);
 }
 
+bool ImageFile::cutShort(const std::filesystem::path& file) {
+    const ImageInput input = ImageInput::file(file);
+    const ImageFormat format = formatOf(input);
+    if (format != ImageFormat::jpeg && format != ImageFormat::png) return false;
+    // The smallest picture: a JPEG is read through at an eighth of its size.
+    constexpr int kSmallest = 1;
+    bool cut = false;
+    if (format == ImageFormat::jpeg) {
+        JpegDecoder::decode(input, kSmallest, &cut);
+    } else {
+        PngDecoder::decode(input, kSmallest, &cut);
+    }
+    return cut;
+}
+
 }  // namespace quarrow::photos

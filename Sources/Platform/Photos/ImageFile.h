@@ -67,5 +67,10 @@ std::shared_ptr<const base::Bitmap> image(const std::filesystem::path& file, std
 /// The same for a file's bytes in memory.
 std::shared_ptr<const base::Bitmap> image(std::span<const std::uint8_t> bytes, std::optional<int> maxPixel);
 
+/// Whether the picture's data stops before its last pixel, so that `image` can give only the part before it: a
+/// JPEG or PNG cut off inside its pixels. False for the other kinds, which tell nothing of the sort. Reads the
+/// whole picture, at the least size a JPEG decodes to. Throws `ImageError` as `image` does.
+bool cutShort(const std::filesystem::path& file);
+
 }  // namespace ImageFile
 }  // namespace quarrow::photos

@@ -185,7 +185,7 @@ base::PixelSize size(const ImageInput& input) {
     return {static_cast<int>(jpeg.info.image_width), static_cast<int>(jpeg.info.image_height)};
 }
 
-std::shared_ptr<base::Bitmap> decode(const ImageInput& input, std::optional<int> maxPixel) {
+std::shared_ptr<base::Bitmap> decode(const ImageInput& input, std::optional<int> maxPixel, bool* cut) {
     Decompression jpeg;
     open(jpeg, input);
     const base::PixelSize target =
@@ -228,6 +228,7 @@ std::shared_ptr<base::Bitmap> decode(const ImageInput& input, std::optional<int>
         }
     });
     if (!complete && rowsRead == 0) input.fail(std::string("cannot be decoded: ") + jpeg.message.data());
+    if (cut) *cut = jpeg.cutAtRow.has_value();
     if (singleScan && jpeg.cutAtRow) {
         // The band of rows being decoded when the input ran out is partly filling: keep the bands before it.
         const auto band = static_cast<JDIMENSION>(jpeg.info.max_v_samp_factor * jpeg.info.min_DCT_scaled_size);

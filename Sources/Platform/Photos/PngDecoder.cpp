@@ -92,7 +92,7 @@ base::PixelSize size(const ImageInput& input) {
             static_cast<int>(png_get_image_height(decompression.png, decompression.info))};
 }
 
-std::shared_ptr<base::Bitmap> decode(const ImageInput& input, std::optional<int> maxPixel) {
+std::shared_ptr<base::Bitmap> decode(const ImageInput& input, std::optional<int> maxPixel, bool* cut) {
     Decompression decompression;
     open(decompression, input);
     png_structp png = decompression.png;
@@ -125,6 +125,7 @@ std::shared_ptr<base::Bitmap> decode(const ImageInput& input, std::optional<int>
         rowsRead = stored.height;
     });
     if (!complete && rowsRead == 0) input.fail(std::string("cannot be decoded: ") + decompression.message.data());
+    if (cut) *cut = !complete;
     std::fill(bitmap->mutableData() + static_cast<std::ptrdiff_t>(rowsRead) * bitmap->stride(),
               bitmap->mutableData() + bitmap->byteCount(), std::uint8_t{0});
     premultiply(*bitmap, rowsRead);

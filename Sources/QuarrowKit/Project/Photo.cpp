@@ -113,6 +113,19 @@ std::optional<std::string> cameraTimeText(const std::optional<std::string>& date
     return text;
 }
 
+// A copy that broke off inside the picture leaves headers that read whole and a picture of which only the top
+// can be drawn. Only a file that does not end as a whole one does is read through to its pixels to see: a file
+// with more after its end (a motion photo's video) or without its end marker alone is whole.
+bool cutInsidePicture(const std::filesystem::path& url, const photos::ImageProperties& properties) {
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(url.c_str(), "rb"), &std::fclose);
+    if (!file || endsWhole(file.get(), properties.format, static_cast<std::int64_t>(properties.bytes))) return false;
+    try {
+        return photos::ImageFile::cutShort(url);
+    } catch (const photos::ImageError&) {
+        throw QuarrowError::invalidFile(url, refusal(url));
+    }
+}
+
 bool isReference(const std::optional<std::string>& reference, char letter) {
     return reference && reference->size() == 1 &&
            std::toupper(static_cast<unsigned char>(reference->front())) == letter;
@@ -138,6 +151,8 @@ std::shared_ptr<const Photo> Photo::load(const std::filesystem::path& url) {
     if (properties.format == photos::ImageFormat::svg) throw QuarrowError::invalidFile(url, refusal(url));
     if (properties.width <= 0 || properties.height <= 0)
         throw QuarrowError::invalidFile(url, "the file is damaged: its picture has no size");
+    if (cutInsidePicture(url, properties))
+        throw QuarrowError::invalidFile(url, "the file is cut short inside its picture: a copy of it broke off");
 
     std::shared_ptr<Photo> photo(new Photo());
     photo->id_ = base::Uuid::random();

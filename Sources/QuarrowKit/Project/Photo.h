@@ -27,9 +27,10 @@ public:
     /// nothing.
     static bool isPhotoFile(const std::filesystem::path& url);
 
-    /// Reads the photo's metadata, never its pixels. Throws `QuarrowError::invalidFile` saying what is wrong
-    /// with the file in a rider's words ("the file is empty", "it is no JPEG, PNG, HEIF or TIFF picture", "the
-    /// file is cut short before its picture: a copy of it broke off", …).
+    /// Reads the photo's metadata, and its pixels only where a JPEG or PNG does not end as a whole one does, to
+    /// tell a picture cut short. Throws `QuarrowError::invalidFile` saying what is wrong with the file in a
+    /// rider's words ("the file is empty", "it is no JPEG, PNG, HEIF or TIFF picture", "the file is cut short
+    /// before its picture: a copy of it broke off", "the file is cut short inside its picture: …", …).
     static std::shared_ptr<const Photo> load(const std::filesystem::path& url);
 
     /// The capture time from EXIF texts: the date ("2023:07:14 09:30:00") followed by the offset ("+02:00")

@@ -242,6 +242,44 @@ TEST(ImageFile, GivesTheRowsBeforeACutAndFailsOnACutHeader) {
     }
 }
 
+// A picture whose data stops inside its pixels is told from one that is whole, whatever follows or lacks after
+// its last pixel: a motion photo's video after the end, an end marker a writer left out.
+TEST(ImageFile, TellsAPictureCutShortInsideItsPixels) {
+    ScratchDirectory folder;
+    const auto jpeg = generated(folder / "whole.jpg", "testsrc2=s=256x256");
+    const auto png = generated(folder / "whole.png", "testsrc2=s=256x256");
+    const auto withBytes = [&folder](const char* name, std::vector<std::uint8_t> bytes) {
+        std::ofstream(folder / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return folder / name;
+    };
+    auto trailed = readAll(jpeg);
+    trailed.insert(trailed.end(), 4096, 0x42);
+    auto unended = readAll(jpeg);
+    unended.resize(unended.size() - 2);
+    auto camera = readAll(sharedFixture("photos/DSCN0010.jpg"));
+    camera.resize(40'000);  // its picture data starts at 15.9 KB
+    const struct {
+        const char* name;
+        std::filesystem::path file;
+        bool cut;
+    } rows[] = {
+        {"a whole JPEG", jpeg, false},
+        {"a whole PNG", png, false},
+        {"a JPEG cut in half", truncated(folder / "half.jpg", jpeg, 0.5), true},
+        {"a PNG cut in half", truncated(folder / "half.png", png, 0.5), true},
+        {"a camera's JPEG, the first 40 KB", withBytes("camera.jpg", camera), true},
+        {"a JPEG with more after its end", withBytes("trailed.jpg", trailed), false},
+        {"a JPEG without its end marker", withBytes("unended.jpg", unended), false},
+        {"a HEIF, which tells nothing", sharedFixture("photos/samplefilehub.heif"), false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(ImageFile::cutShort(row.file), row.cut);
+    }
+    EXPECT_THROW(ImageFile::cutShort(truncated(folder / "header.jpg", jpeg, 0.02)), ImageError);
+}
+
 // The file's frame header (SOF0) rewritten to claim `width` × `height`.
 std::vector<std::uint8_t> claimingSize(std::vector<std::uint8_t> jpeg, int width, int height) {
     for (std::size_t i = 0; i + 9 < jpeg.size(); ++i) {

@@ -239,15 +239,18 @@ TEST(Photo, TellsPhotoFilesByNameAndRefusesWhatIsNoPhoto) {
                 ThrowsMessage<QuarrowError>(HasSubstr("logo.svg: it is a drawing, not a photo")));
 }
 
-TEST(Photo, GivesThePartOfACutPictureAndRetriesAFileThatFailed) {
+// A picture cut short inside its pixels, which would come in as a part over black with an empty thumbnail, is
+// refused as cut short; one with more after its end (a motion photo's video) is whole.
+TEST(Photo, RefusesAPictureCutShortAndRetriesAFileThatFailed) {
     ScratchDirectory folder;
     const auto whole = generated(folder / "whole.jpg", "testsrc2=s=256x256");
     const auto half = truncated(folder / "half.jpg", whole, 0.5);
-    const auto cut = Photo::load(half);
-    const auto picture = cut->image();
-    ASSERT_TRUE(picture);
-    EXPECT_EQ(picture->row(0)[3], 255);
-    EXPECT_EQ(picture->row(255)[3], 0);
+    EXPECT_THAT([&] { Photo::load(half); },
+                ThrowsMessage<QuarrowError>(
+                    HasSubstr("half.jpg: the file is cut short inside its picture: a copy of it broke off")));
+    std::filesystem::copy_file(whole, folder / "motion.jpg");
+    std::ofstream(folder / "motion.jpg", std::ios::app | std::ios::binary) << std::string(4096, '\x42');
+    EXPECT_EQ(Photo::load(folder / "motion.jpg")->pixelSize(), (base::Size{256, 256}));
 
     // A file that breaks after loading gives no picture, and nothing is kept for it.
     const auto file = folder / "changing.jpg";

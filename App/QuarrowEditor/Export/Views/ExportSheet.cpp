@@ -354,6 +354,8 @@ void ExportSheet::received(double fraction) {
 
 void ExportSheet::ended(const ExportEnd& end) {
     run_.reset();
+    // Nothing is left to stop.
+    if (stopQuestion_) stopQuestion_->done(0);
     const bool focused = cancelExport_->hasFocus();
     switch (end.kind) {
     case ExportEnd::Kind::written:
@@ -374,11 +376,24 @@ void ExportSheet::ended(const ExportEnd& end) {
 }
 
 void ExportSheet::reject() {
+    // Escape while the video is written is no request to end the program: it asks whether to stop the export.
     if (run_) {
-        askToQuit();
+        askToStop();
         return;
     }
     QDialog::reject();
+}
+
+void ExportSheet::askToStop() {
+    if (stopQuestion_) return;
+    stopQuestion_ = new Alert(this, qtext(ExportTexts::kStopTitle), qtext(ExportTexts::kStopMessage),
+                              {{qtext(ExportTexts::kKeepExporting), AlertButton::Role::cancel},
+                               {qtext(ExportTexts::kStopExport), AlertButton::Role::destructive}});
+    stopQuestion_->setObjectName(QStringLiteral("StopExportQuestion"));
+    connect(stopQuestion_, &Alert::responded, this, [this](int response) {
+        if (response == Alert::kFirstButton + 1) cancelExport();
+    });
+    stopQuestion_->open();
 }
 
 void ExportSheet::closeEvent(QCloseEvent* event) {

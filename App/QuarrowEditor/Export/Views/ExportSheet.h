@@ -2,8 +2,10 @@
 
 #include "Export/ExportJob.h"
 #include "QuarrowKit/Render/ExportPreset.h"
+#include "Support/Views/Alert.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <filesystem>
 #include <map>
@@ -28,9 +30,10 @@ class ElidedLabel;
 /// or the common exports folder under a name no file holds yet.
 ///
 /// A window-modal sheet, deleted when closed. While an export runs the sheet stays and its cards are locked:
-/// "Cancel export" stops the export, and Escape, the close button and Ctrl+Q are the window's quit request,
-/// which asks to stop the export before quitting. The export itself is the model's (`startExport`): it runs on
-/// after the sheet has gone and removes itself from the model's table when it ends. GUI thread only.
+/// "Cancel export" stops the export; Escape asks whether to stop it ("Keep Exporting" on Return); the close
+/// button and Ctrl+Q are the window's quit request, which asks to stop the export before quitting. The export itself is
+/// the model's (`startExport`): it runs on after the sheet has gone and removes itself from the model's table when it
+/// ends. GUI thread only.
 class ExportSheet final : public QDialog {
     Q_OBJECT
 public:
@@ -53,6 +56,8 @@ public:
     std::optional<double> progress() const { return progress_; }
     const std::optional<std::filesystem::path>& outputFile() const { return output_; }
     const std::optional<std::string>& error() const { return error_; }
+    /// The question Escape opened, while it is open.
+    Alert* stopQuestion() const { return stopQuestion_; }
     /// Where exports go now.
     std::filesystem::path folder() const;
 
@@ -66,6 +71,7 @@ protected:
 
 private:
     void askToQuit();
+    void askToStop();
     void received(double fraction);
     void ended(const ExportEnd& end);
     void refresh();
@@ -102,6 +108,7 @@ private:
     QPushButton* cancelExport_ = nullptr;
     QPushButton* close_ = nullptr;
     QPushButton* export_ = nullptr;
+    QPointer<Alert> stopQuestion_;
 };
 
 /// Opens the export sheet for `subject` over `parent`'s window (window-modal, `open()`) and returns it.

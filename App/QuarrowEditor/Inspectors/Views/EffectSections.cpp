@@ -8,6 +8,7 @@
 #include "QuarrowKit/Core/TimeFormat.h"
 #include "QuarrowKit/Render/EdgeBlur.h"
 #include "Support/Views/Colors.h"
+#include "Support/Views/FlowRow.h"
 #include "Support/Views/FormSection.h"
 #include "Support/Views/SegmentedPicker.h"
 #include "Support/Views/Typography.h"
@@ -118,13 +119,13 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(4);
-        auto* top = new QHBoxLayout;
+        // The times go under their title where the column is too narrow for both on one line.
+        auto* top = new FlowRow;
         top->addWidget(new QLabel(QStringLiteral("Starts \u2013 Ends"), this));
-        top->addStretch(1);
         times_ = new QLabel(this);
         times_->setObjectName(QStringLiteral("RangeTimes"));
         times_->setFont(monospacedDigits(times_->font()));
-        top->addWidget(times_);
+        top->addWidget(times_, true);
         column->addLayout(top);
         setToolTip(QStringLiteral("Drag its bar above the clip's filmstrip to move it, or drag either end"));
         auto* buttons = new QHBoxLayout;
@@ -153,11 +154,12 @@ private:
 
 QWidget* padRow(const QString& title, SpotPad* pad, const QString& help, QWidget* parent) {
     auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new QLabel(title, row), 0, Qt::AlignTop);
-    layout->addStretch(1);
-    layout->addWidget(pad);
+    // The pad goes under its title where the column is too narrow for both side by side.
+    auto* layout = new FlowRow(row);
+    auto* label = new QLabel(title, row);
+    layout->addWidget(label);
+    layout->setAlignment(label, Qt::AlignTop);
+    layout->addWidget(pad, true);
     row->setToolTip(help);
     pad->setToolTip(help);
     return row;

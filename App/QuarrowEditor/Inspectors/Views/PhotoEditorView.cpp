@@ -151,12 +151,13 @@ QWidget* PhotoEditorView::buildBottomPanel(QWidget* parent) {
     auto* name = new ElidedLabel(Qt::ElideRight, panel);
     name->setFont(styledFont(TextStyle::headline));
     name->setText(text(item_->photo()->name()));
-    // The name keeps its whole width up to a point; the summary beside it gives way first.
-    name->setMinimumWidth(std::min(name->sizeHint().width(), 280));
+    // The summary beside the name gives way first, and then the name, so that the buttons keep their width in a
+    // column too narrow for all of it.
     first->addWidget(name, 0);
     auto* summary = new ElidedLabel(Qt::ElideRight, panel);
     summary->setObjectName(QStringLiteral("PhotoSummary"));
     summary->setText(text(item_->summary()));
+    summary->setSizePolicy(QSizePolicy::Ignored, summary->sizePolicy().verticalPolicy());
     Colors::dimText(summary);
     first->addWidget(summary, 1);
 

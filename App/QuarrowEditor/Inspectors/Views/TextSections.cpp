@@ -5,6 +5,7 @@
 #include "Platform/Foundation/StoredEnum.h"
 #include "QuarrowKit/Core/TimeFormat.h"
 #include "Support/Views/Colors.h"
+#include "Support/Views/FlowRow.h"
 #include "Support/Views/FormSection.h"
 #include "Support/Views/MeasuredText.h"
 #include "Support/Views/SegmentedPicker.h"
@@ -138,7 +139,16 @@ TextSections::TextSections(AppModel& model, TextsBinding texts, TextFootage foot
     column->setSpacing(16);
     buildList();
     buildEditor();
+    // Between the list and the editor, over the selected title's row: the form's own rows would not grow with
+    // its lines.
+    outside_ = new QLabel(this);
+    outside_->setObjectName(QStringLiteral("TextOutsideNote"));
+    outside_->setWordWrap(true);
+    outside_->setContentsMargins(4, 0, 4, 0);
+    outside_->setFont(styledFont(TextStyle::callout, font()));
+    shade(outside_, Colors::orange());
     column->addWidget(list_);
+    column->addWidget(outside_);
     column->addWidget(editor_);
 
     observe(&model_, {AppModel::Field::selectedTextID}, this, [this] { refresh(); });
@@ -252,9 +262,9 @@ void TextSections::buildEditor() {
     ends_->setObjectName(QStringLiteral("EndsStepper"));
     editor_->addRow(QStringLiteral("Ends"), ends_);
 
+    // The three buttons go on two lines where the column is too narrow for them side by side.
     auto* here = new QWidget(editor_);
-    auto* hereRow = new QHBoxLayout(here);
-    hereRow->setContentsMargins(0, 0, 0, 0);
+    auto* hereRow = new FlowRow(here);
     hereRow->setSpacing(6);
     startHere_ = smallButton(QStringLiteral("Start Here"), QStringLiteral("Start at the playhead"), here);
     endHere_ = smallButton(QStringLiteral("End Here"), QStringLiteral("End at the playhead"), here);
@@ -262,8 +272,7 @@ void TextSections::buildEditor() {
     whole_ = smallButton(qs(wholeFootageLabel(noun)), qs(wholeFootageHelp(noun)), here);
     hereRow->addWidget(startHere_);
     hereRow->addWidget(endHere_);
-    hereRow->addStretch(1);
-    hereRow->addWidget(whole_);
+    hereRow->addWidget(whole_, true);
     connect(startHere_, &QPushButton::clicked, this, [this] { edits_.startHere(); });
     connect(endHere_, &QPushButton::clicked, this, [this] { edits_.endHere(); });
     connect(whole_, &QPushButton::clicked, this, [this] { edits_.whole(); });
@@ -285,9 +294,10 @@ void TextSections::buildEditor() {
 void TextSections::setFootage(const TextFootage& footage) {
     if (footage == footage_) return;
     const bool hadPlayhead = footage_.playhead.has_value();
+    const bool sameSpan = footage.clip == footage_.clip && footage.duration == footage_.duration;
     footage_ = footage;
     // The playhead moves ten times a second while playing; only its presence changes what shows.
-    if (hadPlayhead != footage_.playhead.has_value()) refresh();
+    if (hadPlayhead != footage_.playhead.has_value() || !sameSpan) refresh();
 }
 
 void TextSections::refresh() {
@@ -323,6 +333,7 @@ void TextSections::refreshList(const std::vector<TextOverlay>& texts) {
 void TextSections::refreshEditor(const std::vector<TextOverlay>& texts) {
     const auto index = selectedTextIndex(texts, model_.selectedTextID());
     editor_->setVisible(index.has_value());
+    if (!index) outside_->hide();
     const bool hasPlayhead = footage_.playhead.has_value();
     startHere_->setEnabled(hasPlayhead);
     endHere_->setEnabled(hasPlayhead);
@@ -344,6 +355,9 @@ void TextSections::refreshEditor(const std::vector<TextOverlay>& texts) {
     position_->setText(qs(textPositionTitle(title.placement)));
     starts_->setSeconds(title.start);
     ends_->setSeconds(title.end);
+    const bool outside = textOutside(title, footage_.clip);
+    if (outside) outside_->setText(qs(textOutsideNote(footage_.clip, noun_.toStdString())));
+    outside_->setVisible(outside);
 }
 
 }  // namespace quarrow::app

@@ -53,6 +53,8 @@ public:
     QPushButton* endHereButton() const { return endHere_; }
     QPushButton* wholeButton() const { return whole_; }
     QPushButton* deleteButton() const { return delete_; }
+    /// Says so while the selected title lies wholly outside the clip.
+    QLabel* outsideNote() const { return outside_; }
 
 private:
     void buildList();
@@ -85,6 +87,7 @@ private:
     QPushButton* startHere_ = nullptr;
     QPushButton* endHere_ = nullptr;
     QPushButton* whole_ = nullptr;
+    QLabel* outside_ = nullptr;
     QPushButton* delete_ = nullptr;
 };
 

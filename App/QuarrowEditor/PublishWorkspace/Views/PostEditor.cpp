@@ -1,6 +1,7 @@
 #include "PublishWorkspace/Views/PostEditor.h"
 
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/EditWatch.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/TimelineSet.h"
 #include "PublishWorkspace/PostBinding.h"
@@ -198,6 +199,9 @@ PostEditor::PostEditor(AppModel& model, Desktop& desktop, const base::Uuid& post
         if (field == AppModel::Field::rides) watchRides();
         refresh();
     });
+    // An edit of a ride or photo (its picture, its titles) is no change of the model's own fields, but the video
+    // may be out of date by it: the editor looks again once edits settle.
+    connect(&EditWatch::of(model_), &EditWatch::documentSettled, this, [this] { refresh(); });
     watchRides();
     refresh();
 }
@@ -423,7 +427,7 @@ void PostEditor::refresh() {
         if (!name_->hasFocus()) name_->setCursorPosition(0);  // a long name shows its start
     }
     caption_->setText(QString::fromStdString(publish::headerCaption(post_)));
-    badge_->setStatus(post_.status());
+    badge_->setState(publish::postState(model_, post_));
     if (notes_->toPlainText().toStdString() != post_.notes) {
         const QSignalBlocker blocker(notes_);
         notes_->setPlainText(QString::fromStdString(post_.notes));

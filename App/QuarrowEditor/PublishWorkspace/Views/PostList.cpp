@@ -1,6 +1,7 @@
 #include "PublishWorkspace/Views/PostList.h"
 
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/EditWatch.h"
 #include "PublishWorkspace/PostStore.h"
 #include "PublishWorkspace/PublishViewRules.h"
 #include "Support/Desktop.h"
@@ -19,6 +20,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <map>
+
 namespace quarrow::app {
 
 namespace {
@@ -36,6 +39,8 @@ QColor badgeColor(publish::BadgeTone tone, const QPalette& palette) {
     switch (tone) {
     case publish::BadgeTone::blue:
         return QColor(0x0A, 0x84, 0xFF);  // the dark appearance's blue, beside Colors' named ones
+    case publish::BadgeTone::orange:
+        return Colors::orange();
     case publish::BadgeTone::green:
         return Colors::green();
     case publish::BadgeTone::secondary:
@@ -62,8 +67,8 @@ StatusBadge::StatusBadge(QWidget* parent) : QLabel(parent) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-void StatusBadge::setStatus(PublishPost::Status status) {
-    status_ = status;
+void StatusBadge::setState(publish::PostState state) {
+    state_ = state;
     restyle();
 }
 
@@ -74,7 +79,7 @@ void StatusBadge::setOnSelection(bool on) {
 }
 
 void StatusBadge::restyle() {
-    const auto look = publish::statusBadge(status_);
+    const auto look = publish::statusBadge(state_);
     // From the application's palette: a badge placed in a dimmed caption would otherwise fade twice.
     const QPalette base = QApplication::palette(this);
     const QColor ink = onSelection_ ? base.color(QPalette::HighlightedText) : badgeColor(look.tone, base);
@@ -88,7 +93,7 @@ void StatusBadge::restyle() {
                       .arg(radius));
 }
 
-PostRow::PostRow(const PublishPost& post, QWidget* parent) : QWidget(parent) {
+PostRow::PostRow(const PublishPost& post, publish::PostState state, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("PostRow"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(6, kRowPadding, 6, kRowPadding);
@@ -120,7 +125,7 @@ PostRow::PostRow(const PublishPost& post, QWidget* parent) : QWidget(parent) {
     row->addSpacing(kMinimumGap);
 
     badge_ = new StatusBadge(this);
-    badge_->setStatus(post.status());
+    badge_->setState(state);
     row->addWidget(badge_);
 }
 
@@ -160,6 +165,8 @@ PostList::PostList(AppModel& model, Desktop& desktop, QWidget* parent)
 
     using F = AppModel::Field;
     observe(&model_, {F::posts, F::timelines, F::projectURL}, this, [this] { refresh(); });
+    // A rendered video goes out of date with any edit of what it shows; the list looks again once edits settle.
+    connect(&EditWatch::of(model_), &EditWatch::documentSettled, this, [this] { refresh(); });
     observe(&model_, {F::selectedPostID}, this, [this] { refreshSelection(); });
     refresh();
 }
@@ -179,11 +186,13 @@ void PostList::refresh() {
 
     const auto sections = publish::listSections(model_);
     std::vector<std::string> shown;
+    std::map<base::Uuid, publish::PostState> states;
     for (const auto& section : sections) {
         shown.push_back("#" + section.header.value_or(""));
         for (const auto& post : section.posts) {
+            const auto state = states.emplace(post.id, publish::postState(model_, post)).first->second;
             shown.push_back(post.id.text() + '\n' + std::string(id(post.platform)) + '\n' + post.name + '\n' +
-                            std::to_string(static_cast<int>(post.status())));
+                            std::to_string(static_cast<int>(state)));
         }
     }
     if (shown == shown_) return;
@@ -210,7 +219,7 @@ void PostList::refresh() {
             auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree_);
             item->setData(0, kIdRole, QString::fromStdString(post.id.text()));
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-            auto* row = new PostRow(post);
+            auto* row = new PostRow(post, states.at(post.id));
             item->setSizeHint(0, row->sizeHint());
             tree_->setItemWidget(item, 0, row);
         }

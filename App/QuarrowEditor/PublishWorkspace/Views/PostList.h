@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Foundation/Uuid.h"
+#include "PublishWorkspace/PublishViewRules.h"
 #include "QuarrowKit/Publish/PublishPost.h"
 #include "Support/Views/Alert.h"
 
@@ -27,22 +28,22 @@ class StatusBadge final : public QLabel {
     Q_OBJECT
 public:
     explicit StatusBadge(QWidget* parent = nullptr);
-    void setStatus(PublishPost::Status status);
+    void setState(publish::PostState state);
     /// On a selected row the badge takes the selection's text colour, which its own colour may match.
     void setOnSelection(bool on);
 
 private:
     void restyle();
 
-    PublishPost::Status status_ = PublishPost::Status::draft;
+    publish::PostState state_ = publish::PostState::draft;
     bool onSelection_ = false;
 };
 
-/// One post of the list: the platform's symbol, its title over the post's name, and the status badge.
+/// One post of the list: the platform's symbol, its title over the post's name, and the badge of its state.
 class PostRow final : public QWidget {
     Q_OBJECT
 public:
-    explicit PostRow(const PublishPost& post, QWidget* parent = nullptr);
+    PostRow(const PublishPost& post, publish::PostState state, QWidget* parent = nullptr);
 
     ElidedLabel* nameLabel() const { return name_; }
     StatusBadge* badge() const { return badge_; }

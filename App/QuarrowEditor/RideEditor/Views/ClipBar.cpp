@@ -129,13 +129,14 @@ QToolButton* ClipBar::othersMenu(QWidget* parent) {
     // Built when it opens, from the timelines as they are then.
     connect(menu, &QMenu::aboutToShow, this, [this, menu] {
         menu->clear();
-        AppModel& model = session_.model();
-        for (const auto& timeline : model.timelines()) {
-            if (timeline.id == model.activeTimelineID()) continue;
+        // Not to a timeline that already holds this clip.
+        const auto others = clips::otherTimelines(session_.model(), *session_.item());
+        for (const auto& other : others) {
             menu->addAction(
-                literalTitle(tr("Add to %1").arg(QString::fromStdString(timeline.name))), this,
-                [this, id = timeline.id] { TimelineSet::of(session_.model()).addToTimeline(session_.item(), id); });
+                literalTitle(tr("Add to %1").arg(QString::fromStdString(other.name))), this,
+                [this, id = other.id] { TimelineSet::of(session_.model()).addToTimeline(session_.item(), id); });
         }
+        if (others.empty()) menu->addAction(tr("On every other timeline already"))->setEnabled(false);
     });
     button->setMenu(menu);
     return button;

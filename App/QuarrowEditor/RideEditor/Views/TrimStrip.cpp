@@ -370,17 +370,23 @@ void TrimStrip::openClipMenu(const QPoint& globalPos) {
         });
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    for (const auto& entry : entries) {
-        if (entry.title.empty()) {
-            menu->addSeparator();
-            continue;
-        }
-        QAction* action = menu->addAction(literalTitle(entry.title));
-        action->setEnabled(entry.enabled && entry.action);
-        connect(action, &QAction::triggered, this, [run = entry.action] {
-            if (run) run();
-        });
-    }
+    const std::function<void(QMenu&, const std::vector<strip::MenuEntry>&)> fill =
+        [this, &fill](QMenu& into, const std::vector<strip::MenuEntry>& list) {
+            for (const auto& entry : list) {
+                if (entry.title.empty()) {
+                    into.addSeparator();
+                } else if (!entry.entries.empty()) {
+                    fill(*into.addMenu(literalTitle(entry.title)), entry.entries);
+                } else {
+                    QAction* action = into.addAction(literalTitle(entry.title));
+                    action->setEnabled(entry.enabled && entry.action);
+                    connect(action, &QAction::triggered, this, [run = entry.action] {
+                        if (run) run();
+                    });
+                }
+            }
+        };
+    fill(*menu, entries);
     menu->popup(globalPos);
 }
 

@@ -6,6 +6,7 @@
 #include "ApplicationModel/ActivityItem.h"
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/AppSettings.h"
+#include "ApplicationModel/EditWatch.h"
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/RunningWork.h"
@@ -187,6 +188,9 @@ RideList::RideList(AppModel& model, MenuCommands& commands, Desktop& desktop, QW
              F::aligning, F::copyStatus, F::workRevision, F::engineJobs, F::overlay, F::timeline, F::presetID,
              F::defaultTransition, F::musicSettings, F::projectURL},
             this, [this] { rebuildSoon(); });
+    // A post's rendered video goes out of date with any edit of what it shows; its row looks again once edits
+    // settle.
+    connect(&EditWatch::of(model_), &EditWatch::documentSettled, this, [this] { rebuildSoon(); });
     observe(&model_, {F::selectedRideID, F::selectedPhotoID}, this, [this] { showSelection(); });
     observe(&model_, {F::exportsRevision, F::projectURL}, this, [this] { listExports(); });
     using S = AppSettings::Field;

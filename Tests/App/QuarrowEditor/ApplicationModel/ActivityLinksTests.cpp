@@ -5,6 +5,7 @@
 #include "ProjectFiles/ProjectSession.h"
 #include "QuarrowEditor/ApplicationModel/LinkedTrip.h"
 #include "QuarrowKit/Activity/ActivityFile.h"
+#include "Support/MessageText.h"
 #include "Support/ModelSamples.h"
 #include "Support/ProjectChanges.h"
 #include "Support/UndoManager.h"
@@ -237,6 +238,10 @@ TEST(ActivityLinks, GPSChoiceAnnouncesItsSourceAndRemovingTheActivityReturnsToTh
     EXPECT_FALSE(ride->link());
     EXPECT_FALSE(ride->activityGPS());
     EXPECT_TRUE(f.model.activities().empty());
+    // Said, with Undo at hand.
+    EXPECT_EQ(f.model.toast(),
+              "Removed \u201c" + isolatedName(activity->activity()->name) + "\u201d and its link to 1 ride");
+    EXPECT_TRUE(f.model.toastUndo());
 }
 
 TEST(ActivityLinks, ImportAddsEachFileOnceAndNamesEachThatFails) {

@@ -110,6 +110,7 @@ std::vector<FieldRow> fieldRows() {
          }},
         {F::selectedClipID, [=](AppModel& m, bool o) { m.setSelectedClipID(o ? std::optional(id) : std::nullopt); }},
         {F::toast, [](AppModel& m, bool o) { m.setToast(o ? std::optional("Saved") : std::nullopt); }},
+        {F::toastUndo, [](AppModel& m, bool o) { m.setToastUndo(o); }},
         {F::music, [](AppModel& m, bool) { m.setMusic(std::nullopt); }, true},
         {F::musicSettings,
          [](AppModel& m, bool o) {

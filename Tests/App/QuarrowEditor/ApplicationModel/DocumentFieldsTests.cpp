@@ -173,6 +173,7 @@ TEST(DocumentFields, TheTableSaysWhatTheFileAndUndoHoldOfEachModelField) {
          [](Project& p) { p.model.setMontageMetrics(MontageMetrics::sinceRideStart); }},
         {"selectedClipID", F::selectedClipID, [](Project& p) { p.model.setSelectedClipID(std::nullopt); }},
         {"toast", F::toast, [](Project& p) { p.model.setToast("Saved"); }},
+        {"toastUndo", F::toastUndo, [](Project& p) { p.model.setToastUndo(true); }},
         {"music", F::music, [](Project& p) { p.model.setMusic(std::nullopt); }},
         {"musicSettings", F::musicSettings,
          [](Project& p) {

@@ -5,6 +5,7 @@
 #include "ApplicationModel/TimelineSet.h"
 #include "ApplicationModel/UndoTracker.h"
 #include "ProjectFiles/ProjectSession.h"
+#include "Support/MessageText.h"
 #include "Support/ModelSamples.h"
 #include "Support/UndoManager.h"
 
@@ -462,26 +463,30 @@ TEST(RemovingItems, ARideLeavesEveryTimelineWithItsTitlesAndItsSelections) {
     model.setCompareBID(fixture.ride->id());
     model.setCompareMarks({SyncMark(1, 2)});
 
-    fixture.undoable([&] { TimelineSet::of(model).remove(fixture.other); },
-                     [&] {
-                         EXPECT_THAT(clipIDs(model.timeline()),
-                                     ElementsAre(fixture.ids[0], fixture.ids[2], fixture.ids[4]));
-                         EXPECT_THAT(model.rides(), ElementsAre(fixture.ride));
-                         EXPECT_EQ(model.compareAID(), std::nullopt);
-                         EXPECT_EQ(model.compareBID(), fixture.ride->id());
-                         EXPECT_EQ(model.syncMarksByPair().size(), 1u);  // the marks of pairs with the ride stay
-                         const auto parked = model.timelines()[1];
-                         ASSERT_EQ(parked.clips.size(), 1u);
-                         EXPECT_EQ(parked.clips[0].sourceID, fixture.ride->id());
-                         EXPECT_FALSE(parked.texts.count(fixture.other->id()));
-                         EXPECT_TRUE(parked.texts.count(fixture.ride->id()));
-                     },
-                     [&] {
-                         EXPECT_EQ(model.selectedClipID(), fixture.ids[4]);
-                         EXPECT_EQ(model.selectedRideID(), fixture.ride->id());
-                         // Kept, though its clip went with the ride.
-                         EXPECT_EQ(model.timelines()[1].selectedClipID, parkedSelection);
-                     });
+    fixture.undoable(
+        [&] { TimelineSet::of(model).remove(fixture.other); },
+        [&] {
+            EXPECT_THAT(clipIDs(model.timeline()), ElementsAre(fixture.ids[0], fixture.ids[2], fixture.ids[4]));
+            EXPECT_THAT(model.rides(), ElementsAre(fixture.ride));
+            EXPECT_EQ(model.compareAID(), std::nullopt);
+            EXPECT_EQ(model.compareBID(), fixture.ride->id());
+            EXPECT_EQ(model.syncMarksByPair().size(), 1u);  // the marks of pairs with the ride stay
+            const auto parked = model.timelines()[1];
+            ASSERT_EQ(parked.clips.size(), 1u);
+            EXPECT_EQ(parked.clips[0].sourceID, fixture.ride->id());
+            EXPECT_FALSE(parked.texts.count(fixture.other->id()));
+            EXPECT_TRUE(parked.texts.count(fixture.ride->id()));
+        },
+        [&] {
+            // Its clips on the parked timeline went too, out of sight: the toast counts them.
+            EXPECT_EQ(model.toast(),
+                      "Removed \u201c" + isolatedName(fixture.other->ride()->name()) + "\u201d and 3 clips");
+            EXPECT_TRUE(model.toastUndo());
+            EXPECT_EQ(model.selectedClipID(), fixture.ids[4]);
+            EXPECT_EQ(model.selectedRideID(), fixture.ride->id());
+            // Kept, though its clip went with the ride.
+            EXPECT_EQ(model.timelines()[1].selectedClipID, parkedSelection);
+        });
 
     fixture.undoable([&] { TimelineSet::of(model).remove(fixture.ride); },
                      [&] {
@@ -492,6 +497,40 @@ TEST(RemovingItems, ARideLeavesEveryTimelineWithItsTitlesAndItsSelections) {
                          EXPECT_EQ(model.selectedRideID(), std::nullopt);
                          EXPECT_EQ(model.selectedClipID(), std::nullopt);
                      });
+}
+
+// Remove took a ride and its clips from every timeline at once without a word: the toast says what went, and its
+// Undo puts it all back, as long as Undo would take back that and nothing since.
+TEST(RemovingItems, ARemovalSaysWhatWentAndItsToastUndoesItUntilTheNextEdit) {
+    FiveClips fixture;
+    auto& model = fixture.model;
+    fixture.settle();
+    const ProjectSnapshot before = UndoTracker::of(model).undoSnapshot();
+    TimelineSet::of(model).remove(fixture.ride);
+    EXPECT_EQ(model.toast(), "Removed \u201c" + isolatedName(fixture.ride->ride()->name()) + "\u201d and 5 clips");
+    EXPECT_TRUE(model.toastUndo());
+    UndoTracker::of(model).undoFromToast();
+    EXPECT_TRUE(UndoTracker::of(model).undoSnapshot() == before) << "back as it was";
+    EXPECT_EQ(model.toast(), std::nullopt);
+    EXPECT_FALSE(model.toastUndo());
+    EXPECT_EQ(fixture.manager.redoActionName(), "Remove Ride") << "one step, redone from the Edit menu";
+
+    // A photo without clips, given as the model's own entry, which the removal lets go; then another edit, which
+    // Undo would take back instead: the offer goes, the words stay.
+    TimelineSet::of(model).remove(model.photos().front());
+    EXPECT_EQ(model.toast(), "Removed \u201c" + isolatedName(fixture.photo->photo()->name()) + "\u201d");
+    EXPECT_TRUE(model.toastUndo());
+    fixture.other->setClip(1, 9);
+    EXPECT_FALSE(model.toastUndo());
+    EXPECT_TRUE(model.toast());
+    UndoTracker::of(model).undoFromToast();
+    EXPECT_TRUE(model.photos().empty()) << "nothing undone";
+    EXPECT_EQ(fixture.other->clip(), (ClosedRange{1, 9}));
+    // It goes by itself, later than a toast that only tells, so that its button can be reached.
+    fixture.scheduler.advance(2);
+    EXPECT_TRUE(model.toast());
+    fixture.scheduler.advance(3);
+    EXPECT_EQ(model.toast(), std::nullopt);
 }
 
 TEST(RemovingItems, APhotoLeavesNoPhotoSelectedAndItsClipsSelectionMovesToTheLastClip) {

@@ -80,6 +80,15 @@ TEST(TextTitleEdits, EachEditIsOneStepThatUndoTakesBackAndRedoMakesAgain) {
              s.selected = added.id;
          },
          "Add Text"},
+        {"add at the Out point: it ends there and shows", [](TextList& l) { l.footage.playhead = 50; },
+         [](TextList& l) { l.edits.add(); },
+         [](const TextList& l, State& s) {
+             const TextOverlay& added = l.item->texts().back();
+             s.texts.push_back(newText({45, 50}, added.id));
+             s.selected = added.id;
+             EXPECT_FALSE(textOutside(added, l.footage.clip));
+         },
+         "Add Text"},
         {"add without a playhead", [](TextList& l) { l.footage.playhead.reset(); }, [](TextList& l) { l.edits.add(); },
          [](const TextList& l, State& s) {
              const TextOverlay& added = l.item->texts().back();

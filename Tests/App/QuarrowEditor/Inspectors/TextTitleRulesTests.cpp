@@ -15,7 +15,7 @@ TextOverlay titled(std::string text, std::string subtitle, double start = 0, dou
 
 TextOverlay spanning(double start, double end) { return titled("t", "", start, end); }
 
-TEST(TextTitleRules, ANewTitleStartsAtThePlayheadWithinTheWholeFootage) {
+TEST(TextTitleRules, ANewTitleStartsAtThePlayheadInsideTheClip) {
     struct Row {
         const char* name;
         TextFootage footage;
@@ -24,10 +24,15 @@ TEST(TextTitleRules, ANewTitleStartsAtThePlayheadWithinTheWholeFootage) {
     const std::vector<Row> rows = {
         {"at the playhead, for 5 s", {{10, 50}, 20, 100}, {20, 25}},
         {"no playhead: the used span's start", {{10, 50}, std::nullopt, 100}, {10, 15}},
-        {"the used span does not bound it", {{10, 50}, 48, 100}, {48, 53}},
+        {"its end may run past the used span", {{10, 50}, 48, 100}, {48, 53}},
+        {"at the Out point: it ends there", {{22.7, 80.1}, 80.1, 120}, {75.1, 80.1}},
+        {"under 0.5 s before the Out point: it ends there", {{10, 50}, 49.8, 100}, {45, 50}},
+        {"at the Out point of a clip under 5 s: the whole clip", {{10, 12}, 12, 100}, {10, 12}},
+        {"before the In point: from the In point", {{10, 50}, 4, 100}, {10, 15}},
+        {"past the Out point: it ends there", {{10, 50}, 70, 100}, {45, 50}},
         {"before the footage: from 0", {{0, 50}, -3, 100}, {0, 5}},
-        {"near the end: 0.5 s kept before it", {{0, 100}, 99.8, 100}, {99.5, 100}},
-        {"past the end", {{0, 100}, 140, 100}, {99.5, 100}},
+        {"at the footage's end: it ends there", {{0, 100}, 99.8, 100}, {95, 100}},
+        {"past the footage's end", {{0, 100}, 140, 100}, {95, 100}},
         {"short footage: shorter than 5 s", {{0, 3}, 1, 3}, {1, 3}},
         {"footage under 0.5 s: all of it", {{0, 0.3}, 0.2, 0.3}, {0, 0.3}},
         {"footage without length", {{0, 0}, 0, 0}, {0, 0}},
@@ -165,6 +170,27 @@ TEST(TextTitleRules, PositionTitleIsThePresetsLabelOrCustom) {
     EXPECT_EQ(textPositionTitle(TextPlacement::of(TextPlacement::Preset::lowerThird)), "Lower third");
     EXPECT_EQ(textPositionTitle(TextPlacement{0.5, 0, 0.1, 0}), "Custom");
     EXPECT_EQ(textPositionTitle(TextPlacement{0, 1, 0, -0.3}), "Custom");  // near the lower third is not it
+}
+
+TEST(TextTitleRules, ATitleWhollyOutsideItsClipIsToldAndOneThatTouchesItIsNot) {
+    const ClosedRange clip{10, 50};
+    const struct {
+        double start, end;
+        bool outside;
+    } rows[] = {
+        {0, 5, true},      {5, 10, true},  {5, 10.1, false}, {20, 30, false},
+        {49.9, 55, false}, {50, 55, true}, {60, 65, true},   {0, 60, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.start) + "–" + std::to_string(row.end));
+        EXPECT_EQ(textOutside(spanning(row.start, row.end), clip), row.outside);
+    }
+    EXPECT_EQ(textOutsideNote({22.7, 80.1}, "clip"),
+              "This text lies outside the clip (0:22.7\u20131:20.1), so it doesn't show there. \u201cWhole Clip\u201d "
+              "puts it over the clip.");
+    EXPECT_EQ(textOutsideNote({0, 4}, "photo"),
+              "This text lies outside the photo (0:00.0\u20130:04.0), so it doesn't show there. \u201cWhole "
+              "Photo\u201d puts it over the photo.");
 }
 
 TEST(TextTitleRules, NounTexts) {

@@ -284,6 +284,10 @@ TEST(Import, ARefusalSaysWhatIsWrongWithTheFile) {
         {"IMG_0001.JPG", head(sharedFixture("photos/Canon_40D.jpg"), 300), "Couldn't import",
          "Couldn't read \u2068IMG_0001.JPG\u2069 as a photo: the file is cut short before its picture: a copy of it "
          "broke off."},
+        // A camera's photo cut off 24 KB into its picture data came in as black with an empty thumbnail.
+        {"DSCN0010.JPG", head(sharedFixture("photos/DSCN0010.jpg"), 40'000), "Couldn't import",
+         "Couldn't read \u2068DSCN0010.JPG\u2069 as a photo: the file is cut short inside its picture: a copy of it "
+         "broke off."},
         {"IMG_0002.JPG", write(std::string("\xFF\xD8\xFF\xE0") + std::string(600, '\0') + "\xFF\xD9"),
          "Couldn't import",
          "Couldn't read \u2068IMG_0002.JPG\u2069 as a photo: the file is damaged: its picture can't "

@@ -17,6 +17,7 @@
 #include "QuarrowKit/Engine/EngineAnalysis.h"
 #include "Shell/SidebarMenus.h"
 #include "Support/Fixtures.h"
+#include "Support/MessageText.h"
 #include "Support/ModelSamples.h"
 #include "Support/UndoManager.h"
 #include "Support/WaitFor.h"
@@ -321,6 +322,53 @@ TEST(LeftOutMedia, AnImportOfAFileTheCardHoldsBringsItsEntryBackWhole) {
         ModelFixture again;
         openAndWait(again.model, file);
         EXPECT_EQ(ProjectSession::of(again.model).makeDocument(true).encoded(), reference.encoded());
+    }
+}
+
+// A ride whose file moved is left out of a project that opened: the alert says the project opened without it,
+// that the project keeps its edits, and that an import of the file from where it lies now brings them back,
+// which it does. A song, which comes back only where it was, is promised nothing; nor is a file an earlier
+// version's project file does not note, which is known only where it was.
+TEST(LeftOutMedia, AnOpenTellsWhatItLeftOutAndThatAnImportFromWhereItLiesNowBringsItBack) {
+    Card media;
+    ProjectDocument alone;
+    ProjectDocument::RideEntry ride;
+    ride.paths = {(media.card / "ride.mp4").string()};
+    ride.clipStart = 0.5;
+    ride.clipEnd = 2;
+    alone.rides.push_back(ride);
+    const fs::path one = written(media.scratch / "One" / "One.json", alone);
+    const fs::path all = written(media.scratch / "Trip" / "Trip.json", media.document());
+    {
+        // Saved by the editor, which notes what tells the recording wherever it lies.
+        ModelFixture present;
+        openAndWait(present.model, one);
+        ASSERT_TRUE(ProjectSession::of(present.model).saveProject(one));
+    }
+    media.takeOut();
+
+    {
+        ModelFixture out;
+        openAndWait(out.model, one);
+        EXPECT_EQ(out.model.errorTitle(), "Opened without 1 file");
+        EXPECT_EQ(out.model.errorMessage(), isolatedName("ride.mp4") +
+                                                " isn't there. Is the SD card or drive connected? The project keeps "
+                                                "its edits: importing it from where it lies now brings them back.");
+        importAndWait(out.model, {media.away / "ride.mp4"});
+        ASSERT_EQ(out.model.rides().size(), 1u);
+        EXPECT_EQ(out.model.rides().front()->cameraRide()->urls().front(), media.away / "ride.mp4");
+        EXPECT_EQ(out.model.rides().front()->clip(), (ClosedRange{0.5, 2})) << "with its edits";
+        EXPECT_TRUE(out.model.leftOutIDs().empty());
+    }
+    {
+        ModelFixture out;
+        openAndWait(out.model, all);
+        EXPECT_EQ(out.model.errorTitle(), "Opened without 4 files");
+        const std::string message = out.model.errorMessage().value_or("");
+        EXPECT_THAT(message,
+                    HasSubstr(" aren't there. Is the SD card or drive connected? The project keeps the edits of "));
+        EXPECT_THAT(message, HasSubstr(": they come back once they are where they were."));
+        EXPECT_THAT(message.substr(message.find("The project keeps")), Not(HasSubstr("song.wav")));
     }
 }
 
@@ -757,7 +805,7 @@ TEST(LeftOutMedia, AnOpenKeepsTheProjectsMediaAsTheyWereWhereOtherFilesLieInThei
             }
             EXPECT_TRUE(project.holdsBare(model)) << "the file there comes in as itself";
             EXPECT_EQ(model.leftOutIDs().size(), 1u) << "the project's is kept";
-            EXPECT_EQ(model.errorTitle(), "Couldn't open");
+            EXPECT_EQ(model.errorTitle(), "Opened without 1 file");
             EXPECT_EQ(model.errorMessage(), project.anotherSentence());
             ASSERT_TRUE(ProjectSession::of(opened.model).saveProject(project.file));
             const auto saved = ProjectDocument::read(project.file);

@@ -321,10 +321,11 @@ TEST(ProjectFiles, OpenReadsEachKindOfDocument) {
          {},
          [](const AppModel& model) {
              EXPECT_EQ(model.rides().size(), 1u);
-             EXPECT_EQ(model.errorTitle(), "Couldn't open");
+             EXPECT_EQ(model.errorTitle(), "Opened without 3 files");
              EXPECT_EQ(model.errorMessage(),
                        "\u2068ride.gpx\u2069, \u2068GX010001.MP4\u2069 and "
-                       "\u2068photo.jpg\u2069 aren't there. Is the SD card or drive connected?");
+                       "\u2068photo.jpg\u2069 aren't there. Is the SD card or drive connected? The project keeps "
+                       "their edits: they come back once they are where they were.");
          }},
         {"two missing files of one name are told apart by their folders, a third by its name",
          [] {
@@ -336,10 +337,11 @@ TEST(ProjectFiles, OpenReadsEachKindOfDocument) {
          },
          {},
          [](const AppModel& model) {
-             EXPECT_EQ(model.errorTitle(), "Couldn't open");
+             EXPECT_EQ(model.errorTitle(), "Opened without 3 files");
              EXPECT_EQ(model.errorMessage(),
                        "\u2068card A/DCIM/100GOPRO/GX010045.MP4\u2069, \u2068card B/DCIM/100GOPRO/GX010045.MP4\u2069 "
-                       "and \u2068GX010046.MP4\u2069 aren't there. Is the SD card or drive connected?");
+                       "and \u2068GX010046.MP4\u2069 aren't there. Is the SD card or drive connected? The project "
+                       "keeps their edits: they come back once they are where they were.");
          }},
         {"files that are there but cannot be read say why, and no drive is asked for",
          [&scratch] {
@@ -363,9 +365,10 @@ TEST(ProjectFiles, OpenReadsEachKindOfDocument) {
              EXPECT_TRUE(model.rides().empty());
              EXPECT_TRUE(model.activities().empty());
              const std::string message = model.errorMessage().value_or("");
-             EXPECT_EQ(model.errorTitle(), "Couldn't open");
-             EXPECT_THAT(message, StartsWith("\u2068photo.jpg\u2069 isn't there. Is the SD card or drive connected?\n"
-                                             "\u2068untimed.gpx\u2069: "));
+             EXPECT_EQ(model.errorTitle(), "Opened without 3 files");
+             EXPECT_THAT(message, StartsWith("\u2068photo.jpg\u2069 isn't there. Is the SD card or drive connected? "
+                                             "The project keeps its edits: they come back once it is where it "
+                                             "was.\n\u2068untimed.gpx\u2069: "));
              EXPECT_THAT(message, HasSubstr(".\n\u2068broken.mp4\u2069: not a media file that can be read here"));
              EXPECT_THAT(message, Not(HasSubstr("untimed.gpx: "))) << "the library's own copy of the name";
              EXPECT_THAT(message, Not(HasSubstr("Couldn't open"))) << "the headline says it";
@@ -381,7 +384,9 @@ TEST(ProjectFiles, OpenReadsEachKindOfDocument) {
          {},
          [](const AppModel& model) {
              EXPECT_EQ(model.rides().size(), 2u);
-             EXPECT_EQ(model.errorMessage(), "\u2068ride 3\u2069 isn't there. Is the SD card or drive connected?");
+             EXPECT_EQ(model.errorTitle(), "Opened without 1 file");
+             EXPECT_THAT(model.errorMessage().value_or(""),
+                         StartsWith("\u2068ride 3\u2069 isn't there. Is the SD card or drive connected?"));
          }},
         {"three names, an unknown layout: a new project's, not the previous one's",
          [] {
@@ -699,7 +704,7 @@ TEST(ProjectFiles, AnOpenTakesThePartOfAVideoCutShortSinceAndKeepsTheFileAsOpene
     ModelFixture again;
     openAndWait(again.model, readProject(file), file);
     EXPECT_TRUE(again.model.rides().empty());
-    EXPECT_EQ(again.model.errorTitle(), "Couldn't open");
+    EXPECT_EQ(again.model.errorTitle(), "Opened without 1 file");
     EXPECT_EQ(again.model.errorMessage(),
               "\u2068GX010777.MP4\u2069: it is cut short and none of its 0:10 can be read.");
     ASSERT_TRUE(ProjectSession::of(again.model).saveProject(file));

@@ -609,8 +609,10 @@ TEST(ProjectRename, MediaNamedUnderTheFormerFolderAreFoundInThePresentOne) {
             EXPECT_EQ(next.model.errorMessage(), std::nullopt);
             EXPECT_EQ(next.mediaFolders(), std::vector<fs::path>(2, ride.folder / row.mediaFolder));
         } else {
-            EXPECT_EQ(next.model.errorMessage(), isolatedName("GX010001.MP4") + " and " + isolatedName("GX020001.MP4") +
-                                                     " aren't there. Is the SD card or drive connected?");
+            EXPECT_EQ(next.model.errorMessage(),
+                      isolatedName("GX010001.MP4") + " and " + isolatedName("GX020001.MP4") +
+                          " aren't there. Is the SD card or drive connected? The project keeps their edits: "
+                          "importing them from where they lie now brings them back.");
             EXPECT_THAT(next.model.rides(), ::testing::IsEmpty());
         }
     }

@@ -141,25 +141,50 @@ TEST(PublishListTest, TheMenuMovesBetweenTimelinesOfAProjectWithSeveralOrAPostWh
     EXPECT_EQ(publish::listSections(two.model)[0].header, "Trail");
 }
 
-TEST(PublishBadgeTest, EachStatusHasItsWordAndColour) {
+// One state for a post wherever it shows: a rendered video made of what the post no longer shows is out of
+// date; a posted one stays posted, the video handed on already.
+TEST(PublishBadgeTest, EachStateHasItsWordAndColourAndAnOldVideoIsOutOfDate) {
     auto draft = post("d");
     auto rendered = post("r");
     rendered.videoFile = "video.mp4";
+    auto unrecorded = rendered;  // rendered before the fingerprint was kept
+    rendered.renderedFrom = "aaaaaaaaaaaaaaaaaaaaaaaa";
     auto posted = rendered;
     posted.postedAt = base::Date::now();
     struct Row {
+        const char* name;
         PublishPost post;
+        std::string now;  // the fingerprint of what the post shows now
+        publish::PostState state;
         std::string word;
         publish::BadgeTone tone;
     };
-    const std::vector<Row> rows = {{draft, "Draft", publish::BadgeTone::secondary},
-                                   {rendered, "Rendered", publish::BadgeTone::blue},
-                                   {posted, "Posted", publish::BadgeTone::green}};
+    const std::vector<Row> rows = {
+        {"draft", draft, "bbbbbbbbbbbbbbbbbbbbbbbb", publish::PostState::draft, "Draft", publish::BadgeTone::secondary},
+        {"rendered from what it shows", rendered, "aaaaaaaaaaaaaaaaaaaaaaaa", publish::PostState::rendered, "Rendered",
+         publish::BadgeTone::blue},
+        {"rendered from something else", rendered, "bbbbbbbbbbbbbbbbbbbbbbbb", publish::PostState::outOfDate,
+         "Out of date", publish::BadgeTone::orange},
+        {"rendered, from what is not known", unrecorded, "bbbbbbbbbbbbbbbbbbbbbbbb", publish::PostState::rendered,
+         "Rendered", publish::BadgeTone::blue},
+        {"posted, from something else", posted, "bbbbbbbbbbbbbbbbbbbbbbbb", publish::PostState::posted, "Posted",
+         publish::BadgeTone::green},
+    };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.word);
-        const auto look = publish::statusBadge(row.post.status());
+        SCOPED_TRACE(row.name);
+        const auto state = publish::postState(row.post, [&] { return row.now; });
+        EXPECT_EQ(state, row.state);
+        const auto look = publish::statusBadge(state);
         EXPECT_EQ(look.word, row.word);
         EXPECT_EQ(look.tone, row.tone);
+        // The Video section says the same.
+        const bool noted = publish::renderRowState(row.post, std::nullopt, std::nullopt, [&] {
+                               return row.now;
+                           }).outOfDate.has_value();
+        EXPECT_EQ(noted, publish::videoOutOfDate(row.post, [&] { return row.now; }));
+        if (row.state == publish::PostState::outOfDate) {
+            EXPECT_TRUE(noted);
+        }
     }
 }
 

@@ -2,10 +2,15 @@
 
 #include "ApplicationModel/TimelineSet.h"
 #include "RideEditor/ClipActions.h"
+#include "RideEditor/TrimStripMath.h"
 #include "Support/MemorySettingsStore.h"
 #include "Support/ModelSamples.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace quarrow::app {
 namespace {
@@ -89,13 +94,48 @@ TEST(ClipActions, AddTitlesNameTheTimelines) {
     actions = clips::clipActions(fixture.model, item, {});
     EXPECT_EQ(actions.addTitle, "Add Clip to Main");
     ASSERT_EQ(actions.others.size(), 1u);
-    EXPECT_EQ(actions.others[0].first, "Add Clip to Short");
+    EXPECT_EQ(actions.others[0].first, "Short");
     actions.others[0].second();
     EXPECT_EQ(fixture.model.activeTimelineID(), main) << "the user stays on the active timeline";
     const auto parked = TimelineSet::of(fixture.model).timelineState(second);
     ASSERT_TRUE(parked);
     ASSERT_EQ(parked->clips.size(), 1u);
     EXPECT_EQ(parked->clips[0].sourceID, item->id());
+}
+
+// The clip menu offered "Add Clip to Main" for a clip already on Main: a timeline that holds this In–Out is no
+// longer offered, the active one (which shows it as "Show Clip") as a parked one; another In–Out is.
+TEST(ClipActions, ATimelineThatHoldsTheClipIsNotOfferedIt) {
+    ModelFixture fixture;
+    auto item = fixture.addRide(60);
+    item->setClip(10, 20);
+    const auto main = fixture.model.activeTimelineID();
+    TimelineSet::of(fixture.model).addToTimeline(item, false);  // on Main
+    for (const char* name : {"Short", "Long"}) {
+        TimelineSet::of(fixture.model).newTimeline();
+        TimelineSet::of(fixture.model).renameTimeline(fixture.model.activeTimelineID(), name);
+    }
+    TimelineSet::of(fixture.model).addToTimeline(item, false);  // on Long, now active
+    const auto names = [&] {
+        std::vector<std::string> all;
+        for (const auto& other : clips::otherTimelines(fixture.model, *item)) all.push_back(other.name);
+        return all;
+    };
+    EXPECT_EQ(names(), std::vector<std::string>{"Short"}) << "Main holds it";
+    auto actions = clips::clipActions(fixture.model, item, {});
+    EXPECT_EQ(actions.onTimeline, 1);
+    const auto menu = strip::clipMenu(actions, {10, 20}, 60, {}, {});
+    EXPECT_TRUE(std::none_of(menu.begin(), menu.end(), [](const strip::MenuEntry& entry) {
+        return entry.title.starts_with("Add Clip to Long") || entry.title == "Add Clip to Main";
+    }));
+
+    TimelineSet::of(fixture.model).switchTimeline(main);
+    EXPECT_EQ(names(), std::vector<std::string>{"Short"}) << "Long holds it now";
+    item->setClip(10, 25);  // another clip: every other timeline may take it
+    EXPECT_EQ(names(), (std::vector<std::string>{"Short", "Long"}));
+    actions = clips::clipActions(fixture.model, item, {});
+    EXPECT_FALSE(actions.onTimeline);
+    EXPECT_EQ(strip::clipMenu(actions, {10, 25}, 60, {}, {}).front().title, "Add Clip to Main");
 }
 
 TEST(ClipActions, ClipBarRules) {

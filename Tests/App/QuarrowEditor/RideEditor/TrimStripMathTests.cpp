@@ -252,15 +252,22 @@ TEST(TrimStripMath, ClipMenuListsTheHostsActionsThenTheStrips) {
     EXPECT_EQ(titles(clipMenu(actions, {10, 20}, 60, {}, {})),
               (std::vector<std::string>{"Add Clip to Main", "—", "Play Clip", "Zoom to Clip", "Clear In and Out"}));
 
+    // The other timelines in one submenu, however many there are; the active one's Add only while it has not
+    // this clip already.
     actions.addAfterSelected = [] {};
-    actions.others = {{"Add Clip to Short", [] {}}, {"Add Clip to Long", [] {}}};
-    actions.onTimeline = 2;
+    actions.others = {{"Short", [] {}}, {"Long", [] {}}};
     EXPECT_EQ(titles(clipMenu(actions, {10, 20}, 60, {}, {})),
-              (std::vector<std::string>{"Add Clip to Main", "Add After Timeline Clip 4", "Add Clip to Short",
-                                        "Add Clip to Long", "—", "Play Clip", "Zoom to Clip", "Clear In and Out"}));
+              (std::vector<std::string>{"Add Clip to Main", "Add After Timeline Clip 4", "Add Clip to", "—",
+                                        "Play Clip", "Zoom to Clip", "Clear In and Out"}));
+    EXPECT_EQ(titles(clipMenu(actions, {10, 20}, 60, {}, {})[2].entries), (std::vector<std::string>{"Short", "Long"}));
+    actions.onTimeline = 2;
     actions.showOnTimeline = [] {};
-    const auto entries = clipMenu(actions, {10, 20}, 60, {}, {});
-    EXPECT_EQ(entries[4].title, "Show Clip 2 in Timeline");
+    EXPECT_EQ(titles(clipMenu(actions, {10, 20}, 60, {}, {})),
+              (std::vector<std::string>{"Add After Timeline Clip 4", "Add Clip to", "Show Clip 2 in Timeline", "—",
+                                        "Play Clip", "Zoom to Clip", "Clear In and Out"}));
+    actions.others.clear();
+    EXPECT_EQ(titles(clipMenu(actions, {10, 20}, 60, {}, {})).front(), "Add After Timeline Clip 4")
+        << "no empty submenu";
 
     // Clear In and Out is offered only when the clip does not already cover the ride (within 0.01 s).
     const struct {

@@ -15,6 +15,7 @@
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
 #include "Support/RecordingDesktop.h"
+#include "Support/Views/Alert.h"
 #include "Support/Views/ElidedLabel.h"
 #include "Support/WaitFor.h"
 
@@ -35,6 +36,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -234,10 +236,13 @@ TEST(ExportSheet, ExportsTheClipAndASecondExportTakesTheNextName) {
     EXPECT_FALSE(f.card("youtube-1080p")->isEnabled());
     QTest::mouseClick(f.card("youtube-1080p"), Qt::LeftButton);
     EXPECT_EQ(f.sheet->presetID(), "instagram-square");
-    // Neither Escape nor closing the window ends the sheet while it exports.
+    // Neither Escape nor closing the window ends the sheet while it exports: Escape asks whether to stop it.
     QTest::keyClick(f.sheet, Qt::Key_Escape);
+    ASSERT_TRUE(f.sheet->stopQuestion());
+    f.sheet->stopQuestion()->press(0);
     f.sheet->close();
     EXPECT_TRUE(f.sheet && f.sheet->isVisible());
+    EXPECT_TRUE(f.sheet->isExporting());
     ASSERT_TRUE(waitFor([&] { return f.sheet->progress() > 0.0 && f.sheet->progress() < 1.0; }));
     EXPECT_TRUE(f.bar()->isVisibleTo(f.sheet));
     f.snapshot("export-during.png");
@@ -311,31 +316,54 @@ TEST(ExportSheet, AVideoFinishedUnderTheNameMeanwhileStaysAndTheExportTakesTheNe
 }
 
 // Cancelled while the exporter is at work: no file and no part file stay, and the sheet is as before the
-// export; a report the exporter made just before it stopped, arriving after the end, changes nothing.
+// export; a report the exporter made just before it stopped, arriving after the end, changes nothing. Escape asks
+// whether to stop it, rather than offering to quit the editor, and its Stop Export stops it the same way.
 TEST(ExportSheet, CancelLeavesNoFileAndFreesTheCardsEvenWhenAReportComesLate) {
-    SheetFixture f;
-    f.model.setPresetID("instagram-square");
-    f.openCameraClip(10);
-    f.sheet->setWriterForTesting(f.gate.around(exporterWriter()));
-    QTest::mouseClick(f.button("Export"), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return f.sheet->progress() > 0.0; }, 60));
-    QTest::mouseClick(f.button("Cancel export"), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return !f.sheet->isExporting(); }, 60));
+    const struct {
+        const char* name;
+        std::function<void(SheetFixture&)> stop;
+    } ways[] = {
+        {"Cancel export", [](SheetFixture& f) { QTest::mouseClick(f.button("Cancel export"), Qt::LeftButton); }},
+        {"Escape, then Stop Export",
+         [](SheetFixture& f) {
+             QTest::keyClick(f.sheet, Qt::Key_Escape);
+             const QPointer<Alert> question = f.sheet->stopQuestion();
+             ASSERT_TRUE(question);
+             EXPECT_EQ(question->text(), QStringLiteral("Stop the export?"));
+             EXPECT_EQ(question->printedTitles(), (QStringList{"Keep Exporting", "Stop Export"}));
+             QTest::keyClick(f.sheet, Qt::Key_Escape);
+             EXPECT_EQ(f.sheet->stopQuestion(), question.data()) << "asked once";
+             EXPECT_TRUE(f.sheet->isExporting()) << "asking stops nothing";
+             question->press(1);
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        SheetFixture f;
+        f.model.setPresetID("instagram-square");
+        f.openCameraClip(10);
+        f.sheet->setWriterForTesting(f.gate.around(exporterWriter()));
+        QTest::mouseClick(f.button("Export"), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return f.sheet->progress() > 0.0; }, 60));
+        way.stop(f);
+        ASSERT_TRUE(waitFor([&] { return !f.sheet->isExporting(); }, 60));
 
-    f.gate.reportLate(0.5);
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
+        f.gate.reportLate(0.5);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
 
-    EXPECT_EQ(filesIn(f.sheet->folder()), std::vector<fs::path>{});
-    EXPECT_EQ(f.sheet->progress(), std::nullopt);
-    EXPECT_EQ(f.sheet->error(), std::nullopt);
-    EXPECT_FALSE(f.bar()->isVisibleTo(f.sheet));
-    EXPECT_TRUE(f.card("youtube-1080p")->isEnabled());
-    EXPECT_EQ(f.buttons(), (std::vector<QString>{"Cancel", "Export"}));
-    EXPECT_TRUE((RunningWork::of(f.model).count(WorkKind::videoExport) == 0));
-    EXPECT_EQ(f.model.exportsRevision(), 0);
-    QTest::mouseClick(f.card("youtube-1080p"), Qt::LeftButton);
-    EXPECT_EQ(f.sheet->presetID(), "youtube-1080p");
+        ASSERT_TRUE(f.sheet && f.sheet->isVisible());
+        EXPECT_EQ(filesIn(f.sheet->folder()), std::vector<fs::path>{});
+        EXPECT_EQ(f.sheet->progress(), std::nullopt);
+        EXPECT_EQ(f.sheet->error(), std::nullopt);
+        EXPECT_FALSE(f.bar()->isVisibleTo(f.sheet));
+        EXPECT_TRUE(f.card("youtube-1080p")->isEnabled());
+        EXPECT_EQ(f.buttons(), (std::vector<QString>{"Cancel", "Export"}));
+        EXPECT_TRUE((RunningWork::of(f.model).count(WorkKind::videoExport) == 0));
+        EXPECT_EQ(f.model.exportsRevision(), 0);
+        QTest::mouseClick(f.card("youtube-1080p"), Qt::LeftButton);
+        EXPECT_EQ(f.sheet->presetID(), "youtube-1080p");
+    }
 }
 
 TEST(ExportSheet, AFolderThatCannotTakeTheFileShowsTheError) {

@@ -225,11 +225,44 @@ TEST(TextSections, TheRideEditorsTextTabEditsTheRideAndBringsThePlayheadToATitle
     EXPECT_EQ(item->clipStart(), 30);
     EXPECT_FALSE(session.isPlaying());
 
+    // Past the Out point a new title ends at it, so that it shows.
     session.goTo(118);
     QTest::mouseClick(sections.addButton(), Qt::LeftButton);
     ASSERT_EQ(item->texts().size(), 3u);
-    EXPECT_EQ(item->texts()[2].range(), (ClosedRange{118, 120}));
+    EXPECT_EQ(item->texts()[2].range(), (ClosedRange{85, 90}));
     EXPECT_EQ(sections.rows().size(), 3u);
+    EXPECT_FALSE(sections.outsideNote()->isVisibleTo(&view));
+}
+
+// A selected title wholly outside the clip says so, until it is over the clip again or the clip reaches it.
+TEST(TextSections, ATitleOutsideTheClipIsTold) {
+    TextTab tab({title("Pass", 12, 17)});
+    tab.model.setSelectedTextID(tab.item->texts()[0].id);
+    const QLabel* note = tab.sections().outsideNote();
+    EXPECT_FALSE(note->isVisibleTo(&tab.panel));
+
+    // Stepped back until it ends at the In point.
+    auto* ends = tab.sections().findChild<QWidget*>(QStringLiteral("EndsStepper"));
+    auto* starts = tab.sections().findChild<QWidget*>(QStringLiteral("StartsStepper"));
+    ASSERT_TRUE(ends && starts);
+    for (int i = 0; i < 6; ++i) QTest::mouseClick(starts->findChildren<QToolButton*>().at(0), Qt::LeftButton);
+    for (int i = 0; i < 14; ++i) QTest::mouseClick(ends->findChildren<QToolButton*>().at(0), Qt::LeftButton);
+    ASSERT_EQ(tab.item->texts()[0].range(), (ClosedRange{9, 10}));
+    EXPECT_TRUE(note->isVisibleTo(&tab.panel));
+    EXPECT_EQ(note->text().toStdString(),
+              "This text lies outside the clip (0:10.0\u20130:50.0), so it doesn't show there. \u201cWhole "
+              "Clip\u201d puts it over the clip.");
+    for (int pass = 0; pass < 4; ++pass) QTest::qWait(0);
+    EXPECT_GE(note->height(), note->heightForWidth(note->width())) << "all its lines";
+
+    // The clip's In point moved over it.
+    tab.panel.setFootage({{5, 50}, 20, 60});
+    EXPECT_FALSE(note->isVisibleTo(&tab.panel));
+    tab.panel.setFootage({{10, 50}, 20, 60});
+    EXPECT_TRUE(note->isVisibleTo(&tab.panel));
+    QTest::mouseClick(tab.sections().wholeButton(), Qt::LeftButton);
+    EXPECT_EQ(tab.item->texts()[0].range(), (ClosedRange{10, 50}));
+    EXPECT_FALSE(note->isVisibleTo(&tab.panel));
 }
 
 }  // namespace

@@ -1,20 +1,33 @@
 #include "Shell/Views/ContentView.h"
 
 #include "ApplicationModel/AppSettings.h"
+#include "ApplicationModel/DocumentFields.h"
+#include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/TimelineSet.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "PublishWorkspace/PostBinding.h"
+#include "PublishWorkspace/PostRenderer.h"
 #include "PublishWorkspace/PostStore.h"
+#include "PublishWorkspace/PublishViewRules.h"
+#include "PublishWorkspace/Views/PostEditor.h"
+#include "PublishWorkspace/Views/PostList.h"
+#include "PublishWorkspace/Views/PublishView.h"
 #include "Shell/MenuCommands.h"
+#include "Shell/Views/RideList.h"
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
 
+#include <QApplication>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace quarrow::app {
 namespace {
@@ -73,6 +86,61 @@ TEST(ContentViewPosts, AChangedPostIsSavedAfterAPauseAndANewOneIsLeftToItsMaker)
     w.model.setPosts(std::move(posts));
     w.scheduler.advance(1);
     EXPECT_FALSE(fs::exists(w.folder / "Trip" / "Publish" / added.folderName()));
+}
+
+// A rendered post whose ride was edited since says "Out of date" everywhere it shows: its Video section, the
+// badge in its editor's header, its row in the post list and its row in the sidebar, where the last three said
+// "Rendered" and a rider scanning the list would hand on the old video.
+TEST(ContentViewPosts, ARenderedPostGoneOutOfDateSaysSoEverywhere) {
+    PostsWindow w;
+    const auto ride = w.addRide();
+    TimelineSet::of(w.model).addToTimeline(ride, false);
+    w.scheduler.advance(1);
+    w.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.window.get()));
+    ASSERT_EQ(w.model.posts().size(), 1u);
+    base::writeFileAtomically(w.postFolder / "video.mp4", "video");
+    editPost(w.model, w.post.id, [&](PublishPost& post) {
+        post.videoFile = "video.mp4";
+        post.renderedFrom = PostRenderer::of(w.model).sourceFingerprint(post);
+    });
+    w.model.setSelectedPostID(w.post.id);
+    w.model.setMode(WorkspaceMode::publish);
+    QApplication::processEvents();
+    auto* view = qobject_cast<PublishView*>(w.window->workspace());
+    ASSERT_TRUE(view && view->editor());
+    auto* sidebar = w.window->findChild<RideList*>();
+    ASSERT_TRUE(sidebar);
+
+    const auto said = [&] {
+        std::vector<std::string> words;
+        words.push_back(view->editor()->badge()->text().toStdString());
+        const auto* row = qobject_cast<PostRow*>(view->list()->tree()->itemWidget(view->list()->itemOf(w.post.id), 0));
+        words.push_back(row ? row->badge()->text().toStdString() : "no row");
+        const std::function<const SidebarRow*(const std::vector<SidebarRow>&)> find =
+            [&](const std::vector<SidebarRow>& rows) -> const SidebarRow* {
+            for (const auto& each : rows) {
+                if (each.kind == SidebarRow::Kind::post && each.id == w.post.id) return &each;
+                if (const auto* inside = find(each.children)) return inside;
+            }
+            return nullptr;
+        };
+        const auto* line = find(sidebar->rows().rows());
+        words.push_back(line && !line->lines.empty() ? line->lines.front() : "no row");
+        words.push_back(view->editor()->outOfDate()->isVisibleTo(view) ? "out of date below" : "current below");
+        return words;
+    };
+    EXPECT_EQ(said(), (std::vector<std::string>{"Rendered", "Rendered", "YouTube \u00b7 Rendered", "current below"}));
+
+    // The ride's picture changes what the video is made of.
+    auto adjust = ride->adjust();
+    adjust.exposure = 0.5;
+    ride->setAdjust(adjust);
+    w.scheduler.advance(kUndoSettle);
+    QApplication::processEvents();
+    EXPECT_EQ(said(), (std::vector<std::string>{"Out of date", "Out of date", "YouTube \u00b7 Out of date",
+                                                "out of date below"}));
+    EXPECT_EQ(view->editor()->badge()->property("tone").toInt(), static_cast<int>(publish::BadgeTone::orange));
 }
 
 }  // namespace

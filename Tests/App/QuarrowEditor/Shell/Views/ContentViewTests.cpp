@@ -1,6 +1,7 @@
 #include "Shell/Views/ContentView.h"
 
 #include "ApplicationModel/AppSettings.h"
+#include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/TimelineSet.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "ProjectFiles/ProjectSession.h"
@@ -9,13 +10,17 @@
 #include "PublishWorkspace/Views/PostEditor.h"
 #include "PublishWorkspace/Views/PublishView.h"
 #include "QuarrowKit/Project/ProjectDocument.h"
+#include "QuarrowKit/Project/Ride.h"
 #include "RideEditor/Views/TrimStripRow.h"
 #include "Shell/MenuCommands.h"
+#include "Shell/SidebarMenus.h"
 #include "Shell/Views/ModePicker.h"
 #include "Shell/Views/ProjectHeader.h"
+#include "Shell/Views/ToastOverlay.h"
 #include "Support/BackgroundTask.h"
 #include "Support/DeletedDuring.h"
 #include "Support/Fixtures.h"
+#include "Support/MessageText.h"
 #include "Support/ModelSamples.h"
 #include "Support/Views/Alert.h"
 #include "Support/Views/Colors.h"
@@ -117,6 +122,38 @@ struct Window : testing::ModelFixture {
         return nullptr;
     }
 };
+
+// Remove on a ride's menu took it and its clips from every timeline at once without a word: a toast says what
+// went, and its Undo puts all of it back. The toast takes clicks only while it offers Undo.
+TEST(ContentView, RemovingARideSaysWhatWentInAToastWhoseUndoPutsItBack) {
+    Window w;
+    const auto ride = w.addRide();
+    TimelineSet::of(w.model).addToTimeline(ride, false);
+    TimelineSet::of(w.model).addToTimeline(ride, false);
+    w.scheduler.advance(1);
+    const auto entries = rideMenu(w.model, ride);
+    const auto remove =
+        std::find_if(entries.begin(), entries.end(), [](const MenuEntry& entry) { return entry.title == "Remove"; });
+    ASSERT_NE(remove, entries.end());
+    remove->action();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.model.rides().empty());
+    auto* toast = w.window.findChild<ToastOverlay*>();
+    ASSERT_TRUE(toast && toast->isVisible());
+    EXPECT_EQ(toast->textLabel()->text().toStdString(),
+              "Removed \u201c" + isolatedName(ride->ride()->name()) + "\u201d and 2 clips");
+    ASSERT_TRUE(toast->undoButton()->isVisibleTo(toast));
+    EXPECT_FALSE(toast->testAttribute(Qt::WA_TransparentForMouseEvents));
+    QTest::mouseClick(toast->undoButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return w.model.rides().size() == 1; }));
+    EXPECT_EQ(w.model.timeline().size(), 2u);
+    EXPECT_EQ(w.model.toast(), std::nullopt);
+
+    w.model.showToast("Saved Trip");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(toast->undoButton()->isVisibleTo(toast));
+    EXPECT_TRUE(toast->testAttribute(Qt::WA_TransparentForMouseEvents)) << "a toast that only tells lets clicks by";
+}
 
 // "Import Rides & Photos…" showed as "Import Rides _Photos…": an "&" that is part of a text was read as the
 // mark of a mnemonic. The same befell names on menus (a timeline's, "Hills & Dales" as "Hills _Dales").

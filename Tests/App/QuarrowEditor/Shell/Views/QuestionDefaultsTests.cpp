@@ -327,6 +327,12 @@ TEST(Questions, ReturnNeverDiscardsStopsOrRepeatsWork) {
              ASSERT_TRUE(waitFor([&] { return a.writer.callCount() == 1; }));
              EXPECT_TRUE(a.shownExportSheet()->isExporting());
          }},
+        {"Stop the export? (Escape while exporting)", [](Asking& a) { QTest::keyClick(a.exporting(), Qt::Key_Escape); },
+         "Keep Exporting",
+         [](Asking& a) {
+             ASSERT_TRUE(a.shownExportSheet());
+             EXPECT_TRUE(a.shownExportSheet()->isExporting()) << "Return does not stop the export";
+         }},
         {"Export, exporting", [](Asking& a) { a.exporting(); }, "",
          [](Asking& a) {
              ASSERT_TRUE(a.shownExportSheet());

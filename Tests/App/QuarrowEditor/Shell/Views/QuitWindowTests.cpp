@@ -255,11 +255,12 @@ ExportWriter heldUntilStopped() {
     };
 }
 
-// While the Export sheet exports, Ctrl+Q, the sheet's close button, Escape and the close button of the window
-// under it are the window's quit request, as during a post's render: the question to stop the rendering shows
-// over the sheet. Cancel leaves the export running and the sheet open; Stop and Quit stops the export and ends
-// the program.
-TEST(QuitWindow, TheExportSheetAsksToStopItsExportOnQuitCloseAndEscape) {
+// While the Export sheet exports, Ctrl+Q, the sheet's close button and the close button of the window under it
+// are the window's quit request, as during a post's render: the question to stop the rendering shows over the
+// sheet. Cancel leaves the export running and the sheet open; Stop and Quit stops the export and ends the
+// program. Escape, which a rider presses to have the sheet out of the way, offered to quit the editor: it asks
+// only whether to stop the export.
+TEST(QuitWindow, TheExportSheetAsksToStopItsExportOnQuitAndCloseAndEscapeNeverQuits) {
     Quitting q;
     q.model.settings().setExportsFolder(q.scratch / "Exports");
     ExportSubject subject{"Ridge Loop \u00b7 clip 0:00\u20131:00", 60, "Ridge Loop",
@@ -282,7 +283,6 @@ TEST(QuitWindow, TheExportSheetAsksToStopItsExportOnQuitCloseAndEscape) {
     } requests[] = {
         {"Ctrl+Q", [&] { QTest::keyClick(sheet, Qt::Key_Q, Qt::ControlModifier); }},
         {"the close button", [&] { sheet->windowHandle()->close(); }},
-        {"Escape", [&] { QTest::keyClick(sheet, Qt::Key_Escape); }},
         {"the window's close button", [&] { q.closeByWindowManager(); }},
     };
     for (const auto& request : requests) {
@@ -302,6 +302,23 @@ TEST(QuitWindow, TheExportSheetAsksToStopItsExportOnQuitCloseAndEscape) {
         sheet->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
     }
+
+    // Escape: the sheet's own question, Keep Exporting on Return; the program is not asked to end.
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return sheet->stopQuestion() && sheet->stopQuestion()->isVisible(); }));
+    const QPointer<Alert> stop = sheet->stopQuestion();
+    EXPECT_EQ(stop->text(), QStringLiteral("Stop the export?"));
+    EXPECT_EQ(stop->printedTitles(), (QStringList{"Keep Exporting", "Stop Export"}));
+    EXPECT_FALSE(q.question()) << "no quit question";
+    EXPECT_FALSE(q.delegate->decision().asking());
+    stop->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(stop));
+    QTest::keyClick(stop, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return !stop; }));
+    EXPECT_TRUE(sheet->isExporting()) << "Return keeps it exporting";
+    EXPECT_EQ(q.exits, 0);
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
 
     QTest::keyClick(sheet, Qt::Key_Q, Qt::ControlModifier);
     ASSERT_TRUE(waitFor([&] { return q.question() != nullptr; }));

@@ -241,6 +241,7 @@ inline void expectEveryControlWhole(const QWidget& root) {
     for (QWidget* control : root.findChildren<QWidget*>()) {
         // A toast slides in and out over the window.
         if (!control->isVisible() || control->width() == 0 || control->inherits("quarrow::app::ToastOverlay") ||
+            (control->parentWidget() && control->parentWidget()->inherits("quarrow::app::ToastOverlay")) ||
             control->window() != root.window())
             continue;
         const bool label = qobject_cast<QLabel*>(control) && !qobject_cast<QLabel*>(control)->text().isEmpty();

@@ -1,6 +1,7 @@
 #include "Shell/Views/SettingsWindow.h"
 
 #include "ApplicationModel/AppSettings.h"
+#include "EngineWorkspace/Views/BikesSection.h"
 #include "Shell/MenuCommands.h"
 #include "Shell/Views/ContentView.h"
 #include "Shell/Views/PathLines.h"
@@ -8,6 +9,7 @@
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
 #include "Support/RecordingDesktop.h"
+#include "Support/Views/Alert.h"
 #include "Support/Views/Colors.h"
 #include "Support/Views/ElidedLabel.h"
 
@@ -16,15 +18,18 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTextLayout>
 #include <QToolButton>
+#include <QWindow>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -308,6 +313,37 @@ TEST(SettingsWindow, TheMainWindowRaisesOneSettingsWindowHoweverItIsAsked) {
 
     main.reset();
     EXPECT_EQ(settings, nullptr);  // gone with the main window
+}
+
+// The bin's question is the Settings window's: over it, centred on it, wherever it stands beside the main window.
+TEST(SettingsWindow, TheBikesBinAsksOverTheSettingsWindow) {
+    lookAsTheProgramDoes();
+    testing::ModelFixture fixture;
+    fixture.model.settings().saveBike(bike("Beta"));
+    MenuCommands commands;
+    ContentView main(fixture.model, commands, fixture.scheduler);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    main.openSettings();
+    QWidget* settings = main.settingsWindow();
+    ASSERT_TRUE(settings);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
+    // Off the main window's middle, at its right.
+    settings->move(main.geometry().right() - settings->width(), main.geometry().top());
+    QApplication::processEvents();
+    auto* section = settings->findChild<BikesSection*>();
+    ASSERT_TRUE(section);
+    section->remove(0);
+    const QPointer<Alert> question = section->removeQuestion();
+    ASSERT_TRUE(question);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(question));
+    EXPECT_EQ(question->parentWidget()->window(), settings);
+    ASSERT_TRUE(question->windowHandle());
+    EXPECT_EQ(question->windowHandle()->transientParent(), settings->windowHandle());
+    const QPoint middle = question->geometry().center();
+    EXPECT_LE(std::abs(middle.x() - settings->geometry().center().x()), 2);
+    EXPECT_FALSE(question->geometry().contains(main.geometry().center())) << "not over the main window's middle";
+    question->press(0);
 }
 
 // The window had no button to leave it and answered neither Escape nor Ctrl+W: only the title bar closed it.

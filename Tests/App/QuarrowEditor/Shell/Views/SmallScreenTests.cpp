@@ -7,18 +7,23 @@
 #include "CompareWorkspace/ComparePreview.h"
 #include "CompareWorkspace/Views/CompareView.h"
 #include "CompareWorkspace/Views/MarkingPanel.h"
+#include "Inspectors/TextTitleRules.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "PublishWorkspace/PostPanelRules.h"
 #include "PublishWorkspace/Views/PostEditor.h"
 #include "PublishWorkspace/Views/PostList.h"
 #include "PublishWorkspace/Views/PublishView.h"
 #include "QuarrowKit/Project/Ride.h"
+#include "RideEditor/Views/EditorInspector.h"
+#include "RideEditor/Views/EditorView.h"
 #include "Shell/MenuCommands.h"
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
 #include "Support/Views/Colors.h"
+#include "Support/Views/FormSection.h"
 #include "Support/Views/SegmentedControl.h"
 #include "Support/WaitFor.h"
+#include "TimelineWorkspace/Views/TimelineView.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -118,6 +123,125 @@ TEST_P(SmallScreen, AtTheSmallestWindowEveryControlIsWhole) {
     lineUp();
     SCOPED_TRACE("two marks");
     testing::expectEveryControlWhole(w.window);
+}
+
+// What an inspector column shows is laid out no wider than the column: nothing in it scrolls sideways, so a part
+// wider than the column would be cut off at its right edge, scroll bar and all.
+void expectKeptToItsColumn(QWidget& inspector) {
+    QList<QScrollArea*> areas = inspector.findChildren<QScrollArea*>();
+    if (auto* self = qobject_cast<QScrollArea*>(&inspector)) areas.append(self);
+    for (const QScrollArea* area : areas) {
+        if (!area->isVisible() || !area->widget() || area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+            continue;
+        SCOPED_TRACE(testing::nameOf(*area));
+        EXPECT_LE(area->widget()->width(), area->viewport()->width()) << "laid out wider than its column";
+        const QScrollBar& bar = *area->verticalScrollBar();
+        if (bar.isVisible()) {
+            EXPECT_EQ(testing::shownSpan(bar, Qt::Horizontal), bar.width()) << "its scroll bar cut off";
+        }
+    }
+}
+
+// Every state of the inspectors at the least window size, in Edit and in Timeline: each keeps to its column, and
+// every control in it is shown whole.
+TEST_P(SmallScreen, AtTheSmallestWindowEveryInspectorStateKeepsToItsColumn) {
+    SmallWindow w(GetParam());
+    const auto ride = w.addRide(Ride::load({quarrow::testing::sharedFixture("camera/max-heromode.mp4")}));
+    const auto photo = w.addPhoto();
+    TimelineSet::of(w.model).addToTimeline(ride, false);
+    TimelineSet::of(w.model).addToTimeline(photo);
+    const TextOverlay rideTitle = newText({1, 6}, base::Uuid::random());
+    const TextOverlay photoTitle = newText({0, 3}, base::Uuid::random());
+    // Before the ride's In point, which the editor tells.
+    const TextOverlay outsideTitle = newText({0, 1}, base::Uuid::random());
+    ride->setClipStart(2);
+    ride->setTexts({rideTitle, outsideTitle});
+    photo->setTexts({photoTitle});
+    w.model.setSelectedRideID(ride->id());
+    const base::Uuid rideClip = w.model.timeline().front().id;
+    const base::Uuid photoClip = w.model.timeline().back().id;
+
+    struct State {
+        const char* name;
+        WorkspaceMode mode;
+        EditorInspectorTab tab;
+        std::optional<base::Uuid> clip;
+        std::optional<base::Uuid> text;
+        const char* tile;  // an effect added from its tile, which opens its editor
+    };
+    const auto none = std::optional<base::Uuid>();
+    const auto widgets = EditorInspectorTab::widgets;
+    const State states[] = {
+        {"Edit, Widgets", WorkspaceMode::edit, widgets, none, none, nullptr},
+        {"Edit, Text, none selected", WorkspaceMode::edit, EditorInspectorTab::text, none, none, nullptr},
+        {"Edit, Text, a title selected", WorkspaceMode::edit, EditorInspectorTab::text, none, rideTitle.id, nullptr},
+        {"Edit, Text, a title outside the clip", WorkspaceMode::edit, EditorInspectorTab::text, none, outsideTitle.id,
+         nullptr},
+        {"Edit, Adjust", WorkspaceMode::edit, EditorInspectorTab::adjust, none, none, nullptr},
+        {"Edit, Engine", WorkspaceMode::edit, EditorInspectorTab::engine, none, none, nullptr},
+        {"Edit, Data", WorkspaceMode::edit, EditorInspectorTab::data, none, none, nullptr},
+        {"Timeline, no clip", WorkspaceMode::timeline, widgets, none, none, nullptr},
+        {"Timeline, a ride clip", WorkspaceMode::timeline, widgets, rideClip, none, nullptr},
+        {"Timeline, a ride clip with its title selected", WorkspaceMode::timeline, widgets, rideClip, rideTitle.id,
+         nullptr},
+        {"Timeline, a photo clip with its title selected", WorkspaceMode::timeline, widgets, photoClip, photoTitle.id,
+         nullptr},
+        {"Timeline, a ride clip's slow motion", WorkspaceMode::timeline, widgets, rideClip, none, "Slow Motion"},
+        {"Timeline, a ride clip's fast-forward", WorkspaceMode::timeline, widgets, rideClip, none, "Fast-Forward"},
+        {"Timeline, a ride clip's freeze frame", WorkspaceMode::timeline, widgets, rideClip, none, "Freeze Frame"},
+        {"Timeline, a ride clip's punch-in", WorkspaceMode::timeline, widgets, rideClip, none, "Punch-In"},
+        {"Timeline, a ride clip's speed rush", WorkspaceMode::timeline, widgets, rideClip, none, "Speed Rush"},
+    };
+    for (const State& state : states) {
+        SCOPED_TRACE(state.name);
+        w.model.setEditorInspectorTab(state.tab);
+        w.model.setSelectedClipID(state.clip);
+        w.model.setSelectedTextID(state.text);
+        w.model.setMode(state.mode);
+        testing::settle();
+        QWidget* workspace = w.window.workspace();
+        ASSERT_TRUE(workspace);
+        if (state.tile) {
+            // Each effect on a clip of its own: one would refuse another over it.
+            auto clips = w.model.timeline();
+            clips.front().effects = ClipEffects();
+            w.model.setTimeline(std::move(clips));
+            auto* timeline = qobject_cast<TimelineView*>(workspace);
+            ASSERT_TRUE(timeline);
+            QAbstractButton* tile = nullptr;
+            for (QAbstractButton* button : timeline->inspector()->findChildren<QAbstractButton*>())
+                if (button->isVisible() && button->text() == QString::fromUtf8(state.tile)) tile = button;
+            ASSERT_TRUE(tile);
+            tile->click();
+            testing::settle();
+            ASSERT_TRUE(w.model.selectedEffectID());
+        }
+        if (auto* editor = qobject_cast<EditorView*>(workspace)) {
+            expectKeptToItsColumn(*editor->inspector());
+        } else {
+            expectKeptToItsColumn(*qobject_cast<TimelineView*>(workspace)->inspector());
+        }
+        testing::expectEveryControlWhole(w.window);
+    }
+
+    // A photo in Edit: its Photo and Adjust tabs.
+    w.model.setSelectedClipID(std::nullopt);
+    w.model.setSelectedRideID(std::nullopt);
+    w.model.setSelectedPhotoID(photo->id());
+    w.model.setMode(WorkspaceMode::edit);
+    testing::settle();
+    ASSERT_TRUE(w.window.workspace());
+    auto* inspector = w.window.workspace()->findChild<QWidget*>(QStringLiteral("PhotoInspector"));
+    ASSERT_TRUE(inspector);
+    const auto* tabs = inspector->findChild<SegmentedControl*>();
+    ASSERT_TRUE(tabs);
+    for (int tab = 0; tab < tabs->count(); ++tab) {
+        SCOPED_TRACE("Edit, a photo, tab " + std::to_string(tab));
+        tabs->segment(tab)->click();
+        testing::settle();
+        expectKeptToItsColumn(*inspector);
+        testing::expectEveryControlWhole(w.window);
+    }
 }
 
 // On a small screen the workspace picker keeps its place from one workspace to the next, whatever each adds to
