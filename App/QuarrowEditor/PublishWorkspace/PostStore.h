@@ -58,8 +58,12 @@ public:
     /// "post.txt" gets the texts of the post the file then holds. A file that would not change is not written,
     /// however another version laid it out: showing a post writes nothing unless its facts or places changed
     /// something. The post in the model takes the render's record the file holds (its video only while that
-    /// is in the folder). A failure ends in the alert ("Couldn't save the post: …").
+    /// is in the folder). A failure ends in the alert ("Couldn't save the post: …"), and so does a change the
+    /// file cannot take (a value of a newer version's form, a list another window changed too), which stays
+    /// in the model.
     void writePost(const PublishPost& post);
+    /// The end of the alert of a post's change not made where `refused` says.
+    static std::string unsavedPostText(const std::vector<base::Refusal>& refused);
     /// Replaces the posts with those found on disk, first writing any pending save to its folder. Folders
     /// are read in name order; sorted by creation, then platform. A copied folder's post gets a fresh id, and
     /// a video file that is gone, or not a plain file name, reads as not rendered.
