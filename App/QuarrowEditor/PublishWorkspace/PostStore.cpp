@@ -36,6 +36,8 @@ namespace {
 
 constexpr double kSavePause = 0.5;  // seconds after a post's last edit
 constexpr std::chrono::milliseconds kLockRetry{50};
+constexpr std::chrono::milliseconds kPostLockRetry{5};
+constexpr std::chrono::seconds kPostLockBound{2};
 
 namespace fs = std::filesystem;
 
@@ -187,9 +189,12 @@ void PostStore::writePost(const PublishPost& post) {
         const auto known = onDisk_.find(post.id);
         std::optional<PublishPost> before;
         if (known != onDisk_.end() && known->second.folder == where) before = known->second.post;
-        const std::optional<WrittenPost> written = post.writeFiles(where, before, [this](const PublishPost& shown) {
-            const ResolvedPost texts = resolved(shown);
-            return shown.plainText(texts.title, texts.text, texts.values);
+        std::optional<WrittenPost> written;
+        withPostLock(where, [&] {
+            written = post.writeFiles(where, before, [this](const PublishPost& shown) {
+                const ResolvedPost texts = resolved(shown);
+                return shown.plainText(texts.title, texts.text, texts.values);
+            });
         });
         const PublishPost& held = written->held;
         // The render's record is the folder's: a render of another window may have landed there.
@@ -214,6 +219,15 @@ void PostStore::writePost(const PublishPost& post) {
     } catch (const std::exception& failure) {
         model_.setError("Couldn't save", std::string("Couldn't save the post: ") + failure.what());
     }
+}
+
+void PostStore::withPostLock(const Path& folder, const std::function<void()>& work) {
+    const auto until = std::chrono::steady_clock::now() + kPostLockBound;
+    SharedFile(folder / "post.json").locked(work, [until] {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(kPostLockRetry);
+        return true;
+    });
 }
 
 std::string PostStore::unsavedPostText(const std::vector<base::Refusal>& refused) {
