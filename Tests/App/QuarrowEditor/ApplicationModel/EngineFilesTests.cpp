@@ -13,6 +13,8 @@
 #include "QuarrowEditor/ProjectFiles/LifecycleTrip.h"
 #include "QuarrowKit/Engine/EngineAnalysis.h"
 #include "QuarrowKit/Project/CameraChapters.h"
+#include "Support/BackgroundTask.h"
+#include "Support/MessageText.h"
 #include "Support/ModelSamples.h"
 #include "Support/StoredBytes.h"
 #include "Support/UndoManager.h"
@@ -20,6 +22,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
 
 #include <filesystem>
 #include <fstream>
@@ -104,7 +108,7 @@ TEST(EngineFiles, SavingWritesTheReadingAndAFailedWriteSaysSo) {
     saveEngine(f.model, *ride);
     ASSERT_TRUE(readingsWritten(f.model));
     ASSERT_TRUE(f.model.errorMessage());
-    EXPECT_THAT(*f.model.errorMessage(), ::testing::StartsWith("Couldn't save the engine reading: "));
+    EXPECT_THAT(*f.model.errorMessage(), ::testing::StartsWith("Couldn't save the engine reading of "));
 }
 
 /// A reading that belongs to the ride: its chapter names and length.
@@ -429,6 +433,59 @@ TEST(EngineFiles, QuittingWaitsForTheReadingsBeingWritten) {
     EXPECT_TRUE(ended);
     EXPECT_EQ(base::readFile(*engineFile(p.model, *p.ride)), reading->encoded());
     ReadingFiles::of(p.model).gateWritesForTesting({});
+}
+
+// A write that cannot land (its file a newer version's, or its folder taken by a file) is said whichever project
+// is open by the time it is tried, naming the project and the ride: the retune is not in its file.
+TEST(EngineFiles, AWriteThatCannotLandIsSaidWhicheverProjectIsOpenThen) {
+    enum class Then { sameProject, newProject, anotherOpened };
+    enum class Fault { newerVersion, noFolder };
+    const struct {
+        const char* name;
+        Then then;
+        Fault fault;
+    } rows[] = {
+        {"a newer version's file, the project still open", Then::sameProject, Fault::newerVersion},
+        {"a newer version's file, after New Project", Then::newProject, Fault::newerVersion},
+        {"a newer version's file, after another project opened", Then::anotherOpened, Fault::newerVersion},
+        {"no analysis folder, after New Project", Then::newProject, Fault::noFolder},
+        {"no analysis folder, after another project opened", Then::anotherOpened, Fault::noFolder},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SavedRide p;
+        ASSERT_TRUE(ProjectSession::of(p.model).saveProject(p.file));
+        const auto file = *engineFile(p.model, *p.ride);
+        if (row.fault == Fault::newerVersion) {
+            fs::create_directories(file.parent_path());
+            base::writeFileAtomically(file, R"({"version":7,"rpm":"packed"})");
+        } else {
+            fs::remove_all(file.parent_path());
+            writeBytes(file.parent_path(), 1);
+        }
+        testing::WorkGate gate;
+        holdWrites(p.model, gate);
+        p.ride->setEngine(readingOf(*p.ride));
+        saveEngine(p.model, *p.ride);
+        ASSERT_TRUE(testing::waitFor([&] { return gate.hasEntered(); }));
+        if (row.then == Then::newProject) ProjectSession::of(p.model).newProject();
+        if (row.then == Then::anotherOpened) {
+            const fs::path other = p.scratch / "Other" / "Other.json";
+            fs::create_directories(other.parent_path());
+            ProjectDocument().write(other);
+            bool opened = false;
+            ProjectSession::of(p.model).open(ProjectDocument::read(other), other, [&] { opened = true; });
+            ASSERT_TRUE(testing::waitFor([&] { return opened; }));
+        }
+        p.model.setErrorMessage(std::nullopt);
+        gate.release();
+        ASSERT_TRUE(readingsWritten(p.model));
+        EXPECT_THAT(
+            p.model.errorMessage().value_or(""),
+            ::testing::StartsWith("Couldn't save the engine reading of \u201c" + isolatedName(p.ride->ride()->name()) +
+                                  "\u201d in \u201c" + isolatedName("Trip") + "\u201d: "));
+        ReadingFiles::of(p.model).gateWritesForTesting({});
+    }
 }
 
 TEST(EngineFiles, RenamingCarriesEveryReadingIntoTheNewFolder) {
