@@ -251,6 +251,16 @@ std::string readingName(const std::string& ride, const std::string& project) {
 
 }  // namespace
 
+std::vector<std::string> ReadingFiles::readingsWaiting() const {
+    std::vector<std::string> names;
+    for (const auto& request : requests_) {
+        if (request.trash) continue;
+        auto name = readingName(request.rideName, request.projectName);
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
+    }
+    return names;
+}
+
 const ReadingFiles::Request* ReadingFiles::lastAsked(const std::filesystem::path& file) const {
     for (auto request = requests_.rbegin(); request != requests_.rend(); ++request)
         if (request->file == file) return &*request;

@@ -114,6 +114,9 @@ public:
     bool writing(const std::filesystem::path& file) const;
     /// Whether a write or trash asked has not landed yet.
     bool writing() const { return !requests_.empty(); }
+    /// The readings asked to be written that have not landed yet, as a message names them ("“Ride 1” in
+    /// “Alps”"), each once, in the order asked.
+    std::vector<std::string> readingsWaiting() const;
     /// Runs `gate` on the worker before each write or trash, so that a test holds them back.
     void gateWritesForTesting(std::function<void()> gate) { gateForTesting_ = std::move(gate); }
 
