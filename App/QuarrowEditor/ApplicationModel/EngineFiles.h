@@ -70,9 +70,9 @@ void trashEngine(AppModel& model, const RideItem& ride);
 /// pool, in the order asked, so that the last asked of a file is what it holds; each takes the immutable
 /// reading and its file when asked and touches nothing of the model. Each is registered in `RunningWork`
 /// (`WorkKind::readingWrite`) from the ask until it landed: quitting waits for it, and a change that moves
-/// the project's folder or reads it again waits for those inside it. What it notes lands only in the project
-/// it was asked in; the write itself lands in its file whatever the project is by then, and a write that
-/// cannot land is said whichever project is open, naming its project and ride.
+/// the project's folder or reads it again (an open of the project among them) waits for those inside it. What
+/// it notes lands only in the project it was asked in; the write itself lands in its file whatever the project
+/// is by then, and a write that cannot land is said whichever project is open, naming its project and ride.
 class ReadingFiles final : public ModelPart {
 public:
     explicit ReadingFiles(AppModel& model);

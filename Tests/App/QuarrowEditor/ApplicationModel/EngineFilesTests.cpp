@@ -488,6 +488,69 @@ TEST(EngineFiles, AWriteThatCannotLandIsSaidWhicheverProjectIsOpenThen) {
     }
 }
 
+// An open of a project waits for the reading writes, and the trash of an undone analysis, pending in its folder,
+// as Rename and Copy Media do: a retune or an undo right before the project is opened again (Open Recent of
+// itself, or New Project then Open) shows in the open as the rider left it, and nothing lands after it.
+TEST(EngineFiles, AnOpenWaitsForTheReadingsBeingWrittenInItsFolder) {
+    enum class Before { retune, undo };
+    const struct {
+        const char* name;
+        Before before;
+        bool newProjectFirst;
+    } rows[] = {
+        {"a retune, then the project opened again", Before::retune, false},
+        {"a retune, then New Project and Open", Before::retune, true},
+        {"an analysis undone, then the project opened again", Before::undo, false},
+        {"an analysis undone, then New Project and Open", Before::undo, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SavedRide p;
+        UndoManager manager;
+        auto& history = p.savedWithUndo(manager);
+        const auto first = readingOf(*p.ride, 1'700'000'000);
+        p.ride->setEngine(first);
+        saveEngine(p.model, *p.ride);
+        p.scheduler.advance(0.3);
+        ASSERT_TRUE(readingsWritten(p.model));
+
+        testing::WorkGate gate;
+        holdWrites(p.model, gate);
+        const auto retuned = readingOf(*p.ride, 1'800'000'000);
+        if (row.before == Before::retune) {
+            p.ride->setEngine(retuned);
+            saveEngine(p.model, *p.ride);
+            p.scheduler.advance(0.3);
+        } else {
+            history.undo();  // the reading goes: its file waits to go to the trash
+            ASSERT_FALSE(p.ride->engine());
+        }
+        ASSERT_TRUE(testing::waitFor([&] { return gate.hasEntered(); }));
+        history.attach(nullptr);
+        if (row.newProjectFirst) ProjectSession::of(p.model).newProject();
+        bool opened = false;
+        ProjectSession::of(p.model).open(ProjectDocument::read(p.file), p.file, [&] { opened = true; });
+        // The open has loaded its ride and come to its readings, and reads nothing more: only the write runs.
+        ASSERT_TRUE(testing::waitFor([&] {
+            return p.model.projectURL().has_value() && p.model.rides().size() == 1 && WorkPools::runningCount() == 1;
+        }));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(opened) << "the open waits for the write";
+        gate.release();
+        ASSERT_TRUE(testing::waitFor([&] { return opened; }));
+        ASSERT_TRUE(readingsWritten(p.model));
+        const auto& ride = *p.model.rides().at(0);
+        if (row.before == Before::retune) {
+            EXPECT_EQ(ride.engine() ? ride.engine()->analyzedAt : base::Date{0}, retuned->analyzedAt);
+        } else {
+            EXPECT_FALSE(ride.engine()) << "the undone reading stays undone";
+            EXPECT_FALSE(fs::exists(*engineFile(p.model, ride)));
+        }
+        EXPECT_EQ(p.model.errorMessage(), std::nullopt);
+        ReadingFiles::of(p.model).gateWritesForTesting({});
+    }
+}
+
 TEST(EngineFiles, RenamingCarriesEveryReadingIntoTheNewFolder) {
     SavedRide p("Trip/media");  // inside the project: the rename reopens it from the moved folder
     ASSERT_TRUE(ProjectSession::of(p.model).saveProject(p.file));
