@@ -63,9 +63,11 @@ public:
     explicit MemoryStore(base::Json stored = base::Json::object()) : stored_(std::move(stored)) {
         stored_["recentProjectPaths"] = base::Json::array();
     }
+    using app::SettingsStore::change;
     base::Json read() override { return stored_; }
-    base::Json change(Change apply) override {
-        apply(stored_);
+    base::Json change(Change apply, QObject* /*context*/ = nullptr, RefusalReport /*refused*/ = {}) override {
+        // What a newer version's form would refuse is shown here all the same: nothing is shared with it.
+        apply(stored_, base::OtherForms::replace);
         return stored_;
     }
 

@@ -4,9 +4,11 @@
 //                                                                generated readings per line
 //   spectrum_ms=<ms> summary_ms=<ms>                             gearSpectrum and summary of a one-hour
 //                                                                reading at 10 frames per second
-//   reading_write encoded_ms=<ms> over_ms=<ms>                   a retuned one-hour reading written afresh, and
+//   reading_write encoded_ms=<ms> over_ms=<ms> renewed_ms=<ms>  a retuned one-hour reading written afresh, and
 //                                                                written over the file of the reading before it
-//                                                                (read, merged with its newer keys, written)
+//                                                                (read, merged with its newer keys, written); and
+//                                                                one whose seconds all changed (read again)
+//                                                                written over it, second by second
 //   spacing_budget lines=<n> ms=<ms>  (standard error)          bySpacing on lines it cannot finish
 //                                                                exhaustively: the cost of its bound
 
@@ -160,8 +162,11 @@ void benchmarkWriteOver() {
     const std::string file = base::writeJson(stored, base::Layout::compact, base::Slashes::escaped);
     auto retuned = before;
     for (auto& value : retuned.rpm) value += value > 0 ? 50 : 0;
+    auto readAgain = retuned;
+    for (auto& second : readAgain.sounds) second.engine = (second.engine + 1) % 101;
     std::vector<double> encoded;
     std::vector<double> over;
+    std::vector<double> renewed;
     size_t sink = 0;
     for (int run = 0; run < 7; ++run) {
         auto start = Clock::now();
@@ -170,9 +175,13 @@ void benchmarkWriteOver() {
         start = Clock::now();
         sink += retuned.encodedOver(base::parseJson(file)).value_or("").size();
         over.push_back(millisecondsSince(start));
+        start = Clock::now();
+        sink += readAgain.encodedOver(base::parseJson(file)).value_or("").size();
+        renewed.push_back(millisecondsSince(start));
     }
     if (sink == 0) std::abort();
-    std::printf("reading_write encoded_ms=%.3f over_ms=%.3f\n", median(encoded), median(over));
+    std::printf("reading_write encoded_ms=%.3f over_ms=%.3f renewed_ms=%.3f\n", median(encoded), median(over),
+                median(renewed));
 }
 
 void benchmarkSpacingBound() {

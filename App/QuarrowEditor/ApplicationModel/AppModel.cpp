@@ -69,6 +69,9 @@ AppModel::AppModel(Scheduler& scheduler, SettingsStore& store, QObject* parent)
     store_.setFailureReport(this, [this](const std::string& failure) {
         setError("Couldn't save", "Couldn't save your settings: " + failure);
     });
+    // A change the file cannot take stays in this window and is said once.
+    connect(settings_.get(), &AppSettings::unsaved, this,
+            [this](const std::string& message) { setError("Couldn't save", message); });
     store_.setSetAsideReport(this, [this](const std::filesystem::path& keptAs) {
         setError("Couldn't read your settings",
                  "The settings file is damaged. Olvara kept it as \u201c" + homeAbbreviated(keptAs) +
@@ -115,7 +118,8 @@ void AppModel::setVisibleLanes(std::set<DataLaneKind> v) {
     set(Field::visibleLanes, visibleLanes_, std::move(v));
     // What this window toggled, in the list as stored: lanes another window showed since, and lanes this
     // version does not know (a newer version's), stay.
-    store_.changeFrom({{kLanesKey, before}}, {{kLanesKey, names(visibleLanes_)}});
+    store_.changeFrom({{kLanesKey, before}}, {{kLanesKey, names(visibleLanes_)}}, this,
+                      [this](const SettingsStore::Refusals& refused) { settings_->tellUnsaved({}, refused); });
 }
 
 void AppModel::setProjectURL(std::optional<Path> v) {
@@ -175,13 +179,20 @@ void AppModel::setLogo(std::optional<LogoOverlay> logo, bool remember) {
             encoded.reset();  // a logo JSON cannot hold is forgotten; it stays in the overlay for this run
         }
     }
-    store_.change([encoded = std::move(encoded)](Json& object) {
-        if (encoded) {
-            object[kLogoKey] = *encoded;
-        } else {
-            object.erase(kLogoKey);
-        }
-    });
+    store_.change(
+        [encoded = std::move(encoded)](Json& object, base::OtherForms forms) -> SettingsStore::Refusals {
+            const Json* stored = storedMember(object, kLogoKey);
+            // A newer version's logo of another form stays; one of this form is this window's to replace.
+            if (encoded && stored && !stored->is_object() && forms == base::OtherForms::keep)
+                return {{base::Refusal::Reason::otherForm, kLogoKey}};
+            if (encoded) {
+                object[kLogoKey] = *encoded;
+            } else {
+                object.erase(kLogoKey);
+            }
+            return {};
+        },
+        this, [this](const SettingsStore::Refusals& refused) { settings_->tellUnsaved({}, refused); });
 }
 
 void AppModel::showToast(std::string text) {

@@ -6,6 +6,8 @@
 #include "Platform/Foundation/JsonChanges.h"
 #include "Platform/Foundation/UnicodeText.h"
 #include "Platform/Foundation/Utf8.h"
+#include "Support/MessageText.h"
+#include "Support/RefusalText.h"
 #include "Support/SettingsStore.h"
 
 #include <QDir>
@@ -92,9 +94,11 @@ void dropEmptyLearning(Json& object) {
 
 /// Applies to the stored bikes what changed from `before` to `after`, each the list as compared.
 SettingsStore::Change bikeChange(Json before, Json after) {
-    return [before = Json{{kBikes, std::move(before)}}, after = Json{{kBikes, std::move(after)}}](Json& object) {
-        applySettingsChange(object, before, after);
+    return [before = Json{{kBikes, std::move(before)}}, after = Json{{kBikes, std::move(after)}}](
+               Json& object, base::OtherForms forms) {
+        auto refused = applySettingsChange(object, before, after, forms);
         dropEmptyLearning(object);
+        return refused;
     };
 }
 
@@ -107,11 +111,35 @@ bool holdsBike(const Json& object, const base::Uuid& id) {
                        [&](const Json& entry) { return identity(kBikes, entry) == id.text(); });
 }
 
-/// Where the listed bike of that id and copy stands among `bikes`.
-std::optional<std::size_t> listedAt(const std::vector<EngineProfile>& bikes, const base::Uuid& id, std::size_t copy) {
+bool isBikeGone(const base::Refusal& refusal) {
+    return refusal.reason == base::Refusal::Reason::removedElsewhere && refusal.place == std::string(kBikes) + "/*";
+}
+
+/// Where the listed bikes of that id stand.
+std::vector<std::size_t> namesakes(const std::vector<EngineProfile>& bikes, const base::Uuid& id) {
+    std::vector<std::size_t> places;
     for (std::size_t index = 0; index < bikes.size(); ++index)
-        if (bikes[index].id == id && copy-- == 0) return index;
-    return std::nullopt;
+        if (bikes[index].id == id) places.push_back(index);
+    return places;
+}
+
+/// How a refusal names the preference at `place`, the bike's own keys as "its …".
+std::string settingName(std::string_view place) {
+    const auto head = placeHead(place);
+    if (head == kBikes) {
+        const auto key = placeInEntry(place);
+        if (key.empty()) return place == kBikes ? "the bikes" : "it";
+        if (key == "learned") return "its learned gears";
+        if (key == "gearing") return place.find("/gears") != std::string_view::npos ? "its gears" : "its gearing";
+        return "its " + std::string(key);
+    }
+    if (head == kLooks) return "the saved looks";
+    if (head == "visibleLanes") return "the data lanes shown";
+    if (head == kPanelHeight) return "the height of the editor's bottom panel";
+    if (head == "exportsPerProject") return "where exports go";
+    if (head == "importCopy") return "when imported files are copied";
+    if (head == "logo") return "the logo";
+    return std::string(head);
 }
 
 /// A stored bike as this version lists it, with the keys it could not read.
@@ -293,7 +321,7 @@ void AppSettings::setProjectsFolder(std::filesystem::path folder) {
 
 void AppSettings::setExportsPerProject(bool value) {
     set(Field::exportsPerProject, exportsPerProject_, value);
-    store_.change([value](Json& object) { object["exportsPerProject"] = value; });
+    changeKeys(Json::object(), {{"exportsPerProject", value}}, {});
 }
 
 void AppSettings::setExportsFolder(std::filesystem::path folder) {
@@ -303,25 +331,40 @@ void AppSettings::setExportsFolder(std::filesystem::path folder) {
 
 void AppSettings::setImportCopy(ImportCopy value) {
     set(Field::importCopy, importCopy_, value);
-    store_.change([value](Json& object) { object["importCopy"] = std::string(base::storedText(value)); });
+    changeKeys(Json::object(), {{"importCopy", std::string(base::storedText(value))}}, {});
 }
 
 void AppSettings::setEditorPanelHeight(double height) {
     // JSON holds no NaN or infinity; such a height means none chosen.
     const double stored = std::isfinite(height) ? height : 0.0;
     set(Field::editorPanelHeight, editorPanelHeight_, stored);
-    store_.change([stored](Json& object) { object[kPanelHeight] = stored; });
+    changeKeys(Json::object(), {{kPanelHeight, stored}}, {});
+}
+
+Json AppSettings::changeKeys(Json before, Json after, std::string what) {
+    return store_.changeFrom(
+        std::move(before), std::move(after), this,
+        [this, what = std::move(what)](const SettingsStore::Refusals& refused) { tellUnsaved(what, refused); });
+}
+
+void AppSettings::tellUnsaved(const std::string& what, const std::vector<base::Refusal>& refused) {
+    if (refused.empty()) return;
+    const std::string message =
+        "Couldn't save " +
+        (what.empty() ? std::string("your settings") : "\u201c" + isolatedName(what) + "\u201d in your settings") +
+        ": " + refusalText(refused, "the settings file", settingName);
+    if (told_.insert(message).second) Q_EMIT unsaved(message);
 }
 
 void AppSettings::setSavedLooks(std::vector<ImageLook> looks) {
-    const Json merged = store_.changeFrom({{kLooks, listed(savedLooks_)}}, {{kLooks, listed(looks)}});
+    const Json merged = changeKeys({{kLooks, listed(savedLooks_)}}, {{kLooks, listed(looks)}}, {});
     set(Field::savedLooks, savedLooks_, decodedList<ImageLook>(memberOf(merged, kLooks)));
 }
 
 void AppSettings::addSavedLook(const ImageLook& look) {
     auto looks = savedLooks_;
     looks.push_back(look);
-    const Json merged = store_.changeFrom({{kLooks, listed(savedLooks_)}}, {{kLooks, listed(looks)}});
+    const Json merged = changeKeys({{kLooks, listed(savedLooks_)}}, {{kLooks, listed(looks)}}, {});
     savedLooks_ = decodedList<ImageLook>(memberOf(merged, kLooks));
     notify(Field::savedLooks);
 }
@@ -329,13 +372,15 @@ void AppSettings::addSavedLook(const ImageLook& look) {
 void AppSettings::removeSavedLooks(const std::string& id) {
     auto looks = savedLooks_;
     std::erase_if(looks, [&](const ImageLook& look) { return look.id == id; });
-    const Json merged = store_.changeFrom({{kLooks, listed(savedLooks_)}}, {{kLooks, listed(looks)}});
+    const Json merged = changeKeys({{kLooks, listed(savedLooks_)}}, {{kLooks, listed(looks)}}, {});
     savedLooks_ = decodedList<ImageLook>(memberOf(merged, kLooks));
     notify(Field::savedLooks);
 }
 
 void AppSettings::setBikes(std::vector<EngineProfile> bikes) {
-    if (takeBikes(store_.change(bikeChange(comparedBikes(bikes_), comparedBikes(bikes))))) notify(Field::bikes);
+    const auto said = [this](const SettingsStore::Refusals& refused) { tellUnsaved({}, refused); };
+    if (takeBikes(store_.change(bikeChange(comparedBikes(bikes_), comparedBikes(bikes)), this, said)))
+        notify(Field::bikes);
 }
 
 void AppSettings::setRecentProjects(std::vector<std::filesystem::path> projects) {
@@ -396,32 +441,69 @@ void AppSettings::noteRecent(const std::filesystem::path& projectFile) {
     set(Field::recentProjects, recentProjects_, noted(projectFile, others));
 }
 
-void AppSettings::saveBikeChanges(std::optional<EngineProfile> from, EngineProfile to, std::size_t copy) {
+std::optional<std::size_t> AppSettings::listedAt(const base::Uuid& id, const std::optional<EngineProfile>& held,
+                                                 BikeCopy copy) const {
+    const auto places = namesakes(bikes_, id);
+    if (held) {
+        // What it held tells it from the others of its id, wherever another editor's removal moved it.
+        std::optional<std::size_t> found;
+        for (std::size_t rank = 0; rank < places.size(); ++rank) {
+            if (!(bikes_[places[rank]] == *held)) continue;
+            const auto distance = [&](std::size_t r) { return r > copy.index ? r - copy.index : copy.index - r; };
+            if (!found || distance(rank) < distance(*found)) found = rank;
+        }
+        if (found) return places[*found];
+        // Changed since: its place among them, only where none of them came or went.
+        if (places.size() != copy.of) return std::nullopt;
+    }
+    if (copy.index < places.size()) return places[copy.index];
+    return std::nullopt;
+}
+
+void AppSettings::saveBikeChanges(std::optional<EngineProfile> from, EngineProfile to, BikeCopy copy) {
     Json before = comparedBikes(bikes_);
     Json after = before;
-    const auto at = listedAt(bikes_, to.id, copy);
+    const auto at = listedAt(to.id, from, copy);
+    const bool listed = !namesakes(bikes_, to.id).empty();
     // One this editor listed that another editor removed since is not brought back unasked: the change goes
-    // only into a bike stored again meanwhile.
-    const bool removed = !at && removedElsewhere_.contains(to.id);
+    // only into a bike stored again meanwhile. So too for one of bikes sharing its id that none now holds as
+    // it was.
+    const bool removed = !at && ((from && listed) || removedElsewhere_.contains(to.id));
     if (at) {
         // What was changed since `from`, in the bike as listed now, which may hold another editor's changes.
         after[*at] = base::applyChanges(before[*at], comparedBike(from.value_or(bikes_[*at])), comparedBike(to),
-                                        settingsEntryIdentity());
+                                        settingsEntryIdentity(), base::OtherForms::replace)
+                         .value;
     } else if (removed) {
         before.push_back(comparedBike(from.value_or(to)));
         after.push_back(comparedBike(to));
     } else {
         after.push_back(comparedBike(to));
     }
-    takeBikes(store_.change(bikeChange(std::move(before), std::move(after))));
+    const auto said = [this, from, to](const SettingsStore::Refusals& refused) {
+        SettingsStore::Refusals rest;
+        for (const auto& refusal : refused) {
+            if (isBikeGone(refusal)) {
+                // The list as written, with whatever another editor did to it.
+                takeBikes(store_.read());
+                notify(Field::bikes);
+                setRemovedBike(RemovedBike{from, to, namesakes(bikes_, to.id).size()});
+            } else {
+                rest.push_back(refusal);
+            }
+        }
+        tellUnsaved(to.name, rest);
+    };
+    takeBikes(store_.change(bikeChange(std::move(before), std::move(after)), this, said));
     notify(Field::bikes);
-    if (!at && !removed) return;
-    whenStored([this, from = std::move(from), to = std::move(to)] {
-        // The list as written, with whatever another editor did to it.
-        const Json stored = store_.read();
-        if (takeBikes(stored)) notify(Field::bikes);
-        if (!holdsBike(stored, to.id)) setRemovedBike(RemovedBike{from, to});
-    });
+    // Saved unchanged (gears learned from a ride it knew), it changes nothing the write could refuse: asked
+    // when the file holds no bike of its id.
+    if (at || removed)
+        whenStored([this, from = std::move(from), to = std::move(to)] {
+            const Json stored = store_.read();
+            if (takeBikes(stored)) notify(Field::bikes);
+            if (!holdsBike(stored, to.id)) setRemovedBike(RemovedBike{from, to, 0});
+        });
 }
 
 bool AppSettings::takeBikes(const Json& stored) {
@@ -455,16 +537,16 @@ std::vector<EngineProfile> AppSettings::bikesReadWhole() const {
     return whole;
 }
 
-std::size_t AppSettings::copyOf(std::size_t index) const {
-    if (index >= bikes_.size()) return 0;
-    return static_cast<std::size_t>(
-        std::count_if(bikes_.begin(), bikes_.begin() + static_cast<std::ptrdiff_t>(index),
-                      [&](const EngineProfile& bike) { return bike.id == bikes_[index].id; }));
+BikeCopy AppSettings::copyOf(std::size_t index) const {
+    if (index >= bikes_.size()) return {};
+    const auto places = namesakes(bikes_, bikes_[index].id);
+    return {static_cast<std::size_t>(std::find(places.begin(), places.end(), index) - places.begin()), places.size()};
 }
 
 void AppSettings::saveBike(const EngineProfile& profile) {
-    const auto at = listedAt(bikes_, profile.id, 0);
-    saveBikeChanges(at ? std::optional<EngineProfile>(bikes_[*at]) : std::nullopt, profile);
+    const auto at = listedAt(profile.id, std::nullopt, {});
+    saveBikeChanges(at ? std::optional<EngineProfile>(bikes_[*at]) : std::nullopt, profile,
+                    at ? copyOf(*at) : BikeCopy());
 }
 
 void AppSettings::setRemovedBike(std::optional<RemovedBike> bike) {
@@ -476,31 +558,48 @@ void AppSettings::addBikeBack(const RemovedBike& removed) {
     removedElsewhere_.erase(to.id);
     Json before = comparedBikes(bikes_);
     Json after = before;
-    if (const auto at = listedAt(bikes_, to.id, 0)) {
-        after[*at] = base::applyChanges(before[*at], comparedBike(removed.from.value_or(bikes_[*at])), comparedBike(to),
-                                        settingsEntryIdentity());
+    // Stored again by another editor meanwhile: a bike of its id beyond those listed when it went.
+    if (const auto places = namesakes(bikes_, to.id); places.size() > removed.others) {
+        const auto at = places.back();
+        after[at] = base::applyChanges(before[at], comparedBike(removed.from.value_or(bikes_[at])), comparedBike(to),
+                                       settingsEntryIdentity(), base::OtherForms::replace)
+                        .value;
     } else {
         before.push_back(comparedBike(removed.from.value_or(to)));
         after.push_back(comparedBike(to));
     }
     const Json merged = store_.change(
-        [change = bikeChange(std::move(before), std::move(after)), whole = to.toJson(), id = to.id](Json& object) {
+        [change = bikeChange(std::move(before), std::move(after)), whole = to.toJson(), id = to.id,
+         changed = removed.from.has_value()](Json& object, base::OtherForms forms) {
             // Saved as any change where another editor stored the bike again meanwhile; else back whole, last.
-            change(object);
-            if (holdsBike(object, id)) return;
+            auto refused = change(object, forms);
+            const auto gone = std::find_if(refused.begin(), refused.end(), isBikeGone);
+            if (gone != refused.end()) {
+                refused.erase(gone);
+            } else if (changed || holdsBike(object, id)) {
+                // A bike saved unchanged changes nothing the write could miss: its id tells.
+                return refused;
+            }
             Json& list = object[kBikes];
+            if (!list.is_array() && !list.is_null() && forms == base::OtherForms::keep) {
+                refused.push_back({base::Refusal::Reason::otherForm, kBikes});
+                return refused;
+            }
             if (!list.is_array()) list = Json::array();
             list.push_back(whole);
-        });
+            return refused;
+        },
+        this, [this, name = to.name](const SettingsStore::Refusals& refused) { tellUnsaved(name, refused); });
     takeBikes(merged);
     notify(Field::bikes);
 }
 
-void AppSettings::removeBike(base::Uuid id, std::size_t copy) {
+void AppSettings::removeBike(base::Uuid id, BikeCopy copy) {
     const Json before = comparedBikes(bikes_);
     Json after = before;
-    if (const auto at = listedAt(bikes_, id, copy)) after.erase(after.begin() + static_cast<std::ptrdiff_t>(*at));
-    takeBikes(store_.change(bikeChange(before, std::move(after))));
+    if (const auto at = listedAt(id, std::nullopt, copy)) after.erase(after.begin() + static_cast<std::ptrdiff_t>(*at));
+    const auto said = [this](const SettingsStore::Refusals& refused) { tellUnsaved({}, refused); };
+    takeBikes(store_.change(bikeChange(before, std::move(after)), this, said));
     removedElsewhere_.erase(id);  // removed here: saving it again adds it back
     notify(Field::bikes);
 }

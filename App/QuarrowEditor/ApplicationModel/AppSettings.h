@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/JsonChanges.h"
 #include "Platform/Foundation/JsonFwd.h"
 #include "Platform/Foundation/StoredEnum.h"
 #include "Platform/Foundation/Uuid.h"
@@ -29,6 +30,13 @@ constexpr std::array<base::EnumCase<ImportCopy>, 3> enumCases(ImportCopy) {
     return {{{ImportCopy::never, "never"}, {ImportCopy::removable, "removable"}, {ImportCopy::always, "always"}}};
 }
 
+/// Which of the listed bikes sharing its id a bike is: its place among them, and how many there are.
+struct BikeCopy {
+    std::size_t index = 0;
+    std::size_t of = 1;
+    bool operator==(const BikeCopy&) const = default;
+};
+
 /// The stored preferences: where projects and exports go, whether imports are copied, the saved looks and
 /// bikes, and the recent projects. Read once when made; every assignment writes its key at once (equal
 /// values too, though a list set as it stands changes nothing), each write one read-modify-write of the
@@ -40,7 +48,9 @@ constexpr std::array<base::EnumCase<ImportCopy>, 3> enumCases(ImportCopy) {
 /// stored value of the wrong type reads as the field's default. A saved look that cannot be read, or a bike
 /// whose id cannot, is left out of the list and kept in the file as it stands, so that a hand edit or a newer
 /// program's entry never costs the others. The bikes follow the file: what another process stores shows
-/// here without a restart. GUI thread only.
+/// here without a restart. A change the file cannot take (a newer version keeps the value in another form, or
+/// another window changed a list in a way the two changes cannot share) is not written over it: `unsaved`
+/// says so once, and a value of another form keeps this window's change for the run. GUI thread only.
 class AppSettings final : public QObject, public Observable<AppSettings> {
     Q_OBJECT
 public:
@@ -84,7 +94,8 @@ public:
 
     /// The bikes the stored list holds, in its order: every entry whose id reads, read as far as this version
     /// can (`unreadBikeKeys`). Two entries may share an id (a block copied by hand in the file): each is
-    /// listed, and told apart from the others of its id by its order among them (`copyOf`).
+    /// listed, and told apart from the others of its id by what it holds and by its order among them
+    /// (`copyOf`).
     const std::vector<EngineProfile>& bikes() const { return bikes_; }
     /// The keys of the listed bike at `index` that this version cannot read (an engine cycle of a newer
     /// version), or that it lacks: they start as a new bike's, and stay in the file as stored through every
@@ -92,8 +103,8 @@ public:
     const std::vector<std::string>& unreadBikeKeys(std::size_t index) const;
     /// The listed bikes read whole: those a reading can be made with.
     std::vector<EngineProfile> bikesReadWhole() const;
-    /// Which of the listed bikes sharing its id the one at `index` is: 0 for the first.
-    std::size_t copyOf(std::size_t index) const;
+    /// Which of the listed bikes sharing its id the one at `index` is.
+    BikeCopy copyOf(std::size_t index) const;
     /// Replaces the listed bikes; the entries that are not listed stay in their places.
     void setBikes(std::vector<EngineProfile> bikes);
     /// Project files, most recent first.
@@ -120,34 +131,40 @@ public:
     /// they cannot be stored, or the object is gone first).
     void whenStored(std::function<void()> stored);
     /// Saves what this editor changed in a bike, `from` as it started and `to` as it is now (one id; `copy`
-    /// says which of the listed bikes of that id), in the bike as the file holds it when written: only what
-    /// changed from `from` to `to` is written, at every depth (learned rides one by one, a gearing's
-    /// sprockets apart from its tire), so that what another editor changed in the same bike meanwhile and
-    /// keys of a newer version stay. Without `from`, a listed bike's change is counted from the bike as
-    /// listed. A bike the list does not hold is added at the end only when this editor does not list it (a
-    /// new one, or one kept by a project or a reading): one it listed was removed by another editor and is
-    /// not brought back unasked: once written, `removedBike` holds it. Taken by value, as a listed bike may
-    /// be passed.
-    void saveBikeChanges(std::optional<EngineProfile> from, EngineProfile to, std::size_t copy = 0);
+    /// says which of the listed bikes of that id it was), in the bike as the file holds it when written: only
+    /// what changed from `from` to `to` is written, at every depth (learned rides one by one, a gearing's
+    /// sprockets apart from its tire, gear by gear), so that what another editor changed in the same bike
+    /// meanwhile and keys of a newer version stay. Of bikes sharing its id, the change goes into the one that
+    /// holds what `from` held, and only where none does and none of them came or went, into the one at its
+    /// place among them. Without `from`, a listed bike's change is counted from the bike as listed. A bike the
+    /// list does not hold is added at the end only when this editor does not list it (a new one, or one kept
+    /// by a project or a reading): one it listed was removed by another editor and is not brought back
+    /// unasked: once written, `removedBike` holds it. Taken by value, as a listed bike may be passed.
+    void saveBikeChanges(std::optional<EngineProfile> from, EngineProfile to, BikeCopy copy = {});
     /// `saveBikeChanges` from the first listed bike of the profile's id: replaces it in its place, else adds
     /// it at the end.
     void saveBike(const EngineProfile& profile);
     /// Removes the listed bike of that id and copy, and no other (from the list as the file holds it, as
     /// `saveBike`). Taken by value: callers pass the id of a listed bike, which the new list replaces.
-    void removeBike(base::Uuid id, std::size_t copy = 0);
+    void removeBike(base::Uuid id, BikeCopy copy = {});
     /// A bike this editor saved after another editor had removed it: as this editor had it before the change
-    /// (none when it had none) and as it was to be saved.
+    /// (none when it had none), as it was to be saved, and how many bikes of its id were still listed then.
     struct RemovedBike {
         std::optional<EngineProfile> from;
         EngineProfile to;
+        std::size_t others = 0;
         bool operator==(const RemovedBike&) const = default;
     };
     /// The question whether to add it back (`addBikeBack`) stands while it is set.
     const std::optional<RemovedBike>& removedBike() const { return removedBike_; }
     void setRemovedBike(std::optional<RemovedBike> bike);
-    /// The rider's answer: saves the bike as any save does where another editor stored it again meanwhile,
-    /// else adds it back whole, at the end.
+    /// The rider's answer: saves the bike as any save does where another editor stored it again meanwhile (a
+    /// bike of its id listed beyond those listed when it was found gone), else adds it back whole, at the end.
     void addBikeBack(const RemovedBike& bike);
+    /// Says, through `unsaved`, that a change of the settings (of the bike named `what`; empty: of another
+    /// preference) was not made where `refused` says; nothing for none, and a text said already is not said
+    /// again.
+    void tellUnsaved(const std::string& what, const std::vector<base::Refusal>& refused);
     /// Both folders back to the default folder, exports per project, imports never copied. Looks, bikes and
     /// recent projects stay.
     void resetLocations();
@@ -179,6 +196,8 @@ public:
 
 Q_SIGNALS:
     void changed(AppSettings::Field field);
+    /// A change the settings file did not take, as the alert's text; each text once.
+    void unsaved(const std::string& message);
 
 private:
     void storeFolder(const std::filesystem::path& folder, std::string_view stem);
@@ -186,6 +205,12 @@ private:
     /// Lists the bikes the stored object holds; those listed before and not now were removed by another
     /// editor (`removedElsewhere_`). Whether the list changed.
     bool takeBikes(const base::Json& stored);
+    /// The listed bike of `id` that holds what `held` held, else the one at its place among those of its id
+    /// where as many are listed as `copy` says.
+    std::optional<std::size_t> listedAt(const base::Uuid& id, const std::optional<EngineProfile>& held,
+                                        BikeCopy copy) const;
+    /// A change of the keys `before` and `after` hold, `what` named in its refusal.
+    base::Json changeKeys(base::Json before, base::Json after, std::string what);
 
     SettingsStore& store_;
     std::filesystem::path projectsFolder_;
@@ -200,6 +225,7 @@ private:
     std::optional<RemovedBike> removedBike_;
     // Bikes this editor listed that another editor removed since: saved again, they are not added unasked.
     std::set<base::Uuid> removedElsewhere_;
+    std::set<std::string> told_;  // the `unsaved` texts said
 };
 
 /// A path as compared for identity: "." and ".." steps resolved in the text and no trailing separator.

@@ -242,10 +242,33 @@ void ReadingFiles::projectSaved() {
 
 void ReadingFiles::write(const base::Uuid& ride, const std::string& rideName, const std::filesystem::path& file,
                          std::shared_ptr<const EngineAnalysis> reading) {
-    ask(Request{false, ride, rideName, file, std::move(reading), nullptr});
+    const auto project = model_.projectURL();
+    ask(Request{false, ride, rideName, project ? project->stem().string() : std::string(), file, std::move(reading),
+                nullptr});
 }
 
-void ReadingFiles::trash(const std::filesystem::path& file) { ask(Request{true, {}, {}, file, nullptr, nullptr}); }
+void ReadingFiles::trash(const std::filesystem::path& file) { ask(Request{true, {}, {}, {}, file, nullptr, nullptr}); }
+
+namespace {
+
+/// How a message names a reading: its ride, in its project.
+std::string readingName(const std::string& ride, const std::string& project) {
+    std::string name = "\u201c" + isolatedName(ride) + "\u201d";
+    if (!project.empty()) name += " in \u201c" + isolatedName(project) + "\u201d";
+    return name;
+}
+
+}  // namespace
+
+std::vector<std::string> ReadingFiles::readingsWaiting() const {
+    std::vector<std::string> names;
+    for (const auto& request : requests_) {
+        if (request.trash) continue;
+        auto name = readingName(request.rideName, request.projectName);
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
+    }
+    return names;
+}
 
 const ReadingFiles::Request* ReadingFiles::lastAsked(const std::filesystem::path& file) const {
     for (auto request = requests_.rbegin(); request != requests_.rend(); ++request)
@@ -299,16 +322,18 @@ void ReadingFiles::startNext() {
             // The file holds what it holds whatever came since; an undo meanwhile does not make that less true.
             const bool here = done.ticket->origin.projectGeneration == model_.projectGeneration();
             if (!requests_.empty()) startNext();
-            if (!here || done.trash) return;
+            if (done.trash) return;
+            // Said whichever project is open now: the retune it held is not in its file.
+            const std::string failed =
+                "Couldn't save the engine reading of " + readingName(done.rideName, done.projectName) + ": ";
             if (result.failed()) {
-                model_.setError("Couldn't save", "Couldn't save the engine reading: " + result.errorMessage());
+                model_.setError("Couldn't save", failed + asSentence(result.errorMessage()));
             } else if (result.ok() && !result.value()) {
-                model_.setError("Couldn't save",
-                                "Couldn't save the engine reading of " + isolatedName(done.rideName) + ": " +
-                                    isolatedName(done.file.filename().string()) +
-                                    " was written by a newer version of Olvara, and saving over it "
-                                    "would drop what this version doesn't know. It was left as it is.");
-            } else if (result.ok()) {
+                model_.setError("Couldn't save", failed + "\u201c" + isolatedName(done.file.filename().string()) +
+                                                     "\u201d was written by a newer version of Olvara, and saving over "
+                                                     "it would drop what this version doesn't know. It was left as it "
+                                                     "is.");
+            } else if (result.ok() && here) {
                 note(done.ride, done.file, done.reading);
                 if (sweepAfterWrites_) projectSaved();
             }

@@ -70,8 +70,9 @@ void trashEngine(AppModel& model, const RideItem& ride);
 /// pool, in the order asked, so that the last asked of a file is what it holds; each takes the immutable
 /// reading and its file when asked and touches nothing of the model. Each is registered in `RunningWork`
 /// (`WorkKind::readingWrite`) from the ask until it landed: quitting waits for it, and a change that moves
-/// the project's folder or reads it again waits for those inside it. What it notes, and its alert, land only
-/// in the project it was asked in; the write itself lands in its file whatever the project is by then.
+/// the project's folder or reads it again (an open of the project among them) waits for those inside it. What
+/// it notes lands only in the project it was asked in; the write itself lands in its file whatever the project
+/// is by then, and a write that cannot land is said whichever project is open, naming its project and ride.
 class ReadingFiles final : public ModelPart {
 public:
     explicit ReadingFiles(AppModel& model);
@@ -101,7 +102,7 @@ public:
     void projectSaved();
 
     /// Writes `reading`, the ride's, into `file` after everything asked before; `rideName` names the ride
-    /// in the alert of a newer version's file.
+    /// in the alert of a write that cannot land, with the open project's name.
     void write(const base::Uuid& ride, const std::string& rideName, const std::filesystem::path& file,
                std::shared_ptr<const EngineAnalysis> reading);
     /// Moves `file` to the trash, if it is there, after everything asked before.
@@ -113,6 +114,9 @@ public:
     bool writing(const std::filesystem::path& file) const;
     /// Whether a write or trash asked has not landed yet.
     bool writing() const { return !requests_.empty(); }
+    /// The readings asked to be written that have not landed yet, as a message names them ("“Ride 1” in
+    /// “Alps”"), each once, in the order asked.
+    std::vector<std::string> readingsWaiting() const;
     /// Runs `gate` on the worker before each write or trash, so that a test holds them back.
     void gateWritesForTesting(std::function<void()> gate) { gateForTesting_ = std::move(gate); }
 
@@ -121,6 +125,7 @@ private:
         bool trash = false;
         base::Uuid ride;
         std::string rideName;
+        std::string projectName;  // of the project it was asked in
         std::filesystem::path file;
         std::shared_ptr<const EngineAnalysis> reading;
         std::shared_ptr<RunningTask> ticket;  // registered from the ask until it landed

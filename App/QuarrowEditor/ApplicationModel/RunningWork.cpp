@@ -219,6 +219,10 @@ WorkVerdict RunningWork::verdict(const RunningTask& task, ProjectChange change, 
         // The reopen reads the readings from their files.
         if (kind == K::readingWrite) return own || inFolder ? V::waitFor : V::goesOn;
         return own ? V::waitFor : V::goesOn;
+    case ProjectChange::open:
+        // A retune, or an analysis undone, of the project opened (itself, or one left a moment ago) lands in its
+        // file before the open reads it, as the rider last saw it.
+        return kind == K::readingWrite && inFolder ? V::waitFor : V::goesOn;
     case ProjectChange::undo:
         // What would land on the state the undo replaced lands nothing: it ends now.
         if (kind == K::importLoad || kind == K::linkPass || kind == K::engineRetune || kind == K::songLoad)

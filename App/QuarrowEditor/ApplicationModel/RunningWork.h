@@ -42,6 +42,7 @@ enum class ProjectChange {
     copyMedia,        // Copy Media into Project starting its copy
     copyMediaReopen,  // Copy Media into Project pointing the project at the copies
     undo,             // an undo or redo putting a snapshot back
+    open,             // an open, its project's file now the open one, reading the readings in its folder
 };
 
 /// What a change does with one piece of running work.

@@ -599,6 +599,18 @@ void ProjectSession::finishOpen(std::shared_ptr<OpenRun> run) {
 }
 
 void ProjectSession::openEngineReadings(std::shared_ptr<OpenRun> run) {
+    // The readings being written into the project's folder (a retune, or a reading undone, of this very project
+    // before it was left) land first, as Rename and Copy Media wait for them: the open reads what the rider
+    // last saw. An open that overtakes this one drops it.
+    auto& work = RunningWork::of(model_);
+    if (work.decide(ProjectChange::open).waits()) {
+        work.whenSettled(ProjectChange::open, false,
+                         [this, run] {
+                             if (run->generation == model_.projectGeneration()) openEngineReadings(run);
+                         },
+                         {});
+        return;
+    }
     std::vector<Id> rides;
     for (const auto& ride : model_.rides()) rides.push_back(ride->id());
     readEngineReadings(std::move(rides), [this, run] {

@@ -205,15 +205,17 @@ void PostRenderer::recordInFolder(const Render& render) {
     // The project the render started in was left (New, Open, Save As): its post lives on in its folder only,
     // and the record goes there, so that the video and "post.json" agree when that project is opened again.
     try {
-        const PublishPost stored = PublishPost::decode(base::readFile(render.folder / "post.json"));
-        PublishPost post = stored;
-        post.videoFile = render.final.filename().string();
-        post.renderedAt = base::Date::now();
-        post.renderedFrom = render.fingerprint;
-        // The record alone: what another window or a newer version put in the file stays.
-        post.writeFiles(render.folder, stored, [&](const PublishPost& shown) {
-            const ResolvedPost texts = PostStore::resolvedWith(shown, render.values);
-            return shown.plainText(texts.title, texts.text, texts.values);
+        PostStore::withPostLock(render.folder, [&] {
+            const PublishPost stored = PublishPost::decode(base::readFile(render.folder / "post.json"));
+            PublishPost post = stored;
+            post.videoFile = render.final.filename().string();
+            post.renderedAt = base::Date::now();
+            post.renderedFrom = render.fingerprint;
+            // The record alone: what another window or a newer version put in the file stays.
+            post.writeFiles(render.folder, stored, [&](const PublishPost& shown) {
+                const ResolvedPost texts = PostStore::resolvedWith(shown, render.values);
+                return shown.plainText(texts.title, texts.text, texts.values);
+            });
         });
     } catch (const std::exception& failure) {
         // A post deleted meanwhile took its folder with it and asked its render to stop: nothing to say.

@@ -14,6 +14,8 @@
 #include "QuarrowKit/Publish/PublishField.h"
 #include "QuarrowKit/Publish/PublishTemplate.h"
 #include "QuarrowKit/Publish/RideFacts.h"
+#include "Support/MessageText.h"
+#include "Support/RefusalText.h"
 #include "Support/Scheduler.h"
 #include "Support/SharedFile.h"
 
@@ -34,10 +36,27 @@ namespace {
 
 constexpr double kSavePause = 0.5;  // seconds after a post's last edit
 constexpr std::chrono::milliseconds kLockRetry{50};
+constexpr std::chrono::milliseconds kPostLockRetry{5};
+constexpr std::chrono::seconds kPostLockBound{2};
 
 namespace fs = std::filesystem;
 
 using base::somethingAt;
+
+/// A library change as written: the library the file then holds, and where the change was not made.
+struct LibraryWrite {
+    PublishLibrary library;
+    std::vector<base::Refusal> refused;
+};
+
+std::string unsavedLibraryText(const std::vector<base::Refusal>& refused) {
+    return refusalText(refused, "\u201c" + std::string(PublishLibrary::kFileName) + "\u201d",
+                       [](std::string_view place) {
+                           if (placeHead(place) == "links") return std::string("the links");
+                           if (placeInEntry(place) == "hashtags") return std::string("a set's hashtags");
+                           return std::string(place == "hashtagSets" ? "the hashtag sets" : "a hashtag set");
+                       });
+}
 
 std::size_t platformRank(PublishPlatform platform) {
     const auto all = base::allCases<PublishPlatform>();
@@ -170,10 +189,14 @@ void PostStore::writePost(const PublishPost& post) {
         const auto known = onDisk_.find(post.id);
         std::optional<PublishPost> before;
         if (known != onDisk_.end() && known->second.folder == where) before = known->second.post;
-        const PublishPost held = post.writeFiles(where, before, [this](const PublishPost& shown) {
-            const ResolvedPost texts = resolved(shown);
-            return shown.plainText(texts.title, texts.text, texts.values);
+        std::optional<WrittenPost> written;
+        withPostLock(where, [&] {
+            written = post.writeFiles(where, before, [this](const PublishPost& shown) {
+                const ResolvedPost texts = resolved(shown);
+                return shown.plainText(texts.title, texts.text, texts.values);
+            });
         });
+        const PublishPost& held = written->held;
         // The render's record is the folder's: a render of another window may have landed there.
         PublishPost now = post;
         now.videoFile = held.videoFile && isPlainFileName(*held.videoFile) && somethingAt(where / *held.videoFile)
@@ -189,9 +212,33 @@ void PostStore::writePost(const PublishPost& post) {
                 shown.renderedFrom = now.renderedFrom;
             });
         }
+        // Said once: the next write counts its changes from the post as this window has it.
+        if (!written->refused.empty())
+            model_.setError("Couldn't save", "Couldn't save all of the post \u201c" + isolatedName(post.name) +
+                                                 "\u201d: " + unsavedPostText(written->refused));
     } catch (const std::exception& failure) {
         model_.setError("Couldn't save", std::string("Couldn't save the post: ") + failure.what());
     }
+}
+
+void PostStore::withPostLock(const Path& folder, const std::function<void()>& work) {
+    const auto until = std::chrono::steady_clock::now() + kPostLockBound;
+    SharedFile(folder / "post.json").locked(work, [until] {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(kPostLockRetry);
+        return true;
+    });
+}
+
+std::string PostStore::unsavedPostText(const std::vector<base::Refusal>& refused) {
+    return refusalText(refused, "\u201cpost.json\u201d", [](std::string_view place) {
+        const auto head = placeHead(place);
+        if (head == "chapterTitles") return std::string("its chapter titles");
+        if (head == "settings") return std::string("its platform settings");
+        if (head == "source") return std::string("what its video shows");
+        if (head == "startPlace" || head == "endPlace") return std::string("its places");
+        return "its " + std::string(head);
+    });
 }
 
 void PostStore::loadPosts() {
@@ -350,13 +397,13 @@ void PostStore::startLibraryWrite() {
             } catch (const std::exception&) {
                 // The write below fails and says why.
             }
-            PublishLibrary merged;
+            LibraryWrite merged;
             SharedFile(file).change(
                 [&](const std::optional<std::string>&) {
                     // Read through the library, which sets an unreadable file aside rather than lose it; the
                     // change goes into the file as it stands, keeping what this version does not read.
-                    const base::Json object = PublishLibrary::changed(PublishLibrary::stored(file), change);
-                    merged = PublishLibrary::fromJson(object);
+                    auto [object, refused] = PublishLibrary::changed(PublishLibrary::stored(file), change);
+                    merged = {PublishLibrary::fromJson(object), std::move(refused)};
                     return PublishLibrary::fileText(object);
                 },
                 // Another process may hold the lock for long: quitting waits for it within its bound only,
@@ -368,15 +415,18 @@ void PostStore::startLibraryWrite() {
                 });
             return merged;
         },
-        [this](TaskResult<PublishLibrary> result) {
+        [this](TaskResult<LibraryWrite> result) {
             libraryWriting_ = false;
-            if (!result.ok()) libraryWriteFailed_ = true;
+            if (!result.ok() || !result.value().refused.empty()) libraryWriteFailed_ = true;
             if (result.failed())
                 model_.setError("Couldn't save", "Couldn't save the hashtag sets and links: " + result.errorMessage());
+            if (result.ok() && !result.value().refused.empty())
+                model_.setError("Couldn't save", "Couldn't save all of the hashtag sets and links: " +
+                                                     unsavedLibraryText(result.value().refused));
             if (!libraryChanges_.empty()) return startLibraryWrite();
-            // The model keeps the user's changes when a write failed; otherwise it takes in what other
-            // processes added meanwhile.
-            if (!libraryWriteFailed_) model_.setPublishLibrary(std::move(result.value()));
+            // The model keeps the user's changes when a write failed or was refused somewhere; otherwise it takes
+            // in what other processes added meanwhile.
+            if (!libraryWriteFailed_) model_.setPublishLibrary(std::move(result.value().library));
             libraryWriteFailed_ = false;
         });
 }

@@ -58,8 +58,18 @@ public:
     /// "post.txt" gets the texts of the post the file then holds. A file that would not change is not written,
     /// however another version laid it out: showing a post writes nothing unless its facts or places changed
     /// something. The post in the model takes the render's record the file holds (its video only while that
-    /// is in the folder). A failure ends in the alert ("Couldn't save the post: …").
+    /// is in the folder). A failure ends in the alert ("Couldn't save the post: …"), and so does a change the
+    /// file cannot take (a value of a newer version's form, a list another window changed too), which stays
+    /// in the model. The files are read, merged and written under the post's lock (`withPostLock`).
     void writePost(const PublishPost& post);
+    /// Runs `work`, which reads and writes the files of the post folder `folder`, under the lock of its
+    /// "post.json" ("post.json.lock" beside it, as the settings file and the publish library take theirs), so
+    /// that the windows and editors writing one post take turns and each merges into the files as the other
+    /// left them. A write holds it for milliseconds, so the GUI thread may wait for it; one another process
+    /// holds for 2 s ends the wait with `SharedFile::LockBusyError`.
+    static void withPostLock(const Path& folder, const std::function<void()>& work);
+    /// The end of the alert of a post's change not made where `refused` says.
+    static std::string unsavedPostText(const std::vector<base::Refusal>& refused);
     /// Replaces the posts with those found on disk, first writing any pending save to its folder. Folders
     /// are read in name order; sorted by creation, then platform. A copied folder's post gets a fresh id, and
     /// a video file that is gone, or not a plain file name, reads as not rendered.

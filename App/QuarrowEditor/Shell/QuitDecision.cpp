@@ -2,6 +2,7 @@
 
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/AppSettings.h"
+#include "ApplicationModel/EngineFiles.h"
 #include "ApplicationModel/RunningWork.h"
 #include "Export/UnsavedExports.h"
 #include "ProjectFiles/ProjectSession.h"
@@ -22,6 +23,8 @@ std::optional<std::string> buttonFor(const std::string& word) {
     if (word == "save") return "Save";
     if (word == "dont-save") return "Don't Save";
     if (word == "cancel") return "Cancel";
+    if (word == "wait") return "Keep Waiting";
+    if (word == "quit-anyway") return "Quit Anyway";
     return std::nullopt;
 }
 
@@ -57,6 +60,16 @@ QuitQuestion QuitDecision::saveQuestion(const std::string& projectName, const st
             {{"Save", QuitQuestion::Role::normal},
              {"Don't Save", QuitQuestion::Role::destructive},
              {"Cancel", QuitQuestion::Role::cancel}}};
+}
+
+QuitQuestion QuitDecision::readingsQuestion(const std::vector<std::string>& readings) {
+    const bool one = readings.size() == 1;
+    return {(one ? "The engine reading of " : "The engine readings of ") + list(readings) +
+                (one ? " isn't saved yet." : " aren't saved yet."),
+            std::string(one ? "Its file is" : "Their files are") +
+                " still being written. Quitting now leaves the retune out, and the project opens with the "
+                "reading from before.",
+            {{"Keep Waiting", QuitQuestion::Role::normal}, {"Quit Anyway", QuitQuestion::Role::destructive}}};
 }
 
 QuitDecision::Reply QuitDecision::shouldTerminate(std::function<void(bool)> reply) {
@@ -133,9 +146,26 @@ void QuitDecision::askToSave(Done done) {
 void QuitDecision::finish(Done done) {
     if (!model_) return done(true);  // nothing is left to stop
     QPointer<AppModel> model = model_;
-    RunningWork::of(*model_).stopRunningWork([model, done = std::move(done)] {
+    QPointer<QuitDecision> self(this);
+    RunningWork::of(*model_).stopRunningWork([self, model, done = std::move(done)] {
+        // A retune still on its way to its file is not dropped without a word.
+        if (self && model) {
+            const auto readings = ReadingFiles::of(*model).readingsWaiting();
+            if (!readings.empty()) return self->askAboutReadings(readings, done);
+        }
         // Once the exports have ended: one that wrote its file meanwhile goes aside with the others.
         if (model) UnsavedExports::of(*model).discard();
+        done(true);
+    });
+}
+
+void QuitDecision::askAboutReadings(const std::vector<std::string>& readings, Done done) {
+    QPointer<QuitDecision> self(this);
+    ask(readingsQuestion(readings), [self, done = std::move(done)](int response) {
+        if (!self || !self->model_) return done(true);
+        // Keep Waiting waits once more, within the bound, and asks again if they still are not written.
+        if (response == kFirstButton) return self->finish(done);
+        UnsavedExports::of(*self->model_).discard();
         done(true);
     });
 }

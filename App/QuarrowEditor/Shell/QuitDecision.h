@@ -60,7 +60,8 @@ public:
 /// Decides every quit request: writes the pending post saves, asks at most two questions (stop the running
 /// work, then save the changes), saves through the Save sheet when the project has no file, stops the
 /// running work and waits for the writes in flight with a 5 s bound, puts aside what a project never saved
-/// exported (`UnsavedExports::discard`), and only then lets the application end. With
+/// exported (`UnsavedExports::discard`), and only then lets the application end. Engine readings still not in
+/// their files when the bound passes are named in a question that keeps waiting, or quits without them. With
 /// "--quit" it asks nothing; with "--try-quit=<answers>" it answers its own questions and prints "try-quit: " lines.
 /// GUI thread only; the window, scheduler and output must outlive it.
 class QuitDecision final : public QObject {
@@ -84,12 +85,15 @@ public:
     /// "Save changes to “Name” before quitting?"; `note` follows the informative text (where the exports of a
     /// project never saved go when it is not).
     static QuitQuestion saveQuestion(const std::string& projectName, const std::optional<std::string>& note = {});
+    /// Whether to quit before the engine readings named (`ReadingFiles::readingsWaiting`) are in their files.
+    static QuitQuestion readingsQuestion(const std::vector<std::string>& readings);
 
 private:
     using Done = std::function<void(bool)>;
     void askBeforeQuitting(Done done);
     void askToSave(Done done);
     void finish(Done done);
+    void askAboutReadings(const std::vector<std::string>& readings, Done done);
     void ask(QuitQuestion question, std::function<void(int)> answer);
     void save(Done done);
     void editorWindow(std::function<void(bool)> found);

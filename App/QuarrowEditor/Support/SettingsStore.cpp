@@ -55,20 +55,32 @@ base::EntryIdentity settingsEntryIdentity() {
     };
 }
 
-void applySettingsChange(base::Json& object, const base::Json& before, const base::Json& after) {
+std::vector<base::Refusal> applySettingsChange(base::Json& object, const base::Json& before, const base::Json& after,
+                                               base::OtherForms forms) {
     base::Json known = before;
     for (const auto& [key, value] : after.items()) {
-        // Every assignment stores its key: one the file lacks, or holds as another kind of value, is written whole.
+        // Every assignment stores its key: one the file lacks is written whole.
         const base::Json* stored = object.is_object() ? base::json::member(object, key) : nullptr;
-        if (known.is_object() && (!stored || stored->type() != value.type())) known.erase(key);
+        if (known.is_object() && !stored) known.erase(key);
     }
-    object = base::applyChanges(std::move(object), known, after, settingsEntryIdentity());
+    auto merged = base::applyChanges(std::move(object), known, after, settingsEntryIdentity(), forms);
+    object = std::move(merged.value);
+    return std::move(merged.refused);
 }
 
-base::Json SettingsStore::changeFrom(base::Json before, base::Json after) {
-    return change([before = std::move(before), after = std::move(after)](base::Json& object) {
-        applySettingsChange(object, before, after);
+base::Json SettingsStore::change(std::function<void(base::Json&)> assign) {
+    return change([assign = std::move(assign)](base::Json& object, base::OtherForms) {
+        assign(object);
+        return Refusals();
     });
+}
+
+base::Json SettingsStore::changeFrom(base::Json before, base::Json after, QObject* context, RefusalReport refused) {
+    return change(
+        [before = std::move(before), after = std::move(after)](base::Json& object, base::OtherForms forms) {
+            return applySettingsChange(object, before, after, forms);
+        },
+        context, std::move(refused));
 }
 
 void SettingsStore::reread(QObject* context, std::function<void(const base::Json&)> done) {
@@ -112,10 +124,10 @@ base::Json FileSettingsStore::read() {
     return view_;
 }
 
-base::Json FileSettingsStore::change(Change apply) {
+base::Json FileSettingsStore::change(Change apply, QObject* context, RefusalReport refused) {
     const std::lock_guard lock(mutex_);
     base::Json merged = view_;
-    apply(merged);
+    apply(merged, base::OtherForms::replace);
     try {
         base::writeJson(merged, base::Layout::compact, base::Slashes::plain);
     } catch (const base::DataError& error) {
@@ -125,7 +137,8 @@ base::Json FileSettingsStore::change(Change apply) {
         return merged;
     }
     view_ = merged;
-    queued_.push_back(std::move(apply));
+    // Without a context of its own, the report lives as long as the store.
+    queued_.push_back({std::move(apply), context ? context : relay_.get(), std::move(refused)});
     ++changesMade_;
     wake_.notify_all();
     return merged;
@@ -259,9 +272,7 @@ void FileSettingsStore::answerRereads(std::unique_lock<std::mutex>& lock) {
     writing_ = false;
     if (fresh) {
         known_ = std::move(*fresh);
-        view_ = known_;
-        for (const Change& apply : failedChanges_) apply(view_);
-        for (const Change& apply : queued_) apply(view_);
+        renewView();
     }
     for (auto& reread : asked) {
         // The relay outlives the worker, so the answer arrives or goes with it.
@@ -314,15 +325,19 @@ void FileSettingsStore::run() {
         writing_ = false;
         if (written) {
             known_ = *written;
-            view_ = known_;
-            for (const Change& apply : queued_) apply(view_);
+            renewView();
             ++writes_;
             failing_ = false;
             changesWritten_ = covering_;
         }
         wake_.notify_all();
         if (written) {
+            // Told once what `read()` gives holds the write, so that a report reads the list as written.
+            auto reports = std::exchange(refusedReports_, {});
             lock.unlock();
+            // The relay outlives the worker, so the calls arrive or go with it.
+            for (auto& report : reports)
+                QMetaObject::invokeMethod(relay_.get(), std::move(report), Qt::QueuedConnection);
             announceWritten();
             // The first write makes the folder a watch could not follow before, and what another process wrote
             // there meanwhile is read once it is followed.
@@ -338,8 +353,16 @@ void FileSettingsStore::run() {
     }
 }
 
+void FileSettingsStore::renewView() {
+    view_ = known_;
+    for (const Change& apply : held_) apply(view_, base::OtherForms::replace);
+    for (const Pending& pending : failedChanges_) pending.apply(view_, base::OtherForms::replace);
+    for (const Pending& pending : queued_) pending.apply(view_, base::OtherForms::replace);
+}
+
 std::optional<base::Json> FileSettingsStore::writeQueued() {
-    std::vector<Change> batch;
+    std::vector<Pending> batch;
+    std::vector<Refusals> refusals;
     base::Json written;
     try {
         file_.change(
@@ -358,11 +381,30 @@ std::optional<base::Json> FileSettingsStore::writeQueued() {
                     setAside(base::moveAside(file_.path(), "unreadable"));
                     object = base::Json::object();
                 }
-                for (const Change& apply : batch) apply(*object);
+                refusals.clear();
+                for (const Pending& pending : batch) refusals.push_back(pending.apply(*object, base::OtherForms::keep));
                 written = std::move(*object);
                 return base::writeJson(written, base::Layout::pretty, base::Slashes::plain);
             },
             [this] { return waitForLock(); });
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            if (refusals[i].empty()) continue;
+            const bool otherForm = std::any_of(
+                refusals[i].begin(), refusals[i].end(),
+                [](const base::Refusal& refusal) { return refusal.reason == base::Refusal::Reason::otherForm; });
+            if (otherForm) {
+                // Not in the file, which this version cannot read there: what this process shows keeps it while
+                // the store lives. Where another window's change stands in its way, this one shows that change.
+                const std::lock_guard lock(mutex_);
+                held_.push_back(batch[i].apply);
+            }
+            if (!batch[i].refused) continue;
+            const std::lock_guard lock(mutex_);
+            refusedReports_.push_back(
+                [context = batch[i].context, report = batch[i].refused, refused = std::move(refusals[i])] {
+                    if (context) report(refused);
+                });
+        }
         return written;
     } catch (const SharedFile::LockBusyError& error) {
         std::fprintf(stderr, "Olvara: the settings were not stored: %s\n", error.what());

@@ -24,21 +24,29 @@ namespace quarrow::app {
 
 /// How the entries of the settings file's lists are told apart: bikes by their id (in any letter case), the
 /// shown lanes by their name, other entries by their member "id" (saved looks, a bike's learned rides);
-/// entries without one (a gearing's gears) make their list one value.
+/// entries without one (a gearing's gears) are changed element by element.
 base::EntryIdentity settingsEntryIdentity();
 /// `object` with what changed from `before` to `after` (objects of the keys concerned) applied as
-/// `base::applyChanges` does with `settingsEntryIdentity`; a key `object` lacks, or holds as another kind of
-/// value, takes its value in `after` whole.
-void applySettingsChange(base::Json& object, const base::Json& before, const base::Json& after);
+/// `base::applyChanges` does with `settingsEntryIdentity` and `forms`; a key `object` lacks takes its value in
+/// `after` whole. Gives the places where the change was not made.
+std::vector<base::Refusal> applySettingsChange(base::Json& object, const base::Json& before, const base::Json& after,
+                                               base::OtherForms forms);
 
 /// The preferences: one JSON object, one member per key, shared by every process of the program. Readers
 /// take the members with the library's typed JSON readers; a change is applied to the freshly read file,
 /// so that another process's change made since is kept.
 class SettingsStore {
 public:
-    /// A change of the stored object. It may be kept and run again later on another thread (over the file
-    /// as it is then), so it captures what it writes by value.
-    using Change = std::function<void(base::Json&)>;
+    /// Where a change was not made, and why.
+    using Refusals = std::vector<base::Refusal>;
+    /// A change of the stored object, which gives the places where it was not made. `forms` says what becomes
+    /// of a value of another kind than the change writes (a newer version's): the file keeps it (`keep`),
+    /// what this process shows takes the change's (`replace`), so that a change the file cannot take stays in
+    /// this window. It may be kept and run again later on another thread (over the file as it is then), so
+    /// it captures what it writes by value.
+    using Change = std::function<Refusals(base::Json& object, base::OtherForms forms)>;
+    /// Told where the write that took a change did not make it.
+    using RefusalReport = std::function<void(const Refusals& refused)>;
     /// Told, on the GUI thread, that changes could not be stored: the file and the reason.
     using FailureReport = std::function<void(const std::string& failure)>;
     /// Told, on the GUI thread, where a file that held no settings was kept before a change replaced it.
@@ -53,13 +61,17 @@ public:
     /// Applies `apply` to the stored object and returns the result, which `read()` gives from now on. A
     /// result that JSON cannot hold (a path that is not UTF-8, a number that is not finite) is reported on
     /// stderr and returned all the same, but not stored: preferences that cannot be stored must not stop
-    /// the editor.
-    virtual base::Json change(Change apply) = 0;
+    /// the editor. Where the write that takes it does not make it, `refused` is told, on `context`'s thread
+    /// unless `context` is gone by then (at once without one); the change stays in what `read()` gives
+    /// for as long as the store lives.
+    virtual base::Json change(Change apply, QObject* context = nullptr, RefusalReport refused = {}) = 0;
+    /// `change` by an assignment that refuses nothing.
+    base::Json change(std::function<void(base::Json&)> assign);
     /// `change` that applies to the object as it is then only what this process changed from `before` to
     /// `after` (objects holding the keys concerned, as this process knew them and as it wants them), at every
     /// depth and entry by entry (`applySettingsChange`): what another process changed meanwhile, and what a
     /// newer version wrote that this one does not read, stay.
-    base::Json changeFrom(base::Json before, base::Json after);
+    base::Json changeFrom(base::Json before, base::Json after, QObject* context = nullptr, RefusalReport refused = {});
 
     /// Who is told that a change could not be written: `report` runs on `context`'s thread unless `context`
     /// is gone by then. A store that cannot fail tells nobody.
@@ -109,8 +121,9 @@ public:
 
     static std::filesystem::path defaultPath();
 
+    using SettingsStore::change;
     base::Json read() override;
-    base::Json change(Change apply) override;
+    base::Json change(Change apply, QObject* context = nullptr, RefusalReport refused = {}) override;
     void setFailureReport(QObject* context, FailureReport report) override;
     void setSetAsideReport(QObject* context, SetAsideReport report) override;
     void whenWritten(QObject* context, std::function<void()> written) override;
@@ -132,6 +145,12 @@ public:
     int writesForTesting() const;
 
 private:
+    /// A change waiting to be written, with who hears where it was not made.
+    struct Pending {
+        Change apply;
+        QPointer<QObject> context;
+        RefusalReport refused;
+    };
     struct Reread {
         QPointer<QObject> context;
         std::function<void(const base::Json&)> done;
@@ -140,6 +159,8 @@ private:
     void run();
     void answerRereads(std::unique_lock<std::mutex>& lock);
     std::optional<base::Json> writeQueued();
+    /// `known_` with the changes not yet written, and those the file refused, as this process shows them.
+    void renewView();
     void announceWritten();
     bool waitForLock();
     void failed(const std::string& failure);
@@ -167,21 +188,23 @@ private:
     bool touchedAgain_ = false;                    // on the store's own thread: touched while it was
 
     mutable std::mutex mutex_;
-    std::condition_variable wake_;       // a change, the close, or a write done
-    base::Json known_;                   // guarded by mutex_: the file as last read or written
-    base::Json view_;                    // guarded by mutex_: known_ with the changes not yet written
-    std::vector<Change> queued_;         // guarded by mutex_: not yet taken by a write
-    std::vector<Change> failedChanges_;  // guarded by mutex_: of a write that failed; join the next one
-    std::vector<Reread> rereads_;        // guarded by mutex_: not yet taken by a read
-    bool writing_ = false;               // guarded by mutex_: also while rereading
-    bool closing_ = false;               // guarded by mutex_
-    bool gaveUp_ = false;                // guarded by mutex_: the deadline passed with the lock taken
-    bool failing_ = false;               // guarded by mutex_: the last write failed
-    int writes_ = 0;                     // guarded by mutex_
-    bool swept_ = false;                 // guarded by mutex_: dead writers' part files removed
-    std::uint64_t changesMade_ = 0;      // guarded by mutex_: queued, ever
-    std::uint64_t changesWritten_ = 0;   // guarded by mutex_: of those, the first ones now on disk
-    std::uint64_t covering_ = 0;         // guarded by mutex_: what the write under way puts on disk
+    std::condition_variable wake_;        // a change, the close, or a write done
+    base::Json known_;                    // guarded by mutex_: the file as last read or written
+    base::Json view_;                     // guarded by mutex_: known_ with the changes not yet written
+    std::vector<Pending> queued_;         // guarded by mutex_: not yet taken by a write
+    std::vector<Pending> failedChanges_;  // guarded by mutex_: of a write that failed; join the next one
+    std::vector<Change> held_;            // guarded by mutex_: refused for a value of another form: shown only
+    std::vector<std::function<void()>> refusedReports_;  // guarded by mutex_: of the write under way
+    std::vector<Reread> rereads_;                        // guarded by mutex_: not yet taken by a read
+    bool writing_ = false;                               // guarded by mutex_: also while rereading
+    bool closing_ = false;                               // guarded by mutex_
+    bool gaveUp_ = false;                                // guarded by mutex_: the deadline passed with the lock taken
+    bool failing_ = false;                               // guarded by mutex_: the last write failed
+    int writes_ = 0;                                     // guarded by mutex_
+    bool swept_ = false;                                 // guarded by mutex_: dead writers' part files removed
+    std::uint64_t changesMade_ = 0;                      // guarded by mutex_: queued, ever
+    std::uint64_t changesWritten_ = 0;                   // guarded by mutex_: of those, the first ones now on disk
+    std::uint64_t covering_ = 0;                         // guarded by mutex_: what the write under way puts on disk
     struct Waiter {
         std::uint64_t changes;
         QPointer<QObject> context;

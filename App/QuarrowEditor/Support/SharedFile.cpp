@@ -64,4 +64,9 @@ std::string SharedFile::change(const std::function<std::string(const std::option
     return bytes;
 }
 
+void SharedFile::locked(const std::function<void()>& work, const LockWait& wait) {
+    FileLock lock(lockPath(), wait);
+    work();
+}
+
 }  // namespace quarrow::app

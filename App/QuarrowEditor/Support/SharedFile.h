@@ -9,7 +9,7 @@
 
 namespace quarrow::app {
 
-/// A small file that several processes of the program change (the preferences, the publish library): each
+/// A small file that several processes of the program change (the preferences, the publish library, posts): each
 /// change is one read-modify-write under an advisory `flock` on "<file>.lock" beside it, re-reading the file
 /// so that a change made by another process since is kept, and writing the result whole (".part", then a
 /// rename). Any thread, but a change waits for the lock: never on the GUI thread. One change at a time per
@@ -40,6 +40,9 @@ public:
     /// (`LockBusyError` when `wait` gave up); what `apply` throws passes through and nothing is written.
     std::string change(const std::function<std::string(const std::optional<std::string>& current)>& apply,
                        const LockWait& wait = {});
+    /// Runs `work` under the lock, as `change` runs `apply`, for a change that reads and writes the file (and
+    /// files that go with it) itself. Throws as `change` does.
+    void locked(const std::function<void()>& work, const LockWait& wait = {});
 
 private:
     std::filesystem::path path_;

@@ -1,5 +1,6 @@
 #include "Platform/Foundation/JsonChanges.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <map>
 #include <utility>
@@ -23,79 +24,147 @@ std::string within(const std::string& place, std::string_view key) {
     return place.empty() ? std::string(key) : place + "/" + std::string(key);
 }
 
+/// The kind of a value, numbers of every form being one.
+int kindOf(const Json& value) {
+    return value.is_number() ? static_cast<int>(Json::value_t::number_float) : static_cast<int>(value.type());
+}
+
+bool sameKind(const Json& a, const Json& b) { return kindOf(a) == kindOf(b); }
+
 // Identities made unique by their order among the entries that share one, so that two entries a hand edit
 // gave one id are still told apart. None for an entry without identity.
 using Keys = std::vector<std::optional<std::string>>;
+
+std::vector<std::optional<std::string>> idsOf(const Json& list, const std::string& place,
+                                              const EntryIdentity& identity) {
+    std::vector<std::optional<std::string>> ids;
+    ids.reserve(list.size());
+    for (const auto& entry : list) ids.push_back(identity(place, entry));
+    return ids;
+}
 
 Keys keysOf(const Json& list, const std::string& place, const EntryIdentity& identity) {
     Keys keys;
     keys.reserve(list.size());
     std::map<std::string, std::size_t> seen;
-    for (const auto& entry : list) {
-        auto id = identity(place, entry);
+    for (auto& id : idsOf(list, place, identity)) {
         if (id) id = *id + '\x1f' + std::to_string(seen[*id]++);
         keys.push_back(std::move(id));
     }
     return keys;
 }
 
-// The identities of what a writer wants, made unique as `keysOf` makes those of what it knew: an entry that
-// shares its id with others and that the writer left as it was keeps its own among them, so that removing
-// the first of two entries of one id removes that one; the others take those left, in their order.
-Keys keysAfter(const Json& before, const Keys& beforeKeys, const Json& after, const std::string& place,
-               const EntryIdentity& identity) {
-    std::vector<std::optional<std::string>> was;
-    was.reserve(before.size());
-    for (const auto& entry : before) was.push_back(identity(place, entry));
+// How much of what `known` holds `entry` holds too: its members of equal value, or 1 for equal values.
+std::size_t agreement(const Json& known, const Json& entry) {
+    if (!known.is_object() || !entry.is_object()) return known == entry ? 1 : 0;
+    std::size_t same = 0;
+    for (const auto& [key, value] : known.items())
+        if (const Json* held = json::member(entry, key); held && *held == value) ++same;
+    return same;
+}
+
+// The identities of the entries of `other` (what a writer wants, or what the file holds now) made unique as
+// `keysOf` makes those of what the writer knew. Of entries sharing an id, one that holds what an entry the writer
+// knew held takes that one's, so that removing the first of two entries of one id removes that one and a change
+// goes into the entry it was made to whatever another writer removed meanwhile; then each other one takes the one
+// left whose values it shares most (the file holds keys the writer does not read, and the writer may have changed
+// the entry); then new ones. Entries told apart by their place alone (an empty identity) take those the writer
+// knew in order.
+Keys keysMatching(const Json& before, const Keys& beforeKeys, const Json& other, const std::string& place,
+                  const EntryIdentity& identity) {
+    const auto was = idsOf(before, place, identity);
+    std::map<std::string, std::vector<std::size_t>> known;  // by identity, in order
+    for (std::size_t b = 0; b < before.size(); ++b)
+        if (was[b]) known[*was[b]].push_back(b);
     std::vector<bool> taken(before.size(), false);
-    Keys keys(after.size());
-    const auto take = [&](std::size_t a, const std::string& id, bool equalOnly) {
-        for (std::size_t b = 0; b < before.size(); ++b) {
-            if (taken[b] || was[b] != id || (equalOnly && before[b] != after[a])) continue;
-            taken[b] = true;
-            keys[a] = beforeKeys[b];
-            return;
-        }
+    Keys keys(other.size());
+    const auto give = [&](std::size_t a, std::size_t b) {
+        taken[b] = true;
+        keys[a] = beforeKeys[b];
     };
-    std::vector<std::optional<std::string>> ids;
-    ids.reserve(after.size());
-    for (const auto& entry : after) ids.push_back(identity(place, entry));
-    for (std::size_t a = 0; a < after.size(); ++a)
-        if (ids[a]) take(a, *ids[a], true);
-    std::map<std::string, std::size_t> next;
-    for (const auto& id : was)
-        if (id) ++next[*id];
-    for (std::size_t a = 0; a < after.size(); ++a) {
+    const auto ids = idsOf(other, place, identity);
+    for (std::size_t a = 0; a < other.size(); ++a) {
+        if (!ids[a] || ids[a]->empty()) continue;
+        if (const auto group = known.find(*ids[a]); group != known.end()) {
+            for (const std::size_t b : group->second) {
+                if (taken[b] || before[b] != other[a]) continue;
+                give(a, b);
+                break;
+            }
+        }
+    }
+    std::map<std::string, std::size_t> inOrder;  // the next of each identity told apart by place
+    std::map<std::string, std::size_t> next;     // the number a new entry of each identity takes
+    for (const auto& [id, group] : known) next[id] = group.size();
+    for (std::size_t a = 0; a < other.size(); ++a) {
         if (!ids[a] || keys[a]) continue;
-        take(a, *ids[a], false);
+        if (const auto group = known.find(*ids[a]); group != known.end()) {
+            if (ids[a]->empty()) {
+                auto& at = inOrder[*ids[a]];
+                while (at < group->second.size() && taken[group->second[at]]) ++at;
+                if (at < group->second.size()) give(a, group->second[at]);
+            } else {
+                std::optional<std::size_t> best;
+                std::size_t most = 0;
+                for (const std::size_t b : group->second) {
+                    if (taken[b]) continue;
+                    const std::size_t shared = agreement(before[b], other[a]);
+                    if (best && shared <= most) continue;
+                    best = b;
+                    most = shared;
+                }
+                if (best) give(a, *best);
+            }
+        }
         if (!keys[a]) keys[a] = *ids[a] + '\x1f' + std::to_string(next[*ids[a]]++);
     }
     return keys;
 }
 
 bool allKnown(const Keys& keys) {
-    for (const auto& key : keys)
-        if (!key) return false;
-    return true;
+    return std::all_of(keys.begin(), keys.end(), [](const auto& key) { return key.has_value(); });
+}
+
+bool allTexts(const Json& list) {
+    return std::all_of(list.begin(), list.end(), [](const Json& entry) { return entry.is_string(); });
+}
+
+// Texts are their own identity.
+const EntryIdentity& texts() {
+    static const EntryIdentity identity = [](std::string_view, const Json& entry) -> std::optional<std::string> {
+        if (entry.is_string()) return entry.get<std::string>();
+        return std::nullopt;
+    };
+    return identity;
 }
 
 class Changes {
 public:
-    explicit Changes(const EntryIdentity& identity) : identity_(identity) {}
+    Changes(const EntryIdentity& identity, OtherForms forms) : identity_(identity), forms_(forms) {}
 
-    Json value(Json current, const Json& before, const Json& after, const std::string& place) const {
+    Json value(Json current, const Json& before, const Json& after, const std::string& place) {
         if (before == after) return current;
+        // Nobody else changed it: the writer's value, whole.
+        if (current == before || current.is_null()) return after;
+        // What this writer neither knew nor writes (a newer version's form) is not written over.
+        if (!sameKind(current, after) && (before.is_null() || !sameKind(current, before))) {
+            if (forms_ == OtherForms::replace) return after;
+            refuse(Refusal::Reason::otherForm, place);
+            return current;
+        }
         if (after.is_object() && current.is_object() && (before.is_object() || before.is_null()))
             return object(std::move(current), before.is_object() ? before : Json::object(), after, place);
-        if (after.is_array() && current.is_array() && (before.is_array() || before.is_null())) {
-            if (auto changed = list(current, before.is_array() ? before : noEntries(), after, place))
-                return std::move(*changed);
-        }
+        if (after.is_array() && current.is_array() && (before.is_array() || before.is_null()))
+            return list(std::move(current), before.is_array() ? before : noEntries(), after, place);
         return after;
     }
 
+    std::vector<Refusal> refused;
+
 private:
-    Json object(Json current, const Json& before, const Json& after, const std::string& place) const {
+    void refuse(Refusal::Reason reason, const std::string& place) { refused.push_back({reason, place}); }
+
+    Json object(Json current, const Json& before, const Json& after, const std::string& place) {
         for (const auto& [key, now] : after.items()) {
             const Json* was = json::member(before, key);
             if (was && *was == now) continue;
@@ -106,16 +175,57 @@ private:
                 *found = value(std::move(*found), was ? *was : nothing(), now, within(place, key));
             }
         }
-        for (const auto& [key, was] : before.items())
-            if (!after.contains(key)) current.erase(key);
+        for (const auto& [key, was] : before.items()) {
+            if (after.contains(key)) continue;
+            const auto found = current.find(key);
+            if (found == current.end()) continue;
+            if (!found->is_null() && !sameKind(*found, was) && forms_ == OtherForms::keep) {
+                refuse(Refusal::Reason::otherForm, within(place, key));
+                continue;
+            }
+            current.erase(found);
+        }
         return current;
     }
 
-    std::optional<Json> list(const Json& current, const Json& before, const Json& after,
-                             const std::string& place) const {
+    Json list(Json current, const Json& before, const Json& after, const std::string& place) {
+        if (auto changed = byEntry(current, before, after, place, identity_)) return std::move(*changed);
+        if (allTexts(before) && allTexts(after) && allTexts(current)) {
+            if (movedAbout(before, after, place)) {
+                refuse(Refusal::Reason::changedElsewhere, place);
+                return current;
+            }
+            if (auto changed = byEntry(current, before, after, place, texts())) return std::move(*changed);
+        }
+        if (before.size() == after.size() && after.size() == current.size()) {
+            const std::string entries = within(place, "*");
+            for (std::size_t i = 0; i < current.size(); ++i)
+                current[i] = value(std::move(current[i]), before[i], after[i], entries);
+            return current;
+        }
+        refuse(Refusal::Reason::changedElsewhere, place);
+        return current;
+    }
+
+    // Whether the texts the writer kept stand in another order in `after` than in `before`: a change that adding
+    // and removing texts cannot make.
+    static bool movedAbout(const Json& before, const Json& after, const std::string& place) {
+        const Keys beforeKeys = keysOf(before, place, texts());
+        const Keys afterKeys = keysMatching(before, beforeKeys, after, place, texts());
+        std::vector<std::string> order;
+        for (const auto& key : afterKeys)
+            if (std::find(beforeKeys.begin(), beforeKeys.end(), key) != beforeKeys.end()) order.push_back(*key);
+        std::vector<std::string> was;
+        for (const auto& key : beforeKeys)
+            if (std::find(afterKeys.begin(), afterKeys.end(), key) != afterKeys.end()) was.push_back(*key);
+        return order != was;
+    }
+
+    std::optional<Json> byEntry(const Json& current, const Json& before, const Json& after, const std::string& place,
+                                const EntryIdentity& identity) {
         const std::string entries = within(place, "*");
-        const Keys beforeKeys = keysOf(before, place, identity_);
-        const Keys afterKeys = keysAfter(before, beforeKeys, after, place, identity_);
+        const Keys beforeKeys = keysOf(before, place, identity);
+        const Keys afterKeys = keysMatching(before, beforeKeys, after, place, identity);
         if (!allKnown(beforeKeys) || !allKnown(afterKeys)) return std::nullopt;
         std::map<std::string, const Json*> was;
         std::map<std::string, const Json*> now;
@@ -125,7 +235,7 @@ private:
         // The entries as stored, less those the writer removed, each changed as the writer changed it.
         Json result = Json::array();
         Keys resultKeys;
-        const Keys currentKeys = keysOf(current, place, identity_);
+        const Keys currentKeys = keysMatching(before, beforeKeys, current, place, identity);
         for (std::size_t i = 0; i < current.size(); ++i) {
             const auto& key = currentKeys[i];
             const auto known = key ? was.find(*key) : was.end();
@@ -140,7 +250,7 @@ private:
             resultKeys.push_back(key);
         }
 
-        // The entries the writer added, where they stand in `after`.
+        // The entries the writer added, where they stand in `after`; one it changed that is gone stays gone.
         const auto position = [&](const std::string& key) -> std::optional<std::size_t> {
             for (std::size_t i = 0; i < resultKeys.size(); ++i)
                 if (resultKeys[i] == key) return i;
@@ -148,7 +258,11 @@ private:
         };
         for (std::size_t i = 0; i < after.size(); ++i) {
             const std::string& key = *afterKeys[i];
-            if (was.contains(key) || position(key)) continue;
+            if (position(key)) continue;
+            if (const auto known = was.find(key); known != was.end()) {
+                if (*known->second != after[i]) refuse(Refusal::Reason::removedElsewhere, entries);
+                continue;
+            }
             // After the entry before it, else before the entry after it, else at the end.
             std::optional<std::size_t> at;
             for (std::size_t k = i; !at && k-- > 0;)
@@ -163,6 +277,7 @@ private:
     }
 
     const EntryIdentity& identity_;
+    OtherForms forms_;
 };
 
 }  // namespace
@@ -177,8 +292,11 @@ EntryIdentity identityByMember(std::string key) {
     };
 }
 
-Json applyChanges(Json current, const Json& before, const Json& after, const EntryIdentity& identity) {
-    return Changes(identity).value(std::move(current), before, after, "");
+Merged applyChanges(Json current, const Json& before, const Json& after, const EntryIdentity& identity,
+                    OtherForms forms) {
+    Changes changes(identity, forms);
+    Json value = changes.value(std::move(current), before, after, "");
+    return {std::move(value), std::move(changes.refused)};
 }
 
 }  // namespace quarrow::base

@@ -131,7 +131,10 @@ std::optional<std::string> EngineAnalysis::encodedOver(const base::Json& stored)
         if (newer(storedVersion)) return std::nullopt;
         return write(now);  // damaged: nothing of it can be read back
     }
-    return write(base::applyChanges(stored, was, now, entries));
+    // A value in another form than this version writes (a newer version's) is never written over.
+    const base::Merged merged = base::applyChanges(stored, was, now, entries);
+    if (!merged.whole()) return std::nullopt;
+    return write(merged.value);
 }
 
 namespace {

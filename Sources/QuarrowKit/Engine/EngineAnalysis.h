@@ -151,7 +151,8 @@ struct EngineAnalysis {
     /// newer version's keys, at every depth: in the bike, the tuning's pins and spans, the sounds second by
     /// second) stays; "version" is this reading's, so the file never claims a newer form for what this version
     /// wrote. A stored object this version cannot read is replaced, unless a newer version wrote it: writing
-    /// over that would cut what it holds, and none is given, the file to be left as it is. Throws as `encoded`.
+    /// over that would cut what it holds, and none is given, the file to be left as it is; so too where the
+    /// file holds a value in another form than this version writes. Throws as `encoded`.
     std::optional<std::string> encodedOver(const base::Json& stored) const;
     /// Reads `encoded`'s form. Throws `DataError` for text that is not such a reading, and for one whose
     /// per-frame lists differ in length, whose indexes point outside their lists or whose rate is not

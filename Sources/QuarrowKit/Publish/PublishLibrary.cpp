@@ -78,7 +78,7 @@ std::string PublishLibrary::encoded() const { return fileText(toJson()); }
 
 PublishLibrary PublishLibrary::decode(std::string_view bytes) { return fromJson(base::parseJson(bytes)); }
 
-base::Json PublishLibrary::changed(const base::Json& stored, const std::function<void(PublishLibrary&)>& change) {
+base::Merged PublishLibrary::changed(const base::Json& stored, const std::function<void(PublishLibrary&)>& change) {
     static const base::EntryIdentity entries = [byName = base::identityByMember("name")](std::string_view list,
                                                                                          const base::Json& entry) {
         if (list == "links") return PublishLink::storedIdentity(entry);

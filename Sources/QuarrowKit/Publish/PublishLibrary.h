@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/JsonChanges.h"
 #include "Platform/Foundation/JsonFwd.h"
 #include "QuarrowKit/Publish/PublishLink.h"
 
@@ -50,8 +51,11 @@ struct PublishLibrary {
     /// `stored`, the object the file holds now, changed by `change` applied to the library it holds, field by
     /// field at every depth (`base::changeRecord`): what another process changed meanwhile and what this
     /// version does not read (a newer version's keys, at the top, in sets and in links) stay. Sets are told
-    /// apart by their name, links by what they hold. Throws `DataError` as `fromJson` does.
-    static base::Json changed(const base::Json& stored, const std::function<void(PublishLibrary&)>& change);
+    /// apart by their name, links by what they hold, a set's hashtags by what was added and removed. Where the
+    /// change cannot be made without losing what the file holds (a value in another form than this version
+    /// writes, a set another process deleted), it is not, and the places are given. Throws `DataError` as
+    /// `fromJson` does.
+    static base::Merged changed(const base::Json& stored, const std::function<void(PublishLibrary&)>& change);
     /// The object of the library file; an empty one when there is none. A file that cannot be read as a
     /// library is moved aside first, as `load` does. Throws `FileError` only when it cannot be moved aside.
     static base::Json stored(const std::filesystem::path& file);

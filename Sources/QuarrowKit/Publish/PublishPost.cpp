@@ -182,9 +182,9 @@ std::string PublishPost::encoded() const {
 
 PublishPost PublishPost::decode(std::string_view bytes) { return fromJson(base::parseJson(bytes)); }
 
-Json PublishPost::changed(Json stored, const std::optional<PublishPost>& before) const {
+base::Merged PublishPost::changed(Json stored, const std::optional<PublishPost>& before) const {
     Json now = toJson();
-    if (!stored.is_object()) return now;
+    if (!stored.is_object()) return {std::move(now), {}};
     Json was = before ? before->toJson() : Json::object();
     // A source is one of its cases: one this writer set to another case takes the stored one's place rather
     // than stand beside it.
@@ -195,7 +195,7 @@ Json PublishPost::changed(Json stored, const std::optional<PublishPost>& before)
     return base::applyChanges(std::move(stored), was, now, storedEntries());
 }
 
-PublishPost PublishPost::writeFiles(const std::filesystem::path& folder, const std::optional<PublishPost>& before,
+WrittenPost PublishPost::writeFiles(const std::filesystem::path& folder, const std::optional<PublishPost>& before,
                                     const std::function<std::string(const PublishPost&)>& text) const {
     const auto file = folder / "post.json";
     Json stored;
@@ -207,7 +207,7 @@ PublishPost PublishPost::writeFiles(const std::filesystem::path& folder, const s
             // No JSON: nothing of it can be kept, and the post is written afresh.
         }
     }
-    const Json object = changed(stored, before);
+    auto [object, refused] = changed(stored, before);
     const std::string json = base::writeJson(object, base::Layout::pretty, base::Slashes::plain);
     PublishPost held = *this;
     try {
@@ -221,7 +221,7 @@ PublishPost PublishPost::writeFiles(const std::filesystem::path& folder, const s
     // Written again unchanged (shown, saved with nothing edited), a post leaves its files as they were.
     if (object != stored) base::writeFileAtomically(file, json);
     base::writeFileUnlessHeld(folder / "post.txt", plain);
-    return held;
+    return {std::move(held), std::move(refused)};
 }
 
 void PublishPost::writeFiles(const std::filesystem::path& folder, std::string_view plainText) const {

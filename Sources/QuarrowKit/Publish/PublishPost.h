@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Foundation/Date.h"
+#include "Platform/Foundation/JsonChanges.h"
 #include "Platform/Foundation/JsonFwd.h"
 #include "Platform/Foundation/StoredEnum.h"
 #include "Platform/Foundation/Uuid.h"
@@ -19,6 +20,8 @@
 #include <vector>
 
 namespace quarrow {
+
+struct WrittenPost;
 
 /// The publishing work for one video on one platform: what the video shows, how its facts are worded,
 /// its templates and texts, hashtags, tags, links, chapter titles, the values of the platform's hand-set
@@ -122,16 +125,20 @@ struct PublishPost {
     /// writer read it from, or last wrote it to, that file; none for a writer that knew nothing of it) and
     /// this post applied field by field at every depth (`base::applyChanges`): what another writer changed
     /// meanwhile and what this version does not read (a newer version's keys, in the source, the places, the
-    /// links, anywhere) stay. Stored links, which have no id, are told apart by what they hold; a source
-    /// this writer set to another case replaces the stored one whole. Throws as `toJson` does.
-    base::Json changed(base::Json stored, const std::optional<PublishPost>& before) const;
+    /// links, anywhere) stay. Stored links, which have no id, are told apart by what they hold, hashtags and
+    /// tags by what was added and removed; a source this writer set to another case replaces the stored one
+    /// whole. Where the file holds a value in another form than this version writes, or another writer's
+    /// change to a list cannot be kept beside this one's, this post's change is not made, and the places are
+    /// given. Throws as `toJson` does.
+    base::Merged changed(base::Json stored, const std::optional<PublishPost>& before) const;
     /// Writes the post into `folder` as a change of the files there, making the folder when needed:
     /// "post.json" gets `changed` of the object it holds (the post whole when it holds none or no JSON
     /// object), and is left as it is when that changes nothing, however it is laid out; "post.txt" gets
     /// `text` of the post "post.json" then holds (this post when that cannot be read), unless it holds
-    /// those bytes already. Returns the post "post.json" holds. Each file is written whole (".part", then
-    /// rename). Throws `FileError` or `DataError`; a file already there stays whole.
-    PublishPost writeFiles(const std::filesystem::path& folder, const std::optional<PublishPost>& before,
+    /// those bytes already. Each file is written whole (".part", then rename). Throws `FileError` or
+    /// `DataError`; a file already there stays whole. Several writers of one folder take turns around it
+    /// (a lock the caller holds): it reads, merges and writes.
+    WrittenPost writeFiles(const std::filesystem::path& folder, const std::optional<PublishPost>& before,
                            const std::function<std::string(const PublishPost&)>& text) const;
     /// `writeFiles` by a writer that knew nothing of the folder, with "post.txt" holding `plainText`.
     void writeFiles(const std::filesystem::path& folder, std::string_view plainText) const;
@@ -147,6 +154,13 @@ struct PublishPost {
     static int tagsLength(const std::vector<std::string>& tags);
 
     friend bool operator==(const PublishPost&, const PublishPost&) = default;
+};
+
+/// What `PublishPost::writeFiles` left in a folder: the post "post.json" holds (the post written where that
+/// cannot be read), and where the post's change was not made (`PublishPost::changed`).
+struct WrittenPost {
+    PublishPost held;
+    std::vector<base::Refusal> refused;
 };
 
 constexpr std::array<base::EnumCase<PublishPost::Status>, 3> enumCases(PublishPost::Status) {

@@ -229,16 +229,16 @@ TEST(PublishPost, ChangesTheStoredObjectOnlyWhereThePostChanged) {
     expected["source"]["clip"]["start"] = 20.0;
     expected["startPlace"]["name"] = "Dead Horse Point";
     expected["links"].push_back({{"label", "Music"}, {"url", "https://example.org/song"}});
-    EXPECT_EQ(edited.changed(stored, read), expected);
-    EXPECT_EQ(read.changed(stored, read), stored) << "unchanged";
+    EXPECT_EQ(edited.changed(stored, read).value, expected);
+    EXPECT_EQ(read.changed(stored, read).value, stored) << "unchanged";
 
     // A source set to another case takes the place of the stored one, whatever case that is now.
     edited.source = PublishPost::Source::timeline();
-    EXPECT_EQ(edited.changed(stored, read)["source"], base::parseJson(R"({"timeline":{}})"));
-    EXPECT_EQ(edited.changed(stored, std::nullopt)["source"], base::parseJson(R"({"timeline":{}})"));
+    EXPECT_EQ(edited.changed(stored, read).value["source"], base::parseJson(R"({"timeline":{}})"));
+    EXPECT_EQ(edited.changed(stored, std::nullopt).value["source"], base::parseJson(R"({"timeline":{}})"));
     // A writer that knew nothing of the file puts its values in, and keeps the keys it does not read.
-    EXPECT_EQ(read.changed(stored, std::nullopt), stored);
-    EXPECT_EQ(read.changed(base::Json(), std::nullopt), read.toJson()) << "no file";
+    EXPECT_EQ(read.changed(stored, std::nullopt).value, stored);
+    EXPECT_EQ(read.changed(base::Json(), std::nullopt).value, read.toJson()) << "no file";
 }
 
 TEST(PublishPost, SourcesCompareTheirPayloadOnlyForClips) {

@@ -1,5 +1,6 @@
 #include "Shell/Views/AppDelegate.h"
 
+#include "ApplicationModel/EngineFiles.h"
 #include "ApplicationModel/RunningWork.h"
 #include "Export/UnsavedExports.h"
 #include "Shell/QuitDecision.h"
@@ -9,6 +10,8 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QSessionManager>
+
+#include <cstdio>
 
 namespace quarrow::app {
 
@@ -50,6 +53,10 @@ void AppDelegate::endWithoutAsking() {
     QPointer<AppDelegate> self(this);
     RunningWork::of(model_).stopRunningWork([self] {
         if (!self) return;
+        // Nobody can be asked: a retune still on its way to its file is named where a session's end is told.
+        for (const auto& reading : ReadingFiles::of(self->model_).readingsWaiting())
+            std::fprintf(stderr, "Olvara: the engine reading of %s was not saved before the session ended\n",
+                         reading.c_str());
         // Unsaved, the project ends with the session: what it exported goes aside, as quitting puts it.
         UnsavedExports::of(self->model_).discard();
         self->exit_();

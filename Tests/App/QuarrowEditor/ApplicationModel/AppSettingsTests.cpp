@@ -12,6 +12,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -734,6 +736,13 @@ std::string expanded(std::string text) {
         {"$cylinders", R"("cylinders":1,"idleRPM":1500,"maxRPM":9000)"},
         {"$r1", R"({"id":"r1","name":"ride r1","rpmPerMps":[null,120,95]})"},
         {"$r2", R"({"id":"r2","name":"ride r2","rpmPerMps":[130,null,90]})"},
+        {"$g1", R"({"driving":14,"driven":32})"},
+        {"$g2", R"({"driving":17,"driven":29})"},
+        {"$g3", R"({"driving":19,"driven":25})"},
+        {"$g4", R"({"driving":21,"driven":23})"},
+        {"$g5", R"({"driving":23,"driven":22})"},
+        {"$drive", R"("primary":{"driving":26,"driven":72},"finalDrive":{"driving":14,"driven":50},
+             "tireCircumference":2.14)"},
     };
     for (const auto& [word, meaning] : words)
         for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + meaning.size()))
@@ -751,9 +760,10 @@ TEST_F(AppSettingsTest, EachWindowWritesOnlyWhatItChangedInTheSettingsFileAsItSt
         const char* other;   // the file as another window or a newer version wrote it since (null: left alone)
         Act act;             // what this window does, to its listed bike `listed` or to the lane `change` names:
         std::size_t listed;
-        const char* change;    // for an edit, what changes in the bike (a JSON merge patch)
-        const char* then;      // the file as another window wrote it while this one asks to add the bike back
-        const char* expected;  // what the file then holds under these keys
+        const char* change;          // for an edit, what changes in the bike (a JSON merge patch)
+        const char* then;            // the file as another window wrote it while this one asks to add the bike back
+        const char* expected;        // what the file then holds under these keys
+        const char* said = nullptr;  // what the alert then says of a change not made, null for none
     } rows[] = {
         {"a rename keeps another window's RPM range and a newer version's key",
          R"({"bikes":[{"id":"$X","name":"Husky",$engine}]})",
@@ -810,6 +820,22 @@ TEST_F(AppSettingsTest, EachWindowWritesOnlyWhatItChangedInTheSettingsFileAsItSt
          R"({"bikes":[{"id":"6f1a2b3c-4d5e-4f60-8172-8394a5b6c7d8","name":"Husky",$engine}]})", nullptr, Act::edit, 0,
          R"({"name":"Husky 300"})", nullptr,
          R"({"bikes":[{"id":"6f1a2b3c-4d5e-4f60-8172-8394a5b6c7d8","name":"Husky 300",$engine}]})"},
+        {"gears corrected in two windows keep both corrections",
+         R"({"bikes":[{"id":"$X","name":"Husky",$engine,"gearing":{"gears":[$g1,$g2,$g3,$g4,$g5],$drive}}]})",
+         R"({"bikes":[{"id":"$X","name":"Husky",$engine,"gearing":{"gears":[$g1,$g2,$g3,$g4,
+             {"driving":24,"driven":22}],$drive}}]})",
+         Act::edit, 0, R"({"gearing":{"gears":[$g1,$g2,{"driving":19,"driven":24},$g4,$g5],$drive}})", nullptr,
+         R"({"bikes":[{"id":"$X","name":"Husky",$engine,"gearing":{"gears":[$g1,$g2,{"driving":19,"driven":24},$g4,
+             {"driving":24,"driven":22}],$drive}}]})"},
+        {"a gear another window added is not undone by a correction here, which says so",
+         R"({"bikes":[{"id":"$X","name":"Husky",$engine,"gearing":{"gears":[$g1,$g2,$g3,$g4,$g5],$drive}}]})",
+         R"({"bikes":[{"id":"$X","name":"Husky",$engine,"gearing":{"gears":[$g1,$g2,$g3,$g4,$g5,
+             {"driving":25,"driven":21}],$drive}}]})",
+         Act::edit, 0,
+         R"({"name":"Husky 300","gearing":{"gears":[$g1,$g2,{"driving":19,"driven":24},$g4,$g5],$drive}})", nullptr,
+         R"({"bikes":[{"id":"$X","name":"Husky 300",$engine,"gearing":{"gears":[$g1,$g2,$g3,$g4,$g5,
+             {"driving":25,"driven":21}],$drive}}]})",
+         "another window changed its gears meanwhile"},
         {"a lane shown keeps a newer version's lanes", R"({"visibleLanes":["audio","lean","wind"]})", nullptr,
          Act::lane, 0, "power", nullptr, R"({"visibleLanes":["audio","lean","power","wind"]})"},
         {"a lane hidden keeps the lanes another window showed since", R"({"visibleLanes":["audio","lean"]})",
@@ -867,6 +893,138 @@ TEST_F(AppSettingsTest, EachWindowWritesOnlyWhatItChangedInTheSettingsFileAsItSt
         const Json written = base::parseJson(base::readFile(file));
         const Json expected = parsed(row.expected);
         for (const auto& [key, value] : expected.items()) EXPECT_EQ(written[key], value) << key;
+        if (row.said) {
+            EXPECT_TRUE(testing::waitFor([&] { return window.model.errorMessage().has_value(); }, 10));
+            EXPECT_THAT(window.model.errorMessage().value_or(""), ::testing::HasSubstr(row.said));
+        } else {
+            QCoreApplication::processEvents();
+            EXPECT_EQ(window.model.errorMessage(), std::nullopt);
+        }
+    }
+}
+
+// A newer version may keep a preference in another form than this one writes (an object where it writes a
+// list, learned gears as a list): a change here never writes over it. The file keeps it, the window keeps the
+// change for as long as it runs, and the alert says so, once.
+TEST_F(AppSettingsTest, AValueANewerVersionKeepsInAnotherFormIsNeverWrittenOver) {
+    const struct {
+        const char* name;
+        const char* stored;  // the file as a newer version wrote it
+        const char* key;     // where it keeps the value this window changes
+        std::function<void(Window&)> change;
+        std::function<bool(Window&)> shown;  // the change, as this window shows it
+        const char* said;                    // what the alert names
+    } rows[] = {
+        {"a bike added beside bikes kept as an object", R"({"bikes":{"$X":{"name":"Husky"}},"importCopy":"always"})",
+         "bikes", [](Window& w) { w.settings().saveBike(bike("Beta")); },
+         [](Window& w) { return names(w.settings().bikes()) == std::vector<std::string>{"Beta"}; }, "the bikes"},
+        {"gears saved to a bike whose learned gears are kept as a list",
+         R"({"bikes":[{"id":"$X","name":"Husky",$engine,"learned":[{"ride":"r0","ratios":[1,2]}]}]})", "bikes",
+         [](Window& w) {
+             const auto& listed = w.settings().bikes().at(0);
+             w.settings().saveBikeChanges(listed, learning(listed, "r1"));
+         },
+         [](Window& w) { return learnedIDs(w.settings().bikes().at(0)) == std::vector<std::string>{"r1"}; },
+         "its learned gears"},
+        {"a lane shown beside lanes kept as an object", R"({"visibleLanes":{"lean":{"height":40}}})", "visibleLanes",
+         [](Window& w) {
+             w.model.setVisibleLanes({DataLaneKind::lean, DataLaneKind::rpm});
+         },
+         [](Window& w) { return w.model.visibleLanes().contains(DataLaneKind::rpm); }, "the data lanes shown"},
+        {"a look saved beside looks kept as an object", R"({"savedLooks":{"warm":{"name":"Warm"}}})", "savedLooks",
+         [](Window& w) {
+             ImageLook look;
+             look.id = "cool";
+             look.name = "Cool";
+             w.settings().addSavedLook(look);
+         },
+         [](Window& w) { return w.settings().savedLooks().size() == 1; }, "the saved looks"},
+        {"the divider dragged where its height is kept as an object",
+         R"({"editorPanelHeight":{"edit":240,"timeline":180}})", "editorPanelHeight",
+         [](Window& w) { w.settings().setEditorPanelHeight(300); },
+         [](Window& w) { return w.settings().editorPanelHeight() == 300; }, "the height of the editor's bottom panel"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ScratchDirectory folder;
+        const Path file = folder / "settings.json";
+        base::writeFileAtomically(file, parsed(row.stored).dump());
+        const Json kept = parsed(row.stored)[row.key];
+        Window window(file);
+        row.change(window);
+        window.store.waitUntilWrittenForTesting();
+        EXPECT_EQ(base::parseJson(base::readFile(file))[row.key], kept) << "the file keeps the newer form";
+        EXPECT_TRUE(testing::waitFor([&] { return window.model.errorMessage().has_value(); }, 10));
+        EXPECT_THAT(window.model.errorMessage().value_or(""), ::testing::HasSubstr(row.said));
+        EXPECT_THAT(window.model.errorMessage().value_or(""), ::testing::HasSubstr("newer version"));
+        EXPECT_TRUE(row.shown(window)) << "the change stays in this window";
+        // Said once: the same change again writes nothing over it and asks nothing more.
+        window.model.setErrorMessage(std::nullopt);
+        row.change(window);
+        window.store.waitUntilWrittenForTesting();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(base::parseJson(base::readFile(file))[row.key], kept);
+        EXPECT_EQ(window.model.errorMessage(), std::nullopt);
+        EXPECT_EQ(base::parseJson(base::readFile(file)).value("importCopy", "never"),
+                  parsed(row.stored).value("importCopy", "never"));
+    }
+}
+
+// Two bikes share an id (a block copied by hand). One window's bike sheet is open on one of them while another
+// window removes the other, or that one: the edit goes into the bike the sheet was opened on, found by what it
+// held, whether this window has taken the removal in before the save or not; one removed asks to be added back.
+TEST_F(AppSettingsTest, OneOfTwoBikesSharingAnIdIsEditedAsTheSheetFoundItWhateverAnotherWindowRemoved) {
+    const struct {
+        const char* name;
+        std::size_t edited;   // which of the two the sheet opened on
+        std::size_t removed;  // which of the two another window removed meanwhile
+        bool seen;            // this window took the removal in before the sheet saved
+        const char* expected;
+        bool asked;  // the edited bike was the one removed: Add Back is asked, and adds it back
+    } rows[] = {
+        {"the second edited, the first removed, unseen", 1, 0, false, R"([{"id":"$X","name":"Beta",$engine}])", false},
+        {"the second edited, the first removed, seen", 1, 0, true, R"([{"id":"$X","name":"Beta",$engine}])", false},
+        {"the first edited, the second removed, unseen", 0, 1, false, R"([{"id":"$X","name":"Beta",$engine}])", false},
+        {"the first edited, the second removed, seen", 0, 1, true, R"([{"id":"$X","name":"Beta",$engine}])", false},
+        {"the first edited and removed, unseen", 0, 0, false,
+         R"([{"id":"$X","name":"Husky copy",$engine},{"id":"$X","name":"Beta",$engine}])", true},
+        {"the second edited and removed, seen", 1, 1, true,
+         R"([{"id":"$X","name":"Husky",$engine},{"id":"$X","name":"Beta",$engine}])", true},
+    };
+    const Json both = parsed(R"([{"id":"$X","name":"Husky",$engine},{"id":"$X","name":"Husky copy",$engine}])");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ScratchDirectory folder;
+        const Path file = folder / "settings.json";
+        base::writeFileAtomically(file, Json{{"bikes", both}}.dump());
+        Window window(file);
+        FileSettingsStore other(file);
+        auto& settings = window.settings();
+        ASSERT_EQ(settings.bikes().size(), 2u);
+        const EngineProfile opened = settings.bikes()[row.edited];
+        const auto copy = settings.copyOf(row.edited);
+
+        Json left = both;
+        left.erase(left.begin() + static_cast<std::ptrdiff_t>(row.removed));
+        other.change([left](Json& object) { object["bikes"] = left; });
+        other.waitUntilWrittenForTesting();
+        if (row.seen) {
+            ASSERT_TRUE(testing::waitFor([&] { return settings.bikes().size() == 1; }));
+        }
+
+        auto renamed = opened;
+        renamed.name = "Beta";
+        settings.saveBikeChanges(opened, renamed, copy);
+        window.store.waitUntilWrittenForTesting();
+        if (row.asked) {
+            EXPECT_TRUE(testing::waitFor([&] { return settings.removedBike().has_value(); }, 10));
+            if (settings.removedBike()) settings.addBikeBack(*settings.removedBike());
+            window.store.waitUntilWrittenForTesting();
+        } else {
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(settings.removedBike());
+        }
+        EXPECT_EQ(base::parseJson(base::readFile(file))["bikes"], parsed(row.expected));
     }
 }
 

@@ -14,6 +14,8 @@
 #include "QuarrowKit/Engine/EngineAnalysis.h"
 #include "QuarrowKit/Project/CameraChapters.h"
 #include "QuarrowKit/Project/MediaIdentity.h"
+#include "Support/BackgroundTask.h"
+#include "Support/MessageText.h"
 #include "Support/ModelSamples.h"
 #include "Support/StoredBytes.h"
 #include "Support/UndoManager.h"
@@ -21,6 +23,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
 
 #include <filesystem>
 #include <fstream>
@@ -105,7 +109,7 @@ TEST(EngineFiles, SavingWritesTheReadingAndAFailedWriteSaysSo) {
     saveEngine(f.model, *ride);
     ASSERT_TRUE(readingsWritten(f.model));
     ASSERT_TRUE(f.model.errorMessage());
-    EXPECT_THAT(*f.model.errorMessage(), ::testing::StartsWith("Couldn't save the engine reading: "));
+    EXPECT_THAT(*f.model.errorMessage(), ::testing::StartsWith("Couldn't save the engine reading of "));
 }
 
 /// A reading that belongs to the ride: its chapter names and length, and what tells its recording.
@@ -469,6 +473,122 @@ TEST(EngineFiles, QuittingWaitsForTheReadingsBeingWritten) {
     EXPECT_TRUE(ended);
     EXPECT_EQ(base::readFile(*engineFile(p.model, *p.ride)), reading->encoded());
     ReadingFiles::of(p.model).gateWritesForTesting({});
+}
+
+// A write that cannot land (its file a newer version's, or its folder taken by a file) is said whichever project
+// is open by the time it is tried, naming the project and the ride: the retune is not in its file.
+TEST(EngineFiles, AWriteThatCannotLandIsSaidWhicheverProjectIsOpenThen) {
+    enum class Then { sameProject, newProject, anotherOpened };
+    enum class Fault { newerVersion, noFolder };
+    const struct {
+        const char* name;
+        Then then;
+        Fault fault;
+    } rows[] = {
+        {"a newer version's file, the project still open", Then::sameProject, Fault::newerVersion},
+        {"a newer version's file, after New Project", Then::newProject, Fault::newerVersion},
+        {"a newer version's file, after another project opened", Then::anotherOpened, Fault::newerVersion},
+        {"no analysis folder, after New Project", Then::newProject, Fault::noFolder},
+        {"no analysis folder, after another project opened", Then::anotherOpened, Fault::noFolder},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SavedRide p;
+        ASSERT_TRUE(ProjectSession::of(p.model).saveProject(p.file));
+        const auto file = *engineFile(p.model, *p.ride);
+        if (row.fault == Fault::newerVersion) {
+            fs::create_directories(file.parent_path());
+            base::writeFileAtomically(file, R"({"version":7,"rpm":"packed"})");
+        } else {
+            fs::remove_all(file.parent_path());
+            writeBytes(file.parent_path(), 1);
+        }
+        testing::WorkGate gate;
+        holdWrites(p.model, gate);
+        p.ride->setEngine(readingOf(*p.ride));
+        saveEngine(p.model, *p.ride);
+        ASSERT_TRUE(testing::waitFor([&] { return gate.hasEntered(); }));
+        if (row.then == Then::newProject) ProjectSession::of(p.model).newProject();
+        if (row.then == Then::anotherOpened) {
+            const fs::path other = p.scratch / "Other" / "Other.json";
+            fs::create_directories(other.parent_path());
+            ProjectDocument().write(other);
+            bool opened = false;
+            ProjectSession::of(p.model).open(ProjectDocument::read(other), other, [&] { opened = true; });
+            ASSERT_TRUE(testing::waitFor([&] { return opened; }));
+        }
+        p.model.setErrorMessage(std::nullopt);
+        gate.release();
+        ASSERT_TRUE(readingsWritten(p.model));
+        EXPECT_THAT(
+            p.model.errorMessage().value_or(""),
+            ::testing::StartsWith("Couldn't save the engine reading of \u201c" + isolatedName(p.ride->ride()->name()) +
+                                  "\u201d in \u201c" + isolatedName("Trip") + "\u201d: "));
+        ReadingFiles::of(p.model).gateWritesForTesting({});
+    }
+}
+
+// An open of a project waits for the reading writes, and the trash of an undone analysis, pending in its folder,
+// as Rename and Copy Media do: a retune or an undo right before the project is opened again (Open Recent of
+// itself, or New Project then Open) shows in the open as the rider left it, and nothing lands after it.
+TEST(EngineFiles, AnOpenWaitsForTheReadingsBeingWrittenInItsFolder) {
+    enum class Before { retune, undo };
+    const struct {
+        const char* name;
+        Before before;
+        bool newProjectFirst;
+    } rows[] = {
+        {"a retune, then the project opened again", Before::retune, false},
+        {"a retune, then New Project and Open", Before::retune, true},
+        {"an analysis undone, then the project opened again", Before::undo, false},
+        {"an analysis undone, then New Project and Open", Before::undo, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SavedRide p;
+        UndoManager manager;
+        auto& history = p.savedWithUndo(manager);
+        const auto first = readingOf(*p.ride, 1'700'000'000);
+        p.ride->setEngine(first);
+        saveEngine(p.model, *p.ride);
+        p.scheduler.advance(0.3);
+        ASSERT_TRUE(readingsWritten(p.model));
+
+        testing::WorkGate gate;
+        holdWrites(p.model, gate);
+        const auto retuned = readingOf(*p.ride, 1'800'000'000);
+        if (row.before == Before::retune) {
+            p.ride->setEngine(retuned);
+            saveEngine(p.model, *p.ride);
+            p.scheduler.advance(0.3);
+        } else {
+            history.undo();  // the reading goes: its file waits to go to the trash
+            ASSERT_FALSE(p.ride->engine());
+        }
+        ASSERT_TRUE(testing::waitFor([&] { return gate.hasEntered(); }));
+        history.attach(nullptr);
+        if (row.newProjectFirst) ProjectSession::of(p.model).newProject();
+        bool opened = false;
+        ProjectSession::of(p.model).open(ProjectDocument::read(p.file), p.file, [&] { opened = true; });
+        // The open has loaded its ride and come to its readings, and reads nothing more: only the write runs.
+        ASSERT_TRUE(testing::waitFor([&] {
+            return p.model.projectURL().has_value() && p.model.rides().size() == 1 && WorkPools::runningCount() == 1;
+        }));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(opened) << "the open waits for the write";
+        gate.release();
+        ASSERT_TRUE(testing::waitFor([&] { return opened; }));
+        ASSERT_TRUE(readingsWritten(p.model));
+        const auto& ride = *p.model.rides().at(0);
+        if (row.before == Before::retune) {
+            EXPECT_EQ(ride.engine() ? ride.engine()->analyzedAt : base::Date{0}, retuned->analyzedAt);
+        } else {
+            EXPECT_FALSE(ride.engine()) << "the undone reading stays undone";
+            EXPECT_FALSE(fs::exists(*engineFile(p.model, ride)));
+        }
+        EXPECT_EQ(p.model.errorMessage(), std::nullopt);
+        ReadingFiles::of(p.model).gateWritesForTesting({});
+    }
 }
 
 TEST(EngineFiles, RenamingCarriesEveryReadingIntoTheNewFolder) {

@@ -393,6 +393,9 @@ enum class PostWrite {
     show,
     editText,
     editNotes,
+    addHashtag,
+    removeFirstTag,
+    swapTags,
     removeFirstLink,
     sourceToTimeline,
     render,
@@ -416,6 +419,12 @@ void perform(CardTrip& t, PostWrite write) {
         return edit([](PublishPost& post) { post.text = "Typed here"; });
     case PostWrite::editNotes:
         return edit([](PublishPost& post) { post.notes = "Noted here"; });
+    case PostWrite::addHashtag:
+        return edit([](PublishPost& post) { post.hashtags.emplace_back("#here"); });
+    case PostWrite::removeFirstTag:
+        return edit([](PublishPost& post) { post.tags.erase(post.tags.begin()); });
+    case PostWrite::swapTags:
+        return edit([](PublishPost& post) { std::swap(post.tags[0], post.tags[1]); });
     case PostWrite::removeFirstLink:
         return edit([](PublishPost& post) { post.links.erase(post.links.begin()); });
     case PostWrite::sourceToTimeline:
@@ -444,7 +453,9 @@ void mergeInto(const fs::path& file, const char* patch) {
 
 // Every write of a post takes what this window changed into "post.json" as it stands, field by field at every
 // depth: what a newer version wrote that this one does not read (also inside the source, the places and the
-// links) and what another window wrote meanwhile stay, and a post only shown writes nothing to it.
+// links) and what another window wrote meanwhile stay, hashtags and tags merge by what each window added and
+// removed, and a post only shown writes nothing to it. What cannot go in without undoing another window's
+// change, or writing over a newer version's form, stays out, stays in this window and is said.
 TEST(PostLifecycle, EveryWriteAppliesOnlyThisWindowsChangesToThePostFileAsItStands) {
     struct Row {
         const char* name;
@@ -454,6 +465,7 @@ TEST(PostLifecycle, EveryWriteAppliesOnlyThisWindowsChangesToThePostFileAsItStan
         const char* after;      // what "post.json" holds then: JSON pointer → value, null for none, "*" for any
         const char* text;       // a line of "post.txt" then, "" for none to check
         bool untouched;         // "post.json" keeps its bytes and its time
+        const char* said = "";  // what the alert says of a change not made, "" for no alert
     };
     const char* newer = R"({"reactions":{"likes":3},"source":{"clip":{"loop":true}},"startPlace":{"osm":7},
         "links":[{"label":"Route","url":"https://example.org/a/b","icon":"map"}]})";
@@ -489,6 +501,17 @@ TEST(PostLifecycle, EveryWriteAppliesOnlyThisWindowsChangesToThePostFileAsItStan
         {"a source set here takes the place of the case another window set", "",
          R"({"source":{"clip":null,"compare":{}}})", PostWrite::sourceToTimeline,
          R"({"/source/timeline":{},"/source/compare":null})", "", false},
+        {"a hashtag another window added stays beside one added here", R"({"hashtags":["#mx"]})",
+         R"({"hashtags":["#mx","#there"]})", PostWrite::addHashtag, R"({"/hashtags":["#mx","#here","#there"]})",
+         "#here", false},
+        {"a tag removed here and one added there", R"({"tags":["a","b"]})", R"({"tags":["a","b","c"]})",
+         PostWrite::removeFirstTag, R"({"/tags":["b","c"]})", "", false},
+        {"tags put in another order here are not written over the tag another window added", R"({"tags":["a","b"]})",
+         R"({"tags":["a","b","c"]})", PostWrite::swapTags, R"({"/tags":["a","b","c"]})", "", false,
+         "another window changed its tags meanwhile"},
+        {"a hashtag added where a newer version keeps them in another form", R"({"hashtags":["#mx"]})",
+         R"({"hashtags":{"set":["#mx"],"pinned":"#mx"}})", PostWrite::addHashtag,
+         R"({"/hashtags/set":["#mx"],"/hashtags/pinned":"#mx"})", "#here", false, "its hashtags in a form a newer"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -503,9 +526,20 @@ TEST(PostLifecycle, EveryWriteAppliesOnlyThisWindowsChangesToThePostFileAsItStan
         const auto past = fs::file_time_type::clock::now() - std::chrono::hours(24);
         fs::last_write_time(file, past);
 
+        t.model.setErrorMessage(std::nullopt);
         perform(t, row.write);
         const auto written = base::parseJson(base::readFile(file));
         quarrow::testing::expectValuesAt(written, row.after);
+        if (*row.said) {
+            EXPECT_THAT(t.model.errorMessage().value_or(""), HasSubstr(row.said));
+            const PublishPost shown = *t.current();
+            const bool kept = row.write == PostWrite::swapTags ? shown.tags == std::vector<std::string>{"b", "a"}
+                                                               : std::find(shown.hashtags.begin(), shown.hashtags.end(),
+                                                                           "#here") != shown.hashtags.end();
+            EXPECT_TRUE(kept) << "the change stays in this window";
+            continue;
+        }
+        EXPECT_EQ(t.model.errorMessage(), std::nullopt);
         EXPECT_NO_THROW(PublishPost::decode(written.dump())) << "the post reads back";
         if (*row.text) {
             EXPECT_THAT(contentOf(t.folder / "post.txt"), HasSubstr(row.text));

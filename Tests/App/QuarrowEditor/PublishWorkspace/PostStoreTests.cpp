@@ -11,6 +11,7 @@
 #include "QuarrowKit/Publish/PublishTemplate.h"
 #include "QuarrowKit/Publish/RideFacts.h"
 #include "Support/Fixtures.h"
+#include "Support/KilledChild.h"
 #include "Support/ModelSamples.h"
 #include "Support/SharedFile.h"
 #include "Support/WaitFor.h"
@@ -20,9 +21,15 @@
 
 #include <QCoreApplication>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <map>
 #include <string>
@@ -378,6 +385,64 @@ TEST(PostStore, AFailedWriteEndsInTheAlertAndKeepsThePost) {
 // ── The publish library ─────────────────────────────────────────────────────────────────────────────
 
 PublishLibrary::HashtagSet hashtagSet(std::string name) { return {std::move(name), {"#moto"}}; }
+
+/// Runs `work` in a child process and `alongside` in this one, both starting together; returns once both ended.
+/// The child reports nothing to the test framework: what it leaves on disk is checked.
+void inTwoProcesses(const std::function<void()>& work, const std::function<void()>& alongside) {
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    if (quarrow::testing::beforeFork()) quarrow::testing::beforeFork()();
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(go[1]);
+        char byte = 0;
+        if (::read(go[0], &byte, 1) == 1) {
+            try {
+                work();
+            } catch (...) {
+            }
+        }
+        ::_exit(0);
+    }
+    ::close(go[0]);
+    ASSERT_GT(child, 0);
+    EXPECT_EQ(::write(go[1], "x", 1), 1);
+    ::close(go[1]);
+    alongside();
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
+// Two editors adding links to one post at once keep every link: each reads, merges and writes the post's
+// files under its lock, the one the settings file and the publish library take, so that neither writes over
+// a file the other wrote after it read it.
+TEST(PostStore, TwoEditorsAddingLinksToOnePostAtOnceKeepEveryLink) {
+    SavedProject p;
+    const PublishPost post = SavedProject::post("Day 1");
+    p.made(post);
+    const fs::path folder = p.store.folder(post);
+    constexpr int kEach = 40;
+    const auto addLinks = [&](AppModel& model, const std::string& who) {
+        PostStore::of(model).loadPosts();
+        for (int i = 0; i < kEach; ++i) {
+            const std::string name = who + std::to_string(i);
+            editPost(model, post.id,
+                     [&](PublishPost& shown) { shown.links.emplace_back(name, "https://x.org/" + name); });
+            PostStore::of(model).writePost(*postWithID(model, post.id));
+        }
+    };
+    inTwoProcesses(
+        [&] {
+            ModelFixture other;
+            other.model.settings().setProjectsFolder(p.scratch.path());
+            other.model.setProjectURL(p.scratch / "Trip" / "Trip.json");
+            addLinks(other.model, "b");
+        },
+        [&] { addLinks(p.model, "a"); });
+    EXPECT_EQ(p.model.errorMessage(), std::nullopt);
+    EXPECT_EQ(PublishPost::decode(base::readFile(folder / "post.json")).links.size(), 2u * kEach);
+}
 
 std::vector<std::string> setNames(const PublishLibrary& library) {
     std::vector<std::string> names;

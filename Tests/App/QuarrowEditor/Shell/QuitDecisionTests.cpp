@@ -2,10 +2,12 @@
 
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/AppSettings.h"
+#include "ApplicationModel/EngineFiles.h"
 #include "ApplicationModel/RunningWork.h"
 #include "Export/ExportJob.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "ProjectFiles/ProjectSession.h"
+#include "QuarrowKit/Engine/EngineAnalysis.h"
 #include "Support/Fixtures.h"
 #include "Support/MessageText.h"
 #include "Support/ModelSamples.h"
@@ -18,7 +20,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <memory>
+#include <thread>
 
 namespace quarrow::app {
 namespace {
@@ -348,6 +354,48 @@ TEST(QuitDecision, QuittingWaitsForWritesInFlightWithoutAsking) {
         EXPECT_THAT(q.window.asked, IsEmpty());
         EXPECT_THAT(q.window.calls, IsEmpty()) << "nothing to show: the window is not raised";
         RunningWork::of(q.model).setWritesInFlight({});
+    }
+}
+
+// A retune still on its way to its file when the quit's bound passes is not dropped without a word: the
+// question names the reading and its project. Keep Waiting waits on and quits once it is written; Quit Anyway
+// quits without it.
+TEST(QuitDecision, AReadingStillBeingWrittenAtTheBoundIsNamedBeforeTheWindowGoes) {
+    for (const bool keepWaiting : {true, false}) {
+        SCOPED_TRACE(keepWaiting ? "Keep Waiting" : "Quit Anyway");
+        Quitting q;
+        q.model.setProjectURL(q.scratch / "Trip" / "Trip.json");
+        auto held = std::make_shared<std::atomic<bool>>(true);
+        ReadingFiles::of(q.model).gateWritesForTesting([held] {
+            while (*held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        const fs::path file = q.scratch / "Trip" / "analysis" / "GX010045.engine.json";
+        ReadingFiles::of(q.model).write(base::Uuid::random(), "Sunday loop", file,
+                                        std::make_shared<const EngineAnalysis>());
+        q.window.quit();
+        q.advance(4.9);
+        EXPECT_THAT(q.window.asked, IsEmpty()) << "within the bound it only waits";
+        q.advance(0.3);
+        EXPECT_THAT(q.messages(), ElementsAre("The engine reading of \u201c" + isolatedName("Sunday loop") +
+                                              "\u201d in \u201c" + isolatedName("Trip") + "\u201d isn't saved yet."));
+        EXPECT_EQ(q.window.replied, std::nullopt) << "the window stays until the rider answers";
+        if (keepWaiting) {
+            q.window.answer(1000);
+            q.advance(1);
+            EXPECT_EQ(q.window.replied, std::nullopt);
+            *held = false;
+            ASSERT_TRUE(testing::readingsWritten(q.model));
+            q.advance(0.2);
+            EXPECT_EQ(q.window.replied, true);
+            EXPECT_TRUE(fs::exists(file));
+        } else {
+            q.window.answer(1001);
+            EXPECT_EQ(q.window.replied, true);
+            *held = false;
+            ASSERT_TRUE(testing::readingsWritten(q.model));
+        }
+        EXPECT_EQ(q.window.asked.size(), 1u);
+        ReadingFiles::of(q.model).gateWritesForTesting({});
     }
 }
 
