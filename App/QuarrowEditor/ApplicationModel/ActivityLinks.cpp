@@ -7,11 +7,11 @@
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/RunningWork.h"
+#include "ApplicationModel/TimelineSet.h"
 #include "ApplicationModel/UndoTracker.h"
 #include "QuarrowKit/Activity/Activity.h"
 #include "QuarrowKit/Core/CountText.h"
 #include "QuarrowKit/Rides/Analysis/ActivityAligner.h"
-#include "Support/MessageText.h"
 
 #include <algorithm>
 
@@ -293,7 +293,7 @@ void ActivityLinks::remove(const std::shared_ptr<ActivityItem>& target) {
     if (!target) return;
     // `target` may be the model's own entry, which the edit below lets go.
     const base::Uuid id = target->id();
-    std::string text = "Removed \u201c" + isolatedName(target->activity()->name) + "\u201d";
+    std::string text = removedText(target->activity()->name, 0);
     std::size_t unlinked = 0;
     for (const auto& clip : model_.rides()) {
         if (!clip->link() || clip->link()->activityID != id) continue;

@@ -31,13 +31,13 @@ class AppModel;
 class PhotoItem;
 class RideItem;
 
+/// What a toast says of a ride or photo removed with its clips: "Removed “Coast” and 2 clips", "Removed “Coast”".
+std::string removedText(std::string_view name, std::size_t clips);
+
 /// The project's timelines: the active one lives in the model's working fields, the others parked whole in
 /// `timelines`. Their lengths and montage, the edits of the working timeline, switching and managing
 /// timelines, the music of each, and taking sources out of all of them. Both the project files and every
 /// workspace use it.
-/// What a toast says of a ride or photo removed with its clips: "Removed “Coast” and 2 clips", "Removed “Coast”".
-std::string removedText(std::string_view name, std::size_t clips);
-
 class TimelineSet final : public ModelPart {
 public:
     explicit TimelineSet(AppModel& model);

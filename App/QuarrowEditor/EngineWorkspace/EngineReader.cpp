@@ -1,6 +1,5 @@
 #include "EngineWorkspace/EngineReader.h"
 
-#include "QuarrowKit/Project/MediaIdentity.h"
 #include "QuarrowKit/Project/Ride.h"
 #include "QuarrowKit/Rides/Analysis/EngineSound.h"
 
@@ -16,11 +15,7 @@ EngineReader EngineReader::library() {
     reader.track = [](const EngineEvidence& evidence, const EngineProfile& bike, const EngineTuning& tuning) {
         return EngineAnalysis::track(evidence, bike, tuning);
     };
-    reader.clip = [](const Ride& ride) {
-        auto clip = EngineAnalysis::Clip::of(ride.urls(), ride.duration());
-        clip.recording = recordingKey(ride);
-        return clip;
-    };
+    reader.clip = [](const Ride& ride) { return EngineSound::clipOf(ride); };
     return reader;
 }
 

@@ -188,10 +188,9 @@ bool anotherEntryHolds(const Entries& entries, std::size_t index, const Loaded& 
 /// Whether every entry of `document` naming one of `files` notes what its files are, so that the file found
 /// elsewhere is known for it.
 bool notesWhatItsFilesAre(const ProjectDocument& document, const std::vector<std::filesystem::path>& files) {
-    const auto names = [&](const std::string& path) {
-        return std::any_of(files.begin(), files.end(),
-                           [&](const std::filesystem::path& file) { return standardized(file) == standardized(path); });
-    };
+    std::set<std::filesystem::path> keys;
+    for (const auto& file : files) keys.insert(standardized(file));
+    const auto names = [&](const std::string& path) { return keys.contains(standardized(path)); };
     for (const auto& ride : document.rides)
         if (std::any_of(ride.paths.begin(), ride.paths.end(), names) && !ride.chapters) return false;
     for (const auto& photo : document.photos)

@@ -8,12 +8,17 @@
 
 namespace quarrow::app::clips {
 
+namespace {
+
+bool sameClip(double start, double end, ClosedRange clip) {
+    return std::abs(start - clip.lower) < kSameClip && std::abs(end - clip.upper) < kSameClip;
+}
+
+}  // namespace
+
 std::optional<TimelineUse> matchingUse(const std::vector<TimelineUse>& uses, ClosedRange clip) {
-    for (const auto& use : uses) {
-        if (std::abs(use.range.lower - clip.lower) < kSameClip && std::abs(use.range.upper - clip.upper) < kSameClip) {
-            return use;
-        }
-    }
+    for (const auto& use : uses)
+        if (sameClip(use.range.lower, use.range.upper, clip)) return use;
     return std::nullopt;
 }
 
@@ -41,10 +46,10 @@ std::optional<int> selectedNumber(const AppModel& model) {
 }
 
 std::vector<OtherTimeline> otherTimelines(const AppModel& model, const RideItem& item) {
+    const ClosedRange clip{item.clipStart(), item.clipEnd()};
     const auto holds = [&](const std::vector<TimelineClip>& clips) {
         return std::any_of(clips.begin(), clips.end(), [&](const TimelineClip& c) {
-            return c.sourceID == item.id() && std::abs(c.start - item.clipStart()) < kSameClip &&
-                   std::abs(c.end - item.clipEnd()) < kSameClip;
+            return c.sourceID == item.id() && sameClip(c.start, c.end, clip);
         });
     };
     std::vector<OtherTimeline> others;

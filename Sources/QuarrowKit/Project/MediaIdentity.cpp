@@ -4,6 +4,8 @@
 #include "QuarrowKit/Project/Photo.h"
 #include "QuarrowKit/Project/Ride.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <string_view>
@@ -89,8 +91,7 @@ Identity chapterSays(const ChapterFacts& now, const ChapterFacts& stored, bool c
     const bool lengthAgrees = sameLength(now.length, stored.length);
     clocked = clocked || agree(now.gps, stored.gps) || agree(now.created, stored.created);
     if (!now.bytes || !stored.bytes) return Identity::unknown;
-    if (*now.bytes == *stored.bytes) return lengthAgrees ? Identity::same : Identity::unknown;
-    if (clocked) return lengthAgrees ? Identity::same : Identity::unknown;
+    if (*now.bytes == *stored.bytes || clocked) return lengthAgrees ? Identity::same : Identity::unknown;
     // Without a clock, fewer bytes of a copy that broke off, or more where the entry's copy had broken off, fit
     // the recording and any other of its length alike. An entry of an earlier version did not note whether its
     // copy was whole.
@@ -236,9 +237,7 @@ std::optional<std::string> recordingKey(const Ride& ride) {
     if (facts.muid) parts.push_back("muid " + *facts.muid);
     if (facts.gumi) parts.push_back("gumi " + *facts.gumi);
     if (parts.empty()) return std::nullopt;
-    std::string key;
-    for (const auto& part : parts) key += (key.empty() ? "" : ", ") + part;
-    return key;
+    return fmt::format("{}", fmt::join(parts, ", "));
 }
 
 bool isAnother(const Ride& held, const Ride& found) {

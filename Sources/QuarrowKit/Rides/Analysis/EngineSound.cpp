@@ -154,6 +154,12 @@ std::shared_ptr<const EngineEvidence> readEvidence(const Ride& ride, const Engin
     return withSpeed(*evidence, ride.telemetry().gps, speedFrom);
 }
 
+EngineAnalysis::Clip clipOf(const Ride& ride) {
+    auto clip = EngineAnalysis::Clip::of(ride.urls(), ride.duration());
+    clip.recording = recordingKey(ride);
+    return clip;
+}
+
 EngineAnalysis analyze(const Ride& ride, const EngineProfile& profile, const EngineTuning& tuning, bool useGPS,
                        const std::optional<EngineAnalysis::SpeedSource>& speedFrom,
                        const std::function<void(double)>& progress, std::stop_token stop) {
@@ -164,8 +170,7 @@ EngineAnalysis analyze(const Ride& ride, const EngineProfile& profile, const Eng
         },
         std::move(stop));
     EngineAnalysis analysis = EngineAnalysis::track(*evidence, profile, tuning);
-    analysis.clip = EngineAnalysis::Clip::of(ride.urls(), ride.duration());
-    analysis.clip->recording = recordingKey(ride);
+    analysis.clip = clipOf(ride);
     if (progress) progress(1);
     return analysis;
 }
