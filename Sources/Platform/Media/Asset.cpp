@@ -1,5 +1,6 @@
 #include "Platform/Media/Asset.h"
 
+#include "Platform/Foundation/Digest.h"
 #include "Platform/Media/FfmpegSupport.h"
 #include "Platform/Media/MediaError.h"
 
@@ -15,6 +16,7 @@ extern "C" {
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 namespace quarrow::media {
 namespace {
@@ -155,6 +157,36 @@ Track trackOf(const AVFormatContext& input, unsigned index, std::int64_t fileSiz
     return track;
 }
 
+bool hasSampleDigest(TrackKind kind) {
+    return kind == TrackKind::video || kind == TrackKind::audio || kind == TrackKind::data;
+}
+
+// The index entry of the sample decoded first. MP4 indexes list each track's samples by decoding time; the
+// lowest is taken rather than the first listed, so that no container's order is relied on.
+const AVIndexEntry* firstDecoded(AVStream& stream) {
+    const AVIndexEntry* first = nullptr;
+    const int count = avformat_index_get_entries_count(&stream);
+    for (int i = 0; i < count; ++i) {
+        const AVIndexEntry* entry = avformat_index_get_entry(&stream, i);
+        if (!entry || entry->timestamp == AV_NOPTS_VALUE) continue;
+        if (!first || entry->timestamp < first->timestamp) first = entry;
+    }
+    return first;
+}
+
+// One read at the sample's place through the input the index came from, so the bytes are of the file whose
+// index names them. Anything but the whole wanted span gives none: a digest of fewer bytes would be another
+// recording's by its looks.
+std::optional<SampleDigest> sampleDigest(AVIOContext& io, const AVIndexEntry& entry, std::int64_t fileSize) {
+    if (entry.pos < 0 || entry.size <= 0) return std::nullopt;
+    const std::int64_t wanted = std::min<std::int64_t>(entry.size, kSampleDigestBytes);
+    if (fileSize >= 0 && entry.pos > fileSize - wanted) return std::nullopt;
+    if (avio_seek(&io, entry.pos, SEEK_SET) != entry.pos) return std::nullopt;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(wanted));
+    if (avio_read(&io, bytes.data(), static_cast<int>(wanted)) != wanted) return std::nullopt;
+    return SampleDigest{entry.size, base::digestHex(bytes)};
+}
+
 std::optional<base::Date> recordingDate(const AVDictionary* metadata) {
     // The QuickTime key keeps the camera's local offset; the movie header's time is UTC.
     for (const char* key : {"com.apple.quicktime.creationdate", "creation_time"}) {
@@ -168,6 +200,15 @@ std::optional<base::Date> recordingDate(const AVDictionary* metadata) {
 }  // namespace
 
 std::shared_ptr<const Asset> Asset::open(const std::filesystem::path& path, std::stop_token stop) {
+    return openFile(path, std::move(stop), true);
+}
+
+std::shared_ptr<const Asset> Asset::openWithoutSampleDigestsForTesting(const std::filesystem::path& path) {
+    return openFile(path, {}, false);
+}
+
+std::shared_ptr<const Asset> Asset::openFile(const std::filesystem::path& path, std::stop_token stop,
+                                             bool sampleDigests) {
     // Taken before the file is read: a file swapped in meanwhile is then another than the one stamped.
     auto stamp = base::fileStamp(path);
     const detail::InputPtr input = detail::openInput(path, true, std::move(stop));
@@ -187,6 +228,15 @@ std::shared_ptr<const Asset> Asset::open(const std::filesystem::path& path, std:
     }
     if (asset->duration_.value == 0 && input->duration > 0) asset->duration_ = MediaTime(input->duration, AV_TIME_BASE);
     asset->creationDate_ = recordingDate(input->metadata);
+    if (sampleDigests && input->pb) {
+        const std::int64_t size = asset->bytes_.value_or(-1);
+        for (unsigned i = 0; i < input->nb_streams; ++i) {
+            Track& track = asset->tracks_[i];
+            if (!hasSampleDigest(track.kind)) continue;
+            if (const AVIndexEntry* first = firstDecoded(*input->streams[i]))
+                track.firstSample = sampleDigest(*input->pb, *first, size);
+        }
+    }
     return asset;
 }
 

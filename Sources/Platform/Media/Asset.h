@@ -66,6 +66,18 @@ struct AudioTrackInfo {
     int channels = 0;
 };
 
+/// The most bytes of a sample that `SampleDigest` reads: enough to tell any two pictures, sounds or telemetry
+/// payloads apart, and one small read per track where a camera's first picture may run to megabytes.
+constexpr std::int64_t kSampleDigestBytes = 64 * 1024;
+
+/// A compressed sample as the file holds it: its size by the index, and `base::digestHex` of its first
+/// `kSampleDigestBytes` bytes (all of them for a smaller one).
+struct SampleDigest {
+    std::int64_t bytes = 0;
+    std::string digest;
+    friend bool operator==(const SampleDigest&, const SampleDigest&) = default;
+};
+
 /// One track of a media file.
 struct Track {
     int id = 0;  ///< the container's track id (MP4 track_ID); unique within the file
@@ -85,6 +97,14 @@ struct Track {
     /// Whether this program can decode the track: FFmpeg has a decoder for its codec and its samples are
     /// not encrypted (copy-protected purchases, common-encryption streams).
     bool decodable = false;
+    /// The first compressed sample the track's index lists, as the file holds it: its size by the index and a
+    /// digest of at most its first `kSampleDigestBytes` bytes. What tells a recording from another whatever a tool
+    /// does to its metadata, name or length: a remux (`-c copy`), a title or creation time rewritten, a copy cut
+    /// short or made whole keep it. None where the index lists no sample or the file does not hold those bytes,
+    /// and for tracks other than video, audio and data (every data track: "gpmd" telemetry, "tmcd" time code and
+    /// the like). "First" is in decoding order: the sample with the lowest decoding time, the one a remux keeps
+    /// first whatever edit list shifts when it plays.
+    std::optional<SampleDigest> firstSample;
 
     /// `seconds` on this track's time line in ticks of its own timescale, to the nearest tick: the one
     /// place where a time held in seconds (a double, as the library's records hold times) becomes media
@@ -103,7 +123,10 @@ class Asset {
 public:
     /// Throws `MediaError` naming the file when it is missing, unreadable, no regular file or no media
     /// file; `base::CancellationError` when `stop` ends a slow open.
+    /// Reads, beside the header, at most `kSampleDigestBytes` of each track's first sample (`Track::firstSample`).
     static std::shared_ptr<const Asset> open(const std::filesystem::path& path, std::stop_token stop = {});
+    /// `open` without reading any track's first sample, for the benchmark that measures what reading them costs.
+    static std::shared_ptr<const Asset> openWithoutSampleDigestsForTesting(const std::filesystem::path& path);
 
     const std::filesystem::path& path() const { return path_; }
     /// The longest track's end (container duration when no track states one).
@@ -126,6 +149,8 @@ public:
 
 private:
     Asset() = default;
+    static std::shared_ptr<const Asset> openFile(const std::filesystem::path& path, std::stop_token stop,
+                                                 bool sampleDigests);
 
     std::filesystem::path path_;
     MediaTime duration_;
