@@ -1,5 +1,6 @@
-// Feeds arbitrary bytes to the image layer: the properties read without decoding, and a small decoded
-// picture, which must fit the size asked for and keep its premultiplied colour within its alpha.
+// Feeds arbitrary bytes to the image layer: the properties read without decoding, the fingerprint of the
+// compressed picture found by walking the container, and a small decoded picture, which must fit the size asked
+// for and keep its premultiplied colour within its alpha.
 
 #include "Platform/Photos/ImageError.h"
 #include "Platform/Photos/ImageFile.h"
@@ -15,6 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     try {
         const auto properties = ImageFile::properties(bytes);
         if (properties.orientation < 1 || properties.orientation > 8) __builtin_trap();
+    } catch (const ImageError&) {
+    }
+    try {
+        const auto digest = ImageFile::pictureDigest(bytes);
+        if (digest && digest->size() != 32) __builtin_trap();
     } catch (const ImageError&) {
     }
     try {

@@ -1,5 +1,6 @@
-// Feeds TIFF files to the image layer: the properties read without decoding, and a small decoded picture,
-// which must fit the size asked for and keep its premultiplied colour within its alpha. Inputs that do not
+// Feeds TIFF files to the image layer: the properties read without decoding, the fingerprint of the first
+// strip or tile found by walking the directory, and a small decoded picture, which must fit the size asked for
+// and keep its premultiplied colour within its alpha. Inputs that do not
 // start as a TIFF are left to fuzz-image-file, so that every run here reaches libtiff.
 
 #include "Platform/Photos/ImageError.h"
@@ -22,6 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
         const auto properties = ImageFile::properties(bytes);
         if (properties.format != ImageFormat::tiff) __builtin_trap();
         if (properties.orientation < 1 || properties.orientation > 8) __builtin_trap();
+    } catch (const ImageError&) {
+    }
+    try {
+        const auto digest = ImageFile::pictureDigest(bytes);
+        if (digest && digest->size() != 32) __builtin_trap();
     } catch (const ImageError&) {
     }
     try {

@@ -1,5 +1,7 @@
 #include "Platform/Photos/ExifMetadata.h"
 
+#include "Platform/Foundation/UnicodeText.h"
+
 #include <exiv2/exiv2.hpp>
 
 #include <exception>
@@ -106,6 +108,10 @@ void fill(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp, ImagePropertie
     properties.dateTimeOriginal = tags.text("Exif.Photo.DateTimeOriginal");
     properties.offsetTimeOriginal = tags.text("Exif.Photo.OffsetTimeOriginal");
     properties.dateTime = tags.text("Exif.Image.DateTime");
+    if (const auto fraction = tags.text("Exif.Photo.SubSecTimeOriginal")) {
+        const std::string_view digits = base::trimmed(*fraction, base::Blanks::asciiWhiteSpace);
+        if (!digits.empty()) properties.subSecTimeOriginal = std::string(digits);
+    }
     properties.latitude = tags.degrees("Exif.GPSInfo.GPSLatitude");
     properties.latitudeRef = tags.text("Exif.GPSInfo.GPSLatitudeRef");
     properties.longitude = tags.degrees("Exif.GPSInfo.GPSLongitude");

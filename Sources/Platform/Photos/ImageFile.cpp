@@ -1,10 +1,12 @@
 #include "Platform/Photos/ImageFile.h"
 
+#include "Platform/Foundation/Digest.h"
 #include "Platform/Photos/ExifMetadata.h"
 #include "Platform/Photos/HeifDecoder.h"
 #include "Platform/Photos/ImageInput.h"
 #include "Platform/Photos/JpegDecoder.h"
 #include "Platform/Photos/Orientation.h"
+#include "Platform/Photos/PictureData.h"
 #include "Platform/Photos/PngDecoder.h"
 #include "Platform/Photos/SvgDecoder.h"
 #include "Platform/Photos/TiffDecoder.h"
@@ -66,6 +68,12 @@ std::shared_ptr<const base::Bitmap> imageOf(const ImageInput& input, std::option
     return oriented(std::move(stored), metadata.orientation);
 }
 
+std::optional<std::string> pictureDigestOf(const ImageInput& input) {
+    const auto data = PictureData::read(input, formatOf(input), ImageFile::kPictureDigestBytes);
+    if (!data) return std::nullopt;
+    return base::digestHex(*data);
+}
+
 }  // namespace
 
 ImageProperties ImageFile::properties(const std::filesystem::path& file) {
@@ -82,6 +90,14 @@ std::shared_ptr<const base::Bitmap> ImageFile::image(const std::filesystem::path
 
 std::shared_ptr<const base::Bitmap> ImageFile::image(std::span<const std::uint8_t> bytes, std::optional<int> maxPixel) {
     return imageOf(ImageInput::memory(bytes), maxPixel);
+}
+
+std::optional<std::string> ImageFile::pictureDigest(const std::filesystem::path& file) {
+    return pictureDigestOf(ImageInput::file(file));
+}
+
+std::optional<std::string> ImageFile::pictureDigest(std::span<const std::uint8_t> bytes) {
+    return pictureDigestOf(ImageInput::memory(bytes));
 }
 
 bool ImageFile::cutShort(const std::filesystem::path& file) {

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Bitmap.h"
 #include "Platform/Photos/ImageFormat.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -28,6 +29,9 @@ struct ImageProperties {
     std::optional<std::string> dateTimeOriginal;
     std::optional<std::string> offsetTimeOriginal;
     std::optional<std::string> dateTime;
+    /// EXIF SubSecTimeOriginal, the fraction of the second of `dateTimeOriginal` as digits ("23" for 0.23 s),
+    /// trimmed of blanks; none where it is empty.
+    std::optional<std::string> subSecTimeOriginal;
     /// GPS latitude and longitude in degrees, always positive, with their references ("N", "S", "E", "W").
     std::optional<double> latitude;
     std::optional<std::string> latitudeRef;
@@ -71,6 +75,20 @@ std::shared_ptr<const base::Bitmap> image(std::span<const std::uint8_t> bytes, s
 /// JPEG or PNG cut off inside its pixels. False for the other kinds, which tell nothing of the sort. Reads the
 /// whole picture, at the least size a JPEG decodes to. Throws `ImageError` as `image` does.
 bool cutShort(const std::filesystem::path& file);
+
+/// The most bytes of a compressed picture that `pictureDigest` reads.
+constexpr std::size_t kPictureDigestBytes = 64 * 1024;
+
+/// A fingerprint of the compressed picture: `base::digestHex` of at most its first `kPictureDigestBytes` as the
+/// file stores them (a JPEG's first scan, a PNG's first IDAT chunk, a TIFF's first strip or tile, a HEIF's primary
+/// item or its first tile). The same whatever a tool does to the metadata: orientation set, date changed, EXIF
+/// rewritten or stripped; another picture, or the same one encoded again, gives another. Reads only the headers
+/// before the picture and those bytes, never the whole file. None where no such data can be found, where the file
+/// ends inside what would be read, and for an SVG. Throws `ImageError` when the file cannot be read or is of no
+/// kind this layer reads.
+std::optional<std::string> pictureDigest(const std::filesystem::path& file);
+/// The same for a file's bytes in memory.
+std::optional<std::string> pictureDigest(std::span<const std::uint8_t> bytes);
 
 }  // namespace ImageFile
 }  // namespace quarrow::photos

@@ -53,7 +53,7 @@ TEST(ImageFile, ReadsSizeAndMetadataWithoutDecoding) {
                        "set Exif.Photo.OffsetTimeOriginal +02:00", "set Exif.Image.DateTime 2023:07:15 10:00:00",
                        "set Exif.GPSInfo.GPSLatitude 45/1 30/1 3600/100", "set Exif.GPSInfo.GPSLatitudeRef s",
                        "set Exif.GPSInfo.GPSLongitude 7/1 0/1 0/1", "set Exif.GPSInfo.GPSLongitudeRef W",
-                       "set Exif.Image.Model  Canon EOS 40D "});
+                       "set Exif.Image.Model  Canon EOS 40D ", "set Exif.Photo.SubSecTimeOriginal 230"});
     const auto properties = ImageFile::properties(jpeg);
     EXPECT_EQ(properties.format, ImageFormat::jpeg);
     EXPECT_EQ(properties.width, 64);
@@ -67,6 +67,7 @@ TEST(ImageFile, ReadsSizeAndMetadataWithoutDecoding) {
     EXPECT_DOUBLE_EQ(properties.longitude.value_or(0), 7);
     EXPECT_EQ(properties.longitudeRef, "W");
     EXPECT_EQ(properties.model, "Canon EOS 40D");  // exiv2 drops the spaces around a value
+    EXPECT_EQ(properties.subSecTimeOriginal, "230");
 
     // The same bytes in memory read the same.
     const auto bytes = readAll(jpeg);
@@ -83,6 +84,7 @@ TEST(ImageFile, ReadsSizeAndMetadataWithoutDecoding) {
     EXPECT_EQ(heifProperties.height, 48);
     EXPECT_EQ(heifProperties.orientation, 1);
     EXPECT_EQ(heifProperties.dateTimeOriginal, "2023:07:14 09:30:00");
+    EXPECT_EQ(heifProperties.subSecTimeOriginal, "230");
     EXPECT_EQ(ImageFile::image(heif, std::nullopt)->width(), 64);
 
     // Without metadata every field is absent.
@@ -90,7 +92,15 @@ TEST(ImageFile, ReadsSizeAndMetadataWithoutDecoding) {
     EXPECT_EQ(plain.format, ImageFormat::png);
     EXPECT_EQ(plain.width, 30);
     EXPECT_EQ(plain.orientation, 1);
-    EXPECT_FALSE(plain.dateTimeOriginal || plain.dateTime || plain.latitude || plain.model);
+    EXPECT_FALSE(plain.dateTimeOriginal || plain.dateTime || plain.latitude || plain.model || plain.subSecTimeOriginal);
+
+    // Cameras pad the fraction of the second with blanks, or write blanks alone.
+    for (const auto& [written, read] :
+         {std::pair<std::string, std::optional<std::string>>{"\"23  \"", "23"}, {"\"   \"", std::nullopt}}) {
+        const auto padded = quadrants(folder / "padded.jpg", 16, 16);
+        setMetadata(padded, {"set Exif.Photo.SubSecTimeOriginal Ascii " + written});
+        EXPECT_EQ(ImageFile::properties(padded).subSecTimeOriginal, read) << written;
+    }
 }
 
 TEST(ImageFile, ReadsMetadataThatOnlyXmpCarries) {
@@ -329,6 +339,11 @@ TEST(ImageFile, SurvivesDamagedBytes) {
                 bytes[random() % bytes.size()] ^= static_cast<std::uint8_t>(1 + random() % 255);
             bytes.erase(bytes.end() - static_cast<std::ptrdiff_t>(random() % (bytes.size() / 4)), bytes.end());
             const std::span<const std::uint8_t> damaged(bytes);
+            try {
+                const auto digest = ImageFile::pictureDigest(damaged);
+                EXPECT_TRUE(!digest || digest->size() == 32);
+            } catch (const ImageError&) {
+            }
             try {
                 ImageFile::properties(damaged);
                 const auto image = ImageFile::image(damaged, 24);
