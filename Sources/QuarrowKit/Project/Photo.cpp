@@ -167,6 +167,10 @@ std::shared_ptr<const Photo> Photo::load(const std::filesystem::path& url) {
     photo->cameraDate_ = photo->captureDate_.has_value();
     if (!photo->captureDate_) photo->captureDate_ = fileDate(url);
     photo->cameraTime_ = cameraTimeText(properties.dateTimeOriginal, properties.offsetTimeOriginal);
+    if (const auto& digits = properties.subSecTimeOriginal;
+        digits && std::all_of(digits->begin(), digits->end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        photo->cameraSubSeconds_ = digits;
+    }
     if (properties.imageUniqueID) {
         const std::string_view id = base::trimmed(*properties.imageUniqueID, base::Blanks::unicodeWhiteSpace);
         // Cameras without ids fill the field with zeros.
@@ -186,6 +190,12 @@ std::shared_ptr<const Photo> Photo::load(const std::filesystem::path& url) {
     if (properties.model) {
         const std::string_view model = base::trimmed(*properties.model, base::Blanks::unicodeWhiteSpace);
         if (!model.empty()) photo->camera_ = std::string(model);
+    }
+    try {
+        photo->fingerprint_ = photos::ImageFile::pictureDigest(url);
+    } catch (const photos::ImageError&) {
+        // A file that fails to read now read whole a moment ago: it tells nothing, and the rules of identity
+        // fall back on what else the photo says.
     }
     return photo;
 }

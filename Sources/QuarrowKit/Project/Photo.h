@@ -54,8 +54,16 @@ public:
     /// "2008-05-30T15:56:01", "2023-07-14T09:30:00+02:00". The same on every computer and in every copy; a
     /// viewer that turns the picture rewrites only the time it was changed, which is none of this.
     const std::optional<std::string>& cameraTime() const { return cameraTime_; }
+    /// The fraction of the second of `cameraTime` as the camera wrote it (EXIF SubSecTimeOriginal), digits only and
+    /// kept as written: "23", "230". What tells burst frames of one second apart; none where the camera writes no
+    /// digits.
+    const std::optional<std::string>& cameraSubSeconds() const { return cameraSubSeconds_; }
     /// The picture's own unique id (EXIF ImageUniqueID), where the camera writes one.
     const std::optional<std::string>& uniqueID() const { return uniqueID_; }
+    /// A fingerprint of the compressed picture as the file stores it (`photos::ImageFile::pictureDigest`): the same
+    /// whatever a tool does to the metadata, another for another picture or another encoding of it. None where it
+    /// cannot be found or read; the photo loads without it.
+    const std::optional<std::string>& fingerprint() const { return fingerprint_; }
     /// Degrees, north positive.
     std::optional<double> latitude() const { return latitude_; }
     /// Degrees, east positive.
@@ -81,7 +89,9 @@ private:
     std::optional<base::Date> captureDate_;
     bool cameraDate_ = false;
     std::optional<std::string> cameraTime_;
+    std::optional<std::string> cameraSubSeconds_;
     std::optional<std::string> uniqueID_;
+    std::optional<std::string> fingerprint_;
     std::optional<double> latitude_;
     std::optional<double> longitude_;
     std::optional<std::string> camera_;

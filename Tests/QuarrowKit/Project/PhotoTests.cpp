@@ -1,5 +1,6 @@
 #include "QuarrowKit/Project/Photo.h"
 
+#include "Platform/Photos/ImageFile.h"
 #include "Platform/Photos/PhotoFixtures.h"
 #include "QuarrowKit/Core/QuarrowError.h"
 #include "Support/Fixtures.h"
@@ -10,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <fstream>
@@ -135,6 +137,62 @@ TEST(Photo, ReadsTheCaptureTimeWithAndWithoutItsOffset) {
     const std::array<timespec, 2> times{taken, taken};
     ASSERT_EQ(::utimensat(AT_FDCWD, undated.c_str(), times.data(), 0), 0);
     EXPECT_EQ(Photo::load(undated)->captureDate(), base::Date{1559383200});
+}
+
+TEST(Photo, KnowsItsPictureByItsFingerprintAndItsTimeToTheFractionOfASecond) {
+    const std::pair<const char*, std::optional<std::string>> real[] = {
+        {"Canon_40D.jpg", "00"},          {"DSCN0010.jpg", std::nullopt},
+        {"portrait_6.jpg", std::nullopt}, {"samplefilehub.heif", std::nullopt},
+        {"image01137.jpg", std::nullopt}, {"67-0_length_string.jpg", std::nullopt},
+    };
+    for (const auto& [name, subSeconds] : real) {
+        SCOPED_TRACE(name);
+        const auto file = sharedFixture(std::string("photos/") + name);
+        const auto photo = Photo::load(file);
+        ASSERT_TRUE(photo->fingerprint());
+        EXPECT_EQ(photo->fingerprint(), photos::ImageFile::pictureDigest(file));
+        EXPECT_EQ(photo->cameraSubSeconds(), subSeconds);
+    }
+
+    // Frames of one burst: one second, two pictures.
+    ScratchDirectory folder;
+    struct Frame {
+        const char* source;
+        const char* subSeconds;  // as the camera writes it
+        std::optional<std::string> read;
+    };
+    const Frame frames[] = {
+        {"testsrc=size=64x48", "23", "23"},
+        {"testsrc2=size=64x48", "230", "230"},
+        {"smptebars=size=64x48", "2a", std::nullopt},
+    };
+    std::vector<std::string> fingerprints;
+    for (const Frame& frame : frames) {
+        SCOPED_TRACE(frame.subSeconds);
+        const auto file = generated(folder / (std::string(frame.subSeconds) + ".jpg"), frame.source);
+        setMetadata(file, {"set Exif.Photo.DateTimeOriginal 2023:07:14 09:30:00",
+                           std::string("set Exif.Photo.SubSecTimeOriginal ") + frame.subSeconds});
+        const auto photo = Photo::load(file);
+        EXPECT_EQ(photo->cameraTime(), "2023-07-14T09:30:00");
+        EXPECT_EQ(photo->cameraSubSeconds(), frame.read);
+        ASSERT_TRUE(photo->fingerprint());
+        fingerprints.push_back(*photo->fingerprint());
+    }
+    EXPECT_NE(fingerprints[0], fingerprints[1]);
+    EXPECT_NE(fingerprints[1], fingerprints[2]);
+
+    // A picture whose scan holds nothing still loads, without a fingerprint.
+    auto bytes = readAll(quadrants(folder / "whole.jpg", 32, 24));
+    const std::uint8_t scanHeader[] = {0xFF, 0xDA};
+    const auto scan = std::search(bytes.begin(), bytes.end(), std::begin(scanHeader), std::end(scanHeader));
+    ASSERT_NE(scan, bytes.end());
+    bytes.erase(scan + 2 + (scan[2] << 8 | scan[3]), bytes.end());
+    bytes.insert(bytes.end(), {0xFF, 0xD9});
+    std::ofstream(folder / "empty-scan.jpg", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    const auto empty = Photo::load(folder / "empty-scan.jpg");
+    EXPECT_EQ(empty->pixelSize(), (base::Size{32, 24}));
+    EXPECT_FALSE(empty->fingerprint());
 }
 
 TEST(Photo, ReadsPositionAndCamera) {

@@ -507,6 +507,46 @@ TEST_F(Rides, ReadsARealCameraFileAsOneChapter) {
     EXPECT_EQ(Ride::goproChapters(file), std::vector<std::filesystem::path>{file});
 }
 
+// A lossless remux that keeps the telemetry track, as trimming and repair tools write one, drops the camera's own
+// boxes but none of its samples: the ride reads the same fixes from it.
+TEST_F(Rides, ARealChapterRemuxedWithItsTelemetryReadsTheSameFixes) {
+    const auto camera = testing::sharedFixture("camera/max-heromode.mp4");
+    const Telemetry expected = Ride::load({camera})->telemetry();
+    ASSERT_TRUE(expected.hasGPS());
+    // The remux gives the last payload what is left of the track (0.507 s of its 1.001 s), and that payload's
+    // samples are spread over it: only their times move, and by less than its length.
+    constexpr double kLastPayload = 10.010;
+    for (const std::string options : {"", " -map_metadata -1"}) {
+        SCOPED_TRACE(options);
+        // MP4 takes no time code track copied: picture, sound and telemetry.
+        const auto remuxed = testing::cachedFile(
+            "remuxed.mp4",
+            "ffmpeg -nostdin -v error -y -i \"$in1\" -map 0:v -map 0:a -map 0:3 -c copy -copy_unknown" + options +
+                " \"$out\"",
+            {camera});
+        const auto ride = Ride::load({remuxed});
+        EXPECT_THAT(ride->warnings(), IsEmpty());
+        const Telemetry& telemetry = ride->telemetry();
+        EXPECT_EQ(telemetry.source, Telemetry::Source::gopro);
+        EXPECT_EQ(telemetry.utcAtZero, expected.utcAtZero);
+        EXPECT_EQ(telemetry.deviceName, expected.deviceName);
+        ASSERT_EQ(telemetry.gps.size(), expected.gps.size());
+        EXPECT_EQ(telemetry.accel.size(), expected.accel.size());
+        for (std::size_t i = 0; i < expected.gps.size(); ++i) {
+            const GPSPoint& fix = telemetry.gps[i];
+            const GPSPoint& wanted = expected.gps[i];
+            EXPECT_EQ(fix.lat, wanted.lat);
+            EXPECT_EQ(fix.lon, wanted.lon);
+            EXPECT_EQ(fix.speed, wanted.speed);
+            if (wanted.time < kLastPayload) {
+                EXPECT_EQ(fix.time, wanted.time) << i;
+            } else {
+                EXPECT_NEAR(fix.time, wanted.time, 0.5) << i;
+            }
+        }
+    }
+}
+
 TEST(RideChapters, GroupsTheRunOfChaptersThatHoldsTheChosenFile) {
     struct Case {
         std::vector<std::string> present;
