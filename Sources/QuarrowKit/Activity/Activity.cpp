@@ -1,10 +1,15 @@
 #include "QuarrowKit/Activity/Activity.h"
 
+#include "Platform/Foundation/CheckedCast.h"
+#include "Platform/Foundation/Digest.h"
 #include "QuarrowKit/Activity/DerivedChannels.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <utility>
 
 namespace quarrow {
@@ -138,6 +143,24 @@ Activity Activity::shifted(double seconds) const {
     Activity copy = *this;
     copy.start = start + seconds;
     return copy;
+}
+
+std::optional<std::string> Activity::fingerprint() const {
+    if (times.empty()) return std::nullopt;
+    // One line a sample, "<ms since 1970> <latitude> <longitude>" with the degrees in units of 1e-7 and "-" where
+    // the sample has no position. Text in a fixed form, so that the same points give the same bytes on every
+    // machine; the rounding keeps a re-save's last bits of floating point out of it.
+    const auto degrees = [](double value) {
+        return std::isnan(value) ? std::string("-") : fmt::format("{}", base::clampedRound<std::int64_t>(value * 1e7));
+    };
+    constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+    std::string text;
+    for (std::size_t i = 0; i < std::min(times.size(), kFingerprintSamples); ++i) {
+        const std::int64_t ms = base::clampedRound<std::int64_t>((start.secondsSince1970 + times[i]) * 1000);
+        text += fmt::format("{} {} {}\n", ms, degrees(i < lat.size() ? lat[i] : kNone),
+                            degrees(i < lon.size() ? lon[i] : kNone));
+    }
+    return base::digestHex({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
 }
 
 std::optional<std::size_t> Activity::index(double atOrBefore) const {

@@ -91,6 +91,15 @@ struct Activity {
     /// A copy whose samples all lie `seconds` later.
     Activity shifted(double seconds) const;
 
+    /// How many samples `fingerprint` is made of.
+    static constexpr std::size_t kFingerprintSamples = 32;
+    /// A fingerprint of the recording itself: `base::digestHex` of its first `kFingerprintSamples` samples' times
+    /// (absolute, in whole milliseconds) and positions (to 1e-7 degree), nothing else. What a tool that re-saves,
+    /// re-indents, mends elevations or crops the end of the file keeps, and what a FIT file's own id (which a
+    /// re-save may renew) has no part in; another ride, or its first point moved by a metre, gives another. Of the
+    /// samples as read: a `shifted` copy gives another. None for an activity without samples.
+    std::optional<std::string> fingerprint() const;
+
     /// The last sample at or before `atOrBefore` (seconds from `start`); nothing before the first one.
     std::optional<std::size_t> index(double atOrBefore) const;
     /// The channel's value at `at` seconds from `start`: interpolated between neighbours at most
