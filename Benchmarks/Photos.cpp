@@ -1,13 +1,14 @@
 // Reads photos as an import does and times their pictures. For each file given, one line:
 //   <file> size=<W>x<H> date=<capture date, ISO 8601 UTC or -> lat=<%.6f or -> lon=<%.6f or -> camera=<text or ->
-//   load_ms=<ms for Photo::load> thumb=<w>x<h> thumb_ms=<ms for the 768-pixel picture> full_ms=<ms for the full-size
-//   picture>
+//   load_ms=<ms for Photo::load> digest_ms=<ms of it for the picture's fingerprint> thumb=<w>x<h> thumb_ms=<ms for
+//   the 768-pixel picture> full_ms=<ms for the full-size picture>
 // or "<file>: <error>" for a file that cannot be read, and goes on with the next. Each timing is the best of
 // at least three runs (and as many more as fit in half a second), each on a freshly loaded photo so that the
 // picture cache never answers; the first load warms the page cache.
 
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/NumberText.h"
+#include "Platform/Photos/ImageFile.h"
 #include "QuarrowKit/Project/Photo.h"
 
 #include <algorithm>
@@ -64,6 +65,16 @@ double timedLoad(const std::filesystem::path& path) {
     });
 }
 
+// Milliseconds of the best read of the picture's fingerprint alone, the part of `Photo::load` that finds the
+// compressed picture and hashes it.
+double timedDigest(const std::filesystem::path& path) {
+    return bestMs([&] {
+        const auto before = Clock::now();
+        photos::ImageFile::pictureDigest(path);
+        return msSince(before);
+    });
+}
+
 std::string optionalNumber(std::optional<double> value) { return value ? base::formatted("%.6f", *value) : "-"; }
 
 }  // namespace
@@ -79,17 +90,19 @@ int main(int argc, char** argv) {
         try {
             const auto photo = Photo::load(path);
             const double loadMs = timedLoad(path);
+            const double digestMs = timedDigest(path);
             const auto [thumbMs, thumb] = timedImage(path, kThumbnailSize);
             const auto [fullMs, full] = timedImage(path, std::nullopt);
             const auto size = photo->pixelSize();
             std::printf(
                 "%s\n",
-                base::formatted("%s size=%dx%d date=%s lat=%s lon=%s camera=%s load_ms=%.1f thumb=%dx%d "
+                base::formatted("%s size=%dx%d date=%s lat=%s lon=%s camera=%s load_ms=%.1f digest_ms=%.2f thumb=%dx%d "
                                 "thumb_ms=%.1f full_ms=%.1f",
                                 path.string(), static_cast<int>(size.width), static_cast<int>(size.height),
                                 photo->captureDate() ? base::formatISO8601(*photo->captureDate()) : "-",
                                 optionalNumber(photo->latitude()), optionalNumber(photo->longitude()),
-                                photo->camera().value_or("-"), loadMs, thumb->width(), thumb->height(), thumbMs, fullMs)
+                                photo->camera().value_or("-"), loadMs, digestMs, thumb->width(), thumb->height(),
+                                thumbMs, fullMs)
                     .c_str());
         } catch (const std::exception& error) {
             std::printf("%s: %s\n", path.string().c_str(), error.what());

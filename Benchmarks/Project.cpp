@@ -7,6 +7,10 @@
 // then the time to load a ride of 10 generated camera chapters (1280 × 720 at 29.97 fps with sound, one
 // minute each, telemetry of GPS at 18 Hz and accelerometer at 200 Hz), per chapter, as
 //   chapter_ms=<ms>
+// and what opening one such chapter costs (Asset::open, the median of 200 runs) and how much of it reading the
+// first sample of each of its picture, sound and telemetry tracks adds (the same open without those reads,
+// interleaved with it), as
+//   chapter_open_us=<µs> first_sample_digests_us=<µs> share=<percent of the open>
 // With files: for each project file one line
 //   <file> rides=<n> photos=<n> timelines=<n> clips=<n> titles=<n> stable=<yes|no> decode_ms=<ms>
 // (clips and titles summed over all timelines; stable: encoding, decoding and encoding again gives the same
@@ -15,11 +19,13 @@
 #include "Measure.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/NumberText.h"
+#include "Platform/Media/Asset.h"
 #include "QuarrowKit/Project/CameraChapters.h"
 #include "QuarrowKit/Project/ProjectDocument.h"
 #include "QuarrowKit/Project/ProjectSamples.h"
 #include "QuarrowKit/Project/Ride.h"
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -35,6 +41,34 @@ constexpr int kChapters = 10;
 
 ProjectDocument generated() { return testing::largeDocument(100, 200, 10, 60, 500); }
 
+// Runs of the two opens alternate, so that whatever else the machine does weighs on both alike.
+void measureChapterOpen(const std::filesystem::path& chapter) {
+    constexpr int kRuns = 200;
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> with, without;
+    const auto microseconds = [](Clock::time_point since) {
+        return std::chrono::duration<double, std::micro>(Clock::now() - since).count();
+    };
+    for (int i = 0; i <= kRuns; ++i) {
+        auto start = Clock::now();
+        const auto asset = media::Asset::open(chapter);
+        const double opened = microseconds(start);
+        start = Clock::now();
+        const auto bare = media::Asset::openWithoutSampleDigestsForTesting(chapter);
+        const double bareOpened = microseconds(start);
+        if (!asset->firstTrack(media::TrackKind::video)->firstSample) throw std::runtime_error("no first sample read");
+        if (i == 0) continue;  // warms the page cache
+        with.push_back(opened);
+        without.push_back(bareOpened);
+    }
+    const double open = bench::percentile(with, 0.5);
+    const double digests = open - bench::percentile(without, 0.5);
+    std::puts(base::formatted("chapter_open_us=%.0f first_sample_digests_us=%.0f share=%.1f%%", open, digests,
+                              100 * digests / open)
+                  .c_str());
+    std::fflush(stdout);
+}
+
 double chapterMilliseconds() {
     const bench::TemporaryFolder folder("bench-project");
     testing::CameraChapter chapter;
@@ -48,6 +82,7 @@ double chapterMilliseconds() {
     const double ms = bench::medianMilliseconds([&] {
         if (Ride::load(urls)->chapters().size() != urls.size()) throw std::runtime_error("chapters lost");
     });
+    measureChapterOpen(urls.front());
     return ms / kChapters;
 }
 
