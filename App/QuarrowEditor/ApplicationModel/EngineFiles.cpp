@@ -44,13 +44,12 @@ std::filesystem::path legacyFileIn(const std::filesystem::path& folder, const st
     return folder / ((urls.empty() ? rideName : urls.front().stem().string()) + ".engine.json");
 }
 
-std::filesystem::path fileIn(const std::filesystem::path& folder, const std::vector<std::filesystem::path>& urls,
-                             const std::string& rideName, std::int64_t firstSize,
-                             const std::optional<std::string>& recording) {
+/// The name earlier versions gave a reading: the chapter names, the first chapter's size and what told the recording
+/// to them (its camera's clocks and ids).
+std::filesystem::path earlierFileIn(const std::filesystem::path& folder, const std::vector<std::filesystem::path>& urls,
+                                    const std::string& rideName, std::int64_t firstSize,
+                                    const std::optional<std::string>& recording) {
     if (urls.empty()) return folder / (rideName + ".engine.json");
-    // Cards number their files alike, so two rides of a project may both begin with GX010045.MP4; the
-    // chapter names, the first chapter's size and what tells the recording (its camera's clocks and ids) tell
-    // them apart and stay the same wherever the files move.
     std::uint64_t hash = fnv1a("");
     for (const auto& url : urls) {
         hash = fnv1a(url.filename().string(), hash);
@@ -62,6 +61,33 @@ std::filesystem::path fileIn(const std::filesystem::path& folder, const std::vec
     std::snprintf(digest, sizeof digest, "%08x",
                   static_cast<unsigned>(static_cast<std::uint32_t>(hash ^ (hash >> 32))));
     return folder / (urls.front().stem().string() + "-" + digest + ".engine.json");
+}
+
+/// The part of a reading's name that its recording's own media give: cards repeat names, and a remux or a title
+/// written changes sizes and metadata, never these.
+std::string mediaPart(const std::string& fingerprint) { return "-" + fingerprint.substr(0, 16) + ".engine.json"; }
+
+std::filesystem::path fileIn(const std::filesystem::path& folder, const std::vector<std::filesystem::path>& urls,
+                             const std::string& rideName, std::int64_t firstSize,
+                             const std::optional<std::string>& recording, const std::optional<std::string>& media) {
+    if (urls.empty() || !media) return earlierFileIn(folder, urls, rideName, firstSize, recording);
+    return folder / (urls.front().stem().string() + mediaPart(*media));
+}
+
+/// Every name earlier versions looked for a reading of a ride with these chapters under.
+std::vector<std::filesystem::path> earlierFilesIn(const std::filesystem::path& folder,
+                                                  const std::vector<std::filesystem::path>& urls,
+                                                  const std::string& rideName, std::int64_t firstSize,
+                                                  const std::optional<std::string>& recording) {
+    std::vector<std::filesystem::path> files;
+    // Earlier builds named a reading without its recording, and measured the first chapter when they saved: with
+    // the card out, as 0 bytes.
+    for (const auto& named : {recording, std::optional<std::string>()}) {
+        files.push_back(earlierFileIn(folder, urls, rideName, firstSize, named));
+        files.push_back(earlierFileIn(folder, urls, rideName, 0, named));
+    }
+    files.push_back(legacyFileIn(folder, urls, rideName));
+    return files;
 }
 
 }  // namespace
@@ -86,8 +112,9 @@ std::optional<std::filesystem::path> legacyEngineFile(const AppModel& model, con
 std::optional<std::filesystem::path> engineFile(const AppModel& model, const RideItem& ride) {
     const auto folder = analysisFolder(model.settings(), model.projectURL());
     if (!folder) return std::nullopt;
-    const auto urls = ride.cameraRide()->urls();
-    return fileIn(*folder, urls, ride.ride()->name(), ride.firstChapterBytes(), recordingKey(*ride.cameraRide()));
+    const auto& recording = *ride.cameraRide();
+    return fileIn(*folder, recording.urls(), ride.ride()->name(), ride.firstChapterBytes(), recordingKey(recording),
+                  rideFingerprint(recording));
 }
 
 std::vector<ReadingPlace> readingPlaces(const AppModel& model, const RideItem& ride) {
@@ -111,16 +138,11 @@ std::vector<ReadingPlace> readingPlaces(const AppModel& model, const RideItem& r
     };
     const auto& files = ReadingFiles::of(model);
     const auto recording = recordingKey(*ride.cameraRide());
+    const auto media = rideFingerprint(*ride.cameraRide());
     // A few moves at most; the bound only keeps a cycle of moves from looping.
     for (int generation = 0; generation < 8; ++generation) {
-        add(fileIn(*folder, urls, name, size, recording), urls, generation > 0);
-        // Earlier builds named a reading without its recording, and measured the first chapter when they saved:
-        // with the card out, as 0 bytes.
-        for (const auto& named : {recording, std::optional<std::string>()}) {
-            add(fileIn(*folder, urls, name, size, named), urls, true);
-            add(fileIn(*folder, urls, name, 0, named), urls, true);
-        }
-        add(legacyFileIn(*folder, urls, name), urls, generation > 0);
+        add(fileIn(*folder, urls, name, size, recording, media), urls, generation > 0);
+        for (auto& file : earlierFilesIn(*folder, urls, name, size, recording)) add(std::move(file), urls, true);
         bool moved = false;
         for (auto& url : urls) {
             if (const auto former = files.formerPlace(url)) {
@@ -131,6 +153,40 @@ std::vector<ReadingPlace> readingPlaces(const AppModel& model, const RideItem& r
         if (!moved) break;
     }
     return places;
+}
+
+std::vector<std::filesystem::path> earlierReadingNames(const AppModel& model, const RideItem& ride) {
+    const auto folder = analysisFolder(model.settings(), model.projectURL());
+    if (!folder) return {};
+    const auto& recording = *ride.cameraRide();
+    return earlierFilesIn(*folder, recording.urls(), ride.ride()->name(), ride.firstChapterBytes(),
+                          recordingKey(recording));
+}
+
+std::vector<std::filesystem::path> otherReadingNames(const std::filesystem::path& folder,
+                                                     const std::vector<std::filesystem::path>& urls,
+                                                     const std::optional<std::string>& media,
+                                                     const std::vector<ReadingPlace>& known) {
+    std::set<std::string> stems;
+    for (const auto& place : known)
+        if (!place.urls.empty()) stems.insert(place.urls.front().stem().string());
+    if (!urls.empty()) stems.insert(urls.front().stem().string());
+    std::vector<std::filesystem::path> found;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (!name.ends_with(".engine.json")) continue;
+        const bool ours = (media && name.ends_with(mediaPart(*media))) ||
+                          std::any_of(stems.begin(), stems.end(), [&](const std::string& stem) {
+                              return name.starts_with(stem + "-") || name == stem + ".engine.json";
+                          });
+        const bool listed = std::any_of(known.begin(), known.end(),
+                                        [&](const ReadingPlace& place) { return place.file == entry->path(); });
+        if (ours && !listed) found.push_back(entry->path());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 void saveEngine(AppModel& model, const RideItem& ride) {
@@ -208,11 +264,12 @@ void ReadingFiles::leftBehind(const base::Uuid& ride, const std::filesystem::pat
 void ReadingFiles::projectSaved() {
     sweepAfterWrites_ = false;
     if (leftBehind_.empty()) return;
-    // Two rides whose first chapters share a name may share a name still: what a ride looks at first stays.
+    // Two rides whose first chapters share a name may share a name still: what a ride looks at first stays, and so
+    // does what an earlier version opening the project looks at.
     std::set<std::filesystem::path> wanted;
     for (const auto& ride : model_.rides()) {
         if (const auto file = engineFile(model_, *ride)) wanted.insert(*file);
-        if (const auto file = legacyEngineFile(model_, *ride)) wanted.insert(*file);
+        for (auto& file : earlierReadingNames(model_, *ride)) wanted.insert(std::move(file));
     }
     for (auto entry = leftBehind_.begin(); entry != leftBehind_.end();) {
         const auto ride = model_.item(entry->first);

@@ -22,10 +22,12 @@ class AppModel;
 class RideItem;
 struct RunningTask;
 
-/// The ride's engine reading file in "analysis": the first chapter's base name with a short digest of
-/// the chapter names and the first chapter's size, so that rides whose cards repeat names keep files
-/// apart. The size is the one the ride item took (`RideItem::firstChapterBytes`), so that a reading saved
-/// while the card is out goes where opening looks once it is back. None for a project never saved.
+/// The ride's engine reading file in "analysis": the first chapter's base name with a part of the recording's own
+/// media (`rideFingerprint`), so that rides whose cards repeat names keep files apart, and a remux or a title
+/// written finds the same file. A ride whose first pictures cannot be read is named as earlier versions named it: by
+/// a digest of the chapter names, the first chapter's size (the one the ride item took,
+/// `RideItem::firstChapterBytes`, so that a reading saved while the card is out goes where opening looks once it is
+/// back) and its camera's clocks and ids. None for a project never saved.
 std::optional<std::filesystem::path> engineFile(const AppModel& model, const RideItem& ride);
 /// The name older projects used, `<base>.engine.json`: opening reads it when the new one is missing
 /// and the reading matches the ride.
@@ -44,6 +46,16 @@ struct ReadingPlace {
 /// copy into a media folder that has the name already is called "GX010045 2.MP4"), the latest first. None
 /// for a project never saved.
 std::vector<ReadingPlace> readingPlaces(const AppModel& model, const RideItem& ride);
+/// The names earlier versions look for the ride's reading under: a save never deletes a file there while the
+/// project names the ride.
+std::vector<std::filesystem::path> earlierReadingNames(const AppModel& model, const RideItem& ride);
+/// The other files in the analysis `folder` that may hold a reading of the ride with chapters `urls` and media
+/// `media`, beside the `known` places: those named with its media whatever the chapter names, and those of any
+/// name that begins with a chapter name it had. Reads the folder, so it runs off the GUI thread.
+std::vector<std::filesystem::path> otherReadingNames(const std::filesystem::path& folder,
+                                                     const std::vector<std::filesystem::path>& urls,
+                                                     const std::optional<std::string>& media,
+                                                     const std::vector<ReadingPlace>& known);
 /// The object a reading file holds, as a write finds it: null when there is no file or no JSON in it.
 base::Json storedReading(const std::filesystem::path& file);
 /// Asks for the ride's reading to be written into its file as it stands (`EngineAnalysis::encodedOver`),

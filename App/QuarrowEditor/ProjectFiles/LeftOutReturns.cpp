@@ -22,15 +22,15 @@ namespace quarrow::app {
 
 namespace {
 
-/// Whether `name` is a reading file of a ride whose first chapter is called `stem`: "<stem>-<8 hex
-/// digits>.engine.json", or the older "<stem>.engine.json".
+/// Whether `name` is a reading file of a ride whose first chapter is called `stem`: "<stem>-<16 hex digits of its
+/// media>.engine.json", or as earlier versions named it, "<stem>-<8 hex digits>.engine.json" or "<stem>.engine.json".
 bool readingFileOf(const std::string& name, const std::string& stem) {
     constexpr std::string_view suffix = ".engine.json";
     if (!name.starts_with(stem) || !name.ends_with(suffix)) return false;
     const std::string_view middle =
         std::string_view(name).substr(stem.size(), name.size() - stem.size() - suffix.size());
     if (middle.empty()) return true;
-    return middle.size() == 9 && middle.front() == '-' &&
+    return (middle.size() == 9 || middle.size() == 17) && middle.front() == '-' &&
            std::all_of(middle.begin() + 1, middle.end(), [](unsigned char c) { return std::isxdigit(c); });
 }
 
@@ -239,9 +239,9 @@ void ProjectSession::carryKeptReadings(const Path& formerFolder) {
     const Path from = formerFolder / "analysis";
     const Path to = model_.settings().projectFolder(model_.projectURL()) / "analysis";
     if (standardized(from) == standardized(to)) return;
-    // A reading's name comes from its ride's chapter names and first chapter's size, which a ride on a card that
-    // is not there cannot give: every reading named for its first chapter goes, and opening keeps the one that
-    // matches the ride.
+    // A reading's name comes from its ride's first chapter's name and media, or for earlier versions its size, which a
+    // ride on a card that is not there cannot give: every reading named for its first chapter goes, and opening keeps
+    // the one that matches the ride.
     std::vector<std::string> stems;
     for (const auto index : leftOut_.keptRides(model_.leftOutIDs())) {
         const auto urls = leftOut_.opened().rides[index].urls();

@@ -634,13 +634,19 @@ TaskHandle ProjectSession::readEngineReadings(std::vector<Id> rides, Done done) 
         std::vector<Path> urls;
         double duration = 0;
         std::optional<std::string> recording;
+        std::optional<std::string> fingerprint;
     };
     std::vector<Wanted> wanted;
     for (const auto& id : rides) {
         const auto ride = model_.item(id);
         if (!ride) continue;
-        Wanted entry{ride->id(), readingPlaces(model_, *ride), ride->cameraRide()->urls(),
-                     ride->cameraRide()->duration(), recordingKey(*ride->cameraRide())};
+        const auto& recording = *ride->cameraRide();
+        Wanted entry{ride->id(),
+                     readingPlaces(model_, *ride),
+                     recording.urls(),
+                     recording.duration(),
+                     recordingKey(recording),
+                     rideFingerprint(recording)};
         if (!entry.places.empty()) wanted.push_back(std::move(entry));
     }
     struct Reading {
@@ -658,23 +664,36 @@ TaskHandle ProjectSession::readEngineReadings(std::vector<Id> rides, Done done) 
             for (const auto& entry : wanted) {
                 // Of readings of the ride under several names (a retune an earlier build saved while the card
                 // was out took a name of its own), the newest is the ride's.
-                const ReadingPlace* place = nullptr;
+                std::optional<ReadingPlace> place;
                 std::optional<EngineAnalysis> newest;
-                for (const auto& candidate : entry.places) {
-                    base::throwIfStopped(stop);
-                    std::error_code error;
-                    if (!std::filesystem::is_regular_file(candidate.file, error)) continue;
-                    try {
-                        auto reading = EngineAnalysis::read(candidate.file, stop);
-                        // A reading of another ride (cards repeat names) is passed over, as is a damaged file.
-                        if (!reading.matches(candidate.urls, entry.duration, entry.recording)) continue;
-                        if (newest && !(reading.analyzedAt > newest->analyzedAt)) continue;
-                        newest = std::move(reading);
-                        place = &candidate;
-                    } catch (const base::CancellationError&) {
-                        throw;
-                    } catch (const std::exception&) {
+                const auto look = [&](const std::vector<ReadingPlace>& places) {
+                    for (const auto& candidate : places) {
+                        base::throwIfStopped(stop);
+                        std::error_code error;
+                        if (!std::filesystem::is_regular_file(candidate.file, error)) continue;
+                        try {
+                            auto reading = EngineAnalysis::read(candidate.file, stop);
+                            // A reading of another ride (cards repeat names) is passed over, as is a damaged file.
+                            if (!reading.matches(candidate.urls, entry.duration, entry.recording, entry.fingerprint))
+                                continue;
+                            if (newest && !(reading.analyzedAt > newest->analyzedAt)) continue;
+                            newest = std::move(reading);
+                            place = candidate;
+                        } catch (const base::CancellationError&) {
+                            throw;
+                        } catch (const std::exception&) {
+                        }
                     }
+                };
+                look(entry.places);
+                // Under a name none of these is (the chapters renamed by hand, a name of an earlier build), the
+                // reading of this very recording is found by its media, or by the chapter names it notes.
+                if (!newest) {
+                    std::vector<ReadingPlace> others;
+                    for (auto& file : otherReadingNames(entry.places.front().file.parent_path(), entry.urls,
+                                                        entry.fingerprint, entry.places))
+                        others.push_back({std::move(file), entry.urls, true});
+                    look(others);
                 }
                 if (!newest) continue;
                 Reading result{entry.ride, place->file, nullptr, place->stale, std::nullopt};
@@ -686,6 +705,7 @@ TaskHandle ProjectSession::readEngineReadings(std::vector<Id> rides, Done done) 
                         for (std::size_t i = 0; i < entry.urls.size() && i < newest->clip->names.size(); ++i)
                             newest->clip->names[i] = entry.urls[i].filename().string();
                         if (!newest->clip->recording) newest->clip->recording = entry.recording;
+                        if (!newest->clip->fingerprint) newest->clip->fingerprint = entry.fingerprint;
                     }
                     try {
                         if (const auto text = newest->encodedOver(storedReading(place->file))) {

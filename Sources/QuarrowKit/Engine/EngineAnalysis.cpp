@@ -34,7 +34,8 @@ constexpr auto kClipFields = record::Fields<Clip>()
                                  .required("duration", &Clip::duration)
                                  // Readings of earlier versions did not note it; a value that cannot be read tells
                                  // nothing, as then.
-                                 .optional("recording", &Clip::recording, record::lenient);
+                                 .optional("recording", &Clip::recording, record::lenient)
+                                 .optional("fingerprint", &Clip::fingerprint, record::lenient);
 constexpr auto kSpeedSourceFields =
     record::Fields<SpeedSource>().required("activity", &SpeedSource::activity).required("offset", &SpeedSource::offset);
 constexpr auto kSoundFields = record::Fields<SoundSecond>()
@@ -197,8 +198,12 @@ EngineAnalysis EngineAnalysis::read(const std::filesystem::path& file, std::stop
 }
 
 bool EngineAnalysis::matches(const std::vector<std::filesystem::path>& urls, double rideDuration,
-                             const std::optional<std::string>& recording) const {
+                             const std::optional<std::string>& recording,
+                             const std::optional<std::string>& fingerprint) const {
     if (!clip) return std::abs(duration - rideDuration) < 1;
+    // The recording's own media tell it whatever its files are called now or a tool wrote into them.
+    if (clip->fingerprint && fingerprint)
+        return *clip->fingerprint == *fingerprint && std::abs(clip->duration - rideDuration) < 1;
     if (urls.size() != clip->names.size()) return false;
     if (clip->recording && recording && *clip->recording != *recording) return false;
     for (size_t i = 0; i < urls.size(); ++i) {

@@ -15,7 +15,8 @@ constexpr auto kChapterFields = record::Fields<ChapterFacts>()
                                     .optional("gps", &ChapterFacts::gps, record::lenient)
                                     .optional("muid", &ChapterFacts::muid, record::lenient)
                                     .optional("gumi", &ChapterFacts::gumi, record::lenient)
-                                    .optional("cut", &ChapterFacts::cut, record::lenient);
+                                    .optional("cut", &ChapterFacts::cut, record::lenient)
+                                    .optional("fingerprint", &ChapterFacts::fingerprint, record::lenient);
 constexpr auto kRideFields = record::Fields<RideEntry>()
                                  .required("paths", &RideEntry::paths)
                                  .optional<record::Base64>("bookmarks", &RideEntry::bookmarks)
@@ -45,6 +46,8 @@ constexpr auto kPhotoFields = record::Fields<PhotoEntry>()
                                   .optional("bytes", &PhotoEntry::bytes, record::lenient)
                                   .optional("cameraTime", &PhotoEntry::cameraTime, record::lenient)
                                   .optional("imageID", &PhotoEntry::imageID, record::lenient)
+                                  .optional("subSeconds", &PhotoEntry::subSeconds, record::lenient)
+                                  .optional("fingerprint", &PhotoEntry::fingerprint, record::lenient)
                                   .optional("captured", &PhotoEntry::captured, record::lenient);
 constexpr auto kActivityFields = record::Fields<ActivityEntry>()
                                      .required("path", &ActivityEntry::path)
@@ -53,7 +56,8 @@ constexpr auto kActivityFields = record::Fields<ActivityEntry>()
                                      .optional("bytes", &ActivityEntry::bytes, record::lenient)
                                      .optional("start", &ActivityEntry::start, record::lenient)
                                      .optional("serial", &ActivityEntry::serial, record::lenient)
-                                     .optional("created", &ActivityEntry::created, record::lenient);
+                                     .optional("created", &ActivityEntry::created, record::lenient)
+                                     .optional("fingerprint", &ActivityEntry::fingerprint, record::lenient);
 constexpr auto kMusicFields = record::Fields<MusicEntry>()
                                   .required("path", &MusicEntry::path)
                                   .optional<record::Base64>("bookmark", &MusicEntry::bookmark)

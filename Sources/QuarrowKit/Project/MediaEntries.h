@@ -5,6 +5,7 @@
 #include "QuarrowKit/Activity/ActivityAlignment.h"
 #include "QuarrowKit/Audio/MusicSettings.h"
 #include "QuarrowKit/Core/ClosedRange.h"
+#include "QuarrowKit/Project/MediaFingerprint.h"
 #include "QuarrowKit/Render/Framing.h"
 #include "QuarrowKit/Render/ImageAdjustments.h"
 #include "QuarrowKit/Widgets/TextOverlay.h"
@@ -26,9 +27,9 @@ using Bookmark = std::vector<std::uint8_t>;
 // left out when absent; a missing key or null reads as absent; unknown keys are ignored; a present value of
 // the wrong form throws `base::DataError` naming where it is, except where a field says otherwise.
 
-// Each ride, photo and activity entry also notes what its file was when the entry was written (the facts that
-// tell one recording from another, as an engine reading notes its ride's), so that another file found later at
-// the same place is known for one: these facts are absent in files of earlier versions, and a value of them that
+// Each ride, photo and activity entry also notes what its file was when the entry was written (a fingerprint of
+// its own compressed media, and the metadata earlier versions judged by), so that another file found later at the
+// same place is known for one: these facts are absent in files of earlier versions, and a value of them that
 // cannot be read reads as absent rather than failing the file, as they are no work of the rider's.
 
 /// What one chapter file of a ride was when its entry was written.
@@ -44,6 +45,8 @@ struct ChapterFacts {
     std::optional<std::string> gumi = std::nullopt;
     // Whether the file was a copy that broke off, holding less than it states.
     std::optional<bool> cut = std::nullopt;
+    // Its own compressed media, which decide where noted: the rest is what earlier versions judged by.
+    std::optional<MediaFingerprint> fingerprint = std::nullopt;
 
     static ChapterFacts fromJson(const base::Json& object);
     base::Json toJson() const;
@@ -101,6 +104,10 @@ struct PhotoEntry {
     /// ("2008-05-30T15:56:01", "2023-07-14T09:30:00+02:00"), which no time zone of the computer moves.
     std::optional<std::string> cameraTime;
     std::optional<std::string> imageID = std::nullopt;  // the picture's own unique id, where the camera gives one
+    /// The sub-seconds of `cameraTime`, as the camera wrote them ("23"): what tells the frames of a burst apart.
+    std::optional<std::string> subSeconds = std::nullopt;
+    /// A digest of the compressed picture, which decides where noted.
+    std::optional<std::string> fingerprint = std::nullopt;
     /// When it was taken as an earlier version noted it: read in the zone of the computer that saved it, so no
     /// longer written, and telling nothing.
     std::optional<base::Date> captured = std::nullopt;
@@ -123,6 +130,8 @@ struct ActivityEntry {
     // A FIT file's own id: the serial number of the device that wrote it, and when it created the file.
     std::optional<std::int64_t> serial = std::nullopt;
     std::optional<base::Date> created = std::nullopt;
+    /// A digest of its first points' times and positions, which decides where noted.
+    std::optional<std::string> fingerprint = std::nullopt;
 
     std::filesystem::path url() const { return path; }
 

@@ -3,6 +3,7 @@
 #include "QuarrowKit/Activity/Activity.h"
 #include "QuarrowKit/Project/Photo.h"
 #include "QuarrowKit/Project/Ride.h"
+#include "Platform/Foundation/Digest.h"
 
 #include <fmt/format.h>
 
@@ -67,7 +68,18 @@ ChapterFacts factsOf(const Ride::Chapter& chapter) {
     facts.muid = chapter.recordingIDs.muid;
     facts.gumi = chapter.recordingIDs.gumi;
     facts.cut = chapter.isCutShort();
+    if (!chapter.fingerprint.empty()) facts.fingerprint = chapter.fingerprint;
     return facts;
+}
+
+/// What two chapters' own media say: another where a picture, or a sound or telemetry both have, differs; the same
+/// where they agree; none where either lacks a picture to tell by. A remux may drop a track, never change one.
+std::optional<Identity> mediaSays(const MediaFingerprint& now, const MediaFingerprint& noted) {
+    if (!now.picture || !noted.picture) return std::nullopt;
+    if (*now.picture != *noted.picture) return Identity::another;
+    for (const auto& [a, b] : {std::pair(&now.sound, &noted.sound), std::pair(&now.telemetry, &noted.telemetry)})
+        if (*a && *b && **a != **b) return Identity::another;
+    return Identity::same;
 }
 
 /// What the camera's ids say: another where one both have differs, the same where those both have agree.
@@ -81,22 +93,30 @@ std::optional<Identity> idsSay(const ChapterFacts& now, const ChapterFacts& stor
     return said;
 }
 
-/// What one chapter's facts say of the file found for it. `clocked`: a clock of the recording (a GPS time of the
-/// ride's, a set creation time) vouches for it.
+/// What one chapter's facts say of the file found for it. Its own media decide where the entry noted them, whatever
+/// its clocks, ids, name, size or length; else the metadata an earlier version noted, where `clocked`: a clock of
+/// the recording (a GPS time of the ride's, a set creation time) vouches for it.
 Identity chapterSays(const ChapterFacts& now, const ChapterFacts& stored, bool clocked) {
-    if (differ(now.gps, stored.gps) || differ(now.created, stored.created)) return Identity::another;
+    if (stored.fingerprint) {
+        // A file whose first samples cannot be read tells nothing.
+        if (!now.fingerprint) return Identity::unknown;
+        return mediaSays(*now.fingerprint, *stored.fingerprint).value_or(Identity::unknown);
+    }
+    if (differ(now.gps, stored.gps)) return Identity::another;
     // A copy keeps the length its index states; the chapters of one recording may share its ids.
     if (now.length && stored.length && !sameLength(now.length, stored.length)) return Identity::another;
+    // A tool that fixes the creation time keeps the camera's ids and GPS.
     if (const auto ids = idsSay(now, stored)) return *ids;
+    if (differ(now.created, stored.created) && !agree(now.gps, stored.gps)) return Identity::another;
     const bool lengthAgrees = sameLength(now.length, stored.length);
     clocked = clocked || agree(now.gps, stored.gps) || agree(now.created, stored.created);
     if (!now.bytes || !stored.bytes) return Identity::unknown;
     if (*now.bytes == *stored.bytes || clocked) return lengthAgrees ? Identity::same : Identity::unknown;
     // Without a clock, fewer bytes of a copy that broke off, or more where the entry's copy had broken off, fit
-    // the recording and any other of its length alike. An entry of an earlier version did not note whether its
-    // copy was whole.
+    // the recording and any other of its length alike. An entry that did not note whether its copy was whole
+    // vouches for no larger file.
     const bool cutShort = *now.bytes < *stored.bytes && now.cut.value_or(false);
-    const bool wholeAgain = *now.bytes > *stored.bytes && stored.cut.value_or(true) && !now.cut.value_or(false);
+    const bool wholeAgain = *now.bytes > *stored.bytes && stored.cut.value_or(false) && !now.cut.value_or(false);
     return lengthAgrees && (cutShort || wholeAgain) ? Identity::unknown : Identity::another;
 }
 
@@ -113,6 +133,37 @@ bool timesDiffer(const std::optional<std::string>& a, const std::optional<std::s
     const auto [clockB, offsetB] = clockAndOffset(*b);
     // A tool that adds the offset the camera left out changes no time.
     return clockA != clockB || (!offsetA.empty() && !offsetB.empty() && offsetA != offsetB);
+}
+
+/// Sub-seconds as a fraction's digits ("23" and "230" alike); none for none or all zeros, which a camera that
+/// does not count them writes.
+std::optional<std::string> fractionDigits(const std::optional<std::string>& subSeconds) {
+    if (!subSeconds) return std::nullopt;
+    const auto end = subSeconds->find_last_not_of('0');
+    if (end == std::string::npos) return std::nullopt;
+    return subSeconds->substr(0, end + 1);
+}
+
+/// Whether the camera wrote the same instant for both, to the sub-second: what a viewer that turns or re-saves the
+/// picture keeps, and what the frames of a burst do not share.
+bool sameInstant(const PhotoEntry& entry, const Photo& photo) {
+    const auto a = fractionDigits(entry.subSeconds);
+    const auto b = fractionDigits(photo.cameraSubSeconds());
+    return entry.cameraTime && photo.cameraTime() && !timesDiffer(entry.cameraTime, photo.cameraTime()) && a && b &&
+           *a == *b;
+}
+
+/// Whether an earlier version's `captured` (the camera's time read in the zone of the computer that saved it, or at
+/// the offset the camera gave) cannot be `cameraTime`: the two differ by other than a whole offset of a time zone.
+bool capturedElsewhen(base::Date captured, const std::string& cameraTime) {
+    constexpr double kQuarterHour = 900;
+    constexpr double kWidestOffset = 14 * 3600;
+    const auto written = base::parseISO8601(std::string(clockAndOffset(cameraTime).first) + "Z");
+    if (!written || !std::isfinite(captured.secondsSince1970)) return false;
+    // Stored in whole seconds, cut.
+    const double apart = std::floor(captured.secondsSince1970) - written->secondsSince1970;
+    const double offBy = std::abs(apart - std::round(apart / kQuarterHour) * kQuarterHour);
+    return std::abs(apart) > kWidestOffset + kDateTolerance || offBy > kDateTolerance;
 }
 
 }  // namespace
@@ -132,6 +183,8 @@ void noteFacts(PhotoEntry& entry, const Photo& photo) {
     entry.bytes = storable(photo.bytes());
     entry.cameraTime = photo.cameraTime();
     entry.imageID = photo.uniqueID();
+    entry.subSeconds = photo.cameraSubSeconds();
+    entry.fingerprint = photo.fingerprint();
     entry.captured.reset();
 }
 
@@ -140,6 +193,7 @@ void noteFacts(ActivityEntry& entry, const Activity& activity) {
     entry.start = storable(activity.start);
     entry.serial = activity.fileSerial;
     entry.created = storable(activity.fileCreated);
+    entry.fingerprint = activity.fingerprint();
 }
 
 RideEntry withoutFacts(RideEntry entry) {
@@ -152,6 +206,8 @@ PhotoEntry withoutFacts(PhotoEntry entry) {
     entry.bytes.reset();
     entry.cameraTime.reset();
     entry.imageID.reset();
+    entry.subSeconds.reset();
+    entry.fingerprint.reset();
     entry.captured.reset();
     return entry;
 }
@@ -161,6 +217,7 @@ ActivityEntry withoutFacts(ActivityEntry entry) {
     entry.start.reset();
     entry.serial.reset();
     entry.created.reset();
+    entry.fingerprint.reset();
     return entry;
 }
 
@@ -209,20 +266,36 @@ Identity identityOf(const RideEntry& entry, const Ride& ride,
 }
 
 Identity identityOf(const PhotoEntry& entry, const Photo& photo) {
+    if (entry.fingerprint) {
+        if (!photo.fingerprint()) return Identity::unknown;
+        if (*photo.fingerprint() == *entry.fingerprint) return Identity::same;
+        // Another picture, unless a viewer turned or re-saved this one: that tells nothing, so it keeps its edits
+        // only at its place, and no picture but its own takes it back elsewhere.
+        return sameInstant(entry, photo) ? Identity::unknown : Identity::another;
+    }
     if (photo.uniqueID() && entry.imageID)
         return *photo.uniqueID() == *entry.imageID ? Identity::same : Identity::another;
     if (timesDiffer(photo.cameraTime(), entry.cameraTime)) return Identity::another;
     const auto bytes = storable(photo.bytes());
-    return bytes && entry.bytes && *bytes == *entry.bytes ? Identity::same : Identity::unknown;
+    if (bytes && entry.bytes && *bytes == *entry.bytes) return Identity::same;
+    if (bytes && entry.bytes && !entry.cameraTime && entry.captured && photo.cameraTime() &&
+        capturedElsewhen(*entry.captured, *photo.cameraTime()))
+        return Identity::another;
+    return Identity::unknown;
 }
 
 Identity identityOf(const ActivityEntry& entry, const Activity& activity) {
-    const bool serialsDiffer = activity.fileSerial && entry.serial && *activity.fileSerial != *entry.serial;
+    if (entry.fingerprint) {
+        const auto now = activity.fingerprint();
+        if (!now) return Identity::unknown;
+        return *now == *entry.fingerprint ? Identity::same : Identity::another;
+    }
+    if (activity.fileSerial && entry.serial && *activity.fileSerial != *entry.serial) return Identity::another;
+    // A tool that re-saves a FIT file may write a new creation time, never another start.
     const auto created = storable(activity.fileCreated);
-    if (created && entry.created)
-        return serialsDiffer || differ(created, entry.created) ? Identity::another : Identity::same;
+    if (created && entry.created && !differ(created, entry.created)) return Identity::same;
     const auto start = storable(activity.start);
-    if (serialsDiffer || differ(start, entry.start)) return Identity::another;
+    if (differ(start, entry.start)) return Identity::another;
     const auto bytes = activity.fileBytes ? storable(*activity.fileBytes) : std::nullopt;
     return bytes && entry.bytes && *bytes == *entry.bytes && agree(start, entry.start) ? Identity::same
                                                                                        : Identity::unknown;
@@ -238,6 +311,17 @@ std::optional<std::string> recordingKey(const Ride& ride) {
     if (facts.gumi) parts.push_back("gumi " + *facts.gumi);
     if (parts.empty()) return std::nullopt;
     return fmt::format("{}", fmt::join(parts, ", "));
+}
+
+std::optional<std::string> rideFingerprint(const Ride& ride) {
+    if (ride.chapters().empty()) return std::nullopt;
+    std::string media;
+    for (const auto& chapter : ride.chapters()) {
+        if (!chapter.fingerprint.picture) return std::nullopt;
+        // Not the telemetry: a remux keeps picture and sound, and drops what it does not know.
+        media += *chapter.fingerprint.picture + "|" + chapter.fingerprint.sound.value_or("") + "\n";
+    }
+    return base::digestHex(std::span(reinterpret_cast<const std::uint8_t*>(media.data()), media.size()));
 }
 
 bool isAnother(const Ride& held, const Ride& found) {

@@ -14,17 +14,20 @@ class Photo;
 class Ride;
 
 // A project entry names its file by path, and cards repeat names: the facts an entry notes of its file tell
-// whether the file found there later is the one it was written for. A file is another only where a fact that no
-// copy, re-save, viewer or time zone changes differs; a fact one side lacks, or that cannot tell (the creation
-// time of a camera whose clock was never set), decides nothing. The facts come from what loading read anyway
-// (the container's header and user data, the file's size, the telemetry, EXIF, a FIT file's id), so checking
-// reads nothing more. Any thread; plain functions.
+// whether the file found there later is the one it was written for. A file is known by its own compressed media (a
+// fingerprint of a chapter's first picture, sound and telemetry samples, of a photo's compressed picture, of an
+// activity's first points): equal is the same recording whatever a tool did to its metadata, name, size or length;
+// different is another whatever its clocks, ids or names say. The metadata earlier versions noted (sizes, clocks, the
+// camera's ids, photo dates) decides only where no fingerprint was noted, and a fact one side lacks, or that cannot
+// tell (the creation time of a camera whose clock was never set), decides nothing. The facts come from what loading
+// read anyway, so checking reads nothing more. Any thread; plain functions.
 
-/// The facts of `ride`'s chapters, each with its own first GPS time and the camera's ids, noted in `entry`.
+/// The facts of `ride`'s chapters, each with its own media, first GPS time and the camera's ids, noted in `entry`.
 void noteFacts(RideEntry& entry, const Ride& ride);
-/// A photo's size, the camera's time as it wrote it and the picture's own id, noted in `entry`.
+/// A photo's picture, size, the camera's time as it wrote it (with its sub-seconds) and the picture's own id, noted
+/// in `entry`.
 void noteFacts(PhotoEntry& entry, const Photo& photo);
-/// An activity file's size, its recording's start and a FIT file's own id, noted in `entry`.
+/// An activity's first points, its file's size, its recording's start and a FIT file's own id, noted in `entry`.
 void noteFacts(ActivityEntry& entry, const Activity& activity);
 
 /// `entry` without the facts of its file: what the rider made of it alone.
@@ -40,25 +43,34 @@ enum class Identity { same, another, unknown };
 
 /// Whether `ride` is the recording `entry` was written for. `chapters` pairs the ride's chapters with the entry's:
 /// for each chapter of the ride, the index in `entry.paths` of the one it stands for, or none; without it, the
-/// ride's chapters are the entry's in order. The camera's ids decide where both have them, whatever the bytes. A
-/// copy cut short (fewer bytes, less of it held, as long as stated) or made whole again (more bytes where the
-/// entry noted its copy cut short) is the same recording where a clock vouches for it (the GPS time of a chapter's
-/// first frame, a set creation time), and tells nothing without one. One whose chapters are all vouched for is
-/// `same` only when it has every chapter of the entry.
+/// ride's chapters are the entry's in order. Each chapter is judged by its own media where the entry noted them (a
+/// picture that differs, or a sound or telemetry both have, is another; a file whose first picture cannot be read
+/// tells nothing). Where it noted none, by its metadata: the camera's ids decide where both have them; a copy cut
+/// short (fewer bytes, less of it held, as long as stated) or made whole again (more bytes where the entry noted
+/// its copy cut short) is the same recording where a clock vouches for it (the GPS time of a chapter's first frame,
+/// a set creation time), and tells nothing without one. One whose chapters are all vouched for is `same` only when
+/// it has every chapter of the entry.
 Identity identityOf(const RideEntry& entry, const Ride& ride,
                     const std::optional<std::vector<std::optional<std::size_t>>>& chapters = std::nullopt);
-/// Whether `photo` is the photo `entry` was written for: the picture's own id decides where both have one; else it
-/// is another only where the camera's times, as it wrote them, differ. A viewer that turns it rewrites its bytes
-/// and its modification date and keeps those.
+/// Whether `photo` is the photo `entry` was written for: the same picture is; another picture is another, unless
+/// the camera's time to the sub-second agrees (a viewer's lossless turn or re-save), which tells nothing. Where the
+/// entry noted no picture, the picture's own id decides where both have one; else it is another only where the
+/// camera's times, as it wrote them, differ, or an earlier version's capture time cannot be the camera's in any
+/// time zone and the bytes differ.
 Identity identityOf(const PhotoEntry& entry, const Photo& photo);
-/// Whether `activity` is the recording `entry` was written for: a FIT file's own id decides where both have one;
-/// else it is another only where its start differs. A tool that re-saves it changes its size, never its start.
+/// Whether `activity` is the recording `entry` was written for: by its first points' times and positions where the
+/// entry noted them. Else a FIT file's own id vouches where it agrees, a serial number or a start that differs
+/// tells another; a tool that re-saves it changes its size and may write a new creation time, never its start.
 Identity identityOf(const ActivityEntry& entry, const Activity& activity);
 
-/// What tells `ride`'s recording from another of the same file names, sizes and length, for the readings kept of it:
-/// its first chapter's creation time, the GPS time of its first frame and the camera's ids, as a text ("created
-/// 2024-05-01T08:29:58Z, gps 2024-05-01T08:30:00Z, muid 733a…, gumi 5c15…"); none where the chapter has none of
-/// them, as nothing can tell then.
+/// What names and matches the readings kept of `ride`: a digest of its chapters' first pictures and sounds, which
+/// a remux, a title or clock written, a copy or a move keep. None where a chapter's picture cannot be read.
+std::optional<std::string> rideFingerprint(const Ride& ride);
+
+/// What told `ride`'s recording from another of the same file names, sizes and length to earlier versions, which
+/// named and matched its readings by it: its first chapter's creation time, the GPS time of its first frame and the
+/// camera's ids, as a text ("created 2024-05-01T08:29:58Z, gps 2024-05-01T08:30:00Z, muid 733a…, gumi 5c15…");
+/// none where the chapter has none of them.
 std::optional<std::string> recordingKey(const Ride& ride);
 
 /// Whether `found`, loaded at the place of what the project holds as `held`, is another recording, photo or

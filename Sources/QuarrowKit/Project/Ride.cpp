@@ -62,6 +62,21 @@ void keepBefore(Telemetry& telemetry, double end) {
     std::erase_if(telemetry.gyro, after);
 }
 
+/// "51234:9f86d0…": the track's first sample, where it can be read.
+std::optional<std::string> sampleText(const media::Track* track) {
+    if (!track || !track->firstSample) return std::nullopt;
+    return fmt::format("{}:{}", track->firstSample->bytes, track->firstSample->digest);
+}
+
+MediaFingerprint fingerprintOf(const media::Asset& asset, const media::Track& picture) {
+    const auto& tracks = asset.tracks();
+    const auto telemetry = std::find_if(tracks.begin(), tracks.end(), [](const media::Track& track) {
+        return track.kind == media::TrackKind::data && track.formatTag == "gpmd";
+    });
+    return {sampleText(&picture), sampleText(asset.firstTrack(media::TrackKind::audio)),
+            sampleText(telemetry == tracks.end() ? nullptr : &*telemetry)};
+}
+
 Telemetry gpxTelemetry(const std::filesystem::path& gpx, std::optional<base::Date> creationDate, double duration,
                        double offset, std::stop_token stop) {
     const auto points = GPX::parse(gpx, std::move(stop));
@@ -136,7 +151,9 @@ std::shared_ptr<const Ride> Ride::load(const std::vector<std::filesystem::path>&
             frameRate = nominal > 0 ? nominal : kDefaultFrameRate;
             creationDate = asset->creationDate();
         }
+        auto fingerprint = fingerprintOf(*asset, track);
         chapters.push_back({url, std::move(asset), runningStart, duration, *video, audio, stated});
+        chapters.back().fingerprint = std::move(fingerprint);
         if (!gpx) {
             if (auto read = detail::chapterTelemetry(url, runningStart, GoProTelemetry::extract, warnings)) {
                 if (read->utcAtZero) chapters.back().gpsAnchor = *read->utcAtZero + runningStart;

@@ -6,6 +6,7 @@
 #include "Platform/Media/Asset.h"
 #include "Platform/Media/AssetTrack.h"
 #include "QuarrowKit/Core/FileWarning.h"
+#include "QuarrowKit/Project/MediaFingerprint.h"
 #include "QuarrowKit/Telemetry/Telemetry.h"
 #include "QuarrowKit/Telemetry/TelemetrySeries.h"
 #include "QuarrowKit/Widgets/RideExtras.h"
@@ -48,6 +49,8 @@ public:
         std::optional<base::Date> gpsAnchor = std::nullopt;
         /// The camera's own ids of the recording, read with the chapter's telemetry; none on a GPX track.
         MP4Reader::RecordingIDs recordingIDs = {};
+        /// The file's own compressed media: what tells this recording from another whatever its metadata says.
+        MediaFingerprint fingerprint = {};
 
         bool isCutShort() const { return statedDuration > duration; }
     };

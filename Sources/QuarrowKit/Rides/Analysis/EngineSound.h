@@ -47,8 +47,8 @@ std::shared_ptr<const EngineEvidence> readEvidence(const Ride& ride, const Engin
                                                    const std::function<void(double)>& progress = {},
                                                    std::stop_token stop = {});
 
-/// The identity of the ride's files a reading of it notes: its chapters, its length and what tells its recording
-/// (`recordingKey`).
+/// The identity of the ride's files a reading of it notes: its chapters, its length, its media (`rideFingerprint`)
+/// and what told its recording to earlier versions (`recordingKey`).
 EngineAnalysis::Clip clipOf(const Ride& ride);
 
 /// `readEvidence` and then `EngineAnalysis::track`, with the ride's `clip` set.
