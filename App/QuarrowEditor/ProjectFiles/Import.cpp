@@ -357,7 +357,7 @@ void MediaLibrary::importStep(std::shared_ptr<ImportRun> run, int step) {
         if (run->groups.empty()) return finishImport(std::move(run));
         run->importingHeld = static_cast<int>(run->groups.size());
         model_.setImporting(model_.importing() + run->importingHeld);
-        return loadNextGroup(std::move(run));
+        return groupByMedia(std::move(run));
     }
     case ImportRun::linkStep:
         if (run->added.empty() || model_.activities().empty()) return finishImport(std::move(run));
@@ -452,6 +452,85 @@ std::string shortenedParts(const ProjectSession::TakenBack& taken) {
 }
 
 }  // namespace
+
+namespace {
+
+/// The kept rides whose entries note every chapter's own media: their chapters are known under any names.
+std::vector<ProjectSession::KeptRide> knownByMedia(std::vector<ProjectSession::KeptRide> kept) {
+    std::erase_if(kept, [](const ProjectSession::KeptRide& ride) {
+        const auto& chapters = ride.entry.chapters;
+        return !chapters || chapters->size() != ride.entry.paths.size() || chapters->empty() ||
+               std::any_of(chapters->begin(), chapters->end(), [](const ChapterFacts& chapter) {
+                   return !chapter.fingerprint || !chapter.fingerprint->picture;
+               });
+    });
+    return kept;
+}
+
+/// `groups` with the files whose media are each a chapter of one of `kept` made that ride's group, in its order:
+/// the rider may have copied its chapters under any names ("Stelvio 1.mp4"), which group apart.
+std::vector<std::vector<std::filesystem::path>> regrouped(
+    std::vector<std::vector<std::filesystem::path>> groups, const std::vector<ProjectSession::KeptRide>& kept,
+    const std::map<std::filesystem::path, MediaFingerprint>& media) {
+    std::set<std::filesystem::path> taken;
+    std::vector<std::vector<std::filesystem::path>> made;
+    for (const auto& ride : kept) {
+        std::vector<std::filesystem::path> group;
+        for (const auto& chapter : *ride.entry.chapters) {
+            const auto found = std::find_if(media.begin(), media.end(), [&](const auto& file) {
+                return !taken.contains(file.first) &&
+                       std::find(group.begin(), group.end(), file.first) == group.end() &&
+                       identityOf(*chapter.fingerprint, file.second) == Identity::same;
+            });
+            if (found == media.end()) break;
+            group.push_back(found->first);
+        }
+        if (group.size() != ride.entry.chapters->size()) continue;
+        taken.insert(group.begin(), group.end());
+        made.push_back(std::move(group));
+    }
+    if (made.empty()) return groups;
+    for (auto& group : groups) {
+        std::erase_if(group, [&](const std::filesystem::path& file) { return taken.contains(file); });
+        if (!group.empty()) made.push_back(std::move(group));
+    }
+    return made;
+}
+
+}  // namespace
+
+void MediaLibrary::groupByMedia(std::shared_ptr<ImportRun> run) {
+    auto kept = knownByMedia(ProjectSession::of(model_).keptRidesNotingFacts(std::nullopt));
+    if (kept.empty()) return loadNextGroup(std::move(run));
+    std::vector<Path> files;
+    for (const auto& group : run->groups) files.insert(files.end(), group.begin(), group.end());
+    run->step = startTask(
+        WorkPool::longWork, &model_,
+        [files = std::move(files)](std::stop_token stop) {
+            std::map<Path, MediaFingerprint> media;
+            for (const auto& file : files) {
+                base::throwIfStopped(stop);
+                try {
+                    media.emplace(file, Ride::fingerprint(file, stop));
+                } catch (const base::CancellationError&) {
+                    throw;
+                } catch (const std::exception&) {
+                    // Its load says why it cannot be read.
+                }
+            }
+            return media;
+        },
+        [this, run, kept = std::move(kept)](TaskResult<std::map<Path, MediaFingerprint>> result) mutable {
+            if (!run->holds(model_) || !result.ok()) return finishImport(std::move(run));
+            const auto before = run->groups.size();
+            run->groups = regrouped(std::move(run->groups), kept, result.value());
+            // One count per group loaded, as the loads give them back.
+            const auto fewer = static_cast<int>(before) - static_cast<int>(run->groups.size());
+            run->importingHeld -= fewer;
+            model_.setImporting(std::max(0, model_.importing() - fewer));
+            loadNextGroup(std::move(run));
+        });
+}
 
 void MediaLibrary::loadNextGroup(std::shared_ptr<ImportRun> run) {
     if (!run->holds(model_)) return finishImport(std::move(run));

@@ -185,6 +185,8 @@ private:
     std::vector<Path> loadedMediaFiles() const;
     void importStep(std::shared_ptr<ImportRun> run, int step);
     void importPhotos(std::shared_ptr<ImportRun> run, std::vector<Path> urls);
+    /// Groups the imported files that are the chapters of a kept ride, by their media, whatever their names.
+    void groupByMedia(std::shared_ptr<ImportRun> run);
     void loadNextGroup(std::shared_ptr<ImportRun> run);
     void finishImport(std::shared_ptr<ImportRun> run);
 

@@ -1,14 +1,16 @@
 #include "QuarrowKit/Project/MediaIdentity.h"
 
+#include "Platform/Foundation/Digest.h"
 #include "QuarrowKit/Activity/Activity.h"
 #include "QuarrowKit/Project/Photo.h"
 #include "QuarrowKit/Project/Ride.h"
-#include "Platform/Foundation/Digest.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -25,6 +27,17 @@ constexpr double kLatestDate = 253'402'300'799;
 // A camera whose clock was never set counts from its epoch (1904 in MPEG-4 headers, 1970 elsewhere): a creation
 // time before 2000, older than any recording in such a file, is no time of the recording's.
 constexpr double kEarliestClock = 946'684'800;
+
+/// Whether a creation time is where a camera without a clock battery starts its clock at each power-up: midnight on
+/// the first of January of some year (2000, 2015, 2016…). Every first segment of such a camera has it.
+bool defaultClock(base::Date date) {
+    constexpr double kDay = 86'400;
+    const double seconds = std::floor(date.secondsSince1970);
+    if (std::fmod(seconds, kDay) != 0) return false;
+    const std::chrono::year_month_day day{
+        std::chrono::sys_days{std::chrono::days{static_cast<std::int64_t>(seconds / kDay)}}};
+    return day.month() == std::chrono::January && day.day() == std::chrono::day{1};
+}
 
 std::optional<base::Date> storable(std::optional<base::Date> date) {
     if (!date || !std::isfinite(date->secondsSince1970)) return std::nullopt;
@@ -59,7 +72,7 @@ ChapterFacts factsOf(const Ride::Chapter& chapter) {
     if (chapter.asset) {
         if (const auto bytes = chapter.asset->bytes()) facts.bytes = storable(*bytes);
         if (const auto created = storable(chapter.asset->creationDate());
-            created && created->secondsSince1970 >= kEarliestClock)
+            created && created->secondsSince1970 >= kEarliestClock && !defaultClock(*created))
             facts.created = created;
     }
     const double length = chapter.statedDuration > 0 ? chapter.statedDuration : chapter.duration;
@@ -311,6 +324,10 @@ std::optional<std::string> recordingKey(const Ride& ride) {
     if (facts.gumi) parts.push_back("gumi " + *facts.gumi);
     if (parts.empty()) return std::nullopt;
     return fmt::format("{}", fmt::join(parts, ", "));
+}
+
+Identity identityOf(const MediaFingerprint& noted, const MediaFingerprint& found) {
+    return mediaSays(found, noted).value_or(Identity::unknown);
 }
 
 std::optional<std::string> rideFingerprint(const Ride& ride) {

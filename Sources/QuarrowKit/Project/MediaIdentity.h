@@ -63,6 +63,10 @@ Identity identityOf(const PhotoEntry& entry, const Photo& photo);
 /// tells another; a tool that re-saves it changes its size and may write a new creation time, never its start.
 Identity identityOf(const ActivityEntry& entry, const Activity& activity);
 
+/// Whether the chapter whose media are `found` is the one whose media an entry noted as `noted`: by the rule of
+/// `identityOf`'s chapters.
+Identity identityOf(const MediaFingerprint& noted, const MediaFingerprint& found);
+
 /// What names and matches the readings kept of `ride`: a digest of its chapters' first pictures and sounds, which
 /// a remux, a title or clock written, a copy or a move keep. None where a chapter's picture cannot be read.
 std::optional<std::string> rideFingerprint(const Ride& ride);

@@ -173,6 +173,13 @@ std::shared_ptr<const Ride> Ride::load(const std::vector<std::filesystem::path>&
                                         RideExtras{}, std::move(warnings));
 }
 
+MediaFingerprint Ride::fingerprint(const std::filesystem::path& url, std::stop_token stop) {
+    const auto asset = media::Asset::open(url, std::move(stop));
+    const media::Track* video = asset->firstTrack(media::TrackKind::video);
+    if (!video) throw QuarrowError::noVideo(url, asset->firstTrack(media::TrackKind::audio) != nullptr);
+    return fingerprintOf(*asset, *video);
+}
+
 namespace {
 
 /// A camera chapter's name taken apart: "GX020123 2.MP4" is prefix "GX", chapter 2, recording "0123", copy

@@ -83,6 +83,11 @@ public:
                                             double gpxOffset = 0, const std::optional<std::string>& name = std::nullopt,
                                             std::stop_token stop = {});
 
+    /// The own media of the chapter file at `url` (`Chapter::fingerprint`), read from its index and first samples
+    /// alone: what tells which recording a file is without loading it. Throws as `load` does for a file that is no
+    /// video.
+    static MediaFingerprint fingerprint(const std::filesystem::path& url, std::stop_token stop = {});
+
     /// The chapter files of the recording that `url` belongs to, by the camera's naming ("GX010123.MP4",
     /// "GX020123.MP4", …: prefix GX, GH or GP, a two-digit chapter number, a four-digit clip number, and for a
     /// copy whose names were taken a number of its own after a space, "GX010123 2.MP4", which all chapters of

@@ -39,6 +39,7 @@ struct CameraChapter {
     std::optional<std::string> creationTime;    // "2024-05-01T08:30:00Z"
     double latitude = 46.05;                    // where the first fix lies; each later one 1.1 m north
     int firstSecondOfDay = 8 * 3600 + 30 * 60;  // UTC of the first payload on 2024-05-01
+    int look = 0;  // degrees the picture's hue is turned: another scene, as another recording of the camera shows
 };
 
 namespace detail {
@@ -84,8 +85,9 @@ inline std::vector<std::uint8_t> telemetryPayload(const CameraChapter& chapter, 
 /// its recipe; the telemetry track goes beside it while it is made, and is removed.
 inline void writeCameraChapter(const std::filesystem::path& file, const CameraChapter& chapter) {
     const std::filesystem::path telemetry = file.string() + ".gpmd.mp4";
-    std::string inputs = fmt::format("-f lavfi -i \"testsrc=size={}x{}:rate={}:duration={}\"", chapter.width,
-                                     chapter.height, chapter.rate, chapter.seconds);
+    std::string inputs = fmt::format("-f lavfi -i \"testsrc=size={}x{}:rate={}:duration={}{}\"", chapter.width,
+                                     chapter.height, chapter.rate, chapter.seconds,
+                                     chapter.look ? fmt::format(",hue=h={}", chapter.look) : std::string());
     std::string maps = " -map 0:v";
     int next = 1;
     if (chapter.sound) {
@@ -207,6 +209,47 @@ inline void writeRecordingIDs(const std::filesystem::path& file, std::uint8_t se
         }
     }
     bytes.insert(insertAt, added);
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+/// Moves the creation and modification times of the movie, its tracks and their media on by `seconds` in the file
+/// itself, as a metadata tool that fixes a camera's clock does: no box changes its size, no sample moves.
+inline void shiftCreationTime(const std::filesystem::path& file, std::int64_t seconds) {
+    using detail::boxesIn;
+    std::string bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const auto shift = [&](const detail::BoxAt& header) {
+        // Version 0 holds 32-bit seconds since 1904 after the version and flags; version 1, 64-bit ones.
+        const bool wide = bytes[header.at + 8] == 1;
+        for (int field = 0; field < 2; ++field) {
+            const std::size_t at = header.at + 12 + static_cast<std::size_t>(field) * (wide ? 8 : 4);
+            if (wide) {
+                const std::uint64_t value = std::uint64_t{detail::be32At(bytes, at)} << 32 | detail::be32At(bytes, at + 4);
+                const std::uint64_t moved = value + static_cast<std::uint64_t>(seconds);
+                detail::putBE32(bytes, at, moved >> 32);
+                detail::putBE32(bytes, at + 4, moved & 0xffffffff);
+            } else {
+                detail::putBE32(bytes, at, detail::be32At(bytes, at) + static_cast<std::uint64_t>(seconds));
+            }
+        }
+    };
+    const auto top = boxesIn(bytes, 0, bytes.size());
+    const auto moov = std::find_if(top.begin(), top.end(), [](const auto& box) { return box.type == "moov"; });
+    if (moov == top.end()) throw std::runtime_error("no moov in " + file.string());
+    for (const auto& box : boxesIn(bytes, moov->at + 8, moov->end)) {
+        if (box.type == "mvhd") shift(box);
+        if (box.type != "trak") continue;
+        for (const auto& part : boxesIn(bytes, box.at + 8, box.end)) {
+            if (part.type == "tkhd") shift(part);
+            if (part.type != "mdia") continue;
+            for (const auto& media : boxesIn(bytes, part.at + 8, part.end))
+                if (media.type == "mdhd") shift(media);
+        }
+    }
     std::ofstream(file, std::ios::binary | std::ios::trunc)
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }

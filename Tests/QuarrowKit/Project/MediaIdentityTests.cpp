@@ -19,7 +19,9 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quarrow {
@@ -34,24 +36,34 @@ TEST(MediaIdentity, TheFactsOfAFileAreStoredInItsEntryAndMissingOrDamagedOnesRea
     first.muid = "733a0698";
     first.gumi = "5c1539ce";
     first.cut = true;
+    first.fingerprint = MediaFingerprint{"51234:9f86d081884c7d659a2feaa0c55ad015", "371:60303ae22b998861bce3b28f33eec1be",
+                                         "4096:fd61a03af4f77d870fc21e05e7e80678"};
     ChapterFacts second{1'000, 2.5, {}};
     second.gps = base::Date{1'714'552'730};
     second.cut = false;
+    second.fingerprint = MediaFingerprint{"48001:2c26b46b68ffc68ff99b453c1d304134", std::nullopt, std::nullopt};
     ride.chapters = std::vector<ChapterFacts>{first, second};
     EXPECT_EQ(
         testing::expectStoredBytes(
             ride,
-            R"({"chapters":[{"bytes":4000123,"created":"2024-05-01T08:29:58Z","cut":true,"gumi":"5c1539ce",)"
-            R"("length":530.53,"muid":"733a0698"},{"bytes":1000,"cut":false,"gps":"2024-05-01T08:38:50Z","length":2.5}],)"
-            R"("gpxOffset":0.0,"paths":["/card/GX010045.MP4","/card/GX020045.MP4"]})"),
+            R"({"chapters":[{"bytes":4000123,"created":"2024-05-01T08:29:58Z","cut":true,)"
+            R"("fingerprint":{"picture":"51234:9f86d081884c7d659a2feaa0c55ad015",)"
+            R"("sound":"371:60303ae22b998861bce3b28f33eec1be","telemetry":"4096:fd61a03af4f77d870fc21e05e7e80678"},)"
+            R"("gumi":"5c1539ce","length":530.53,"muid":"733a0698"},{"bytes":1000,"cut":false,)"
+            R"("fingerprint":{"picture":"48001:2c26b46b68ffc68ff99b453c1d304134"},"gps":"2024-05-01T08:38:50Z",)"
+            R"("length":2.5}],"gpxOffset":0.0,"paths":["/card/GX010045.MP4","/card/GX020045.MP4"]})"),
         ride);
     PhotoEntry photo;
     photo.path = "/card/IMG_0001.JPG";
     photo.bytes = 5'123;
     photo.cameraTime = "2024-05-01T10:30:00+02:00";
     photo.imageID = "A16LSIA00VM";
+    photo.subSeconds = "23";
+    photo.fingerprint = "fcde2b2edba56bf408601fb721fe9b5c";
     EXPECT_EQ(testing::expectStoredBytes(photo, R"({"bytes":5123,"cameraTime":"2024-05-01T10:30:00+02:00",)"
-                                                R"("imageID":"A16LSIA00VM","path":"/card/IMG_0001.JPG"})"),
+                                                R"("fingerprint":"fcde2b2edba56bf408601fb721fe9b5c",)"
+                                                R"("imageID":"A16LSIA00VM","path":"/card/IMG_0001.JPG",)"
+                                                R"("subSeconds":"23"})"),
               photo);
     ActivityEntry activity;
     activity.path = "/unit/ride.fit";
@@ -60,8 +72,10 @@ TEST(MediaIdentity, TheFactsOfAFileAreStoredInItsEntryAndMissingOrDamagedOnesRea
     activity.start = base::Date{1'714'552'140};
     activity.serial = 3'883'373'394;
     activity.created = base::Date{1'714'552'100};
+    activity.fingerprint = "ab0a9ad1f3d5a6d1a4a9b2c2e4d0c7f3";
     EXPECT_EQ(testing::expectStoredBytes(activity,
-                                         R"({"bytes":81000,"created":"2024-05-01T08:28:20Z","path":"/unit/ride.fit",)"
+                                         R"({"bytes":81000,"created":"2024-05-01T08:28:20Z",)"
+                                         R"("fingerprint":"ab0a9ad1f3d5a6d1a4a9b2c2e4d0c7f3","path":"/unit/ride.fit",)"
                                          R"("serial":3883373394,"start":"2024-05-01T08:29:00Z","timeShift":30.0})"),
               activity);
 
@@ -73,6 +87,10 @@ TEST(MediaIdentity, TheFactsOfAFileAreStoredInItsEntryAndMissingOrDamagedOnesRea
     EXPECT_EQ(damaged.chapters->front(), (ChapterFacts{std::nullopt, 2.0, std::nullopt}));
     EXPECT_EQ(damaged.gpsStart, std::nullopt);
     EXPECT_EQ(RideEntry::fromJson(base::parseJson(R"({"paths":["r.mp4"],"chapters":7})")).chapters, std::nullopt);
+    const auto odd = RideEntry::fromJson(
+        base::parseJson(R"({"paths":["r.mp4"],"chapters":[{"fingerprint":{"picture":5,"sound":"1:ab"}}]})"));
+    ASSERT_TRUE(odd.chapters && odd.chapters->front().fingerprint);
+    EXPECT_EQ(*odd.chapters->front().fingerprint, (MediaFingerprint{std::nullopt, "1:ab", std::nullopt}));
     const auto old = PhotoEntry::fromJson(base::parseJson(R"({"path":"p.jpg","captured":12,"cameraTime":5})"));
     EXPECT_EQ(old.captured, std::nullopt);
     EXPECT_EQ(old.cameraTime, std::nullopt);
@@ -100,7 +118,7 @@ std::vector<fs::path> loadable(const fs::path& folder, const std::vector<fs::pat
     return files;
 }
 
-/// Each file is the same as a renamed copy of itself, and of each other file what `tells` says.
+/// Each file is the same as a renamed copy of itself, and of each other file what `tells` says of the two files.
 template <typename Entry, typename Load, typename Tells>
 void expectEachKnownFromTheOthers(const std::vector<fs::path>& files, Load load, Tells tells) {
     testing::ScratchDirectory scratch;
@@ -116,7 +134,7 @@ void expectEachKnownFromTheOthers(const std::vector<fs::path>& files, Load load,
         for (const auto& other : files) {
             if (other == file) continue;
             const auto found = load(other);
-            EXPECT_EQ(identityOf(entry, *found), tells(*loaded, *found)) << other;
+            EXPECT_EQ(identityOf(entry, *found), tells(file, other)) << other;
         }
     }
 }
@@ -129,37 +147,35 @@ TEST(MediaIdentity, EveryRealFileIsItselfWhereverItLiesAndAnotherWhereAFactOfIts
     testing::writeCameraChapter(scratch / "GX010045.MP4", {});
     testing::writeCameraChapter(scratch / "GX010046.MP4", longer);
     const auto ride = [](const fs::path& file) { return Ride::load({file}); };
-    // Recordings of a camera differ in length, creation time, GPS time or ids, where they are no copies.
+    // Every recording and photo has media of its own: no other file is it.
+    const auto another = [](const fs::path&, const fs::path&) { return Identity::another; };
     expectEachKnownFromTheOthers<RideEntry>(loadable(testing::sharedFixture("camera/max-heromode.mp4").parent_path(),
                                                      {scratch / "GX010045.MP4", scratch / "GX010046.MP4"}, ride),
-                                            ride, [](const Ride&, const Ride&) { return Identity::another; });
-
-    // Photos are told apart by the camera's times or ids only: a viewer rewrites bytes and the time of the change.
+                                            ride, another);
     const auto photo = [](const fs::path& file) { return Photo::load(file); };
     expectEachKnownFromTheOthers<PhotoEntry>(
-        loadable(testing::sharedFixture("photos/Canon_40D.jpg").parent_path(), {}, photo), photo,
-        [](const Photo& a, const Photo& b) {
-            const bool told = (a.uniqueID() && b.uniqueID() && a.uniqueID() != b.uniqueID()) ||
-                              (a.cameraTime() && b.cameraTime() && a.cameraTime() != b.cameraTime());
-            return told ? Identity::another : Identity::unknown;
-        });
+        loadable(testing::sharedFixture("photos/Canon_40D.jpg").parent_path(), {}, photo), photo, another);
 
-    // Activities by a FIT file's own id, which the files of one recording share (one cut short, one damaged), else
-    // by their starts: a tool that re-saves one changes its size.
+    // So has every activity, but for the files of one: a FIT file cut short and one damaged after its first points,
+    // and a TCX file written again without its heart rate.
     const auto activity = [](const fs::path& file) { return std::make_shared<Activity>(ActivityFile::load(file)); };
+    const auto activities = testing::sharedFixture("activities/gpx/cerknicko-jezero.gpx").parent_path().parent_path();
+    const std::vector<std::set<fs::path>> recordings = {
+        {activities / "fit" / "activity-filecrc.fit", activities / "fit" / "activity-unexpected-eof.fit",
+         activities / "fit" / "activity-settings-corruptheader.fit"},
+        {activities / "tcx" / "test.tcx", activities / "tcx" / "no_hr.tcx"}};
     expectEachKnownFromTheOthers<ActivityEntry>(
-        loadable(testing::sharedFixture("activities/gpx/cerknicko-jezero.gpx").parent_path().parent_path(), {},
-                 activity),
-        activity, [](const Activity& a, const Activity& b) {
-            const bool serialsDiffer = a.fileSerial && b.fileSerial && *a.fileSerial != *b.fileSerial;
-            if (a.fileCreated && b.fileCreated)
-                return serialsDiffer || *a.fileCreated != *b.fileCreated ? Identity::another : Identity::same;
-            return serialsDiffer || a.start != b.start ? Identity::another : Identity::unknown;
+        loadable(activities, {}, activity), activity, [&](const fs::path& a, const fs::path& b) {
+            const bool one = std::any_of(recordings.begin(), recordings.end(), [&](const std::set<fs::path>& files) {
+                return files.contains(a) && files.contains(b);
+            });
+            return one ? Identity::same : Identity::another;
         });
 }
 
 // Another recording at the same place must not take a ride's edits, and the same one must never lose them: a copy
-// that broke off, a copy whole again; without a clock or GPS, a copy cut short or whole again tells nothing.
+// that broke off, a copy whole again, with or without a clock or GPS. An earlier version's entry, which noted
+// nothing, tells nothing.
 TEST(MediaIdentity, ARecordingIsKnownByWhatItsFilesAreNotByTheirNames) {
     testing::ScratchDirectory scratch;
     const auto chapter = [](double seconds, int laterBy, std::optional<std::string> created, bool gps = true) {
@@ -190,21 +206,22 @@ TEST(MediaIdentity, ARecordingIsKnownByWhatItsFilesAreNotByTheirNames) {
         {"the same file", original, original, Identity::same},
         {"cut short", original, scratch / "cut.mp4", Identity::same},
         {"whole again", scratch / "cut.mp4", original, Identity::same},
-        {"cut short, no clock or GPS", undated, scratch / "undated cut.mp4", Identity::unknown},
-        {"whole again, no clock or GPS", scratch / "undated cut.mp4", undated, Identity::unknown},
+        {"cut short, no clock or GPS", undated, scratch / "undated cut.mp4", Identity::same},
+        {"whole again, no clock or GPS", scratch / "undated cut.mp4", undated, Identity::same},
         {"another, longer", original, written("longer.mp4", chapter(6, 600, "2024-05-01T08:39:58Z")),
          Identity::another},
         {"another, shorter", original, written("shorter.mp4", chapter(2, 600, "2024-05-01T08:39:58Z")),
          Identity::another},
         {"another start, as long", original, written("later.mp4", chapter(4, 600, "2024-05-01T08:39:58Z")),
          Identity::another},
-        {"another clock, the same GPS", original, written("reset.mp4", chapter(4, 0, "2016-01-01T00:00:00Z")),
-         Identity::another},
+        {"another clock, the same media", original, written("reset.mp4", chapter(4, 0, "2016-01-01T00:00:00Z")),
+         Identity::same},
         {"another without clock or GPS, as long and smaller", undated,
          written("undated other.mp4",
                  [&] {
                      auto made = chapter(4, 0, std::nullopt, false);
                      made.sound = false;
+                     made.look = 120;
                      return made;
                  }()),
          Identity::another},
@@ -300,17 +317,31 @@ TEST(MediaIdentity, AFixInALaterChapterTellsTheRecordingWhateverAChapterBeforeIt
     }
 }
 
-// A camera without a clock or GPS writes loop segments of one length: nothing but its own ids, where it writes them,
-// tells one from another, and a larger segment is a copy made whole only where the entry's copy had broken off.
-TEST(MediaIdentity, ACameraWithoutClockOrGPSIsToldByItsIDsOrByNothing) {
+/// The identity of the ride in `found` to an entry written for `noted`, and to one an earlier version wrote, which
+/// noted no media.
+std::pair<Identity, Identity> nowAndEarlier(const fs::path& noted, const fs::path& found) {
+    RideEntry entry;
+    entry.paths = {noted.string()};
+    noteFacts(entry, *Ride::load({noted}));
+    const auto ride = Ride::load({found});
+    const Identity now = identityOf(entry, *ride);
+    for (auto& chapter : *entry.chapters) chapter.fingerprint.reset();
+    return {now, identityOf(entry, *ride)};
+}
+
+// A camera without a clock battery writes loop segments of one length, dated 2016-01-01 or never, often with one set
+// of ids in every file: only their pictures tell them apart. An earlier version's entry goes by the ids, and takes a
+// larger segment for a copy made whole only where the entry's copy had broken off.
+TEST(MediaIdentity, ACameraWithoutClockOrGPSIsToldByItsOwnPictures) {
     testing::ScratchDirectory scratch;
-    const auto segment = [&](const char* name, bool sound, std::optional<std::string> created) {
+    const auto segment = [&](const char* name, bool sound, std::optional<std::string> created, int look) {
         testing::CameraChapter made;
         made.seconds = 4;
         made.rate = "25";
         made.indexFirst = true;
         made.gps = false;
         made.sound = sound;
+        made.look = look;
         made.creationTime = std::move(created);
         testing::writeCameraChapter(scratch / name, made);
         return scratch / name;
@@ -321,11 +352,78 @@ TEST(MediaIdentity, ACameraWithoutClockOrGPSIsToldByItsIDsOrByNothing) {
         return scratch / name;
     };
     // The one without sound is the smaller.
-    const fs::path quiet = segment("quiet.mp4", false, std::nullopt);
-    const fs::path loud = segment("loud.mp4", true, std::nullopt);
-    const fs::path quietAtEpoch = segment("quiet 1970.mp4", false, "1970-01-01T00:00:00Z");
-    const fs::path loudAtEpoch = segment("loud 1970.mp4", true, "1970-01-01T00:00:00Z");
+    const fs::path quiet = segment("quiet.mp4", false, std::nullopt, 0);
+    const fs::path loud = segment("loud.mp4", true, std::nullopt, 150);
+    const fs::path quietAtDefault = segment("quiet 2016.mp4", false, "2016-01-01T00:00:00Z", 0);
+    const fs::path loudAtDefault = segment("loud 2016.mp4", true, "2016-01-01T00:00:00Z", 150);
     testing::writeBrokenCopy(quiet, scratch / "quiet cut.mp4", 0.6);
+    testing::writeBrokenCopy(loud, scratch / "loud cut.mp4", 0.6);
+    struct Row {
+        const char* name;
+        fs::path noted;
+        fs::path found;
+        Identity now;
+        Identity earlier;  // to an entry without the media
+    };
+    const Row rows[] = {
+        {"another, as long and larger", quiet, loud, Identity::another, Identity::another},
+        {"another, its clock at the default as this one's", quietAtDefault, loudAtDefault, Identity::another,
+         Identity::another},
+        {"another, larger than a copy that broke off", scratch / "quiet cut.mp4", loud, Identity::another,
+         Identity::unknown},
+        {"itself, whole again", scratch / "loud cut.mp4", loud, Identity::same, Identity::unknown},
+        {"another of the same ids", withIDs(quiet, "quiet 7.mp4", 7), withIDs(loud, "loud 7.mp4", 7),
+         Identity::another, Identity::same},
+        {"itself with other ids", withIDs(quiet, "quiet 8.mp4", 8), scratch / "quiet 7.mp4", Identity::same,
+         Identity::another},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto [now, earlier] = nowAndEarlier(row.noted, row.found);
+        EXPECT_EQ(now, row.now);
+        EXPECT_EQ(earlier, row.earlier);
+    }
+
+    // An earlier version's entry did not note whether its copy was whole: a larger file vouches for nothing then.
+    RideEntry earlier;
+    earlier.paths = {quiet.string()};
+    noteFacts(earlier, *Ride::load({quiet}));
+    earlier.chapters->front().fingerprint.reset();
+    earlier.chapters->front().cut.reset();
+    EXPECT_EQ(identityOf(earlier, *Ride::load({loud})), Identity::another);
+
+    // The ids as the camera writes them, read from a real recording.
+    const auto real = Ride::load({testing::sharedFixture("camera/max-heromode.mp4")});
+    EXPECT_EQ(real->chapters()[0].recordingIDs.gumi, "5c1539ceb3e946cc64dcfeea41a4656b");
+    EXPECT_EQ(real->chapters()[0].recordingIDs.muid.value_or("").size(), 64u);
+}
+
+// What tools do to a recording's file changes its metadata, name, size or length, never its own media: a clock fixed
+// in place, a remux with or without the metadata, a title written, a copy cut short. Two recordings that both begin
+// with the same picture and sound are told apart by their telemetry.
+TEST(MediaIdentity, ARecordingIsItselfWhateverAToolDidToItsFile) {
+    testing::ScratchDirectory scratch;
+    testing::CameraChapter made;
+    made.seconds = 3;
+    made.rate = "25";
+    made.creationTime = "2024-05-01T08:29:58Z";
+    testing::writeCameraChapter(scratch / "GX010045.MP4", made);
+    testing::writeRecordingIDs(scratch / "GX010045.MP4", 7);
+    const auto tool = [&](const fs::path& from, const char* name, const std::string& options) {
+        const fs::path to = scratch / name;
+        testing::runCommand("ffmpeg -nostdin -v error -y -i '" + from.string() + "' " + options + " '" + to.string() +
+                            "'");
+        return to;
+    };
+    const auto clockFixed = [&](const fs::path& from, const char* name) {
+        fs::copy_file(from, scratch / name);
+        fs::permissions(scratch / name, fs::perms::owner_write, fs::perm_options::add);
+        testing::shiftCreationTime(scratch / name, 2 * 3600);
+        return scratch / name;
+    };
+    made.firstSecondOfDay += 600;
+    testing::writeCameraChapter(scratch / "GX010046.MP4", made);
+    const fs::path real = testing::sharedFixture("camera/max-heromode.mp4");
     struct Row {
         const char* name;
         fs::path noted;
@@ -333,27 +431,36 @@ TEST(MediaIdentity, ACameraWithoutClockOrGPSIsToldByItsIDsOrByNothing) {
         Identity identity;
     };
     const Row rows[] = {
-        {"another, as long and larger", quiet, loud, Identity::another},
-        {"another, its clock at the epoch as this one's", quietAtEpoch, loudAtEpoch, Identity::another},
-        {"larger than a copy that broke off", scratch / "quiet cut.mp4", loud, Identity::unknown},
-        {"the same ids, whatever the bytes", withIDs(quiet, "quiet 7.mp4", 7), withIDs(loud, "loud 7.mp4", 7),
+        {"its clock fixed in place", scratch / "GX010045.MP4", clockFixed(scratch / "GX010045.MP4", "fixed.mp4"),
          Identity::same},
-        {"other ids, the same picture and sound", withIDs(quiet, "quiet 8.mp4", 8), scratch / "quiet 7.mp4",
+        {"remuxed as a trimming tool does", scratch / "GX010045.MP4", tool(scratch / "GX010045.MP4", "remux.mp4", "-c copy"),
+         Identity::same},
+        {"remuxed without its metadata", scratch / "GX010045.MP4",
+         tool(scratch / "GX010045.MP4", "bare.mp4", "-map 0 -c copy -copy_unknown -map_metadata -1"), Identity::same},
+        {"a title written", scratch / "GX010045.MP4",
+         tool(scratch / "GX010045.MP4", "titled.mp4",
+              "-map 0 -c copy -copy_unknown -metadata title=Stelvio -movflags +faststart"),
+         Identity::same},
+        {"another begun with the same picture and sound", scratch / "GX010045.MP4", scratch / "GX010046.MP4",
          Identity::another},
+        {"a real recording with its clock fixed", real, clockFixed(real, "real fixed.mp4"), Identity::same},
+        {"a real recording remuxed", real, tool(real, "real remux.mp4", "-c copy -map_metadata -1"), Identity::same},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(identityOfFound({row.noted}, {row.found}), row.identity);
+        RideEntry entry;
+        entry.paths = {row.noted.string()};
+        noteFacts(entry, *Ride::load({row.noted}));
+        ASSERT_TRUE(entry.chapters && entry.chapters->front().fingerprint);
+        EXPECT_EQ(identityOf(entry, *Ride::load({row.found})), row.identity);
     }
-    // The ids as the camera writes them, read from a real recording.
-    const auto real = Ride::load({testing::sharedFixture("camera/max-heromode.mp4")});
-    EXPECT_EQ(real->chapters()[0].recordingIDs.gumi, "5c1539ceb3e946cc64dcfeea41a4656b");
-    EXPECT_EQ(real->chapters()[0].recordingIDs.muid.value_or("").size(), 64u);
 }
 
-// A viewer that turns a photo rewrites its bytes and the time it was changed; the computer's time zone moves how a
-// date without an offset reads. None of it is another photo; the camera's own time as it wrote it, and its id, are.
-TEST(MediaIdentity, APhotoIsToldByWhatItsCameraWroteNeverByWhatAViewerOrAComputerChanges) {
+// A viewer that turns a photo by its tag rewrites its bytes and the time it was changed; a tool fixes its date or
+// strips its metadata; the computer's time zone moves how a date without an offset reads. None of it changes the
+// picture, which tells the photo. An earlier version's entry, which noted no picture, went by the camera's own time as
+// it wrote it, and its id.
+TEST(MediaIdentity, APhotoIsToldByItsPictureNeverByWhatAViewerOrAComputerChanges) {
     testing::ScratchDirectory scratch;
     int made = 0;
     const auto photo = [&](const char* fixture, const std::vector<std::string>& commands) {
@@ -372,7 +479,7 @@ TEST(MediaIdentity, APhotoIsToldByWhatItsCameraWroteNeverByWhatAViewerOrACompute
         const char* name;
         fs::path noted;
         fs::path found;
-        Identity identity;
+        Identity earlier;  // to an entry that noted no picture
         const char* foundIn = "Europe/Ljubljana";  // the computer's zone when it is found
     };
     const Row rows[] = {
@@ -387,15 +494,15 @@ TEST(MediaIdentity, APhotoIsToldByWhatItsCameraWroteNeverByWhatAViewerOrACompute
         {"its metadata stripped", photo("photos/Canon_40D.jpg", {}), stripped, Identity::unknown},
         {"an offset a tool added", photo("photos/Canon_40D.jpg", {}),
          photo("photos/Canon_40D.jpg", {"set Exif.Photo.OffsetTimeOriginal +02:00"}), Identity::unknown},
-        {"another camera time", photo("photos/Canon_40D.jpg", {}),
+        {"its date fixed", photo("photos/Canon_40D.jpg", {}),
          photo("photos/Canon_40D.jpg", {"set Exif.Photo.DateTimeOriginal 2008:05:30 15:56:09"}), Identity::another},
-        {"another offset", photo("photos/Canon_40D.jpg", {"set Exif.Photo.OffsetTimeOriginal +02:00"}),
+        {"its offset fixed", photo("photos/Canon_40D.jpg", {"set Exif.Photo.OffsetTimeOriginal +02:00"}),
          photo("photos/Canon_40D.jpg", {"set Exif.Photo.OffsetTimeOriginal -05:00"}), Identity::another},
         {"its id, turned and dated anew", photo("photos/Canon_40D.jpg", {"set Exif.Photo.ImageUniqueID 4F3A"}),
          photo("photos/Canon_40D.jpg",
                {"set Exif.Photo.ImageUniqueID 4F3A", "set Exif.Photo.DateTimeOriginal 2024:01:01 00:00:00"}),
          Identity::same},
-        {"another id, as taken", photo("photos/Canon_40D.jpg", {"set Exif.Photo.ImageUniqueID 4F3A"}),
+        {"another id written", photo("photos/Canon_40D.jpg", {"set Exif.Photo.ImageUniqueID 4F3A"}),
          photo("photos/Canon_40D.jpg", {"set Exif.Photo.ImageUniqueID 4F3B"}), Identity::another},
     };
     for (const auto& row : rows) {
@@ -407,47 +514,141 @@ TEST(MediaIdentity, APhotoIsToldByWhatItsCameraWroteNeverByWhatAViewerOrACompute
         }
         const testing::EnvironmentZone zone(row.foundIn);
         const auto found = Photo::load(row.found);
-        if (row.identity == Identity::unknown) {
-            ASSERT_NE(found->bytes(), entry.bytes) << "rewritten as a viewer does";
+        ASSERT_TRUE(entry.fingerprint);
+        EXPECT_EQ(identityOf(entry, *found), Identity::same);
+        entry.fingerprint.reset();
+        entry.subSeconds.reset();
+        EXPECT_EQ(identityOf(entry, *found), row.earlier) << "an earlier version's entry";
+    }
+}
+
+// The frames of a burst share the second they were taken in, and often an id a camera repeats; their sub-seconds and
+// pictures differ. Another picture is another photo, unless the camera's time to the sub-second is the same: a viewer
+// that turns the picture itself or saves it anew, which tells nothing, so it keeps its edits only at its place. An
+// earlier version noted the time a photo was taken in the zone of the computer: another photo is one whose time it
+// cannot be in any zone.
+TEST(MediaIdentity, BurstFramesAreNeverOneAnother) {
+    testing::ScratchDirectory scratch;
+    int made = 0;
+    const auto frame = [&](const char* fixture, const std::string& subSeconds, const std::string& quality = {}) {
+        const fs::path file = scratch / ("frame " + std::to_string(++made) + ".jpg");
+        if (quality.empty()) {
+            fs::copy_file(testing::sharedFixture(fixture), file);
+        } else {
+            // Encoded anew from the same pixels, as a viewer that saves the picture does; its times are written below.
+            testing::runCommand("ffmpeg -nostdin -v error -y -i '" + testing::sharedFixture(fixture).string() +
+                                "' -q:v " + quality + " '" + file.string() + "'");
         }
-        EXPECT_EQ(identityOf(entry, *found), row.identity);
+        fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+        std::vector<std::string> commands = {"set Exif.Photo.DateTimeOriginal 2024:05:01 10:30:00",
+                                             "set Exif.Photo.ImageUniqueID 00000000000000000000000000000001"};
+        if (!subSeconds.empty()) commands.push_back("set Exif.Photo.SubSecTimeOriginal " + subSeconds);
+        testing::photos::setMetadata(file, commands);
+        return file;
+    };
+    struct Row {
+        const char* name;
+        fs::path noted;
+        fs::path found;
+        Identity identity;
+    };
+    const Row rows[] = {
+        {"the next frame", frame("photos/Canon_40D.jpg", "10"), frame("photos/DSCN0010.jpg", "35"), Identity::another},
+        {"the next frame, of a camera that writes no sub-seconds", frame("photos/Canon_40D.jpg", ""),
+         frame("photos/DSCN0010.jpg", ""), Identity::another},
+        {"another frame at the same sub-second", frame("photos/Canon_40D.jpg", "00"),
+         frame("photos/DSCN0010.jpg", "00"), Identity::another},
+        {"saved anew by a viewer", frame("photos/Canon_40D.jpg", "10"), frame("photos/Canon_40D.jpg", "100", "9"),
+         Identity::unknown},
+        {"itself, its sub-seconds added", frame("photos/Canon_40D.jpg", ""), frame("photos/Canon_40D.jpg", "10"),
+         Identity::same},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        PhotoEntry entry;
+        noteFacts(entry, *Photo::load(row.noted));
+        EXPECT_EQ(identityOf(entry, *Photo::load(row.found)), row.identity);
+    }
+
+    // An entry of the version before, which noted the size and the time taken as the computer read it.
+    const testing::EnvironmentZone zone("Europe/Ljubljana");
+    const fs::path noted = frame("photos/Canon_40D.jpg", "10");
+    const fs::path turned = frame("photos/Canon_40D.jpg", "10");
+    testing::photos::setMetadata(turned, {"set Exif.Image.Orientation 6", "set Exif.Image.Software Viewer 2.1"});
+    const fs::path other = frame("photos/DSCN0010.jpg", "10");
+    testing::photos::setMetadata(other, {"set Exif.Photo.DateTimeOriginal 2024:05:01 10:37:00"});
+    PhotoEntry earlier;
+    earlier.path = noted.string();
+    earlier.bytes = Photo::load(noted)->bytes();
+    const auto takenAt = [](const char* text) { return *base::parseISO8601(text); };
+    struct Earlier {
+        const char* name;
+        base::Date captured;
+        fs::path found;
+        Identity identity;
+    };
+    const Earlier earlierRows[] = {
+        {"the same file", takenAt("2024-05-01T08:30:00Z"), noted, Identity::same},
+        {"turned, read in the zone of the computer", takenAt("2024-05-01T08:30:00Z"), turned, Identity::unknown},
+        {"turned, read in another zone", takenAt("2024-05-01T16:30:00Z"), turned, Identity::unknown},
+        {"another photo taken 7 minutes later", takenAt("2024-05-01T08:30:00Z"), other, Identity::another},
+    };
+    for (const auto& row : earlierRows) {
+        SCOPED_TRACE(row.name);
+        earlier.captured = row.captured;
+        EXPECT_EQ(identityOf(earlier, *Photo::load(row.found)), row.identity);
     }
 }
 
 // A tool that re-saves an activity (other line ends or indentation, an elevation mended by hand, the last point
-// cropped) changes its size and never its start; a FIT file's own id outlasts any of it.
-TEST(MediaIdentity, AnActivityIsToldByItsStartOrItsFileIDNeverByItsSize) {
+// cropped, a FIT file written with a new creation time) changes its size and metadata, never its first points: they
+// tell it. An earlier version's entry, which noted none, goes by its start and a FIT file's own id.
+TEST(MediaIdentity, AnActivityIsToldByItsFirstPointsNeverByItsFile) {
+    constexpr double kStart = 1'714'552'140;
     const auto activityOf = [](std::int64_t bytes, double start, std::optional<std::int64_t> serial,
-                               std::optional<double> created) {
-        Activity activity("ride", base::Date{start});
+                               std::optional<double> created, double north = 0) {
+        std::vector<Activity::Sample> samples;
+        for (int i = 0; i < 40; ++i) {
+            Activity::Sample sample(base::Date{start + i});
+            sample.lat = 46.05 + north + 1e-5 * i;
+            sample.lon = 14.5;
+            samples.push_back(sample);
+        }
+        auto activity = *Activity::build("ride", std::move(samples), {}, std::nullopt, std::nullopt);
         activity.fileBytes = bytes;
         activity.fileSerial = serial;
         if (created) activity.fileCreated = base::Date{*created};
         return activity;
     };
-    constexpr double kStart = 1'714'552'140;
     struct Row {
         const char* name;
         Activity noted;
         Activity found;
         Identity identity;
+        Identity earlier;  // to an entry that noted no points
     };
     const Row rows[] = {
-        {"re-saved", activityOf(81'000, kStart, {}, {}), activityOf(83'500, kStart, {}, {}), Identity::unknown},
+        {"re-saved", activityOf(81'000, kStart, {}, {}), activityOf(83'500, kStart, {}, {}), Identity::same,
+         Identity::unknown},
         {"another start", activityOf(81'000, kStart, {}, {}), activityOf(81'000, kStart + 60, {}, {}),
-         Identity::another},
-        {"a FIT file of the same id, cropped", activityOf(81'000, kStart, 3'883'373'394, kStart - 5),
-         activityOf(79'000, kStart + 30, 3'883'373'394, kStart - 5), Identity::same},
-        {"another FIT file of the device", activityOf(81'000, kStart, 3'883'373'394, kStart - 5),
-         activityOf(81'000, kStart, 3'883'373'394, kStart + 3'600), Identity::another},
+         Identity::another, Identity::another},
+        {"another track, the same start and size", activityOf(81'000, kStart, {}, {}),
+         activityOf(81'000, kStart, {}, {}, 0.001), Identity::another, Identity::same},
+        {"a FIT file re-saved with a new creation time", activityOf(81'000, kStart, 3'883'373'394, kStart - 5),
+         activityOf(81'200, kStart, 3'883'373'394, kStart + 3'600), Identity::same, Identity::unknown},
         {"a FIT file of another device", activityOf(81'000, kStart, 3'883'373'394, kStart - 5),
-         activityOf(81'000, kStart, 1'000'000'001, kStart - 5), Identity::another},
+         activityOf(81'000, kStart, 1'000'000'001, kStart - 5), Identity::same, Identity::another},
+        {"a FIT file of the same id, cropped at its start", activityOf(81'000, kStart, 3'883'373'394, kStart - 5),
+         activityOf(79'000, kStart + 30, 3'883'373'394, kStart - 5), Identity::another, Identity::same},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         ActivityEntry entry;
         noteFacts(entry, row.noted);
+        ASSERT_TRUE(entry.fingerprint);
         EXPECT_EQ(identityOf(entry, row.found), row.identity);
+        entry.fingerprint.reset();
+        EXPECT_EQ(identityOf(entry, row.found), row.earlier) << "an earlier version's entry";
     }
 
     // Every real GPX and TCX file, re-saved as tools do.
@@ -493,7 +694,13 @@ TEST(MediaIdentity, AnActivityIsToldByItsStartOrItsFileIDNeverByItsSize) {
             } catch (const std::exception&) {
                 continue;  // too few points left to be an activity
             }
-            EXPECT_NE(identityOf(entry, *found), Identity::another);
+            // A track of few points cropped at its end has other first points.
+            if (std::string_view(tool) != "the last point cropped" || found->count() >= 32) {
+                EXPECT_EQ(identityOf(entry, *found), Identity::same);
+            }
+            entry.fingerprint.reset();
+            EXPECT_NE(identityOf(entry, *found), Identity::another) << "an earlier version's entry";
+            noteFacts(entry, load(file));
         }
     }
 }

@@ -15,6 +15,7 @@
 #include "QuarrowKit/Project/CameraChapters.h"
 #include "QuarrowKit/Project/MediaIdentity.h"
 #include "Support/BackgroundTask.h"
+#include "Support/Command.h"
 #include "Support/MessageText.h"
 #include "Support/ModelSamples.h"
 #include "Support/StoredBytes.h"
@@ -755,7 +756,7 @@ TEST(EngineFiles, OpeningFindsAReadingSavedUnderTheNameOfACardThatWasOutAndTakes
         ASSERT_TRUE(ProjectSession::of(p.model).saveProject(p.file));
         const fs::path own = *engineFile(p.model, *p.ride);
         fs::rename(p.scratch / "card", p.scratch / "card out");
-        const fs::path cardOut = *engineFile(p.model, RideItem(p.ride->cameraRide()));
+        const fs::path cardOut = earlierReadingNames(p.model, RideItem(p.ride->cameraRide())).front();
         fs::rename(p.scratch / "card out", p.scratch / "card");
         ASSERT_NE(cardOut, own);
         fs::create_directories(own.parent_path());
@@ -767,6 +768,78 @@ TEST(EngineFiles, OpeningFindsAReadingSavedUnderTheNameOfACardThatWasOutAndTakes
         EXPECT_EQ(EngineAnalysis::read(ownReopened).analyzedAt, base::Date{1'800'000'000})
             << "under the ride's own name";
     }
+}
+
+// A reading was named by the first chapter's size and what told the recording to earlier versions (its creation time
+// and its camera's ids): a remux, as trimming and repair tools make, or a title written into the file changed both,
+// and the ride opened with "Engine sound not analyzed". The recording's own media name it and tell it now, whatever
+// a tool wrote into the file; a reading under a name an earlier version gave it is taken up, and that file stays for
+// the earlier version, which looks there.
+TEST(EngineFiles, AReadingIsTheRidesWhateverAToolWroteIntoItsFile) {
+    const struct {
+        const char* name;
+        const char* options;
+    } tools[] = {{"remuxed without its metadata", "-map 0 -c copy -copy_unknown -map_metadata -1"},
+                 {"a title written", "-map 0 -c copy -copy_unknown -metadata title=Stelvio -movflags +faststart"},
+                 {"remuxed as a trimming tool does", "-c copy"}};
+    for (const auto& tool : tools) {
+        SCOPED_TRACE(tool.name);
+        SavedRide p;
+        const fs::path chapter = p.scratch / "card" / "GX010045.mp4";
+        quarrow::testing::writeRecordingIDs(chapter, 7);
+        p.ride->setEngine(nullptr);
+        ASSERT_TRUE(ProjectSession::of(p.model).saveProject(p.file));
+        EngineAnalysis reading;
+        {
+            ModelFixture loaded;
+            openCopy(p.file, p.scratch.path(), loaded);
+            ASSERT_EQ(loaded.model.rides().size(), 1u);
+            const auto& ride = *loaded.model.rides()[0];
+            reading = *readingOf(ride);
+            reading.clip->fingerprint = rideFingerprint(*ride.cameraRide());
+            ASSERT_TRUE(reading.clip->fingerprint);
+            const fs::path file = *engineFile(loaded.model, ride);
+            fs::create_directories(file.parent_path());
+            base::writeFileAtomically(file, reading.encoded());
+        }
+
+        const fs::path remuxed = p.scratch / "remuxed.mp4";
+        quarrow::testing::runCommand("ffmpeg -nostdin -v error -y -i '" + chapter.string() + "' " + tool.options +
+                                     " '" + remuxed.string() + "'");
+        fs::rename(remuxed, chapter);
+        ModelFixture again;
+        const fs::path reopened = p.scratch / "reopened" / "Trip" / "Trip.json";
+        bool done = false;
+        ProjectSession::of(again.model).open(ProjectDocument::decode(base::readFile(reopened)), reopened,
+                                             [&] { done = true; });
+        ASSERT_TRUE(testing::waitFor([&] { return done; }));
+        ASSERT_EQ(again.model.rides().size(), 1u);
+        ASSERT_TRUE(again.model.rides()[0]->engine()) << "the reading of the recording";
+        EXPECT_EQ(again.model.rides()[0]->engine()->analyzedAt, reading.analyzedAt);
+    }
+}
+
+TEST(EngineFiles, AReadingUnderTheNameAnEarlierVersionGaveItIsTakenUpAndStaysThere) {
+    SavedRide p;
+    ASSERT_TRUE(ProjectSession::of(p.model).saveProject(p.file));
+    const fs::path earlier = earlierReadingNames(p.model, *p.ride).front();
+    const fs::path own = *engineFile(p.model, *p.ride);
+    ASSERT_NE(earlier, own);
+    EXPECT_THAT(own.filename().string(), ::testing::MatchesRegex("GX010045-[0-9a-f]{16}\\.engine\\.json"));
+    fs::create_directories(earlier.parent_path());
+    base::writeFileAtomically(earlier, readingOf(*p.ride)->encoded());
+
+    ModelFixture other;
+    openCopy(p.file, p.scratch.path(), other);
+    ASSERT_EQ(other.model.rides().size(), 1u);
+    ASSERT_TRUE(other.model.rides()[0]->engine());
+    EXPECT_EQ(other.model.rides()[0]->engine()->clip->fingerprint, rideFingerprint(*p.ride->cameraRide()))
+        << "it comes to tell the recording by its media";
+    const fs::path folder = p.scratch / "reopened" / "Trip";
+    ASSERT_TRUE(ProjectSession::of(other.model).saveProject(folder / "Trip.json"));
+    ASSERT_TRUE(readingsWritten(other.model));
+    EXPECT_EQ(readingFilesIn(folder), (std::set<std::string>{earlier.filename(), own.filename()}))
+        << "under the ride's own name, and still where an earlier version looks";
 }
 
 }  // namespace

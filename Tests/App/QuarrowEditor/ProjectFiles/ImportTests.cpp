@@ -19,6 +19,8 @@
 #include "QuarrowKit/Core/TimeFormat.h"
 #include "QuarrowKit/Engine/EngineAnalysis.h"
 #include "QuarrowKit/Project/CameraChapters.h"
+#include "QuarrowKit/Project/MediaIdentity.h"
+#include "QuarrowKit/Project/Ride.h"
 #include "Support/FixtureCache.h"
 #include "Support/Fixtures.h"
 #include "Support/MessageText.h"
@@ -922,6 +924,52 @@ TEST(Import, AnImportBringsBackWhatTheProjectKeepsOnlyOfTheSameRecordingWherever
             check(kind, row);
         }
     }
+}
+
+// A ride the open left out whose chapters the rider copied under names of their own ("Stelvio 1.mp4", "Stelvio
+// 2.mp4") came in as two bare rides without a word: chapters were grouped by the camera's names alone. Each file's
+// own media are a chapter of the kept ride, so they make that ride, in its order, with its edits.
+TEST(Import, AKeptRideComesBackFromItsChaptersUnderAnyNames) {
+    ImportFixture f;
+    const fs::path card = f.scratch / "card";
+    fs::create_directories(card);
+    std::vector<fs::path> chapters;
+    for (int n = 1; n <= 2; ++n) {
+        quarrow::testing::CameraChapter made;
+        made.firstSecondOfDay += 2 * (n - 1);
+        chapters.push_back(card / ("GX0" + std::to_string(n) + "0045.mp4"));
+        quarrow::testing::writeCameraChapter(chapters.back(), made);
+    }
+    ProjectDocument document;
+    ProjectDocument::RideEntry ride;
+    for (const auto& chapter : chapters) ride.paths.push_back(chapter.string());
+    noteFacts(ride, *Ride::load(chapters));
+    ride.clipStart = 1;
+    ride.clipEnd = 3.5;
+    document.rides.push_back(ride);
+    document.timeline = {ClipEntry::forRide(0, 1.5, 3)};
+    const fs::path file = f.scratch / "Trip" / "Trip.json";
+    fs::create_directories(file.parent_path());
+    document.write(file);
+
+    const fs::path laptop = f.scratch / "laptop";
+    fs::create_directories(laptop);
+    const std::vector<fs::path> copies = {laptop / "Stelvio 1.mp4", laptop / "Stelvio 2.mp4"};
+    for (std::size_t i = 0; i < 2; ++i) fs::copy_file(chapters[i], copies[i]);
+    fs::remove_all(card);
+    openAndWait(f.model, file);
+    ASSERT_TRUE(f.model.rides().empty());
+    f.model.setErrorMessage(std::nullopt);
+
+    f.import({copies[1], copies[0]});
+    ASSERT_EQ(f.model.rides().size(), 1u);
+    const auto& back = *f.model.rides().front();
+    EXPECT_EQ(back.cameraRide()->urls(), copies);
+    EXPECT_EQ(back.clip(), (ClosedRange{1, 3.5}));
+    ASSERT_EQ(f.model.timeline().size(), 1u);
+    EXPECT_EQ(f.model.timeline()[0].sourceID, back.id());
+    EXPECT_TRUE(f.model.leftOutIDs().empty());
+    EXPECT_FALSE(f.model.errorMessage()) << f.model.errorMessage().value_or("");
 }
 
 // A ride the rider renamed on the card came back with its edits but without its engine reading, which the
