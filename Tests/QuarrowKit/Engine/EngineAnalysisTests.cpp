@@ -281,6 +281,18 @@ TEST(EngineAnalysis, MatchesTheRideItWasMadeFor) {
     for (const auto& [urls, duration, matches] : cases) {
         EXPECT_EQ(analysis.matches(urls, duration), matches) << ::testing::PrintToString(urls) << " " << duration;
     }
+
+    // The recording's own media decide where both tell them, whatever the files are called now; the clocks and ids
+    // earlier versions noted decide only where they do not.
+    analysis.clip->recording = "created 2024-05-01T08:29:58Z";
+    analysis.clip->fingerprint = "9f86d081884c7d659a2feaa0c55ad015";
+    EXPECT_TRUE(analysis.matches({"/media/Stelvio 1.mp4", "/media/Stelvio 2.mp4"}, 600, "remuxed",
+                                 "9f86d081884c7d659a2feaa0c55ad015"));
+    EXPECT_FALSE(analysis.matches({"/media/a", "/media/b"}, 600, "created 2024-05-01T08:29:58Z",
+                                  "60303ae22b998861bce3b28f33eec1be"));
+    EXPECT_FALSE(analysis.matches({"/media/a", "/media/b"}, 620, std::nullopt, "9f86d081884c7d659a2feaa0c55ad015"));
+    EXPECT_TRUE(analysis.matches({"/media/a", "/media/b"}, 600, "created 2024-05-01T08:29:58Z"));
+    EXPECT_FALSE(analysis.matches({"/media/a", "/media/b"}, 600, "created 2024-06-01T08:29:58Z"));
 }
 
 TEST(EngineAnalysis, ClipNamesAndMeasuresTheFiles) {
