@@ -94,7 +94,7 @@ void EngineEvidenceSlot::retune(const RideItem& ride, const EngineProfile& bike,
         // comes to tell which recording.
         std::optional<EngineAnalysis::Clip> clip = item->engine() ? item->engine()->clip : std::nullopt;
         if (clip && !clip->recording) clip->recording = recordingKey(*item->cameraRide());
-        if (clip && !clip->fingerprint) clip->fingerprint = rideFingerprint(*item->cameraRide());
+        if (clip && !clip->media) clip->media = rideMedia(*item->cameraRide());
         auto work = [track = reader_.track, evidence, bike, tuning, clip](std::stop_token) {
             auto analysis = std::make_shared<EngineAnalysis>(track(*evidence, bike, tuning));
             analysis->clip = clip;

@@ -634,7 +634,8 @@ TaskHandle ProjectSession::readEngineReadings(std::vector<Id> rides, Done done) 
         std::vector<Path> urls;
         double duration = 0;
         std::optional<std::string> recording;
-        std::optional<std::string> fingerprint;
+        std::vector<MediaFingerprint> media;
+        std::optional<std::string> fingerprint;  // what names the reading
     };
     std::vector<Wanted> wanted;
     for (const auto& id : rides) {
@@ -646,6 +647,7 @@ TaskHandle ProjectSession::readEngineReadings(std::vector<Id> rides, Done done) 
                      recording.urls(),
                      recording.duration(),
                      recordingKey(recording),
+                     rideMedia(recording),
                      rideFingerprint(recording)};
         if (!entry.places.empty()) wanted.push_back(std::move(entry));
     }
@@ -674,7 +676,7 @@ TaskHandle ProjectSession::readEngineReadings(std::vector<Id> rides, Done done) 
                         try {
                             auto reading = EngineAnalysis::read(candidate.file, stop);
                             // A reading of another ride (cards repeat names) is passed over, as is a damaged file.
-                            if (!reading.matches(candidate.urls, entry.duration, entry.recording, entry.fingerprint))
+                            if (!reading.matches(candidate.urls, entry.duration, entry.recording, entry.media))
                                 continue;
                             if (newest && !(reading.analyzedAt > newest->analyzedAt)) continue;
                             newest = std::move(reading);
@@ -705,7 +707,7 @@ TaskHandle ProjectSession::readEngineReadings(std::vector<Id> rides, Done done) 
                         for (std::size_t i = 0; i < entry.urls.size() && i < newest->clip->names.size(); ++i)
                             newest->clip->names[i] = entry.urls[i].filename().string();
                         if (!newest->clip->recording) newest->clip->recording = entry.recording;
-                        if (!newest->clip->fingerprint) newest->clip->fingerprint = entry.fingerprint;
+                        if (!newest->clip->media) newest->clip->media = entry.media;
                     }
                     try {
                         if (const auto text = newest->encodedOver(storedReading(place->file))) {

@@ -211,7 +211,8 @@ std::shared_ptr<const Asset> Asset::openFile(const std::filesystem::path& path, 
                                              bool sampleDigests) {
     // Taken before the file is read: a file swapped in meanwhile is then another than the one stamped.
     auto stamp = base::fileStamp(path);
-    const detail::InputPtr input = detail::openInput(path, true, std::move(stop));
+    // The token outlives the input: the first samples are read after the open.
+    const detail::InputPtr input = detail::openInput(path, true, stop);
     std::shared_ptr<Asset> asset(new Asset);
     asset->path_ = path;
     asset->stamp_ = std::move(stamp);

@@ -114,7 +114,7 @@ PacketPtr makePacket() {
     return packet;
 }
 
-InputPtr openInput(const std::filesystem::path& path, bool probe, std::stop_token stop) {
+InputPtr openInput(const std::filesystem::path& path, bool probe, const std::stop_token& stop) {
     useLibraryLogLevel();
     // A path that cannot be looked at is left to FFmpeg, whose error names the cause.
     if (struct stat status{}; ::stat(path.c_str(), &status) == 0) {
@@ -125,8 +125,8 @@ InputPtr openInput(const std::filesystem::path& path, bool probe, std::stop_toke
     }
     AVFormatContext* raw = avformat_alloc_context();
     if (!raw) throw std::bad_alloc();
-    // FFmpeg asks the callback between its reads; the token lives until this function returns.
-    if (stop.stop_possible()) raw->interrupt_callback = {&stopRequested, &stop};
+    // FFmpeg asks the callback between its reads, this open's and every later one of the input.
+    if (stop.stop_possible()) raw->interrupt_callback = {&stopRequested, const_cast<std::stop_token*>(&stop)};
     if (const int status = avformat_open_input(&raw, path.c_str(), nullptr, nullptr); status < 0) {
         base::throwIfStopped(stop);
         throw MediaError(path, openFailure(path, status));

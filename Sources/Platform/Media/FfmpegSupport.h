@@ -66,8 +66,9 @@ PacketPtr makePacket();
 /// anything but a regular file (checked before opening: a FIFO would block the open, a device never ends).
 /// With `probe` the streams are also probed for the facts that the container does not state (pixel
 /// format, colour), reading only the start of the file. `stop` ends a slow open or probe with
-/// `base::CancellationError`; it is not kept for later reads.
-InputPtr openInput(const std::filesystem::path& path, bool probe, std::stop_token stop = {});
+/// `base::CancellationError`, and a later read of the input likewise: FFmpeg's file layer keeps the token's
+/// address from the open on, so a token that can stop must outlive every read of the input.
+InputPtr openInput(const std::filesystem::path& path, bool probe, const std::stop_token& stop = {});
 
 /// The id of stream `index` as `Track::id` gives it: the container's own track id (MP4 track_ID) where
 /// the container numbers its tracks uniquely, else the stream's position counted from 1.

@@ -35,7 +35,7 @@ constexpr auto kClipFields = record::Fields<Clip>()
                                  // Readings of earlier versions did not note it; a value that cannot be read tells
                                  // nothing, as then.
                                  .optional("recording", &Clip::recording, record::lenient)
-                                 .optional("fingerprint", &Clip::fingerprint, record::lenient);
+                                 .optional("media", &Clip::media, record::lenient);
 constexpr auto kSpeedSourceFields =
     record::Fields<SpeedSource>().required("activity", &SpeedSource::activity).required("offset", &SpeedSource::offset);
 constexpr auto kSoundFields = record::Fields<SoundSecond>()
@@ -199,11 +199,18 @@ EngineAnalysis EngineAnalysis::read(const std::filesystem::path& file, std::stop
 
 bool EngineAnalysis::matches(const std::vector<std::filesystem::path>& urls, double rideDuration,
                              const std::optional<std::string>& recording,
-                             const std::optional<std::string>& fingerprint) const {
+                             const std::optional<std::vector<MediaFingerprint>>& media) const {
     if (!clip) return std::abs(duration - rideDuration) < 1;
     // The recording's own media tell it whatever its files are called now or a tool wrote into them.
-    if (clip->fingerprint && fingerprint)
-        return *clip->fingerprint == *fingerprint && std::abs(clip->duration - rideDuration) < 1;
+    if (clip->media && media && clip->media->size() == media->size()) {
+        bool told = true;
+        for (std::size_t i = 0; i < media->size() && told; ++i) {
+            const auto matches = (*clip->media)[i].matches((*media)[i]);
+            if (matches && !*matches) return false;
+            told = matches.has_value();
+        }
+        if (told) return std::abs(clip->duration - rideDuration) < 1;
+    }
     if (urls.size() != clip->names.size()) return false;
     if (clip->recording && recording && *clip->recording != *recording) return false;
     for (size_t i = 0; i < urls.size(); ++i) {

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/JsonFwd.h"
+#include "QuarrowKit/Core/MediaFingerprint.h"
 #include "QuarrowKit/Engine/EngineProfile.h"
 #include "QuarrowKit/Engine/EngineTuning.h"
 #include "QuarrowKit/Engine/GearFit.h"
@@ -40,8 +41,8 @@ struct EngineAnalysis {
         /// What tells the recording from another of the same names and length (its camera's clocks and ids),
         /// where the ride had any; a reading of another recording is no reading of the ride.
         std::optional<std::string> recording = std::nullopt;
-        /// The recording's own media (`rideFingerprint`): where both have it, it decides, whatever the names.
-        std::optional<std::string> fingerprint = std::nullopt;
+        /// The own media of each chapter: where both have them, they decide, whatever the names.
+        std::optional<std::vector<MediaFingerprint>> media = std::nullopt;
 
         /// The identity of the ride with these chapter files and duration; a file that cannot be
         /// measured counts 0 bytes.
@@ -170,11 +171,11 @@ struct EngineAnalysis {
     static EngineAnalysis read(const std::filesystem::path& file, std::stop_token stop = {});
 
     /// Whether this stored reading belongs to the ride with these chapter files and duration, and, where both tell
-    /// it, this recording: by its media's `fingerprint` where both have one, whatever the files are called; else by
+    /// it, this recording: by its chapters' own `media` where both tell them, whatever the files are called; else by
     /// the chapter names and what told the recording to earlier versions.
     bool matches(const std::vector<std::filesystem::path>& urls, double rideDuration,
                  const std::optional<std::string>& recording = std::nullopt,
-                 const std::optional<std::string>& fingerprint = std::nullopt) const;
+                 const std::optional<std::vector<MediaFingerprint>>& media = std::nullopt) const;
 
     /// "time,rpm,source,confidence,gear,engine,speech,wind" and one line per frame. Only frames that
     /// every per-frame list covers are written, and none when `rate` is not above 0.

@@ -5,7 +5,7 @@
 #include "QuarrowKit/Activity/ActivityAlignment.h"
 #include "QuarrowKit/Audio/MusicSettings.h"
 #include "QuarrowKit/Core/ClosedRange.h"
-#include "QuarrowKit/Project/MediaFingerprint.h"
+#include "QuarrowKit/Core/MediaFingerprint.h"
 #include "QuarrowKit/Render/Framing.h"
 #include "QuarrowKit/Render/ImageAdjustments.h"
 #include "QuarrowKit/Widgets/TextOverlay.h"

@@ -85,14 +85,11 @@ ChapterFacts factsOf(const Ride::Chapter& chapter) {
     return facts;
 }
 
-/// What two chapters' own media say: another where a picture, or a sound or telemetry both have, differs; the same
-/// where they agree; none where either lacks a picture to tell by. A remux may drop a track, never change one.
+/// What two chapters' own media say; none where either lacks a picture to tell by.
 std::optional<Identity> mediaSays(const MediaFingerprint& now, const MediaFingerprint& noted) {
-    if (!now.picture || !noted.picture) return std::nullopt;
-    if (*now.picture != *noted.picture) return Identity::another;
-    for (const auto& [a, b] : {std::pair(&now.sound, &noted.sound), std::pair(&now.telemetry, &noted.telemetry)})
-        if (*a && *b && **a != **b) return Identity::another;
-    return Identity::same;
+    const auto matches = noted.matches(now);
+    if (!matches) return std::nullopt;
+    return *matches ? Identity::same : Identity::another;
 }
 
 /// What the camera's ids say: another where one both have differs, the same where those both have agree.
@@ -330,13 +327,20 @@ Identity identityOf(const MediaFingerprint& noted, const MediaFingerprint& found
     return mediaSays(found, noted).value_or(Identity::unknown);
 }
 
+std::vector<MediaFingerprint> rideMedia(const Ride& ride) {
+    std::vector<MediaFingerprint> media;
+    for (const auto& chapter : ride.chapters()) media.push_back(chapter.fingerprint);
+    return media;
+}
+
 std::optional<std::string> rideFingerprint(const Ride& ride) {
     if (ride.chapters().empty()) return std::nullopt;
     std::string media;
     for (const auto& chapter : ride.chapters()) {
-        if (!chapter.fingerprint.picture) return std::nullopt;
-        // Not the telemetry: a remux keeps picture and sound, and drops what it does not know.
-        media += *chapter.fingerprint.picture + "|" + chapter.fingerprint.sound.value_or("") + "\n";
+        const auto& fingerprint = chapter.fingerprint;
+        if (!fingerprint.picture) return std::nullopt;
+        media += *fingerprint.picture + "|" + fingerprint.sound.value_or("") + "|" +
+                 fingerprint.telemetry.value_or("") + "\n";
     }
     return base::digestHex(std::span(reinterpret_cast<const std::uint8_t*>(media.data()), media.size()));
 }

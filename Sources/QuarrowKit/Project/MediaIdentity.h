@@ -67,9 +67,12 @@ Identity identityOf(const ActivityEntry& entry, const Activity& activity);
 /// `identityOf`'s chapters.
 Identity identityOf(const MediaFingerprint& noted, const MediaFingerprint& found);
 
-/// What names and matches the readings kept of `ride`: a digest of its chapters' first pictures and sounds, which
-/// a remux, a title or clock written, a copy or a move keep. None where a chapter's picture cannot be read.
+/// What names the readings kept of `ride`: a digest of its chapters' own media, which a title or clock written, a
+/// copy or a move keep (a remux that drops the telemetry track changes it: the reading is then found by its chapter
+/// names, and told by `rideMedia`). None where a chapter's picture cannot be read.
 std::optional<std::string> rideFingerprint(const Ride& ride);
+/// The own media of each of `ride`'s chapters, which tell its readings whatever the files are called.
+std::vector<MediaFingerprint> rideMedia(const Ride& ride);
 
 /// What told `ride`'s recording from another of the same file names, sizes and length to earlier versions, which
 /// named and matched its readings by it: its first chapter's creation time, the GPS time of its first frame and the

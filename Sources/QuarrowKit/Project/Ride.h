@@ -6,7 +6,7 @@
 #include "Platform/Media/Asset.h"
 #include "Platform/Media/AssetTrack.h"
 #include "QuarrowKit/Core/FileWarning.h"
-#include "QuarrowKit/Project/MediaFingerprint.h"
+#include "QuarrowKit/Core/MediaFingerprint.h"
 #include "QuarrowKit/Telemetry/Telemetry.h"
 #include "QuarrowKit/Telemetry/TelemetrySeries.h"
 #include "QuarrowKit/Widgets/RideExtras.h"

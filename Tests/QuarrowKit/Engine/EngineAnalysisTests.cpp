@@ -282,17 +282,39 @@ TEST(EngineAnalysis, MatchesTheRideItWasMadeFor) {
         EXPECT_EQ(analysis.matches(urls, duration), matches) << ::testing::PrintToString(urls) << " " << duration;
     }
 
-    // The recording's own media decide where both tell them, whatever the files are called now; the clocks and ids
-    // earlier versions noted decide only where they do not.
+    // The chapters' own media decide where both tell them, whatever the files are called now (a remux may drop a
+    // track, never change one); the clocks and ids earlier versions noted decide only where they do not.
     analysis.clip->recording = "created 2024-05-01T08:29:58Z";
-    analysis.clip->fingerprint = "9f86d081884c7d659a2feaa0c55ad015";
-    EXPECT_TRUE(analysis.matches({"/media/Stelvio 1.mp4", "/media/Stelvio 2.mp4"}, 600, "remuxed",
-                                 "9f86d081884c7d659a2feaa0c55ad015"));
-    EXPECT_FALSE(analysis.matches({"/media/a", "/media/b"}, 600, "created 2024-05-01T08:29:58Z",
-                                  "60303ae22b998861bce3b28f33eec1be"));
-    EXPECT_FALSE(analysis.matches({"/media/a", "/media/b"}, 620, std::nullopt, "9f86d081884c7d659a2feaa0c55ad015"));
-    EXPECT_TRUE(analysis.matches({"/media/a", "/media/b"}, 600, "created 2024-05-01T08:29:58Z"));
-    EXPECT_FALSE(analysis.matches({"/media/a", "/media/b"}, 600, "created 2024-06-01T08:29:58Z"));
+    const MediaFingerprint a{"51234:9f86d081884c7d659a2feaa0c55ad015", "371:60303ae22b998861bce3b28f33eec1be",
+                             "4096:fd61a03af4f77d870fc21e05e7e80678"};
+    const MediaFingerprint b{"48001:2c26b46b68ffc68ff99b453c1d304134", "371:60303ae22b998861bce3b28f33eec1be",
+                             "4096:e3b0c44298fc1c149afbf4c8996fb924"};
+    analysis.clip->media = std::vector<MediaFingerprint>{a, b};
+    const auto remuxed = [](MediaFingerprint media) {
+        media.telemetry.reset();
+        return media;
+    };
+    auto otherTelemetry = b;
+    otherTelemetry.telemetry = "4096:27ae41e4649b934ca495991b7852b855";
+    const struct {
+        const char* name;
+        std::vector<std::filesystem::path> urls;
+        double duration;
+        std::optional<std::string> recording;
+        std::optional<std::vector<MediaFingerprint>> media;
+        bool matches;
+    } rows[] = {
+        {"renamed, remuxed", {"/m/Stelvio 1.mp4", "/m/Stelvio 2.mp4"}, 600, "other", {{remuxed(a), remuxed(b)}}, true},
+        {"another telemetry", {"/m/a", "/m/b"}, 600, "created 2024-05-01T08:29:58Z", {{a, otherTelemetry}}, false},
+        {"the chapters swapped", {"/m/a", "/m/b"}, 600, std::nullopt, {{b, a}}, false},
+        {"another length", {"/m/a", "/m/b"}, 620, std::nullopt, {{a, b}}, false},
+        {"no media: by the clocks", {"/m/a", "/m/b"}, 600, "created 2024-05-01T08:29:58Z", std::nullopt, true},
+        {"no media: another clock", {"/m/a", "/m/b"}, 600, "created 2024-06-01T08:29:58Z", std::nullopt, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(analysis.matches(row.urls, row.duration, row.recording, row.media), row.matches);
+    }
 }
 
 TEST(EngineAnalysis, ClipNamesAndMeasuresTheFiles) {

@@ -157,7 +157,7 @@ std::shared_ptr<const EngineEvidence> readEvidence(const Ride& ride, const Engin
 EngineAnalysis::Clip clipOf(const Ride& ride) {
     auto clip = EngineAnalysis::Clip::of(ride.urls(), ride.duration());
     clip.recording = recordingKey(ride);
-    clip.fingerprint = rideFingerprint(ride);
+    clip.media = rideMedia(ride);
     return clip;
 }
 

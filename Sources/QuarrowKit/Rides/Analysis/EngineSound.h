@@ -47,7 +47,7 @@ std::shared_ptr<const EngineEvidence> readEvidence(const Ride& ride, const Engin
                                                    const std::function<void(double)>& progress = {},
                                                    std::stop_token stop = {});
 
-/// The identity of the ride's files a reading of it notes: its chapters, its length, its media (`rideFingerprint`)
+/// The identity of the ride's files a reading of it notes: its chapters, its length, their own media (`rideMedia`)
 /// and what told its recording to earlier versions (`recordingKey`).
 EngineAnalysis::Clip clipOf(const Ride& ride);
 

@@ -240,6 +240,7 @@ TEST(EngineFiles, CopyingMediaKeepsTheReadingOfARideWhoseCopyTakesAnotherName) {
             fs::create_directories(cards[i].parent_path());
             quarrow::testing::CameraChapter chapter;
             chapter.seconds = 2.0 + 2.0 * static_cast<double>(i);
+            chapter.firstSecondOfDay += 600 * static_cast<int>(i);  // another recording, another fix
             quarrow::testing::writeCameraChapter(cards[i], chapter);
             rides.push_back(f.addRide(Ride::load({cards[i]})));
             rides.back()->setEngine(readingOf(*rides.back(), 1'700'000'000 + static_cast<double>(i)));
@@ -796,8 +797,7 @@ TEST(EngineFiles, AReadingIsTheRidesWhateverAToolWroteIntoItsFile) {
             ASSERT_EQ(loaded.model.rides().size(), 1u);
             const auto& ride = *loaded.model.rides()[0];
             reading = *readingOf(ride);
-            reading.clip->fingerprint = rideFingerprint(*ride.cameraRide());
-            ASSERT_TRUE(reading.clip->fingerprint);
+            reading.clip->media = rideMedia(*ride.cameraRide());
             const fs::path file = *engineFile(loaded.model, ride);
             fs::create_directories(file.parent_path());
             base::writeFileAtomically(file, reading.encoded());
@@ -833,7 +833,7 @@ TEST(EngineFiles, AReadingUnderTheNameAnEarlierVersionGaveItIsTakenUpAndStaysThe
     openCopy(p.file, p.scratch.path(), other);
     ASSERT_EQ(other.model.rides().size(), 1u);
     ASSERT_TRUE(other.model.rides()[0]->engine());
-    EXPECT_EQ(other.model.rides()[0]->engine()->clip->fingerprint, rideFingerprint(*p.ride->cameraRide()))
+    EXPECT_EQ(other.model.rides()[0]->engine()->clip->media, rideMedia(*p.ride->cameraRide()))
         << "it comes to tell the recording by its media";
     const fs::path folder = p.scratch / "reopened" / "Trip";
     ASSERT_TRUE(ProjectSession::of(other.model).saveProject(folder / "Trip.json"));

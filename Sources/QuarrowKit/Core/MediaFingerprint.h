@@ -18,6 +18,10 @@ struct MediaFingerprint {
     std::optional<std::string> telemetry;
 
     bool empty() const { return !picture && !sound && !telemetry; }
+    /// Whether `found` is the chapter these media were noted of: not where its picture, or a sound or telemetry
+    /// both have, differs; yes where they agree; none where either lacks a picture to tell by. A remux may drop a
+    /// track, never change one.
+    std::optional<bool> matches(const MediaFingerprint& found) const;
 
     static MediaFingerprint fromJson(const base::Json& object);
     base::Json toJson() const;
