@@ -36,8 +36,9 @@ TEST(MediaIdentity, TheFactsOfAFileAreStoredInItsEntryAndMissingOrDamagedOnesRea
     first.muid = "733a0698";
     first.gumi = "5c1539ce";
     first.cut = true;
-    first.fingerprint = MediaFingerprint{"51234:9f86d081884c7d659a2feaa0c55ad015", "371:60303ae22b998861bce3b28f33eec1be",
-                                         "4096:fd61a03af4f77d870fc21e05e7e80678"};
+    first.fingerprint =
+        MediaFingerprint{"51234:9f86d081884c7d659a2feaa0c55ad015", "371:60303ae22b998861bce3b28f33eec1be",
+                         "4096:fd61a03af4f77d870fc21e05e7e80678"};
     ChapterFacts second{1'000, 2.5, {}};
     second.gps = base::Date{1'714'552'730};
     second.cut = false;
@@ -372,8 +373,8 @@ TEST(MediaIdentity, ACameraWithoutClockOrGPSIsToldByItsOwnPictures) {
         {"another, larger than a copy that broke off", scratch / "quiet cut.mp4", loud, Identity::another,
          Identity::unknown},
         {"itself, whole again", scratch / "loud cut.mp4", loud, Identity::same, Identity::unknown},
-        {"another of the same ids", withIDs(quiet, "quiet 7.mp4", 7), withIDs(loud, "loud 7.mp4", 7),
-         Identity::another, Identity::same},
+        {"another of the same ids", withIDs(quiet, "quiet 7.mp4", 7), withIDs(loud, "loud 7.mp4", 7), Identity::another,
+         Identity::same},
         {"itself with other ids", withIDs(quiet, "quiet 8.mp4", 8), scratch / "quiet 7.mp4", Identity::same,
          Identity::another},
     };
@@ -433,8 +434,8 @@ TEST(MediaIdentity, ARecordingIsItselfWhateverAToolDidToItsFile) {
     const Row rows[] = {
         {"its clock fixed in place", scratch / "GX010045.MP4", clockFixed(scratch / "GX010045.MP4", "fixed.mp4"),
          Identity::same},
-        {"remuxed as a trimming tool does", scratch / "GX010045.MP4", tool(scratch / "GX010045.MP4", "remux.mp4", "-c copy"),
-         Identity::same},
+        {"remuxed as a trimming tool does", scratch / "GX010045.MP4",
+         tool(scratch / "GX010045.MP4", "remux.mp4", "-c copy"), Identity::same},
         {"remuxed without its metadata", scratch / "GX010045.MP4",
          tool(scratch / "GX010045.MP4", "bare.mp4", "-map 0 -c copy -copy_unknown -map_metadata -1"), Identity::same},
         {"a title written", scratch / "GX010045.MP4",
@@ -479,7 +480,7 @@ TEST(MediaIdentity, APhotoIsToldByItsPictureNeverByWhatAViewerOrAComputerChanges
         const char* name;
         fs::path noted;
         fs::path found;
-        Identity earlier;  // to an entry that noted no picture
+        Identity earlier;                          // to an entry that noted no picture
         const char* foundIn = "Europe/Ljubljana";  // the computer's zone when it is found
     };
     const Row rows[] = {
@@ -574,7 +575,8 @@ TEST(MediaIdentity, BurstFramesAreNeverOneAnother) {
     const testing::EnvironmentZone zone("Europe/Ljubljana");
     const fs::path noted = frame("photos/Canon_40D.jpg", "10");
     const fs::path turned = frame("photos/Canon_40D.jpg", "10");
-    testing::photos::setMetadata(turned, {"set Exif.Image.Orientation 6", "set Exif.Image.Software Viewer 2.1"});
+    testing::photos::setMetadata(turned,
+                                 {"set Exif.Image.Orientation 6", "set Exif.Image.Software Photo Viewer 3.40.1"});
     const fs::path other = frame("photos/DSCN0010.jpg", "10");
     testing::photos::setMetadata(other, {"set Exif.Photo.DateTimeOriginal 2024:05:01 10:37:00"});
     PhotoEntry earlier;

@@ -868,7 +868,8 @@ TEST(Import, AnImportBringsBackWhatTheProjectKeepsOnlyOfTheSameRecordingWherever
         {Found::same, false, true, Back::edited},           {Found::same, true, true, Back::edited},
         {Found::renamed, false, true, Back::edited},        {Found::anotherLonger, false, true, Back::another},
         {Found::anotherShorter, true, true, Back::another}, {Found::anotherReal, false, true, Back::another},
-        {Found::anotherLonger, false, false, Back::edited}, {Found::untold, false, true, Back::edited},
+        {Found::anotherLonger, false, false, Back::edited}, {Found::untold, false, true, Back::another},
+        {Found::untold, false, false, Back::edited},
     };
     const Row activities[] = {
         {Found::same, false, true, Back::edited},           {Found::same, true, true, Back::edited},

@@ -45,7 +45,8 @@ enum class Found {
     anotherLonger,   // another recording of the same name, longer
     anotherShorter,  // another recording of the same name, shorter
     anotherReal,     // a real recording of another device under that name
-    untold,          // another file of that name that nothing of it tells apart: a photo without a camera date
+    untold,          // another file of that name that no metadata tells apart (a photo without a camera date): only
+                     // its picture does
 };
 
 inline bool isAnother(Found found) {

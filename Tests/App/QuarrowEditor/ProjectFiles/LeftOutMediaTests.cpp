@@ -763,7 +763,7 @@ TEST(LeftOutMedia, AnOpenKeepsTheProjectsMediaAsTheyWereWhereOtherFilesLieInThei
         {Found::same, true, Open::edited},           {Found::renamed, true, Open::missing},
         {Found::anotherLonger, true, Open::another}, {Found::anotherShorter, true, Open::another},
         {Found::anotherReal, true, Open::another},   {Found::anotherLonger, false, Open::asBefore},
-        {Found::untold, true, Open::asBefore},
+        {Found::untold, true, Open::another},        {Found::untold, false, Open::asBefore},
     };
     const Row activities[] = {
         {Found::same, true, Open::edited},           {Found::renamed, true, Open::missing},
