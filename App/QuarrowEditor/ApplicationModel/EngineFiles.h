@@ -56,7 +56,7 @@ void saveEngine(AppModel& model, const RideItem& ride);
 /// and leaves the others alone.
 void saveEngineWhereMissing(AppModel& model, const RideItem& ride);
 /// Asks for the ride's reading file to go to the trash (an undo took its reading away), after the writes
-/// asked before. Nothing without a project file.
+/// asked before (`ReadingFiles::trash`). Nothing without a project file.
 void trashEngine(AppModel& model, const RideItem& ride);
 
 /// Which reading this run last wrote or read at which file, per ride, so that saving again writes none of
@@ -105,8 +105,10 @@ public:
     /// in the alert of a write that cannot land, with the open project's name.
     void write(const base::Uuid& ride, const std::string& rideName, const std::filesystem::path& file,
                std::shared_ptr<const EngineAnalysis> reading);
-    /// Moves `file` to the trash, if it is there, after everything asked before.
-    void trash(const std::filesystem::path& file);
+    /// Moves `file`, the reading of the ride `rideName`, to the trash, if it is there, after everything asked
+    /// before. Where the trash refuses it, it is set aside beside it ("… (undone).json"), where no open looks, and
+    /// the alert says so.
+    void trash(const std::string& rideName, const std::filesystem::path& file);
     /// Whether the last write or trash asked of `file` that has not landed yet writes `reading`; false when
     /// none waits.
     bool writing(const std::filesystem::path& file, const std::shared_ptr<const EngineAnalysis>& reading) const;

@@ -56,6 +56,8 @@ std::string untilOf(const RunningTask& task, std::size_t count) {
         return "the song has loaded";
     case WorkKind::readingWrite:
         return "the engine reading is saved";
+    case WorkKind::trashing:
+        return "what was removed is in the Trash";
     }
     return "the work has finished";
 }
@@ -174,7 +176,8 @@ WorkVerdict RunningWork::verdict(const RunningTask& task, ProjectChange change, 
     case ProjectChange::replace:
         // Renders, exports and readings' writes land in their own files; everything else lands in the project it
         // started in.
-        if (kind == K::postRender || kind == K::videoExport || kind == K::readingWrite) return V::goesOn;
+        if (kind == K::postRender || kind == K::videoExport || kind == K::readingWrite || kind == K::trashing)
+            return V::goesOn;
         return own ? V::stop : V::goesOn;
     case ProjectChange::saveAs:
         // Copies go into the folder the project leaves; the copied files would stay behind with it.
@@ -202,6 +205,7 @@ WorkVerdict RunningWork::verdict(const RunningTask& task, ProjectChange change, 
             // It shows only in the Align Data sheet, which a reopen closes.
             return V::goesOn;
         case K::readingWrite:
+        case K::trashing:
             // Its file lies in the folder that moves, and a reopen reads it from there.
             return inFolder ? V::waitFor : V::goesOn;
         }
@@ -216,13 +220,15 @@ WorkVerdict RunningWork::verdict(const RunningTask& task, ProjectChange change, 
         if (kind == K::postRender || kind == K::videoExport || kind == K::reopen || kind == K::alignPlacing)
             return V::goesOn;
         if (kind == K::mediaCopy) return inFolder ? V::waitFor : V::goesOn;
-        // The reopen reads the readings from their files.
+        // The reopen reads the readings from their files, and would find again what is on its way to the Trash.
         if (kind == K::readingWrite) return own || inFolder ? V::waitFor : V::goesOn;
+        if (kind == K::trashing) return inFolder ? V::waitFor : V::goesOn;
         return own ? V::waitFor : V::goesOn;
     case ProjectChange::open:
         // A retune, or an analysis undone, of the project opened (itself, or one left a moment ago) lands in its
         // file before the open reads it, as the rider last saw it.
-        return kind == K::readingWrite && inFolder ? V::waitFor : V::goesOn;
+        // A post deleted a moment ago is not found again in its folder.
+        return (kind == K::readingWrite || kind == K::trashing) && inFolder ? V::waitFor : V::goesOn;
     case ProjectChange::undo:
         // What would land on the state the undo replaced lands nothing: it ends now.
         if (kind == K::importLoad || kind == K::linkPass || kind == K::engineRetune || kind == K::songLoad)
@@ -350,7 +356,9 @@ void RunningWork::stopRunningWork(Done done) {
     (*poll)();
 }
 
-bool RunningWork::writing() const { return (writing_ && writing_()) || count(WorkKind::readingWrite) > 0; }
+bool RunningWork::writing() const {
+    return (writing_ && writing_()) || count(WorkKind::readingWrite) > 0 || count(WorkKind::trashing) > 0;
+}
 
 void RunningWork::savePendingPosts() {
     for (const auto& [id, task] : postSaveTasks_) {

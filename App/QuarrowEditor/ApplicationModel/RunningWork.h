@@ -31,6 +31,7 @@ enum class WorkKind {
     reopen,         // a Rename or Copy Media into Project waiting to reopen the project, until it has
     songLoad,       // a song read to become a timeline's music
     readingWrite,   // a ride's engine reading written into its file in "analysis", or that file trashed
+    trashing,       // a file or folder on its way to the Trash (a deleted post's folder, a project's old file)
 };
 
 /// A change of the open project, as the work running beside it hears of it. Each asks the register once,
@@ -141,7 +142,8 @@ public:
     /// finishes to end and for the writes in flight to reach their files.
     void stopRunningWork(Done done = {});
     /// Files still being written that quitting waits for without asking, as it writes the pending post
-    /// saves: the shared hashtag sets and links, and the engine readings. Nothing is named in the quit question.
+    /// saves: the shared hashtag sets and links, the engine readings, and what goes to the Trash. Nothing is
+    /// named in the quit question.
     bool writing() const;
     /// How a workspace above tells of its writes in flight; without one, none.
     void setWritesInFlight(std::function<bool()> writing) { writing_ = std::move(writing); }

@@ -4,6 +4,7 @@
 #include "ApplicationModel/AppSettings.h"
 #include "ApplicationModel/RunningWork.h"
 #include "ApplicationModel/TimelineSet.h"
+#include "ApplicationModel/Trashing.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Errors.h"
 #include "Platform/Foundation/FileReading.h"
@@ -18,9 +19,6 @@
 #include "Support/RefusalText.h"
 #include "Support/Scheduler.h"
 #include "Support/SharedFile.h"
-
-#include <QFile>
-#include <QString>
 
 #include <algorithm>
 #include <chrono>
@@ -331,8 +329,19 @@ void PostStore::deletePost(const Id& postID) {
 
     auto folders = model_.postFolders();
     if (const auto entry = folders.find(postID); entry != folders.end()) {
-        // A folder that can't go to the Trash stays, and its post comes back at the next load.
-        if (somethingAt(entry->second)) QFile::moveToTrash(QString::fromStdString(entry->second.string()));
+        if (somethingAt(entry->second)) {
+            const auto post = postWithID(model_, postID);
+            // A folder the Trash refuses stays, and its post comes back at the next load.
+            moveToTrashLater(
+                model_, entry->second,
+                [this, name = post ? post->name : entry->second.filename().string()](const std::string& reason) {
+                    model_.setError("Couldn't move to the Trash",
+                                    "Couldn't move the folder of the post \u201c" + isolatedName(name) +
+                                        "\u201d to the Trash: " + asSentence(reason) +
+                                        " It stays in the project's Publish folder, and the post shows "
+                                        "again when the project next opens.");
+                });
+        }
         folders.erase(entry);
     }
 

@@ -11,8 +11,11 @@
 #include "QuarrowKit/Publish/PublishTemplate.h"
 #include "QuarrowKit/Publish/RideFacts.h"
 #include "Support/Fixtures.h"
+#include "Support/HangWatch.h"
 #include "Support/KilledChild.h"
+#include "Support/MessageText.h"
 #include "Support/ModelSamples.h"
+#include "Support/OtherUser.h"
 #include "Support/SharedFile.h"
 #include "Support/WaitFor.h"
 
@@ -265,7 +268,7 @@ TEST(PostStore, EditsWithinHalfASecondAreWrittenOnceAfterTheLastOfThemAndPerPost
     const fs::path folderB = p.store.folder(b);
     p.store.deletePost(b.id);
     p.scheduler.advance(1);
-    EXPECT_FALSE(fs::exists(folderB));
+    EXPECT_TRUE(waitFor([&] { return !fs::exists(folderB); }));
 }
 
 TEST(PostStore, ReloadingWritesPendingSavesIntoTheFoldersTheyWereMadeFor) {
@@ -329,7 +332,7 @@ TEST(PostStore, DeletingMovesTheFolderToTheTrashAndTheSelectionToTheNextPost) {
         p.model.setPostFacts({{ids.at(row.deleted), RideFacts()}});
 
         p.store.deletePost(ids.at(row.deleted));
-        EXPECT_FALSE(fs::exists(folder));
+        ASSERT_TRUE(waitFor([&] { return !fs::exists(folder); })) << "moved off the GUI thread";
         EXPECT_TRUE(inTrash(ids.at(row.deleted))) << "moved to the Trash, not deleted";
         EXPECT_EQ(p.model.posts().size(), row.posts.size() - 1);
         EXPECT_EQ(p.model.postFolders().count(ids.at(row.deleted)), 0u);
@@ -337,6 +340,36 @@ TEST(PostStore, DeletingMovesTheFolderToTheTrashAndTheSelectionToTheNextPost) {
         const auto expected = row.selectedAfter ? std::optional<base::Uuid>(ids.at(*row.selectedAfter)) : std::nullopt;
         EXPECT_EQ(p.model.selectedPostID(), expected);
     }
+}
+
+// A Trash the rider cannot write (its folders left to root by a file manager once run with sudo) refuses a deleted
+// post's folder: Delete Post returns at once (the move runs off the GUI thread and fails at once), the alert says
+// so, and the folder stays where the next open finds it. The rider is not root: the test acts as "nobody".
+TEST(PostStore, APostFolderTheTrashRefusesIsSaidAndNeverHoldsTheWindow) {
+    SavedProject p;
+    const auto post = SavedProject::post("Coast");
+    p.made(post);
+    const fs::path folder = p.model.postFolders().at(post.id);
+    const auto rider = quarrow::testing::nobody();
+    quarrow::testing::openToOthers(folder);
+    quarrow::testing::giveTo(p.publish, rider);
+    const quarrow::testing::TrashLeftToRoot trash(std::getenv("XDG_DATA_HOME"), rider);
+    {
+        const quarrow::testing::ActingAs asRider(rider);
+        {
+            const quarrow::testing::HangWatch watch("Delete Post");
+            p.store.deletePost(post.id);
+        }
+        EXPECT_THAT(p.model.posts(), IsEmpty());
+        ASSERT_TRUE(waitFor([&] { return p.model.errorMessage().has_value(); }));
+    }
+    EXPECT_EQ(p.model.errorTitle(), "Couldn't move to the Trash");
+    EXPECT_THAT(p.model.errorMessage().value_or(""),
+                StartsWith("Couldn't move the folder of the post \u201c" + isolatedName("Coast") +
+                           "\u201d to the Trash: Permission denied. It stays"));
+    EXPECT_EQ(PublishPost::decode(base::readFile(folder / "post.json")).id, post.id);
+    p.store.loadPosts();
+    EXPECT_EQ(p.names(), std::vector<std::string>{"Coast"}) << "the next open finds it";
 }
 
 TEST(PostStore, DeletingATimelineDeletesItsPostsAndLeavesTheOthers) {
@@ -355,7 +388,7 @@ TEST(PostStore, DeletingATimelineDeletesItsPostsAndLeavesTheOthers) {
 
     timelines.deleteTimeline(second);
     EXPECT_THAT(p.names(), ElementsAre("First"));
-    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_TRUE(waitFor([&] { return !fs::exists(folder); }));
     EXPECT_TRUE(fs::exists(p.store.folder(ofFirst) / "post.json"));
 }
 
