@@ -118,8 +118,12 @@ void AppModel::setVisibleLanes(std::set<DataLaneKind> v) {
     set(Field::visibleLanes, visibleLanes_, std::move(v));
     // What this window toggled, in the list as stored: lanes another window showed since, and lanes this
     // version does not know (a newer version's), stay.
-    store_.changeFrom({{kLanesKey, before}}, {{kLanesKey, names(visibleLanes_)}}, this,
-                      [this](const SettingsStore::Refusals& refused) { settings_->tellUnsaved({}, refused); });
+    Json after = {{kLanesKey, names(visibleLanes_)}};
+    std::string change = after.dump();
+    store_.changeFrom({{kLanesKey, before}}, std::move(after), this,
+                      [this, change = std::move(change)](const SettingsStore::Refusals& refused) {
+                          settings_->tellUnsaved({}, refused, change);
+                      });
 }
 
 void AppModel::setProjectURL(std::optional<Path> v) {
@@ -179,6 +183,7 @@ void AppModel::setLogo(std::optional<LogoOverlay> logo, bool remember) {
             encoded.reset();  // a logo JSON cannot hold is forgotten; it stays in the overlay for this run
         }
     }
+    std::string change = encoded ? encoded->dump() : std::string("none");
     store_.change(
         [encoded = std::move(encoded)](Json& object, base::OtherForms forms) -> SettingsStore::Refusals {
             const Json* stored = storedMember(object, kLogoKey);
@@ -192,7 +197,10 @@ void AppModel::setLogo(std::optional<LogoOverlay> logo, bool remember) {
             }
             return {};
         },
-        this, [this](const SettingsStore::Refusals& refused) { settings_->tellUnsaved({}, refused); });
+        this,
+        [this, change = std::move(change)](const SettingsStore::Refusals& refused) {
+            settings_->tellUnsaved({}, refused, change);
+        });
 }
 
 void AppModel::showToast(std::string text) {

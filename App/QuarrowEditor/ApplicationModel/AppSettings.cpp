@@ -92,14 +92,27 @@ void dropEmptyLearning(Json& object) {
     }
 }
 
-/// Applies to the stored bikes what changed from `before` to `after`, each the list as compared.
-SettingsStore::Change bikeChange(Json before, Json after) {
-    return [before = Json{{kBikes, std::move(before)}}, after = Json{{kBikes, std::move(after)}}](
-               Json& object, base::OtherForms forms) {
+/// Applies to the stored bikes what changed from `before` to `after`, each the list as compared; `dropped` are
+/// the places where working out `after` left the change out already (another window's change to the bike as this
+/// one lists it), told with those the write refuses.
+SettingsStore::Change bikeChange(Json before, Json after, std::vector<base::Refusal> dropped = {}) {
+    return [before = Json{{kBikes, std::move(before)}}, after = Json{{kBikes, std::move(after)}},
+            dropped = std::move(dropped)](Json& object, base::OtherForms forms) {
         auto refused = applySettingsChange(object, before, after, forms);
         dropEmptyLearning(object);
+        refused.insert(refused.end(), dropped.begin(), dropped.end());
         return refused;
     };
+}
+
+/// `listed`, one bike as this editor lists it now, with what changed from `from` to `to`, and where that change
+/// was left out (places within the list of bikes).
+base::Merged bikeChangedFrom(const Json& listed, const Json& from, const Json& to) {
+    auto merged =
+        base::applyChanges(listed, from, to, settingsEntryIdentity(), base::OtherForms::replace, settingsWholeValues());
+    for (auto& refusal : merged.refused)
+        refusal.place = std::string(kBikes) + "/*" + (refusal.place.empty() ? "" : "/" + refusal.place);
+    return merged;
 }
 
 /// Whether the stored list holds a bike of that id, whether this version reads it or not.
@@ -342,18 +355,21 @@ void AppSettings::setEditorPanelHeight(double height) {
 }
 
 Json AppSettings::changeKeys(Json before, Json after, std::string what) {
-    return store_.changeFrom(
-        std::move(before), std::move(after), this,
-        [this, what = std::move(what)](const SettingsStore::Refusals& refused) { tellUnsaved(what, refused); });
+    std::string change = after.dump();
+    return store_.changeFrom(std::move(before), std::move(after), this,
+                             [this, what = std::move(what), change = std::move(change)](
+                                 const SettingsStore::Refusals& refused) { tellUnsaved(what, refused, change); });
 }
 
-void AppSettings::tellUnsaved(const std::string& what, const std::vector<base::Refusal>& refused) {
+void AppSettings::tellUnsaved(const std::string& what, const std::vector<base::Refusal>& refused,
+                              const std::string& change) {
     if (refused.empty()) return;
     const std::string message =
         "Couldn't save " +
         (what.empty() ? std::string("your settings") : "\u201c" + isolatedName(what) + "\u201d in your settings") +
         ": " + refusalText(refused, "the settings file", settingName);
-    if (told_.insert(message).second) Q_EMIT unsaved(message);
+    // Each loss once: the same change refused again loses nothing new; another one refused in the same words does.
+    if (told_.insert(message + '\x1f' + change).second) Q_EMIT unsaved(message);
 }
 
 void AppSettings::setSavedLooks(std::vector<ImageLook> looks) {
@@ -378,9 +394,11 @@ void AppSettings::removeSavedLooks(const std::string& id) {
 }
 
 void AppSettings::setBikes(std::vector<EngineProfile> bikes) {
-    const auto said = [this](const SettingsStore::Refusals& refused) { tellUnsaved({}, refused); };
-    if (takeBikes(store_.change(bikeChange(comparedBikes(bikes_), comparedBikes(bikes)), this, said)))
-        notify(Field::bikes);
+    Json after = comparedBikes(bikes);
+    const auto said = [this, change = after.dump()](const SettingsStore::Refusals& refused) {
+        tellUnsaved({}, refused, change);
+    };
+    if (takeBikes(store_.change(bikeChange(comparedBikes(bikes_), std::move(after)), this, said))) notify(Field::bikes);
 }
 
 void AppSettings::setRecentProjects(std::vector<std::filesystem::path> projects) {
@@ -469,18 +487,20 @@ void AppSettings::saveBikeChanges(std::optional<EngineProfile> from, EngineProfi
     // only into a bike stored again meanwhile. So too for one of bikes sharing its id that none now holds as
     // it was.
     const bool removed = !at && ((from && listed) || removedElsewhere_.contains(to.id));
+    std::vector<base::Refusal> dropped;
     if (at) {
-        // What was changed since `from`, in the bike as listed now, which may hold another editor's changes.
-        after[*at] = base::applyChanges(before[*at], comparedBike(from.value_or(bikes_[*at])), comparedBike(to),
-                                        settingsEntryIdentity(), base::OtherForms::replace)
-                         .value;
+        // What was changed since `from`, in the bike as listed now, which may hold another editor's changes: what
+        // of it that bike cannot take is said as a write's refusal is.
+        auto merged = bikeChangedFrom(before[*at], comparedBike(from.value_or(bikes_[*at])), comparedBike(to));
+        after[*at] = std::move(merged.value);
+        dropped = std::move(merged.refused);
     } else if (removed) {
         before.push_back(comparedBike(from.value_or(to)));
         after.push_back(comparedBike(to));
     } else {
         after.push_back(comparedBike(to));
     }
-    const auto said = [this, from, to](const SettingsStore::Refusals& refused) {
+    const auto said = [this, from, to, change = comparedBike(to).dump()](const SettingsStore::Refusals& refused) {
         SettingsStore::Refusals rest;
         for (const auto& refusal : refused) {
             if (isBikeGone(refusal)) {
@@ -492,9 +512,9 @@ void AppSettings::saveBikeChanges(std::optional<EngineProfile> from, EngineProfi
                 rest.push_back(refusal);
             }
         }
-        tellUnsaved(to.name, rest);
+        tellUnsaved(to.name, rest, change);
     };
-    takeBikes(store_.change(bikeChange(std::move(before), std::move(after)), this, said));
+    takeBikes(store_.change(bikeChange(std::move(before), std::move(after), std::move(dropped)), this, said));
     notify(Field::bikes);
     // Saved unchanged (gears learned from a ride it knew), it changes nothing the write could refuse: asked
     // when the file holds no bike of its id.
@@ -558,18 +578,19 @@ void AppSettings::addBikeBack(const RemovedBike& removed) {
     removedElsewhere_.erase(to.id);
     Json before = comparedBikes(bikes_);
     Json after = before;
+    std::vector<base::Refusal> dropped;
     // Stored again by another editor meanwhile: a bike of its id beyond those listed when it went.
     if (const auto places = namesakes(bikes_, to.id); places.size() > removed.others) {
         const auto at = places.back();
-        after[at] = base::applyChanges(before[at], comparedBike(removed.from.value_or(bikes_[at])), comparedBike(to),
-                                       settingsEntryIdentity(), base::OtherForms::replace)
-                        .value;
+        auto merged = bikeChangedFrom(before[at], comparedBike(removed.from.value_or(bikes_[at])), comparedBike(to));
+        after[at] = std::move(merged.value);
+        dropped = std::move(merged.refused);
     } else {
         before.push_back(comparedBike(removed.from.value_or(to)));
         after.push_back(comparedBike(to));
     }
     const Json merged = store_.change(
-        [change = bikeChange(std::move(before), std::move(after)), whole = to.toJson(), id = to.id,
+        [change = bikeChange(std::move(before), std::move(after), std::move(dropped)), whole = to.toJson(), id = to.id,
          changed = removed.from.has_value()](Json& object, base::OtherForms forms) {
             // Saved as any change where another editor stored the bike again meanwhile; else back whole, last.
             auto refused = change(object, forms);
@@ -589,7 +610,10 @@ void AppSettings::addBikeBack(const RemovedBike& removed) {
             list.push_back(whole);
             return refused;
         },
-        this, [this, name = to.name](const SettingsStore::Refusals& refused) { tellUnsaved(name, refused); });
+        this,
+        [this, name = to.name, change = comparedBike(to).dump()](const SettingsStore::Refusals& refused) {
+            tellUnsaved(name, refused, change);
+        });
     takeBikes(merged);
     notify(Field::bikes);
 }
@@ -598,7 +622,9 @@ void AppSettings::removeBike(base::Uuid id, BikeCopy copy) {
     const Json before = comparedBikes(bikes_);
     Json after = before;
     if (const auto at = listedAt(id, std::nullopt, copy)) after.erase(after.begin() + static_cast<std::ptrdiff_t>(*at));
-    const auto said = [this](const SettingsStore::Refusals& refused) { tellUnsaved({}, refused); };
+    const auto said = [this, change = "remove " + after.dump()](const SettingsStore::Refusals& refused) {
+        tellUnsaved({}, refused, change);
+    };
     takeBikes(store_.change(bikeChange(before, std::move(after)), this, said));
     removedElsewhere_.erase(id);  // removed here: saving it again adds it back
     notify(Field::bikes);

@@ -162,9 +162,9 @@ public:
     /// bike of its id listed beyond those listed when it was found gone), else adds it back whole, at the end.
     void addBikeBack(const RemovedBike& bike);
     /// Says, through `unsaved`, that a change of the settings (of the bike named `what`; empty: of another
-    /// preference) was not made where `refused` says; nothing for none, and a text said already is not said
-    /// again.
-    void tellUnsaved(const std::string& what, const std::vector<base::Refusal>& refused);
+    /// preference) was not made where `refused` says; nothing for none. `change` tells the change (what it wanted
+    /// written): the same change refused again is not said again, each other one is, in whatever words.
+    void tellUnsaved(const std::string& what, const std::vector<base::Refusal>& refused, const std::string& change);
     /// Both folders back to the default folder, exports per project, imports never copied. Looks, bikes and
     /// recent projects stay.
     void resetLocations();
@@ -225,7 +225,7 @@ private:
     std::optional<RemovedBike> removedBike_;
     // Bikes this editor listed that another editor removed since: saved again, they are not added unasked.
     std::set<base::Uuid> removedElsewhere_;
-    std::set<std::string> told_;  // the `unsaved` texts said
+    std::set<std::string> told_;  // the `unsaved` texts said, each with the change it was said of
 };
 
 /// A path as compared for identity: "." and ".." steps resolved in the text and no trailing separator.

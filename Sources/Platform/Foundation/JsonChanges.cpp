@@ -140,7 +140,8 @@ const EntryIdentity& texts() {
 
 class Changes {
 public:
-    Changes(const EntryIdentity& identity, OtherForms forms) : identity_(identity), forms_(forms) {}
+    Changes(const EntryIdentity& identity, OtherForms forms, const WholeValues& whole)
+        : identity_(identity), forms_(forms), whole_(whole) {}
 
     Json value(Json current, const Json& before, const Json& after, const std::string& place) {
         if (before == after) return current;
@@ -152,6 +153,8 @@ public:
             refuse(Refusal::Reason::otherForm, place);
             return current;
         }
+        if (after.is_object() && current.is_object() && whole_ && whole_(place))
+            return asOne(std::move(current), before.is_object() ? before : Json::object(), after);
         if (after.is_object() && current.is_object() && (before.is_object() || before.is_null()))
             return object(std::move(current), before.is_object() ? before : Json::object(), after, place);
         if (after.is_array() && current.is_array() && (before.is_array() || before.is_null()))
@@ -163,6 +166,14 @@ public:
 
 private:
     void refuse(Refusal::Reason reason, const std::string& place) { refused.push_back({reason, place}); }
+
+    // The writer's members whole, those it never knew as they are.
+    static Json asOne(Json current, const Json& before, const Json& after) {
+        for (const auto& [key, now] : after.items()) current[key] = now;
+        for (const auto& [key, was] : before.items())
+            if (!after.contains(key)) current.erase(key);
+        return current;
+    }
 
     Json object(Json current, const Json& before, const Json& after, const std::string& place) {
         for (const auto& [key, now] : after.items()) {
@@ -278,6 +289,7 @@ private:
 
     const EntryIdentity& identity_;
     OtherForms forms_;
+    const WholeValues& whole_;
 };
 
 }  // namespace
@@ -293,8 +305,8 @@ EntryIdentity identityByMember(std::string key) {
 }
 
 Merged applyChanges(Json current, const Json& before, const Json& after, const EntryIdentity& identity,
-                    OtherForms forms) {
-    Changes changes(identity, forms);
+                    OtherForms forms, const WholeValues& whole) {
+    Changes changes(identity, forms, whole);
     Json value = changes.value(std::move(current), before, after, "");
     return {std::move(value), std::move(changes.refused)};
 }

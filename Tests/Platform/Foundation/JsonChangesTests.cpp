@@ -29,9 +29,11 @@ std::string refusalsText(const std::vector<Refusal>& refused) {
     return text;
 }
 
-void expectCases(const std::vector<ChangeCase>& cases, const EntryIdentity& identity = identityByMember()) {
+void expectCases(const std::vector<ChangeCase>& cases, const EntryIdentity& identity = identityByMember(),
+                 const WholeValues& whole = {}) {
     for (const auto& c : cases) {
-        const Merged merged = applyChanges(parseJson(c.current), parseJson(c.before), parseJson(c.after), identity);
+        const Merged merged = applyChanges(parseJson(c.current), parseJson(c.before), parseJson(c.after), identity,
+                                           OtherForms::keep, whole);
         EXPECT_EQ(merged.value, parseJson(c.expected)) << c.name;
         EXPECT_EQ(refusalsText(merged.refused), c.refused) << c.name;
     }
@@ -192,6 +194,30 @@ struct Bike {
     }
     Json toJson() const { return {{"name", name}, {"rpm", rpm}}; }
 };
+
+// A gear's two tooth counts make one ratio: an object the caller names changes as one value, the writer's members
+// whole, so that two writers' corrections never leave half of each; members it never knew stay.
+TEST(JsonChanges, AnObjectNamedWholeChangesAsOneValue) {
+    const WholeValues gears = [](std::string_view place) { return place == "gears/*"; };
+    expectCases(
+        {
+            {"two writers, one gear: the writer's pair whole", R"({"gears":[{"a":14,"b":32},{"a":19,"b":31}]})",
+             R"({"gears":[{"a":14,"b":32},{"a":19,"b":25}]})", R"({"gears":[{"a":14,"b":32},{"a":18,"b":25}]})",
+             R"({"gears":[{"a":14,"b":32},{"a":18,"b":25}]})"},
+            {"a member it never knew stays", R"({"gears":[{"a":19,"b":31,"note":"new"}]})",
+             R"({"gears":[{"a":19,"b":25}]})", R"({"gears":[{"a":18,"b":25}]})",
+             R"({"gears":[{"a":18,"b":25,"note":"new"}]})"},
+            {"a member it removed goes", R"({"gears":[{"a":19,"b":31,"v":2.1}]})",
+             R"({"gears":[{"a":19,"b":25,"v":2.1}]})", R"({"gears":[{"a":18,"b":25}]})",
+             R"({"gears":[{"a":18,"b":25}]})"},
+            {"a pair the writer left alone keeps the other's change", R"({"gears":[{"a":19,"b":31}],"name":"A"})",
+             R"({"gears":[{"a":19,"b":25}],"name":"A"})", R"({"gears":[{"a":19,"b":25}],"name":"B"})",
+             R"({"gears":[{"a":19,"b":31}],"name":"B"})"},
+            {"elsewhere, objects change member by member", R"({"drive":{"a":14,"b":52}})",
+             R"({"drive":{"a":14,"b":50}})", R"({"drive":{"a":15,"b":50}})", R"({"drive":{"a":15,"b":52}})"},
+        },
+        identityByMember(), gears);
+}
 
 TEST(JsonChanges, ARecordChangedKeepsWhatItDoesNotRead) {
     const Json stored = parseJson(R"({"name":"KTM","rpm":9000,"cycle":"rotary","gearing":{"rear":50}})");

@@ -916,7 +916,7 @@ TEST_F(AppSettingsTest, AValueANewerVersionKeepsInAnotherFormIsNeverWrittenOver)
         const char* said;                    // what the alert names
     } rows[] = {
         {"a bike added beside bikes kept as an object", R"({"bikes":{"$X":{"name":"Husky"}},"importCopy":"always"})",
-         "bikes", [](Window& w) { w.settings().saveBike(bike("Beta")); },
+         "bikes", [beta = bike("Beta")](Window& w) { w.settings().saveBike(beta); },
          [](Window& w) { return names(w.settings().bikes()) == std::vector<std::string>{"Beta"}; }, "the bikes"},
         {"gears saved to a bike whose learned gears are kept as a list",
          R"({"bikes":[{"id":"$X","name":"Husky",$engine,"learned":[{"ride":"r0","ratios":[1,2]}]}]})", "bikes",
@@ -936,7 +936,7 @@ TEST_F(AppSettingsTest, AValueANewerVersionKeepsInAnotherFormIsNeverWrittenOver)
              ImageLook look;
              look.id = "cool";
              look.name = "Cool";
-             w.settings().addSavedLook(look);
+             w.settings().setSavedLooks({look});
          },
          [](Window& w) { return w.settings().savedLooks().size() == 1; }, "the saved looks"},
         {"the divider dragged where its height is kept as an object",
@@ -1025,6 +1025,96 @@ TEST_F(AppSettingsTest, OneOfTwoBikesSharingAnIdIsEditedAsTheSheetFoundItWhateve
             EXPECT_FALSE(settings.removedBike());
         }
         EXPECT_EQ(base::parseJson(base::readFile(file))["bikes"], parsed(row.expected));
+    }
+}
+
+// Window B adds or removes a gear; window A's Edit Bike sheet, open since before, corrects gear 3, whether or not A's
+// list has followed the file by then. The gears cannot take the correction without undoing B's change: the rest of
+// A's edit goes in, and the correction left out is said, each time a new one is, not only the first time its words
+// come up in the window.
+TEST_F(AppSettingsTest, AGearCorrectionTheGearsCannotTakeIsSaidEveryTime) {
+    const struct {
+        const char* name;
+        const char* other;  // the gears as window B saved them
+        bool followed;      // A's list had taken B's change in before A saved
+    } rows[] = {
+        {"a gear added there, the list followed here", "[$g1,$g2,$g3,$g4,$g5,{\"driving\":25,\"driven\":21}]", true},
+        {"a gear added there, the list not followed yet", "[$g1,$g2,$g3,$g4,$g5,{\"driving\":25,\"driven\":21}]",
+         false},
+        {"a gear removed there, the list followed here", "[$g1,$g2,$g3,$g4]", true},
+        {"a gear removed there, the list not followed yet", "[$g1,$g2,$g3,$g4]", false},
+    };
+    const std::string stored = R"({"bikes":[{"id":"$X","name":"Husky",$engine,"gearing":{"gears":[$g1,$g2,$g3,$g4,
+        $g5],$drive}}]})";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ScratchDirectory folder;
+        const Path file = folder / "settings.json";
+        base::writeFileAtomically(file, parsed(stored.c_str()).dump());
+        Window window(file);
+        FileSettingsStore other(file);
+        auto& settings = window.settings();
+        const EngineProfile opened = settings.bikes().at(0);
+        const Json gears = parsed(row.other);
+        other.change([gears](Json& object) { object["bikes"][0]["gearing"]["gears"] = gears; });
+        other.waitUntilWrittenForTesting();
+        if (row.followed) {
+            ASSERT_TRUE(testing::waitFor([&] { return settings.bikes().at(0).gearing->gears.size() == gears.size(); }));
+        }
+
+        const auto corrected = [&](std::size_t gear, int driving) {
+            auto bike = opened;
+            bike.name = "Husky 300";
+            bike.gearing->gears.at(gear).driving = driving;
+            return bike;
+        };
+        // Whether the alert says something once the write has been told what it refused.
+        const auto save = [&](const EngineProfile& edited) {
+            window.model.setErrorMessage(std::nullopt);
+            settings.saveBikeChanges(opened, edited);
+            window.store.waitUntilWrittenForTesting();
+            QCoreApplication::processEvents();
+            return window.model.errorMessage().has_value();
+        };
+        EXPECT_TRUE(save(corrected(2, 20))) << "the correction of gear 3 is said";
+        EXPECT_THAT(window.model.errorMessage().value_or(""),
+                    ::testing::HasSubstr("another window changed its gears meanwhile"));
+        const Json written = base::parseJson(base::readFile(file))["bikes"][0];
+        EXPECT_EQ(written["name"], "Husky 300") << "the rest of the edit goes in";
+        EXPECT_EQ(written["gearing"]["gears"], gears) << "window B's gears stay";
+
+        EXPECT_TRUE(save(corrected(3, 22))) << "another correction left out, in the same words, is said too";
+        EXPECT_FALSE(save(corrected(3, 22))) << "the same one again loses nothing new";
+        EXPECT_EQ(base::parseJson(base::readFile(file))["bikes"][0]["gearing"]["gears"], gears);
+    }
+}
+
+// Two windows correct one gear's teeth, one its driving sprocket, the other its driven one: the gear holds the pair
+// one of them entered (the one saved last), never a ratio neither did.
+TEST_F(AppSettingsTest, AGearsTeethChangeAsOneValue) {
+    const std::string stored = R"({"bikes":[{"id":"$X","name":"Husky",$engine,"gearing":{"gears":[$g1,$g2,$g3,$g4,
+        $g5],$drive}}]})";
+    for (const bool drivingLast : {false, true}) {
+        SCOPED_TRACE(drivingLast ? "the driving correction saved last" : "the driven correction saved last");
+        const ScratchDirectory folder;
+        const Path file = folder / "settings.json";
+        base::writeFileAtomically(file, parsed(stored.c_str()).dump());
+        Window first(file);
+        Window second(file);
+        auto driving = first.settings().bikes().at(0);
+        auto driven = second.settings().bikes().at(0);
+        const auto openedFirst = driving;
+        const auto openedSecond = driven;
+        driving.gearing->gears.at(2) = EngineProfile::Teeth::pair(18, 25);
+        driven.gearing->gears.at(2) = EngineProfile::Teeth::pair(19, 31);
+        auto& earlier = drivingLast ? second : first;
+        auto& later = drivingLast ? first : second;
+        earlier.settings().saveBikeChanges(drivingLast ? openedSecond : openedFirst, drivingLast ? driven : driving);
+        earlier.store.waitUntilWrittenForTesting();
+        later.settings().saveBikeChanges(drivingLast ? openedFirst : openedSecond, drivingLast ? driving : driven);
+        later.store.waitUntilWrittenForTesting();
+        const auto gear = storedBikes(file).at(0).gearing->gears.at(2);
+        EXPECT_EQ(gear, drivingLast ? EngineProfile::Teeth::pair(18, 25) : EngineProfile::Teeth::pair(19, 31));
     }
 }
 
