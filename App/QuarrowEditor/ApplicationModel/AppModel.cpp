@@ -186,16 +186,24 @@ void AppModel::setLogo(std::optional<LogoOverlay> logo, bool remember) {
     std::string change = encoded ? encoded->dump() : std::string("none");
     store_.change(
         [encoded = std::move(encoded)](Json& object, base::OtherForms forms) -> SettingsStore::Refusals {
-            const Json* stored = storedMember(object, kLogoKey);
-            // A newer version's logo of another form stays; one of this form is this window's to replace.
-            if (encoded && stored && !stored->is_object() && forms == base::OtherForms::keep)
-                return {{base::Refusal::Reason::otherForm, kLogoKey}};
-            if (encoded) {
-                object[kLogoKey] = *encoded;
-            } else {
-                object.erase(kLogoKey);
+            // What this version reads of the stored logo is this change's to replace, field by field; the fields it
+            // does not read (a newer version's) stay, and a logo of another form is not written over. Removed, the
+            // logo goes whole.
+            Json known = Json::object();
+            if (const Json* stored = storedMember(object, kLogoKey)) {
+                if (!encoded) {
+                    known[kLogoKey] = *stored;
+                } else if (stored->is_object()) {
+                    try {
+                        known[kLogoKey] = LogoOverlay::fromJson(*stored).toJson();
+                    } catch (const base::DataError&) {
+                        known[kLogoKey] = Json::object();  // none of it reads: every field it names is new
+                    }
+                }
             }
-            return {};
+            Json after = Json::object();
+            if (encoded) after[kLogoKey] = *encoded;
+            return applySettingsChange(object, known, after, forms);
         },
         this,
         [this, change = std::move(change)](const SettingsStore::Refusals& refused) {

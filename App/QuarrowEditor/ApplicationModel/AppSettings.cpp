@@ -152,6 +152,9 @@ std::string settingName(std::string_view place) {
     if (head == "exportsPerProject") return "where exports go";
     if (head == "importCopy") return "when imported files are copied";
     if (head == "logo") return "the logo";
+    if (head == "projectsFolderPath") return "the projects folder";
+    if (head == "exportsFolderPath") return "the exports folder";
+    if (head == kRecentPaths || head == kRecentBookmarks) return "the recent projects";
     return std::string(head);
 }
 
@@ -216,18 +219,30 @@ bool fileExists(const std::filesystem::path& path) {
     return std::filesystem::exists(path, error);
 }
 
-/// The recent list as stored: the paths that are UTF-8 text (others cannot go into the file), each with an
-/// empty bookmark.
-void storeRecentList(Json& object, const std::vector<std::filesystem::path>& recents) {
-    Json paths = Json::array();
-    Json bookmarks = Json::array();
+bool isTextList(const Json* value) {
+    return value && value->is_array() &&
+           std::all_of(value->begin(), value->end(), [](const Json& entry) { return entry.is_string(); });
+}
+
+/// The recent list stored through the change helper: the paths that are UTF-8 text (others cannot go into the
+/// file), each with an empty bookmark. Lists of texts, as this version keeps them, take it; a list a newer version
+/// keeps in another form stays as it is, refused.
+SettingsStore::Refusals storeRecentList(Json& object, const std::vector<std::filesystem::path>& recents,
+                                        base::OtherForms forms) {
+    Json after = {{kRecentPaths, Json::array()}, {kRecentBookmarks, Json::array()}};
     for (const auto& project : recents) {
         if (!base::isValidUtf8(project.string())) continue;
-        paths.push_back(project.string());
-        bookmarks.push_back("");  // empty data: no bookmark can be made
+        after[kRecentPaths].push_back(project.string());
+        after[kRecentBookmarks].push_back("");  // empty data: no bookmark can be made
     }
-    object[kRecentPaths] = std::move(paths);
-    object[kRecentBookmarks] = std::move(bookmarks);
+    // The lists go together: this version replaces them only where it reads both.
+    bool readable = true;
+    for (const char* key : {kRecentPaths, kRecentBookmarks})
+        if (const Json* list = memberOf(object, key); list && !isTextList(list)) readable = false;
+    Json known = Json::object();
+    for (const char* key : {kRecentPaths, kRecentBookmarks})
+        if (const Json* list = memberOf(object, key); readable && list) known[key] = *list;
+    return applySettingsChange(object, known, after, forms);
 }
 
 /// `projectFile` first, then the entries of `recents` of another standardized path whose files exist, ten at
@@ -311,9 +326,11 @@ AppSettings::AppSettings(SettingsStore& store, QObject* parent) : QObject(parent
             records.push_back(std::move(*record));
         }
     }
-    const Json merged = store_.change([scan = std::move(scan), settled = std::move(settled)](Json& object) {
-        storeRecentList(object, settledRecents(loadRecents(object).value_or(scan), settled));
-    });
+    // The app's own bookkeeping, not the rider's change: a list a newer version keeps in another form stays, unsaid.
+    const Json merged =
+        store_.change([scan = std::move(scan), settled = std::move(settled)](Json& object, base::OtherForms forms) {
+            return storeRecentList(object, settledRecents(loadRecents(object).value_or(scan), settled), forms);
+        });
     recentProjects_ = loadRecents(merged).value_or(std::vector<std::filesystem::path>());
     if (!records.empty())
         whenStored([records = std::move(records)] {
@@ -409,20 +426,38 @@ void AppSettings::setRecentProjects(std::vector<std::filesystem::path> projects)
 void AppSettings::storeFolder(const std::filesystem::path& folder, std::string_view stem) {
     const bool isDefaultFolder = standardized(folder) == standardized(defaultFolder());
     const bool storable = base::isValidUtf8(folder.string());
-    store_.change([isDefaultFolder, storable, stem = std::string(stem), path = folder.string()](Json& object) {
-        // No bookmark is made on Linux; one left by another program would name another folder.
-        object.erase(stem + "Bookmark");
-        if (isDefaultFolder) {
-            object.erase(stem + "Path");
-        } else if (storable) {
-            object[stem + "Path"] = path;
-        }
-    });
+    const std::string key = std::string(stem) + "Path";
+    // The default folder is no key at all; a name that is no UTF-8 text cannot go into the file.
+    Json after = Json::object();
+    if (!isDefaultFolder && storable) after[key] = folder.string();
+    std::string change = after.dump();
+    store_.change(
+        [isDefaultFolder, storable, stem = std::string(stem), key, after = std::move(after)](
+            Json& object, base::OtherForms forms) -> SettingsStore::Refusals {
+            // No bookmark is made on Linux; one left by another program would name another folder.
+            object.erase(stem + "Bookmark");
+            if (!isDefaultFolder && !storable) return {};
+            // Only a path this version reads is its to replace: a newer version's form of it stays.
+            Json known = Json::object();
+            if (const Json* stored = memberOf(object, key); stored && stored->is_string()) known[key] = *stored;
+            return applySettingsChange(object, known, after, forms);
+        },
+        this,
+        [this, change = std::move(change)](const SettingsStore::Refusals& refused) {
+            tellUnsaved({}, refused, change);
+        });
 }
 
 void AppSettings::storeRecents() {
     // A name that is no UTF-8 text cannot go into the file; the project stays listed for this run.
-    store_.change([recents = recentProjects_](Json& object) { storeRecentList(object, recents); });
+    std::string change;
+    for (const auto& project : recentProjects_) change += project.string() + '\n';
+    store_.change([recents = recentProjects_](
+                      Json& object, base::OtherForms forms) { return storeRecentList(object, recents, forms); },
+                  this,
+                  [this, change = std::move(change)](const SettingsStore::Refusals& refused) {
+                      tellUnsaved({}, refused, change);
+                  });
 }
 
 std::vector<std::filesystem::path> AppSettings::existingRecents() const {
@@ -449,8 +484,10 @@ void AppSettings::rereadRecents() {
 
 void AppSettings::noteRecent(const std::filesystem::path& projectFile) {
     // Noted in the list the file holds, under its lock: another editor's projects noted since stay.
-    const Json merged = store_.change([projectFile](Json& object) {
-        storeRecentList(object, noted(projectFile, loadRecents(object).value_or(std::vector<std::filesystem::path>())));
+    // The app's own bookkeeping, as at start: a list of another form stays, unsaid.
+    const Json merged = store_.change([projectFile](Json& object, base::OtherForms forms) {
+        return storeRecentList(
+            object, noted(projectFile, loadRecents(object).value_or(std::vector<std::filesystem::path>())), forms);
     });
     auto others = loadRecents(merged).value_or(std::vector<std::filesystem::path>());
     // This run's projects whose names the file cannot hold stay listed after those it does.

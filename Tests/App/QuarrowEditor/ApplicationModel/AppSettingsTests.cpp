@@ -1118,5 +1118,68 @@ TEST_F(AppSettingsTest, AGearsTeethChangeAsOneValue) {
     }
 }
 
+// A newer version keeps a preference in a form this one does not write (the recent projects as objects, the
+// projects folder with more than its path) or with fields this one does not read (the logo's): every writer of the
+// settings file goes through the change helper, the one run at start included, and leaves it as it was. A change
+// the rider made that the file cannot take is said; the app's own bookkeeping of recent projects is not.
+TEST_F(AppSettingsTest, EveryWriterOfTheSettingsFileKeepsWhatANewerVersionWrote) {
+    const char* recentsAsObjects =
+        R"({"recentProjectPaths":{"r1":{"path":"/rides/Alps.json","pinned":true}},"recentProjectBookmarks":{"r1":"AAAA"}})";
+    const char* recentsOfObjects =
+        R"({"recentProjectPaths":[{"path":"/rides/Alps.json","pinned":true}],"recentProjectBookmarks":[{"data":"AAAA"}]})";
+    const auto openProject = [](Window& w, const Path& scratch) {
+        const Path project = scratch / "Trip" / "Trip.json";
+        touch(project);
+        w.model.setProjectURL(project);
+    };
+    const struct {
+        const char* name;
+        const char* stored;
+        std::function<void(Window&, const Path& scratch)> act;  // none: the start alone
+        const char* expected;                                   // the keys concerned, as the file then holds them
+        const char* said;                                       // what the alert names; none: nothing said
+    } rows[] = {
+        {"the start, the recent projects kept as objects", recentsAsObjects, {}, recentsAsObjects, nullptr},
+        {"the start, the recent projects' entries objects", recentsOfObjects, {}, recentsOfObjects, nullptr},
+        {"a project opened, the recent projects kept as objects", recentsAsObjects, openProject, recentsAsObjects,
+         nullptr},
+        {"Clear Menu, the recent projects kept as objects", recentsAsObjects,
+         [](Window& w, const Path&) { w.settings().setRecentProjects({}); }, recentsAsObjects, "the recent projects"},
+        {"a projects folder chosen, the folder kept as an object",
+         R"({"projectsFolderPath":{"path":"/rides","volume":"Card"}})",
+         [](Window& w, const Path& scratch) { w.settings().setProjectsFolder(scratch / "Rides"); },
+         R"({"projectsFolderPath":{"path":"/rides","volume":"Card"}})", "the projects folder"},
+        {"the logo's opacity moved, the logo holding a field this version doesn't read",
+         R"({"logo":{"path":"/logos/club.png","position":"topLeft","size":0.18,"opacity":1.0,"tint":"#ff0000"}})",
+         [](Window& w, const Path&) {
+             auto logo = *w.model.overlay().logo;
+             logo.opacity = 0.5;
+             w.model.setLogo(logo, true);
+         },
+         R"({"logo":{"path":"/logos/club.png","position":"topLeft","size":0.18,"opacity":0.5,"tint":"#ff0000"}})",
+         nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ScratchDirectory folder;
+        const Path file = folder / "settings.json";
+        base::writeFileAtomically(file, parsed(row.stored).dump());
+        Window window(file);
+        if (row.act) row.act(window, folder.path());
+        window.store.waitUntilWrittenForTesting();
+        QCoreApplication::processEvents();
+        const Json written = base::parseJson(base::readFile(file));
+        const Json expected = parsed(row.expected);
+        for (const auto& [key, value] : expected.items())
+            EXPECT_EQ(written.contains(key) ? written.at(key) : Json(), value) << key;
+        if (row.said) {
+            EXPECT_THAT(window.model.errorMessage().value_or(""), ::testing::HasSubstr(row.said));
+            EXPECT_THAT(window.model.errorMessage().value_or(""), ::testing::HasSubstr("newer version"));
+        } else {
+            EXPECT_EQ(window.model.errorMessage(), std::nullopt);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quarrow::app
