@@ -655,15 +655,30 @@ void AppSettings::addBikeBack(const RemovedBike& removed) {
     notify(Field::bikes);
 }
 
-void AppSettings::removeBike(base::Uuid id, BikeCopy copy) {
+void AppSettings::removeBike(EngineProfile asked, BikeCopy copy) {
     const Json before = comparedBikes(bikes_);
     Json after = before;
-    if (const auto at = listedAt(id, std::nullopt, copy)) after.erase(after.begin() + static_cast<std::ptrdiff_t>(*at));
-    const auto said = [this, change = "remove " + after.dump()](const SettingsStore::Refusals& refused) {
+    // The bike that holds what it held when the rider was asked, never one that stands at its place among those of
+    // its id by now (another window removed it, or removed it and added it back). Where none holds it, only a bike
+    // whose id no other shares is still that one (changed in another window); else it is gone and nothing goes.
+    const auto places = namesakes(bikes_, asked.id);
+    std::optional<std::size_t> at;
+    for (std::size_t rank = 0; rank < places.size(); ++rank) {
+        if (!(bikes_[places[rank]] == asked)) continue;
+        const auto distance = [&](std::size_t r) { return r > copy.index ? r - copy.index : copy.index - r; };
+        if (!at || distance(rank) < distance(*at)) at = rank;
+    }
+    if (at) {
+        at = places[*at];
+    } else if (places.size() == 1 && copy.of == 1) {
+        at = places.front();
+    }
+    if (at) after.erase(after.begin() + static_cast<std::ptrdiff_t>(*at));
+    const auto said = [this, change = "remove " + before.dump()](const SettingsStore::Refusals& refused) {
         tellUnsaved({}, refused, change);
     };
     takeBikes(store_.change(bikeChange(before, std::move(after)), this, said));
-    removedElsewhere_.erase(id);  // removed here: saving it again adds it back
+    removedElsewhere_.erase(asked.id);  // removed here: saving it again adds it back
     notify(Field::bikes);
 }
 

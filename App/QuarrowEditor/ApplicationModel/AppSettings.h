@@ -144,9 +144,12 @@ public:
     /// `saveBikeChanges` from the first listed bike of the profile's id: replaces it in its place, else adds
     /// it at the end.
     void saveBike(const EngineProfile& profile);
-    /// Removes the listed bike of that id and copy, and no other (from the list as the file holds it, as
-    /// `saveBike`). Taken by value: callers pass the id of a listed bike, which the new list replaces.
-    void removeBike(base::Uuid id, BikeCopy copy = {});
+    /// Removes the listed bike that holds what `asked` held when the rider was asked (`copy` says which of the
+    /// bikes sharing its id it was then), and no other, from the list as the file holds it (as `saveBike`). Where
+    /// none holds it any more, only a bike whose id no other shares is still that one; else it is gone (another
+    /// window removed it) and nothing goes, whatever bike of its id stands at its place now. Taken by value:
+    /// callers pass a listed bike, which the new list replaces.
+    void removeBike(EngineProfile asked, BikeCopy copy = {});
     /// A bike this editor saved after another editor had removed it: as this editor had it before the change
     /// (none when it had none), as it was to be saved, and how many bikes of its id were still listed then.
     struct RemovedBike {

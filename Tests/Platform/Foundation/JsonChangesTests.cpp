@@ -219,6 +219,25 @@ TEST(JsonChanges, AnObjectNamedWholeChangesAsOneValue) {
         identityByMember(), gears);
 }
 
+// Two entries of one id that hold the same cannot be told apart: of those the file still holds, the writer's
+// change goes into one before its removal does, so that a rename of either of two identical copies lands in the
+// one another writer left, and a removal of one where the other writer removed the other takes nothing more.
+TEST(JsonChanges, OfIdenticalEntriesTheOneLeftTakesTheWritersChangeFirst) {
+    expectCases({
+        {"the second renamed, the first removed elsewhere", R"([{"id":"x","n":"H"}])",
+         R"([{"id":"x","n":"H"},{"id":"x","n":"H"}])", R"([{"id":"x","n":"H"},{"id":"x","n":"B"}])",
+         R"([{"id":"x","n":"B"}])"},
+        {"the first renamed, the second removed elsewhere", R"([{"id":"x","n":"H"}])",
+         R"([{"id":"x","n":"H"},{"id":"x","n":"H"}])", R"([{"id":"x","n":"B"},{"id":"x","n":"H"}])",
+         R"([{"id":"x","n":"B"}])"},
+        {"each writer removed one", R"([{"id":"x","n":"H"}])", R"([{"id":"x","n":"H"},{"id":"x","n":"H"}])",
+         R"([{"id":"x","n":"H"}])", R"([{"id":"x","n":"H"}])"},
+        {"the second renamed, the file without a member the writer's copies hold", R"([{"id":"x","n":"H"}])",
+         R"([{"id":"x","n":"H","l":[]},{"id":"x","n":"H","l":[]}])",
+         R"([{"id":"x","n":"H","l":[]},{"id":"x","n":"B","l":[]}])", R"([{"id":"x","n":"B"}])"},
+    });
+}
+
 TEST(JsonChanges, ARecordChangedKeepsWhatItDoesNotRead) {
     const Json stored = parseJson(R"({"name":"KTM","rpm":9000,"cycle":"rotary","gearing":{"rear":50}})");
     const Json changed = changeRecord<Bike>(stored, [](Bike& bike) { bike.rpm = 9500; }).value;

@@ -368,8 +368,8 @@ TEST_F(AppSettingsTest, BikesAreSavedInPlaceAndRemovedByIdentifier) {
     first.name = "Husky 300";
     settings.saveBike(first);
     EXPECT_THAT(names(settings.bikes()), ElementsAre("Husky 300", "Beta"));
-    settings.removeBike(base::Uuid::random());  // nobody's: nothing goes, but it is written and told
-    settings.removeBike(first.id);
+    settings.removeBike(bike("Nobody's"));  // nobody's: nothing goes, but it is written and told
+    settings.removeBike(first);
     EXPECT_THAT(names(settings.bikes()), ElementsAre("Beta"));
     EXPECT_EQ(notices, 5);
     EXPECT_THAT(names(AppSettings(store).bikes()), ElementsAre("Beta"));
@@ -386,11 +386,11 @@ TEST_F(AppSettingsTest, TwoProcessesAddingBikesToOneFileKeepBoth) {
     second.saveBike(bike("Beta"));
     secondStore.waitUntilWrittenForTesting();
     // Each process learns of the other's bikes when it next writes the file.
-    second.removeBike(base::Uuid::random());
+    second.removeBike(bike("Nobody's"));
     EXPECT_THAT(names(second.bikes()), ElementsAre("Husky", "Beta"));
-    first.removeBike(base::Uuid::random());
+    first.removeBike(bike("Nobody's"));
     firstStore.waitUntilWrittenForTesting();
-    first.removeBike(base::Uuid::random());
+    first.removeBike(bike("Nobody's"));
     EXPECT_THAT(names(first.bikes()), ElementsAre("Husky", "Beta"));
     EXPECT_THAT(names(AppSettings(secondStore).bikes()), ElementsAre("Husky", "Beta"));
 }
@@ -474,7 +474,7 @@ TEST_F(AppSettingsTest, SavingAndRemovingABikeKeepsAnUnreadableBikeAsStored) {
     const EngineProfile gasgas = bike("GasGas");
     settings.saveBike(gasgas);
     EXPECT_EQ(store.stored()["bikes"], (Json{husky.toJson(), broken, beta.toJson(), gasgas.toJson()}));
-    settings.removeBike(beta.id);
+    settings.removeBike(beta);
     EXPECT_EQ(store.stored()["bikes"], (Json{husky.toJson(), broken, gasgas.toJson()}));
     EXPECT_THAT(names(settings.bikes()), ElementsAre("Husky 300", "Broken", "GasGas"));
     EXPECT_THAT(names(AppSettings(store).bikesReadWhole()), ElementsAre("Husky 300", "GasGas"));
@@ -645,7 +645,7 @@ TEST_F(AppSettingsTest, ABikeAnotherEditorRemovedComesBackOnlyWhenTheRiderSaysSo
     FileSettingsStore secondStore(file);
     AppSettings first(firstStore);
     AppSettings second(secondStore);
-    first.removeBike(husky.id);
+    first.removeBike(husky);
     firstStore.waitUntilWrittenForTesting();
 
     // The second still lists it, and saves gears to it.
@@ -673,7 +673,7 @@ TEST_F(AppSettingsTest, ABikeAnotherEditorRemovedComesBackOnlyWhenTheRiderSaysSo
     EXPECT_EQ(learnedIDs(stored.at(1)), (std::vector<std::string>{"r1", "r2"}));
 
     // A bike this editor removed itself, or never listed, is added when saved, as before.
-    second.removeBike(beta.id);
+    second.removeBike(beta);
     second.saveBike(beta);
     const auto gasgas = bike("GasGas");
     second.saveBike(gasgas);
@@ -707,7 +707,7 @@ TEST_F(AppSettingsTest, AnotherEditorsBikesShowHereWithoutARestart) {
         std::ofstream(file) << edited.dump();
     }
     ASSERT_TRUE(testing::waitFor([&] { return second.bikes().at(0).name == "Husky 300"; }));
-    first.removeBike(husky.id);
+    first.removeBike(first.bikes().at(0));
     ASSERT_TRUE(testing::waitFor([&] { return second.bikes().empty(); }));
     EXPECT_EQ(notices, 4);
 
@@ -867,7 +867,7 @@ TEST_F(AppSettingsTest, EachWindowWritesOnlyWhatItChangedInTheSettingsFileAsItSt
         }
         case Act::remove:
             ASSERT_LT(row.listed, settings.bikes().size());
-            settings.removeBike(settings.bikes()[row.listed].id, settings.copyOf(row.listed));
+            settings.removeBike(settings.bikes()[row.listed], settings.copyOf(row.listed));
             break;
         case Act::lane: {
             auto lanes = window.model.visibleLanes();
@@ -1115,6 +1115,45 @@ TEST_F(AppSettingsTest, AGearsTeethChangeAsOneValue) {
         later.store.waitUntilWrittenForTesting();
         const auto gear = storedBikes(file).at(0).gearing->gears.at(2);
         EXPECT_EQ(gear, drivingLast ? EngineProfile::Teeth::pair(18, 25) : EngineProfile::Teeth::pair(19, 31));
+    }
+}
+
+// Of two identical bikes (a block copied by hand), another window removes one while this window's sheet is open on
+// the other: the rename goes into the copy that is left, which cannot be told from the one the sheet was opened on,
+// rather than be refused as made to a bike another window removed. Whether this window's list has followed the file
+// by then or not.
+TEST_F(AppSettingsTest, OfTwoIdenticalBikesTheOneLeftTakesTheRenameOfEither) {
+    const Json both = parsed(R"([{"id":"$X","name":"Husky",$engine},{"id":"$X","name":"Husky",$engine}])");
+    for (const std::size_t edited : {0u, 1u}) {
+        for (const bool seen : {false, true}) {
+            SCOPED_TRACE(std::string(edited == 0 ? "the first" : "the second") + " renamed, the other removed there" +
+                         (seen ? ", seen here" : ", not seen here yet"));
+            const ScratchDirectory folder;
+            const Path file = folder / "settings.json";
+            base::writeFileAtomically(file, Json{{"bikes", both}}.dump());
+            Window window(file);
+            FileSettingsStore other(file);
+            auto& settings = window.settings();
+            ASSERT_EQ(settings.bikes().size(), 2u);
+            const EngineProfile opened = settings.bikes()[edited];
+            const auto copy = settings.copyOf(edited);
+
+            Json left = both;
+            left.erase(left.begin() + static_cast<std::ptrdiff_t>(1 - edited));
+            other.change([left](Json& object) { object["bikes"] = left; });
+            other.waitUntilWrittenForTesting();
+            if (seen) {
+                ASSERT_TRUE(testing::waitFor([&] { return settings.bikes().size() == 1; }));
+            }
+            auto renamed = opened;
+            renamed.name = "Beta";
+            settings.saveBikeChanges(opened, renamed, copy);
+            window.store.waitUntilWrittenForTesting();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(base::parseJson(base::readFile(file))["bikes"], parsed(R"([{"id":"$X","name":"Beta",$engine}])"));
+            EXPECT_FALSE(settings.removedBike()) << "nothing asks to be added back";
+            EXPECT_EQ(window.model.errorMessage(), std::nullopt);
+        }
     }
 }
 
