@@ -177,23 +177,26 @@ ResolvedPost PostStore::resolvedWith(const PublishPost& post, std::map<std::stri
 void PostStore::writePost(const PublishPost& post) {
     try {
         const Path where = folder(post);
-        try {
-            AppSettings::prepare(where);
-        } catch (const std::exception&) {
-            // The write below fails and says why.
-        }
         // Only what this window changed since it read or wrote the folder's file goes into it: another
         // window's edits and render, and what a newer version wrote, stay, and a post unchanged writes nothing.
         const auto known = onDisk_.find(post.id);
         std::optional<PublishPost> before;
         if (known != onDisk_.end() && known->second.folder == where) before = known->second.post;
-        std::optional<WrittenPost> written;
-        withPostLock(where, [&] {
-            written = post.writeFiles(where, before, [this](const PublishPost& shown) {
-                const ResolvedPost texts = resolved(shown);
-                return shown.plainText(texts.title, texts.text, texts.values);
-            });
-        });
+        const auto text = [this](const PublishPost& shown) {
+            const ResolvedPost texts = resolved(shown);
+            return shown.plainText(texts.title, texts.text, texts.values);
+        };
+        // A post the files hold already (one only shown) writes nothing, so it takes no lock: a project the rider
+        // may read but not write shows its posts without a word.
+        std::optional<WrittenPost> written = post.filesHold(where, before, text);
+        if (!written) {
+            try {
+                AppSettings::prepare(where);
+            } catch (const std::exception&) {
+                // The write below fails and says why.
+            }
+            withPostLock(where, [&] { written = post.writeFiles(where, before, text); });
+        }
         const PublishPost& held = written->held;
         // The render's record is the folder's: a render of another window may have landed there.
         PublishPost now = post;

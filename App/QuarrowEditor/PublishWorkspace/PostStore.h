@@ -60,7 +60,8 @@ public:
     /// something. The post in the model takes the render's record the file holds (its video only while that
     /// is in the folder). A failure ends in the alert ("Couldn't save the post: …"), and so does a change the
     /// file cannot take (a value of a newer version's form, a list another window changed too), which stays
-    /// in the model. The files are read, merged and written under the post's lock (`withPostLock`).
+    /// in the model. The files are read, merged and written under the post's lock (`withPostLock`), which a post
+    /// they hold already never takes.
     void writePost(const PublishPost& post);
     /// Runs `work`, which reads and writes the files of the post folder `folder`, under the lock of its
     /// "post.json" ("post.json.lock" beside it, as the settings file and the publish library take theirs), so

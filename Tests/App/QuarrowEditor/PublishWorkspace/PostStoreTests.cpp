@@ -46,6 +46,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using testing::ModelFixture;
+using ::testing::Not;
 using ::testing::StartsWith;
 using testing::waitFor;
 namespace fs = std::filesystem;
@@ -413,6 +414,30 @@ TEST(PostStore, AFailedWriteEndsInTheAlertAndKeepsThePost) {
     ASSERT_TRUE(p.model.errorMessage());
     EXPECT_THAT(*p.model.errorMessage(), StartsWith("Couldn't save the post: "));
     EXPECT_EQ(p.model.posts().size(), 1u);
+}
+
+// Showing a post writes nothing unless something changed: a post of a project the rider may read but not write
+// (another user's, or on a read-only card) shows without taking the post's lock, and says nothing. An edit there is
+// refused, and said. The rider is not root: the test acts as "nobody".
+TEST(PostStore, APostThatWouldNotChangeTakesNoLockAndSaysNothing) {
+    SavedProject p;
+    const auto post = SavedProject::post("Day 1");
+    p.made(post);
+    const fs::path folder = p.store.folder(post);
+    p.store.loadPosts();
+    quarrow::testing::openToOthers(folder);
+    fs::remove(folder / "post.json.lock");
+    {
+        const quarrow::testing::ActingAs reader(quarrow::testing::nobody());
+        p.store.writePost(*postWithID(p.model, post.id));
+        EXPECT_EQ(p.model.errorMessage(), std::nullopt);
+        EXPECT_FALSE(fs::exists(folder / "post.json.lock")) << "no lock taken";
+
+        editPost(p.model, post.id, [](PublishPost& edited) { edited.notes = "an edit"; });
+        p.store.writePost(*postWithID(p.model, post.id));
+    }
+    EXPECT_THAT(p.model.errorMessage().value_or(""), HasSubstr("Permission denied"));
+    EXPECT_THAT(base::readFile(folder / "post.json"), Not(HasSubstr("an edit")));
 }
 
 // ── The publish library ─────────────────────────────────────────────────────────────────────────────
