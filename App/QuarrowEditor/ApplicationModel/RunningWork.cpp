@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace quarrow::app {
 
@@ -351,6 +352,8 @@ void RunningWork::stopRunningWork(Done done) {
             if (done) done();
             return;
         }
+        // A post another editor's lock kept from its folder is tried again at each look.
+        if (!postSaveTasks_.empty()) savePendingPosts();
         model_.scheduler().after(kStopPoll, &model_, [keep = weakPoll.lock()] { (*keep)(); });
     };
     (*poll)();
@@ -361,11 +364,30 @@ bool RunningWork::writing() const {
 }
 
 void RunningWork::savePendingPosts() {
-    for (const auto& [id, task] : postSaveTasks_) {
+    // Taken out first: a write another editor's lock refuses asks for its save again.
+    const auto pending = std::exchange(postSaveTasks_, {});
+    for (const auto& [id, task] : pending) {
         task.cancel();
         if (writePost_) writePost_(id);
     }
-    postSaveTasks_.clear();
+}
+
+std::vector<std::string> RunningWork::postsUnwritten() const {
+    std::vector<std::string> names;
+    if (unwrittenPosts_)
+        for (auto& [id, name] : unwrittenPosts_()) names.push_back(std::move(name));
+    return names;
+}
+
+void RunningWork::saveRefusedPosts() {
+    if (!unwrittenPosts_) return;
+    for (const auto& [id, name] : unwrittenPosts_()) {
+        if (const auto pending = postSaveTasks_.find(id); pending != postSaveTasks_.end()) {
+            pending->second.cancel();
+            postSaveTasks_.erase(pending);
+        }
+        if (writePost_) writePost_(id);
+    }
 }
 
 }  // namespace quarrow::app

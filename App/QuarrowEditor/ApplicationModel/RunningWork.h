@@ -142,8 +142,9 @@ public:
     /// finishes to end and for the writes in flight to reach their files.
     void stopRunningWork(Done done = {});
     /// Files still being written that quitting waits for without asking, as it writes the pending post
-    /// saves: the shared hashtag sets and links, the engine readings, and what goes to the Trash. Nothing is
-    /// named in the quit question.
+    /// saves: the shared hashtag sets and links, the engine readings, what goes to the Trash, and the posts another
+    /// editor's lock kept from their folders, which the wait tries again at each look. Nothing is named in the quit
+    /// question.
     bool writing() const;
     /// How a workspace above tells of its writes in flight; without one, none.
     void setWritesInFlight(std::function<bool()> writing) { writing_ = std::move(writing); }
@@ -156,6 +157,14 @@ public:
     /// How a pending post is written, given its id: the publish workspace registers it. Without one, a
     /// pending save is only ended.
     void setPostWriter(std::function<void(const Id&)> write) { writePost_ = std::move(write); }
+    /// The posts another editor's lock kept from their folders, still waiting to be written, as a message names
+    /// them: what the quit asks about once its bound has passed.
+    std::vector<std::string> postsUnwritten() const;
+    /// How the publish workspace tells them, by id; without one, none.
+    void setUnwrittenPosts(std::function<std::map<Id, std::string>()> posts) { unwrittenPosts_ = std::move(posts); }
+    /// Ends the delayed saves of the posts another editor's lock kept from their folders, writing each now through
+    /// the writer registered; the others wait on.
+    void saveRefusedPosts();
 
 private:
     struct Table;
@@ -172,6 +181,7 @@ private:
     std::map<Id, TaskHandle> postSaveTasks_;
     std::function<void(const Id&)> writePost_;
     std::function<bool()> writing_;
+    std::function<std::map<Id, std::string>()> unwrittenPosts_;
 };
 
 }  // namespace quarrow::app

@@ -118,8 +118,12 @@ bool ProjectSession::saveProject(const Path& url) {
             return false;
         }
     }
-    // Saved elsewhere, the project leaves its posts behind: the pending ones are written where they belong.
-    if (url != model_.projectURL()) RunningWork::of(model_).savePendingPosts();
+    // Saved elsewhere, the project leaves its posts behind: the pending ones are written where they belong. Saved
+    // where it is, it tries again the posts another editor's lock kept from their folders.
+    if (url != model_.projectURL())
+        RunningWork::of(model_).savePendingPosts();
+    else
+        RunningWork::of(model_).saveRefusedPosts();
     try {
         AppSettings::prepare(target.parent_path());
     } catch (const std::exception&) {

@@ -34,8 +34,6 @@ namespace {
 
 constexpr double kSavePause = 0.5;  // seconds after a post's last edit
 constexpr std::chrono::milliseconds kLockRetry{50};
-constexpr std::chrono::milliseconds kPostLockRetry{5};
-constexpr std::chrono::seconds kPostLockBound{2};
 
 namespace fs = std::filesystem;
 
@@ -71,11 +69,18 @@ PostStore::PostStore(AppModel& model)
     });
     timelines_.setPostDeleter([this](const Id& postID) { deletePost(postID); });
     // A change queued behind the write in flight is started by that write's end, on the GUI thread: quitting
-    // keeps the event loop going until the last has reached the file.
-    work_.setWritesInFlight([this] { return changingPublishLibrary(); });
+    // keeps the event loop going until the last has reached the file, and tries the posts another editor held
+    // the folders of again until they are written or its bound passes.
+    work_.setWritesInFlight([this] { return changingPublishLibrary() || !unwritten_.empty(); });
+    work_.setUnwrittenPosts([this] {
+        std::map<Id, std::string> named;
+        for (const auto& [id, name] : unwritten_) named.emplace(id, "\u201c" + isolatedName(name) + "\u201d");
+        return named;
+    });
 }
 
 PostStore::~PostStore() {
+    work_.setUnwrittenPosts({});
     work_.setWritesInFlight({});
     work_.setPostWriter({});
     timelines_.setPostDeleter({});
@@ -197,6 +202,7 @@ void PostStore::writePost(const PublishPost& post) {
             }
             withPostLock(where, [&] { written = post.writeFiles(where, before, text); });
         }
+        unwritten_.erase(post.id);
         const PublishPost& held = written->held;
         // The render's record is the folder's: a render of another window may have landed there.
         PublishPost now = post;
@@ -217,18 +223,25 @@ void PostStore::writePost(const PublishPost& post) {
         if (!written->refused.empty())
             model_.setError("Couldn't save", "Couldn't save all of the post \u201c" + isolatedName(post.name) +
                                                  "\u201d: " + unsavedPostText(written->refused));
+    } catch (const SharedFile::LockBusyError&) {
+        // Another editor is writing the folder this moment: the edit stays pending, and is written again in a
+        // moment, by the next save and by the quit, which says so if it still cannot be.
+        unwritten_.insert_or_assign(post.id, post.name);
+        scheduleSave(post.id);
     } catch (const std::exception& failure) {
         model_.setError("Couldn't save", std::string("Couldn't save the post: ") + failure.what());
     }
 }
 
 void PostStore::withPostLock(const Path& folder, const std::function<void()>& work) {
-    const auto until = std::chrono::steady_clock::now() + kPostLockBound;
-    SharedFile(folder / "post.json").locked(work, [until] {
-        if (std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::sleep_for(kPostLockRetry);
-        return true;
-    });
+    // Taken at once or not at all: the GUI thread never waits for another editor.
+    SharedFile(folder / "post.json").locked(work, [] { return false; });
+}
+
+std::vector<std::string> PostStore::postsUnwritten() const {
+    std::vector<std::string> names;
+    for (const auto& [id, name] : unwritten_) names.push_back("\u201c" + isolatedName(name) + "\u201d");
+    return names;
 }
 
 std::string PostStore::unsavedPostText(const std::vector<base::Refusal>& refused) {
@@ -245,6 +258,13 @@ std::string PostStore::unsavedPostText(const std::vector<base::Refusal>& refused
 void PostStore::loadPosts() {
     // Edits of the last half second belong to the folders they were made for, before those are forgotten.
     work_.savePendingPosts();
+    if (!unwritten_.empty()) {
+        // Another editor still holds their folders, and the posts go with the project: their last edits do too.
+        model_.setError("Couldn't save", "Couldn't save the last changes to " + joinedNames(postsUnwritten()) +
+                                             ": another Olvara is writing " +
+                                             (unwritten_.size() == 1 ? "its folder." : "their folders."));
+        unwritten_.clear();
+    }
     model_.setPosts({});
     model_.setPostFolders({});
     model_.setPostFacts({});
@@ -330,6 +350,7 @@ void PostStore::deletePost(const Id& postID) {
     if (const auto save = work_.postSaveTasks().find(postID); save != work_.postSaveTasks().end())
         save->second.cancel();
 
+    unwritten_.erase(postID);
     auto folders = model_.postFolders();
     if (const auto entry = folders.find(postID); entry != folders.end()) {
         if (somethingAt(entry->second)) {

@@ -72,6 +72,14 @@ QuitQuestion QuitDecision::readingsQuestion(const std::vector<std::string>& read
             {{"Keep Waiting", QuitQuestion::Role::normal}, {"Quit Anyway", QuitQuestion::Role::destructive}}};
 }
 
+QuitQuestion QuitDecision::postsQuestion(const std::vector<std::string>& posts) {
+    const bool one = posts.size() == 1;
+    return {(one ? "The post " : "The posts ") + list(posts) + (one ? " isn't saved yet." : " aren't saved yet."),
+            one ? "Another Olvara is writing its folder. Quitting now leaves your last changes to it out."
+                : "Another Olvara is writing their folders. Quitting now leaves your last changes to them out.",
+            {{"Keep Waiting", QuitQuestion::Role::normal}, {"Quit Anyway", QuitQuestion::Role::destructive}}};
+}
+
 QuitDecision::Reply QuitDecision::shouldTerminate(std::function<void(bool)> reply) {
     if (!model_) return Reply::terminateNow;
     if (!asksFirst_) {
@@ -148,26 +156,39 @@ void QuitDecision::finish(Done done) {
     QPointer<AppModel> model = model_;
     QPointer<QuitDecision> self(this);
     RunningWork::of(*model_).stopRunningWork([self, model, done = std::move(done)] {
-        // A retune still on its way to its file is not dropped without a word.
-        if (self && model) {
-            const auto readings = ReadingFiles::of(*model).readingsWaiting();
-            if (!readings.empty()) return self->askAboutReadings(readings, done);
-        }
+        if (self && model) return self->askAboutUnsaved(Unsaved::readingsWaiting, done);
         // Once the exports have ended: one that wrote its file meanwhile goes aside with the others.
         if (model) UnsavedExports::of(*model).discard();
         done(true);
     });
 }
 
-void QuitDecision::askAboutReadings(const std::vector<std::string>& readings, Done done) {
+void QuitDecision::askAboutUnsaved(Unsaved from, Done done) {
     QPointer<QuitDecision> self(this);
-    ask(readingsQuestion(readings), [self, done = std::move(done)](int response) {
-        if (!self || !self->model_) return done(true);
-        // Keep Waiting waits once more, within the bound, and asks again if they still are not written.
-        if (response == kFirstButton) return self->finish(done);
-        UnsavedExports::of(*self->model_).discard();
-        done(true);
-    });
+    // A retune still on its way to its file, and a post another editor's lock keeps from its folder, are neither
+    // dropped without a word: each kind is asked about in turn, Keep Waiting waiting once more within the bound and
+    // asking again, Quit Anyway going on to the next.
+    if (from <= Unsaved::readingsWaiting) {
+        if (const auto readings = ReadingFiles::of(*model_).readingsWaiting(); !readings.empty()) {
+            return ask(readingsQuestion(readings), [self, done](int response) {
+                if (!self || !self->model_) return done(true);
+                if (response == kFirstButton) return self->finish(done);
+                self->askAboutUnsaved(Unsaved::posts, done);
+            });
+        }
+    }
+    if (from <= Unsaved::posts) {
+        if (const auto posts = RunningWork::of(*model_).postsUnwritten(); !posts.empty()) {
+            return ask(postsQuestion(posts), [self, done](int response) {
+                if (!self || !self->model_) return done(true);
+                if (response == kFirstButton) return self->finish(done);
+                self->askAboutUnsaved(Unsaved::none, done);
+            });
+        }
+    }
+    // Once the exports have ended: one that wrote its file meanwhile goes aside with the others.
+    UnsavedExports::of(*model_).discard();
+    done(true);
 }
 
 void QuitDecision::ask(QuitQuestion question, std::function<void(int)> answer) {

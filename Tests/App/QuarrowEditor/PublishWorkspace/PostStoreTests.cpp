@@ -5,6 +5,7 @@
 #include "ApplicationModel/RunningWork.h"
 #include "ApplicationModel/TimelineSet.h"
 #include "Platform/Foundation/AtomicFile.h"
+#include "ProjectFiles/ProjectSession.h"
 #include "PublishWorkspace/PostBinding.h"
 #include "PublishWorkspace/PostEditorRules.h"
 #include "PublishWorkspace/PublishViewRules.h"
@@ -440,6 +441,50 @@ TEST(PostStore, APostThatWouldNotChangeTakesNoLockAndSaysNothing) {
     EXPECT_THAT(base::readFile(folder / "post.json"), Not(HasSubstr("an edit")));
 }
 
+// Another editor holds the post's lock (a child process) when this window's edit is saved. The save takes the lock
+// at once or not at all, so the window never waits for the other editor; the edit stays pending, says nothing yet,
+// and lands once the lock is free: by its own retry half a second later, by the project's next save, or by the
+// quit's writing of the pending posts.
+TEST(PostStore, AnEditAnotherEditorsLockRefusedStaysPendingAndLandsOnceTheLockIsFree) {
+    enum class By { retry, save, quit };
+    for (const By by : {By::retry, By::save, By::quit}) {
+        SCOPED_TRACE(by == By::retry ? "its retry" : by == By::save ? "the project's save" : "the quit");
+        SavedProject p;
+        const auto post = SavedProject::post("Day 1");
+        p.made(post);
+        const fs::path folder = p.store.folder(post);
+        quarrow::testing::ChildAtWork other([&](const std::function<void()>& holdUntilEnded) {
+            SharedFile(folder / "post.json").locked(holdUntilEnded);
+        });
+        ASSERT_TRUE(other.working());
+
+        editPost(p.model, post.id, [](PublishPost& edited) { edited.notes = "while the other writes"; });
+        p.store.scheduleSave(post.id);
+        p.scheduler.advance(0.5);
+        EXPECT_THAT(p.postJSON(post), Not(HasSubstr("while the other writes")));
+        p.scheduler.advance(0.5);  // tried again, still held
+        EXPECT_THAT(p.postJSON(post), Not(HasSubstr("while the other writes")));
+        EXPECT_EQ(p.model.errorMessage(), std::nullopt) << "nothing is said while it is still to come";
+
+        other.end();
+        switch (by) {
+        case By::retry:
+            p.scheduler.advance(0.5);
+            break;
+        case By::save:
+            ASSERT_TRUE(ProjectSession::of(p.model).saveProject(p.scratch / "Trip" / "Trip.json"));
+            break;
+        case By::quit:
+            RunningWork::of(p.model).savePendingPosts();
+            break;
+        }
+        EXPECT_THAT(p.postJSON(post), HasSubstr("while the other writes"));
+        EXPECT_EQ(p.model.errorMessage(), std::nullopt);
+        p.scheduler.advance(1);
+        EXPECT_THAT(p.postJSON(post), HasSubstr("while the other writes"));
+    }
+}
+
 // ── The publish library ─────────────────────────────────────────────────────────────────────────────
 
 PublishLibrary::HashtagSet hashtagSet(std::string name) { return {std::move(name), {"#moto"}}; }
@@ -489,6 +534,8 @@ TEST(PostStore, TwoEditorsAddingLinksToOnePostAtOnceKeepEveryLink) {
                      [&](PublishPost& shown) { shown.links.emplace_back(name, "https://x.org/" + name); });
             PostStore::of(model).writePost(*postWithID(model, post.id));
         }
+        // A write that met the other's lock waits for its turn, as the quit gives it.
+        while (!RunningWork::of(model).postSaveTasks().empty()) RunningWork::of(model).savePendingPosts();
     };
     inTwoProcesses(
         [&] {

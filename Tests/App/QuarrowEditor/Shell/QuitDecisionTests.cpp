@@ -7,12 +7,16 @@
 #include "Export/ExportJob.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "ProjectFiles/ProjectSession.h"
+#include "PublishWorkspace/PostBinding.h"
+#include "PublishWorkspace/PostStore.h"
 #include "QuarrowKit/Engine/EngineAnalysis.h"
 #include "Support/Fixtures.h"
+#include "Support/KilledChild.h"
 #include "Support/MessageText.h"
 #include "Support/ModelSamples.h"
 #include "Support/RecordingOutput.h"
 #include "Support/ScriptedWriter.h"
+#include "Support/SharedFile.h"
 #include "Support/WaitFor.h"
 
 #include <QObject>
@@ -396,6 +400,47 @@ TEST(QuitDecision, AReadingStillBeingWrittenAtTheBoundIsNamedBeforeTheWindowGoes
         }
         EXPECT_EQ(q.window.asked.size(), 1u);
         ReadingFiles::of(q.model).gateWritesForTesting({});
+    }
+}
+
+// Another editor holds a post's lock (a child process) while the rider quits: the quit writes the pending post,
+// tries it again while it waits, and once its bound has passed names the post before the window goes. Keep Waiting
+// waits on and quits once the lock is free and the post written; Quit Anyway quits without it.
+TEST(QuitDecision, APostAnotherEditorsLockKeepsFromItsFolderIsNamedBeforeTheWindowGoes) {
+    for (const bool keepWaiting : {true, false}) {
+        SCOPED_TRACE(keepWaiting ? "Keep Waiting" : "Quit Anyway");
+        Quitting q;
+        ASSERT_TRUE(ProjectSession::of(q.model).saveProject(q.scratch / "Trip" / "Trip.json"));
+        PublishPost post("Day 1", PublishPlatform::youtube, PublishPost::Source::timeline());
+        q.model.setPosts({post});
+        auto& store = PostStore::of(q.model);
+        store.writePost(post);
+        const fs::path folder = store.folder(post);
+        quarrow::testing::ChildAtWork other([&](const std::function<void()>& holdUntilEnded) {
+            SharedFile(folder / "post.json").locked(holdUntilEnded);
+        });
+        ASSERT_TRUE(other.working());
+        editPost(q.model, post.id, [](PublishPost& edited) { edited.notes = "before quitting"; });
+        store.scheduleSave(post.id);
+
+        q.window.quit();
+        q.advance(4.9);
+        EXPECT_THAT(q.window.asked, IsEmpty()) << "within the bound it only waits";
+        q.advance(0.3);
+        EXPECT_THAT(q.messages(), ElementsAre("The post \u201c" + isolatedName("Day 1") + "\u201d isn't saved yet."));
+        EXPECT_EQ(q.window.replied, std::nullopt);
+        other.end();
+        if (keepWaiting) {
+            q.window.answer(1000);
+            q.advance(0.3);
+            EXPECT_EQ(q.window.replied, true);
+            EXPECT_THAT(base::readFile(folder / "post.json"), ::testing::HasSubstr("before quitting"));
+        } else {
+            q.window.answer(1001);
+            EXPECT_EQ(q.window.replied, true);
+            EXPECT_THAT(base::readFile(folder / "post.json"), ::testing::Not(::testing::HasSubstr("before quitting")));
+        }
+        EXPECT_EQ(q.window.asked.size(), 1u);
     }
 }
 
