@@ -289,8 +289,23 @@ std::string readingName(const std::string& ride, const std::string& project) {
 
 }  // namespace
 
+std::shared_ptr<void> ReadingFiles::expect(const std::string& rideName) {
+    const auto project = model_.projectURL();
+    auto handle = std::make_shared<int>(0);
+    std::erase_if(expected_, [](const auto& entry) { return entry.first.expired(); });
+    expected_.emplace_back(handle, readingName(rideName, project ? project->stem().string() : std::string()));
+    return handle;
+}
+
+std::vector<ReadingFiles::Failure> ReadingFiles::failuresSince(std::size_t from) const {
+    if (from >= failures_.size()) return {};
+    return {failures_.begin() + static_cast<std::ptrdiff_t>(from), failures_.end()};
+}
+
 std::vector<std::string> ReadingFiles::readingsWaiting() const {
     std::vector<std::string> names;
+    for (const auto& [handle, name] : expected_)
+        if (!handle.expired() && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
     for (const auto& request : requests_) {
         if (request.trash) continue;
         auto name = readingName(request.rideName, request.projectName);
@@ -378,6 +393,7 @@ void ReadingFiles::startNext() {
                          "version doesn't know. It was left as it is.";
             }
             if (reason) {
+                failures_.push_back({readingName(done.rideName, done.projectName), *reason});
                 model_.setError("Couldn't save", failed + *reason);
             } else if (result.ok() && here) {
                 note(done.ride, done.file, done.reading);

@@ -336,7 +336,7 @@ void RunningWork::stopRunningWork(Done done) {
     // Quitting's last bound on the pools counts from here.
     WorkPools::noteStopRequest();
     for (const auto& task : tasks())
-        if (task->stop && !task->quitFinishes) task->stop();
+        if (task->stop && !task->quitFinishes && !task->quitWaits) task->stop();
     model_.setEngineJobs({});
     // Each task leaves the register as it ends. Engine work is not waited for, writes in flight are (they
     // are not asked to stop). Work that ignores its stop request does not hold the quit past the bound.
@@ -360,7 +360,9 @@ void RunningWork::stopRunningWork(Done done) {
 }
 
 bool RunningWork::writing() const {
-    return (writing_ && writing_()) || count(WorkKind::readingWrite) > 0 || count(WorkKind::trashing) > 0;
+    if ((writing_ && writing_()) || count(WorkKind::readingWrite) > 0 || count(WorkKind::trashing) > 0) return true;
+    const auto all = tasks();
+    return std::any_of(all.begin(), all.end(), [](const Ticket& task) { return task->quitWaits; });
 }
 
 void RunningWork::savePendingPosts() {
@@ -388,6 +390,11 @@ void RunningWork::saveRefusedPosts() {
         }
         if (writePost_) writePost_(id);
     }
+}
+
+void RunningWork::finishPending() {
+    for (const auto& task : tasks())
+        if (task->finishNow) std::exchange(task->finishNow, {})();
 }
 
 }  // namespace quarrow::app

@@ -61,6 +61,12 @@ struct RunningTask {
     /// Quitting lets it end rather than stop it (Copy Media's reopen: short, and what it does the file lacks),
     /// and the quit question names it with the media copies.
     bool quitFinishes = false;
+    /// A change of the rider's on its way to its file (a retune of a ride's reading): quitting lets it end rather
+    /// than stop it and waits for it, within its bound, as for the writes in flight, asking nothing.
+    bool quitWaits = false;
+    /// What waits for a pause before it starts (the retune 0.15 s after the rider's last change), run at once by
+    /// `finishPending`; none once it has run.
+    std::function<void()> finishNow;
 };
 
 /// The one register of the work that runs beside the project: post renders, exports, each media copy,
@@ -142,10 +148,13 @@ public:
     /// finishes to end and for the writes in flight to reach their files.
     void stopRunningWork(Done done = {});
     /// Files still being written that quitting waits for without asking, as it writes the pending post
-    /// saves: the shared hashtag sets and links, the engine readings, what goes to the Trash, and the posts another
-    /// editor's lock kept from their folders, which the wait tries again at each look. Nothing is named in the quit
-    /// question.
+    /// saves: the shared hashtag sets and links, the engine readings and the retunes on their way to them
+    /// (`RunningTask::quitWaits`), what goes to the Trash, and the posts another editor's lock kept from their
+    /// folders, which the wait tries again at each look. Nothing is named in the quit question.
     bool writing() const;
+    /// Starts at once what waits for a pause before it starts (`RunningTask::finishNow`), as quitting does before
+    /// it decides: a change made a moment before the quit is on its way to its file, not dropped with the pause.
+    void finishPending();
     /// How a workspace above tells of its writes in flight; without one, none.
     void setWritesInFlight(std::function<bool()> writing) { writing_ = std::move(writing); }
 

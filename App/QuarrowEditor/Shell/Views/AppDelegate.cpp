@@ -50,6 +50,7 @@ void AppDelegate::endWithoutAsking() {
     if (ending_) return;
     ending_ = true;
     RunningWork::of(model_).savePendingPosts();
+    RunningWork::of(model_).finishPending();
     QPointer<AppDelegate> self(this);
     RunningWork::of(model_).stopRunningWork([self] {
         if (!self) return;

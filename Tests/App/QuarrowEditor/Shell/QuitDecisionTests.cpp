@@ -4,11 +4,14 @@
 #include "ApplicationModel/AppSettings.h"
 #include "ApplicationModel/EngineFiles.h"
 #include "ApplicationModel/RunningWork.h"
+#include "EngineWorkspace/EngineEvidenceSlot.h"
+#include "EngineWorkspace/EngineTabState.h"
 #include "Export/ExportJob.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "ProjectFiles/ProjectSession.h"
 #include "PublishWorkspace/PostBinding.h"
 #include "PublishWorkspace/PostStore.h"
+#include "QuarrowEditor/EngineWorkspace/ScriptedEngineReader.h"
 #include "QuarrowKit/Engine/EngineAnalysis.h"
 #include "Support/Fixtures.h"
 #include "Support/KilledChild.h"
@@ -400,6 +403,57 @@ TEST(QuitDecision, AReadingStillBeingWrittenAtTheBoundIsNamedBeforeTheWindowGoes
         }
         EXPECT_EQ(q.window.asked.size(), 1u);
         ReadingFiles::of(q.model).gateWritesForTesting({});
+    }
+}
+
+// In the Engine tab the rider changes the tuning (ticks a gear's check box) and quits at once, within the pause before
+// the retune starts. The quit starts the retune then and there and waits for it and its write, asking nothing, so that
+// the reading file holds the new tuning. A write that fails while the quit waits is asked about before the window
+// goes: Cancel keeps the window, and the next quit does not ask about it again.
+TEST(QuitDecision, ARetuneMadeRightBeforeTheQuitIsWrittenOrAskedAbout) {
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "the write fails" : "the write lands");
+        Quitting q;
+        testing::ScriptedEngineReader script;
+        EngineEvidenceSlot::of(q.model).setReader(script.reader());
+        const auto ride = q.addRide();
+        const auto bike = testing::testBike();
+        EngineAnalysis stored;
+        stored.profile = bike;
+        stored.analyzedAt = base::Date{1'600'000'000};
+        ride->setEngine(std::make_shared<const EngineAnalysis>(stored));
+        ASSERT_TRUE(ProjectSession::of(q.model).saveProject(q.scratch / "Trip" / "Trip.json"));
+        q.model.setEngineEvidence(AppModel::Evidence{ride->id(), testing::evidenceFor(bike, ride->speedSource())});
+        EngineTabState tab(q.model, ride, EngineTabState::modelServices(q.model));
+        tab.start();
+        ASSERT_TRUE(testing::waitFor([&] { return tab.ready(); }));
+        const auto file = *engineFile(q.model, *ride);
+        ASSERT_TRUE(testing::readingsWritten(q.model));
+        if (fails) {
+            fs::remove_all(file.parent_path());
+            base::writeFileAtomically(file.parent_path(), "a file where the analysis folder goes");
+        }
+
+        tab.editTuning([](EngineTuning& tuning) { tuning.smoothing = 0.8; });
+        q.scheduler.advance(0.05);
+        q.window.quit();
+        EXPECT_THAT(q.window.requests, ElementsAre(Reply::later)) << "the retune is on its way to its file";
+        ASSERT_TRUE(testing::waitFor([&] { return !RunningWork::of(q.model).writing(); }));
+        q.advance(0.2);
+        if (!fails) {
+            EXPECT_EQ(q.window.replied, true);
+            EXPECT_THAT(q.window.asked, IsEmpty());
+            EXPECT_DOUBLE_EQ(EngineAnalysis::read(file).tuning.smoothing, 0.8);
+            continue;
+        }
+        EXPECT_THAT(q.messages(), ElementsAre("The engine reading of \u201c" + isolatedName(ride->ride()->name()) +
+                                              "\u201d in \u201c" + isolatedName("Trip") + "\u201d couldn't be saved."));
+        EXPECT_EQ(q.window.replied, std::nullopt) << "the window stays until the rider answers";
+        q.window.answer(1001);  // Cancel
+        EXPECT_EQ(q.window.replied, false);
+        q.window.quit();
+        EXPECT_EQ(q.window.requests.back(), Reply::terminateNow) << "asked once";
+        EXPECT_EQ(q.window.asked.size(), 1u);
     }
 }
 
