@@ -118,8 +118,12 @@ void AppModel::setVisibleLanes(std::set<DataLaneKind> v) {
     set(Field::visibleLanes, visibleLanes_, std::move(v));
     // What this window toggled, in the list as stored: lanes another window showed since, and lanes this
     // version does not know (a newer version's), stay.
-    store_.changeFrom({{kLanesKey, before}}, {{kLanesKey, names(visibleLanes_)}}, this,
-                      [this](const SettingsStore::Refusals& refused) { settings_->tellUnsaved({}, refused); });
+    Json after = {{kLanesKey, names(visibleLanes_)}};
+    std::string change = after.dump();
+    store_.changeFrom({{kLanesKey, before}}, std::move(after), this,
+                      [this, change = std::move(change)](const SettingsStore::Refusals& refused) {
+                          settings_->tellUnsaved({}, refused, change);
+                      });
 }
 
 void AppModel::setProjectURL(std::optional<Path> v) {
@@ -179,20 +183,32 @@ void AppModel::setLogo(std::optional<LogoOverlay> logo, bool remember) {
             encoded.reset();  // a logo JSON cannot hold is forgotten; it stays in the overlay for this run
         }
     }
+    std::string change = encoded ? encoded->dump() : std::string("none");
     store_.change(
         [encoded = std::move(encoded)](Json& object, base::OtherForms forms) -> SettingsStore::Refusals {
-            const Json* stored = storedMember(object, kLogoKey);
-            // A newer version's logo of another form stays; one of this form is this window's to replace.
-            if (encoded && stored && !stored->is_object() && forms == base::OtherForms::keep)
-                return {{base::Refusal::Reason::otherForm, kLogoKey}};
-            if (encoded) {
-                object[kLogoKey] = *encoded;
-            } else {
-                object.erase(kLogoKey);
+            // What this version reads of the stored logo is this change's to replace, field by field; the fields it
+            // does not read (a newer version's) stay, and a logo of another form is not written over. Removed, the
+            // logo goes whole.
+            Json known = Json::object();
+            if (const Json* stored = storedMember(object, kLogoKey)) {
+                if (!encoded) {
+                    known[kLogoKey] = *stored;
+                } else if (stored->is_object()) {
+                    try {
+                        known[kLogoKey] = LogoOverlay::fromJson(*stored).toJson();
+                    } catch (const base::DataError&) {
+                        known[kLogoKey] = Json::object();  // none of it reads: every field it names is new
+                    }
+                }
             }
-            return {};
+            Json after = Json::object();
+            if (encoded) after[kLogoKey] = *encoded;
+            return applySettingsChange(object, known, after, forms);
         },
-        this, [this](const SettingsStore::Refusals& refused) { settings_->tellUnsaved({}, refused); });
+        this,
+        [this, change = std::move(change)](const SettingsStore::Refusals& refused) {
+            settings_->tellUnsaved({}, refused, change);
+        });
 }
 
 void AppModel::showToast(std::string text) {

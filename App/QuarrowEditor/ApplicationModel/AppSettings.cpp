@@ -92,14 +92,27 @@ void dropEmptyLearning(Json& object) {
     }
 }
 
-/// Applies to the stored bikes what changed from `before` to `after`, each the list as compared.
-SettingsStore::Change bikeChange(Json before, Json after) {
-    return [before = Json{{kBikes, std::move(before)}}, after = Json{{kBikes, std::move(after)}}](
-               Json& object, base::OtherForms forms) {
+/// Applies to the stored bikes what changed from `before` to `after`, each the list as compared; `dropped` are
+/// the places where working out `after` left the change out already (another window's change to the bike as this
+/// one lists it), told with those the write refuses.
+SettingsStore::Change bikeChange(Json before, Json after, std::vector<base::Refusal> dropped = {}) {
+    return [before = Json{{kBikes, std::move(before)}}, after = Json{{kBikes, std::move(after)}},
+            dropped = std::move(dropped)](Json& object, base::OtherForms forms) {
         auto refused = applySettingsChange(object, before, after, forms);
         dropEmptyLearning(object);
+        refused.insert(refused.end(), dropped.begin(), dropped.end());
         return refused;
     };
+}
+
+/// `listed`, one bike as this editor lists it now, with what changed from `from` to `to`, and where that change
+/// was left out (places within the list of bikes).
+base::Merged bikeChangedFrom(const Json& listed, const Json& from, const Json& to) {
+    auto merged =
+        base::applyChanges(listed, from, to, settingsEntryIdentity(), base::OtherForms::replace, settingsWholeValues());
+    for (auto& refusal : merged.refused)
+        refusal.place = std::string(kBikes) + "/*" + (refusal.place.empty() ? "" : "/" + refusal.place);
+    return merged;
 }
 
 /// Whether the stored list holds a bike of that id, whether this version reads it or not.
@@ -139,6 +152,9 @@ std::string settingName(std::string_view place) {
     if (head == "exportsPerProject") return "where exports go";
     if (head == "importCopy") return "when imported files are copied";
     if (head == "logo") return "the logo";
+    if (head == "projectsFolderPath") return "the projects folder";
+    if (head == "exportsFolderPath") return "the exports folder";
+    if (head == kRecentPaths || head == kRecentBookmarks) return "the recent projects";
     return std::string(head);
 }
 
@@ -203,18 +219,30 @@ bool fileExists(const std::filesystem::path& path) {
     return std::filesystem::exists(path, error);
 }
 
-/// The recent list as stored: the paths that are UTF-8 text (others cannot go into the file), each with an
-/// empty bookmark.
-void storeRecentList(Json& object, const std::vector<std::filesystem::path>& recents) {
-    Json paths = Json::array();
-    Json bookmarks = Json::array();
+bool isTextList(const Json* value) {
+    return value && value->is_array() &&
+           std::all_of(value->begin(), value->end(), [](const Json& entry) { return entry.is_string(); });
+}
+
+/// The recent list stored through the change helper: the paths that are UTF-8 text (others cannot go into the
+/// file), each with an empty bookmark. Lists of texts, as this version keeps them, take it; a list a newer version
+/// keeps in another form stays as it is, refused.
+SettingsStore::Refusals storeRecentList(Json& object, const std::vector<std::filesystem::path>& recents,
+                                        base::OtherForms forms) {
+    Json after = {{kRecentPaths, Json::array()}, {kRecentBookmarks, Json::array()}};
     for (const auto& project : recents) {
         if (!base::isValidUtf8(project.string())) continue;
-        paths.push_back(project.string());
-        bookmarks.push_back("");  // empty data: no bookmark can be made
+        after[kRecentPaths].push_back(project.string());
+        after[kRecentBookmarks].push_back("");  // empty data: no bookmark can be made
     }
-    object[kRecentPaths] = std::move(paths);
-    object[kRecentBookmarks] = std::move(bookmarks);
+    // The lists go together: this version replaces them only where it reads both.
+    bool readable = true;
+    for (const char* key : {kRecentPaths, kRecentBookmarks})
+        if (const Json* list = memberOf(object, key); list && !isTextList(list)) readable = false;
+    Json known = Json::object();
+    for (const char* key : {kRecentPaths, kRecentBookmarks})
+        if (const Json* list = memberOf(object, key); readable && list) known[key] = *list;
+    return applySettingsChange(object, known, after, forms);
 }
 
 /// `projectFile` first, then the entries of `recents` of another standardized path whose files exist, ten at
@@ -298,9 +326,11 @@ AppSettings::AppSettings(SettingsStore& store, QObject* parent) : QObject(parent
             records.push_back(std::move(*record));
         }
     }
-    const Json merged = store_.change([scan = std::move(scan), settled = std::move(settled)](Json& object) {
-        storeRecentList(object, settledRecents(loadRecents(object).value_or(scan), settled));
-    });
+    // The app's own bookkeeping, not the rider's change: a list a newer version keeps in another form stays, unsaid.
+    const Json merged =
+        store_.change([scan = std::move(scan), settled = std::move(settled)](Json& object, base::OtherForms forms) {
+            return storeRecentList(object, settledRecents(loadRecents(object).value_or(scan), settled), forms);
+        });
     recentProjects_ = loadRecents(merged).value_or(std::vector<std::filesystem::path>());
     if (!records.empty())
         whenStored([records = std::move(records)] {
@@ -342,18 +372,21 @@ void AppSettings::setEditorPanelHeight(double height) {
 }
 
 Json AppSettings::changeKeys(Json before, Json after, std::string what) {
-    return store_.changeFrom(
-        std::move(before), std::move(after), this,
-        [this, what = std::move(what)](const SettingsStore::Refusals& refused) { tellUnsaved(what, refused); });
+    std::string change = after.dump();
+    return store_.changeFrom(std::move(before), std::move(after), this,
+                             [this, what = std::move(what), change = std::move(change)](
+                                 const SettingsStore::Refusals& refused) { tellUnsaved(what, refused, change); });
 }
 
-void AppSettings::tellUnsaved(const std::string& what, const std::vector<base::Refusal>& refused) {
+void AppSettings::tellUnsaved(const std::string& what, const std::vector<base::Refusal>& refused,
+                              const std::string& change) {
     if (refused.empty()) return;
     const std::string message =
         "Couldn't save " +
         (what.empty() ? std::string("your settings") : "\u201c" + isolatedName(what) + "\u201d in your settings") +
         ": " + refusalText(refused, "the settings file", settingName);
-    if (told_.insert(message).second) Q_EMIT unsaved(message);
+    // Each loss once: the same change refused again loses nothing new; another one refused in the same words does.
+    if (told_.insert(message + '\x1f' + change).second) Q_EMIT unsaved(message);
 }
 
 void AppSettings::setSavedLooks(std::vector<ImageLook> looks) {
@@ -378,9 +411,11 @@ void AppSettings::removeSavedLooks(const std::string& id) {
 }
 
 void AppSettings::setBikes(std::vector<EngineProfile> bikes) {
-    const auto said = [this](const SettingsStore::Refusals& refused) { tellUnsaved({}, refused); };
-    if (takeBikes(store_.change(bikeChange(comparedBikes(bikes_), comparedBikes(bikes)), this, said)))
-        notify(Field::bikes);
+    Json after = comparedBikes(bikes);
+    const auto said = [this, change = after.dump()](const SettingsStore::Refusals& refused) {
+        tellUnsaved({}, refused, change);
+    };
+    if (takeBikes(store_.change(bikeChange(comparedBikes(bikes_), std::move(after)), this, said))) notify(Field::bikes);
 }
 
 void AppSettings::setRecentProjects(std::vector<std::filesystem::path> projects) {
@@ -391,20 +426,38 @@ void AppSettings::setRecentProjects(std::vector<std::filesystem::path> projects)
 void AppSettings::storeFolder(const std::filesystem::path& folder, std::string_view stem) {
     const bool isDefaultFolder = standardized(folder) == standardized(defaultFolder());
     const bool storable = base::isValidUtf8(folder.string());
-    store_.change([isDefaultFolder, storable, stem = std::string(stem), path = folder.string()](Json& object) {
-        // No bookmark is made on Linux; one left by another program would name another folder.
-        object.erase(stem + "Bookmark");
-        if (isDefaultFolder) {
-            object.erase(stem + "Path");
-        } else if (storable) {
-            object[stem + "Path"] = path;
-        }
-    });
+    const std::string key = std::string(stem) + "Path";
+    // The default folder is no key at all; a name that is no UTF-8 text cannot go into the file.
+    Json after = Json::object();
+    if (!isDefaultFolder && storable) after[key] = folder.string();
+    std::string change = after.dump();
+    store_.change(
+        [isDefaultFolder, storable, stem = std::string(stem), key, after = std::move(after)](
+            Json& object, base::OtherForms forms) -> SettingsStore::Refusals {
+            // No bookmark is made on Linux; one left by another program would name another folder.
+            object.erase(stem + "Bookmark");
+            if (!isDefaultFolder && !storable) return {};
+            // Only a path this version reads is its to replace: a newer version's form of it stays.
+            Json known = Json::object();
+            if (const Json* stored = memberOf(object, key); stored && stored->is_string()) known[key] = *stored;
+            return applySettingsChange(object, known, after, forms);
+        },
+        this,
+        [this, change = std::move(change)](const SettingsStore::Refusals& refused) {
+            tellUnsaved({}, refused, change);
+        });
 }
 
 void AppSettings::storeRecents() {
     // A name that is no UTF-8 text cannot go into the file; the project stays listed for this run.
-    store_.change([recents = recentProjects_](Json& object) { storeRecentList(object, recents); });
+    std::string change;
+    for (const auto& project : recentProjects_) change += project.string() + '\n';
+    store_.change([recents = recentProjects_](
+                      Json& object, base::OtherForms forms) { return storeRecentList(object, recents, forms); },
+                  this,
+                  [this, change = std::move(change)](const SettingsStore::Refusals& refused) {
+                      tellUnsaved({}, refused, change);
+                  });
 }
 
 std::vector<std::filesystem::path> AppSettings::existingRecents() const {
@@ -431,8 +484,10 @@ void AppSettings::rereadRecents() {
 
 void AppSettings::noteRecent(const std::filesystem::path& projectFile) {
     // Noted in the list the file holds, under its lock: another editor's projects noted since stay.
-    const Json merged = store_.change([projectFile](Json& object) {
-        storeRecentList(object, noted(projectFile, loadRecents(object).value_or(std::vector<std::filesystem::path>())));
+    // The app's own bookkeeping, as at start: a list of another form stays, unsaid.
+    const Json merged = store_.change([projectFile](Json& object, base::OtherForms forms) {
+        return storeRecentList(
+            object, noted(projectFile, loadRecents(object).value_or(std::vector<std::filesystem::path>())), forms);
     });
     auto others = loadRecents(merged).value_or(std::vector<std::filesystem::path>());
     // This run's projects whose names the file cannot hold stay listed after those it does.
@@ -469,18 +524,20 @@ void AppSettings::saveBikeChanges(std::optional<EngineProfile> from, EngineProfi
     // only into a bike stored again meanwhile. So too for one of bikes sharing its id that none now holds as
     // it was.
     const bool removed = !at && ((from && listed) || removedElsewhere_.contains(to.id));
+    std::vector<base::Refusal> dropped;
     if (at) {
-        // What was changed since `from`, in the bike as listed now, which may hold another editor's changes.
-        after[*at] = base::applyChanges(before[*at], comparedBike(from.value_or(bikes_[*at])), comparedBike(to),
-                                        settingsEntryIdentity(), base::OtherForms::replace)
-                         .value;
+        // What was changed since `from`, in the bike as listed now, which may hold another editor's changes: what
+        // of it that bike cannot take is said as a write's refusal is.
+        auto merged = bikeChangedFrom(before[*at], comparedBike(from.value_or(bikes_[*at])), comparedBike(to));
+        after[*at] = std::move(merged.value);
+        dropped = std::move(merged.refused);
     } else if (removed) {
         before.push_back(comparedBike(from.value_or(to)));
         after.push_back(comparedBike(to));
     } else {
         after.push_back(comparedBike(to));
     }
-    const auto said = [this, from, to](const SettingsStore::Refusals& refused) {
+    const auto said = [this, from, to, change = comparedBike(to).dump()](const SettingsStore::Refusals& refused) {
         SettingsStore::Refusals rest;
         for (const auto& refusal : refused) {
             if (isBikeGone(refusal)) {
@@ -492,9 +549,9 @@ void AppSettings::saveBikeChanges(std::optional<EngineProfile> from, EngineProfi
                 rest.push_back(refusal);
             }
         }
-        tellUnsaved(to.name, rest);
+        tellUnsaved(to.name, rest, change);
     };
-    takeBikes(store_.change(bikeChange(std::move(before), std::move(after)), this, said));
+    takeBikes(store_.change(bikeChange(std::move(before), std::move(after), std::move(dropped)), this, said));
     notify(Field::bikes);
     // Saved unchanged (gears learned from a ride it knew), it changes nothing the write could refuse: asked
     // when the file holds no bike of its id.
@@ -558,18 +615,19 @@ void AppSettings::addBikeBack(const RemovedBike& removed) {
     removedElsewhere_.erase(to.id);
     Json before = comparedBikes(bikes_);
     Json after = before;
+    std::vector<base::Refusal> dropped;
     // Stored again by another editor meanwhile: a bike of its id beyond those listed when it went.
     if (const auto places = namesakes(bikes_, to.id); places.size() > removed.others) {
         const auto at = places.back();
-        after[at] = base::applyChanges(before[at], comparedBike(removed.from.value_or(bikes_[at])), comparedBike(to),
-                                       settingsEntryIdentity(), base::OtherForms::replace)
-                        .value;
+        auto merged = bikeChangedFrom(before[at], comparedBike(removed.from.value_or(bikes_[at])), comparedBike(to));
+        after[at] = std::move(merged.value);
+        dropped = std::move(merged.refused);
     } else {
         before.push_back(comparedBike(removed.from.value_or(to)));
         after.push_back(comparedBike(to));
     }
     const Json merged = store_.change(
-        [change = bikeChange(std::move(before), std::move(after)), whole = to.toJson(), id = to.id,
+        [change = bikeChange(std::move(before), std::move(after), std::move(dropped)), whole = to.toJson(), id = to.id,
          changed = removed.from.has_value()](Json& object, base::OtherForms forms) {
             // Saved as any change where another editor stored the bike again meanwhile; else back whole, last.
             auto refused = change(object, forms);
@@ -589,18 +647,38 @@ void AppSettings::addBikeBack(const RemovedBike& removed) {
             list.push_back(whole);
             return refused;
         },
-        this, [this, name = to.name](const SettingsStore::Refusals& refused) { tellUnsaved(name, refused); });
+        this,
+        [this, name = to.name, change = comparedBike(to).dump()](const SettingsStore::Refusals& refused) {
+            tellUnsaved(name, refused, change);
+        });
     takeBikes(merged);
     notify(Field::bikes);
 }
 
-void AppSettings::removeBike(base::Uuid id, BikeCopy copy) {
+void AppSettings::removeBike(EngineProfile asked, BikeCopy copy) {
     const Json before = comparedBikes(bikes_);
     Json after = before;
-    if (const auto at = listedAt(id, std::nullopt, copy)) after.erase(after.begin() + static_cast<std::ptrdiff_t>(*at));
-    const auto said = [this](const SettingsStore::Refusals& refused) { tellUnsaved({}, refused); };
+    // The bike that holds what it held when the rider was asked, never one that stands at its place among those of
+    // its id by now (another window removed it, or removed it and added it back). Where none holds it, only a bike
+    // whose id no other shares is still that one (changed in another window); else it is gone and nothing goes.
+    const auto places = namesakes(bikes_, asked.id);
+    std::optional<std::size_t> at;
+    for (std::size_t rank = 0; rank < places.size(); ++rank) {
+        if (!(bikes_[places[rank]] == asked)) continue;
+        const auto distance = [&](std::size_t r) { return r > copy.index ? r - copy.index : copy.index - r; };
+        if (!at || distance(rank) < distance(*at)) at = rank;
+    }
+    if (at) {
+        at = places[*at];
+    } else if (places.size() == 1 && copy.of == 1) {
+        at = places.front();
+    }
+    if (at) after.erase(after.begin() + static_cast<std::ptrdiff_t>(*at));
+    const auto said = [this, change = "remove " + before.dump()](const SettingsStore::Refusals& refused) {
+        tellUnsaved({}, refused, change);
+    };
     takeBikes(store_.change(bikeChange(before, std::move(after)), this, said));
-    removedElsewhere_.erase(id);  // removed here: saving it again adds it back
+    removedElsewhere_.erase(asked.id);  // removed here: saving it again adds it back
     notify(Field::bikes);
 }
 

@@ -144,9 +144,12 @@ public:
     /// `saveBikeChanges` from the first listed bike of the profile's id: replaces it in its place, else adds
     /// it at the end.
     void saveBike(const EngineProfile& profile);
-    /// Removes the listed bike of that id and copy, and no other (from the list as the file holds it, as
-    /// `saveBike`). Taken by value: callers pass the id of a listed bike, which the new list replaces.
-    void removeBike(base::Uuid id, BikeCopy copy = {});
+    /// Removes the listed bike that holds what `asked` held when the rider was asked (`copy` says which of the
+    /// bikes sharing its id it was then), and no other, from the list as the file holds it (as `saveBike`). Where
+    /// none holds it any more, only a bike whose id no other shares is still that one; else it is gone (another
+    /// window removed it) and nothing goes, whatever bike of its id stands at its place now. Taken by value:
+    /// callers pass a listed bike, which the new list replaces.
+    void removeBike(EngineProfile asked, BikeCopy copy = {});
     /// A bike this editor saved after another editor had removed it: as this editor had it before the change
     /// (none when it had none), as it was to be saved, and how many bikes of its id were still listed then.
     struct RemovedBike {
@@ -162,9 +165,9 @@ public:
     /// bike of its id listed beyond those listed when it was found gone), else adds it back whole, at the end.
     void addBikeBack(const RemovedBike& bike);
     /// Says, through `unsaved`, that a change of the settings (of the bike named `what`; empty: of another
-    /// preference) was not made where `refused` says; nothing for none, and a text said already is not said
-    /// again.
-    void tellUnsaved(const std::string& what, const std::vector<base::Refusal>& refused);
+    /// preference) was not made where `refused` says; nothing for none. `change` tells the change (what it wanted
+    /// written): the same change refused again is not said again, each other one is, in whatever words.
+    void tellUnsaved(const std::string& what, const std::vector<base::Refusal>& refused, const std::string& change);
     /// Both folders back to the default folder, exports per project, imports never copied. Looks, bikes and
     /// recent projects stay.
     void resetLocations();
@@ -225,7 +228,7 @@ private:
     std::optional<RemovedBike> removedBike_;
     // Bikes this editor listed that another editor removed since: saved again, they are not added unasked.
     std::set<base::Uuid> removedElsewhere_;
-    std::set<std::string> told_;  // the `unsaved` texts said
+    std::set<std::string> told_;  // the `unsaved` texts said, each with the change it was said of
 };
 
 /// A path as compared for identity: "." and ".." steps resolved in the text and no trailing separator.

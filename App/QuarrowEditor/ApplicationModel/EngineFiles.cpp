@@ -8,13 +8,12 @@
 #include "ApplicationModel/RunningWork.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Json.h"
+#include "Platform/Foundation/Trash.h"
 #include "QuarrowKit/Engine/EngineAnalysis.h"
 #include "QuarrowKit/Project/MediaIdentity.h"
 #include "QuarrowKit/Project/Ride.h"
 #include "Support/BackgroundTask.h"
 #include "Support/MessageText.h"
-
-#include <QFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -207,7 +206,7 @@ void saveEngineWhereMissing(AppModel& model, const RideItem& ride) {
 }
 
 void trashEngine(AppModel& model, const RideItem& ride) {
-    if (const auto url = engineFile(model, ride)) ReadingFiles::of(model).trash(*url);
+    if (const auto url = engineFile(model, ride)) ReadingFiles::of(model).trash(ride.ride()->name(), *url);
 }
 
 ReadingFiles::ReadingFiles(AppModel& model) : model_(model) {}
@@ -304,9 +303,39 @@ void ReadingFiles::write(const base::Uuid& ride, const std::string& rideName, co
                 nullptr});
 }
 
-void ReadingFiles::trash(const std::filesystem::path& file) { ask(Request{true, {}, {}, {}, file, nullptr, nullptr}); }
+void ReadingFiles::trash(const std::string& rideName, const std::filesystem::path& file) {
+    const auto project = model_.projectURL();
+    ask(Request{true, {}, rideName, project ? project->stem().string() : std::string(), file, nullptr, nullptr});
+}
 
 namespace {
+
+/// What became of a write or a move to the trash on the worker.
+struct Landed {
+    bool written = true;                          // false: a newer version's file, left as it is
+    std::optional<std::string> refused;           // why the trash did not take the file
+    std::optional<std::filesystem::path> keptAs;  // where the file it refused was set aside
+    std::string notAside;                         // why it could not be set aside either
+};
+
+/// Moves the file of a reading taken away to the trash; where the trash refuses it, out of the way of the next
+/// open, which would otherwise take it for the ride's.
+Landed trashed(const std::filesystem::path& file) {
+    Landed landed;
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(file, error))) return landed;
+    try {
+        base::moveToTrash(file);
+    } catch (const base::FileError& refusal) {
+        landed.refused = refusal.reason();
+        try {
+            landed.keptAs = base::moveAside(file, "undone");
+        } catch (const base::FileError& aside) {
+            landed.notAside = aside.reason();
+        }
+    }
+    return landed;
+}
 
 /// How a message names a reading: its ride, in its project.
 std::string readingName(const std::string& ride, const std::string& project) {
@@ -317,8 +346,23 @@ std::string readingName(const std::string& ride, const std::string& project) {
 
 }  // namespace
 
+std::shared_ptr<void> ReadingFiles::expect(const std::string& rideName) {
+    const auto project = model_.projectURL();
+    auto handle = std::make_shared<int>(0);
+    std::erase_if(expected_, [](const auto& entry) { return entry.first.expired(); });
+    expected_.emplace_back(handle, readingName(rideName, project ? project->stem().string() : std::string()));
+    return handle;
+}
+
+std::vector<ReadingFiles::Failure> ReadingFiles::failuresSince(std::size_t from) const {
+    if (from >= failures_.size()) return {};
+    return {failures_.begin() + static_cast<std::ptrdiff_t>(from), failures_.end()};
+}
+
 std::vector<std::string> ReadingFiles::readingsWaiting() const {
     std::vector<std::string> names;
+    for (const auto& [handle, name] : expected_)
+        if (!handle.expired() && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
     for (const auto& request : requests_) {
         if (request.trash) continue;
         auto name = readingName(request.rideName, request.projectName);
@@ -360,36 +404,54 @@ void ReadingFiles::startNext() {
         WorkPool::longWork, &model_,
         [trash = next.trash, file = next.file, reading = next.reading, gate = gateForTesting_](std::stop_token) {
             if (gate) gate();
-            if (trash) {
-                std::error_code error;
-                if (std::filesystem::exists(file, error)) QFile::moveToTrash(QString::fromStdString(file.string()));
-                return true;
-            }
+            if (trash) return trashed(file);
             AppSettings::prepare(file.parent_path());
             // The reading goes into the file as it stands, which keeps what a newer version wrote there.
             const auto text = reading->encodedOver(storedReading(file));
-            if (!text) return false;
+            if (!text) {
+                Landed refused;
+                refused.written = false;
+                return refused;
+            }
             base::writeFileAtomically(file, *text);
-            return true;
+            return Landed{};
         },
-        [this](TaskResult<bool> result) {
+        [this](TaskResult<Landed> result) {
             const Request done = std::move(requests_.front());
             requests_.pop_front();
             inFlight_ = false;
             // The file holds what it holds whatever came since; an undo meanwhile does not make that less true.
             const bool here = done.ticket->origin.projectGeneration == model_.projectGeneration();
             if (!requests_.empty()) startNext();
-            if (done.trash) return;
+            if (done.trash) {
+                if (!result.ok() || !result.value().refused) return;
+                const Landed& landed = result.value();
+                std::string text = "Couldn't move the engine reading of " +
+                                   readingName(done.rideName, done.projectName) +
+                                   " to the Trash: " + asSentence(*landed.refused);
+                if (landed.keptAs)
+                    text += " It was set aside as \u201c" + isolatedName(landed.keptAs->filename().string()) +
+                            "\u201d, so that the project doesn't open with it.";
+                else
+                    text += " Nor could it be set aside (" + landed.notAside +
+                            "), so the project opens with it until it is moved away.";
+                model_.setError("Couldn't move to the Trash", text);
+                return;
+            }
             // Said whichever project is open now: the retune it held is not in its file.
             const std::string failed =
                 "Couldn't save the engine reading of " + readingName(done.rideName, done.projectName) + ": ";
+            std::optional<std::string> reason;
             if (result.failed()) {
-                model_.setError("Couldn't save", failed + asSentence(result.errorMessage()));
-            } else if (result.ok() && !result.value()) {
-                model_.setError("Couldn't save", failed + "\u201c" + isolatedName(done.file.filename().string()) +
-                                                     "\u201d was written by a newer version of Olvara, and saving over "
-                                                     "it would drop what this version doesn't know. It was left as it "
-                                                     "is.");
+                reason = asSentence(result.errorMessage());
+            } else if (result.ok() && !result.value().written) {
+                reason = "\u201c" + isolatedName(done.file.filename().string()) +
+                         "\u201d was written by a newer version of Olvara, and saving over it would drop what this "
+                         "version doesn't know. It was left as it is.";
+            }
+            if (reason) {
+                failures_.push_back({readingName(done.rideName, done.projectName), *reason});
+                model_.setError("Couldn't save", failed + *reason);
             } else if (result.ok() && here) {
                 note(done.ride, done.file, done.reading);
                 if (sweepAfterWrites_) projectSaved();

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quarrow {
@@ -68,7 +69,7 @@ void saveEngine(AppModel& model, const RideItem& ride);
 /// and leaves the others alone.
 void saveEngineWhereMissing(AppModel& model, const RideItem& ride);
 /// Asks for the ride's reading file to go to the trash (an undo took its reading away), after the writes
-/// asked before. Nothing without a project file.
+/// asked before (`ReadingFiles::trash`). Nothing without a project file.
 void trashEngine(AppModel& model, const RideItem& ride);
 
 /// Which reading this run last wrote or read at which file, per ride, so that saving again writes none of
@@ -117,8 +118,10 @@ public:
     /// in the alert of a write that cannot land, with the open project's name.
     void write(const base::Uuid& ride, const std::string& rideName, const std::filesystem::path& file,
                std::shared_ptr<const EngineAnalysis> reading);
-    /// Moves `file` to the trash, if it is there, after everything asked before.
-    void trash(const std::filesystem::path& file);
+    /// Moves `file`, the reading of the ride `rideName`, to the trash, if it is there, after everything asked
+    /// before. Where the trash refuses it, it is set aside beside it ("… (undone).json"), where no open looks, and
+    /// the alert says so.
+    void trash(const std::string& rideName, const std::filesystem::path& file);
     /// Whether the last write or trash asked of `file` that has not landed yet writes `reading`; false when
     /// none waits.
     bool writing(const std::filesystem::path& file, const std::shared_ptr<const EngineAnalysis>& reading) const;
@@ -126,9 +129,23 @@ public:
     bool writing(const std::filesystem::path& file) const;
     /// Whether a write or trash asked has not landed yet.
     bool writing() const { return !requests_.empty(); }
-    /// The readings asked to be written that have not landed yet, as a message names them ("“Ride 1” in
-    /// “Alps”"), each once, in the order asked.
+    /// A reading of the ride `rideName` being worked out (a retune), to be written once it is: it counts among
+    /// the readings waiting for as long as the handle returned lives.
+    std::shared_ptr<void> expect(const std::string& rideName);
+    /// The readings asked to be written that have not landed yet, and those expected, as a message names them
+    /// ("“Ride 1” in “Alps”"), each once, in the order asked.
     std::vector<std::string> readingsWaiting() const;
+    /// A write that failed, each said in the alert as it did: the reading as a message names it, and why, as
+    /// sentences.
+    struct Failure {
+        std::string reading;
+        std::string reason;
+        friend bool operator==(const Failure&, const Failure&) = default;
+    };
+    /// How many have failed so far in this run.
+    std::size_t failureCount() const { return failures_.size(); }
+    /// Those from the `from`th on, so that the quit asks about those that failed while it waited.
+    std::vector<Failure> failuresSince(std::size_t from) const;
     /// Runs `gate` on the worker before each write or trash, so that a test holds them back.
     void gateWritesForTesting(std::function<void()> gate) { gateForTesting_ = std::move(gate); }
 
@@ -157,6 +174,8 @@ private:
     bool sweepAfterWrites_ = false;  // a save kept files left behind until their rides' writes land
     std::deque<Request> requests_;   // the first is in flight while `inFlight_`
     bool inFlight_ = false;
+    std::vector<std::pair<std::weak_ptr<void>, std::string>> expected_;  // by reading name, in the order asked
+    std::vector<Failure> failures_;
     std::function<void()> gateForTesting_;
 };
 

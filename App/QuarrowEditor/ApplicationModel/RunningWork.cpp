@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace quarrow::app {
 
@@ -56,6 +57,8 @@ std::string untilOf(const RunningTask& task, std::size_t count) {
         return "the song has loaded";
     case WorkKind::readingWrite:
         return "the engine reading is saved";
+    case WorkKind::trashing:
+        return "what was removed is in the Trash";
     }
     return "the work has finished";
 }
@@ -174,7 +177,8 @@ WorkVerdict RunningWork::verdict(const RunningTask& task, ProjectChange change, 
     case ProjectChange::replace:
         // Renders, exports and readings' writes land in their own files; everything else lands in the project it
         // started in.
-        if (kind == K::postRender || kind == K::videoExport || kind == K::readingWrite) return V::goesOn;
+        if (kind == K::postRender || kind == K::videoExport || kind == K::readingWrite || kind == K::trashing)
+            return V::goesOn;
         return own ? V::stop : V::goesOn;
     case ProjectChange::saveAs:
         // Copies go into the folder the project leaves; the copied files would stay behind with it.
@@ -202,6 +206,7 @@ WorkVerdict RunningWork::verdict(const RunningTask& task, ProjectChange change, 
             // It shows only in the Align Data sheet, which a reopen closes.
             return V::goesOn;
         case K::readingWrite:
+        case K::trashing:
             // Its file lies in the folder that moves, and a reopen reads it from there.
             return inFolder ? V::waitFor : V::goesOn;
         }
@@ -216,13 +221,15 @@ WorkVerdict RunningWork::verdict(const RunningTask& task, ProjectChange change, 
         if (kind == K::postRender || kind == K::videoExport || kind == K::reopen || kind == K::alignPlacing)
             return V::goesOn;
         if (kind == K::mediaCopy) return inFolder ? V::waitFor : V::goesOn;
-        // The reopen reads the readings from their files.
+        // The reopen reads the readings from their files, and would find again what is on its way to the Trash.
         if (kind == K::readingWrite) return own || inFolder ? V::waitFor : V::goesOn;
+        if (kind == K::trashing) return inFolder ? V::waitFor : V::goesOn;
         return own ? V::waitFor : V::goesOn;
     case ProjectChange::open:
         // A retune, or an analysis undone, of the project opened (itself, or one left a moment ago) lands in its
         // file before the open reads it, as the rider last saw it.
-        return kind == K::readingWrite && inFolder ? V::waitFor : V::goesOn;
+        // A post deleted a moment ago is not found again in its folder.
+        return (kind == K::readingWrite || kind == K::trashing) && inFolder ? V::waitFor : V::goesOn;
     case ProjectChange::undo:
         // What would land on the state the undo replaced lands nothing: it ends now.
         if (kind == K::importLoad || kind == K::linkPass || kind == K::engineRetune || kind == K::songLoad)
@@ -329,7 +336,7 @@ void RunningWork::stopRunningWork(Done done) {
     // Quitting's last bound on the pools counts from here.
     WorkPools::noteStopRequest();
     for (const auto& task : tasks())
-        if (task->stop && !task->quitFinishes) task->stop();
+        if (task->stop && !task->quitFinishes && !task->quitWaits) task->stop();
     model_.setEngineJobs({});
     // Each task leaves the register as it ends. Engine work is not waited for, writes in flight are (they
     // are not asked to stop). Work that ignores its stop request does not hold the quit past the bound.
@@ -345,19 +352,49 @@ void RunningWork::stopRunningWork(Done done) {
             if (done) done();
             return;
         }
+        // A post another editor's lock kept from its folder is tried again at each look.
+        if (!postSaveTasks_.empty()) savePendingPosts();
         model_.scheduler().after(kStopPoll, &model_, [keep = weakPoll.lock()] { (*keep)(); });
     };
     (*poll)();
 }
 
-bool RunningWork::writing() const { return (writing_ && writing_()) || count(WorkKind::readingWrite) > 0; }
+bool RunningWork::writing() const {
+    if ((writing_ && writing_()) || count(WorkKind::readingWrite) > 0 || count(WorkKind::trashing) > 0) return true;
+    const auto all = tasks();
+    return std::any_of(all.begin(), all.end(), [](const Ticket& task) { return task->quitWaits; });
+}
 
 void RunningWork::savePendingPosts() {
-    for (const auto& [id, task] : postSaveTasks_) {
+    // Taken out first: a write another editor's lock refuses asks for its save again.
+    const auto pending = std::exchange(postSaveTasks_, {});
+    for (const auto& [id, task] : pending) {
         task.cancel();
         if (writePost_) writePost_(id);
     }
-    postSaveTasks_.clear();
+}
+
+std::vector<std::string> RunningWork::postsUnwritten() const {
+    std::vector<std::string> names;
+    if (unwrittenPosts_)
+        for (auto& [id, name] : unwrittenPosts_()) names.push_back(std::move(name));
+    return names;
+}
+
+void RunningWork::saveRefusedPosts() {
+    if (!unwrittenPosts_) return;
+    for (const auto& [id, name] : unwrittenPosts_()) {
+        if (const auto pending = postSaveTasks_.find(id); pending != postSaveTasks_.end()) {
+            pending->second.cancel();
+            postSaveTasks_.erase(pending);
+        }
+        if (writePost_) writePost_(id);
+    }
+}
+
+void RunningWork::finishPending() {
+    for (const auto& task : tasks())
+        if (task->finishNow) std::exchange(task->finishNow, {})();
 }
 
 }  // namespace quarrow::app

@@ -31,6 +31,7 @@ enum class WorkKind {
     reopen,         // a Rename or Copy Media into Project waiting to reopen the project, until it has
     songLoad,       // a song read to become a timeline's music
     readingWrite,   // a ride's engine reading written into its file in "analysis", or that file trashed
+    trashing,       // a file or folder on its way to the Trash (a deleted post's folder, a project's old file)
 };
 
 /// A change of the open project, as the work running beside it hears of it. Each asks the register once,
@@ -60,6 +61,12 @@ struct RunningTask {
     /// Quitting lets it end rather than stop it (Copy Media's reopen: short, and what it does the file lacks),
     /// and the quit question names it with the media copies.
     bool quitFinishes = false;
+    /// A change of the rider's on its way to its file (a retune of a ride's reading): quitting lets it end rather
+    /// than stop it and waits for it, within its bound, as for the writes in flight, asking nothing.
+    bool quitWaits = false;
+    /// What waits for a pause before it starts (the retune 0.15 s after the rider's last change), run at once by
+    /// `finishPending`; none once it has run.
+    std::function<void()> finishNow;
 };
 
 /// The one register of the work that runs beside the project: post renders, exports, each media copy,
@@ -141,8 +148,13 @@ public:
     /// finishes to end and for the writes in flight to reach their files.
     void stopRunningWork(Done done = {});
     /// Files still being written that quitting waits for without asking, as it writes the pending post
-    /// saves: the shared hashtag sets and links, and the engine readings. Nothing is named in the quit question.
+    /// saves: the shared hashtag sets and links, the engine readings and the retunes on their way to them
+    /// (`RunningTask::quitWaits`), what goes to the Trash, and the posts another editor's lock kept from their
+    /// folders, which the wait tries again at each look. Nothing is named in the quit question.
     bool writing() const;
+    /// Starts at once what waits for a pause before it starts (`RunningTask::finishNow`), as quitting does before
+    /// it decides: a change made a moment before the quit is on its way to its file, not dropped with the pause.
+    void finishPending();
     /// How a workspace above tells of its writes in flight; without one, none.
     void setWritesInFlight(std::function<bool()> writing) { writing_ = std::move(writing); }
 
@@ -154,6 +166,14 @@ public:
     /// How a pending post is written, given its id: the publish workspace registers it. Without one, a
     /// pending save is only ended.
     void setPostWriter(std::function<void(const Id&)> write) { writePost_ = std::move(write); }
+    /// The posts another editor's lock kept from their folders, still waiting to be written, as a message names
+    /// them: what the quit asks about once its bound has passed.
+    std::vector<std::string> postsUnwritten() const;
+    /// How the publish workspace tells them, by id; without one, none.
+    void setUnwrittenPosts(std::function<std::map<Id, std::string>()> posts) { unwrittenPosts_ = std::move(posts); }
+    /// Ends the delayed saves of the posts another editor's lock kept from their folders, writing each now through
+    /// the writer registered; the others wait on.
+    void saveRefusedPosts();
 
 private:
     struct Table;
@@ -170,6 +190,7 @@ private:
     std::map<Id, TaskHandle> postSaveTasks_;
     std::function<void(const Id&)> writePost_;
     std::function<bool()> writing_;
+    std::function<std::map<Id, std::string>()> unwrittenPosts_;
 };
 
 }  // namespace quarrow::app

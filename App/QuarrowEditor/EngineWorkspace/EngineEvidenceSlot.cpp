@@ -83,8 +83,12 @@ void EngineEvidenceSlot::retune(const RideItem& ride, const EngineProfile& bike,
             step->cancel();
         }));
     (*ticket)->writes = {model_.settings().projectFolder(model_.projectURL())};
-    auto finish = [done = std::move(done), ticket] {
+    // The rider's change on its way to the reading's file: a quit waits for it, and names it if it must go first.
+    (*ticket)->quitWaits = true;
+    auto expected = std::make_shared<std::shared_ptr<void>>(ReadingFiles::of(model_).expect(ride.ride()->name()));
+    auto finish = [done = std::move(done), ticket, expected] {
         ticket->reset();
+        expected->reset();
         if (done) done();
     };
     evidence(ride, bike, [this, id, bike, tuning, caller, origin, stopped, step, finish](Evidence evidence) {

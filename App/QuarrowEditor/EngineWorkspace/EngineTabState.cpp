@@ -1,7 +1,9 @@
 #include "EngineWorkspace/EngineTabState.h"
 
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/AppSettings.h"
 #include "ApplicationModel/RideItem.h"
+#include "ApplicationModel/RunningWork.h"
 #include "Support/Scheduler.h"
 
 namespace quarrow::app {
@@ -49,6 +51,7 @@ void EngineTabState::stop() {
     applyKey_.reset();
     ++loadGeneration_;
     ++applyGeneration_;
+    pause_.reset();
     retunesRunning_ = 0;
     set(Field::working, working_, false);
     setReady(false);
@@ -110,14 +113,32 @@ void EngineTabState::updateApply() {
     applyStop_.request_stop();
     applyStop_ = std::stop_source();
     const auto generation = ++applyGeneration_;
-    if (!ready_ || !profile_ || !item_->engine() || storedMatchesCopy()) return;
-    model_.scheduler().after(kApplyPause, this, [this, alive = std::weak_ptr<bool>(alive_), generation] {
+    if (!ready_ || !profile_ || !item_->engine() || storedMatchesCopy()) {
+        pause_.reset();
+        return;
+    }
+    const auto applyNow = [this, alive = std::weak_ptr<bool>(alive_), generation] {
         if (alive.expired() || generation != applyGeneration_) return;
         apply();
-    });
+    };
+    // The change is the rider's from now on: a quit within the pause starts the retune at once and waits for it
+    // rather than drop it. Nothing stops the pause itself: what would stop a retune stops the one it starts. One
+    // registration for a run of edits.
+    if (!pause_) {
+        RunningTask pause;
+        pause.kind = WorkKind::engineRetune;
+        pause.writes = {model_.settings().projectFolder(model_.projectURL())};
+        pause.quitWaits = true;
+        pause_ = RunningWork::of(model_).add(std::move(pause));
+    }
+    pause_->finishNow = applyNow;
+    model_.scheduler().after(kApplyPause, this, applyNow);
 }
 
 void EngineTabState::apply() {
+    // Once: the pause's end and a quit's hurry both come here.
+    if (!pause_) return;
+    pause_.reset();
     if (!services_.retune || !profile_) return;
     ++retunesRunning_;
     set(Field::working, working_, true);

@@ -16,6 +16,7 @@ namespace quarrow::app {
 class AppModel;
 class RideItem;
 class Scheduler;
+struct RunningTask;
 
 /// The Engine tab's state for one ride, kept while the tab is shown: the working copy of the reading's
 /// bike (`profile`) and tuning that every section edits, whether the ride's sound evidence is cached
@@ -27,7 +28,8 @@ class Scheduler;
 ///   model then caches this ride's;
 /// - the apply runs whenever the working copy, `ready` or the clip's speed source changes: when the
 ///   stored reading differs from the copy it waits 0.15 s (a newer change restarts the wait and stops a
-///   re-tune under way) and re-tunes;
+///   re-tune under way) and re-tunes; the wait is registered in `RunningWork` as the rider's change on its way
+///   to the reading's file, which a quit starts at once (`RunningWork::finishPending`) and waits for;
 /// - a new stored reading (another `analyzedAt`: the sheet, a re-tune, undo) becomes the working copy.
 ///
 /// GUI thread only; `stop` (the tab hidden) and destruction drop every continuation.
@@ -125,6 +127,7 @@ private:
     std::optional<ApplyKey> applyKey_;
     std::uint64_t applyGeneration_ = 0;
     std::stop_source applyStop_;
+    std::shared_ptr<RunningTask> pause_;  // registered while a re-tune waits for its pause
     int retunesRunning_ = 0;
     std::optional<base::Date> seenAnalyzedAt_;
     bool seenReading_ = false;

@@ -9,6 +9,7 @@
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/RunningWork.h"
+#include "ApplicationModel/Trashing.h"
 #include "ApplicationModel/UndoTracker.h"
 #include "Export/UnsavedExports.h"
 #include "Platform/Foundation/AtomicFile.h"
@@ -20,7 +21,6 @@
 #include "Support/BackgroundTask.h"
 #include "Support/MessageText.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -118,8 +118,12 @@ bool ProjectSession::saveProject(const Path& url) {
             return false;
         }
     }
-    // Saved elsewhere, the project leaves its posts behind: the pending ones are written where they belong.
-    if (url != model_.projectURL()) RunningWork::of(model_).savePendingPosts();
+    // Saved elsewhere, the project leaves its posts behind: the pending ones are written where they belong. Saved
+    // where it is, it tries again the posts another editor's lock kept from their folders.
+    if (url != model_.projectURL())
+        RunningWork::of(model_).savePendingPosts();
+    else
+        RunningWork::of(model_).saveRefusedPosts();
     try {
         AppSettings::prepare(target.parent_path());
     } catch (const std::exception&) {
@@ -167,7 +171,12 @@ bool ProjectSession::saveProject(const Path& url) {
     std::error_code error;
     if (looseOld && std::filesystem::exists(url, error)) {
         // A failed move leaves the old file where it was; the save itself succeeded.
-        QFile::moveToTrash(QString::fromStdString(url.string()));
+        moveToTrashLater(model_, url, [this, name = url.filename().string()](const std::string& reason) {
+            model_.setError("Couldn't move to the Trash",
+                            "Couldn't move the project's former file \u201c" + isolatedName(name) +
+                                "\u201d to the Trash: " + asSentence(reason) +
+                                " The project is saved in its own folder; the former file stays where it was.");
+        });
     }
     const std::optional<Path> formerURL = model_.projectURL();
     if (lock) lock_ = std::move(lock);

@@ -4,6 +4,7 @@
 #include "ApplicationModel/AppSettings.h"
 #include "ApplicationModel/RunningWork.h"
 #include "ApplicationModel/TimelineSet.h"
+#include "ApplicationModel/Trashing.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Errors.h"
 #include "Platform/Foundation/FileReading.h"
@@ -19,9 +20,6 @@
 #include "Support/Scheduler.h"
 #include "Support/SharedFile.h"
 
-#include <QFile>
-#include <QString>
-
 #include <algorithm>
 #include <chrono>
 #include <exception>
@@ -36,8 +34,6 @@ namespace {
 
 constexpr double kSavePause = 0.5;  // seconds after a post's last edit
 constexpr std::chrono::milliseconds kLockRetry{50};
-constexpr std::chrono::milliseconds kPostLockRetry{5};
-constexpr std::chrono::seconds kPostLockBound{2};
 
 namespace fs = std::filesystem;
 
@@ -73,11 +69,18 @@ PostStore::PostStore(AppModel& model)
     });
     timelines_.setPostDeleter([this](const Id& postID) { deletePost(postID); });
     // A change queued behind the write in flight is started by that write's end, on the GUI thread: quitting
-    // keeps the event loop going until the last has reached the file.
-    work_.setWritesInFlight([this] { return changingPublishLibrary(); });
+    // keeps the event loop going until the last has reached the file, and tries the posts another editor held
+    // the folders of again until they are written or its bound passes.
+    work_.setWritesInFlight([this] { return changingPublishLibrary() || !unwritten_.empty(); });
+    work_.setUnwrittenPosts([this] {
+        std::map<Id, std::string> named;
+        for (const auto& [id, name] : unwritten_) named.emplace(id, "\u201c" + isolatedName(name) + "\u201d");
+        return named;
+    });
 }
 
 PostStore::~PostStore() {
+    work_.setUnwrittenPosts({});
     work_.setWritesInFlight({});
     work_.setPostWriter({});
     timelines_.setPostDeleter({});
@@ -179,23 +182,27 @@ ResolvedPost PostStore::resolvedWith(const PublishPost& post, std::map<std::stri
 void PostStore::writePost(const PublishPost& post) {
     try {
         const Path where = folder(post);
-        try {
-            AppSettings::prepare(where);
-        } catch (const std::exception&) {
-            // The write below fails and says why.
-        }
         // Only what this window changed since it read or wrote the folder's file goes into it: another
         // window's edits and render, and what a newer version wrote, stay, and a post unchanged writes nothing.
         const auto known = onDisk_.find(post.id);
         std::optional<PublishPost> before;
         if (known != onDisk_.end() && known->second.folder == where) before = known->second.post;
-        std::optional<WrittenPost> written;
-        withPostLock(where, [&] {
-            written = post.writeFiles(where, before, [this](const PublishPost& shown) {
-                const ResolvedPost texts = resolved(shown);
-                return shown.plainText(texts.title, texts.text, texts.values);
-            });
-        });
+        const auto text = [this](const PublishPost& shown) {
+            const ResolvedPost texts = resolved(shown);
+            return shown.plainText(texts.title, texts.text, texts.values);
+        };
+        // A post the files hold already (one only shown) writes nothing, so it takes no lock: a project the rider
+        // may read but not write shows its posts without a word.
+        std::optional<WrittenPost> written = post.filesHold(where, before, text);
+        if (!written) {
+            try {
+                AppSettings::prepare(where);
+            } catch (const std::exception&) {
+                // The write below fails and says why.
+            }
+            withPostLock(where, [&] { written = post.writeFiles(where, before, text); });
+        }
+        unwritten_.erase(post.id);
         const PublishPost& held = written->held;
         // The render's record is the folder's: a render of another window may have landed there.
         PublishPost now = post;
@@ -216,18 +223,25 @@ void PostStore::writePost(const PublishPost& post) {
         if (!written->refused.empty())
             model_.setError("Couldn't save", "Couldn't save all of the post \u201c" + isolatedName(post.name) +
                                                  "\u201d: " + unsavedPostText(written->refused));
+    } catch (const SharedFile::LockBusyError&) {
+        // Another editor is writing the folder this moment: the edit stays pending, and is written again in a
+        // moment, by the next save and by the quit, which says so if it still cannot be.
+        unwritten_.insert_or_assign(post.id, post.name);
+        scheduleSave(post.id);
     } catch (const std::exception& failure) {
         model_.setError("Couldn't save", std::string("Couldn't save the post: ") + failure.what());
     }
 }
 
 void PostStore::withPostLock(const Path& folder, const std::function<void()>& work) {
-    const auto until = std::chrono::steady_clock::now() + kPostLockBound;
-    SharedFile(folder / "post.json").locked(work, [until] {
-        if (std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::sleep_for(kPostLockRetry);
-        return true;
-    });
+    // Taken at once or not at all: the GUI thread never waits for another editor.
+    SharedFile(folder / "post.json").locked(work, [] { return false; });
+}
+
+std::vector<std::string> PostStore::postsUnwritten() const {
+    std::vector<std::string> names;
+    for (const auto& [id, name] : unwritten_) names.push_back("\u201c" + isolatedName(name) + "\u201d");
+    return names;
 }
 
 std::string PostStore::unsavedPostText(const std::vector<base::Refusal>& refused) {
@@ -244,6 +258,13 @@ std::string PostStore::unsavedPostText(const std::vector<base::Refusal>& refused
 void PostStore::loadPosts() {
     // Edits of the last half second belong to the folders they were made for, before those are forgotten.
     work_.savePendingPosts();
+    if (!unwritten_.empty()) {
+        // Another editor still holds their folders, and the posts go with the project: their last edits do too.
+        model_.setError("Couldn't save", "Couldn't save the last changes to " + joinedNames(postsUnwritten()) +
+                                             ": another Olvara is writing " +
+                                             (unwritten_.size() == 1 ? "its folder." : "their folders."));
+        unwritten_.clear();
+    }
     model_.setPosts({});
     model_.setPostFolders({});
     model_.setPostFacts({});
@@ -329,10 +350,22 @@ void PostStore::deletePost(const Id& postID) {
     if (const auto save = work_.postSaveTasks().find(postID); save != work_.postSaveTasks().end())
         save->second.cancel();
 
+    unwritten_.erase(postID);
     auto folders = model_.postFolders();
     if (const auto entry = folders.find(postID); entry != folders.end()) {
-        // A folder that can't go to the Trash stays, and its post comes back at the next load.
-        if (somethingAt(entry->second)) QFile::moveToTrash(QString::fromStdString(entry->second.string()));
+        if (somethingAt(entry->second)) {
+            const auto post = postWithID(model_, postID);
+            // A folder the Trash refuses stays, and its post comes back at the next load.
+            moveToTrashLater(
+                model_, entry->second,
+                [this, name = post ? post->name : entry->second.filename().string()](const std::string& reason) {
+                    model_.setError("Couldn't move to the Trash",
+                                    "Couldn't move the folder of the post \u201c" + isolatedName(name) +
+                                        "\u201d to the Trash: " + asSentence(reason) +
+                                        " It stays in the project's Publish folder, and the post shows "
+                                        "again when the project next opens.");
+                });
+        }
         folders.erase(entry);
     }
 

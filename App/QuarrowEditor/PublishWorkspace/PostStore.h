@@ -60,14 +60,19 @@ public:
     /// something. The post in the model takes the render's record the file holds (its video only while that
     /// is in the folder). A failure ends in the alert ("Couldn't save the post: …"), and so does a change the
     /// file cannot take (a value of a newer version's form, a list another window changed too), which stays
-    /// in the model. The files are read, merged and written under the post's lock (`withPostLock`).
+    /// in the model. The files are read, merged and written under the post's lock (`withPostLock`), which a post
+    /// they hold already never takes. A lock another editor holds leaves the post pending (`postsUnwritten`): it is
+    /// written again half a second later, by the next save and by the quit, until it lands.
     void writePost(const PublishPost& post);
     /// Runs `work`, which reads and writes the files of the post folder `folder`, under the lock of its
     /// "post.json" ("post.json.lock" beside it, as the settings file and the publish library take theirs), so
     /// that the windows and editors writing one post take turns and each merges into the files as the other
-    /// left them. A write holds it for milliseconds, so the GUI thread may wait for it; one another process
-    /// holds for 2 s ends the wait with `SharedFile::LockBusyError`.
+    /// left them. The GUI thread never waits for it: a lock another editor holds this moment throws
+    /// `SharedFile::LockBusyError` at once.
     static void withPostLock(const Path& folder, const std::function<void()>& work);
+    /// The posts whose last write found their folder's lock held by another editor and that wait to be written,
+    /// as a message names them ("“Day 1”").
+    std::vector<std::string> postsUnwritten() const;
     /// The end of the alert of a post's change not made where `refused` says.
     static std::string unsavedPostText(const std::vector<base::Refusal>& refused);
     /// Replaces the posts with those found on disk, first writing any pending save to its folder. Folders
@@ -116,7 +121,8 @@ private:
     std::map<Id, OnDisk> onDisk_;               // by post
     std::deque<LibraryChange> libraryChanges_;  // waiting for the write in flight
     bool libraryWriting_ = false;
-    bool libraryWriteFailed_ = false;  // since the model last took the library from the file
+    bool libraryWriteFailed_ = false;      // since the model last took the library from the file
+    std::map<Id, std::string> unwritten_;  // posts another editor's lock kept from their folders, by name
 };
 
 }  // namespace quarrow::app

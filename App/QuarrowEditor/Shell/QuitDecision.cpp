@@ -72,6 +72,28 @@ QuitQuestion QuitDecision::readingsQuestion(const std::vector<std::string>& read
             {{"Keep Waiting", QuitQuestion::Role::normal}, {"Quit Anyway", QuitQuestion::Role::destructive}}};
 }
 
+QuitQuestion QuitDecision::failedReadingsQuestion(const std::vector<ReadingFiles::Failure>& failures) {
+    std::vector<std::string> readings;
+    for (const auto& failure : failures) readings.push_back(failure.reading);
+    const bool one = readings.size() == 1;
+    std::string informative;
+    for (const auto& failure : failures)
+        informative +=
+            (informative.empty() ? "" : " ") + (one ? std::string() : failure.reading + ": ") + failure.reason;
+    informative += one ? " Quitting now leaves the retune out." : " Quitting now leaves the retunes out.";
+    return {(one ? "The engine reading of " : "The engine readings of ") + list(readings) + " couldn't be saved.",
+            std::move(informative),
+            {{"Quit Anyway", QuitQuestion::Role::destructive}, {"Cancel", QuitQuestion::Role::cancel}}};
+}
+
+QuitQuestion QuitDecision::postsQuestion(const std::vector<std::string>& posts) {
+    const bool one = posts.size() == 1;
+    return {(one ? "The post " : "The posts ") + list(posts) + (one ? " isn't saved yet." : " aren't saved yet."),
+            one ? "Another Olvara is writing its folder. Quitting now leaves your last changes to it out."
+                : "Another Olvara is writing their folders. Quitting now leaves your last changes to them out.",
+            {{"Keep Waiting", QuitQuestion::Role::normal}, {"Quit Anyway", QuitQuestion::Role::destructive}}};
+}
+
 QuitDecision::Reply QuitDecision::shouldTerminate(std::function<void(bool)> reply) {
     if (!model_) return Reply::terminateNow;
     if (!asksFirst_) {
@@ -81,6 +103,10 @@ QuitDecision::Reply QuitDecision::shouldTerminate(std::function<void(bool)> repl
     if (asking_) return Reply::cancel;
     auto& work = RunningWork::of(*model_);
     work.savePendingPosts();  // also when the quit is cancelled later
+    // A retune waiting for its pause starts now and is waited for, as the writes in flight are.
+    work.finishPending();
+    // A write that fails from now on is asked about before the window goes.
+    failuresSeen_ = ReadingFiles::of(*model_).failureCount();
     const bool asks = ProjectSession::of(*model_).isEdited() || !work.runningWork().empty();
     if (!asks && !work.writing()) {
         UnsavedExports::of(*model_).discard();
@@ -148,26 +174,50 @@ void QuitDecision::finish(Done done) {
     QPointer<AppModel> model = model_;
     QPointer<QuitDecision> self(this);
     RunningWork::of(*model_).stopRunningWork([self, model, done = std::move(done)] {
-        // A retune still on its way to its file is not dropped without a word.
-        if (self && model) {
-            const auto readings = ReadingFiles::of(*model).readingsWaiting();
-            if (!readings.empty()) return self->askAboutReadings(readings, done);
-        }
+        if (self && model) return self->askAboutUnsaved(Unsaved::readingsWaiting, done);
         // Once the exports have ended: one that wrote its file meanwhile goes aside with the others.
         if (model) UnsavedExports::of(*model).discard();
         done(true);
     });
 }
 
-void QuitDecision::askAboutReadings(const std::vector<std::string>& readings, Done done) {
+void QuitDecision::askAboutUnsaved(Unsaved from, Done done) {
     QPointer<QuitDecision> self(this);
-    ask(readingsQuestion(readings), [self, done = std::move(done)](int response) {
-        if (!self || !self->model_) return done(true);
-        // Keep Waiting waits once more, within the bound, and asks again if they still are not written.
-        if (response == kFirstButton) return self->finish(done);
-        UnsavedExports::of(*self->model_).discard();
-        done(true);
-    });
+    // A retune still on its way to its file, one whose write failed while the quit waited, and a post another
+    // editor's lock keeps from its folder are none of them dropped without a word: each kind is asked about in
+    // turn, Keep Waiting waiting once more within the bound and asking again, Quit Anyway going on to the next.
+    if (from <= Unsaved::readingsWaiting) {
+        if (const auto readings = ReadingFiles::of(*model_).readingsWaiting(); !readings.empty()) {
+            return ask(readingsQuestion(readings), [self, done](int response) {
+                if (!self || !self->model_) return done(true);
+                if (response == kFirstButton) return self->finish(done);
+                self->askAboutUnsaved(Unsaved::readingsFailed, done);
+            });
+        }
+    }
+    if (from <= Unsaved::readingsFailed) {
+        if (const auto failures = ReadingFiles::of(*model_).failuresSince(failuresSeen_); !failures.empty()) {
+            return ask(failedReadingsQuestion(failures), [self, done](int response) {
+                if (!self || !self->model_) return done(true);
+                // Asked once: a quit tried again asks only about those that fail from now on.
+                self->failuresSeen_ = ReadingFiles::of(*self->model_).failureCount();
+                if (response != kFirstButton) return done(false);
+                self->askAboutUnsaved(Unsaved::posts, done);
+            });
+        }
+    }
+    if (from <= Unsaved::posts) {
+        if (const auto posts = RunningWork::of(*model_).postsUnwritten(); !posts.empty()) {
+            return ask(postsQuestion(posts), [self, done](int response) {
+                if (!self || !self->model_) return done(true);
+                if (response == kFirstButton) return self->finish(done);
+                self->askAboutUnsaved(Unsaved::none, done);
+            });
+        }
+    }
+    // Once the exports have ended: one that wrote its file meanwhile goes aside with the others.
+    UnsavedExports::of(*model_).discard();
+    done(true);
 }
 
 void QuitDecision::ask(QuitQuestion question, std::function<void(int)> answer) {

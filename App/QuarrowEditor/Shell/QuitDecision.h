@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ApplicationModel/EngineFiles.h"
 #include "Support/LaunchArguments.h"
 
 #include <QObject>
@@ -60,8 +61,10 @@ public:
 /// Decides every quit request: writes the pending post saves, asks at most two questions (stop the running
 /// work, then save the changes), saves through the Save sheet when the project has no file, stops the
 /// running work and waits for the writes in flight with a 5 s bound, puts aside what a project never saved
-/// exported (`UnsavedExports::discard`), and only then lets the application end. Engine readings still not in
-/// their files when the bound passes are named in a question that keeps waiting, or quits without them. With
+/// exported (`UnsavedExports::discard`), and only then lets the application end. A retune waiting for its pause
+/// starts at once and is waited for. Engine readings still not in their files when the bound passes are named in a
+/// question that keeps waiting, or quits without them; so are posts another editor's lock still keeps from their
+/// folders; reading writes that failed while the quit waited are asked about before the window goes. With
 /// "--quit" it asks nothing; with "--try-quit=<answers>" it answers its own questions and prints "try-quit: " lines.
 /// GUI thread only; the window, scheduler and output must outlive it.
 class QuitDecision final : public QObject {
@@ -87,13 +90,19 @@ public:
     static QuitQuestion saveQuestion(const std::string& projectName, const std::optional<std::string>& note = {});
     /// Whether to quit before the engine readings named (`ReadingFiles::readingsWaiting`) are in their files.
     static QuitQuestion readingsQuestion(const std::vector<std::string>& readings);
+    /// Whether to quit though the engine readings whose writes failed while the quit waited are not in their files.
+    static QuitQuestion failedReadingsQuestion(const std::vector<ReadingFiles::Failure>& failures);
+    /// Whether to quit before the posts another editor's lock keeps from their folders (`PostStore`) are written.
+    static QuitQuestion postsQuestion(const std::vector<std::string>& posts);
 
 private:
     using Done = std::function<void(bool)>;
     void askBeforeQuitting(Done done);
     void askToSave(Done done);
     void finish(Done done);
-    void askAboutReadings(const std::vector<std::string>& readings, Done done);
+    /// What is not in its file yet, asked about from `from` on, in this order.
+    enum class Unsaved { readingsWaiting, readingsFailed, posts, none };
+    void askAboutUnsaved(Unsaved from, Done done);
     void ask(QuitQuestion question, std::function<void(int)> answer);
     void save(Done done);
     void editorWindow(std::function<void(bool)> found);
@@ -111,6 +120,7 @@ private:
     bool asksFirst_;
     bool asking_ = false;
     std::optional<std::deque<std::string>> devAnswers_;  // present while a quit test runs
+    std::size_t failuresSeen_ = 0;  // reading writes failed before the quit began, or asked about since
 };
 
 }  // namespace quarrow::app

@@ -55,6 +55,17 @@ base::EntryIdentity settingsEntryIdentity() {
     };
 }
 
+base::WholeValues settingsWholeValues() {
+    return [](std::string_view place) {
+        for (const std::string_view teeth : {"gearing/gears/*", "gearing/primary", "gearing/finalDrive"}) {
+            if (place == teeth) return true;
+            if (place.size() > teeth.size() && place.ends_with(teeth) && place[place.size() - teeth.size() - 1] == '/')
+                return true;
+        }
+        return false;
+    };
+}
+
 std::vector<base::Refusal> applySettingsChange(base::Json& object, const base::Json& before, const base::Json& after,
                                                base::OtherForms forms) {
     base::Json known = before;
@@ -63,7 +74,8 @@ std::vector<base::Refusal> applySettingsChange(base::Json& object, const base::J
         const base::Json* stored = object.is_object() ? base::json::member(object, key) : nullptr;
         if (known.is_object() && !stored) known.erase(key);
     }
-    auto merged = base::applyChanges(std::move(object), known, after, settingsEntryIdentity(), forms);
+    auto merged =
+        base::applyChanges(std::move(object), known, after, settingsEntryIdentity(), forms, settingsWholeValues());
     object = std::move(merged.value);
     return std::move(merged.refused);
 }

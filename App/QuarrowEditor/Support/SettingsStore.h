@@ -26,9 +26,12 @@ namespace quarrow::app {
 /// shown lanes by their name, other entries by their member "id" (saved looks, a bike's learned rides);
 /// entries without one (a gearing's gears) are changed element by element.
 base::EntryIdentity settingsEntryIdentity();
+/// The values of the settings file that change as one: a gear pair's teeth (a bike's gears, its primary and final
+/// drive), which make one ratio. Matched at the end of a place, so that a merge of one bike finds them too.
+base::WholeValues settingsWholeValues();
 /// `object` with what changed from `before` to `after` (objects of the keys concerned) applied as
-/// `base::applyChanges` does with `settingsEntryIdentity` and `forms`; a key `object` lacks takes its value in
-/// `after` whole. Gives the places where the change was not made.
+/// `base::applyChanges` does with `settingsEntryIdentity`, `forms` and `settingsWholeValues`; a key `object` lacks
+/// takes its value in `after` whole. Gives the places where the change was not made.
 std::vector<base::Refusal> applySettingsChange(base::Json& object, const base::Json& before, const base::Json& after,
                                                base::OtherForms forms);
 

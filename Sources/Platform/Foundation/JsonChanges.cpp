@@ -69,13 +69,20 @@ std::size_t agreement(const Json& known, const Json& entry) {
 // goes into the entry it was made to whatever another writer removed meanwhile; then each other one takes the one
 // left whose values it shares most (the file holds keys the writer does not read, and the writer may have changed
 // the entry); then new ones. Entries told apart by their place alone (an empty identity) take those the writer
-// knew in order.
+// knew in order. Of entries the writer knew that cannot be told apart (they hold the same, or share as much with it),
+// an entry of `other` takes first the one of lowest `rank` (where given: one per entry of `before`), so that of two
+// identical copies the one left is the one the writer changed rather than the one it kept or removed.
 Keys keysMatching(const Json& before, const Keys& beforeKeys, const Json& other, const std::string& place,
-                  const EntryIdentity& identity) {
+                  const EntryIdentity& identity, const std::vector<int>& rank = {}) {
     const auto was = idsOf(before, place, identity);
     std::map<std::string, std::vector<std::size_t>> known;  // by identity, in order
     for (std::size_t b = 0; b < before.size(); ++b)
         if (was[b]) known[*was[b]].push_back(b);
+    std::map<std::string, std::vector<std::size_t>> preferred = known;  // by identity, lowest rank first
+    if (!rank.empty())
+        for (auto& [id, group] : preferred)
+            std::stable_sort(group.begin(), group.end(),
+                             [&](std::size_t a, std::size_t b) { return rank[a] < rank[b]; });
     std::vector<bool> taken(before.size(), false);
     Keys keys(other.size());
     const auto give = [&](std::size_t a, std::size_t b) {
@@ -85,7 +92,7 @@ Keys keysMatching(const Json& before, const Keys& beforeKeys, const Json& other,
     const auto ids = idsOf(other, place, identity);
     for (std::size_t a = 0; a < other.size(); ++a) {
         if (!ids[a] || ids[a]->empty()) continue;
-        if (const auto group = known.find(*ids[a]); group != known.end()) {
+        if (const auto group = preferred.find(*ids[a]); group != preferred.end()) {
             for (const std::size_t b : group->second) {
                 if (taken[b] || before[b] != other[a]) continue;
                 give(a, b);
@@ -106,7 +113,8 @@ Keys keysMatching(const Json& before, const Keys& beforeKeys, const Json& other,
             } else {
                 std::optional<std::size_t> best;
                 std::size_t most = 0;
-                for (const std::size_t b : group->second) {
+                // Of those that share as much, the one of lowest rank.
+                for (const std::size_t b : preferred.at(*ids[a])) {
                     if (taken[b]) continue;
                     const std::size_t shared = agreement(before[b], other[a]);
                     if (best && shared <= most) continue;
@@ -140,7 +148,8 @@ const EntryIdentity& texts() {
 
 class Changes {
 public:
-    Changes(const EntryIdentity& identity, OtherForms forms) : identity_(identity), forms_(forms) {}
+    Changes(const EntryIdentity& identity, OtherForms forms, const WholeValues& whole)
+        : identity_(identity), forms_(forms), whole_(whole) {}
 
     Json value(Json current, const Json& before, const Json& after, const std::string& place) {
         if (before == after) return current;
@@ -152,6 +161,8 @@ public:
             refuse(Refusal::Reason::otherForm, place);
             return current;
         }
+        if (after.is_object() && current.is_object() && whole_ && whole_(place))
+            return asOne(std::move(current), before.is_object() ? before : Json::object(), after);
         if (after.is_object() && current.is_object() && (before.is_object() || before.is_null()))
             return object(std::move(current), before.is_object() ? before : Json::object(), after, place);
         if (after.is_array() && current.is_array() && (before.is_array() || before.is_null()))
@@ -163,6 +174,14 @@ public:
 
 private:
     void refuse(Refusal::Reason reason, const std::string& place) { refused.push_back({reason, place}); }
+
+    // The writer's members whole, those it never knew as they are.
+    static Json asOne(Json current, const Json& before, const Json& after) {
+        for (const auto& [key, now] : after.items()) current[key] = now;
+        for (const auto& [key, was] : before.items())
+            if (!after.contains(key)) current.erase(key);
+        return current;
+    }
 
     Json object(Json current, const Json& before, const Json& after, const std::string& place) {
         for (const auto& [key, now] : after.items()) {
@@ -232,10 +251,15 @@ private:
         for (std::size_t i = 0; i < before.size(); ++i) was.emplace(*beforeKeys[i], &before[i]);
         for (std::size_t i = 0; i < after.size(); ++i) now.emplace(*afterKeys[i], &after[i]);
 
-        // The entries as stored, less those the writer removed, each changed as the writer changed it.
+        // The entries as stored, less those the writer removed, each changed as the writer changed it. Of copies
+        // that hold the same, those left take the writer's changes before its removals.
+        std::vector<int> rank(before.size(), 2);
+        for (std::size_t b = 0; b < before.size(); ++b)
+            if (const auto wanted = now.find(*beforeKeys[b]); wanted != now.end())
+                rank[b] = *wanted->second != before[b] ? 0 : 1;
         Json result = Json::array();
         Keys resultKeys;
-        const Keys currentKeys = keysMatching(before, beforeKeys, current, place, identity);
+        const Keys currentKeys = keysMatching(before, beforeKeys, current, place, identity, rank);
         for (std::size_t i = 0; i < current.size(); ++i) {
             const auto& key = currentKeys[i];
             const auto known = key ? was.find(*key) : was.end();
@@ -278,6 +302,7 @@ private:
 
     const EntryIdentity& identity_;
     OtherForms forms_;
+    const WholeValues& whole_;
 };
 
 }  // namespace
@@ -293,8 +318,8 @@ EntryIdentity identityByMember(std::string key) {
 }
 
 Merged applyChanges(Json current, const Json& before, const Json& after, const EntryIdentity& identity,
-                    OtherForms forms) {
-    Changes changes(identity, forms);
+                    OtherForms forms, const WholeValues& whole) {
+    Changes changes(identity, forms, whole);
     Json value = changes.value(std::move(current), before, after, "");
     return {std::move(value), std::move(changes.refused)};
 }

@@ -30,6 +30,12 @@ using EntryIdentity = std::function<std::optional<std::string>(std::string_view 
 /// Entries that are objects are told apart by their member `key` (a text or a number), in every list.
 EntryIdentity identityByMember(std::string key = "id");
 
+/// Whether the objects at `place` (named as `EntryIdentity` names lists: "bikes/*/gearing/gears/*") change as one
+/// value, as a gear's two tooth counts make one ratio: where the writer changed such an object, each member it
+/// knew or writes takes the writer's value (one it removed goes), whatever another writer put there, so that the
+/// object never ends up half one writer's and half the other's; members it never knew stay.
+using WholeValues = std::function<bool(std::string_view place)>;
+
 /// A place where a writer's change was not made, and why.
 struct Refusal {
     enum class Reason {
@@ -80,10 +86,12 @@ struct Merged {
 /// - a value `current` holds as another kind than both `before` and `after` (numbers of every form are one
 ///   kind) is refused, or replaced with `OtherForms::replace`; any other value the writer changed takes its
 ///   new value whole.
+/// - an object at a place `whole` names changes as one value (`WholeValues`).
 /// `before` and `after` equal give `current` unchanged. A missing `before` (null) is a writer that knew
 /// nothing: all of `after` is its change.
 Merged applyChanges(Json current, const Json& before, const Json& after,
-                    const EntryIdentity& identity = identityByMember(), OtherForms forms = OtherForms::keep);
+                    const EntryIdentity& identity = identityByMember(), OtherForms forms = OtherForms::keep,
+                    const WholeValues& whole = {});
 
 /// The record `T` as stored in `stored`, changed by `change`, written back into `stored` as `applyChanges`
 /// does: what `T` does not read (a newer version's keys, at any depth) stays. Throws what `T::fromJson` throws.

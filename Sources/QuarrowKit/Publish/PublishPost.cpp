@@ -195,8 +195,21 @@ base::Merged PublishPost::changed(Json stored, const std::optional<PublishPost>&
     return base::applyChanges(std::move(stored), was, now, storedEntries());
 }
 
-WrittenPost PublishPost::writeFiles(const std::filesystem::path& folder, const std::optional<PublishPost>& before,
-                                    const std::function<std::string(const PublishPost&)>& text) const {
+namespace {
+
+/// What writing a post into a folder comes to: the object "post.json" holds and is to hold, its bytes and the
+/// post it holds then, the text of "post.txt", and whether each file holds that already.
+struct PlannedPost {
+    WrittenPost written;
+    std::string json;
+    std::string plain;
+    bool jsonHeld = false;
+    bool textHeld = false;
+};
+
+PlannedPost planned(const PublishPost& post, const std::filesystem::path& folder,
+                    const std::optional<PublishPost>& before,
+                    const std::function<std::string(const PublishPost&)>& text) {
     const auto file = folder / "post.json";
     Json stored;
     std::error_code error;
@@ -207,21 +220,45 @@ WrittenPost PublishPost::writeFiles(const std::filesystem::path& folder, const s
             // No JSON: nothing of it can be kept, and the post is written afresh.
         }
     }
-    auto [object, refused] = changed(stored, before);
-    const std::string json = base::writeJson(object, base::Layout::pretty, base::Slashes::plain);
-    PublishPost held = *this;
+    auto [object, refused] = post.changed(stored, before);
+    std::string json = base::writeJson(object, base::Layout::pretty, base::Slashes::plain);
+    PublishPost held = post;
     try {
-        held = fromJson(object);
+        held = PublishPost::fromJson(object);
     } catch (const base::DataError&) {
         // A value another version wrote in a form this one cannot read: the file keeps it, the texts are ours.
     }
-    const std::string plain = text(held);
+    std::string plain = text(held);
+    // Written again unchanged (shown, saved with nothing edited), a post leaves its files as they were.
+    const bool jsonHeld = object == stored;
+    bool textHeld = false;
+    try {
+        textHeld = base::readFile(folder / "post.txt", {plain.size(), "the file"}) == plain;
+    } catch (const base::FileError&) {
+        // Missing, longer or unreadable: the write says what is wrong, if anything.
+    }
+    return {{std::move(held), std::move(refused)}, std::move(json), std::move(plain), jsonHeld, textHeld};
+}
+
+}  // namespace
+
+std::optional<WrittenPost> PublishPost::filesHold(const std::filesystem::path& folder,
+                                                  const std::optional<PublishPost>& before,
+                                                  const std::function<std::string(const PublishPost&)>& text) const {
+    auto plan = planned(*this, folder, before, text);
+    if (!plan.jsonHeld || !plan.textHeld) return std::nullopt;
+    return std::move(plan.written);
+}
+
+WrittenPost PublishPost::writeFiles(const std::filesystem::path& folder, const std::optional<PublishPost>& before,
+                                    const std::function<std::string(const PublishPost&)>& text) const {
+    auto plan = planned(*this, folder, before, text);
+    std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) throw base::FileError(folder, "cannot create the folder: " + error.message());
-    // Written again unchanged (shown, saved with nothing edited), a post leaves its files as they were.
-    if (object != stored) base::writeFileAtomically(file, json);
-    base::writeFileUnlessHeld(folder / "post.txt", plain);
-    return {std::move(held), std::move(refused)};
+    if (!plan.jsonHeld) base::writeFileAtomically(folder / "post.json", plan.json);
+    if (!plan.textHeld) base::writeFileAtomically(folder / "post.txt", plan.plain);
+    return std::move(plan.written);
 }
 
 void PublishPost::writeFiles(const std::filesystem::path& folder, std::string_view plainText) const {

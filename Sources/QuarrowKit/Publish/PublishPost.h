@@ -140,6 +140,11 @@ struct PublishPost {
     /// (a lock the caller holds): it reads, merges and writes.
     WrittenPost writeFiles(const std::filesystem::path& folder, const std::optional<PublishPost>& before,
                            const std::function<std::string(const PublishPost&)>& text) const;
+    /// What `writeFiles` would leave in `folder` when it would write nothing there, both files holding already
+    /// what it would write; none when it would write something. Reads, never writes, so that a post that would not
+    /// change asks for no lock. Throws `DataError` as `changed` does.
+    std::optional<WrittenPost> filesHold(const std::filesystem::path& folder, const std::optional<PublishPost>& before,
+                                         const std::function<std::string(const PublishPost&)>& text) const;
     /// `writeFiles` by a writer that knew nothing of the folder, with "post.txt" holding `plainText`.
     void writeFiles(const std::filesystem::path& folder, std::string_view plainText) const;
 

@@ -29,9 +29,11 @@ std::string refusalsText(const std::vector<Refusal>& refused) {
     return text;
 }
 
-void expectCases(const std::vector<ChangeCase>& cases, const EntryIdentity& identity = identityByMember()) {
+void expectCases(const std::vector<ChangeCase>& cases, const EntryIdentity& identity = identityByMember(),
+                 const WholeValues& whole = {}) {
     for (const auto& c : cases) {
-        const Merged merged = applyChanges(parseJson(c.current), parseJson(c.before), parseJson(c.after), identity);
+        const Merged merged = applyChanges(parseJson(c.current), parseJson(c.before), parseJson(c.after), identity,
+                                           OtherForms::keep, whole);
         EXPECT_EQ(merged.value, parseJson(c.expected)) << c.name;
         EXPECT_EQ(refusalsText(merged.refused), c.refused) << c.name;
     }
@@ -192,6 +194,49 @@ struct Bike {
     }
     Json toJson() const { return {{"name", name}, {"rpm", rpm}}; }
 };
+
+// A gear's two tooth counts make one ratio: an object the caller names changes as one value, the writer's members
+// whole, so that two writers' corrections never leave half of each; members it never knew stay.
+TEST(JsonChanges, AnObjectNamedWholeChangesAsOneValue) {
+    const WholeValues gears = [](std::string_view place) { return place == "gears/*"; };
+    expectCases(
+        {
+            {"two writers, one gear: the writer's pair whole", R"({"gears":[{"a":14,"b":32},{"a":19,"b":31}]})",
+             R"({"gears":[{"a":14,"b":32},{"a":19,"b":25}]})", R"({"gears":[{"a":14,"b":32},{"a":18,"b":25}]})",
+             R"({"gears":[{"a":14,"b":32},{"a":18,"b":25}]})"},
+            {"a member it never knew stays", R"({"gears":[{"a":19,"b":31,"note":"new"}]})",
+             R"({"gears":[{"a":19,"b":25}]})", R"({"gears":[{"a":18,"b":25}]})",
+             R"({"gears":[{"a":18,"b":25,"note":"new"}]})"},
+            {"a member it removed goes", R"({"gears":[{"a":19,"b":31,"v":2.1}]})",
+             R"({"gears":[{"a":19,"b":25,"v":2.1}]})", R"({"gears":[{"a":18,"b":25}]})",
+             R"({"gears":[{"a":18,"b":25}]})"},
+            {"a pair the writer left alone keeps the other's change", R"({"gears":[{"a":19,"b":31}],"name":"A"})",
+             R"({"gears":[{"a":19,"b":25}],"name":"A"})", R"({"gears":[{"a":19,"b":25}],"name":"B"})",
+             R"({"gears":[{"a":19,"b":31}],"name":"B"})"},
+            {"elsewhere, objects change member by member", R"({"drive":{"a":14,"b":52}})",
+             R"({"drive":{"a":14,"b":50}})", R"({"drive":{"a":15,"b":50}})", R"({"drive":{"a":15,"b":52}})"},
+        },
+        identityByMember(), gears);
+}
+
+// Two entries of one id that hold the same cannot be told apart: of those the file still holds, the writer's
+// change goes into one before its removal does, so that a rename of either of two identical copies lands in the
+// one another writer left, and a removal of one where the other writer removed the other takes nothing more.
+TEST(JsonChanges, OfIdenticalEntriesTheOneLeftTakesTheWritersChangeFirst) {
+    expectCases({
+        {"the second renamed, the first removed elsewhere", R"([{"id":"x","n":"H"}])",
+         R"([{"id":"x","n":"H"},{"id":"x","n":"H"}])", R"([{"id":"x","n":"H"},{"id":"x","n":"B"}])",
+         R"([{"id":"x","n":"B"}])"},
+        {"the first renamed, the second removed elsewhere", R"([{"id":"x","n":"H"}])",
+         R"([{"id":"x","n":"H"},{"id":"x","n":"H"}])", R"([{"id":"x","n":"B"},{"id":"x","n":"H"}])",
+         R"([{"id":"x","n":"B"}])"},
+        {"each writer removed one", R"([{"id":"x","n":"H"}])", R"([{"id":"x","n":"H"},{"id":"x","n":"H"}])",
+         R"([{"id":"x","n":"H"}])", R"([{"id":"x","n":"H"}])"},
+        {"the second renamed, the file without a member the writer's copies hold", R"([{"id":"x","n":"H"}])",
+         R"([{"id":"x","n":"H","l":[]},{"id":"x","n":"H","l":[]}])",
+         R"([{"id":"x","n":"H","l":[]},{"id":"x","n":"B","l":[]}])", R"([{"id":"x","n":"B"}])"},
+    });
+}
 
 TEST(JsonChanges, ARecordChangedKeepsWhatItDoesNotRead) {
     const Json stored = parseJson(R"({"name":"KTM","rpm":9000,"cycle":"rotary","gearing":{"rear":50}})");

@@ -125,9 +125,9 @@ void BikesSection::remove(std::size_t index) {
     // Answered is done with, though it is deleted later: the next bin asks at once.
     connect(removing_, &QDialog::finished, this, [this] { removing_ = nullptr; });
     connect(removing_, &Alert::responded, this,
-            [this, id = bikes[index].id, copy = model_.settings().copyOf(index)](int response) {
+            [this, asked = bikes[index], copy = model_.settings().copyOf(index)](int response) {
                 // The project's bike and the bike inside earlier readings stay as they are.
-                if (response == Alert::kFirstButton + 1) model_.settings().removeBike(id, copy);
+                if (response == Alert::kFirstButton + 1) model_.settings().removeBike(asked, copy);
             });
     removing_->open();
 }

@@ -50,6 +50,7 @@ void AppDelegate::endWithoutAsking() {
     if (ending_) return;
     ending_ = true;
     RunningWork::of(model_).savePendingPosts();
+    RunningWork::of(model_).finishPending();
     QPointer<AppDelegate> self(this);
     RunningWork::of(model_).stopRunningWork([self] {
         if (!self) return;
@@ -57,6 +58,9 @@ void AppDelegate::endWithoutAsking() {
         for (const auto& reading : ReadingFiles::of(self->model_).readingsWaiting())
             std::fprintf(stderr, "Olvara: the engine reading of %s was not saved before the session ended\n",
                          reading.c_str());
+        for (const auto& post : RunningWork::of(self->model_).postsUnwritten())
+            std::fprintf(stderr, "Olvara: the last changes to the post %s were not saved before the session ended\n",
+                         post.c_str());
         // Unsaved, the project ends with the session: what it exported goes aside, as quitting puts it.
         UnsavedExports::of(self->model_).discard();
         self->exit_();

@@ -368,8 +368,8 @@ TEST_F(AppSettingsTest, BikesAreSavedInPlaceAndRemovedByIdentifier) {
     first.name = "Husky 300";
     settings.saveBike(first);
     EXPECT_THAT(names(settings.bikes()), ElementsAre("Husky 300", "Beta"));
-    settings.removeBike(base::Uuid::random());  // nobody's: nothing goes, but it is written and told
-    settings.removeBike(first.id);
+    settings.removeBike(bike("Nobody's"));  // nobody's: nothing goes, but it is written and told
+    settings.removeBike(first);
     EXPECT_THAT(names(settings.bikes()), ElementsAre("Beta"));
     EXPECT_EQ(notices, 5);
     EXPECT_THAT(names(AppSettings(store).bikes()), ElementsAre("Beta"));
@@ -386,11 +386,11 @@ TEST_F(AppSettingsTest, TwoProcessesAddingBikesToOneFileKeepBoth) {
     second.saveBike(bike("Beta"));
     secondStore.waitUntilWrittenForTesting();
     // Each process learns of the other's bikes when it next writes the file.
-    second.removeBike(base::Uuid::random());
+    second.removeBike(bike("Nobody's"));
     EXPECT_THAT(names(second.bikes()), ElementsAre("Husky", "Beta"));
-    first.removeBike(base::Uuid::random());
+    first.removeBike(bike("Nobody's"));
     firstStore.waitUntilWrittenForTesting();
-    first.removeBike(base::Uuid::random());
+    first.removeBike(bike("Nobody's"));
     EXPECT_THAT(names(first.bikes()), ElementsAre("Husky", "Beta"));
     EXPECT_THAT(names(AppSettings(secondStore).bikes()), ElementsAre("Husky", "Beta"));
 }
@@ -474,7 +474,7 @@ TEST_F(AppSettingsTest, SavingAndRemovingABikeKeepsAnUnreadableBikeAsStored) {
     const EngineProfile gasgas = bike("GasGas");
     settings.saveBike(gasgas);
     EXPECT_EQ(store.stored()["bikes"], (Json{husky.toJson(), broken, beta.toJson(), gasgas.toJson()}));
-    settings.removeBike(beta.id);
+    settings.removeBike(beta);
     EXPECT_EQ(store.stored()["bikes"], (Json{husky.toJson(), broken, gasgas.toJson()}));
     EXPECT_THAT(names(settings.bikes()), ElementsAre("Husky 300", "Broken", "GasGas"));
     EXPECT_THAT(names(AppSettings(store).bikesReadWhole()), ElementsAre("Husky 300", "GasGas"));
@@ -645,7 +645,7 @@ TEST_F(AppSettingsTest, ABikeAnotherEditorRemovedComesBackOnlyWhenTheRiderSaysSo
     FileSettingsStore secondStore(file);
     AppSettings first(firstStore);
     AppSettings second(secondStore);
-    first.removeBike(husky.id);
+    first.removeBike(husky);
     firstStore.waitUntilWrittenForTesting();
 
     // The second still lists it, and saves gears to it.
@@ -673,7 +673,7 @@ TEST_F(AppSettingsTest, ABikeAnotherEditorRemovedComesBackOnlyWhenTheRiderSaysSo
     EXPECT_EQ(learnedIDs(stored.at(1)), (std::vector<std::string>{"r1", "r2"}));
 
     // A bike this editor removed itself, or never listed, is added when saved, as before.
-    second.removeBike(beta.id);
+    second.removeBike(beta);
     second.saveBike(beta);
     const auto gasgas = bike("GasGas");
     second.saveBike(gasgas);
@@ -707,7 +707,7 @@ TEST_F(AppSettingsTest, AnotherEditorsBikesShowHereWithoutARestart) {
         std::ofstream(file) << edited.dump();
     }
     ASSERT_TRUE(testing::waitFor([&] { return second.bikes().at(0).name == "Husky 300"; }));
-    first.removeBike(husky.id);
+    first.removeBike(first.bikes().at(0));
     ASSERT_TRUE(testing::waitFor([&] { return second.bikes().empty(); }));
     EXPECT_EQ(notices, 4);
 
@@ -867,7 +867,7 @@ TEST_F(AppSettingsTest, EachWindowWritesOnlyWhatItChangedInTheSettingsFileAsItSt
         }
         case Act::remove:
             ASSERT_LT(row.listed, settings.bikes().size());
-            settings.removeBike(settings.bikes()[row.listed].id, settings.copyOf(row.listed));
+            settings.removeBike(settings.bikes()[row.listed], settings.copyOf(row.listed));
             break;
         case Act::lane: {
             auto lanes = window.model.visibleLanes();
@@ -916,7 +916,7 @@ TEST_F(AppSettingsTest, AValueANewerVersionKeepsInAnotherFormIsNeverWrittenOver)
         const char* said;                    // what the alert names
     } rows[] = {
         {"a bike added beside bikes kept as an object", R"({"bikes":{"$X":{"name":"Husky"}},"importCopy":"always"})",
-         "bikes", [](Window& w) { w.settings().saveBike(bike("Beta")); },
+         "bikes", [beta = bike("Beta")](Window& w) { w.settings().saveBike(beta); },
          [](Window& w) { return names(w.settings().bikes()) == std::vector<std::string>{"Beta"}; }, "the bikes"},
         {"gears saved to a bike whose learned gears are kept as a list",
          R"({"bikes":[{"id":"$X","name":"Husky",$engine,"learned":[{"ride":"r0","ratios":[1,2]}]}]})", "bikes",
@@ -936,7 +936,7 @@ TEST_F(AppSettingsTest, AValueANewerVersionKeepsInAnotherFormIsNeverWrittenOver)
              ImageLook look;
              look.id = "cool";
              look.name = "Cool";
-             w.settings().addSavedLook(look);
+             w.settings().setSavedLooks({look});
          },
          [](Window& w) { return w.settings().savedLooks().size() == 1; }, "the saved looks"},
         {"the divider dragged where its height is kept as an object",
@@ -1025,6 +1025,198 @@ TEST_F(AppSettingsTest, OneOfTwoBikesSharingAnIdIsEditedAsTheSheetFoundItWhateve
             EXPECT_FALSE(settings.removedBike());
         }
         EXPECT_EQ(base::parseJson(base::readFile(file))["bikes"], parsed(row.expected));
+    }
+}
+
+// Window B adds or removes a gear; window A's Edit Bike sheet, open since before, corrects gear 3, whether or not A's
+// list has followed the file by then. The gears cannot take the correction without undoing B's change: the rest of
+// A's edit goes in, and the correction left out is said, each time a new one is, not only the first time its words
+// come up in the window.
+TEST_F(AppSettingsTest, AGearCorrectionTheGearsCannotTakeIsSaidEveryTime) {
+    const struct {
+        const char* name;
+        const char* other;  // the gears as window B saved them
+        bool followed;      // A's list had taken B's change in before A saved
+    } rows[] = {
+        {"a gear added there, the list followed here", "[$g1,$g2,$g3,$g4,$g5,{\"driving\":25,\"driven\":21}]", true},
+        {"a gear added there, the list not followed yet", "[$g1,$g2,$g3,$g4,$g5,{\"driving\":25,\"driven\":21}]",
+         false},
+        {"a gear removed there, the list followed here", "[$g1,$g2,$g3,$g4]", true},
+        {"a gear removed there, the list not followed yet", "[$g1,$g2,$g3,$g4]", false},
+    };
+    const std::string stored = R"({"bikes":[{"id":"$X","name":"Husky",$engine,"gearing":{"gears":[$g1,$g2,$g3,$g4,
+        $g5],$drive}}]})";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ScratchDirectory folder;
+        const Path file = folder / "settings.json";
+        base::writeFileAtomically(file, parsed(stored.c_str()).dump());
+        Window window(file);
+        FileSettingsStore other(file);
+        auto& settings = window.settings();
+        const EngineProfile opened = settings.bikes().at(0);
+        const Json gears = parsed(row.other);
+        other.change([gears](Json& object) { object["bikes"][0]["gearing"]["gears"] = gears; });
+        other.waitUntilWrittenForTesting();
+        if (row.followed) {
+            ASSERT_TRUE(testing::waitFor([&] { return settings.bikes().at(0).gearing->gears.size() == gears.size(); }));
+        }
+
+        const auto corrected = [&](std::size_t gear, int driving) {
+            auto bike = opened;
+            bike.name = "Husky 300";
+            bike.gearing->gears.at(gear).driving = driving;
+            return bike;
+        };
+        // Whether the alert says something once the write has been told what it refused.
+        const auto save = [&](const EngineProfile& edited) {
+            window.model.setErrorMessage(std::nullopt);
+            settings.saveBikeChanges(opened, edited);
+            window.store.waitUntilWrittenForTesting();
+            QCoreApplication::processEvents();
+            return window.model.errorMessage().has_value();
+        };
+        EXPECT_TRUE(save(corrected(2, 20))) << "the correction of gear 3 is said";
+        EXPECT_THAT(window.model.errorMessage().value_or(""),
+                    ::testing::HasSubstr("another window changed its gears meanwhile"));
+        const Json written = base::parseJson(base::readFile(file))["bikes"][0];
+        EXPECT_EQ(written["name"], "Husky 300") << "the rest of the edit goes in";
+        EXPECT_EQ(written["gearing"]["gears"], gears) << "window B's gears stay";
+
+        EXPECT_TRUE(save(corrected(3, 22))) << "another correction left out, in the same words, is said too";
+        EXPECT_FALSE(save(corrected(3, 22))) << "the same one again loses nothing new";
+        EXPECT_EQ(base::parseJson(base::readFile(file))["bikes"][0]["gearing"]["gears"], gears);
+    }
+}
+
+// Two windows correct one gear's teeth, one its driving sprocket, the other its driven one: the gear holds the pair
+// one of them entered (the one saved last), never a ratio neither did.
+TEST_F(AppSettingsTest, AGearsTeethChangeAsOneValue) {
+    const std::string stored = R"({"bikes":[{"id":"$X","name":"Husky",$engine,"gearing":{"gears":[$g1,$g2,$g3,$g4,
+        $g5],$drive}}]})";
+    for (const bool drivingLast : {false, true}) {
+        SCOPED_TRACE(drivingLast ? "the driving correction saved last" : "the driven correction saved last");
+        const ScratchDirectory folder;
+        const Path file = folder / "settings.json";
+        base::writeFileAtomically(file, parsed(stored.c_str()).dump());
+        Window first(file);
+        Window second(file);
+        auto driving = first.settings().bikes().at(0);
+        auto driven = second.settings().bikes().at(0);
+        const auto openedFirst = driving;
+        const auto openedSecond = driven;
+        driving.gearing->gears.at(2) = EngineProfile::Teeth::pair(18, 25);
+        driven.gearing->gears.at(2) = EngineProfile::Teeth::pair(19, 31);
+        auto& earlier = drivingLast ? second : first;
+        auto& later = drivingLast ? first : second;
+        earlier.settings().saveBikeChanges(drivingLast ? openedSecond : openedFirst, drivingLast ? driven : driving);
+        earlier.store.waitUntilWrittenForTesting();
+        later.settings().saveBikeChanges(drivingLast ? openedFirst : openedSecond, drivingLast ? driving : driven);
+        later.store.waitUntilWrittenForTesting();
+        const auto gear = storedBikes(file).at(0).gearing->gears.at(2);
+        EXPECT_EQ(gear, drivingLast ? EngineProfile::Teeth::pair(18, 25) : EngineProfile::Teeth::pair(19, 31));
+    }
+}
+
+// Of two identical bikes (a block copied by hand), another window removes one while this window's sheet is open on
+// the other: the rename goes into the copy that is left, which cannot be told from the one the sheet was opened on,
+// rather than be refused as made to a bike another window removed. Whether this window's list has followed the file
+// by then or not.
+TEST_F(AppSettingsTest, OfTwoIdenticalBikesTheOneLeftTakesTheRenameOfEither) {
+    const Json both = parsed(R"([{"id":"$X","name":"Husky",$engine},{"id":"$X","name":"Husky",$engine}])");
+    for (const std::size_t edited : {0u, 1u}) {
+        for (const bool seen : {false, true}) {
+            SCOPED_TRACE(std::string(edited == 0 ? "the first" : "the second") + " renamed, the other removed there" +
+                         (seen ? ", seen here" : ", not seen here yet"));
+            const ScratchDirectory folder;
+            const Path file = folder / "settings.json";
+            base::writeFileAtomically(file, Json{{"bikes", both}}.dump());
+            Window window(file);
+            FileSettingsStore other(file);
+            auto& settings = window.settings();
+            ASSERT_EQ(settings.bikes().size(), 2u);
+            const EngineProfile opened = settings.bikes()[edited];
+            const auto copy = settings.copyOf(edited);
+
+            Json left = both;
+            left.erase(left.begin() + static_cast<std::ptrdiff_t>(1 - edited));
+            other.change([left](Json& object) { object["bikes"] = left; });
+            other.waitUntilWrittenForTesting();
+            if (seen) {
+                ASSERT_TRUE(testing::waitFor([&] { return settings.bikes().size() == 1; }));
+            }
+            auto renamed = opened;
+            renamed.name = "Beta";
+            settings.saveBikeChanges(opened, renamed, copy);
+            window.store.waitUntilWrittenForTesting();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(base::parseJson(base::readFile(file))["bikes"], parsed(R"([{"id":"$X","name":"Beta",$engine}])"));
+            EXPECT_FALSE(settings.removedBike()) << "nothing asks to be added back";
+            EXPECT_EQ(window.model.errorMessage(), std::nullopt);
+        }
+    }
+}
+
+// A newer version keeps a preference in a form this one does not write (the recent projects as objects, the
+// projects folder with more than its path) or with fields this one does not read (the logo's): every writer of the
+// settings file goes through the change helper, the one run at start included, and leaves it as it was. A change
+// the rider made that the file cannot take is said; the app's own bookkeeping of recent projects is not.
+TEST_F(AppSettingsTest, EveryWriterOfTheSettingsFileKeepsWhatANewerVersionWrote) {
+    const char* recentsAsObjects =
+        R"({"recentProjectPaths":{"r1":{"path":"/rides/Alps.json","pinned":true}},"recentProjectBookmarks":{"r1":"AAAA"}})";
+    const char* recentsOfObjects =
+        R"({"recentProjectPaths":[{"path":"/rides/Alps.json","pinned":true}],"recentProjectBookmarks":[{"data":"AAAA"}]})";
+    const auto openProject = [](Window& w, const Path& scratch) {
+        const Path project = scratch / "Trip" / "Trip.json";
+        touch(project);
+        w.model.setProjectURL(project);
+    };
+    const struct {
+        const char* name;
+        const char* stored;
+        std::function<void(Window&, const Path& scratch)> act;  // none: the start alone
+        const char* expected;                                   // the keys concerned, as the file then holds them
+        const char* said;                                       // what the alert names; none: nothing said
+    } rows[] = {
+        {"the start, the recent projects kept as objects", recentsAsObjects, {}, recentsAsObjects, nullptr},
+        {"the start, the recent projects' entries objects", recentsOfObjects, {}, recentsOfObjects, nullptr},
+        {"a project opened, the recent projects kept as objects", recentsAsObjects, openProject, recentsAsObjects,
+         nullptr},
+        {"Clear Menu, the recent projects kept as objects", recentsAsObjects,
+         [](Window& w, const Path&) { w.settings().setRecentProjects({}); }, recentsAsObjects, "the recent projects"},
+        {"a projects folder chosen, the folder kept as an object",
+         R"({"projectsFolderPath":{"path":"/rides","volume":"Card"}})",
+         [](Window& w, const Path& scratch) { w.settings().setProjectsFolder(scratch / "Rides"); },
+         R"({"projectsFolderPath":{"path":"/rides","volume":"Card"}})", "the projects folder"},
+        {"the logo's opacity moved, the logo holding a field this version doesn't read",
+         R"({"logo":{"path":"/logos/club.png","position":"topLeft","size":0.18,"opacity":1.0,"tint":"#ff0000"}})",
+         [](Window& w, const Path&) {
+             auto logo = *w.model.overlay().logo;
+             logo.opacity = 0.5;
+             w.model.setLogo(logo, true);
+         },
+         R"({"logo":{"path":"/logos/club.png","position":"topLeft","size":0.18,"opacity":0.5,"tint":"#ff0000"}})",
+         nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ScratchDirectory folder;
+        const Path file = folder / "settings.json";
+        base::writeFileAtomically(file, parsed(row.stored).dump());
+        Window window(file);
+        if (row.act) row.act(window, folder.path());
+        window.store.waitUntilWrittenForTesting();
+        QCoreApplication::processEvents();
+        const Json written = base::parseJson(base::readFile(file));
+        const Json expected = parsed(row.expected);
+        for (const auto& [key, value] : expected.items())
+            EXPECT_EQ(written.contains(key) ? written.at(key) : Json(), value) << key;
+        if (row.said) {
+            EXPECT_THAT(window.model.errorMessage().value_or(""), ::testing::HasSubstr(row.said));
+            EXPECT_THAT(window.model.errorMessage().value_or(""), ::testing::HasSubstr("newer version"));
+        } else {
+            EXPECT_EQ(window.model.errorMessage(), std::nullopt);
+        }
     }
 }
 

@@ -18,6 +18,7 @@
 #include "Support/Command.h"
 #include "Support/MessageText.h"
 #include "Support/ModelSamples.h"
+#include "Support/OtherUser.h"
 #include "Support/StoredBytes.h"
 #include "Support/UndoManager.h"
 #include "Support/WaitFor.h"
@@ -400,6 +401,53 @@ TEST(EngineFiles, UndoWritesARestoredReadingBackAndTrashesTheFileOfOneTakenAway)
     ASSERT_TRUE(p.ride->engine());
     EXPECT_EQ(base::readFile(file), p.ride->engine()->encoded());
     UndoTracker::of(p.model).history().attach(nullptr);
+}
+
+// A Trash the rider cannot write (its folders left to root by a file manager once run with sudo) refuses the file of
+// an analysis undone: the move fails at once rather than loop on a worker for ever, the file is set aside where no
+// open looks, so that the project opens without the reading as the rider left it, the alert says so, and the writes
+// asked after it land. The rider is not root: the test acts as "nobody", whose project it is.
+TEST(EngineFiles, AReadingTheTrashRefusesIsSetAsideAndSaidAndTheWritesAfterItLand) {
+    SavedRide p;
+    UndoManager manager;
+    auto& history = p.savedWithUndo(manager);
+    const auto first = readingOf(*p.ride, 1'700'000'000);
+    p.ride->setEngine(first);
+    saveEngine(p.model, *p.ride);
+    p.scheduler.advance(0.3);
+    ASSERT_TRUE(readingsWritten(p.model));
+    const auto file = *engineFile(p.model, *p.ride);
+    const auto rider = quarrow::testing::nobody();
+    quarrow::testing::openToOthers(file.parent_path());
+    quarrow::testing::giveTo(file.parent_path(), rider);
+    const quarrow::testing::TrashLeftToRoot trash(std::getenv("XDG_DATA_HOME"), rider);
+    {
+        const quarrow::testing::ActingAs asRider(rider);
+        history.undo();  // the reading goes: its file to the Trash, which refuses it
+        ASSERT_FALSE(p.ride->engine());
+        history.redo();  // asked behind it: lands once the Trash has said no
+        ASSERT_TRUE(readingsWritten(p.model));
+    }
+    EXPECT_EQ(base::readFile(file), first->encoded()) << "the redo landed";
+    EXPECT_THAT(
+        p.model.errorMessage().value_or(""),
+        ::testing::StartsWith("Couldn't move the engine reading of \u201c" + isolatedName(p.ride->ride()->name()) +
+                              "\u201d in \u201c" + isolatedName("Trip") + "\u201d to the Trash: Permission denied."));
+    EXPECT_EQ(p.model.errorTitle(), "Couldn't move to the Trash");
+    const std::string aside = file.stem().string() + " (undone).json";
+    EXPECT_THAT(p.model.errorMessage().value_or(""), ::testing::HasSubstr(isolatedName(aside)));
+    EXPECT_EQ(base::readFile(file.parent_path() / aside), first->encoded());
+    EXPECT_THAT(quarrow::testing::namesIn(trash.path() / "files"), ::testing::IsEmpty());
+
+    // Undone again and the project opened anew: the reading set aside is not taken for the ride's.
+    {
+        const quarrow::testing::ActingAs asRider(rider);
+        history.undo();
+        ASSERT_TRUE(readingsWritten(p.model));
+    }
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(p.reopened(), nullptr);
+    history.attach(nullptr);
 }
 
 // The GUI thread only asks: the file is read, merged and written on a worker, one write at a time in the order

@@ -355,7 +355,7 @@ TEST(EngineSaveGears, AnotherEditorsChangesToTheBikeStayAndABikeItRemovedStaysRe
     EXPECT_TRUE(stored.at(0).learned);
 
     // Removed in the first, the bike does not come back when the second saves gears to it: it asks.
-    first.model.settings().removeBike(reading.profile.id);
+    first.model.settings().removeBike(reading.profile);
     first.store.waitUntilWrittenForTesting();
     ASSERT_TRUE(saveGearsToBike(second.model, reading, bikeChoices(second.model), working));
     second.store.waitUntilWrittenForTesting();

@@ -14,7 +14,10 @@
 #include "QuarrowKit/Project/Ride.h"
 #include "Support/FileSizeLimit.h"
 #include "Support/Fixtures.h"
+#include "Support/HangWatch.h"
+#include "Support/MessageText.h"
 #include "Support/ModelSamples.h"
+#include "Support/OtherUser.h"
 #include "Support/WaitFor.h"
 
 #include <gmock/gmock.h>
@@ -240,9 +243,40 @@ TEST(ProjectFiles, SaveOfALooseFileMovesItIntoItsFolderAndTheOldFileToTheTrash) 
     ProjectSession::of(fixture.model).saveCurrent();
     EXPECT_EQ(fixture.model.projectURL(), folder / "Trip" / "Trip.json");
     EXPECT_TRUE(fs::exists(folder / "Trip" / "Trip.json"));
-    EXPECT_FALSE(fs::exists(loose));
+    EXPECT_TRUE(waitFor([&] { return !fs::exists(loose); })) << "moved off the GUI thread";
     const fs::path trash = fs::path(std::getenv("XDG_DATA_HOME")) / "Trash" / "files";
     EXPECT_TRUE(fs::exists(trash / "Trip.json"));
+}
+
+// A Trash the rider cannot write (its folders left to root by a file manager once run with sudo) refuses the loose
+// file: the save returns at once (the move runs off the GUI thread and fails at once), the project is saved in
+// its folder, the alert says the former file stays. The rider is not root: the test acts as "nobody".
+TEST(ProjectFiles, SaveOfALooseFileTheTrashRefusesSaysSoAndNeverHoldsTheWindow) {
+    const quarrow::testing::ScratchDirectory folder;
+    const fs::path loose = folder / "Trip.json";
+    ModelFixture fixture;
+    fixture.addRide();
+    ProjectDocument().write(loose);
+    fixture.model.setProjectURL(loose);
+    const auto rider = quarrow::testing::nobody();
+    quarrow::testing::openToOthers(folder.path());
+    quarrow::testing::giveTo(folder.path(), rider);
+    const quarrow::testing::TrashLeftToRoot trash(std::getenv("XDG_DATA_HOME"), rider);
+    {
+        const quarrow::testing::ActingAs asRider(rider);
+        {
+            const quarrow::testing::HangWatch watch("Save");
+            ProjectSession::of(fixture.model).saveCurrent();
+        }
+        ASSERT_TRUE(waitFor([&] { return fixture.model.errorMessage().has_value(); }));
+    }
+    EXPECT_EQ(fixture.model.projectURL(), folder / "Trip" / "Trip.json");
+    EXPECT_TRUE(fs::exists(folder / "Trip" / "Trip.json"));
+    EXPECT_TRUE(fs::exists(loose)) << "left where it was";
+    EXPECT_EQ(fixture.model.errorTitle(), "Couldn't move to the Trash");
+    EXPECT_THAT(fixture.model.errorMessage().value_or(""),
+                StartsWith("Couldn't move the project's former file \u201c" + isolatedName("Trip.json") +
+                           "\u201d to the Trash: Permission denied."));
 }
 
 TEST(ProjectFiles, SaveAsWritesANewFolderAndMovesNothingToTheTrash) {

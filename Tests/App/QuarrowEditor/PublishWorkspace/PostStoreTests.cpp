@@ -5,14 +5,18 @@
 #include "ApplicationModel/RunningWork.h"
 #include "ApplicationModel/TimelineSet.h"
 #include "Platform/Foundation/AtomicFile.h"
+#include "ProjectFiles/ProjectSession.h"
 #include "PublishWorkspace/PostBinding.h"
 #include "PublishWorkspace/PostEditorRules.h"
 #include "PublishWorkspace/PublishViewRules.h"
 #include "QuarrowKit/Publish/PublishTemplate.h"
 #include "QuarrowKit/Publish/RideFacts.h"
 #include "Support/Fixtures.h"
+#include "Support/HangWatch.h"
 #include "Support/KilledChild.h"
+#include "Support/MessageText.h"
 #include "Support/ModelSamples.h"
+#include "Support/OtherUser.h"
 #include "Support/SharedFile.h"
 #include "Support/WaitFor.h"
 
@@ -43,6 +47,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using testing::ModelFixture;
+using ::testing::Not;
 using ::testing::StartsWith;
 using testing::waitFor;
 namespace fs = std::filesystem;
@@ -265,7 +270,7 @@ TEST(PostStore, EditsWithinHalfASecondAreWrittenOnceAfterTheLastOfThemAndPerPost
     const fs::path folderB = p.store.folder(b);
     p.store.deletePost(b.id);
     p.scheduler.advance(1);
-    EXPECT_FALSE(fs::exists(folderB));
+    EXPECT_TRUE(waitFor([&] { return !fs::exists(folderB); }));
 }
 
 TEST(PostStore, ReloadingWritesPendingSavesIntoTheFoldersTheyWereMadeFor) {
@@ -329,7 +334,7 @@ TEST(PostStore, DeletingMovesTheFolderToTheTrashAndTheSelectionToTheNextPost) {
         p.model.setPostFacts({{ids.at(row.deleted), RideFacts()}});
 
         p.store.deletePost(ids.at(row.deleted));
-        EXPECT_FALSE(fs::exists(folder));
+        ASSERT_TRUE(waitFor([&] { return !fs::exists(folder); })) << "moved off the GUI thread";
         EXPECT_TRUE(inTrash(ids.at(row.deleted))) << "moved to the Trash, not deleted";
         EXPECT_EQ(p.model.posts().size(), row.posts.size() - 1);
         EXPECT_EQ(p.model.postFolders().count(ids.at(row.deleted)), 0u);
@@ -337,6 +342,36 @@ TEST(PostStore, DeletingMovesTheFolderToTheTrashAndTheSelectionToTheNextPost) {
         const auto expected = row.selectedAfter ? std::optional<base::Uuid>(ids.at(*row.selectedAfter)) : std::nullopt;
         EXPECT_EQ(p.model.selectedPostID(), expected);
     }
+}
+
+// A Trash the rider cannot write (its folders left to root by a file manager once run with sudo) refuses a deleted
+// post's folder: Delete Post returns at once (the move runs off the GUI thread and fails at once), the alert says
+// so, and the folder stays where the next open finds it. The rider is not root: the test acts as "nobody".
+TEST(PostStore, APostFolderTheTrashRefusesIsSaidAndNeverHoldsTheWindow) {
+    SavedProject p;
+    const auto post = SavedProject::post("Coast");
+    p.made(post);
+    const fs::path folder = p.model.postFolders().at(post.id);
+    const auto rider = quarrow::testing::nobody();
+    quarrow::testing::openToOthers(folder);
+    quarrow::testing::giveTo(p.publish, rider);
+    const quarrow::testing::TrashLeftToRoot trash(std::getenv("XDG_DATA_HOME"), rider);
+    {
+        const quarrow::testing::ActingAs asRider(rider);
+        {
+            const quarrow::testing::HangWatch watch("Delete Post");
+            p.store.deletePost(post.id);
+        }
+        EXPECT_THAT(p.model.posts(), IsEmpty());
+        ASSERT_TRUE(waitFor([&] { return p.model.errorMessage().has_value(); }));
+    }
+    EXPECT_EQ(p.model.errorTitle(), "Couldn't move to the Trash");
+    EXPECT_THAT(p.model.errorMessage().value_or(""),
+                StartsWith("Couldn't move the folder of the post \u201c" + isolatedName("Coast") +
+                           "\u201d to the Trash: Permission denied. It stays"));
+    EXPECT_EQ(PublishPost::decode(base::readFile(folder / "post.json")).id, post.id);
+    p.store.loadPosts();
+    EXPECT_EQ(p.names(), std::vector<std::string>{"Coast"}) << "the next open finds it";
 }
 
 TEST(PostStore, DeletingATimelineDeletesItsPostsAndLeavesTheOthers) {
@@ -355,7 +390,7 @@ TEST(PostStore, DeletingATimelineDeletesItsPostsAndLeavesTheOthers) {
 
     timelines.deleteTimeline(second);
     EXPECT_THAT(p.names(), ElementsAre("First"));
-    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_TRUE(waitFor([&] { return !fs::exists(folder); }));
     EXPECT_TRUE(fs::exists(p.store.folder(ofFirst) / "post.json"));
 }
 
@@ -380,6 +415,74 @@ TEST(PostStore, AFailedWriteEndsInTheAlertAndKeepsThePost) {
     ASSERT_TRUE(p.model.errorMessage());
     EXPECT_THAT(*p.model.errorMessage(), StartsWith("Couldn't save the post: "));
     EXPECT_EQ(p.model.posts().size(), 1u);
+}
+
+// Showing a post writes nothing unless something changed: a post of a project the rider may read but not write
+// (another user's, or on a read-only card) shows without taking the post's lock, and says nothing. An edit there is
+// refused, and said. The rider is not root: the test acts as "nobody".
+TEST(PostStore, APostThatWouldNotChangeTakesNoLockAndSaysNothing) {
+    SavedProject p;
+    const auto post = SavedProject::post("Day 1");
+    p.made(post);
+    const fs::path folder = p.store.folder(post);
+    p.store.loadPosts();
+    quarrow::testing::openToOthers(folder);
+    fs::remove(folder / "post.json.lock");
+    {
+        const quarrow::testing::ActingAs reader(quarrow::testing::nobody());
+        p.store.writePost(*postWithID(p.model, post.id));
+        EXPECT_EQ(p.model.errorMessage(), std::nullopt);
+        EXPECT_FALSE(fs::exists(folder / "post.json.lock")) << "no lock taken";
+
+        editPost(p.model, post.id, [](PublishPost& edited) { edited.notes = "an edit"; });
+        p.store.writePost(*postWithID(p.model, post.id));
+    }
+    EXPECT_THAT(p.model.errorMessage().value_or(""), HasSubstr("Permission denied"));
+    EXPECT_THAT(base::readFile(folder / "post.json"), Not(HasSubstr("an edit")));
+}
+
+// Another editor holds the post's lock (a child process) when this window's edit is saved. The save takes the lock
+// at once or not at all, so the window never waits for the other editor; the edit stays pending, says nothing yet,
+// and lands once the lock is free: by its own retry half a second later, by the project's next save, or by the
+// quit's writing of the pending posts.
+TEST(PostStore, AnEditAnotherEditorsLockRefusedStaysPendingAndLandsOnceTheLockIsFree) {
+    enum class By { retry, save, quit };
+    for (const By by : {By::retry, By::save, By::quit}) {
+        SCOPED_TRACE(by == By::retry ? "its retry" : by == By::save ? "the project's save" : "the quit");
+        SavedProject p;
+        const auto post = SavedProject::post("Day 1");
+        p.made(post);
+        const fs::path folder = p.store.folder(post);
+        quarrow::testing::ChildAtWork other([&](const std::function<void()>& holdUntilEnded) {
+            SharedFile(folder / "post.json").locked(holdUntilEnded);
+        });
+        ASSERT_TRUE(other.working());
+
+        editPost(p.model, post.id, [](PublishPost& edited) { edited.notes = "while the other writes"; });
+        p.store.scheduleSave(post.id);
+        p.scheduler.advance(0.5);
+        EXPECT_THAT(p.postJSON(post), Not(HasSubstr("while the other writes")));
+        p.scheduler.advance(0.5);  // tried again, still held
+        EXPECT_THAT(p.postJSON(post), Not(HasSubstr("while the other writes")));
+        EXPECT_EQ(p.model.errorMessage(), std::nullopt) << "nothing is said while it is still to come";
+
+        other.end();
+        switch (by) {
+        case By::retry:
+            p.scheduler.advance(0.5);
+            break;
+        case By::save:
+            ASSERT_TRUE(ProjectSession::of(p.model).saveProject(p.scratch / "Trip" / "Trip.json"));
+            break;
+        case By::quit:
+            RunningWork::of(p.model).savePendingPosts();
+            break;
+        }
+        EXPECT_THAT(p.postJSON(post), HasSubstr("while the other writes"));
+        EXPECT_EQ(p.model.errorMessage(), std::nullopt);
+        p.scheduler.advance(1);
+        EXPECT_THAT(p.postJSON(post), HasSubstr("while the other writes"));
+    }
 }
 
 // ── The publish library ─────────────────────────────────────────────────────────────────────────────
@@ -431,6 +534,8 @@ TEST(PostStore, TwoEditorsAddingLinksToOnePostAtOnceKeepEveryLink) {
                      [&](PublishPost& shown) { shown.links.emplace_back(name, "https://x.org/" + name); });
             PostStore::of(model).writePost(*postWithID(model, post.id));
         }
+        // A write that met the other's lock waits for its turn, as the quit gives it.
+        while (!RunningWork::of(model).postSaveTasks().empty()) RunningWork::of(model).savePendingPosts();
     };
     inTwoProcesses(
         [&] {

@@ -4,15 +4,22 @@
 #include "ApplicationModel/AppSettings.h"
 #include "ApplicationModel/EngineFiles.h"
 #include "ApplicationModel/RunningWork.h"
+#include "EngineWorkspace/EngineEvidenceSlot.h"
+#include "EngineWorkspace/EngineTabState.h"
 #include "Export/ExportJob.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "ProjectFiles/ProjectSession.h"
+#include "PublishWorkspace/PostBinding.h"
+#include "PublishWorkspace/PostStore.h"
+#include "QuarrowEditor/EngineWorkspace/ScriptedEngineReader.h"
 #include "QuarrowKit/Engine/EngineAnalysis.h"
 #include "Support/Fixtures.h"
+#include "Support/KilledChild.h"
 #include "Support/MessageText.h"
 #include "Support/ModelSamples.h"
 #include "Support/RecordingOutput.h"
 #include "Support/ScriptedWriter.h"
+#include "Support/SharedFile.h"
 #include "Support/WaitFor.h"
 
 #include <QObject>
@@ -396,6 +403,98 @@ TEST(QuitDecision, AReadingStillBeingWrittenAtTheBoundIsNamedBeforeTheWindowGoes
         }
         EXPECT_EQ(q.window.asked.size(), 1u);
         ReadingFiles::of(q.model).gateWritesForTesting({});
+    }
+}
+
+// In the Engine tab the rider changes the tuning (ticks a gear's check box) and quits at once, within the pause before
+// the retune starts. The quit starts the retune then and there and waits for it and its write, asking nothing, so that
+// the reading file holds the new tuning. A write that fails while the quit waits is asked about before the window
+// goes: Cancel keeps the window, and the next quit does not ask about it again.
+TEST(QuitDecision, ARetuneMadeRightBeforeTheQuitIsWrittenOrAskedAbout) {
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "the write fails" : "the write lands");
+        Quitting q;
+        testing::ScriptedEngineReader script;
+        EngineEvidenceSlot::of(q.model).setReader(script.reader());
+        const auto ride = q.addRide();
+        const auto bike = testing::testBike();
+        EngineAnalysis stored;
+        stored.profile = bike;
+        stored.analyzedAt = base::Date{1'600'000'000};
+        ride->setEngine(std::make_shared<const EngineAnalysis>(stored));
+        ASSERT_TRUE(ProjectSession::of(q.model).saveProject(q.scratch / "Trip" / "Trip.json"));
+        q.model.setEngineEvidence(AppModel::Evidence{ride->id(), testing::evidenceFor(bike, ride->speedSource())});
+        EngineTabState tab(q.model, ride, EngineTabState::modelServices(q.model));
+        tab.start();
+        ASSERT_TRUE(testing::waitFor([&] { return tab.ready(); }));
+        const auto file = *engineFile(q.model, *ride);
+        ASSERT_TRUE(testing::readingsWritten(q.model));
+        if (fails) {
+            fs::remove_all(file.parent_path());
+            base::writeFileAtomically(file.parent_path(), "a file where the analysis folder goes");
+        }
+
+        tab.editTuning([](EngineTuning& tuning) { tuning.smoothing = 0.8; });
+        q.scheduler.advance(0.05);
+        q.window.quit();
+        EXPECT_THAT(q.window.requests, ElementsAre(Reply::later)) << "the retune is on its way to its file";
+        ASSERT_TRUE(testing::waitFor([&] { return !RunningWork::of(q.model).writing(); }));
+        q.advance(0.2);
+        if (!fails) {
+            EXPECT_EQ(q.window.replied, true);
+            EXPECT_THAT(q.window.asked, IsEmpty());
+            EXPECT_DOUBLE_EQ(EngineAnalysis::read(file).tuning.smoothing, 0.8);
+            continue;
+        }
+        EXPECT_THAT(q.messages(), ElementsAre("The engine reading of \u201c" + isolatedName(ride->ride()->name()) +
+                                              "\u201d in \u201c" + isolatedName("Trip") + "\u201d couldn't be saved."));
+        EXPECT_EQ(q.window.replied, std::nullopt) << "the window stays until the rider answers";
+        q.window.answer(1001);  // Cancel
+        EXPECT_EQ(q.window.replied, false);
+        q.window.quit();
+        EXPECT_EQ(q.window.requests.back(), Reply::terminateNow) << "asked once";
+        EXPECT_EQ(q.window.asked.size(), 1u);
+    }
+}
+
+// Another editor holds a post's lock (a child process) while the rider quits: the quit writes the pending post,
+// tries it again while it waits, and once its bound has passed names the post before the window goes. Keep Waiting
+// waits on and quits once the lock is free and the post written; Quit Anyway quits without it.
+TEST(QuitDecision, APostAnotherEditorsLockKeepsFromItsFolderIsNamedBeforeTheWindowGoes) {
+    for (const bool keepWaiting : {true, false}) {
+        SCOPED_TRACE(keepWaiting ? "Keep Waiting" : "Quit Anyway");
+        Quitting q;
+        ASSERT_TRUE(ProjectSession::of(q.model).saveProject(q.scratch / "Trip" / "Trip.json"));
+        PublishPost post("Day 1", PublishPlatform::youtube, PublishPost::Source::timeline());
+        q.model.setPosts({post});
+        auto& store = PostStore::of(q.model);
+        store.writePost(post);
+        const fs::path folder = store.folder(post);
+        quarrow::testing::ChildAtWork other([&](const std::function<void()>& holdUntilEnded) {
+            SharedFile(folder / "post.json").locked(holdUntilEnded);
+        });
+        ASSERT_TRUE(other.working());
+        editPost(q.model, post.id, [](PublishPost& edited) { edited.notes = "before quitting"; });
+        store.scheduleSave(post.id);
+
+        q.window.quit();
+        q.advance(4.9);
+        EXPECT_THAT(q.window.asked, IsEmpty()) << "within the bound it only waits";
+        q.advance(0.3);
+        EXPECT_THAT(q.messages(), ElementsAre("The post \u201c" + isolatedName("Day 1") + "\u201d isn't saved yet."));
+        EXPECT_EQ(q.window.replied, std::nullopt);
+        other.end();
+        if (keepWaiting) {
+            q.window.answer(1000);
+            q.advance(0.3);
+            EXPECT_EQ(q.window.replied, true);
+            EXPECT_THAT(base::readFile(folder / "post.json"), ::testing::HasSubstr("before quitting"));
+        } else {
+            q.window.answer(1001);
+            EXPECT_EQ(q.window.replied, true);
+            EXPECT_THAT(base::readFile(folder / "post.json"), ::testing::Not(::testing::HasSubstr("before quitting")));
+        }
+        EXPECT_EQ(q.window.asked.size(), 1u);
     }
 }
 

@@ -6,11 +6,17 @@
 #include "EngineWorkspace/Views/BikeEditor.h"
 #include "EngineWorkspace/Views/BikesSection.h"
 #include "EngineWorkspace/Views/EngineSheet.h"
+#include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/Json.h"
+#include "Support/Fixtures.h"
 #include "Support/LaunchArguments.h"
+#include "Support/ManualScheduler.h"
 #include "Support/MemorySettingsStore.h"
 #include "Support/ModelSamples.h"
+#include "Support/SettingsStore.h"
 #include "Support/Views/Alert.h"
 #include "Support/Views/Colors.h"
+#include "Support/WaitFor.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -402,6 +408,57 @@ TEST(BikesSection, TheBinAsksFirstAndOnlyRemoveTakesTheBikeWithItsLearnedGears) 
         EXPECT_EQ(names(f.model.settings().bikes()), row.left);
     }
     EXPECT_EQ(bikes::removeQuestion(bike("Beta")).message, "Readings made with it keep their settings.");
+}
+
+// Two bikes share an id (a block copied by hand). The bin's question opens on "Trail"; another window removes Trail,
+// or removes it and adds it back last, and the rider answers Remove: Trail goes if it is there, found by what it held
+// when the question opened, and "Road", which now stands in its place, stays. Whether this window's list has
+// followed the file by the answer or not.
+TEST(BikesSection, RemoveTakesTheBikeAskedAboutNeverTheOneNowInItsPlace) {
+    auto trail = bike("Trail");
+    auto road = bike("Road");
+    road.id = trail.id;
+    const struct {
+        const char* name;
+        std::vector<EngineProfile> other;  // the bikes as another window leaves them while the question is open
+    } rows[] = {
+        {"Trail removed there", {road}},
+        {"Trail removed there and added back last", {road, trail}},
+    };
+    for (const auto& row : rows) {
+        for (const bool seen : {false, true}) {
+            SCOPED_TRACE(std::string(row.name) + (seen ? ", seen here" : ", not seen here yet"));
+            const quarrow::testing::ScratchDirectory folder;
+            const auto file = folder / "settings.json";
+            const auto listed = [](const std::vector<EngineProfile>& bikes) {
+                auto list = base::Json::array();
+                for (const auto& each : bikes) list.push_back(each.toJson());
+                return list;
+            };
+            base::writeFileAtomically(file, base::Json{{"bikes", listed({trail, road})}}.dump());
+            testing::ManualScheduler scheduler;
+            FileSettingsStore store(file);
+            AppModel model(scheduler, store);
+            FileSettingsStore other(file);
+            QWidget window;
+            auto* section = new BikesSection(model, &window);
+            window.show();
+
+            section->remove(0);
+            ASSERT_NE(section->removeQuestion(), nullptr);
+            other.change([bikes = listed(row.other)](base::Json& object) { object["bikes"] = bikes; });
+            other.waitUntilWrittenForTesting();
+            if (seen) {
+                ASSERT_TRUE(testing::waitFor([&] { return names(model.settings().bikes()) == names(row.other); }));
+            }
+            section->removeQuestion()->press(1);
+            store.waitUntilWrittenForTesting();
+            const auto written = base::parseJson(base::readFile(file));
+            std::vector<std::string> stored;
+            for (const auto& entry : written.at("bikes")) stored.push_back(entry.at("name").get<std::string>());
+            EXPECT_THAT(stored, ElementsAre("Road"));
+        }
+    }
 }
 
 TEST(BikesSection, ABikeANewerVersionChangedIsListedWithWhatReadsAndNotOfferedToEditOrRead) {
