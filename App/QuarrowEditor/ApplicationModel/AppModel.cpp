@@ -212,9 +212,17 @@ void AppModel::setLogo(std::optional<LogoOverlay> logo, bool remember) {
 }
 
 void AppModel::showToast(std::string text) {
-    setToast(text);
+    // A message that only tells (a save) is no edit: Undo would still take back what the offer told of, so the
+    // offer and its text stay.
+    if (toastUndo_) {
+        text = undoToast_ + " \u00b7 " + text;
+        set(Field::toast, toast_, std::optional<std::string>(text));
+    } else {
+        setToast(text);
+    }
     scheduler_.after(2.0, this, [this, text = std::move(text)] {
-        if (toast_ == text) setToast(std::nullopt);
+        // An offer that still stands takes its toast away when it ends.
+        if (toast_ == text && !toastUndo_) setToast(std::nullopt);
     });
 }
 

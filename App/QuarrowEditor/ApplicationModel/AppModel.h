@@ -278,9 +278,12 @@ public:
         if (v != toast_) setToastUndo(false);
         set(Field::toast, toast_, std::move(v));
     }
-    /// The toast offers Undo beside its text (`UndoTracker::offerUndo`).
+    /// The toast offers Undo beside its text (`UndoTracker::offerUndo`), the text it shows then.
     bool toastUndo() const { return toastUndo_; }
-    void setToastUndo(bool v) { set(Field::toastUndo, toastUndo_, v); }
+    void setToastUndo(bool v) {
+        if (v && !toastUndo_) undoToast_ = toast_.value_or("");
+        set(Field::toastUndo, toastUndo_, v);
+    }
     const std::optional<MusicBed>& music() const { return music_; }
     void setMusic(std::optional<MusicBed> v) { setAlways(Field::music, music_, std::move(v)); }
     const MusicSettings& musicSettings() const { return musicSettings_; }
@@ -389,7 +392,8 @@ public:
     /// new models. A slider's drag passes false at each step and remembers once, on release, so that a
     /// drag does not rewrite the settings file at every step.
     void setLogo(std::optional<LogoOverlay> logo, bool remember = true);
-    /// Shows a one-line message that clears itself 2 s later unless another text replaced it.
+    /// Shows a one-line message that clears itself 2 s later unless another text replaced it. While the toast
+    /// offers Undo, the message follows the offer's text (" · " between), and the offer stays until its own end.
     void showToast(std::string text);
 
     // ── Comparison pair ─────────────────────────────────────────────────────────────────────────────
@@ -481,6 +485,7 @@ private:
     OptionalId selectedClipID_;
     std::optional<std::string> toast_;
     bool toastUndo_ = false;
+    std::string undoToast_;  // the text Undo was last offered beside
     std::optional<MusicBed> music_;
     MusicSettings musicSettings_;
     bool musicLoading_ = false;

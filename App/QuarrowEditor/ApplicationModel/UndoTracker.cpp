@@ -45,7 +45,9 @@ constexpr double kUndoToastSeconds = 5;
 }  // namespace
 
 UndoTracker::UndoTracker(AppModel& model) : model_(model) {
-    connect(&EditWatch::of(model_), &EditWatch::documentChanged, this, [this] {
+    // Only what Undo would take back instead ends the offer: a save, or a ride's effective ride made again as its
+    // lanes load, changes nothing an undo step records.
+    connect(&EditWatch::of(model_), &EditWatch::undoableChanged, this, [this] {
         if (model_.toastUndo()) model_.setToastUndo(false);
     });
 }
@@ -67,7 +69,9 @@ void UndoTracker::offerUndo(std::string text) {
     model_.setToast(text);
     model_.setToastUndo(true);
     model_.scheduler().after(kUndoToastSeconds, this, [this, text = std::move(text)] {
-        if (model_.toast() == text) model_.setToast(std::nullopt);
+        // Its text, or its text with a message that told meanwhile after it.
+        const auto& toast = model_.toast();
+        if (toast && (*toast == text || toast->starts_with(text + " \u00b7 "))) model_.setToast(std::nullopt);
     });
 }
 

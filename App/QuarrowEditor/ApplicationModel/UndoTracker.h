@@ -36,8 +36,8 @@ public:
     UndoHistory<ProjectSnapshot>& history();
 
     /// Shows `text` as the toast with Undo beside it, for 5 s: a step the caller has just made, which a click
-    /// takes back. The offer goes with the toast, and as soon as the project changes again, when Undo would take
-    /// back something else.
+    /// takes back. The offer goes with the toast, and as soon as anything an undo step records changes again, when
+    /// Undo would take back something else; a message that only tells (a save) follows the text and leaves it.
     void offerUndo(std::string text);
     /// The toast's Undo: the step it told of, while the offer stands; nothing after it went.
     void undoFromToast();

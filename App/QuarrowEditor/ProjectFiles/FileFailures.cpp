@@ -57,18 +57,39 @@ std::optional<std::string> keptEditsSentence(const std::vector<std::filesystem::
                                              const std::vector<std::filesystem::path>& songs,
                                              const std::vector<std::filesystem::path>& among, bool anywhere) {
     std::vector<std::filesystem::path> back;
+    std::vector<std::filesystem::path> kept;  // songs
     for (const auto& file : missing)
-        if (std::find(songs.begin(), songs.end(), file) == songs.end()) back.push_back(file);
-    if (back.empty()) return std::nullopt;
-    const bool one = back.size() == 1;
-    const std::string whose = back.size() < missing.size() ? "the edits of " + shownFileNames(back, among)
-                              : one                        ? std::string("its edits")
-                                                           : std::string("their edits");
-    if (!anywhere)
-        return "The project keeps " + whose + ": they come back once " +
-               (one ? "it is where it was." : "they are where they were.");
-    return "The project keeps " + whose + ": importing " +
-           (one ? "it from where it lies" : "them from where they lie") + " now brings them back.";
+        (std::find(songs.begin(), songs.end(), file) == songs.end() ? back : kept).push_back(file);
+    std::vector<std::string> sentences;
+    if (!back.empty()) {
+        const bool one = back.size() == 1;
+        const std::string edits = back.size() < missing.size() ? "the edits of " + shownFileNames(back, among)
+                                  : one                        ? std::string("its edits")
+                                                               : std::string("their edits");
+        if (!anywhere)
+            sentences.push_back("The project keeps " + edits + ": they come back once " +
+                                (one ? "it is where it was." : "they are where they were."));
+        else
+            sentences.push_back("The project keeps " + edits + ": importing " +
+                                (one ? "it from where it lies" : "them from where they lie") +
+                                " now brings them back.");
+    }
+    // A song is known only by where it lies: it comes back from there, with what the rider set for it. Named where
+    // other files are missing beside it, so that each sentence says whose it is.
+    if (!kept.empty()) {
+        const bool one = kept.size() == 1;
+        const std::string which = kept.size() < missing.size() ? shownFileNames(kept, among) : one ? "it" : "them";
+        sentences.push_back(
+            std::string(back.empty() ? "The project keeps " : "It keeps ") + which +
+            (one ? " with its start, volume, ride-audio level and fades: they come back with it once it "
+                   "is where it was."
+                 : " with their starts, volumes, ride-audio levels and fades: they come back with them "
+                   "once they are where they were."));
+    }
+    if (sentences.empty()) return std::nullopt;
+    std::string text;
+    for (const auto& sentence : sentences) text += (text.empty() ? "" : " ") + sentence;
+    return text;
 }
 
 std::vector<std::string> FileFailures::otherLines(const std::vector<std::filesystem::path>& among) const {

@@ -67,11 +67,12 @@ struct FileFailures {
     std::vector<std::string> otherLines(const std::vector<std::filesystem::path>& among) const;
 };
 
-/// What follows the names of files an open did not find, for those that are not `songs` (a song comes back only
-/// where it was): "The project keeps its edits: importing it from where it lies now brings them back.", naming
-/// them ("… keeps the edits of a.mp4: …") where songs are missing beside them. Where the project file does not
-/// note what one of them is (an earlier version wrote it), a file elsewhere cannot be known for it: "… they come
-/// back once it is where it was." None for songs alone.
+/// What follows the names of files an open did not find: for those that are not `songs`, "The project keeps its
+/// edits: importing it from where it lies now brings them back.", naming them ("… keeps the edits of a.mp4: …")
+/// where songs are missing beside them; where the project file does not note what one of them is (an earlier version
+/// wrote it), a file elsewhere cannot be known for it: "… they come back once it is where it was." Then for the
+/// songs, which come back only where they were: "The project keeps it with its start, volume, ride-audio level and
+/// fades: they come back with it once it is where it was." ("It keeps song.m4a with …" after the edits' sentence).
 std::optional<std::string> keptEditsSentence(const std::vector<std::filesystem::path>& missing,
                                              const std::vector<std::filesystem::path>& songs,
                                              const std::vector<std::filesystem::path>& among, bool anywhere = true);

@@ -195,9 +195,10 @@ struct MediaLibrary::ImportRun {
     std::map<Path, Path> originals;
     // And the other way: each copy by the standardized path of the file imported.
     std::map<Path, Path> copies;
-    RunningWork::Ticket ticket;  // registered until it ends
-    TaskHandle step;             // the read under way, which a stop cancels
-    bool stopped = false;        // asked to stop: it ends where it stands
+    RunningWork::Ticket ticket;   // registered until it ends
+    TaskHandle step;              // the read under way, which a stop cancels
+    bool stopped = false;         // asked to stop: it ends where it stands
+    std::vector<Path> ownCopies;  // of `urls`, copied for this import alone: those it refuses go
 
     /// Whether the run goes on: not stopped, and the project and undo state it started from still hold.
     bool holds(const AppModel& model) const { return !stopped && origin.holds(model); }
@@ -251,22 +252,25 @@ void MediaLibrary::tellImportFailures(const FileFailures& failures,
                     std::move(text));
 }
 
-void MediaLibrary::importURLs(std::vector<Path> urls, bool copy, Done done) {
+void MediaLibrary::importURLs(std::vector<Path> urls, bool copy, Done done, std::vector<Path> ownCopies) {
     // Files imported while a project opens join it once it has opened, as an edit of it: landing meanwhile
     // they would be taken for part of the file.
     if (auto& session = ProjectSession::of(model_); session.isOpening()) {
         auto shared = std::make_shared<Done>(std::move(done));
-        session.afterOpen([this, urls = std::move(urls), copy,
-                           shared]() mutable { importURLs(std::move(urls), copy, std::move(*shared)); },
-                          [shared] {
-                              if (*shared) (*shared)();
-                          });
+        session.afterOpen(
+            [this, urls = std::move(urls), copy, shared, ownCopies = std::move(ownCopies)]() mutable {
+                importURLs(std::move(urls), copy, std::move(*shared), std::move(ownCopies));
+            },
+            [shared] {
+                if (*shared) (*shared)();
+            });
         return;
     }
     auto run = std::make_shared<ImportRun>();
     run->bracket = UndoTracker::of(model_).openWorkStep();
     run->copy = copy;
     run->done = std::move(done);
+    run->ownCopies = std::move(ownCopies);
     run->origin = WorkOrigin::of(model_);
     run->failures = std::make_shared<FileFailures>();
     run->chosen = urls;
@@ -743,7 +747,38 @@ void MediaLibrary::finishImport(std::shared_ptr<ImportRun> run) {
     run->bracket.reset();
     // Out of the register before `done`, which may start the next work; what waits asks on the next turn.
     run->ticket.reset();
-    if (auto done = std::move(run->done)) done();
+    auto refused = refusedCopies(*run);
+    if (refused.empty()) {
+        if (auto done = std::move(run->done)) done();
+        return;
+    }
+    // Off the GUI thread, as a large video's copy may take a while to go; `done` once they have gone.
+    startTask(
+        WorkPool::longWork, &model_,
+        [refused = std::move(refused)](std::stop_token) {
+            for (const auto& copy : refused) {
+                std::error_code error;
+                std::filesystem::remove(copy, error);  // one that cannot go stays where it is
+            }
+        },
+        [done = std::move(run->done)](TaskResult<void>) {
+            if (done) done();
+        });
+}
+
+std::vector<MediaLibrary::Path> MediaLibrary::refusedCopies(const ImportRun& run) const {
+    // Only a run that went to its end knows what it refused: one an undo, a stop or another project cut short
+    // leaves its copies, which an import again takes up.
+    if (run.ownCopies.empty() || !run.holds(model_)) return {};
+    std::set<Path> failed;
+    for (const auto& failure : run.failures->failures) failed.insert(standardized(failure.file));
+    for (const auto& photo : run.unreadPhotos) failed.insert(standardized(photo.file));
+    std::set<Path> held;
+    for (const auto& file : mediaFiles()) held.insert(standardized(file));
+    std::vector<Path> refused;
+    for (const auto& copy : run.ownCopies)
+        if (failed.contains(standardized(copy)) && !held.contains(standardized(copy))) refused.push_back(copy);
+    return refused;
 }
 
 struct MediaLibrary::ActivityRun {

@@ -94,10 +94,14 @@ ProjectSession::TakenBack ProjectSession::takeBack(const KeptRide& kept, std::sh
 }
 
 std::optional<MusicSettings> ProjectSession::keptSongSettings(const Path& file) const {
-    if (model_.music()) return std::nullopt;
-    const auto song = leftOut_.keptSong(model_.activeTimelineID(), model_.leftOutIDs());
+    const auto song = keptSong();
     if (!song || standardized(song->url()) != standardized(file)) return std::nullopt;
     return song->settings;
+}
+
+std::optional<MusicEntry> ProjectSession::keptSong() const {
+    if (model_.music()) return std::nullopt;
+    return leftOut_.keptSong(model_.activeTimelineID(), model_.leftOutIDs());
 }
 
 void ProjectSession::useSong(const Path& url, const Path& named, Done done) {

@@ -49,8 +49,9 @@ public:
     /// photos, activity files, and camera videos grouped into rides by recording; new rides are then lined up
     /// with the activities. One undo step, whatever the way out. A file whose path is not UTF-8 text is
     /// refused, since the project file could not hold it. Every file that fails is named, with why, in one
-    /// alert when the import ends.
-    void importURLs(std::vector<Path> urls, bool copy, Done done = {});
+    /// alert when the import ends. `ownCopies` are those of `urls` that a Photos pick copied for this import
+    /// alone: one the import refuses is removed before `done`, as nobody has a use for it.
+    void importURLs(std::vector<Path> urls, bool copy, Done done = {}, std::vector<Path> ownCopies = {});
     /// Adds the activity files not yet in the project, one at a time on `longWork` (a file already there,
     /// by standardized path, is skipped silently; those that fail are named in one alert at the end), then
     /// links the rides without a link when anything was added.
@@ -166,6 +167,8 @@ private:
     /// Ends a keeping that cannot go on: gives back the files not kept and, when its project was left, says
     /// that it was left while `what` ("what was dropped") was being kept.
     void abandonKeeping(Keeping& keeping, std::string_view what);
+    /// The copies of `run.ownCopies` that the import refused and the project holds in no way, once it has ended.
+    std::vector<Path> refusedCopies(const ImportRun& run) const;
     /// The files whose paths a project file can hold; the others join `failures`.
     std::vector<Path> storableOnly(std::vector<Path> urls, FileFailures& failures);
     /// Says in one alert what an import could not take: `failures` (and the videos it took cut short), then the

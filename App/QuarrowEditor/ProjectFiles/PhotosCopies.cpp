@@ -112,7 +112,8 @@ void copyInto(const fs::path& from, base::PartFile& part, const PhotosCopies::Pr
 }  // namespace
 
 fs::path PhotosCopies::keep(const fs::path& file, bool isOriginal, const fs::path& folder, const Progress& progress,
-                            std::stop_token stop) {
+                            std::stop_token stop, bool* made) {
+    if (made) *made = false;
     // A pipe would hold the copy until something writes to it, a device would fill the disk.
     base::requireRegularFile(file);
     const std::int64_t size = sizeOf(file);
@@ -153,6 +154,7 @@ fs::path PhotosCopies::keep(const fs::path& file, bool isOriginal, const fs::pat
         }
         if (moved == 0) {
             if (progress && size >= 0) progress(size);
+            if (made) *made = true;
             return nameOf(name.number);
         }
         // A rename cannot cross volumes; a copy can.
@@ -164,6 +166,7 @@ fs::path PhotosCopies::keep(const fs::path& file, bool isOriginal, const fs::pat
         name = firstFree(name.number);
         if (name.same) return usedAgain(name);  // the part file goes with `part`
     }
+    if (made) *made = true;
     return nameOf(name.number);
 }
 

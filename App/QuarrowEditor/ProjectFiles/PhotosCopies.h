@@ -23,11 +23,12 @@ public:
     /// Stores `file` in `folder` (made when missing) and returns the kept file. A library file
     /// (`isOriginal`) is copied and stays where it is; a temporary file is moved, or copied when it cannot
     /// be moved, and removed when a kept copy is used again. Copies go through a ".part" file, telling
-    /// `progress` their bytes, and keep the file's modification and access dates, as a move does. Throws
+    /// `progress` their bytes, and keep the file's modification and access dates, as a move does. `made`, when
+    /// given, says whether this call put the kept file there (false: it was there already). Throws
     /// `base::FileError` naming the file, or `base::CancellationError` when stopped (leaving no part file).
     static std::filesystem::path keep(const std::filesystem::path& file, bool isOriginal,
                                       const std::filesystem::path& folder, const Progress& progress = {},
-                                      std::stop_token stop = {});
+                                      std::stop_token stop = {}, bool* made = nullptr);
 };
 
 }  // namespace quarrow::app

@@ -34,7 +34,17 @@ struct Fetch {
 struct MediaLibrary::PhotosRun : Keeping {
     std::vector<fs::path> picked;
     std::vector<fs::path> kept;
+    std::vector<fs::path> made;  // of `kept`, the copies this pick put there
 };
+
+namespace {
+
+struct KeptFile {
+    fs::path file;
+    bool made = false;
+};
+
+}  // namespace
 
 void MediaLibrary::startKeeping(const std::shared_ptr<Keeping>& keeping, std::size_t count, const Path& folder) {
     keeping->count = count;
@@ -81,7 +91,7 @@ void MediaLibrary::importFromPhotos(std::vector<Path> picked, Done done) {
                 if (run->done) run->done();
                 return;
             }
-            return importURLs(std::move(run->kept), true, std::move(run->done));
+            return importURLs(std::move(run->kept), true, std::move(run->done), std::move(run->made));
         }
         const fs::path file = run->picked[run->next++];
         auto fetch = std::make_shared<Fetch>();
@@ -100,14 +110,17 @@ void MediaLibrary::importFromPhotos(std::vector<Path> picked, Done done) {
             WorkPool::longWork, &model_,
             [file, folder, fetch, hold = holdForTesting_](std::stop_token stop) {
                 if (hold) hold(WorkKind::keeping, stop);
-                return PhotosCopies::keep(
-                    file, true, folder, [fetch](std::int64_t bytes) { fetch->bytes.store(bytes); }, stop);
+                KeptFile kept;
+                kept.file = PhotosCopies::keep(
+                    file, true, folder, [fetch](std::int64_t bytes) { fetch->bytes.store(bytes); }, stop, &kept.made);
+                return kept;
             },
-            [this, run, fetch, keepStep = weakStep.lock()](TaskResult<fs::path> result) {
+            [this, run, fetch, keepStep = weakStep.lock()](TaskResult<KeptFile> result) {
                 fetch->ended = true;
-                if (result.ok())
-                    run->kept.push_back(result.value());
-                else if (result.failed())
+                if (result.ok()) {
+                    run->kept.push_back(result.value().file);
+                    if (result.value().made) run->made.push_back(result.value().file);
+                } else if (result.failed())
                     model_.setError("Couldn't import", "Couldn't get that from Photos: " + result.errorMessage());
                 model_.setPhotosCopying(model_.photosCopying() - 1);
                 (*keepStep)();

@@ -251,6 +251,9 @@ public:
     /// The active timeline's song as the file held it, when its open left it out and the timeline has no song
     /// now, and `file` is that song: chosen again, it takes back its settings.
     std::optional<MusicSettings> keptSongSettings(const Path& file) const;
+    /// The song the open left out of the active timeline, with its settings as the file held them, while the
+    /// project keeps it (the timeline has no song now); none otherwise.
+    std::optional<MusicEntry> keptSong() const;
     /// Loads `url` as the active timeline's song (`TimelineSet::setMusic`). Where `named` (the file chosen,
     /// before any copy) is the song the open left out of that timeline, it takes back its settings, and once it
     /// is there the project keeps it no more: removed by the rider, it is gone from the file as well.

@@ -79,6 +79,8 @@ std::string musicKindsNote() {
     return std::string(MusicBed::kSongKinds) + " The engine is turned down under it, and cuts can follow the beat.";
 }
 
+std::string keptSongTitle(const std::filesystem::path& file) { return file.stem().string(); }
+
 int fadeOutStep(double seconds) {
     return std::clamp(base::clampedRound<int>(seconds / kFadeOutStepSeconds), 0, kFadeOutSteps);
 }

@@ -6,6 +6,7 @@
 #include "QuarrowKit/Audio/MusicBed.h"
 #include "QuarrowKit/Audio/MusicSettings.h"
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -60,6 +61,15 @@ inline constexpr std::string_view kRideAudioToolTip = "Camera audio (engine, win
 inline constexpr std::string_view kWaveformToolTip = "Drag to choose which part of the song plays";
 /// The caption under "Add Music…".
 std::string musicKindsNote();
+
+/// The line under the name of a song the project keeps though its file was not where it was.
+inline constexpr std::string_view kMissingSongDetails = "Not where it was";
+/// The name of the song kept at `file`: its file name without the extension.
+std::string keptSongTitle(const std::filesystem::path& file);
+/// The caption under a kept song whose file was missing: how it comes back with its settings.
+inline constexpr std::string_view kMissingSongNote =
+    "Its file isn't where it was. The project keeps the song with its start, volume, ride-audio level and fades: "
+    "once the file is back there, importing it or opening the project again brings it back with them.";
 
 /// The fade-out slider moves in half seconds from 0 to 6 s: its steps 0 … 12.
 inline constexpr int kFadeOutSteps = 12;

@@ -397,17 +397,13 @@ void ExportSheet::askToStop() {
 }
 
 void ExportSheet::closeEvent(QCloseEvent* event) {
+    // Closing the sheet is no request to end the program either: it asks what Escape asks.
     if (run_) {
         event->ignore();
-        askToQuit();
+        askToStop();
         return;
     }
     QDialog::closeEvent(event);
-}
-
-void ExportSheet::askToQuit() {
-    // The way out of a running export is the window's quit, which asks to stop the export first.
-    if (QAction* quit = windowQuitAction(*this)) quit->trigger();
 }
 
 void ExportSheet::refresh() {

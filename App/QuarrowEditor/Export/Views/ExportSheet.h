@@ -30,8 +30,8 @@ class ElidedLabel;
 /// or the common exports folder under a name no file holds yet.
 ///
 /// A window-modal sheet, deleted when closed. While an export runs the sheet stays and its cards are locked:
-/// "Cancel export" stops the export; Escape asks whether to stop it ("Keep Exporting" on Return); the close
-/// button and Ctrl+Q are the window's quit request, which asks to stop the export before quitting. The export itself is
+/// "Cancel export" stops the export; Escape and the sheet's close button ask whether to stop it ("Keep Exporting" on
+/// Return); Ctrl+Q is the window's quit request, which asks to stop the export before quitting. The export itself is
 /// the model's (`startExport`): it runs on after the sheet has gone and removes itself from the model's table when it
 /// ends. GUI thread only.
 class ExportSheet final : public QDialog {
@@ -56,7 +56,7 @@ public:
     std::optional<double> progress() const { return progress_; }
     const std::optional<std::filesystem::path>& outputFile() const { return output_; }
     const std::optional<std::string>& error() const { return error_; }
-    /// The question Escape opened, while it is open.
+    /// The question Escape or the close button opened, while it is open.
     Alert* stopQuestion() const { return stopQuestion_; }
     /// Where exports go now.
     std::filesystem::path folder() const;
@@ -70,7 +70,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void askToQuit();
     void askToStop();
     void received(double fraction);
     void ended(const ExportEnd& end);

@@ -467,7 +467,7 @@ void ContentView::presentRequests() {
         &model_.settings(), AppSettings::Field::removedBike, &AppSettings::removedBike, &AppSettings::setRemovedBike,
         [this](const AppSettings::RemovedBike& bike) -> QDialog* {
             auto* alert = new Alert(
-                this, QString::fromStdString("Add \u201c" + bike.to.name + "\u201d back to your bikes?"),
+                alertWindow(), QString::fromStdString("Add \u201c" + bike.to.name + "\u201d back to your bikes?"),
                 QStringLiteral("Another window removed it while this one still listed it, so what was just saved "
                                "to it was left out."),
                 {{QStringLiteral("Add Back")}, {QStringLiteral("Cancel"), AlertButton::Role::cancel}});
@@ -484,7 +484,7 @@ void ContentView::presentRequests() {
         [this](const std::string& message) -> QDialog* {
             // Each failure names what failed; a message set without a title is the program's own word.
             const std::string title = model_.errorTitle().value_or("Olvara");
-            auto* alert = new Alert(this, QString::fromStdString(title), QString::fromStdString(message),
+            auto* alert = new Alert(alertWindow(), QString::fromStdString(title), QString::fromStdString(message),
                                     {{QStringLiteral("OK"), AlertButton::Role::normal}});
             alert->setObjectName(QStringLiteral("ErrorAlert"));
             return alert;
@@ -494,6 +494,15 @@ void ContentView::presentRequests() {
 }
 
 QDialog* ContentView::errorAlert() const { return errorPresenter_ ? errorPresenter_->sheet() : nullptr; }
+
+QWidget* ContentView::alertWindow() {
+    // Over the settings window while the rider works in it (or in a sheet of it), where the change it tells of
+    // was made: shown over this window, the alert would raise it over the settings and leave them behind it.
+    if (settingsWindow_ && settingsWindow_->isVisible())
+        for (QWidget* active = QApplication::activeWindow(); active; active = active->parentWidget())
+            if (active == settingsWindow_) return settingsWindow_;
+    return this;
+}
 
 void ContentView::openSettings() {
     // One settings window for the program: asked again, the same one comes to the front as it was left.

@@ -111,6 +111,8 @@ private:
     void refreshEditedMark();
     void refreshEditedMarkWhenSettled();
     void presentRequests();
+    /// The window the model's alerts go over: the settings window while it is the active one, else this.
+    QWidget* alertWindow();
     /// The size it opens at on its screen, and the sidebar's share of it.
     void sizeForScreen();
     // Menus (ContentViewMenus.cpp).

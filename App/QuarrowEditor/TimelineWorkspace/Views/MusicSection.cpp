@@ -1,9 +1,11 @@
 #include "TimelineWorkspace/Views/MusicSection.h"
 
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/AppSettings.h"
 #include "ApplicationModel/TimelineSet.h"
 #include "Inspectors/LogoEdit.h"
 #include "Platform/Foundation/StoredEnum.h"
+#include "ProjectFiles/ProjectSession.h"
 #include "Support/Observable.h"
 #include "Support/Views/Colors.h"
 #include "Support/Views/ElidedLabel.h"
@@ -75,6 +77,39 @@ MusicSection::MusicSection(AppModel& model, QWidget* parent) : QWidget(parent), 
     addButton_->setObjectName(QStringLiteral("MusicAddButton"));
     connect(addButton_, &QPushButton::clicked, this, &MusicSection::chooseMusic);
     form_->addRow(addButton_);
+
+    // A song the project keeps though its file was not where it was: its name, and how it comes back.
+    missingRow_ = new QWidget;
+    missingRow_->setObjectName(QStringLiteral("MusicMissing"));
+    auto* missing = new QHBoxLayout(missingRow_);
+    missing->setContentsMargins(0, 0, 0, 0);
+    missing->setSpacing(8);
+    missing->addWidget(symbolLabel(Symbols::tinted("exclamationmark.triangle.fill", Colors::yellow()),
+                                   QFontMetrics(font()).height(), devicePixelRatioF()),
+                       0, Qt::AlignVCenter);
+    auto* missingNames = new QVBoxLayout;
+    missingNames->setSpacing(1);
+    missingName_ = new ElidedLabel(Qt::ElideMiddle);
+    missingName_->setObjectName(QStringLiteral("MusicMissingName"));
+    missingNames->addWidget(missingName_);
+    auto* missingDetails = new QLabel(qs(kMissingSongDetails));
+    missingDetails->setFont(styledFont(TextStyle::caption, font()));
+    Colors::dimText(missingDetails);
+    missingNames->addWidget(missingDetails);
+    missing->addLayout(missingNames, 1);
+    missing->addSpacing(4);
+    // Another song takes its place as Add Music would; the project keeps this one until then.
+    auto* missingMenuButton = new QToolButton;
+    missingMenuButton->setObjectName(QStringLiteral("MusicMissingMenuButton"));
+    missingMenuButton->setIcon(Symbols::icon("ellipsis.circle"));
+    missingMenuButton->setAutoRaise(true);
+    missingMenuButton->setPopupMode(QToolButton::InstantPopup);
+    missingMenuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
+    auto* missingMenu = new QMenu(missingMenuButton);
+    connect(missingMenu->addAction(qs(kReplaceMusicTitle)), &QAction::triggered, this, &MusicSection::chooseMusic);
+    missingMenuButton->setMenu(missingMenu);
+    missing->addWidget(missingMenuButton, 0, Qt::AlignVCenter);
+    form_->addRow(missingRow_);
 
     // The song: its name and details, with the menu.
     songRow_ = new QWidget;
@@ -161,7 +196,7 @@ MusicSection::MusicSection(AppModel& model, QWidget* parent) : QWidget(parent), 
     observe(&model_,
             {AppModel::Field::music, AppModel::Field::musicLoading, AppModel::Field::musicSettings,
              AppModel::Field::timeline, AppModel::Field::defaultTransition, AppModel::Field::rides,
-             AppModel::Field::photos},
+             AppModel::Field::photos, AppModel::Field::activeTimelineID, AppModel::Field::leftOutIDs},
             this, [this] { refresh(); });
     refresh();
 }
@@ -187,11 +222,19 @@ QWidget* MusicSection::sliderRow(QLabel*& label, QSlider*& slider, const QString
 void MusicSection::refresh() {
     const auto& song = model_.music();
     const bool loading = !song && model_.musicLoading();
+    const auto kept = song || loading ? std::nullopt : ProjectSession::of(model_).keptSong();
     form_->setRowVisible(loadingRow_, loading);
-    form_->setRowVisible(addButton_, !song && !loading);
+    form_->setRowVisible(addButton_, !song && !loading && !kept);
+    form_->setRowVisible(missingRow_, kept.has_value());
     for (QWidget* row : {songRow_, static_cast<QWidget*>(waveform_), static_cast<QWidget*>(cuts_), volumeRow_,
                          rideVolumeRow_, fadeOutRow_})
         form_->setRowVisible(row, song.has_value());
+    if (kept) {
+        missingName_->setText(qs(keptSongTitle(kept->url())));
+        missingRow_->setToolTip(qs(homeAbbreviated(kept->url())));
+        showNote(std::string(kMissingSongNote), true);
+        return;
+    }
     if (!song) {
         showNote(loading ? std::nullopt : std::optional<std::string>(musicKindsNote()), false);
         return;

@@ -20,11 +20,12 @@ class FormSection;
 class MusicWaveform;
 
 /// The timeline inspector's "Music" section: the active timeline's song and how it plays. Without a song it
-/// offers "Add Music…", or says it is finding the beat while one loads; with a song (kept on show while a
-/// replacement loads) it shows the song's name, length and tempo with Replace… and Remove, the waveform with
-/// the window of the part that plays, the Cuts choice, the music and ride-audio levels, the fade-out, and a
-/// note when the song ends before the montage. It keeps no state of its own: every control reads and writes
-/// the model's music settings, and the history records the changes once they settle.
+/// offers "Add Music…", or says it is finding the beat while one loads; where the project keeps a song whose file
+/// was not there when it opened, it names that song and says how it comes back, with Replace…; with a song (kept
+/// on show while a replacement loads) it shows the song's name, length and tempo with Replace… and Remove, the
+/// waveform with the window of the part that plays, the Cuts choice, the music and ride-audio levels, the
+/// fade-out, and a note when the song ends before the montage. It keeps no state of its own: every control reads and
+/// writes the model's music settings, and the history records the changes once they settle.
 ///
 /// Choosing a file is the main window's: the section asks for it with `chooseMusic`, which the host connects
 /// to the menus' request of the same name. GUI thread only.
@@ -36,6 +37,9 @@ public:
     FormSection* form() const { return form_; }
     QWidget* loadingRow() const { return loadingRow_; }
     QPushButton* addButton() const { return addButton_; }
+    /// The kept song whose file was missing, and its name.
+    QWidget* missingRow() const { return missingRow_; }
+    ElidedLabel* missingName() const { return missingName_; }
     QWidget* songRow() const { return songRow_; }
     ElidedLabel* nameLabel() const { return name_; }
     QLabel* detailsLabel() const { return details_; }
@@ -68,6 +72,8 @@ private:
     FormSection* form_;
     QWidget* loadingRow_;
     QPushButton* addButton_;
+    QWidget* missingRow_;
+    ElidedLabel* missingName_;
     QWidget* songRow_;
     ElidedLabel* name_;
     QLabel* details_;

@@ -327,8 +327,8 @@ TEST(LeftOutMedia, AnImportOfAFileTheCardHoldsBringsItsEntryBackWhole) {
 
 // A ride whose file moved is left out of a project that opened: the alert says the project opened without it,
 // that the project keeps its edits, and that an import of the file from where it lies now brings them back,
-// which it does. A song, which comes back only where it was, is promised nothing; nor is a file an earlier
-// version's project file does not note, which is known only where it was.
+// which it does. A file an earlier version's project file does not note is known only where it was, and so is a
+// song, which the alert says the project keeps with its settings.
 TEST(LeftOutMedia, AnOpenTellsWhatItLeftOutAndThatAnImportFromWhereItLiesNowBringsItBack) {
     Card media;
     ProjectDocument alone;
@@ -367,8 +367,12 @@ TEST(LeftOutMedia, AnOpenTellsWhatItLeftOutAndThatAnImportFromWhereItLiesNowBrin
         const std::string message = out.model.errorMessage().value_or("");
         EXPECT_THAT(message,
                     HasSubstr(" aren't there. Is the SD card or drive connected? The project keeps the edits of "));
-        EXPECT_THAT(message, HasSubstr(": they come back once they are where they were."));
-        EXPECT_THAT(message.substr(message.find("The project keeps")), Not(HasSubstr("song.wav")));
+        EXPECT_THAT(message,
+                    HasSubstr(": they come back once they are where they were. It keeps " + isolatedName("song.wav") +
+                              " with its start, volume, ride-audio level and fades: they come back with it "
+                              "once it is where it was."));
+        const auto edits = message.find("The project keeps");
+        EXPECT_THAT(message.substr(edits, message.find(" It keeps") - edits), Not(HasSubstr("song.wav")));
     }
 }
 

@@ -278,6 +278,37 @@ TEST(PhotosImport, AFileThatCannotBeKeptIsReportedAndTheOthersImport) {
     EXPECT_EQ(f.model.photosCopying(), 0);
 }
 
+// Files picked from Photos that the import then refused (a project file, a photo that is no picture) stayed copied
+// in "From Photos", there for nobody. Their copies go; what came in stays, and so does a copy an earlier pick left
+// there, which this pick did not make.
+TEST(PhotosImport, ACopyTheImportRefusesGoesAndOnlyWhatCameInStays) {
+    testing::ModelFixture f;
+    const quarrow::testing::ScratchDirectory scratch;
+    const fs::path folder = MediaLibrary::photosCopiesFolder();
+    const fs::path trip = scratch / "Trip.json";
+    base::writeFileAtomically(trip, R"({"version": 1, "rides": []})");
+    const fs::path broken = scratch / "Broken.jpg";
+    base::writeFileAtomically(broken, "no picture in here");
+    const fs::path notes = scratch / "Notes.mov";
+    base::writeFileAtomically(notes, "kept by an earlier pick");
+    fs::create_directories(folder);
+    base::writeFileAtomically(folder / "Notes.mov", "kept by an earlier pick");
+    const fs::path canon = quarrow::testing::sharedFixture("photos/Canon_40D.jpg");
+
+    bool done = false;
+    MediaLibrary::of(f.model).importFromPhotos({trip, canon, broken, notes}, [&] { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    const std::string message = f.model.errorMessage().value_or("");
+    EXPECT_THAT(message, AllOf(HasSubstr("Trip.json"), HasSubstr("Broken.jpg"), HasSubstr("Notes.mov")));
+    ASSERT_EQ(f.model.photos().size(), 1u);
+    EXPECT_EQ(f.model.photos()[0]->photo()->url(), folder / "Canon_40D.jpg");
+    EXPECT_TRUE(fs::exists(folder / "Canon_40D.jpg"));
+    EXPECT_FALSE(fs::exists(folder / "Trip.json"));
+    EXPECT_FALSE(fs::exists(folder / "Broken.jpg"));
+    EXPECT_TRUE(fs::exists(folder / "Notes.mov")) << "an earlier pick's copy";
+    EXPECT_TRUE(fs::exists(trip) && fs::exists(broken) && fs::exists(notes)) << "the files picked stay where they are";
+}
+
 TEST(PhotosImport, APickOfNothingChangesNothing) {
     testing::ModelFixture f;
     int notices = 0;

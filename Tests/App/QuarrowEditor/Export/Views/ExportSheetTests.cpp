@@ -41,6 +41,7 @@
 #include <mutex>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace quarrow::app {
 namespace {
@@ -236,12 +237,15 @@ TEST(ExportSheet, ExportsTheClipAndASecondExportTakesTheNextName) {
     EXPECT_FALSE(f.card("youtube-1080p")->isEnabled());
     QTest::mouseClick(f.card("youtube-1080p"), Qt::LeftButton);
     EXPECT_EQ(f.sheet->presetID(), "instagram-square");
-    // Neither Escape nor closing the window ends the sheet while it exports: Escape asks whether to stop it.
-    QTest::keyClick(f.sheet, Qt::Key_Escape);
-    ASSERT_TRUE(f.sheet->stopQuestion());
-    f.sheet->stopQuestion()->press(0);
-    f.sheet->close();
-    EXPECT_TRUE(f.sheet && f.sheet->isVisible());
+    // Neither Escape nor closing the window ends the sheet while it exports: each asks whether to stop it.
+    for (const auto& leave : std::vector<std::function<void()>>{[&] { QTest::keyClick(f.sheet, Qt::Key_Escape); },
+                                                                [&] { f.sheet->close(); }}) {
+        leave();
+        ASSERT_TRUE(f.sheet->stopQuestion());
+        f.sheet->stopQuestion()->press(0);
+        ASSERT_TRUE(waitFor([&] { return !f.sheet->stopQuestion(); }));
+        EXPECT_TRUE(f.sheet && f.sheet->isVisible());
+    }
     EXPECT_TRUE(f.sheet->isExporting());
     ASSERT_TRUE(waitFor([&] { return f.sheet->progress() > 0.0 && f.sheet->progress() < 1.0; }));
     EXPECT_TRUE(f.bar()->isVisibleTo(f.sheet));

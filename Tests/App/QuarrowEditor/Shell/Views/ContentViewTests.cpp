@@ -9,6 +9,7 @@
 #include "ProjectFiles/Views/TimelineSwitcher.h"
 #include "PublishWorkspace/Views/PostEditor.h"
 #include "PublishWorkspace/Views/PublishView.h"
+#include "QuarrowKit/Engine/EngineAnalysis.h"
 #include "QuarrowKit/Project/ProjectDocument.h"
 #include "QuarrowKit/Project/Ride.h"
 #include "RideEditor/Views/TrimStripRow.h"
@@ -153,6 +154,99 @@ TEST(ContentView, RemovingARideSaysWhatWentInAToastWhoseUndoPutsItBack) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(toast->undoButton()->isVisibleTo(toast));
     EXPECT_TRUE(toast->testAttribute(Qt::WA_TransparentForMouseEvents)) << "a toast that only tells lets clicks by";
+}
+
+// A ride's engine reading of 30 s in one gear.
+std::shared_ptr<const EngineAnalysis> oneGearReading() {
+    EngineAnalysis engine;
+    engine.rate = 10;
+    engine.profile.name = "Trail";
+    engine.profile.idleRPM = 1500;
+    engine.profile.maxRPM = 12000;
+    engine.duration = 30;
+    for (int i = 0; i < 300; ++i) {
+        engine.rpm.push_back(6000);
+        engine.source.push_back(1);
+        engine.confidence.push_back(80);
+        engine.line.push_back(0);
+        engine.speed.push_back(100);
+    }
+    GearLine first;
+    first.rpmPerMps = 600;
+    engine.lines = {first};
+    return std::make_shared<const EngineAnalysis>(std::move(engine));
+}
+
+// Removed while the Edit workspace showed it, rides with engine readings, a ride's toast came without Undo, though
+// Ctrl+Z brought the ride back: the next ride's editor, loading its lanes, made its effective ride again, which no
+// undo step records, and that took the offer away. A save within the toast's 5 s, which is no edit either, took the
+// Undo away too. The toast offers Undo however the ride went, through a save, and the Undo puts the ride back with
+// its clips.
+TEST(ContentView, TheRemoveToastOffersUndoInEveryWorkspaceAndThroughASave) {
+    const struct {
+        const char* name;
+        WorkspaceMode mode;
+        bool reading;
+        bool save;
+    } rows[] = {
+        {"Edit, rides with readings", WorkspaceMode::edit, true, false},
+        {"Edit, rides without", WorkspaceMode::edit, false, false},
+        {"Timeline, rides with readings", WorkspaceMode::timeline, true, false},
+        {"Edit, rides with readings, saved meanwhile", WorkspaceMode::edit, true, true},
+        {"Timeline, saved meanwhile", WorkspaceMode::timeline, false, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Window w;
+        const auto ride = w.addRide();
+        // The ride shown next, whose effective ride is made again as its lanes load in the editor.
+        const auto next = w.addRide();
+        if (row.reading) {
+            ride->setEngine(oneGearReading());
+            next->setEngine(oneGearReading());
+        }
+        TimelineSet::of(w.model).addToTimeline(ride, false);
+        TimelineSet::of(w.model).addToTimeline(ride, false);
+        w.model.setMode(row.mode);
+        w.model.setSelectedRideID(ride->id());
+        const fs::path file = w.folder / "Trip" / "Trip.json";
+        fs::create_directories(file.parent_path());
+        if (row.save) {
+            ASSERT_TRUE(ProjectSession::of(w.model).saveProject(file));
+        }
+        w.scheduler.advance(1);
+        QCoreApplication::processEvents();
+
+        const auto entries = rideMenu(w.model, ride);
+        const auto remove = std::find_if(entries.begin(), entries.end(),
+                                         [](const MenuEntry& entry) { return entry.title == "Remove"; });
+        ASSERT_NE(remove, entries.end());
+        remove->action();
+        const std::string removed = "Removed \u201c" + isolatedName(ride->ride()->name()) + "\u201d and 2 clips";
+        // What the workspace does once the ride has gone (its editor goes, the next ride's opens) comes to rest.
+        for (int turn = 0; turn < 10; ++turn) {
+            QCoreApplication::processEvents();
+            w.scheduler.advance(0.1);
+        }
+        if (row.save) {
+            w.window.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+            QTest::keyClick(&w.window, Qt::Key_S, Qt::ControlModifier);
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(w.window.isWindowModified()) << "saved";
+        }
+        auto* toast = w.window.findChild<ToastOverlay*>();
+        ASSERT_TRUE(toast && toast->isVisible());
+        EXPECT_THAT(toast->textLabel()->text().toStdString(), StartsWith(removed));
+        if (row.save) {
+            EXPECT_EQ(toast->textLabel()->text().toStdString(), removed + " \u00b7 Saved Trip");
+        }
+        ASSERT_TRUE(toast->undoButton()->isVisibleTo(toast));
+        QTest::mouseClick(toast->undoButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return w.model.rides().size() == 2; }));
+        EXPECT_EQ(TimelineSet::of(w.model).clipsOf(ride->id()), 2u);
+        EXPECT_EQ(w.model.toast(), std::nullopt);
+    }
 }
 
 // "Import Rides & Photos…" showed as "Import Rides _Photos…": an "&" that is part of a text was read as the

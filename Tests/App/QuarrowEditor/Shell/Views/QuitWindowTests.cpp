@@ -255,23 +255,28 @@ ExportWriter heldUntilStopped() {
     };
 }
 
-// While the Export sheet exports, Ctrl+Q, the sheet's close button and the close button of the window under it
-// are the window's quit request, as during a post's render: the question to stop the rendering shows over the
-// sheet. Cancel leaves the export running and the sheet open; Stop and Quit stops the export and ends the
-// program. Escape, which a rider presses to have the sheet out of the way, offered to quit the editor: it asks
-// only whether to stop the export.
+// While the Export sheet exports, Ctrl+Q and the close button of the window under it are the window's quit
+// request, as during a post's render: the question to stop the rendering shows over the sheet. Cancel leaves the
+// export running and the sheet open; Stop and Quit stops the export and ends the program. Escape and the sheet's own
+// close button, which a rider presses to have the sheet out of the way, offered to quit the editor: they ask only
+// whether to stop the export, and Stop Export stops it with the editor left open.
 TEST(QuitWindow, TheExportSheetAsksToStopItsExportOnQuitAndCloseAndEscapeNeverQuits) {
     Quitting q;
     q.model.settings().setExportsFolder(q.scratch / "Exports");
-    ExportSubject subject{"Ridge Loop \u00b7 clip 0:00\u20131:00", 60, "Ridge Loop",
-                          [](const ExportPreset&, std::stop_token) { return BuiltComposition{}; }};
-    auto* workspace = new QWidget(&q.window);  // a workspace opens the sheet from inside the window
-    const QPointer<ExportSheet> sheet = openExportSheet(workspace, q.model, std::move(subject));
-    sheet->setWriterForTesting(heldUntilStopped());
-    sheet->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
-    sheet->start();
-    ASSERT_TRUE(waitFor([&] { return sheet->progress() == 0.1; }));
+    const auto openSheet = [&q] {
+        ExportSubject subject{"Ridge Loop \u00b7 clip 0:00\u20131:00", 60, "Ridge Loop",
+                              [](const ExportPreset&, std::stop_token) { return BuiltComposition{}; }};
+        auto* workspace = new QWidget(&q.window);  // a workspace opens the sheet from inside the window
+        const QPointer<ExportSheet> sheet = openExportSheet(workspace, q.model, std::move(subject));
+        sheet->setWriterForTesting(heldUntilStopped());
+        sheet->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(sheet));
+        sheet->start();
+        EXPECT_TRUE(waitFor([&] { return sheet->progress() == 0.1; }));
+        return sheet;
+    };
+    QPointer<ExportSheet> sheet = openSheet();
+    ASSERT_TRUE(sheet && sheet->isExporting());
     // The desktops' Ctrl+Q: the offscreen platform binds no key to Quit.
     QAction* quit = q.delegate->quitWindow().quitAction();
     ASSERT_TRUE(quit);
@@ -282,7 +287,6 @@ TEST(QuitWindow, TheExportSheetAsksToStopItsExportOnQuitAndCloseAndEscapeNeverQu
         std::function<void()> act;
     } requests[] = {
         {"Ctrl+Q", [&] { QTest::keyClick(sheet, Qt::Key_Q, Qt::ControlModifier); }},
-        {"the close button", [&] { sheet->windowHandle()->close(); }},
         {"the window's close button", [&] { q.closeByWindowManager(); }},
     };
     for (const auto& request : requests) {
@@ -303,22 +307,49 @@ TEST(QuitWindow, TheExportSheetAsksToStopItsExportOnQuitAndCloseAndEscapeNeverQu
         ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
     }
 
-    // Escape: the sheet's own question, Keep Exporting on Return; the program is not asked to end.
-    QTest::keyClick(sheet, Qt::Key_Escape);
-    ASSERT_TRUE(waitFor([&] { return sheet->stopQuestion() && sheet->stopQuestion()->isVisible(); }));
-    const QPointer<Alert> stop = sheet->stopQuestion();
-    EXPECT_EQ(stop->text(), QStringLiteral("Stop the export?"));
-    EXPECT_EQ(stop->printedTitles(), (QStringList{"Keep Exporting", "Stop Export"}));
-    EXPECT_FALSE(q.question()) << "no quit question";
-    EXPECT_FALSE(q.delegate->decision().asking());
-    stop->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(stop));
-    QTest::keyClick(stop, Qt::Key_Return);
-    ASSERT_TRUE(waitFor([&] { return !stop; }));
-    EXPECT_TRUE(sheet->isExporting()) << "Return keeps it exporting";
-    EXPECT_EQ(q.exits, 0);
-    sheet->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    // The sheet's own question, Keep Exporting on Return and Stop Export beside it; the program is not asked to end.
+    const struct {
+        const char* name;
+        std::function<void()> act;
+    } sheetRequests[] = {
+        {"Escape", [&] { QTest::keyClick(sheet, Qt::Key_Escape); }},
+        {"the sheet's close button", [&] { sheet->windowHandle()->close(); }},
+    };
+    for (const auto& request : sheetRequests) {
+        SCOPED_TRACE(request.name);
+        request.act();
+        ASSERT_TRUE(waitFor([&] { return sheet->stopQuestion() && sheet->stopQuestion()->isVisible(); }));
+        QPointer<Alert> stop = sheet->stopQuestion();
+        EXPECT_EQ(stop->text(), QStringLiteral("Stop the export?"));
+        EXPECT_EQ(stop->printedTitles(), (QStringList{"Keep Exporting", "Stop Export"}));
+        EXPECT_FALSE(q.question()) << "no quit question";
+        EXPECT_FALSE(q.delegate->decision().asking());
+        stop->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(stop));
+        QTest::keyClick(stop, Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return !stop; }));
+        ASSERT_TRUE(sheet && sheet->isVisible());
+        EXPECT_TRUE(sheet->isExporting()) << "Return keeps it exporting";
+        EXPECT_EQ(q.exits, 0);
+        sheet->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+
+        request.act();
+        ASSERT_TRUE(waitFor([&] { return sheet->stopQuestion() != nullptr; }));
+        stop = sheet->stopQuestion();
+        stop->press(1);
+        ASSERT_TRUE(waitFor([&] { return RunningWork::of(q.model).count(WorkKind::videoExport) == 0; }));
+        ASSERT_TRUE(waitFor([&] { return !stop; }));
+        ASSERT_TRUE(sheet && sheet->isVisible()) << "stopped, the sheet stays to export again";
+        EXPECT_FALSE(sheet->isExporting());
+        EXPECT_FALSE(q.question());
+        q.advance(0.5);
+        EXPECT_EQ(q.exits, 0) << "the editor stays open";
+        sheet->close();
+        ASSERT_TRUE(waitFor([&] { return !sheet; }));
+        sheet = openSheet();
+        ASSERT_TRUE(sheet && sheet->isExporting());
+    }
 
     QTest::keyClick(sheet, Qt::Key_Q, Qt::ControlModifier);
     ASSERT_TRUE(waitFor([&] { return q.question() != nullptr; }));

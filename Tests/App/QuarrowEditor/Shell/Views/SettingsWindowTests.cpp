@@ -18,6 +18,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -41,6 +42,8 @@ namespace quarrow::app {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using testing::waitFor;
 using Path = std::filesystem::path;
 using Target = SettingsWindow::Target;
 
@@ -344,6 +347,50 @@ TEST(SettingsWindow, TheBikesBinAsksOverTheSettingsWindow) {
     EXPECT_LE(std::abs(middle.x() - settings->geometry().center().x()), 2);
     EXPECT_FALSE(question->geometry().contains(main.geometry().center())) << "not over the main window's middle";
     question->press(0);
+}
+
+// A change in the Settings window that the settings file cannot take (a newer version keeps the value as an object)
+// was told over the main window, which that raised over the Settings: answered, the main window alone showed and the
+// Settings stayed behind it. The alert goes over the window the change was made in, as its transient, which the
+// window manager keeps in front with it; one told while the rider is in the main window goes over that.
+TEST(SettingsWindow, AChangeTheFileCannotTakeIsToldOverTheWindowItWasMadeIn) {
+    lookAsTheProgramDoes();
+    testing::ManualScheduler scheduler;
+    testing::MemorySettingsStore store(base::Json{{"exportsPerProject", {{"where", "beside the project"}}}});
+    AppModel model{scheduler, store};
+    MenuCommands commands;
+    ContentView main(model, commands, scheduler);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    main.openSettings();
+    QWidget* settings = main.settingsWindow();
+    ASSERT_TRUE(settings);
+    // Being the main window's transient child, the Settings count as active while the main window is.
+    settings->activateWindow();
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == settings; }));
+
+    auto* perProject = settings->findChild<QCheckBox*>(QStringLiteral("ExportsPerProject"));
+    ASSERT_TRUE(perProject);
+    Settings::press(perProject);
+    const QPointer<QDialog> alert = main.errorAlert();
+    ASSERT_TRUE(alert);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(alert));
+    EXPECT_THAT(static_cast<QMessageBox*>(alert.data())->informativeText().toStdString(), HasSubstr("a newer version"));
+    EXPECT_EQ(alert->parentWidget(), settings);
+    ASSERT_TRUE(alert->windowHandle());
+    EXPECT_EQ(alert->windowHandle()->transientParent(), settings->windowHandle());
+    alert->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(alert));
+    QTest::keyClick(alert, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return !alert; }));
+    EXPECT_TRUE(settings->isVisible());
+
+    main.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == &main; }));
+    model.setError("Couldn't save", "The disk is full.");
+    ASSERT_TRUE(main.errorAlert());
+    EXPECT_EQ(main.errorAlert()->parentWidget(), &main);
+    static_cast<Alert*>(main.errorAlert())->press(0);
 }
 
 // The window had no button to leave it and answered neither Escape nor Ctrl+W: only the title bar closed it.

@@ -1,10 +1,17 @@
 #include "TimelineWorkspace/Views/MusicSection.h"
 
+#include "ApplicationModel/AppSettings.h"
 #include "ApplicationModel/TimelineSet.h"
+#include "ProjectFiles/MediaLibrary.h"
+#include "ProjectFiles/ProjectSession.h"
+#include "QuarrowKit/Project/ProjectDocument.h"
+#include "Support/Fixtures.h"
+#include "Support/MessageText.h"
 #include "Support/ModelSamples.h"
 #include "Support/Views/Colors.h"
 #include "Support/Views/ElidedLabel.h"
 #include "Support/Views/FormSection.h"
+#include "TimelineWorkspace/MusicSectionRules.h"
 #include "TimelineWorkspace/MusicWaveformStrip.h"
 #include "TimelineWorkspace/Views/MusicWaveform.h"
 
@@ -17,11 +24,14 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace quarrow::app {
 namespace {
@@ -120,6 +130,70 @@ TEST(MusicSection, AddReplaceAndRemove) {
     actions[1]->trigger();
     EXPECT_FALSE(s.model.music());
     EXPECT_EQ(s.model.musicSettings().snap, BeatSnap::off);
+    EXPECT_TRUE(s.shown(s.section->addButton()));
+}
+
+// A project whose song was not where it was opened to an empty "Add Music…" under an alert that only asked whether
+// the drive was connected, though the project keeps the song with its settings. The alert says it is kept, the
+// section names it and says how it comes back; put back and imported, it plays with its settings, and is the
+// rider's again to remove.
+TEST(MusicSection, ASongKeptWithoutItsFileIsNamedWithHowItComesBack) {
+    namespace fs = std::filesystem;
+    const quarrow::testing::ScratchDirectory scratch;
+    const fs::path song = scratch / "card" / "Coast Road.wav";
+    TimelineEntry main;
+    main.id = ProjectDocument::firstTimelineID();
+    main.name = "Main";
+    main.music = MusicEntry{song.string(), std::nullopt, {}};
+    main.music->settings.volume = 0.6;
+    main.music->settings.fadeOut = 4;
+    ProjectDocument document;
+    document.timelines = std::vector<TimelineEntry>{main};
+    document.activeTimelineID = main.id;
+    const fs::path file = scratch / "Trip" / "Trip.json";
+    fs::create_directories(file.parent_path());
+    document.showing(main).write(file);
+
+    Section s;
+    bool opened = false;
+    ASSERT_TRUE(ProjectSession::of(s.model).open(ProjectDocument::read(file), file, [&] { opened = true; }));
+    ASSERT_TRUE(testing::waitFor([&] { return opened; }));
+    ASSERT_FALSE(s.model.music());
+    EXPECT_EQ(s.model.errorMessage(), isolatedName("Coast Road.wav") +
+                                          " isn't there. Is the SD card or drive connected? The project keeps it with "
+                                          "its start, volume, ride-audio level and fades: they come back with it once "
+                                          "it is where it was.");
+    EXPECT_FALSE(s.shown(s.section->addButton()));
+    ASSERT_TRUE(s.shown(s.section->missingRow()));
+    EXPECT_EQ(s.section->missingName()->text().toStdString(), "Coast Road");
+    EXPECT_EQ(s.section->missingRow()->toolTip().toStdString(), homeAbbreviated(song));
+    EXPECT_FALSE(s.section->note()->isHidden());
+    EXPECT_EQ(s.text(s.section->note()), kMissingSongNote);
+    EXPECT_FALSE(s.shown(s.section->songRow()));
+    // Another song can take its place, as from "Add Music…".
+    QSignalSpy asked(s.section, &MusicSection::chooseMusic);
+    auto* menuButton = s.section->missingRow()->findChild<QToolButton*>();
+    ASSERT_TRUE(menuButton && menuButton->menu());
+    const auto actions = menuButton->menu()->actions();
+    ASSERT_EQ(actions.size(), 1);
+    EXPECT_EQ(actions[0]->text().toStdString(), "Replace\u2026");
+    actions[0]->trigger();
+    EXPECT_EQ(asked.count(), 1);
+
+    fs::create_directories(song.parent_path());
+    fs::copy_file(testing::toneSong(), song);
+    bool imported = false;
+    MediaLibrary::of(s.model).importURLs({song}, false, [&] { imported = true; });
+    ASSERT_TRUE(testing::waitFor([&] { return imported; }));
+    ASSERT_TRUE(s.model.music());
+    EXPECT_EQ(s.model.musicSettings().volume, 0.6);
+    EXPECT_EQ(s.model.musicSettings().fadeOut, 4);
+    EXPECT_FALSE(s.shown(s.section->missingRow()));
+    EXPECT_TRUE(s.shown(s.section->songRow()));
+    EXPECT_EQ(s.text(s.section->musicLevelText()), "Music 60%");
+    s.section->menu()->actions()[1]->trigger();
+    EXPECT_FALSE(s.model.music());
+    EXPECT_FALSE(s.shown(s.section->missingRow()));
     EXPECT_TRUE(s.shown(s.section->addButton()));
 }
 
