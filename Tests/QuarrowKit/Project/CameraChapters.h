@@ -228,7 +228,8 @@ inline void shiftCreationTime(const std::filesystem::path& file, std::int64_t se
         for (int field = 0; field < 2; ++field) {
             const std::size_t at = header.at + 12 + static_cast<std::size_t>(field) * (wide ? 8 : 4);
             if (wide) {
-                const std::uint64_t value = std::uint64_t{detail::be32At(bytes, at)} << 32 | detail::be32At(bytes, at + 4);
+                const std::uint64_t value =
+                    std::uint64_t{detail::be32At(bytes, at)} << 32 | detail::be32At(bytes, at + 4);
                 const std::uint64_t moved = value + static_cast<std::uint64_t>(seconds);
                 detail::putBE32(bytes, at, moved >> 32);
                 detail::putBE32(bytes, at + 4, moved & 0xffffffff);

@@ -858,8 +858,9 @@ TEST(EngineFiles, AReadingIsTheRidesWhateverAToolWroteIntoItsFile) {
         ModelFixture again;
         const fs::path reopened = p.scratch / "reopened" / "Trip" / "Trip.json";
         bool done = false;
-        ProjectSession::of(again.model).open(ProjectDocument::decode(base::readFile(reopened)), reopened,
-                                             [&] { done = true; });
+        ProjectSession::of(again.model).open(ProjectDocument::decode(base::readFile(reopened)), reopened, [&] {
+            done = true;
+        });
         ASSERT_TRUE(testing::waitFor([&] { return done; }));
         ASSERT_EQ(again.model.rides().size(), 1u);
         ASSERT_TRUE(again.model.rides()[0]->engine()) << "the reading of the recording";
