@@ -334,7 +334,6 @@ void FileSettingsStore::run() {
         if (step) step();
         const std::optional<base::Json> written = writeQueued();
         lock.lock();
-        writing_ = false;
         if (written) {
             known_ = *written;
             renewView();
@@ -342,7 +341,6 @@ void FileSettingsStore::run() {
             failing_ = false;
             changesWritten_ = covering_;
         }
-        wake_.notify_all();
         if (written) {
             // Told once what `read()` gives holds the write, so that a report reads the list as written.
             auto reports = std::exchange(refusedReports_, {});
@@ -361,6 +359,9 @@ void FileSettingsStore::run() {
                 Qt::QueuedConnection);
             lock.lock();
         }
+        // Done only once what it tells is on its way: whoever waited for it and then turns the event loop hears it.
+        writing_ = false;
+        wake_.notify_all();
         if (last) return;
     }
 }

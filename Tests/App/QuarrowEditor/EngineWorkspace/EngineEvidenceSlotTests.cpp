@@ -4,6 +4,7 @@
 #include "ApplicationModel/EngineFiles.h"
 #include "ApplicationModel/RideItem.h"
 #include "EngineWorkspace/EngineQueue.h"
+#include "QuarrowKit/Project/MediaIdentity.h"
 #include "QuarrowKit/Rides/Analysis/SyntheticOuting.h"
 #include "ScriptedEngineReader.h"
 #include "Support/BackgroundTask.h"
@@ -200,7 +201,10 @@ TEST(EngineEvidenceSlot, RetuningTracksTheEvidenceKeepsTheClipAndWritesTheReadin
         ASSERT_TRUE(waitFor([&] { return done; }));
         ASSERT_TRUE(f.ride->engine());
         EXPECT_EQ(f.ride->engine()->tuning, tuning);
-        EXPECT_EQ(f.ride->engine()->clip, hadReading ? std::optional(clip) : std::nullopt);
+        // A reading an earlier version wrote comes to name the recording's media too.
+        auto noted = clip;
+        noted.media = rideMedia(*f.ride->cameraRide());
+        EXPECT_EQ(f.ride->engine()->clip, hadReading ? std::optional(noted) : std::nullopt);
         EXPECT_TRUE(f.script.started().empty()) << "tracked from the slot's evidence";
         EXPECT_TRUE(f.fileWritten());
         EXPECT_EQ(EngineAnalysis::read(*engineFile(f.model, *f.ride)).tuning, tuning);
