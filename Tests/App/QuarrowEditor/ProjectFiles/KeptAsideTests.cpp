@@ -131,6 +131,37 @@ TEST(KeptAside, ARideWhoseFileAnotherRecordingOverwroteGoesAsideAndEveryOpenName
     }
 }
 
+// Copy Media after another recording was copied over a loaded ride's file copied that recording into the project and
+// pointed the ride, with its edits, at the copy. Judged first, the ride goes aside as kept, its file is not copied,
+// and the rider is told; with its own file back, the project opens with its edits.
+TEST(KeptAside, CopyMediaCopiesNothingForARideWhoseFileAnotherRecordingOverwrote) {
+    kept::Project project(kept::Kind::ride);
+    project.saved();
+    {
+        ModelFixture f;
+        project.open(f.model);
+        ASSERT_TRUE(project.holdsEdited(f.model));
+        const base::Uuid id = f.model.rides()[0]->id();
+        project.put(kept::Found::anotherLonger);
+        bool done = false;
+        MediaLibrary::of(f.model).copyMediaIntoProject([&] { done = true; });
+        ASSERT_TRUE(waitFor([&] { return done; }));
+        EXPECT_EQ(f.model.item(id), nullptr);
+        EXPECT_TRUE(f.model.leftOutIDs().contains(id)) << "kept as when its file is missing";
+        EXPECT_EQ(f.model.errorTitle(), "Not copied");
+        EXPECT_EQ(f.model.errorMessage(),
+                  project.anotherSentence() + "\nNothing was copied for what the project keeps.");
+        EXPECT_FALSE(fs::exists(project.file.parent_path() / "media" / project.medium.filename()));
+        ASSERT_TRUE(ProjectSession::of(f.model).saveProject(project.file));
+        EXPECT_EQ(project.entriesNamingIt(ProjectDocument::read(project.file)), 1u) << "naming the card";
+    }
+    project.restore();
+    ModelFixture back;
+    project.open(back.model);
+    EXPECT_TRUE(project.holdsEdited(back.model));
+    EXPECT_EQ(back.model.errorMessage(), std::nullopt);
+}
+
 // What a file that changed under a loaded ride or photo holds decides, not its stamp: the same recording with its
 // metadata rewritten or cut short keeps the item; another recording, generated or real, sets it aside.
 TEST(KeptAside, AFileThatChangedUnderItsItemKeepsItOnlyWhereItIsTheSameRecording) {
