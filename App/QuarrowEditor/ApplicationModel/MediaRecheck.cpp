@@ -11,7 +11,10 @@
 #include "QuarrowKit/Project/Photo.h"
 #include "QuarrowKit/Project/Ride.h"
 
+#include <QPointer>
+
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 
 namespace quarrow::app {
@@ -106,6 +109,18 @@ std::string MediaRecheck::land(const Batch& batch, const Verdicts& verdicts, boo
     }
     if (aside.empty() || !keepAside_) return {};
     return keepAside_(aside, tell);
+}
+
+std::function<void(std::stop_token)> MediaRecheck::judgeBefore(const std::vector<Id>& ids) {
+    auto batch = std::make_shared<const Batch>(take(ids));
+    return [batch, guard = QPointer<AppModel>(&model_)](std::stop_token stop) {
+        const auto verdicts = judge(*batch, stop);
+        detail::post([guard, batch, verdicts] {
+            if (guard) MediaRecheck::of(*guard).land(*batch, verdicts);
+        });
+        if (!verdicts.others.empty())
+            throw std::runtime_error("Another recording than the one this project was edited on is in its place.");
+    };
 }
 
 void MediaRecheck::recheck(std::vector<Id> ids, Rechecked done, bool tell) {

@@ -83,6 +83,11 @@ public:
     using Rechecked = std::function<void(bool kept, const std::string& said)>;
     void recheck(std::vector<Id> ids, Rechecked done, bool tell = true);
 
+    /// For work that reads the files of `ids` on a worker (a preview's build): taken now, it gives what that work runs
+    /// first there: `judge`, its verdicts landed on the GUI thread (`land`, telling the rider), and a throw where one
+    /// was found another, so that nothing of that recording is shown.
+    std::function<void(std::stop_token)> judgeBefore(const std::vector<Id>& ids);
+
     /// How the project files set aside the rides and photos `ids` found other recordings than loaded, and say
     /// so in the alert when `tell`; each gives the text said, or that would be.
     using KeepAside = std::function<std::string(const std::vector<Id>& ids, bool tell)>;
