@@ -6,7 +6,8 @@
 
 namespace quarrow::app {
 
-PhotoItem::PhotoItem(std::shared_ptr<const Photo> photo, base::Uuid id) : id_(id), photo_(std::move(photo)) {}
+PhotoItem::PhotoItem(std::shared_ptr<const Photo> photo, base::Uuid id, std::optional<base::FileStamp> stamp)
+    : id_(id), photo_(std::move(photo)), stamp_(std::move(stamp)) {}
 
 void PhotoItem::setThumbnail(Image image) {
     if (sameImage(thumbnail_, image)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ApplicationModel/ModelRecords.h"
+#include "Platform/Foundation/FileReading.h"
 #include "Platform/Foundation/Uuid.h"
 #include "QuarrowKit/Project/Photo.h"
 #include "QuarrowKit/Render/Framing.h"
@@ -11,6 +12,7 @@
 #include <QObject>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,11 +27,15 @@ public:
 
     /// A new id (or the one that stood for the photo while the project kept it without loading it), no
     /// thumbnail, 4 s on screen, a slow zoom, no framing, identity adjustments, no titles. Starts nothing: the
-    /// caller asks for the thumbnail.
-    explicit PhotoItem(std::shared_ptr<const Photo> photo, base::Uuid id = base::Uuid::random());
+    /// caller asks for the thumbnail. `stamp`: the file as it was on disk when the photo was read.
+    explicit PhotoItem(std::shared_ptr<const Photo> photo, base::Uuid id = base::Uuid::random(),
+                       std::optional<base::FileStamp> stamp = std::nullopt);
 
     const base::Uuid& id() const { return id_; }
     const std::shared_ptr<const Photo>& photo() const { return photo_; }
+    /// The photo's file as it was read; none where that was not noted, and its file is then read again before
+    /// the picture is shown (`MediaRecheck`).
+    const std::optional<base::FileStamp>& fileStamp() const { return stamp_; }
 
     const Image& thumbnail() const { return thumbnail_; }
     void setThumbnail(Image image);
@@ -57,6 +63,7 @@ Q_SIGNALS:
 private:
     base::Uuid id_;
     std::shared_ptr<const Photo> photo_;
+    std::optional<base::FileStamp> stamp_;
     Image thumbnail_;
     double duration_ = 4.0;
     bool slowZoom_ = true;

@@ -59,6 +59,8 @@ std::string untilOf(const RunningTask& task, std::size_t count) {
         return "the engine reading is saved";
     case WorkKind::trashing:
         return "what was removed is in the Trash";
+    case WorkKind::recheck:
+        return "the media is checked";
     }
     return "the work has finished";
 }
@@ -200,6 +202,7 @@ WorkVerdict RunningWork::verdict(const RunningTask& task, ProjectChange change, 
         case K::keeping:
         case K::linkPass:
         case K::songLoad:
+        case K::recheck:
             // They land on the items, which a reopen replaces.
             return own && reopens ? V::waitFor : V::goesOn;
         case K::alignPlacing:

@@ -32,6 +32,7 @@ enum class WorkKind {
     songLoad,       // a song read to become a timeline's music
     readingWrite,   // a ride's engine reading written into its file in "analysis", or that file trashed
     trashing,       // a file or folder on its way to the Trash (a deleted post's folder, a project's old file)
+    recheck,        // loaded items' files judged again before they are shown, exported or copied
 };
 
 /// A change of the open project, as the work running beside it hears of it. Each asks the register once,
@@ -71,8 +72,8 @@ struct RunningTask {
 
 /// The one register of the work that runs beside the project: post renders, exports, each media copy,
 /// imports, drops and Photos picks being kept, engine readings and retunes, link passes, Align Data's
-/// placing and the reopen a Rename or Copy Media waits to make. Work is registered for as long as the
-/// ticket that `add` hands out (or a copy of it) lives, so every way out of it leaves the register.
+/// placing, loaded files judged again, and the reopen a Rename or Copy Media waits to make. Work is registered for as
+/// long as the ticket that `add` hands out (or a copy of it) lives, so every way out of it leaves the register.
 ///
 /// Every change of project asks `decide` once, before it changes anything: for each task it goes on, waits
 /// for it, refuses (saying what runs), or stops it. The quit question, the sidebar and the menus ask it too.

@@ -121,6 +121,10 @@ public:
     void remove(const std::shared_ptr<PhotoItem>& photo);
     /// The clips of the ride or photo on every timeline.
     std::size_t clipsOf(Id sourceID) const;
+    /// Takes the clips and titles of the ride or photo `sourceID` out of every timeline, and keeps the selected
+    /// clip one that is there; asks nothing and offers no undo.
+    void removeFromTimelines(Id sourceID);
+    void repairClipSelection();
 
     // ── Named timelines ─────────────────────────────────────────────────────────────────────────────
     /// The active timeline packed from the working fields.
@@ -183,8 +187,6 @@ private:
                                          std::vector<std::size_t>* made) const;
     void add(TimelineClip clip, bool afterSelected);
     void append(TimelineClip clip, const Id& timelineID);
-    void removeFromTimelines(Id sourceID);
-    void repairClipSelection();
     void loadNextHorizon(std::shared_ptr<HorizonLoad> load);
 
     AppModel& model_;

@@ -59,6 +59,8 @@ void UndoTracker::projectReplaced() {
     // go of them later does nothing. The session resets the history once the new project stands.
     ++bracketEpoch_;
     for (; openWorkSteps_ > 0; --openWorkSteps_) history().endWork();
+    withheldRides_.clear();
+    withheldPhotos_.clear();
 }
 
 void UndoTracker::projectMoved(const ProjectMove&) {}
@@ -89,7 +91,11 @@ UndoHistory<ProjectSnapshot>& UndoTracker::history() {
             [this](const ProjectSnapshot& snapshot) { restore(snapshot); },
             [](const ProjectSnapshot& a, const ProjectSnapshot& b) { return a == b; },
             [](const ProjectSnapshot& a, const ProjectSnapshot& b) { return ProjectSnapshot::name(a, b); },
-            [](ProjectSnapshot& old, const ProjectSnapshot& now) { ProjectSnapshot::carry(old, now); });
+            [this](ProjectSnapshot& old, const ProjectSnapshot& now) {
+                ProjectSnapshot::carry(old, now);
+                // Setting an item aside is no step of the rider's.
+                old = withheld(std::move(old));
+            });
         connect(&EditWatch::of(model_), &EditWatch::undoableChanged, this, [this] { history_->noteChange(); });
     }
     return *history_;
@@ -144,7 +150,36 @@ ProjectSnapshot UndoTracker::undoSnapshot() const {
     return snapshot;
 }
 
-void UndoTracker::restore(const ProjectSnapshot& snapshot) {
+void UndoTracker::withhold(const std::vector<std::shared_ptr<RideItem>>& rides,
+                           const std::vector<std::shared_ptr<PhotoItem>>& photos) {
+    withheldRides_.insert(withheldRides_.end(), rides.begin(), rides.end());
+    withheldPhotos_.insert(withheldPhotos_.end(), photos.begin(), photos.end());
+}
+
+ProjectSnapshot UndoTracker::withheld(ProjectSnapshot snapshot) const {
+    std::set<Id> ids;
+    const auto take = [&ids](auto& states, const auto& items) {
+        std::erase_if(states, [&](const auto& state) {
+            const bool held =
+                std::any_of(items.begin(), items.end(), [&](const auto& item) { return item.lock() == state.item; });
+            if (held) ids.insert(state.item->id());
+            return held;
+        });
+    };
+    take(snapshot.rides, withheldRides_);
+    take(snapshot.photos, withheldPhotos_);
+    for (const auto& id : ids) {
+        snapshot.leftOutIDs.insert(id);
+        for (auto& timeline : snapshot.timelines) {
+            std::erase_if(timeline.clips, [&](const TimelineClip& clip) { return clip.sourceID == id; });
+            timeline.texts.erase(id);
+        }
+    }
+    return snapshot;
+}
+
+void UndoTracker::restore(const ProjectSnapshot& given) {
+    const ProjectSnapshot snapshot = withheld(given);
     model_.nextRestoreGeneration();
     // Work whose result would land on the state just replaced ends now; the rest checks its origin as it lands.
     auto& work = RunningWork::of(model_);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace quarrow::app {
 
@@ -48,7 +49,15 @@ public:
     /// Undo work brackets opened by import and alignment work and not yet closed.
     int openWorkStepsForTesting() const { return openWorkSteps_; }
 
+    /// Rides and photos whose files turned out to hold other recordings than they were loaded from, set aside as
+    /// kept entries: neither that nor any undo or redo puts them back. A step that holds one puts its id among the
+    /// kept ones in its place, without its clips and titles. Forgotten when the project is replaced.
+    void withhold(const std::vector<std::shared_ptr<RideItem>>& rides,
+                  const std::vector<std::shared_ptr<PhotoItem>>& photos);
+
 private:
+    /// `snapshot` without the items withheld, their ids among the kept ones.
+    ProjectSnapshot withheld(ProjectSnapshot snapshot) const;
     void restoreTimelines(const ProjectSnapshot& snapshot, const ProjectSnapshot& now);
     void restore(const ProjectSnapshot::RideState& state, const std::set<base::Uuid>& shifted);
     void restore(const ProjectSnapshot::PhotoState& state);
@@ -58,6 +67,9 @@ private:
     std::unique_ptr<SettleTimer> settleTimer_;  // before the history, which waits on it
     std::unique_ptr<UndoHistory<ProjectSnapshot>> history_;
     int openWorkSteps_ = 0;
+    // By the objects, not their ids: an item taken back later under the same id is the rider's again.
+    std::vector<std::weak_ptr<RideItem>> withheldRides_;
+    std::vector<std::weak_ptr<PhotoItem>> withheldPhotos_;
     std::uint64_t bracketEpoch_ = 0;  // moves on as the project is left, so the old project's tokens close nothing
 };
 

@@ -243,7 +243,10 @@ std::optional<ExportSubject> ComparePreview::exportSubject() const {
     if (!alignmentCurrent_ || !alignment_) return std::nullopt;
     const auto values = compareValues(model_, *alignment_);
     if (!values) return std::nullopt;
-    return compareExport(*values);
+    auto subject = compareExport(*values);
+    for (const auto& id : {model_.compareAID(), model_.compareBID()})
+        if (id) subject.sources.push_back(*id);
+    return subject;
 }
 
 }  // namespace quarrow::app

@@ -12,6 +12,7 @@
 #include <set>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 class QObject;
 
@@ -31,6 +32,9 @@ struct ExportSubject {
     double duration = 0;  // seconds
     std::string baseName;
     ExportBuilder make;
+    /// The rides and photos whose pictures it shows: their files are judged again before it starts, so that another
+    /// recording is never exported under their edits.
+    std::vector<base::Uuid> sources;
 };
 
 /// Writes a built composition to `to`, reporting fractions done from its own threads, and gives where the file

@@ -6,6 +6,7 @@
 #include "ApplicationModel/ActivityItem.h"
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/AppSettings.h"
+#include "ApplicationModel/MediaRecheck.h"
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/RunningWork.h"
@@ -16,6 +17,10 @@
 #include <QStorageInfo>
 
 #include <sys/stat.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
 
 namespace quarrow::app {
 
@@ -92,46 +97,92 @@ void MediaLibrary::copyMediaIntoProject(Done done) {
     auto files = mediaOutsideProject().files;
     if (files.empty()) return finish();
     const auto generation = model_.projectGeneration();
-    copyIntoProject(files, true, [this, files, generation, finish](std::optional<std::vector<Path>> copies) {
-        // A project opened or started meanwhile is not this one.
-        if (!copies || generation != model_.projectGeneration() || !model_.projectURL()) return finish();
-        std::map<std::string, std::string> moves;
-        for (std::size_t i = 0; i < files.size() && i < copies->size(); ++i)
-            if (standardized(files[i]) != standardized((*copies)[i]))
-                moves.insert_or_assign(files[i].string(), (*copies)[i].string());
-        if (moves.empty()) return finish();
-        // From here until the reopen is done the project is about to be read again from its folder: a rename
-        // or Save As meanwhile is refused, and the reopen waits for what would land on the items it replaces.
-        auto& work = RunningWork::of(model_);
-        RunningTask reopening;
-        reopening.kind = WorkKind::reopen;
-        reopening.reads = {model_.settings().projectFolder(model_.projectURL())};
-        reopening.until = "the media is copied into the project";
-        // Until it has reopened, the file names the card and the copies lie unused: quitting lets it end.
-        reopening.quitFinishes = true;
-        auto ticket = std::make_shared<RunningWork::Ticket>(work.add(std::move(reopening)));
-        const auto dropped = [ticket, finish] {
-            ticket->reset();
-            finish();
-        };
-        work.whenSettled(
-            ProjectChange::copyMediaReopen, false,
-            [this, moves = std::move(moves), ticket, dropped] {
-                // The copies stay in the folder; the file naming them is written only where it may be.
-                if (!model_.projectURL() || refuseRewrite()) return dropped();
-                const auto count = moves.size();
-                const Path url = *model_.projectURL();
-                auto& session = ProjectSession::of(model_);
-                const Path folder = model_.settings().projectFolder(url);
-                session.announceMove({ProjectMove::Kind::copyMedia, folder, folder, moves});
-                session.reopen(session.makeDocument(true, moves), url, [this, url, count, dropped] {
-                    if (ProjectSession::of(model_).saveProject(url))
-                        model_.showToast("Copied " + countText(count, "file") + " into the project");
-                    dropped();
-                });
-            },
-            dropped);
-    });
+    // Only the project's own media are copied: on the copy's worker, first, a loaded item whose file changed is
+    // judged again, and the file at each kept entry's place by what the entry noted. Another recording is neither
+    // copied for it nor pointed at; a file an item of the project holds as its own is copied all the same.
+    std::vector<Id> ids;
+    for (const auto& ride : model_.rides()) ids.push_back(ride->id());
+    for (const auto& photo : model_.photos()) ids.push_back(photo->id());
+    for (const auto& activity : model_.activities()) ids.push_back(activity->id());
+    struct Judged {
+        MediaRecheck::Batch loaded;
+        ProjectSession::KeptBatch kept;
+        MediaRecheck::Verdicts loadedVerdicts;  // set on the worker, read once the copy has ended
+        LeftOutMedia::Others keptOthers;
+        bool done = false;
+    };
+    auto judged = std::make_shared<Judged>();
+    judged->loaded = MediaRecheck::of(model_).take(ids);
+    judged->kept = ProjectSession::of(model_).takeKept();
+    const Skip skip = [judged](std::stop_token stop) {
+        judged->loadedVerdicts = MediaRecheck::judge(judged->loaded, stop);
+        judged->keptOthers = ProjectSession::judgeKept(judged->kept, stop);
+        judged->done = true;
+        std::set<std::string> others;
+        std::set<std::string> own;
+        const auto& found = judged->loadedVerdicts.others;
+        for (const auto& held : judged->loaded.items) {
+            const bool other = std::find(found.begin(), found.end(), held.id) != found.end();
+            for (const auto& file : held.files) (other ? others : own).insert(standardized(file).string());
+        }
+        for (const auto& file : ProjectSession::filesOf(judged->kept, judged->keptOthers))
+            others.insert(standardized(file).string());
+        for (const auto& file : own) others.erase(file);
+        return others;
+    };
+    const auto land = [this, judged, generation] {
+        if (!judged->done || generation != model_.projectGeneration()) return;
+        auto& session = ProjectSession::of(model_);
+        // The kept entries first: setting a loaded item aside renumbers them.
+        const auto kept = session.landKept(judged->kept, judged->keptOthers);
+        std::string told = MediaRecheck::of(model_).land(judged->loaded, judged->loadedVerdicts, false);
+        if (!kept.empty()) told += (told.empty() ? "" : "\n") + session.otherText(kept);
+        if (!told.empty()) model_.setError("Not copied", told + "\nNothing was copied for what the project keeps.");
+    };
+    copyIntoProject(
+        files, true,
+        [this, files, generation, finish, land](std::optional<std::vector<Path>> copies) {
+            land();
+            // A project opened or started meanwhile is not this one.
+            if (!copies || generation != model_.projectGeneration() || !model_.projectURL()) return finish();
+            std::map<std::string, std::string> moves;
+            for (std::size_t i = 0; i < files.size() && i < copies->size(); ++i)
+                if (standardized(files[i]) != standardized((*copies)[i]))
+                    moves.insert_or_assign(files[i].string(), (*copies)[i].string());
+            if (moves.empty()) return finish();
+            // From here until the reopen is done the project is about to be read again from its folder: a rename
+            // or Save As meanwhile is refused, and the reopen waits for what would land on the items it replaces.
+            auto& work = RunningWork::of(model_);
+            RunningTask reopening;
+            reopening.kind = WorkKind::reopen;
+            reopening.reads = {model_.settings().projectFolder(model_.projectURL())};
+            reopening.until = "the media is copied into the project";
+            // Until it has reopened, the file names the card and the copies lie unused: quitting lets it end.
+            reopening.quitFinishes = true;
+            auto ticket = std::make_shared<RunningWork::Ticket>(work.add(std::move(reopening)));
+            const auto dropped = [ticket, finish] {
+                ticket->reset();
+                finish();
+            };
+            work.whenSettled(
+                ProjectChange::copyMediaReopen, false,
+                [this, moves = std::move(moves), ticket, dropped] {
+                    // The copies stay in the folder; the file naming them is written only where it may be.
+                    if (!model_.projectURL() || refuseRewrite()) return dropped();
+                    const auto count = moves.size();
+                    const Path url = *model_.projectURL();
+                    auto& session = ProjectSession::of(model_);
+                    const Path folder = model_.settings().projectFolder(url);
+                    session.announceMove({ProjectMove::Kind::copyMedia, folder, folder, moves});
+                    session.reopen(session.makeDocument(true, moves), url, [this, url, count, dropped] {
+                        if (ProjectSession::of(model_).saveProject(url))
+                            model_.showToast("Copied " + countText(count, "file") + " into the project");
+                        dropped();
+                    });
+                },
+                dropped);
+        },
+        {}, skip);
 }
 
 bool MediaLibrary::refuseRewrite() {

@@ -123,8 +123,9 @@ std::string notBackTitle(const std::vector<FileFailures::Other>& others) {
 
 struct PhotoRead {
     std::filesystem::path url;
-    std::shared_ptr<const Photo> photo;  // none when it could not be read
-    std::string refusal;                 // why, when it could not
+    std::shared_ptr<const Photo> photo;    // none when it could not be read
+    std::string refusal;                   // why, when it could not
+    std::optional<base::FileStamp> stamp;  // the file as it was read
 };
 
 }  // namespace
@@ -384,13 +385,14 @@ void MediaLibrary::importPhotos(std::shared_ptr<ImportRun> run, std::vector<Path
                 base::throwIfStopped(stop);
                 std::shared_ptr<const Photo> photo;
                 std::string refusal;
+                const auto stamp = base::fileStamp(url);
                 try {
                     photo = Photo::load(url);
                 } catch (const QuarrowError& error) {
                     refusal = error.reason();  // named in the one message below
                 } catch (const std::exception&) {
                 }
-                reads.push_back({url, std::move(photo), std::move(refusal)});
+                reads.push_back({url, std::move(photo), std::move(refusal), stamp});
             }
             return reads;
         },
@@ -404,6 +406,7 @@ void MediaLibrary::importPhotos(std::shared_ptr<ImportRun> run, std::vector<Path
                 // its own; the project's keeps its edits.
                 const bool replaced =
                     held != model_.photos().end() && read.photo && isAnother(*(*held)->photo(), *read.photo);
+                const auto heldID = held != model_.photos().end() ? OptionalId((*held)->id()) : std::nullopt;
                 if (held != model_.photos().end() && !replaced) {
                     model_.setSelectedPhotoID((*held)->id());
                     continue;
@@ -413,19 +416,21 @@ void MediaLibrary::importPhotos(std::shared_ptr<ImportRun> run, std::vector<Path
                     continue;
                 }
                 // A photo the project kept without loading it comes back as it was, not as a new one.
-                auto back = ProjectSession::of(model_).takeBack(run->original(read.url), read.photo);
+                auto back = ProjectSession::of(model_).takeBack(run->original(read.url), read.photo, read.stamp);
                 if (back.another || (replaced && !back.item))
                     run->failures->others.push_back(
                         {run->original(read.url), FileFailures::Other::Kind::photo, !back.another});
                 auto item = std::move(back.item);
                 if (!item) {
-                    item = std::make_shared<PhotoItem>(read.photo);
+                    item = std::make_shared<PhotoItem>(read.photo, base::Uuid::random(), read.stamp);
                     auto list = model_.photos();
                     list.push_back(item);
                     model_.setPhotos(std::move(list));
                 }
                 model_.setSelectedPhotoID(item->id());
                 loadThumbnail(item);
+                // The photo loaded from the file shows another picture now: it goes aside as kept.
+                if (replaced) ProjectSession::of(model_).keepAside({*heldID});
             }
             importStep(std::move(run), ImportRun::activityStep);
         });
@@ -657,6 +662,8 @@ void MediaLibrary::loadNextGroup(std::shared_ptr<ImportRun> run) {
                     if (!loaded.back && (loaded.another || rideOf(model_, group)))
                         run->failures->others.push_back(
                             {run->original(group.front()), FileFailures::Other::Kind::ride, !loaded.another});
+                    // The ride loaded from these files plays another recording now: it goes aside as kept.
+                    const auto replaced = rideOf(model_, group);
                     if (loaded.back) {
                         auto taken = ProjectSession::of(model_).takeBack(*loaded.back, loaded.ride, loaded.share,
                                                                          std::move(loaded.onActivityGPS));
@@ -683,6 +690,7 @@ void MediaLibrary::loadNextGroup(std::shared_ptr<ImportRun> run) {
                     model_.setSelectedRideID(item->id());
                     model_.setSelectedPhotoID(std::nullopt);
                     loadThumbnail(item);
+                    if (replaced) ProjectSession::of(model_).keepAside({replaced->id()});
                 }
             }
             --run->importingHeld;

@@ -272,6 +272,96 @@ std::vector<std::pair<LeftOutMedia::Id, LeftOutMedia::Path>> LeftOutMedia::songs
     return songs;
 }
 
+std::vector<std::size_t> LeftOutMedia::keptPhotos(const std::set<Id>& kept) const {
+    return keptOf(leftPhotos_, photos_, kept);
+}
+
+std::vector<std::size_t> LeftOutMedia::keptActivities(const std::set<Id>& kept) const {
+    return keptOf(leftActivities_, activities_, kept);
+}
+
+LeftOutMedia LeftOutMedia::withOthers(const Others& found) const {
+    LeftOutMedia marked = *this;
+    marked.others_.rides.insert(found.rides.begin(), found.rides.end());
+    marked.others_.photos.insert(found.photos.begin(), found.photos.end());
+    marked.others_.activities.insert(found.activities.begin(), found.activities.end());
+    return marked;
+}
+
+std::optional<std::size_t> LeftOutMedia::rideIndex(const Id& id) const {
+    for (const auto index : leftRides_)
+        if (rides_.at(index) == id) return index;
+    return std::nullopt;
+}
+
+namespace {
+
+/// Where `restored` writes every entry: the `present` items first, in order, under their ids, then the `kept` ones
+/// left out, under the ids that stand for them. The indexes of the present items in `aside`, and of the kept ones,
+/// are those left out from now on.
+struct Renumbered {
+    std::map<std::size_t, base::Uuid> ids;
+    std::vector<std::size_t> left;
+    std::map<std::size_t, std::size_t> fromKept;  // new index of each kept entry, by its former one
+};
+
+Renumbered renumbered(const std::vector<base::Uuid>& present, const std::vector<std::size_t>& kept,
+                      const std::map<std::size_t, base::Uuid>& keptIDs, const std::set<base::Uuid>& aside) {
+    Renumbered result;
+    for (std::size_t i = 0; i < present.size(); ++i) {
+        result.ids.emplace(i, present[i]);
+        if (aside.contains(present[i])) result.left.push_back(i);
+    }
+    for (std::size_t j = 0; j < kept.size(); ++j) {
+        const std::size_t index = present.size() + j;
+        result.ids.emplace(index, keptIDs.at(kept[j]));
+        result.left.push_back(index);
+        result.fromKept.emplace(kept[j], index);
+    }
+    return result;
+}
+
+/// `others` (former indexes) where `moved` puts them, with the present items of `aside` added.
+std::set<std::size_t> othersAfter(const std::set<std::size_t>& others, const Renumbered& moved,
+                                  const std::vector<base::Uuid>& present, const std::set<base::Uuid>& aside) {
+    std::set<std::size_t> result;
+    for (const auto index : others)
+        if (const auto found = moved.fromKept.find(index); found != moved.fromKept.end()) result.insert(found->second);
+    for (std::size_t i = 0; i < present.size(); ++i)
+        if (aside.contains(present[i])) result.insert(i);
+    return result;
+}
+
+}  // namespace
+
+LeftOutMedia LeftOutMedia::settingAside(ProjectDocument document, const Present& present,
+                                        const std::set<Id>& aside) const {
+    const auto rides = renumbered(present.rides, keptOf(leftRides_, rides_, present.kept), rides_, aside);
+    const auto photos = renumbered(present.photos, keptOf(leftPhotos_, photos_, present.kept), photos_, aside);
+    const auto activities =
+        renumbered(present.activities, keptOf(leftActivities_, activities_, present.kept), activities_, {});
+    LeftOutMedia next;
+    // A song still kept stays what the file held, even where its timeline has another now and the document that one.
+    for (const auto& id : songsOf_) {
+        if (!present.kept.contains(id) || !document.timelines) continue;
+        next.songsOf_.insert(id);
+        for (auto& timeline : *document.timelines)
+            if (timeline.id == id) timeline.music = keptSong(id, present.kept);
+    }
+    if (document.timelines && !document.timelines->empty()) document = document.showing(document.timelines->front());
+    next.opened_ = std::move(document);
+    next.rides_ = rides.ids;
+    next.photos_ = photos.ids;
+    next.activities_ = activities.ids;
+    next.leftRides_ = rides.left;
+    next.leftPhotos_ = photos.left;
+    next.leftActivities_ = activities.left;
+    next.others_.rides = othersAfter(others_.rides, rides, present.rides, aside);
+    next.others_.photos = othersAfter(others_.photos, photos, present.photos, aside);
+    next.others_.activities = othersAfter(others_.activities, activities, present.activities, {});
+    return next;
+}
+
 ProjectDocument LeftOutMedia::restored(ProjectDocument document, const Present& present) const {
     if (empty()) return document;
     const auto leftRides = keptOf(leftRides_, rides_, present.kept);

@@ -91,10 +91,21 @@ public:
     LeftOutMedia relocating(const std::map<std::string, std::string>& moves) const;
     /// The songs left out and still `kept`, with the ids of their timelines.
     std::vector<std::pair<Id, Path>> songs(const std::set<Id>& kept) const;
+    /// The document index of the ride left out that `id` stands for; none when it stands for none.
+    std::optional<std::size_t> rideIndex(const Id& id) const;
+    /// The document indexes of the photos and of the activities left out and still `kept`, in order.
+    std::vector<std::size_t> keptPhotos(const std::set<Id>& kept) const;
+    std::vector<std::size_t> keptActivities(const std::set<Id>& kept) const;
+    /// The entries another file lay in the place of.
+    const Others& others() const { return others_; }
+    /// The same, with the entries of `found` kept from now on as entries another file lies in the place of: nothing
+    /// is copied for them, and no copy re-points them.
+    LeftOutMedia withOthers(const Others& found) const;
 
     /// What of the project as it is now decides what is written back.
     struct Present {
         std::vector<Id> rides;       // the project's rides, in order
+        std::vector<Id> photos;      // photos
         std::vector<Id> activities;  // and activities
         std::set<Id> kept;           // `AppModel::leftOutIDs`
         std::optional<Id> compareA;  // the comparison's places
@@ -109,6 +120,11 @@ public:
     /// now. A comparison place that holds a kept ride's id names that ride. What the project no longer holds (a
     /// timeline, an activity) takes nothing back with it.
     ProjectDocument restored(ProjectDocument document, const Present& present) const;
+    /// The same project left out of afresh: `document` is the project as written now (`restored` of `present`),
+    /// and the loaded rides and photos `aside` (by id) are kept from now on under their ids as the entries another
+    /// file lay in the place of, as that document holds them, beside what was kept already. The ids that stand for
+    /// what was kept stay, so the model's lists of them and its comparison places hold.
+    LeftOutMedia settingAside(ProjectDocument document, const Present& present, const std::set<Id>& aside) const;
 
 private:
     ProjectDocument opened_;

@@ -67,10 +67,14 @@ std::vector<ProjectSession::KeptRide> ProjectSession::keptRidesNotingFacts(std::
     return rides;
 }
 
-ProjectSession::TakenBack ProjectSession::takeBack(const KeptRide& kept, std::shared_ptr<const Ride> ride,
+ProjectSession::TakenBack ProjectSession::takeBack(const KeptRide& found, std::shared_ptr<const Ride> ride,
                                                    double cameraGPSShare, std::shared_ptr<const Ride> builtGPS) {
     TakenBack taken;
-    if (!model_.leftOutIDs().contains(kept.id)) return taken;
+    if (!model_.leftOutIDs().contains(found.id)) return taken;
+    // Where a ride was set aside since it was found, what is kept stands at other places in the file as written now.
+    const auto index = leftOut_.rideIndex(found.id);
+    if (!index) return taken;
+    const KeptRide kept = keptAt(model_, leftOut_, *index);
     // Found under other names (renamed, moved, copied in), it finds its engine reading under those it had.
     for (std::size_t i = 0; i < ride->urls().size() && i < kept.entry.paths.size(); ++i)
         ReadingFiles::of(model_).foundElsewhere(ride->urls()[i], kept.entry.paths[i]);
@@ -125,12 +129,13 @@ void ProjectSession::useSong(const Path& url, const Path& named, Done done) {
         });
 }
 
-ProjectSession::Returned<PhotoItem> ProjectSession::takeBack(const Path& file, std::shared_ptr<const Photo> photo) {
+ProjectSession::Returned<PhotoItem> ProjectSession::takeBack(const Path& file, std::shared_ptr<const Photo> photo,
+                                                             std::optional<base::FileStamp> stamp) {
     const auto match = leftOut_.keptPhoto(file, *photo, model_.leftOutIDs());
     const auto& index = match.index;
     if (!index) return {nullptr, match.another};
     const Id id = *leftOut_.photoID(static_cast<std::int64_t>(*index));
-    auto item = std::make_shared<PhotoItem>(std::move(photo), id);
+    auto item = std::make_shared<PhotoItem>(std::move(photo), id, std::move(stamp));
     applyEntry(*item, leftOut_.opened().photos[*index]);
     auto photos = model_.photos();
     photos.push_back(item);

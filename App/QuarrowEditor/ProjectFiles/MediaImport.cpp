@@ -178,7 +178,7 @@ std::vector<CopyGroup> copyGroups(const std::vector<std::filesystem::path>& urls
 
 TaskHandle MediaLibrary::copyIntoProject(std::vector<Path> urls, bool all,
                                          std::function<void(std::optional<std::vector<Path>>)> done,
-                                         std::function<bool()> wanted) {
+                                         std::function<bool()> wanted, Skip skip) {
     const Path projectFolder = model_.settings().projectFolder(model_.projectURL());
     const Path media = AppSettings::prepare(projectFolder / "media");
 
@@ -221,8 +221,8 @@ TaskHandle MediaLibrary::copyIntoProject(std::vector<Path> urls, bool all,
     if (!copiesInFlight_) copiesInFlight_ = std::make_shared<CopiesInFlight>();
     const std::uint64_t runID = ++copyRunCount_;
     auto work = [urls, groups = copyGroups(urls, marked), ordinals, before, media, divisor, count, post, run,
-                 inFlight = copiesInFlight_, runID, options = copyOptions_,
-                 stopWhen = copyStopForTesting_](std::stop_token stop) {
+                 inFlight = copiesInFlight_, runID, options = copyOptions_, stopWhen = copyStopForTesting_,
+                 skip = std::move(skip)](std::stop_token stop) {
         using Clock = std::chrono::steady_clock;
         std::optional<Clock::time_point> lastUpdate;
         CopyOutcome outcome;
@@ -231,10 +231,21 @@ TaskHandle MediaLibrary::copyIntoProject(std::vector<Path> urls, bool all,
             outcome.urls.reset();
             return std::move(outcome);
         };
+        std::set<std::string> skipped;
+        if (skip) {
+            try {
+                skipped = skip(stop);
+            } catch (const base::CancellationError&) {
+                return stopped();
+            }
+        }
         for (const auto& group : groups) {
             if (stop.stop_requested()) return stopped();
             const std::vector<Path> files(urls.begin() + static_cast<std::ptrdiff_t>(group.first),
                                           urls.begin() + static_cast<std::ptrdiff_t>(group.first + group.count));
+            if (std::any_of(files.begin(), files.end(),
+                            [&](const Path& file) { return skipped.contains(standardized(file).string()); }))
+                continue;
             const auto progress = [&](std::size_t index, std::int64_t bytes) {
                 const std::size_t i = group.first + index;
                 const auto now = Clock::now();

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -80,9 +81,12 @@ public:
     /// or none when the run was stopped ("Import stopped"). With `wanted`, asked as the run ends, a run no
     /// longer wanted removes the copies it made and hands over none, as a stopped one does. Returns the run,
     /// for its owner to stop.
+    /// With `skip`, run on the worker first, the files it gives (by standardized path) are not copied, and a
+    /// recording's chapters not where one of them is among them: each stays in the list as it was.
+    using Skip = std::function<std::set<std::string>(std::stop_token)>;
     TaskHandle copyIntoProject(std::vector<Path> urls, bool all,
                                std::function<void(std::optional<std::vector<Path>>)> done,
-                               std::function<bool()> wanted = {});
+                               std::function<bool()> wanted = {}, Skip skip = {});
     /// Every media file the project uses, once each: chapters and GPX tracks, photos, activities, songs, then
     /// those of what it keeps without having loaded them (`ProjectSession::keptMediaFiles`).
     std::vector<Path> mediaFiles() const;

@@ -13,6 +13,7 @@
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Cancellation.h"
 #include "Platform/Foundation/Errors.h"
+#include "Platform/Foundation/FileReading.h"
 #include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/StoredEnum.h"
 #include "Platform/Media/MediaError.h"
@@ -164,7 +165,7 @@ struct FirstLoads {
 
 /// Whether an entry of `entries` but the one at `index` holds the file loaded for it: one of the same place not
 /// written for another file, or one elsewhere whose facts vouch for it (a copy made of it). That entry brings the
-/// file in, with its edits, and nothing about it is news.
+/// file in, with its edits; the entry at `index` is left out all the same, and named.
 template <typename Entries, typename Loaded>
 bool anotherEntryHolds(const Entries& entries, std::size_t index, const Loaded& loaded) {
     const auto files = [](const auto& entry) {
@@ -318,8 +319,8 @@ bool ProjectSession::open(ProjectDocument document, std::optional<Path> url, Don
                 const bool another = identityOf(entries[i], *loaded[i]) == Identity::another;
                 if (another) {
                     run->otherEntries.activities.insert(i);
-                    if (anotherEntryHolds(entries, i, *loaded[i])) continue;
                     run->others.push_back({entries[i].url(), FileFailures::Other::Kind::activity});
+                    if (anotherEntryHolds(entries, i, *loaded[i])) continue;
                 }
                 auto item = std::make_shared<ActivityItem>(entries[i].url(), loaded[i],
                                                            another ? 0 : entries[i].timeShift.value_or(0));
@@ -459,8 +460,8 @@ void ProjectSession::openNextRide(std::shared_ptr<OpenRun> run) {
             if (loaded.another) {
                 // Kept as it was, as for a missing file; the recording there comes in as a ride of its own.
                 run->otherEntries.rides.insert(index);
+                run->others.push_back({entry.urls().front(), FileFailures::Other::Kind::ride});
                 if (!anotherEntryHolds(run->document.rides, index, *loaded.ride)) {
-                    run->others.push_back({entry.urls().front(), FileFailures::Other::Kind::ride});
                     auto item = std::make_shared<RideItem>(loaded.ride, loaded.share);
                     auto items = model_.rides();
                     items.push_back(item);
@@ -502,15 +503,28 @@ void ProjectSession::openNextRide(std::shared_ptr<OpenRun> run) {
 void ProjectSession::openPhotos(std::shared_ptr<OpenRun> run) {
     std::vector<Path> paths;
     for (const auto& entry : run->document.photos) paths.push_back(entry.url());
+    struct PhotoLoads {
+        Loads<Photo> loads;
+        std::vector<std::optional<base::FileStamp>> stamps;  // each file as it was read
+    };
     startTask(
         WorkPool::longWork, &model_,
         [paths](std::stop_token stop) {
-            return loadEach<Photo>(paths, stop, [](const Path& path) { return Photo::load(path); });
+            PhotoLoads read;
+            read.loads = loadEach<Photo>(paths, stop, [&read](const Path& path) {
+                read.stamps.push_back(base::fileStamp(path));
+                return Photo::load(path);
+            });
+            return read;
         },
-        [this, run](TaskResult<Loads<Photo>> result) {
+        [this, run](TaskResult<PhotoLoads> result) {
             if (run->generation != model_.projectGeneration()) return;
             Loads<Photo> loads;
-            if (result.ok()) loads = std::move(result.value());
+            std::vector<std::optional<base::FileStamp>> stamps;
+            if (result.ok()) {
+                loads = std::move(result.value().loads);
+                stamps = std::move(result.value().stamps);
+            }
             const auto& loaded = loads.items;
             const auto& entries = run->document.photos;
             // Added in one change: the views redraw their lists once, not once per photo.
@@ -523,12 +537,13 @@ void ProjectSession::openPhotos(std::shared_ptr<OpenRun> run) {
                         run->missing.push_back(entries[i].url());
                     continue;
                 }
-                auto item = std::make_shared<PhotoItem>(loaded[i]);
+                auto item = std::make_shared<PhotoItem>(loaded[i], base::Uuid::random(),
+                                                        i < stamps.size() ? stamps[i] : std::nullopt);
                 if (identityOf(entries[i], *loaded[i]) == Identity::another) {
+                    // Named whichever other entry brings the file in: this one is left out all the same.
                     run->otherEntries.photos.insert(i);
-                    if (anotherEntryHolds(entries, i, *loaded[i])) continue;
                     run->others.push_back({entries[i].url(), FileFailures::Other::Kind::photo});
-                    items.push_back(item);
+                    if (!anotherEntryHolds(entries, i, *loaded[i])) items.push_back(item);
                     continue;
                 }
                 applyEntry(*item, entries[i]);

@@ -6,6 +6,7 @@
 #include "ApplicationModel/AppSettings.h"
 #include "ApplicationModel/EditWatch.h"
 #include "ApplicationModel/EngineFiles.h"
+#include "ApplicationModel/MediaRecheck.h"
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/RunningWork.h"
@@ -81,11 +82,24 @@ std::string ProjectSession::newerVersionMessage(const Path& file, std::int64_t v
 }
 
 ProjectSession::ProjectSession(AppModel& model) : model_(model) {
-    // Made first, the links part outlives the session, which takes its question back as it goes.
+    // Made first, the links part and the judge outlive the session, which takes its questions back as it goes.
     ActivityLinks::of(model_).setKeptLinks([this] { return leftOut_.keptLinks(model_.leftOutIDs()); });
+    MediaRecheck::of(model_).setKeepAside([this](const std::vector<Id>& ids, bool tell) {
+        const auto others = keepAside(ids);
+        std::string text = otherText(others);
+        if (tell && !text.empty())
+            model_.setError(others.size() > 1                                        ? "Files changed"
+                            : others.front().kind == FileFailures::Other::Kind::ride ? "A ride's file changed"
+                                                                                     : "A photo's file changed",
+                            text);
+        return text;
+    });
 }
 
-ProjectSession::~ProjectSession() { ActivityLinks::of(model_).setKeptLinks({}); }
+ProjectSession::~ProjectSession() {
+    ActivityLinks::of(model_).setKeptLinks({});
+    MediaRecheck::of(model_).setKeepAside({});
+}
 
 ProjectSession& ProjectSession::of(const AppModel& model) { return model.part<ProjectSession>(); }
 

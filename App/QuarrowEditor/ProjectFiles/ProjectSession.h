@@ -4,6 +4,7 @@
 #include "ApplicationModel/ProjectTimeline.h"
 #include "Export/UnsavedExports.h"
 #include "Platform/Foundation/Date.h"
+#include "ProjectFiles/FileFailures.h"
 #include "ProjectFiles/LeftOutMedia.h"
 #include "QuarrowKit/Audio/MusicSettings.h"
 #include "QuarrowKit/Project/ProjectDocument.h"
@@ -18,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -265,8 +267,10 @@ public:
         std::shared_ptr<Item> item;
         bool another = false;
     };
-    /// The same for the kept photo that `photo`, named by `file`, is (`LeftOutMedia::keptPhoto`).
-    Returned<PhotoItem> takeBack(const Path& file, std::shared_ptr<const Photo> photo);
+    /// The same for the kept photo that `photo`, named by `file` and read from it as `stamp` says, is
+    /// (`LeftOutMedia::keptPhoto`).
+    Returned<PhotoItem> takeBack(const Path& file, std::shared_ptr<const Photo> photo,
+                                 std::optional<base::FileStamp> stamp = std::nullopt);
     /// The same for the kept activity that `activity`, named by `named` and loaded from `file` (its copy in the
     /// project, or itself), is; the rides the file tied to it that are in the project untied are tied again.
     Returned<ActivityItem> takeBack(const Path& named, const Path& file, std::shared_ptr<const Activity> activity);
@@ -280,6 +284,36 @@ public:
     /// Copies the reading files of the rides still kept from `formerFolder`'s "analysis" into the project's
     /// (Save As), under the names they have: they belong to the rides, which open with them once there.
     void carryKeptReadings(const Path& formerFolder);
+
+    // ── Loaded items whose files changed under them ─────────────────────────────────────────────────
+    /// Sets the loaded rides and photos `ids` aside, as an open keeps an entry another file lies in the place
+    /// of: out of the model's lists with their clips and titles, held for every write as the project holds them
+    /// now, each id among `AppModel::leftOutIDs` (comparison places keep naming it), taken back by an import of its
+    /// own file as any kept entry is, and put back by no undo or redo. While a project opens it waits for the open
+    /// to end. Gives their files, to be told of as other recordings than the project's.
+    std::vector<FileFailures::Other> keepAside(const std::vector<Id>& ids);
+    /// "GX010045.MP4 is another recording than the one this project was edited on: the project keeps its ride as it
+    /// was.", one line for each kind of `others`, each file named among the project's media. The names are not said
+    /// again by the reopen of a rename or a media copy.
+    std::string otherText(const std::vector<FileFailures::Other>& others);
+    /// What the project keeps without having loaded it, to be judged by what its entries noted before anything is
+    /// copied for it (not the entries found another already): taken on the GUI thread.
+    struct KeptBatch {
+        std::shared_ptr<const ProjectDocument> document;
+        std::vector<std::size_t> rides, photos, activities;  // document indexes
+        std::uint64_t generation = 0;
+        std::uint64_t asideCount = 0;
+    };
+    KeptBatch takeKept() const;
+    /// The entries of `batch` whose files now hold another recording, photo or activity than they were written
+    /// for, judged as an open would; a file missing or unreadable tells nothing. Any thread; throws
+    /// `base::CancellationError` when stopped.
+    static LeftOutMedia::Others judgeKept(const KeptBatch& batch, std::stop_token stop);
+    /// The files of the entries `found` of `batch`.
+    static std::vector<Path> filesOf(const KeptBatch& batch, const LeftOutMedia::Others& found);
+    /// Where `batch` still names what is kept, keeps the entries `found` from now on as entries another file lies in
+    /// the place of: nothing is copied for them and no copy re-points them. Gives them, to be told.
+    std::vector<FileFailures::Other> landKept(const KeptBatch& batch, const LeftOutMedia::Others& found);
 
     // ── Saved form of timelines ─────────────────────────────────────────────────────────────────────
     /// The timeline as the project file stores it, naming items by their places in `rides` and `photos`.
@@ -338,6 +372,8 @@ private:
     void askToOpenAnyway(const std::string& held, ProjectDocument document, const Path& url, Done done);
     /// Whether the project holds `file`: its hold is on that file and a lock file makes it.
     bool holds(const Path& file) const;
+    /// The project as it is now, for what its writes put back.
+    LeftOutMedia::Present present() const;
     /// Runs, or drops, what waits for the open to end.
     void runAfterOpen();
     void dropAfterOpen();
@@ -359,7 +395,8 @@ private:
     // The open project left damaged parts of its file out, or mended them: the file as opened is kept beside
     // the first write over it.
     bool openLeftOut_ = false;
-    LeftOutMedia leftOut_;  // the media its open could not load, written back by every write
+    LeftOutMedia leftOut_;          // the media its open could not load, written back by every write
+    std::uint64_t asideCount_ = 0;  // moves on as loaded items are set aside, which renumbers what is kept
     // The names the project's open said it could not open or read; a reopen of the same project says them
     // no more. `nextOpenTold_` hands them from a reopen to its open.
     std::set<std::string> told_;

@@ -36,6 +36,7 @@ ExportSubject clipExport(const AppModel& model, const RideItem& item) {
     subject.make = [values = clipExportValues(model, item)](const ExportPreset& preset, std::stop_token) {
         return buildClipExport(values, preset);
     };
+    subject.sources = {item.id()};
     return subject;
 }
 

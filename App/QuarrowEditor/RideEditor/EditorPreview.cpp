@@ -2,6 +2,7 @@
 
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/KeptPlayheads.h"
+#include "ApplicationModel/MediaRecheck.h"
 #include "ApplicationModel/RideItem.h"
 #include "Export/PreviewSize.h"
 #include "QuarrowKit/Rides/Composition/CompositionFactory.h"
@@ -21,7 +22,14 @@ EditorPreview::EditorPreview(EditorSession& session, QObject* parent)
                 {.pause = kRebuildPause,
                  .firstAtOnce = true,
                  .capture = [this]() -> std::optional<PreviewPipeline::Work> {
-                     return [builder = builder_, in = inputs()](std::stop_token) { return builder(in); };
+                     // A file that changed under the ride is judged first: another recording never plays under the
+                     // ride's edits, and goes aside as kept.
+                     return [builder = builder_, in = inputs(),
+                             judge = MediaRecheck::of(session_.model()).judgeBefore({session_.item()->id()})](
+                                std::stop_token stop) {
+                         judge(stop);
+                         return builder(in);
+                     };
                  },
                  .startAt =
                      [this](bool showing, double time, const BuiltComposition& next) {

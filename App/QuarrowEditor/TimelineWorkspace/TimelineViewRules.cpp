@@ -114,6 +114,9 @@ ExportSubject timelineExport(AppModel& model) {
         }
         return std::move(wait->result->value());
     };
+    for (const auto& clip : model.timeline())
+        if (std::find(subject.sources.begin(), subject.sources.end(), clip.sourceID) == subject.sources.end())
+            subject.sources.push_back(clip.sourceID);
     return subject;
 }
 

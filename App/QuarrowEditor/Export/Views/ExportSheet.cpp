@@ -2,9 +2,11 @@
 
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/AppSettings.h"
+#include "ApplicationModel/MediaRecheck.h"
 #include "Export/ExportNames.h"
 #include "Export/ExportTexts.h"
 #include "Platform/Foundation/Geometry.h"
+#include "Support/BackgroundTask.h"
 #include "Support/Desktop.h"
 #include "Support/Scheduler.h"
 #include "Support/Views/Colors.h"
@@ -31,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace quarrow::app {
 
@@ -313,6 +316,30 @@ ExportSheet::ExportSheet(AppModel& model, ExportSubject subject, Desktop* deskto
 
 ExportSheet::~ExportSheet() = default;
 
+namespace {
+
+/// `subject`'s builder, run once the files of its rides and photos were judged on the export's worker: where one
+/// changed and holds another recording now, its item is set aside and the rider told on the GUI thread, and the
+/// export fails without writing anything.
+ExportBuilder judgedFirst(AppModel& model, const ExportSubject& subject) {
+    if (subject.sources.empty()) return subject.make;
+    auto batch = std::make_shared<const MediaRecheck::Batch>(MediaRecheck::of(model).take(subject.sources));
+    return [batch, make = subject.make, guard = QPointer<AppModel>(&model)](const ExportPreset& preset,
+                                                                            std::stop_token stop) {
+        const auto verdicts = MediaRecheck::judge(*batch, stop);
+        detail::post([guard, batch, verdicts] {
+            if (guard) MediaRecheck::of(*guard).land(*batch, verdicts);
+        });
+        if (!verdicts.others.empty())
+            throw std::runtime_error(
+                "A file this video shows now holds another recording than the one this project was edited on: the "
+                "project keeps what it made of it as it was, and the video was not exported.");
+        return make(preset, stop);
+    };
+}
+
+}  // namespace
+
 std::filesystem::path ExportSheet::folder() const {
     return model_.settings().projectExportsFolder(model_.projectURL());
 }
@@ -334,7 +361,7 @@ void ExportSheet::start() {
     progress_ = 0;
     started_ = model_.scheduler().now();
     run_ = startExport(
-        model_, preset, target, subject_.make, this, [this](double fraction) { received(fraction); },
+        model_, preset, target, judgedFirst(model_, subject_), this, [this](double fraction) { received(fraction); },
         [this](const ExportEnd& end) { ended(end); }, writer_,
         [into, base = subject_.baseName, preset](int number) { return into / exportFileName(base, preset, number); });
     const bool focused = export_->hasFocus();

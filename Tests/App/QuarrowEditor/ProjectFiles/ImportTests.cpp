@@ -1163,8 +1163,15 @@ TEST(Import, AnotherFileInThePlaceOfOneTheProjectHoldsComesInAsOneOfItsOwn) {
 
         project.put(kept::Found::anotherLonger);
         f.import({project.medium});
-        EXPECT_EQ(items(), 2u) << "the other file comes in beside the project's";
-        EXPECT_TRUE(project.holdsEdited(f.model));
+        if (kind == kept::Kind::activity) {
+            // Held whole in memory, the project's activity shows nothing of the file.
+            EXPECT_EQ(items(), 2u) << "the other file comes in beside the project's";
+            EXPECT_TRUE(project.holdsEdited(f.model));
+        } else {
+            // Whatever plays or shows the file now is the other one: the project's goes aside, as kept.
+            EXPECT_TRUE(project.holdsBare(f.model)) << "the other file comes in as one of its own";
+            EXPECT_EQ(f.model.leftOutIDs().size(), 1u);
+        }
         EXPECT_EQ(f.model.errorTitle(), kind == kept::Kind::ride    ? "Imported as a new ride"
                                         : kind == kept::Kind::photo ? "Imported as a new photo"
                                                                     : "Imported as a new activity");

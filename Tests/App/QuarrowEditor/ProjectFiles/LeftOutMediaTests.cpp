@@ -816,12 +816,12 @@ TEST(LeftOutMedia, AnOpenKeepsTheProjectsMediaAsTheyWereWhereOtherFilesLieInThei
             EXPECT_TRUE(project.keepsEntry(saved, written)) << "as it was, with what its file was";
             EXPECT_EQ(project.entriesNamingIt(saved), 2u);
         }
-        // With the project's file back, it opens as it was, and the rider's own file is no news.
+        // With the project's file back, it opens as it was, and the entry of the other file is named as left out.
         project.restore();
         ModelFixture back;
         project.open(back.model);
         EXPECT_TRUE(project.holdsEdited(back.model));
-        EXPECT_EQ(back.model.errorMessage(), std::nullopt);
+        EXPECT_EQ(back.model.errorMessage(), project.anotherSentence());
         EXPECT_TRUE(kind == Kind::activity ? back.model.activities().size() == 1
                     : kind == Kind::photo  ? back.model.photos().size() == 1
                                            : back.model.rides().size() == 1)
@@ -864,6 +864,54 @@ TEST(LeftOutMedia, CopyMediaNeverPointsAKeptEntryAtTheCopyOfAnotherRecording) {
             EXPECT_TRUE(project.keepsEntry(saved, written)) << "naming the card, with what its file was";
             EXPECT_EQ(project.entriesNamingIt(saved), 1u);
         }
+        project.restore();
+        ModelFixture back;
+        project.open(back.model);
+        EXPECT_TRUE(project.holdsEdited(back.model));
+        EXPECT_EQ(back.model.errorMessage(), std::nullopt);
+    }
+}
+
+// Copy Media after an open with the card out, then another card in at the same path: the kept entry was pointed at
+// a copy of the other recording, and with the right card back the reopen said nothing and the ride had no edits.
+// The file at a kept entry's place is judged by what the entry noted before anything is copied for it.
+TEST(LeftOutMedia, CopyMediaCopiesNothingForAKeptEntryWhoseCardWasSwapped) {
+    namespace kept = testing::kept;
+    for (const auto kind : kept::kKinds) {
+        SCOPED_TRACE(::testing::Message() << "kind " << static_cast<int>(kind));
+        kept::Project project(kind);
+        const ProjectDocument written = project.saved();
+        project.takeOut();
+        {
+            ModelFixture f;
+            project.open(f.model);
+            ASSERT_EQ(f.model.leftOutIDs().size(), 1u);
+            const auto copyMedia = [&] {
+                bool done = false;
+                f.model.setErrorMessage(std::nullopt);
+                f.model.setToast(std::nullopt);
+                MediaLibrary::of(f.model).copyMediaIntoProject([&] { done = true; });
+                ASSERT_TRUE(testing::waitFor([&] { return done; }));
+            };
+            copyMedia();
+            // Another card in the reader, with a file of the same name at the same place.
+            fs::create_directories(project.card);
+            project.put(kept::Found::anotherLonger);
+            copyMedia();
+            EXPECT_EQ(f.model.errorTitle(), "Not copied");
+            EXPECT_EQ(f.model.errorMessage(),
+                      project.anotherSentence() + "\nNothing was copied for what the project keeps.");
+            // An activity's project holds the rider's own ride too, which the first Copy Media copied.
+            EXPECT_EQ(f.model.toast(), std::nullopt) << "nothing copied";
+            EXPECT_EQ(MediaLibrary::of(f.model).mediaOutsideCount(), 0) << "the card's file is not the project's";
+            EXPECT_TRUE(f.model.leftOutIDs().size() == 1u) << "still kept";
+            ASSERT_TRUE(ProjectSession::of(f.model).saveProject(project.file));
+            const auto saved = ProjectDocument::read(project.file);
+            EXPECT_TRUE(project.keepsEntry(saved, written)) << "naming the card, with what its file was";
+            EXPECT_EQ(project.entriesNamingIt(saved), 1u);
+            EXPECT_FALSE(fs::exists(project.file.parent_path() / "media" / project.medium.filename()));
+        }
+        // The right card back: the project opens with the rider's edits.
         project.restore();
         ModelFixture back;
         project.open(back.model);

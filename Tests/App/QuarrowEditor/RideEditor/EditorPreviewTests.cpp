@@ -1,9 +1,13 @@
 #include "RideEditor/EditorPreview.h"
 
+#include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/RideItem.h"
 #include "Platform/Foundation/Geometry.h"
+#include "ProjectFiles/ProjectSession.h"
+#include "QuarrowKit/Project/CameraChapters.h"
 #include "QuarrowKit/Rides/Composition/BuiltComposition.h"
 #include "RideEditor/EditorSession.h"
+#include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
 #include "Support/WaitFor.h"
 
@@ -12,6 +16,7 @@
 #include <QCoreApplication>
 
 #include <atomic>
+#include <filesystem>
 #include <mutex>
 #include <stdexcept>
 
@@ -291,6 +296,41 @@ TEST(EditorPreviewTest, CameraSensorsAreReadOnlyWhenSomethingShowsThem) {
     f.fixture.model.setVisibleLanes({DataLaneKind::power, DataLaneKind::lean});
     EXPECT_TRUE(f.item->sensorsLoading() || f.item->sensors());
     EXPECT_TRUE(waitFor([&] { return f.item->sensors() != nullptr; }));
+}
+
+// A ride whose file another recording was copied over played that recording under the ride's speed, distance and
+// map. The build judges the file first: the ride goes aside as kept and is told, and the picture shown stays its own.
+TEST(EditorPreviewTest, AFileAnotherRecordingOverwroteIsNeverShownUnderTheRide) {
+    const quarrow::testing::ScratchDirectory scratch;
+    const std::filesystem::path file = scratch / "GX010045.MP4";
+    std::filesystem::copy_file(quarrow::testing::sharedFixture("camera/max-heromode.mp4"), file);
+    testing::ModelFixture fixture;
+    ProjectSession::of(fixture.model);
+    auto item = fixture.addRide(Ride::load({file}));
+    const base::Uuid id = item->id();
+    fixture.model.setVisibleLanes({});
+    auto player = std::make_shared<media::Player>(media::Player::Options{});
+    EditorSession session(fixture.model, item, player);
+    EditorPreview preview(session);
+    preview.start();
+    ASSERT_TRUE(waitFor([&] { return preview.built() && !preview.building(); }));
+    const auto own = preview.built();
+
+    quarrow::testing::CameraChapter other;
+    other.seconds = 2;
+    other.rate = "25";
+    quarrow::testing::writeCameraChapter(scratch / "other.mp4", other);
+    std::filesystem::copy_file(scratch / "other.mp4", file, std::filesystem::copy_options::overwrite_existing);
+    OverlayConfig overlay = fixture.model.overlay();
+    overlay.scale = 1.2;
+    fixture.model.setOverlay(overlay);
+    fixture.scheduler.advance(EditorPreview::kRebuildPause);
+    ASSERT_TRUE(waitFor([&] { return fixture.model.item(id) == nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return !preview.building(); }));
+    EXPECT_EQ(preview.built(), own) << "nothing of the other recording shows";
+    EXPECT_TRUE(fixture.model.leftOutIDs().contains(id)) << "kept as when its file is missing";
+    EXPECT_EQ(fixture.model.errorTitle(), "A ride's file changed");
+    player->pause();
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "Export/ExportNames.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Cancellation.h"
+#include "ProjectFiles/ProjectSession.h"
+#include "QuarrowKit/Project/CameraChapters.h"
 #include "QuarrowKit/Render/ExportPreset.h"
 #include "QuarrowKit/Rides/Composition/BuiltComposition.h"
 #include "RideEditor/EditorExport.h"
@@ -32,6 +34,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
@@ -172,10 +175,12 @@ struct SheetFixture : testing::ModelFixture {
 };
 
 ExportSubject nothingToExport(double duration) {
-    return {"Nothing · clip 0:00–0:01", duration, "Nothing",
-            [](const ExportPreset&, std::stop_token) -> BuiltComposition {
-                throw std::runtime_error("nothing to export");
-            }};
+    return {
+        "Nothing · clip 0:00–0:01",
+        duration,
+        "Nothing",
+        [](const ExportPreset&, std::stop_token) -> BuiltComposition { throw std::runtime_error("nothing to export"); },
+        {}};
 }
 
 TEST(ExportSheet, OpensOnTheTimelinesPresetAndChoosesAnotherWithItsWarning) {
@@ -411,6 +416,53 @@ TEST(ExportSheet, ReturnExportsAndAFailureOfTheBuilderIsShown) {
     EXPECT_TRUE(f.shows(QStringLiteral("nothing to export")));
     f.sheet->close();
     EXPECT_TRUE(waitFor([&] { return f.sheet.isNull(); }));
+}
+
+// A ride whose file another recording was copied over exported that recording under the ride's trims, speed and
+// map. Judged on the export's worker, it is set aside as kept, the rider is told, and nothing is written; a file that
+// only changed its stamp is the same recording and exports.
+TEST(ExportSheet, ARideWhoseFileAnotherRecordingOverwroteIsNotExportedUnderItsEdits) {
+    for (const bool another : {false, true}) {
+        SCOPED_TRACE(another ? "another recording" : "the same, touched");
+        SheetFixture f;
+        ProjectSession::of(f.model);
+        f.model.setPresetID("instagram-square");
+        const fs::path file = f.dir / "GX010045.MP4";
+        quarrow::testing::CameraChapter made;
+        made.seconds = 2;
+        made.rate = "25";
+        quarrow::testing::writeCameraChapter(file, made);
+        auto item = f.addRide(Ride::load({file}));
+        const base::Uuid id = item->id();
+        item->setClipStart(0);
+        item->setClipEnd(1);
+        f.open(clipExport(f.model, *item));
+        item.reset();
+        if (another) {
+            made.firstSecondOfDay += 600;
+            const fs::path other = f.dir / "other.mp4";
+            quarrow::testing::writeCameraChapter(other, made);
+            fs::copy_file(other, file, fs::copy_options::overwrite_existing);
+        } else {
+            fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(5));
+        }
+
+        QTest::mouseClick(f.button("Export"), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return !f.sheet->isExporting(); }, 120));
+        if (!another) {
+            EXPECT_EQ(f.sheet->error(), std::nullopt);
+            EXPECT_TRUE(f.sheet->outputFile() && fs::exists(*f.sheet->outputFile()));
+            EXPECT_NE(f.model.item(id), nullptr);
+            continue;
+        }
+        EXPECT_THAT(f.sheet->error().value_or(""), HasSubstr("the video was not exported"));
+        EXPECT_EQ(f.sheet->outputFile(), std::nullopt);
+        EXPECT_TRUE(filesIn(f.sheet->folder()).empty());
+        ASSERT_TRUE(waitFor([&] { return f.model.item(id) == nullptr; }));
+        EXPECT_TRUE(f.model.leftOutIDs().contains(id)) << "kept as when its file is missing";
+        EXPECT_EQ(f.model.errorTitle(), "A ride's file changed");
+        EXPECT_THAT(f.model.errorMessage().value_or(""), HasSubstr("GX010045.MP4"));
+    }
 }
 
 }  // namespace

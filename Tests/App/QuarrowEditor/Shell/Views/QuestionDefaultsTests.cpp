@@ -95,8 +95,11 @@ struct Asking : testing::ModelFixture {
     }
     ExportSheet* exportSheet() {
         auto* sheet = openExportSheet(&window, model,
-                                      {"Ridge Loop \u00b7 clip 0:00\u20131:00", 60, "Ridge Loop",
-                                       [](const ExportPreset&, std::stop_token) { return BuiltComposition{}; }},
+                                      {"Ridge Loop \u00b7 clip 0:00\u20131:00",
+                                       60,
+                                       "Ridge Loop",
+                                       [](const ExportPreset&, std::stop_token) { return BuiltComposition{}; },
+                                       {}},
                                       &desktop);
         sheet->setWriterForTesting(writer.writer());
         return sheet;

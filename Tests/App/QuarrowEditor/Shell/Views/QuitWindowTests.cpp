@@ -264,8 +264,11 @@ TEST(QuitWindow, TheExportSheetAsksToStopItsExportOnQuitAndCloseAndEscapeNeverQu
     Quitting q;
     q.model.settings().setExportsFolder(q.scratch / "Exports");
     const auto openSheet = [&q] {
-        ExportSubject subject{"Ridge Loop \u00b7 clip 0:00\u20131:00", 60, "Ridge Loop",
-                              [](const ExportPreset&, std::stop_token) { return BuiltComposition{}; }};
+        ExportSubject subject{"Ridge Loop \u00b7 clip 0:00\u20131:00",
+                              60,
+                              "Ridge Loop",
+                              [](const ExportPreset&, std::stop_token) { return BuiltComposition{}; },
+                              {}};
         auto* workspace = new QWidget(&q.window);  // a workspace opens the sheet from inside the window
         const QPointer<ExportSheet> sheet = openExportSheet(workspace, q.model, std::move(subject));
         sheet->setWriterForTesting(heldUntilStopped());
@@ -372,8 +375,11 @@ TEST(QuitWindow, TheWindowsCloseButtonOverTheIdleExportSheetQuitsAsCtrlQDoes) {
     EXPECT_EQ(q.exits, 0);
     EXPECT_FALSE(q.question());
 
-    ExportSubject subject{"Ridge Loop \u00b7 clip 0:00\u20131:00", 60, "Ridge Loop",
-                          [](const ExportPreset&, std::stop_token) { return BuiltComposition{}; }};
+    ExportSubject subject{"Ridge Loop \u00b7 clip 0:00\u20131:00",
+                          60,
+                          "Ridge Loop",
+                          [](const ExportPreset&, std::stop_token) { return BuiltComposition{}; },
+                          {}};
     const QPointer<ExportSheet> sheet = openExportSheet(new QWidget(&q.window), q.model, std::move(subject));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
     q.closeByWindowManager();

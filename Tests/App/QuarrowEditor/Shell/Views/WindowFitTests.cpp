@@ -72,8 +72,11 @@ struct HeldWriter {
 };
 
 ExportSubject someRide() {
-    return {"Ridge Loop \u00b7 clip 0:00\u20131:00", 60, "Ridge Loop",
-            [](const ExportPreset&, std::stop_token) { return BuiltComposition{}; }};
+    return {"Ridge Loop \u00b7 clip 0:00\u20131:00",
+            60,
+            "Ridge Loop",
+            [](const ExportPreset&, std::stop_token) { return BuiltComposition{}; },
+            {}};
 }
 
 // The main window on a screen, with a ride linked to an hour-long activity.
