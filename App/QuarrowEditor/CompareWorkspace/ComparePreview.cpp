@@ -2,6 +2,7 @@
 
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/CompareAlignment.h"
+#include "ApplicationModel/MediaRecheck.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/TimelineSet.h"
 #include "Export/PreviewSize.h"
@@ -177,7 +178,13 @@ std::optional<PreviewPipeline::Work> ComparePreview::captureBuild() const {
     auto values = compareValues(model_, *alignment_);
     if (!values) return std::nullopt;
     const ExportPreset p = preset();
-    return [builder = builder_, in = compareInputs(std::move(*values), p, compareRenderSize(p))](std::stop_token) {
+    // The pair's files are judged first where they changed: another recording never plays under a ride's edits.
+    std::vector<base::Uuid> pair;
+    for (const auto& id : {model_.compareAID(), model_.compareBID()})
+        if (id) pair.push_back(*id);
+    return [builder = builder_, in = compareInputs(std::move(*values), p, compareRenderSize(p)),
+            judge = MediaRecheck::of(model_).judgeBefore(pair)](std::stop_token stop) {
+        judge(stop);
         return builder(in);
     };
 }

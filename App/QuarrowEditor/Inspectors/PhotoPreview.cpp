@@ -1,6 +1,7 @@
 #include "Inspectors/PhotoPreview.h"
 
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/MediaRecheck.h"
 #include "ApplicationModel/PhotoItem.h"
 #include "Platform/Media/MediaTime.h"
 #include "QuarrowKit/Audio/MusicSettings.h"
@@ -44,7 +45,13 @@ PhotoPreview::PhotoPreview(AppModel& model, std::shared_ptr<PhotoItem> item, std
                 {.pause = kRebuildPause,
                  .firstAtOnce = true,
                  .capture = [this]() -> std::optional<PreviewPipeline::Work> {
-                     return [builder = builder_, in = inputs()](std::stop_token) { return builder(in); };
+                     // A file that changed under the photo is judged first: another picture never shows under its
+                     // edits, and the photo goes aside as kept.
+                     return [builder = builder_, in = inputs(),
+                             judge = MediaRecheck::of(model_).judgeBefore({item_->id()})](std::stop_token stop) {
+                         judge(stop);
+                         return builder(in);
+                     };
                  },
                  .fill = [this](const BuiltComposition& next) { writeAdjust(next); },
                  .shown =

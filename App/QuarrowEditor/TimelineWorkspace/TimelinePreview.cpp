@@ -4,6 +4,7 @@
 
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/KeptPlayheads.h"
+#include "ApplicationModel/MediaRecheck.h"
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/TimelineSet.h"
@@ -15,8 +16,10 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <vector>
 
 namespace quarrow::app {
 
@@ -32,7 +35,17 @@ TimelinePreview::TimelinePreview(AppModel& model, std::shared_ptr<media::Player>
                  .firstAtOnce = true,
                  .prepare = [this](PreviewPipeline::Next next) { readSources(next, 0); },
                  .capture = [this]() -> std::optional<PreviewPipeline::Work> {
-                     return [builder = builder_, in = inputs()](std::stop_token) { return builder(in); };
+                     // Files that changed under the clips' rides and photos are judged first: another recording
+                     // never plays under their edits, and goes aside as kept.
+                     std::vector<base::Uuid> sources;
+                     for (const TimelineClip& clip : model_.timeline())
+                         if (std::find(sources.begin(), sources.end(), clip.sourceID) == sources.end())
+                             sources.push_back(clip.sourceID);
+                     return [builder = builder_, in = inputs(),
+                             judge = MediaRecheck::of(model_).judgeBefore(sources)](std::stop_token stop) {
+                         judge(stop);
+                         return builder(in);
+                     };
                  },
                  .startAt = [this](bool showing, double time,
                                    const BuiltComposition& next) { return startAt(showing, time, next); },

@@ -3,6 +3,8 @@
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/UndoTracker.h"
+#include "ProjectFiles/ProjectSession.h"
+#include "QuarrowKit/Project/CameraChapters.h"
 #include "QuarrowKit/Rides/Composition/CountingRide.h"
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <stdexcept>
@@ -372,6 +375,42 @@ TEST(TimelinePreviewTest, AFailedBuildKeepsTheLastPictureAndShowsItsError) {
     f.fixture.model.setEndFade(0.5);
     f.rebuild(first);
     EXPECT_FALSE(f.preview->buildError());
+}
+
+// A clip's ride whose file another recording was copied over played that recording under the ride's edits. The build
+// judges the clips' files first: the ride goes aside as kept with its clips, is told, and nothing of the other
+// recording shows.
+TEST(TimelinePreviewTest, AClipsFileAnotherRecordingOverwroteIsNeverShown) {
+    const quarrow::testing::ScratchDirectory scratch;
+    const std::filesystem::path file = scratch / "GX010045.MP4";
+    std::filesystem::copy_file(quarrow::testing::sharedFixture("camera/max-heromode.mp4"), file);
+    testing::ModelFixture fixture;
+    ProjectSession::of(fixture.model);
+    auto item = fixture.addRide(Ride::load({file}));
+    const base::Uuid id = item->id();
+    fixture.model.setVisibleLanes({});
+    fixture.model.setTimeline({clipOf(id, 1, 4)});
+    auto player = std::make_shared<media::Player>(media::Player::Options{});
+    TimelinePreview preview(fixture.model, player);
+    preview.start();
+    ASSERT_TRUE(waitFor([&] { return preview.built() && !preview.building(); }));
+    const auto own = preview.built();
+
+    quarrow::testing::CameraChapter other;
+    other.seconds = 6;
+    other.rate = "25";
+    quarrow::testing::writeCameraChapter(scratch / "other.mp4", other);
+    std::filesystem::copy_file(scratch / "other.mp4", file, std::filesystem::copy_options::overwrite_existing);
+    OverlayConfig overlay = fixture.model.overlay();
+    overlay.scale = 1.2;
+    fixture.model.setOverlay(overlay);
+    fixture.scheduler.advance(TimelinePreview::kRebuildPause);
+    ASSERT_TRUE(waitFor([&] { return fixture.model.item(id) == nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return !preview.building(); }));
+    EXPECT_TRUE(preview.built() == own || !preview.built()) << "nothing of the other recording shows";
+    EXPECT_TRUE(fixture.model.leftOutIDs().contains(id)) << "kept as when its file is missing";
+    EXPECT_EQ(fixture.model.errorTitle(), "A ride's file changed");
+    player->pause();
 }
 
 }  // namespace
