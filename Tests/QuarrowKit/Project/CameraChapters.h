@@ -265,4 +265,16 @@ inline void writeBrokenCopy(const std::filesystem::path& whole, const std::files
     std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(cut));
 }
 
+/// Writes another recording over `file` in place, as `cp other.mp4 ride.mp4` does: a generated chapter of
+/// `seconds` at 25 fps, which no camera file shares a picture with.
+inline void overwriteWithAnotherRecording(const std::filesystem::path& file, double seconds) {
+    CameraChapter other;
+    other.seconds = seconds;
+    other.rate = "25";
+    const auto made = file.parent_path() / ("another-" + file.filename().string());
+    writeCameraChapter(made, other);
+    std::filesystem::copy_file(made, file, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove(made);
+}
+
 }  // namespace quarrow::testing

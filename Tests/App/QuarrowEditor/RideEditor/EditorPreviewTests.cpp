@@ -316,11 +316,7 @@ TEST(EditorPreviewTest, AFileAnotherRecordingOverwroteIsNeverShownUnderTheRide) 
     ASSERT_TRUE(waitFor([&] { return preview.built() && !preview.building(); }));
     const auto own = preview.built();
 
-    quarrow::testing::CameraChapter other;
-    other.seconds = 2;
-    other.rate = "25";
-    quarrow::testing::writeCameraChapter(scratch / "other.mp4", other);
-    std::filesystem::copy_file(scratch / "other.mp4", file, std::filesystem::copy_options::overwrite_existing);
+    quarrow::testing::overwriteWithAnotherRecording(file, 2);
     OverlayConfig overlay = fixture.model.overlay();
     overlay.scale = 1.2;
     fixture.model.setOverlay(overlay);

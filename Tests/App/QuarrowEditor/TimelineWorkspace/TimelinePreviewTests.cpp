@@ -396,11 +396,7 @@ TEST(TimelinePreviewTest, AClipsFileAnotherRecordingOverwroteIsNeverShown) {
     ASSERT_TRUE(waitFor([&] { return preview.built() && !preview.building(); }));
     const auto own = preview.built();
 
-    quarrow::testing::CameraChapter other;
-    other.seconds = 6;
-    other.rate = "25";
-    quarrow::testing::writeCameraChapter(scratch / "other.mp4", other);
-    std::filesystem::copy_file(scratch / "other.mp4", file, std::filesystem::copy_options::overwrite_existing);
+    quarrow::testing::overwriteWithAnotherRecording(file, 6);
     OverlayConfig overlay = fixture.model.overlay();
     overlay.scale = 1.2;
     fixture.model.setOverlay(overlay);
