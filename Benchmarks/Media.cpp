@@ -1,10 +1,13 @@
 // Decoding and transcoding speed of the media engine against the ffmpeg command on the same generated
 // input in the same run. Prints one line per case:
 //   <case> ours_fps=<n> ffmpeg_fps=<n> ratio=<ours/ffmpeg>
+// and what reading a file through a gate that judges it (as a ride's chapters are read) costs a decode:
+//   decode-1080p-h264-gated gated_fps=<n> ungated_fps=<n> ratio=<gated/ungated>
 // Each side runs three times and its best run counts, since other work on the machine slows single runs.
 // The ffmpeg figure is its own "-benchmark" real time, which leaves out starting the program and
 // probing the input; ours includes opening the file.
 
+#include "Platform/Foundation/FileGate.h"
 #include "Platform/Foundation/NumberText.h"
 #include "Platform/Media/Asset.h"
 #include "Platform/Media/VideoFrameReader.h"
@@ -62,8 +65,12 @@ double ffmpegSeconds(const std::string& arguments) {
     return std::stod(match[1]);
 }
 
-int decodeAll(const fs::path& input) {
-    media::VideoFrameReader reader(media::Asset::open(input));
+int decodeAll(const fs::path& input, bool gated = false) {
+    const auto asset = media::Asset::open(input);
+    if (gated) {
+        asset->gate()->setJudge([](const fs::path&, std::stop_token) { return base::FileGate::Verdict::same; });
+    }
+    media::VideoFrameReader reader(asset);
     int frames = 0;
     while (reader.next()) ++frames;
     return frames;
@@ -125,6 +132,22 @@ int main() {
             const double theirs =
                 best([&, input = input] { return ffmpegSeconds("-i " + quoted(input) + " -pix_fmt bgra -f null -"); });
             report(name, frames, ours, theirs);
+        }
+
+        {
+            int frames = 0;
+            const auto decode = [&](bool gated) {
+                return best([&] {
+                    const auto start = std::chrono::steady_clock::now();
+                    frames = decodeAll(h264, gated);
+                    return seconds(start);
+                });
+            };
+            const double ungated = decode(false);
+            const double gated = decode(true);
+            std::cout << "decode-1080p-h264-gated gated_fps=" << base::formatted("%.1f", frames / gated)
+                      << " ungated_fps=" << base::formatted("%.1f", frames / ungated)
+                      << " ratio=" << base::formatted("%.3f", ungated / gated) << std::endl;
         }
 
         const fs::path ourOutput = dir / "ours.mp4";

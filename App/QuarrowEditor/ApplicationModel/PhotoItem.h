@@ -33,8 +33,8 @@ public:
 
     const base::Uuid& id() const { return id_; }
     const std::shared_ptr<const Photo>& photo() const { return photo_; }
-    /// The photo's file as it was read; none where that was not noted, and its file is then read again before
-    /// the picture is shown (`MediaRecheck`).
+    /// The photo's file as the open or import found it before reading it; none where that was not noted. What
+    /// reads the picture goes through the photo's own gate (`Photo::gate`).
     const std::optional<base::FileStamp>& fileStamp() const { return stamp_; }
 
     const Image& thumbnail() const { return thumbnail_; }

@@ -1,5 +1,6 @@
 #include "ApplicationModel/RideItem.h"
 
+#include "Platform/Foundation/FileGate.h"
 #include "Platform/Foundation/NumberText.h"
 #include "Platform/Foundation/UnicodeText.h"
 #include "QuarrowKit/Core/CountText.h"
@@ -214,6 +215,9 @@ void RideItem::loadSensors(std::function<void()> done) {
                 data = readSensorData(*ride, stop);
             } catch (const base::CancellationError&) {
                 throw;
+            } catch (const base::AnotherFileError&) {
+                // Its file holds another recording now: the ride goes aside, told, and nothing of that file is kept.
+                data = SensorData{};
             } catch (const std::exception& error) {
                 // The clip plays on without lanes or horizon; its files are not read again.
                 std::fprintf(stderr, "Olvara: the sensor streams of %s were not read: %s\n", ride->name().c_str(),

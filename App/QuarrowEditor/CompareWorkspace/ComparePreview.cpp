@@ -2,7 +2,7 @@
 
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/CompareAlignment.h"
-#include "ApplicationModel/MediaRecheck.h"
+#include "ApplicationModel/MediaGate.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/TimelineSet.h"
 #include "Export/PreviewSize.h"
@@ -183,7 +183,7 @@ std::optional<PreviewPipeline::Work> ComparePreview::captureBuild() const {
     for (const auto& id : {model_.compareAID(), model_.compareBID()})
         if (id) pair.push_back(*id);
     return [builder = builder_, in = compareInputs(std::move(*values), p, compareRenderSize(p)),
-            judge = MediaRecheck::of(model_).judgeBefore(pair)](std::stop_token stop) {
+            judge = MediaGate::of(model_).judgeBefore(pair, this)](std::stop_token stop) {
         judge(stop);
         return builder(in);
     };

@@ -3,6 +3,7 @@
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/AppSettings.h"
 #include "ApplicationModel/EngineFiles.h"
+#include "ApplicationModel/MediaGate.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/RunningWork.h"
 #include "ApplicationModel/WorkOrigin.h"
@@ -156,7 +157,9 @@ void EngineQueue::run(const EngineJob& job, const Runner& runner, Done done) {
                 return done();
             }
             if (result.failed()) {
-                model_.setError("Couldn't read the engine sound", name + ": " + asSentence(result.errorMessage()));
+                // A file that holds another recording now was said where its ride went aside: nothing of it lands.
+                if (!MediaGate::refusal(result.error(), {}))
+                    model_.setError("Couldn't read the engine sound", name + ": " + asSentence(result.errorMessage()));
                 return done();
             }
             const Reading& reading = result.value();

@@ -1,6 +1,7 @@
 #include "Export/ExportJob.h"
 
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/MediaGate.h"
 #include "ApplicationModel/ModelDocument.h"
 #include "ApplicationModel/RunningWork.h"
 #include "Export/ExportNames.h"
@@ -88,7 +89,8 @@ ExportRun startExport(AppModel& model, const ExportPreset& preset, const std::fi
             end.kind = ExportEnd::Kind::cancelled;
         } else {
             end.kind = ExportEnd::Kind::failed;
-            end.error = Exporter::describe(result.error()).value_or("Export failed");
+            end.error = MediaGate::refusal(result.error(), "the video was not exported")
+                            .value_or(Exporter::describe(result.error()).value_or("Export failed"));
         }
         if (weakListener && ended) ended(end);
     };

@@ -37,6 +37,10 @@ struct ExportSubject {
     std::vector<base::Uuid> sources;
 };
 
+/// What an export makes now, once one of its sources has left the project (set aside as kept): none where nothing is
+/// left to export.
+using ExportRemake = std::function<std::optional<ExportSubject>()>;
+
 /// Writes a built composition to `to`, reporting fractions done from its own threads, and gives where the file
 /// went: the exporter, or a stand-in in tests. Without `numbered` the file replaces what is at `to`; with it,
 /// it never replaces another file, and goes under the first free `numbered(2)`, `numbered(3)`, … where `to` is

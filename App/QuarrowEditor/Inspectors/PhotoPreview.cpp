@@ -1,7 +1,7 @@
 #include "Inspectors/PhotoPreview.h"
 
 #include "ApplicationModel/AppModel.h"
-#include "ApplicationModel/MediaRecheck.h"
+#include "ApplicationModel/MediaGate.h"
 #include "ApplicationModel/PhotoItem.h"
 #include "Platform/Media/MediaTime.h"
 #include "QuarrowKit/Audio/MusicSettings.h"
@@ -48,7 +48,7 @@ PhotoPreview::PhotoPreview(AppModel& model, std::shared_ptr<PhotoItem> item, std
                      // A file that changed under the photo is judged first: another picture never shows under its
                      // edits, and the photo goes aside as kept.
                      return [builder = builder_, in = inputs(),
-                             judge = MediaRecheck::of(model_).judgeBefore({item_->id()})](std::stop_token stop) {
+                             judge = MediaGate::of(model_).judgeBefore({item_->id()}, this)](std::stop_token stop) {
                          judge(stop);
                          return builder(in);
                      };

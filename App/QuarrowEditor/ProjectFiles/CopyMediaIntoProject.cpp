@@ -6,10 +6,11 @@
 #include "ApplicationModel/ActivityItem.h"
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/AppSettings.h"
-#include "ApplicationModel/MediaRecheck.h"
+#include "ApplicationModel/MediaGate.h"
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/RunningWork.h"
+#include "Platform/Foundation/FileGate.h"
 #include "ProjectFiles/ProjectSession.h"
 #include "QuarrowKit/Core/CountText.h"
 #include "Support/MediaCopier.h"
@@ -105,37 +106,55 @@ void MediaLibrary::copyMediaIntoProject(Done done) {
     for (const auto& photo : model_.photos()) ids.push_back(photo->id());
     for (const auto& activity : model_.activities()) ids.push_back(activity->id());
     struct Judged {
-        MediaRecheck::Batch loaded;
+        MediaGate::Batch loaded;
         ProjectSession::KeptBatch kept;
-        MediaRecheck::Verdicts loadedVerdicts;  // set on the worker, read once the copy has ended
+        std::vector<Id> loadedOthers;  // set on the worker, read once the copy has ended
         LeftOutMedia::Others keptOthers;
         bool done = false;
     };
     auto judged = std::make_shared<Judged>();
-    judged->loaded = MediaRecheck::of(model_).take(ids);
+    judged->loaded = MediaGate::of(model_).take(ids);
     judged->kept = ProjectSession::of(model_).takeKept();
     const Skip skip = [judged](std::stop_token stop) {
-        judged->loadedVerdicts = MediaRecheck::judge(judged->loaded, stop);
+        judged->loadedOthers = MediaGate::judge(judged->loaded, stop);
         judged->keptOthers = ProjectSession::judgeKept(judged->kept, stop);
         judged->done = true;
         std::set<std::string> others;
         std::set<std::string> own;
-        const auto& found = judged->loadedVerdicts.others;
+        const auto& found = judged->loadedOthers;
         for (const auto& held : judged->loaded.items) {
             const bool other = std::find(found.begin(), found.end(), held.id) != found.end();
-            for (const auto& file : held.files) (other ? others : own).insert(standardized(file).string());
+            for (const auto& gate : held.gates) (other ? others : own).insert(standardized(gate->path()).string());
         }
         for (const auto& file : ProjectSession::filesOf(judged->kept, judged->keptOthers))
             others.insert(standardized(file).string());
         for (const auto& file : own) others.erase(file);
         return others;
     };
+    // A file that changed while it was copied is judged before the project points at its copy.
+    const Keep keep = [judged](const Path& source, std::stop_token stop) {
+        const auto file = standardized(source);
+        for (const auto& held : judged->loaded.items) {
+            for (const auto& gate : held.gates) {
+                if (standardized(gate->path()) != file) continue;
+                try {
+                    gate->admit(stop);
+                } catch (const base::AnotherFileError&) {
+                    if (std::find(judged->loadedOthers.begin(), judged->loadedOthers.end(), held.id) ==
+                        judged->loadedOthers.end())
+                        judged->loadedOthers.push_back(held.id);
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
     const auto land = [this, judged, generation] {
         if (!judged->done || generation != model_.projectGeneration()) return;
         auto& session = ProjectSession::of(model_);
         // The kept entries first: setting a loaded item aside renumbers them.
         const auto kept = session.landKept(judged->kept, judged->keptOthers);
-        std::string told = MediaRecheck::of(model_).land(judged->loaded, judged->loadedVerdicts, false);
+        std::string told = MediaGate::of(model_).land(judged->loaded, judged->loadedOthers, false);
         if (!kept.empty()) told += (told.empty() ? "" : "\n") + session.otherText(kept);
         if (!told.empty()) model_.setError("Not copied", told + "\nNothing was copied for what the project keeps.");
     };
@@ -182,7 +201,7 @@ void MediaLibrary::copyMediaIntoProject(Done done) {
                 },
                 dropped);
         },
-        {}, skip);
+        {}, skip, keep);
 }
 
 bool MediaLibrary::refuseRewrite() {

@@ -178,7 +178,7 @@ std::vector<CopyGroup> copyGroups(const std::vector<std::filesystem::path>& urls
 
 TaskHandle MediaLibrary::copyIntoProject(std::vector<Path> urls, bool all,
                                          std::function<void(std::optional<std::vector<Path>>)> done,
-                                         std::function<bool()> wanted, Skip skip) {
+                                         std::function<bool()> wanted, Skip skip, Keep keep) {
     const Path projectFolder = model_.settings().projectFolder(model_.projectURL());
     const Path media = AppSettings::prepare(projectFolder / "media");
 
@@ -222,7 +222,7 @@ TaskHandle MediaLibrary::copyIntoProject(std::vector<Path> urls, bool all,
     const std::uint64_t runID = ++copyRunCount_;
     auto work = [urls, groups = copyGroups(urls, marked), ordinals, before, media, divisor, count, post, run,
                  inFlight = copiesInFlight_, runID, options = copyOptions_, stopWhen = copyStopForTesting_,
-                 skip = std::move(skip)](std::stop_token stop) {
+                 skip = std::move(skip), keep = std::move(keep)](std::stop_token stop) {
         using Clock = std::chrono::steady_clock;
         std::optional<Clock::time_point> lastUpdate;
         CopyOutcome outcome;
@@ -265,6 +265,11 @@ TaskHandle MediaLibrary::copyIntoProject(std::vector<Path> urls, bool all,
                 for (std::size_t k = 0; k < copies.size() && k < group.count; ++k) {
                     if (copies[k].error) {
                         outcome.failed.add(files[k], copies[k].error);
+                        continue;
+                    }
+                    if (keep && !keep(files[k], stop)) {
+                        std::error_code ignored;
+                        if (copies[k].made) std::filesystem::remove(copies[k].path, ignored);
                         continue;
                     }
                     result[group.first + k] = copies[k].path;

@@ -82,11 +82,14 @@ public:
     /// longer wanted removes the copies it made and hands over none, as a stopped one does. Returns the run,
     /// for its owner to stop.
     /// With `skip`, run on the worker first, the files it gives (by standardized path) are not copied, and a
-    /// recording's chapters not where one of them is among them: each stays in the list as it was.
+    /// recording's chapters not where one of them is among them: each stays in the list as it was. With `keep`,
+    /// asked on the worker once each file is copied, a copy it refuses is not used (and removed where this run
+    /// made it): the file stays in the list as it was.
     using Skip = std::function<std::set<std::string>(std::stop_token)>;
+    using Keep = std::function<bool(const Path& source, std::stop_token)>;
     TaskHandle copyIntoProject(std::vector<Path> urls, bool all,
                                std::function<void(std::optional<std::vector<Path>>)> done,
-                               std::function<bool()> wanted = {}, Skip skip = {});
+                               std::function<bool()> wanted = {}, Skip skip = {}, Keep keep = {});
     /// Every media file the project uses, once each: chapters and GPX tracks, photos, activities, songs, then
     /// those of what it keeps without having loaded them (`ProjectSession::keptMediaFiles`).
     std::vector<Path> mediaFiles() const;

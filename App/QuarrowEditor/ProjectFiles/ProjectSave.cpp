@@ -6,7 +6,7 @@
 #include "ApplicationModel/AppSettings.h"
 #include "ApplicationModel/EditWatch.h"
 #include "ApplicationModel/EngineFiles.h"
-#include "ApplicationModel/MediaRecheck.h"
+#include "ApplicationModel/MediaGate.h"
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/RunningWork.h"
@@ -84,7 +84,7 @@ std::string ProjectSession::newerVersionMessage(const Path& file, std::int64_t v
 ProjectSession::ProjectSession(AppModel& model) : model_(model) {
     // Made first, the links part and the judge outlive the session, which takes its questions back as it goes.
     ActivityLinks::of(model_).setKeptLinks([this] { return leftOut_.keptLinks(model_.leftOutIDs()); });
-    MediaRecheck::of(model_).setKeepAside([this](const std::vector<Id>& ids, bool tell) {
+    MediaGate::of(model_).setKeepAside([this](const std::vector<Id>& ids, bool tell) {
         const auto others = keepAside(ids);
         std::string text = otherText(others);
         if (tell && !text.empty())
@@ -98,7 +98,7 @@ ProjectSession::ProjectSession(AppModel& model) : model_(model) {
 
 ProjectSession::~ProjectSession() {
     ActivityLinks::of(model_).setKeptLinks({});
-    MediaRecheck::of(model_).setKeepAside({});
+    MediaGate::of(model_).setKeepAside({});
 }
 
 ProjectSession& ProjectSession::of(const AppModel& model) { return model.part<ProjectSession>(); }

@@ -3,6 +3,7 @@
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/AppSettings.h"
 #include "ApplicationModel/EditWatch.h"
+#include "ApplicationModel/MediaGate.h"
 #include "ApplicationModel/ModelDocument.h"
 #include "ApplicationModel/RunningWork.h"
 #include "ApplicationModel/TimelineSet.h"
@@ -145,7 +146,9 @@ void PostRenderer::renderVideo(const Id& postID) {
 
 void PostRenderer::write(const std::shared_ptr<Render>& render, TaskResult<BuiltComposition> built) {
     if (built.cancelled() || render->stopped()) return end(render, std::nullopt);
-    if (built.failed()) return end(render, Exporter::describe(built.error()).value_or("Export failed"));
+    if (built.failed())
+        return end(render, MediaGate::refusal(built.error(), "the video was not rendered")
+                               .value_or(Exporter::describe(built.error()).value_or("Export failed")));
 
     render->relay = std::make_shared<ProgressRelay>(&model_, [this, id = render->postID](double fraction) {
         // A report still on its way after the render ended finds no entry and is dropped.
@@ -172,7 +175,8 @@ void PostRenderer::write(const std::shared_ptr<Render>& render, TaskResult<Built
         if (result.ok()) return place(render);
         // A writer that fails because it was stopped ended by the stop, as any task asked to stop.
         if (result.cancelled() || render->stopped()) return end(render, std::nullopt);
-        end(render, Exporter::describe(result.error()).value_or("Export failed"));
+        end(render, MediaGate::refusal(result.error(), "the video was not rendered")
+                        .value_or(Exporter::describe(result.error()).value_or("Export failed")));
     }));
 }
 

@@ -2,7 +2,7 @@
 
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/KeptPlayheads.h"
-#include "ApplicationModel/MediaRecheck.h"
+#include "ApplicationModel/MediaGate.h"
 #include "ApplicationModel/RideItem.h"
 #include "Export/PreviewSize.h"
 #include "QuarrowKit/Rides/Composition/CompositionFactory.h"
@@ -25,7 +25,7 @@ EditorPreview::EditorPreview(EditorSession& session, QObject* parent)
                      // A file that changed under the ride is judged first: another recording never plays under the
                      // ride's edits, and goes aside as kept.
                      return [builder = builder_, in = inputs(),
-                             judge = MediaRecheck::of(session_.model()).judgeBefore({session_.item()->id()})](
+                             judge = MediaGate::of(session_.model()).judgeBefore({session_.item()->id()}, this)](
                                 std::stop_token stop) {
                          judge(stop);
                          return builder(in);

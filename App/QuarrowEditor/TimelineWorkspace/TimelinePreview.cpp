@@ -4,7 +4,7 @@
 
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/KeptPlayheads.h"
-#include "ApplicationModel/MediaRecheck.h"
+#include "ApplicationModel/MediaGate.h"
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/TimelineSet.h"
@@ -42,7 +42,7 @@ TimelinePreview::TimelinePreview(AppModel& model, std::shared_ptr<media::Player>
                          if (std::find(sources.begin(), sources.end(), clip.sourceID) == sources.end())
                              sources.push_back(clip.sourceID);
                      return [builder = builder_, in = inputs(),
-                             judge = MediaRecheck::of(model_).judgeBefore(sources)](std::stop_token stop) {
+                             judge = MediaGate::of(model_).judgeBefore(sources, this)](std::stop_token stop) {
                          judge(stop);
                          return builder(in);
                      };

@@ -120,6 +120,13 @@ ExportSubject timelineExport(AppModel& model) {
     return subject;
 }
 
+ExportRemake timelineRemake(AppModel& model) {
+    return [guard = QPointer<AppModel>(&model)]() -> std::optional<ExportSubject> {
+        if (!guard || guard->timeline().empty()) return std::nullopt;
+        return timelineExport(*guard);
+    };
+}
+
 TimelineLaunchOptions timelineLaunchOptions(const LaunchArguments& arguments) {
     TimelineLaunchOptions options;
     options.moveWidgets = arguments.present("--move-widgets");

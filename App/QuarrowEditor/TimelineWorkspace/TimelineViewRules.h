@@ -53,6 +53,9 @@ std::string exportTitle(const AppModel& model);
 /// is active when it runs: it asks the model for that montage on the GUI thread and waits for it on the
 /// export's worker, giving up when asked to stop.
 ExportSubject timelineExport(AppModel& model);
+/// The active timeline's export as it is now, for an export sheet that lost one of its rides or photos; none once the
+/// timeline is empty.
+ExportRemake timelineRemake(AppModel& model);
 
 /// The developer options the workspace reads each time it comes on screen. Only the joined form counts
 /// ("--select-clip=2"), the first of each; a value that is no number is left out.

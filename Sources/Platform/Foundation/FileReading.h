@@ -55,13 +55,16 @@ bool somethingAt(const std::filesystem::path& path);
 /// Whether two paths lead to one file; false where either cannot be examined.
 bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 
-/// What a file is on disk: which one (device and inode), its size and its modification time. Two equal stamps of
-/// a path are the same file, unchanged; another put in its place (another card's, of the same name) differs.
+/// What a file is on disk: which one (device and inode), its size, its modification time and the time its inode
+/// last changed. Two equal stamps of a path are the same file, unchanged; another put in its place (another card's,
+/// of the same name) differs, and so does one rewritten in place with its size and modification time set back
+/// (`cp` then `touch -r`, `rsync --inplace -t`): no tool can set the change time back.
 struct FileStamp {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::int64_t bytes = 0;
     std::int64_t modified = 0;  // nanoseconds since 1970
+    std::int64_t changed = 0;   // likewise
 
     bool operator==(const FileStamp&) const = default;
 };

@@ -215,6 +215,7 @@ std::shared_ptr<const Asset> Asset::openFile(const std::filesystem::path& path, 
     const detail::InputPtr input = detail::openInput(path, true, stop);
     std::shared_ptr<Asset> asset(new Asset);
     asset->path_ = path;
+    asset->gate_ = std::make_shared<base::FileGate>(path, stamp);
     asset->stamp_ = std::move(stamp);
     try {
         // An input that cannot tell its size (a pipe) is taken to hold what its index lists.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Foundation/Date.h"
+#include "Platform/Foundation/FileGate.h"
 #include "Platform/Foundation/FileReading.h"
 #include "Platform/Media/MediaTime.h"
 #include "Platform/Media/VideoFrame.h"
@@ -118,7 +119,8 @@ struct Track {
 ///
 /// Opening reads the container's header and probes only the start of the streams, so it is cheap even
 /// for long files; nothing is decoded. An asset is immutable and shared between threads; the readers
-/// made from it open the file again on their own, so any number can work at once.
+/// made from it open the file again on their own, so any number can work at once, each through the asset's
+/// `gate`: a file another recording replaced is never read as this one.
 class Asset {
 public:
     /// Throws `MediaError` naming the file when it is missing, unreadable, no regular file or no media
@@ -138,6 +140,9 @@ public:
     std::optional<std::int64_t> bytes() const { return bytes_; }
     /// The file as it was on disk when it was opened: the same stamp at its path later is this file, unchanged.
     const std::optional<base::FileStamp>& stamp() const { return stamp_; }
+    /// What every reader of this asset opens the file through. Its judge is set by whoever tells the recording
+    /// (a ride's chapter); an asset nobody judges (a song) is read as it comes.
+    const std::shared_ptr<base::FileGate>& gate() const { return gate_; }
 
     /// The first track of a kind, or none.
     const Track* firstTrack(TrackKind kind) const;
@@ -158,6 +163,7 @@ private:
     std::optional<base::Date> creationDate_;
     std::optional<std::int64_t> bytes_;
     std::optional<base::FileStamp> stamp_;
+    std::shared_ptr<base::FileGate> gate_;
 };
 
 }  // namespace quarrow::media

@@ -52,7 +52,7 @@ struct AudioReader::Impl {
           rate(opts.sampleRate > 0            ? opts.sampleRate
                : track->audio->sampleRate > 0 ? track->audio->sampleRate
                                               : kFallbackRate),
-          decoder(std::make_unique<detail::StreamDecoder>(asset->path(), track->id, 1)) {}
+          decoder(std::make_unique<detail::StreamDecoder>(asset->path(), track->id, 1, asset->gate())) {}
 
     std::size_t pendingFrames() const { return pending.size() / options.channels; }
 
@@ -83,7 +83,7 @@ struct AudioReader::Impl {
 
     void read(const std::function<void(std::span<const float>)>& chunk, const std::stop_token& stop,
               const std::function<void(double)>& progress) {
-        if (used) decoder = std::make_unique<detail::StreamDecoder>(asset->path(), track->id, 1);
+        if (used) decoder = std::make_unique<detail::StreamDecoder>(asset->path(), track->id, 1, asset->gate());
         used = true;
         converter.reset();
         pending.clear();

@@ -40,7 +40,7 @@ struct AudioSource::Impl {
         : source(track),
           track(track.track()),
           channels(this->track.audio && this->track.audio->channels == 1 ? 1 : 2),
-          decoder(std::in_place, source.asset->path(), this->track.id, 1),
+          decoder(std::in_place, source.asset->path(), this->track.id, 1, source.asset->gate()),
           trackEnd(INT64_MAX),
           decodingFrom(this->track.start.convertedTo(kRate, Rounding::down).value) {
         if (decoder->statesExactLength() && this->track.duration.value > 0) {
@@ -53,7 +53,7 @@ struct AudioSource::Impl {
     void restartAt(std::int64_t frame) {
         const AVRational timeBase = decoder->stream().time_base;
         const std::int64_t target = streamTimestamp(MediaTime(frame - kPrerollFrames, kRate), timeBase, Rounding::down);
-        if (!decoder->seek(target)) decoder.emplace(source.asset->path(), track.id, 1);
+        if (!decoder->seek(target)) decoder.emplace(source.asset->path(), track.id, 1, source.asset->gate());
         converter.reset();
         buffer.clear();
         placed = false;

@@ -1,6 +1,7 @@
 #include "Platform/Media/Composition.h"
 
 #include <algorithm>
+#include <set>
 #include <stdexcept>
 #include <utility>
 
@@ -160,6 +161,17 @@ const CompositionTrack* Composition::track(int trackID) const {
 
 CompositionTrack* Composition::track(int trackID) {
     return const_cast<CompositionTrack*>(std::as_const(*this).track(trackID));
+}
+
+void Composition::admitSources(std::stop_token stop) const {
+    std::set<const base::FileGate*> admitted;
+    for (const auto& track : tracks_) {
+        for (const CompositionSegment& segment : track->segments()) {
+            if (!segment.source || !segment.source->track.asset) continue;
+            const auto& gate = segment.source->track.asset->gate();
+            if (gate && admitted.insert(gate.get()).second) gate->admit(stop);
+        }
+    }
 }
 
 std::vector<const CompositionTrack*> Composition::tracks() const {

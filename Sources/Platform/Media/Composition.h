@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 namespace quarrow::media {
@@ -111,6 +112,12 @@ public:
     /// Zero to the latest end of any track.
     TimeRange timeRange() const;
     MediaTime duration() const { return timeRange().duration; }
+
+    /// Admits the file of every source through its asset's gate (`base::FileGate::admit`): what reads the
+    /// composition long (an export, a render) calls it once done, before keeping what it made, as its readers did
+    /// when they opened the files. Throws `base::AnotherFileError` where one holds another recording now,
+    /// `base::CancellationError` when stopped. May read the files.
+    void admitSources(std::stop_token stop = {}) const;
 
 private:
     std::vector<std::unique_ptr<CompositionTrack>> tracks_;

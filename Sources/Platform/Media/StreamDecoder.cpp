@@ -1,5 +1,6 @@
 #include "Platform/Media/StreamDecoder.h"
 
+#include "Platform/Foundation/FileGate.h"
 #include "Platform/Media/MediaError.h"
 
 #include <algorithm>
@@ -8,8 +9,21 @@
 
 namespace quarrow::media::detail {
 
-StreamDecoder::StreamDecoder(const std::filesystem::path& path, int trackID, int threads)
-    : path_(path), input_(openInput(path, false)), packet_(makePacket()) {
+namespace {
+
+const std::filesystem::path& admitted(const std::filesystem::path& path, base::FileGate* gate) {
+    if (gate) gate->admit();
+    return path;
+}
+
+}  // namespace
+
+StreamDecoder::StreamDecoder(const std::filesystem::path& path, int trackID, int threads,
+                             std::shared_ptr<base::FileGate> gate)
+    : path_(path),
+      gate_(std::move(gate)),
+      input_(openInput(admitted(path, gate_.get()), false)),
+      packet_(makePacket()) {
     stream_ = streamWithID(*input_, trackID, path);
     for (unsigned i = 0; i < input_->nb_streams; ++i) {
         if (input_->streams[i] != stream_) input_->streams[i]->discard = AVDISCARD_ALL;
@@ -48,6 +62,7 @@ bool StreamDecoder::receive(AVFrame& frame) {
 bool StreamDecoder::feed() {
     if (decoderDrained_) return false;
     while (!inputEnded_) {
+        if (gate_) gate_->admitPeriodically();
         if (const int status = av_read_frame(input_.get(), packet_.get()); status < 0) {
             // A file cut short or a damaged box ends the stream where it is. A failed read can also come out
             // of the demuxer as the end or as damage; the file's own error tells it apart.

@@ -7,7 +7,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
+
+namespace quarrow::base {
+class FileGate;
+}  // namespace quarrow::base
 
 namespace quarrow::media::detail {
 
@@ -15,11 +20,15 @@ namespace quarrow::media::detail {
 /// other stream), feeds the stream's packets to its decoder and drains it at the end. The end of the file
 /// and damaged data end the stream, and a damaged packet is skipped, so that a truncated file gives what
 /// it holds; any other read error (a card pulled out, an I/O error) throws `MediaError`, so that a short
-/// read never passes for a whole file. Not thread-safe.
+/// read never passes for a whole file. A file read through its `gate` is admitted before it is opened and looked
+/// at again at least once a second while it is read (`base::FileGate::admitPeriodically`): another recording put in
+/// its place throws `base::AnotherFileError`, so that none of it is decoded as this file. Not thread-safe.
 class StreamDecoder {
 public:
-    /// Opens the file and the decoder of track `trackID`; throws `MediaError`.
-    StreamDecoder(const std::filesystem::path& path, int trackID, int threads);
+    /// Opens the file and the decoder of track `trackID`; throws `MediaError`, or `base::AnotherFileError` where
+    /// `gate` refuses the file.
+    StreamDecoder(const std::filesystem::path& path, int trackID, int threads,
+                  std::shared_ptr<base::FileGate> gate = nullptr);
 
     AVStream& stream() const { return *stream_; }
     AVCodecContext& codec() const { return *codec_; }
@@ -66,6 +75,7 @@ private:
     bool passesOver(const AVPacket& packet) const;
 
     std::filesystem::path path_;
+    std::shared_ptr<base::FileGate> gate_;
     InputPtr input_;
     AVStream* stream_ = nullptr;
     CodecContextPtr codec_;

@@ -117,7 +117,7 @@ struct VideoFrameReader::Impl {
         : asset(std::move(source)),
           track(&asset->track(options.trackID, TrackKind::video)),
           rotation(options.rotate ? track->video->rotation : 0),
-          decoder(asset->path(), track->id, options.threads),
+          decoder(asset->path(), track->id, options.threads, asset->gate()),
           conversion(
               std::make_shared<Deferred::Conversion>(outputSize(*asset, *track, options), rotation, asset->path())),
           timeBase(decoder.stream().time_base),

@@ -6,6 +6,7 @@
 #include "Platform/Photos/ImageFile.h"
 #include "Platform/Photos/ImageFormat.h"
 #include "QuarrowKit/Core/QuarrowError.h"
+#include "QuarrowKit/Project/MediaIdentity.h"
 
 #include <fmt/format.h>
 
@@ -141,6 +142,8 @@ bool Photo::isPhotoFile(const std::filesystem::path& url) {
 }
 
 std::shared_ptr<const Photo> Photo::load(const std::filesystem::path& url) {
+    // Taken before the file is read: one put in its place meanwhile is judged at the first read of its pixels.
+    const auto stamp = base::fileStamp(url);
     photos::ImageProperties properties;
     try {
         properties = photos::ImageFile::properties(url);
@@ -197,6 +200,14 @@ std::shared_ptr<const Photo> Photo::load(const std::filesystem::path& url) {
         // A file that fails to read now read whole a moment ago: it tells nothing, and the rules of identity
         // fall back on what else the photo says.
     }
+    photo->gate_ = std::make_shared<base::FileGate>(url, stamp);
+    // Weak: the photo holds its gate.
+    photo->gate_->setJudge([held = std::weak_ptr<const Photo>(photo)](const std::filesystem::path& file,
+                                                                      std::stop_token) {
+        const auto photo = held.lock();
+        if (!photo) return base::FileGate::Verdict::unknown;
+        return isAnother(*photo, *Photo::load(file)) ? base::FileGate::Verdict::another : base::FileGate::Verdict::same;
+    });
     return photo;
 }
 
@@ -224,6 +235,7 @@ std::shared_ptr<const base::Bitmap> Photo::image(std::optional<int> maxPixel) co
     if (auto cached = imageCache().find(key)) return cached;
     std::shared_ptr<const base::Bitmap> image;
     try {
+        if (gate_) gate_->admit();
         image = photos::ImageFile::image(url_, size);
     } catch (const std::exception&) {
         return nullptr;

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Bitmap.h"
 #include "Platform/Foundation/Date.h"
+#include "Platform/Foundation/FileGate.h"
 #include "Platform/Foundation/Geometry.h"
 #include "Platform/Foundation/Uuid.h"
 
@@ -73,10 +74,15 @@ public:
     std::int64_t bytes() const { return bytes_; }
     bool hasLocation() const { return latitude_ && longitude_; }
 
+    /// What every read of the photo's pixels goes through: the file as it was when it was loaded, judged again by its
+    /// picture (`isAnother`) where it changed since. A plain value's one shared part; thread-safe.
+    const std::shared_ptr<base::FileGate>& gate() const { return gate_; }
+
     /// The photo as displayed with its longest side at the size asked (raised to at least 16, lowered to at
     /// most the photo's own; the photo's own without `maxPixel`), from the cache or decoded into it. Null
-    /// when the file cannot be decoded (nothing is cached then, so a later call tries again); never throws
-    /// for a bad file. Safe from any thread.
+    /// when the file cannot be decoded (nothing is cached then, so a later call tries again), and when the file
+    /// holds another photo now (`gate`); never throws for a bad file. May judge the file: safe from any thread,
+    /// meant for workers.
     std::shared_ptr<const base::Bitmap> image(std::optional<int> maxPixel = std::nullopt) const;
 
 private:
@@ -96,6 +102,7 @@ private:
     std::optional<double> longitude_;
     std::optional<std::string> camera_;
     std::int64_t bytes_ = 0;
+    std::shared_ptr<base::FileGate> gate_;
 };
 
 }  // namespace quarrow

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Cancellation.h"
 #include "QuarrowKit/Core/QuarrowError.h"
 #include "QuarrowKit/Core/TimeFormat.h"
+#include "QuarrowKit/Project/MediaIdentity.h"
 #include "QuarrowKit/Render/FrameDuration.h"
 #include "QuarrowKit/Telemetry/GPX.h"
 #include "QuarrowKit/Telemetry/GoProTelemetry.h"
@@ -75,6 +76,21 @@ MediaFingerprint fingerprintOf(const media::Asset& asset, const media::Track& pi
     });
     return {sampleText(&picture), sampleText(asset.firstTrack(media::TrackKind::audio)),
             sampleText(telemetry == tracks.end() ? nullptr : &*telemetry)};
+}
+
+/// Tells the file at a chapter's place by its own media, as the project tells it at an open.
+base::FileGate::Judge judgeBy(MediaFingerprint noted) {
+    return [noted = std::move(noted)](const std::filesystem::path& file, std::stop_token stop) {
+        switch (identityOf(noted, Ride::fingerprint(file, std::move(stop)))) {
+        case Identity::same:
+            return base::FileGate::Verdict::same;
+        case Identity::another:
+            return base::FileGate::Verdict::another;
+        case Identity::unknown:
+            break;
+        }
+        return base::FileGate::Verdict::unknown;
+    };
 }
 
 Telemetry gpxTelemetry(const std::filesystem::path& gpx, std::optional<base::Date> creationDate, double duration,
@@ -152,6 +168,7 @@ std::shared_ptr<const Ride> Ride::load(const std::vector<std::filesystem::path>&
             creationDate = asset->creationDate();
         }
         auto fingerprint = fingerprintOf(*asset, track);
+        asset->gate()->setJudge(judgeBy(fingerprint));
         chapters.push_back({url, std::move(asset), runningStart, duration, *video, audio, stated});
         chapters.back().fingerprint = std::move(fingerprint);
         if (!gpx) {
@@ -171,6 +188,12 @@ std::shared_ptr<const Ride> Ride::load(const std::vector<std::filesystem::path>&
     return std::make_shared<const Ride>(name.value_or(urls.front().stem().string()), std::move(chapters), naturalSize,
                                         transform, frameRate, creationDate, std::move(telemetry), gpx, gpxOffset,
                                         RideExtras{}, std::move(warnings));
+}
+
+void Ride::admit(std::stop_token stop) const {
+    for (const Chapter& chapter : chapters_) {
+        if (chapter.asset) chapter.asset->gate()->admit(stop);
+    }
 }
 
 MediaFingerprint Ride::fingerprint(const std::filesystem::path& url, std::stop_token stop) {

@@ -137,6 +137,11 @@ public:
 
     std::vector<std::filesystem::path> urls() const;
     bool hasAudio() const;
+    /// Admits every chapter's file through its asset's gate, which `load` has judge by the chapter's own media
+    /// (`Chapter::fingerprint`): throws `base::AnotherFileError` where one holds another recording now. Reads that
+    /// run long (an analysis, a render, a copy) call it again when they end, before their result is kept; a read
+    /// of the chapters' tracks admits itself. May read the files: never on the GUI thread.
+    void admit(std::stop_token stop = {}) const;
     /// The UTC instant of ride time 0: the telemetry's clock anchor, else the creation date.
     std::optional<base::Date> startDate() const;
     /// Seconds of one video frame (1001/30000 at 29.97 frames a second).

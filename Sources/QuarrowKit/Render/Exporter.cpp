@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Cancellation.h"
 #include "Platform/Foundation/CheckedCast.h"
+#include "Platform/Foundation/FileGate.h"
 #include "Platform/Media/CompositionReader.h"
 #include "QuarrowKit/Core/QuarrowError.h"
 
@@ -61,6 +62,9 @@ private:
     try {
         std::rethrow_exception(error);
     } catch (const QuarrowError&) {
+        throw;
+    } catch (const base::AnotherFileError&) {
+        // Said by the one who judged the file, in the words of what it was for.
         throw;
     } catch (...) {
     }
@@ -206,6 +210,14 @@ std::filesystem::path exportComposition(const Input& input, const ExportPreset& 
     if (stop.stop_requested()) throw base::CancellationError();
     if (const auto failure = outcome.failure()) fail(failure, "export failed");
     if (outcome.cancelled()) throw base::CancellationError();
+    // A source that changed since its readers last looked is judged before the video is kept.
+    try {
+        input.composition->admitSources(stop);
+    } catch (const base::CancellationError&) {
+        throw;
+    } catch (...) {
+        fail(std::current_exception(), "export failed");
+    }
     std::filesystem::path written;
     try {
         written = writer->finish(numbered);

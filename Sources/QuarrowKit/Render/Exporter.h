@@ -43,7 +43,9 @@ struct Input {
 /// first free `numbered(2)`, `numbered(3)`, …, so that both stay. Returns where the file went. Throws
 /// `base::CancellationError` once `stop` is asked to stop; `QuarrowError::exportFailed` naming the cause when reading,
 /// compositing, encoding or writing fails (a full disk among them); the media layer's `MediaError` unchanged when the
-/// file cannot be created (a folder that is missing or refuses writing).
+/// file cannot be created (a folder that is missing or refuses writing); `base::AnotherFileError` unchanged where a
+/// source's file holds another recording, found when it is opened, while it is read or once every frame is
+/// (`media::Composition::admitSources`): nothing is written then.
 std::filesystem::path exportComposition(const Input& input, const ExportPreset& preset, const std::filesystem::path& to,
                                         const std::function<void(double)>& progress = {}, std::stop_token stop = {},
                                         const base::NumberedName& numbered = {});

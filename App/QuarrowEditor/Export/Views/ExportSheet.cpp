@@ -2,12 +2,15 @@
 
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/AppSettings.h"
-#include "ApplicationModel/MediaRecheck.h"
+#include "ApplicationModel/MediaGate.h"
+#include "ApplicationModel/PhotoItem.h"
+#include "ApplicationModel/RideItem.h"
 #include "Export/ExportNames.h"
 #include "Export/ExportTexts.h"
 #include "Platform/Foundation/Geometry.h"
 #include "Support/BackgroundTask.h"
 #include "Support/Desktop.h"
+#include "Support/MessageText.h"
 #include "Support/Scheduler.h"
 #include "Support/Views/Colors.h"
 #include "Support/Views/ElidedLabel.h"
@@ -183,11 +186,11 @@ ExportSheet::ExportSheet(AppModel& model, ExportSubject subject, Desktop* deskto
     headingFont.setBold(true);
     auto* exportTitle = new QLabel(QStringLiteral("Export"), this);
     exportTitle->setFont(headingFont);
-    auto* caption = new QLabel(qtext(subject_.title), this);
-    caption->setTextFormat(Qt::PlainText);
-    tint(caption, Colors::secondary(palette()));
+    caption_ = new QLabel(qtext(subject_.title), this);
+    caption_->setTextFormat(Qt::PlainText);
+    tint(caption_, Colors::secondary(palette()));
     heading->addWidget(exportTitle);
-    heading->addWidget(caption);
+    heading->addWidget(caption_);
     layout->addLayout(heading);
 
     // The presets and the chosen one's details scroll when the screen is too short for them; the export's
@@ -257,6 +260,9 @@ ExportSheet::ExportSheet(AppModel& model, ExportSubject subject, Desktop* deskto
     progressLayout->addWidget(progressText_);
     layout->addWidget(progressRow_);
 
+    lostRow_ = symbolRow("exclamationmark.triangle.fill", Colors::yellow(), lostText_, this);
+    layout->addWidget(lostRow_);
+
     errorRow_ = symbolRow("xmark.octagon.fill", Colors::red(), errorText_, this);
     layout->addWidget(errorRow_);
 
@@ -307,6 +313,13 @@ ExportSheet::ExportSheet(AppModel& model, ExportSubject subject, Desktop* deskto
     bottom->addWidget(export_);
     layout->addLayout(bottom);
 
+    for (const auto& id : subject_.sources) {
+        if (const auto ride = model_.item(id)) sourceNames_[id] = ride->ride()->name();
+        if (const auto photo = model_.photo(id)) sourceNames_[id] = photo->photo()->name();
+    }
+    // A ride or photo set aside while the sheet is open (its file holds another recording now) leaves the video:
+    // the sheet says so and shows what it makes now, before the next export makes it.
+    observe(&model_, {AppModel::Field::rides, AppModel::Field::photos}, this, [this] { sourcesChanged(); });
     observe(&model_, {AppModel::Field::projectURL}, this, [this] { refresh(); });
     observe(&model_.settings(), {AppSettings::Field::exportsPerProject, AppSettings::Field::exportsFolder}, this,
             [this] { refresh(); });
@@ -318,22 +331,14 @@ ExportSheet::~ExportSheet() = default;
 
 namespace {
 
-/// `subject`'s builder, run once the files of its rides and photos were judged on the export's worker: where one
-/// changed and holds another recording now, its item is set aside and the rider told on the GUI thread, and the
-/// export fails without writing anything.
+/// `subject`'s builder, run once the files of its rides and photos were admitted through their gates on the export's
+/// worker: where one holds another recording now, its gate has the item set aside and the rider told, and the export
+/// fails without writing anything. What changes while the video is written, the export's readers find.
 ExportBuilder judgedFirst(AppModel& model, const ExportSubject& subject) {
     if (subject.sources.empty()) return subject.make;
-    auto batch = std::make_shared<const MediaRecheck::Batch>(MediaRecheck::of(model).take(subject.sources));
-    return [batch, make = subject.make, guard = QPointer<AppModel>(&model)](const ExportPreset& preset,
-                                                                            std::stop_token stop) {
-        const auto verdicts = MediaRecheck::judge(*batch, stop);
-        detail::post([guard, batch, verdicts] {
-            if (guard) MediaRecheck::of(*guard).land(*batch, verdicts);
-        });
-        if (!verdicts.others.empty())
-            throw std::runtime_error(
-                "A file this video shows now holds another recording than the one this project was edited on: the "
-                "project keeps what it made of it as it was, and the video was not exported.");
+    return [judge = MediaGate::of(model).judgeBefore(subject.sources), make = subject.make](const ExportPreset& preset,
+                                                                                            std::stop_token stop) {
+        judge(stop);
         return make(preset, stop);
     };
 }
@@ -344,6 +349,55 @@ std::filesystem::path ExportSheet::folder() const {
     return model_.settings().projectExportsFolder(model_.projectURL());
 }
 
+std::optional<std::string> ExportSheet::lostText() const {
+    if (lost_.empty()) return std::nullopt;
+    std::vector<std::string> names;
+    for (const auto& name : lost_) names.push_back(isolatedName(name));
+    const bool one = names.size() == 1;
+    const std::string kept = joinedNames(names) + (one ? " is" : " are") + " kept aside by the project now";
+    if (nothingLeft_) return kept + ": nothing is left to export.";
+    return kept + (one ? ", and this video leaves it out." : ", and this video leaves them out.");
+}
+
+QString ExportSheet::caption() const { return caption_->text(); }
+
+void ExportSheet::sourcesChanged() {
+    bool gone = false;
+    for (const auto& id : subject_.sources) {
+        if (model_.item(id) || model_.photo(id)) continue;
+        gone = true;
+        const auto name = sourceNames_.find(id);
+        const std::string shown = name == sourceNames_.end() ? std::string("A file") : name->second;
+        if (std::find(lost_.begin(), lost_.end(), shown) == lost_.end()) lost_.push_back(shown);
+    }
+    if (!gone) return;
+    // A running export fails at its next read of that file; what it makes now is shown once it has ended.
+    if (run_) {
+        remakeAfterRun_ = true;
+        return;
+    }
+    remake();
+}
+
+void ExportSheet::remake() {
+    remakeAfterRun_ = false;
+    std::optional<ExportSubject> next = remake_ ? remake_() : std::nullopt;
+    if (next) {
+        for (const auto& id : next->sources) {
+            if (sourceNames_.contains(id)) continue;
+            if (const auto ride = model_.item(id)) sourceNames_[id] = ride->ride()->name();
+            if (const auto photo = model_.photo(id)) sourceNames_[id] = photo->photo()->name();
+        }
+        subject_ = std::move(*next);
+    } else {
+        nothingLeft_ = true;
+    }
+    caption_->setText(qtext(subject_.title));
+    // What the sheet said of the last export was of the video as it was.
+    output_.reset();
+    refresh();
+}
+
 void ExportSheet::choose(const std::string& presetID) {
     if (run_) return;
     presetID_ = presetID;
@@ -351,7 +405,7 @@ void ExportSheet::choose(const std::string& presetID) {
 }
 
 void ExportSheet::start() {
-    if (run_) return;
+    if (run_ || nothingLeft_) return;
     const ExportPreset preset = ExportTexts::effectivePreset(presetID_);
     // A folder that cannot be made is not reported here: the write that follows fails with its own words.
     const std::filesystem::path into = AppSettings::prepare(folder());
@@ -397,6 +451,7 @@ void ExportSheet::ended(const ExportEnd& end) {
         progress_.reset();
         break;
     }
+    if (remakeAfterRun_) remake();
     refresh();
     // After a video is written, Return closes the sheet rather than writing it again as "… 2".
     if (focused) (output_ ? close_ : export_)->setFocus(Qt::OtherFocusReason);
@@ -448,6 +503,9 @@ void ExportSheet::refresh() {
     warningText_->setText(qtext(warning.value_or("")));
 
     refreshProgress();
+    const auto lost = lostText();
+    lostRow_->setVisible(lost.has_value());
+    lostText_->setText(qtext(lost.value_or("")));
     errorRow_->setVisible(error_.has_value());
     errorText_->setText(qtext(error_.value_or("")));
     resultRow_->setVisible(output_.has_value());
@@ -458,11 +516,12 @@ void ExportSheet::refresh() {
     close_->setVisible(!run_);
     close_->setText(output_ ? QStringLiteral("Done") : QStringLiteral("Cancel"));
     export_->setVisible(!run_);
+    export_->setEnabled(!nothingLeft_);
     // Return and Escape keep to the buttons on show: Return exports while Export shows, but for the video just
     // written, which it would write again as "… 2": Done takes it then, until another preset is chosen.
     const bool written = output_ && writtenWith_ == presetID_;
-    setTakesReturn(*export_, !run_ && !written);
-    setTakesReturn(*close_, !run_ && written);
+    setTakesReturn(*export_, !run_ && !written && !nothingLeft_);
+    setTakesReturn(*close_, !run_ && (written || nothingLeft_));
     fitHeight();
 }
 

@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QAbstractButton;
 class QGroupBox;
@@ -60,6 +61,14 @@ public:
     Alert* stopQuestion() const { return stopQuestion_; }
     /// Where exports go now.
     std::filesystem::path folder() const;
+    /// What the sheet says of the sources that left the project since it opened; none while none did.
+    std::optional<std::string> lostText() const;
+    /// The caption: what the video shows and how long it is.
+    QString caption() const;
+
+    /// How the sheet makes its video again once one of its sources has left the project; without one, it exports
+    /// nothing once one has.
+    void setRemake(ExportRemake remake) { remake_ = std::move(remake); }
 
     /// Stands in for the exporter.
     void setWriterForTesting(ExportWriter writer) { writer_ = std::move(writer); }
@@ -76,11 +85,14 @@ private:
     void refresh();
     void refreshProgress();
     void fitHeight();
+    void sourcesChanged();
+    void remake();
 
     AppModel& model_;
     ExportSubject subject_;
     Desktop* desktop_;
     ExportWriter writer_;
+    ExportRemake remake_;
 
     std::string presetID_;
     std::optional<double> progress_;
@@ -89,8 +101,16 @@ private:
     std::optional<std::string> error_;
     std::optional<ExportRun> run_;
     std::optional<double> started_;  // the scheduler's seconds
+    // The names of the sources as the sheet opened, and those that left the project since (set aside as kept).
+    std::map<base::Uuid, std::string> sourceNames_;
+    std::vector<std::string> lost_;
+    bool remakeAfterRun_ = false;
+    bool nothingLeft_ = false;
 
     std::map<std::string, QAbstractButton*> cards_;
+    QLabel* caption_ = nullptr;
+    QWidget* lostRow_ = nullptr;
+    QLabel* lostText_ = nullptr;
     QLabel* format_ = nullptr;
     QLabel* size_ = nullptr;
     QLabel* notes_ = nullptr;

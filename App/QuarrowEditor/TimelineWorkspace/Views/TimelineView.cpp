@@ -416,7 +416,8 @@ void TimelineView::buildToolbar() {
 
     export_ = new QAction(Symbols::icon("square.and.arrow.up"), QStringLiteral("Export"), this);
     export_->setObjectName(QStringLiteral("ExportAction"));
-    connect(export_, &QAction::triggered, this, [this] { openExportSheet(this, model_, timelineExport(model_)); });
+    connect(export_, &QAction::triggered, this,
+            [this] { openExportSheet(this, model_, timelineExport(model_))->setRemake(timelineRemake(model_)); });
 
     publish_ = new QAction(Symbols::icon("paperplane"), QStringLiteral("Publish"), this);
     publish_->setObjectName(QStringLiteral("PublishAction"));

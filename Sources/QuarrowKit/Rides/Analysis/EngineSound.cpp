@@ -143,6 +143,8 @@ std::shared_ptr<const EngineEvidence> readEvidence(const Ride& ride, const Engin
     std::vector<EngineAnalysis::SoundSecond> sounds =
         labeler ? labeler->finish() : std::vector<EngineAnalysis::SoundSecond>{};
     base::throwIfStopped(stop);
+    // A file that changed while its sound was decoded is judged before anything is made of that sound.
+    ride.admit(stop);
 
     const auto evidence = EngineEvidence::scored(
         sound, covered, std::move(sounds), profile,

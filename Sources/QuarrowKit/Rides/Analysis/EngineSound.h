@@ -41,7 +41,8 @@ void decode(const media::AssetTrack& track, double sampleRate, const std::functi
 /// the ride's clock: the seconds of a chapter without sound stay empty. The evidence covers the ride's
 /// `heldDuration`, not a longer duration that damaged files state; chapters that begin beyond it are not
 /// read. Throws `QuarrowError` invalidFile "has no audio" (with the first chapter's file) when no chapter
-/// has sound, and the media layer's errors.
+/// has sound, and the media layer's errors; `base::AnotherFileError` where a chapter's file holds another
+/// recording, found when its sound is opened, while it is read or once it has been (`Ride::admit`).
 std::shared_ptr<const EngineEvidence> readEvidence(const Ride& ride, const EngineProfile& profile, bool useGPS,
                                                    const std::optional<EngineAnalysis::SpeedSource>& speedFrom,
                                                    const std::function<void(double)>& progress = {},

@@ -7,8 +7,12 @@
 #include "ApplicationModel/RunningWork.h"
 #include "ApplicationModel/UndoTracker.h"
 #include "EngineWorkspace/EngineProgress.h"
+#include "EngineWorkspace/EngineReader.h"
+#include "ProjectFiles/ProjectSession.h"
+#include "QuarrowKit/Project/CameraChapters.h"
 #include "ScriptedEngineReader.h"
 #include "Support/BackgroundTask.h"
+#include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
 #include "Support/UndoManager.h"
 #include "Support/WaitFor.h"
@@ -311,6 +315,38 @@ TEST(EngineQueue, AReadingLandsOnTheRideItsFileTheSlotTheLanesAndAToastAndUndoTa
     ASSERT_TRUE(testing::readingsWritten(f.model));
     EXPECT_EQ(EngineAnalysis::read(*file).analyzedAt, reading->analyzedAt);
     UndoTracker::of(f.model).history().attach(nullptr);
+}
+
+// Another recording copied over a loaded ride's file was read for the ride: its reading landed on the ride and was
+// written under the ride's own name, so that every later open showed it. The read goes through the ride's gates: the
+// ride goes aside as kept, told once, and no reading lands or is written.
+TEST(EngineQueue, AnotherRecordingInARidesPlaceYieldsNoReading) {
+    ModelFixture f;
+    ProjectSession::of(f.model);
+    const quarrow::testing::ScratchDirectory scratch;
+    f.model.setProjectURL(scratch / "Trip" / "Trip.json");
+    quarrow::testing::CameraChapter made;
+    made.seconds = 3;
+    made.rate = "25";
+    const fs::path file = scratch / "GX010045.MP4";
+    quarrow::testing::writeCameraChapter(file, made);
+    const auto item = f.addRide(Ride::load({file}));
+    const base::Uuid id = item->id();
+    EngineQueue::of(f.model).setReader(EngineReader::library());
+
+    made.look = 150;
+    made.firstSecondOfDay += 600;
+    quarrow::testing::writeCameraChapter(scratch / "other.mp4", made);
+    fs::copy_file(scratch / "other.mp4", file, fs::copy_options::overwrite_existing);
+    EngineQueue::of(f.model).analyzeEngine({id}, testing::testBike("Husky"));
+    ASSERT_TRUE(waitFor([&] { return f.model.engineJobs().empty() && !EngineQueue::of(f.model).running(); }));
+    ASSERT_TRUE(testing::readingsWritten(f.model));
+    EXPECT_EQ(f.model.item(id), nullptr);
+    EXPECT_TRUE(f.model.leftOutIDs().contains(id)) << "kept as when its file is missing";
+    EXPECT_FALSE(item->engine()) << "no reading of the other recording lands";
+    EXPECT_EQ(f.model.errorTitle(), "A ride's file changed");
+    EXPECT_FALSE(fs::exists(scratch / "Trip" / "analysis") && !fs::is_empty(scratch / "Trip" / "analysis"))
+        << "and none is written";
 }
 
 TEST(EngineQueue, BikeChoicesPutTheProjectsBikeFirstUnlessItIsSaved) {

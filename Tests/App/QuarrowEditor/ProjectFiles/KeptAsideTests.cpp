@@ -1,10 +1,11 @@
-#include "ApplicationModel/MediaRecheck.h"
+#include "ApplicationModel/MediaGate.h"
 
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/UndoTracker.h"
 #include "KeptMedium.h"
+#include "Platform/Foundation/FileReading.h"
 #include "ProjectFiles/MediaLibrary.h"
 #include "ProjectFiles/ProjectSession.h"
 #include "QuarrowKit/Project/CameraChapters.h"
@@ -18,10 +19,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace quarrow::app {
 namespace {
@@ -46,10 +52,10 @@ void remux(const fs::path& from, const fs::path& file, const std::string& option
     fs::remove(made);
 }
 
-/// What `MediaRecheck::recheck` gave for `ids`.
+/// What `MediaGate::recheck` gave for `ids`.
 bool rechecked(AppModel& model, std::vector<base::Uuid> ids) {
     std::optional<bool> kept;
-    MediaRecheck::of(model).recheck(std::move(ids), [&](bool result, const std::string&) { kept = result; });
+    MediaGate::of(model).recheck(std::move(ids), [&](bool result, const std::string&) { kept = result; });
     EXPECT_TRUE(waitFor([&] { return kept.has_value(); }));
     return kept.value_or(false);
 }
@@ -160,6 +166,40 @@ TEST(KeptAside, CopyMediaCopiesNothingForARideWhoseFileAnotherRecordingOverwrote
     project.open(back.model);
     EXPECT_TRUE(project.holdsEdited(back.model));
     EXPECT_EQ(back.model.errorMessage(), std::nullopt);
+}
+
+// Another recording written over a loaded ride's file in place, its size and modification time then set back as
+// `cp` with `touch -r` or `rsync --inplace -t` leave it, kept the stamp the ride was loaded with: nothing judged it
+// again, and Copy Media copied the other recording into the project for the ride. The change time tells.
+TEST(KeptAside, CopyMediaCopiesNothingForARideRewrittenInPlaceWithItsSizeAndTimeKept) {
+    kept::Project project(kept::Kind::ride);
+    project.saved();
+    ModelFixture f;
+    project.open(f.model);
+    ASSERT_TRUE(project.holdsEdited(f.model));
+    const base::Uuid id = f.model.rides()[0]->id();
+    const auto before = *base::fileStamp(project.medium);
+    const fs::path other = project.scratch / "other.mp4";
+    kept::writeRecording(other, 6, 600);
+    // The kernel keeps the change time to its clock tick: the rewrite must fall in the next one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    overwrite(project.medium, other);
+    fs::resize_file(project.medium, static_cast<std::uintmax_t>(before.bytes));
+    const timespec times[2] = {{before.modified / 1'000'000'000, before.modified % 1'000'000'000},
+                               {before.modified / 1'000'000'000, before.modified % 1'000'000'000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, project.medium.c_str(), times, 0), 0);
+    const auto after = *base::fileStamp(project.medium);
+    ASSERT_EQ(after.inode, before.inode);
+    ASSERT_EQ(after.bytes, before.bytes);
+    ASSERT_EQ(after.modified, before.modified);
+
+    bool done = false;
+    MediaLibrary::of(f.model).copyMediaIntoProject([&] { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_EQ(f.model.item(id), nullptr);
+    EXPECT_TRUE(f.model.leftOutIDs().contains(id));
+    EXPECT_EQ(f.model.errorTitle(), "Not copied");
+    EXPECT_FALSE(fs::exists(project.file.parent_path() / "media" / project.medium.filename()));
 }
 
 // What a file that changed under a loaded ride or photo holds decides, not its stamp: the same recording with its

@@ -7,7 +7,9 @@
 #include "Platform/Foundation/Cancellation.h"
 #include "Platform/Media/Asset.h"
 #include "ProjectFiles/ProjectLeftovers.h"
+#include "ProjectFiles/ProjectSession.h"
 #include "PublishWorkspace/PostStore.h"
+#include "QuarrowKit/Project/CameraChapters.h"
 #include "QuarrowKit/Project/Ride.h"
 #include "Support/Fixtures.h"
 #include "Support/KilledChild.h"
@@ -342,6 +344,50 @@ TEST(PostRenderer, RendersAClipWithTheExporter) {
     EXPECT_EQ(video->video->displaySize.height, preset.height);
     EXPECT_NEAR(asset->duration().seconds(), 1, 0.1);
     EXPECT_EQ(f.current().renderedFrom, f.renderer().sourceFingerprint(post));
+}
+
+// Publish ▸ Render made a post's video of another recording copied over its ride's file, under the clip's edits and
+// without a word; a timeline post built through the same montage. Its reads go through the ride's gates: nothing is
+// rendered, the post says why, the earlier video stays, and the ride goes aside as kept, told once.
+TEST(PostRenderer, NothingIsRenderedFromAnotherRecordingInARidesPlace) {
+    for (const bool clip : {true, false}) {
+        SCOPED_TRACE(clip ? "a clip post" : "a timeline post");
+        ModelFixture f;
+        ProjectSession::of(f.model);
+        ScratchDirectory scratch;
+        quarrow::testing::CameraChapter made;
+        made.seconds = 3;
+        made.rate = "25";
+        const fs::path file = scratch / "GX010045.MP4";
+        quarrow::testing::writeCameraChapter(file, made);
+        const auto ride = f.addRide(Ride::load({file}));
+        const base::Uuid id = ride->id();
+        f.model.setTimeline({clipOf(id, 0, 2)});
+        const fs::path folder = scratch / "2024-06-01 YouTube - Day 1";
+        fs::create_directories(folder);
+        std::ofstream(folder / "video.mp4") << "old";
+        PublishPost post{"Day 1", PublishPlatform::youtube,
+                         clip ? PublishPost::Source::clip(file.string(), 0, 2) : PublishPost::Source::timeline()};
+        post.timelineID = f.model.activeTimelineID();
+        post.presetID = "youtube-shorts";
+        post.videoFile = "video.mp4";
+        f.model.setPosts({post});
+        f.model.setPostFolders({{post.id, folder}});
+
+        made.look = 150;
+        made.firstSecondOfDay += 600;
+        quarrow::testing::writeCameraChapter(scratch / "other.mp4", made);
+        fs::copy_file(scratch / "other.mp4", file, fs::copy_options::overwrite_existing);
+        PostRenderer::of(f.model).renderVideo(post.id);
+        ASSERT_TRUE(waitFor([&] { return !PostRenderer::of(f.model).rendering(post.id); }, 300));
+        ASSERT_TRUE(f.model.renderErrors().contains(post.id));
+        EXPECT_THAT(f.model.renderErrors().at(post.id), ::testing::HasSubstr("the video was not rendered"));
+        EXPECT_EQ(contentOf(folder / "video.mp4"), "old");
+        EXPECT_EQ(f.model.posts().at(0).videoFile, "video.mp4");
+        ASSERT_TRUE(waitFor([&] { return f.model.item(id) == nullptr; }));
+        EXPECT_TRUE(f.model.leftOutIDs().contains(id));
+        EXPECT_EQ(f.model.errorTitle(), "A ride's file changed");
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "RideEditor/EditorPreview.h"
 
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/MediaGate.h"
 #include "ApplicationModel/RideItem.h"
 #include "Platform/Foundation/Geometry.h"
 #include "ProjectFiles/ProjectSession.h"
@@ -11,6 +12,7 @@
 #include "Support/ModelSamples.h"
 #include "Support/WaitFor.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -327,6 +329,37 @@ TEST(EditorPreviewTest, AFileAnotherRecordingOverwroteIsNeverShownUnderTheRide) 
     EXPECT_TRUE(fixture.model.leftOutIDs().contains(id)) << "kept as when its file is missing";
     EXPECT_EQ(fixture.model.errorTitle(), "A ride's file changed");
     player->pause();
+}
+
+// A ride showing in Edit went on playing another recording copied over its file, its picture frozen under a running
+// speedometer, and nothing was said until another ride was selected and this one again. What a preview shows is
+// watched: the ride goes aside and is told at once, while it shows and while it plays, without another build.
+TEST(EditorPreviewTest, ARideIsToldAtOnceWhenAnotherRecordingOverwritesItWhileItShows) {
+    for (const bool playing : {false, true}) {
+        SCOPED_TRACE(playing ? "playing" : "showing");
+        const quarrow::testing::ScratchDirectory scratch;
+        const std::filesystem::path file = scratch / "GX010045.MP4";
+        std::filesystem::copy_file(quarrow::testing::sharedFixture("camera/max-heromode.mp4"), file);
+        testing::ModelFixture fixture;
+        ProjectSession::of(fixture.model);
+        auto item = fixture.addRide(Ride::load({file}));
+        const base::Uuid id = item->id();
+        fixture.model.setVisibleLanes({});
+        auto player = std::make_shared<media::Player>(media::Player::Options{});
+        EditorSession session(fixture.model, item, player);
+        EditorPreview preview(session);
+        preview.start();
+        ASSERT_TRUE(waitFor([&] { return preview.built() && !preview.building(); }));
+        EXPECT_THAT(MediaGate::of(fixture.model).watchedForTesting(), ::testing::Contains(file));
+        if (playing) player->play();
+        item.reset();
+
+        quarrow::testing::overwriteWithAnotherRecording(file, 2);
+        ASSERT_TRUE(waitFor([&] { return fixture.model.item(id) == nullptr; }));
+        EXPECT_TRUE(fixture.model.leftOutIDs().contains(id));
+        EXPECT_EQ(fixture.model.errorTitle(), "A ride's file changed");
+        player->pause();
+    }
 }
 
 }  // namespace
