@@ -277,4 +277,15 @@ inline void overwriteWithAnotherRecording(const std::filesystem::path& file, dou
     std::filesystem::remove(made);
 }
 
+/// Writes another scene of the camera that made `file` from `made` over it in place, as `cp other.mp4 ride.mp4` does:
+/// `made` with its picture's hue turned and its clock ten minutes on, which shares no picture with it.
+inline void overwriteWithAnotherScene(const std::filesystem::path& file, CameraChapter made) {
+    made.look = (made.look + 150) % 360;
+    made.firstSecondOfDay += 600;
+    const auto other = file.parent_path() / ("another-" + file.filename().string());
+    writeCameraChapter(other, made);
+    std::filesystem::copy_file(other, file, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove(other);
+}
+
 }  // namespace quarrow::testing

@@ -334,10 +334,7 @@ TEST(EngineQueue, AnotherRecordingInARidesPlaceYieldsNoReading) {
     const base::Uuid id = item->id();
     EngineQueue::of(f.model).setReader(EngineReader::library());
 
-    made.look = 150;
-    made.firstSecondOfDay += 600;
-    quarrow::testing::writeCameraChapter(scratch / "other.mp4", made);
-    fs::copy_file(scratch / "other.mp4", file, fs::copy_options::overwrite_existing);
+    quarrow::testing::overwriteWithAnotherScene(file, made);
     EngineQueue::of(f.model).analyzeEngine({id}, testing::testBike("Husky"));
     ASSERT_TRUE(waitFor([&] { return f.model.engineJobs().empty() && !EngineQueue::of(f.model).running(); }));
     ASSERT_TRUE(testing::readingsWritten(f.model));

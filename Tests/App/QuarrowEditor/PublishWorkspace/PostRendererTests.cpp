@@ -374,10 +374,7 @@ TEST(PostRenderer, NothingIsRenderedFromAnotherRecordingInARidesPlace) {
         f.model.setPosts({post});
         f.model.setPostFolders({{post.id, folder}});
 
-        made.look = 150;
-        made.firstSecondOfDay += 600;
-        quarrow::testing::writeCameraChapter(scratch / "other.mp4", made);
-        fs::copy_file(scratch / "other.mp4", file, fs::copy_options::overwrite_existing);
+        quarrow::testing::overwriteWithAnotherScene(file, made);
         PostRenderer::of(f.model).renderVideo(post.id);
         ASSERT_TRUE(waitFor([&] { return !PostRenderer::of(f.model).rendering(post.id); }, 300));
         ASSERT_TRUE(f.model.renderErrors().contains(post.id));

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 
@@ -300,35 +301,54 @@ TEST(EditorPreviewTest, CameraSensorsAreReadOnlyWhenSomethingShowsThem) {
     EXPECT_TRUE(waitFor([&] { return f.item->sensors() != nullptr; }));
 }
 
+/// The camera file in a scratch folder, loaded as a ride whose editor preview has been built.
+struct ShownCameraRide {
+    quarrow::testing::ScratchDirectory scratch;
+    std::filesystem::path file = scratch / "GX010045.MP4";
+    testing::ModelFixture fixture;
+    base::Uuid id;
+    std::shared_ptr<media::Player> player = std::make_shared<media::Player>(media::Player::Options{});
+    std::unique_ptr<EditorSession> session;
+    std::unique_ptr<EditorPreview> preview;
+
+    ShownCameraRide() {
+        std::filesystem::copy_file(quarrow::testing::sharedFixture("camera/max-heromode.mp4"), file);
+        ProjectSession::of(fixture.model);
+        const auto item = fixture.addRide(Ride::load({file}));
+        id = item->id();
+        fixture.model.setVisibleLanes({});
+        session = std::make_unique<EditorSession>(fixture.model, item, player);
+        preview = std::make_unique<EditorPreview>(*session);
+        preview->start();
+    }
+    ~ShownCameraRide() { player->pause(); }
+
+    bool built() const {
+        return waitFor([&] { return preview->built() && !preview->building(); });
+    }
+    /// The ride went aside as kept, as when its file is missing, and the rider was told.
+    void expectSetAside() const {
+        ASSERT_TRUE(waitFor([&] { return fixture.model.item(id) == nullptr; }));
+        EXPECT_TRUE(fixture.model.leftOutIDs().contains(id)) << "kept as when its file is missing";
+        EXPECT_EQ(fixture.model.errorTitle(), "A ride's file changed");
+    }
+};
+
 // A ride whose file another recording was copied over played that recording under the ride's speed, distance and
 // map. The build judges the file first: the ride goes aside as kept and is told, and the picture shown stays its own.
 TEST(EditorPreviewTest, AFileAnotherRecordingOverwroteIsNeverShownUnderTheRide) {
-    const quarrow::testing::ScratchDirectory scratch;
-    const std::filesystem::path file = scratch / "GX010045.MP4";
-    std::filesystem::copy_file(quarrow::testing::sharedFixture("camera/max-heromode.mp4"), file);
-    testing::ModelFixture fixture;
-    ProjectSession::of(fixture.model);
-    auto item = fixture.addRide(Ride::load({file}));
-    const base::Uuid id = item->id();
-    fixture.model.setVisibleLanes({});
-    auto player = std::make_shared<media::Player>(media::Player::Options{});
-    EditorSession session(fixture.model, item, player);
-    EditorPreview preview(session);
-    preview.start();
-    ASSERT_TRUE(waitFor([&] { return preview.built() && !preview.building(); }));
-    const auto own = preview.built();
+    ShownCameraRide f;
+    ASSERT_TRUE(f.built());
+    const auto own = f.preview->built();
 
-    quarrow::testing::overwriteWithAnotherRecording(file, 2);
-    OverlayConfig overlay = fixture.model.overlay();
+    quarrow::testing::overwriteWithAnotherRecording(f.file, 2);
+    OverlayConfig overlay = f.fixture.model.overlay();
     overlay.scale = 1.2;
-    fixture.model.setOverlay(overlay);
-    fixture.scheduler.advance(EditorPreview::kRebuildPause);
-    ASSERT_TRUE(waitFor([&] { return fixture.model.item(id) == nullptr; }));
-    ASSERT_TRUE(waitFor([&] { return !preview.building(); }));
-    EXPECT_EQ(preview.built(), own) << "nothing of the other recording shows";
-    EXPECT_TRUE(fixture.model.leftOutIDs().contains(id)) << "kept as when its file is missing";
-    EXPECT_EQ(fixture.model.errorTitle(), "A ride's file changed");
-    player->pause();
+    f.fixture.model.setOverlay(overlay);
+    f.fixture.scheduler.advance(EditorPreview::kRebuildPause);
+    f.expectSetAside();
+    ASSERT_TRUE(waitFor([&] { return !f.preview->building(); }));
+    EXPECT_EQ(f.preview->built(), own) << "nothing of the other recording shows";
 }
 
 // A ride showing in Edit went on playing another recording copied over its file, its picture frozen under a running
@@ -337,28 +357,13 @@ TEST(EditorPreviewTest, AFileAnotherRecordingOverwroteIsNeverShownUnderTheRide) 
 TEST(EditorPreviewTest, ARideIsToldAtOnceWhenAnotherRecordingOverwritesItWhileItShows) {
     for (const bool playing : {false, true}) {
         SCOPED_TRACE(playing ? "playing" : "showing");
-        const quarrow::testing::ScratchDirectory scratch;
-        const std::filesystem::path file = scratch / "GX010045.MP4";
-        std::filesystem::copy_file(quarrow::testing::sharedFixture("camera/max-heromode.mp4"), file);
-        testing::ModelFixture fixture;
-        ProjectSession::of(fixture.model);
-        auto item = fixture.addRide(Ride::load({file}));
-        const base::Uuid id = item->id();
-        fixture.model.setVisibleLanes({});
-        auto player = std::make_shared<media::Player>(media::Player::Options{});
-        EditorSession session(fixture.model, item, player);
-        EditorPreview preview(session);
-        preview.start();
-        ASSERT_TRUE(waitFor([&] { return preview.built() && !preview.building(); }));
-        EXPECT_THAT(MediaGate::of(fixture.model).watchedForTesting(), ::testing::Contains(file));
-        if (playing) player->play();
-        item.reset();
+        ShownCameraRide f;
+        ASSERT_TRUE(f.built());
+        EXPECT_THAT(MediaGate::of(f.fixture.model).watchedForTesting(), ::testing::Contains(f.file));
+        if (playing) f.player->play();
 
-        quarrow::testing::overwriteWithAnotherRecording(file, 2);
-        ASSERT_TRUE(waitFor([&] { return fixture.model.item(id) == nullptr; }));
-        EXPECT_TRUE(fixture.model.leftOutIDs().contains(id));
-        EXPECT_EQ(fixture.model.errorTitle(), "A ride's file changed");
-        player->pause();
+        quarrow::testing::overwriteWithAnotherRecording(f.file, 2);
+        f.expectSetAside();
     }
 }
 

@@ -76,10 +76,7 @@ TEST(TimelineExport, ASheetThatLostARideSaysSoAndShowsWhatItMakesNow) {
     EXPECT_THAT(sheet->caption().toStdString(), HasSubstr("2 clips"));
     EXPECT_EQ(sheet->lostText(), std::nullopt);
 
-    made.look = 200;
-    made.firstSecondOfDay += 900;
-    quarrow::testing::writeCameraChapter(dir / "other.mp4", made);
-    fs::copy_file(dir / "other.mp4", first, fs::copy_options::overwrite_existing);
+    quarrow::testing::overwriteWithAnotherScene(first, made);
     QTest::mouseClick(button(*sheet, "Export"), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return !sheet->isExporting() && f.model.item(a) == nullptr; }));
     EXPECT_THAT(sheet->error().value_or(""), HasSubstr("the video was not exported"));
@@ -95,7 +92,7 @@ TEST(TimelineExport, ASheetThatLostARideSaysSoAndShowsWhatItMakesNow) {
     EXPECT_DOUBLE_EQ(written, 1) << "the one clip left, as the sheet said";
 
     // The last ride goes too: nothing is left to export, and Return no longer exports.
-    fs::copy_file(dir / "other.mp4", second, fs::copy_options::overwrite_existing);
+    quarrow::testing::overwriteWithAnotherScene(second, made);
     bool kept = false;
     MediaGate::of(f.model).recheck({b}, [&](bool result, const std::string&) { kept = !result; });
     ASSERT_TRUE(waitFor([&] { return kept; }));
