@@ -53,6 +53,7 @@
 #include <QHideEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
@@ -487,6 +488,11 @@ void ContentView::presentRequests() {
             auto* alert = new Alert(alertWindow(), QString::fromStdString(title), QString::fromStdString(message),
                                     {{QStringLiteral("OK"), AlertButton::Role::normal}});
             alert->setObjectName(QStringLiteral("ErrorAlert"));
+            // A sheet the rider works in (the export sheet, saying what it lost) has the keyboard back once the
+            // alert is answered, so that Return goes on where it was.
+            connect(alert, &Alert::responded, this, [sheet = QPointer<QWidget>(QApplication::activeModalWidget())] {
+                if (sheet && sheet->isVisible()) sheet->activateWindow();
+            });
             return alert;
         },
         this);

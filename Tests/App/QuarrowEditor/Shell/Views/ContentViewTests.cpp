@@ -3,6 +3,8 @@
 #include "ApplicationModel/AppSettings.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/TimelineSet.h"
+#include "Export/ExportJob.h"
+#include "Export/Views/ExportSheet.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "ProjectFiles/ProjectSession.h"
 #include "ProjectFiles/TimelineTexts.h"
@@ -312,6 +314,31 @@ TEST(ContentView, TheSaveRequestOpensOneSheetThatClearsItAndClosesWithIt) {
     // Save without a file asks for the sheet; with one it writes.
     w.commands.saveProject();
     EXPECT_EQ(w.model.saveSheet(), SaveSheetRequest::save());
+}
+
+// An alert that came while the rider worked in a sheet (the export sheet, once a ride it showed went aside) left the
+// keyboard with the main window once answered: Return, meant for the sheet's Export, did nothing. The sheet has it
+// back.
+TEST(ContentView, ASheetHasTheKeyboardBackOnceAnAlertOverItIsAnswered) {
+    Window w;
+    ExportSubject subject;
+    subject.title = "Nothing";
+    subject.make = [](const ExportPreset&, std::stop_token) -> BuiltComposition { throw std::runtime_error("none"); };
+    const QPointer<ExportSheet> sheet = openExportSheet(&w.window, w.model, std::move(subject));
+    sheet->activateWindow();
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == sheet; }));
+
+    w.model.setError("A ride's file changed",
+                     "GX010045.MP4 is another recording than the one this project was edited "
+                     "on: the project keeps its ride as it was.");
+    const QPointer<QDialog> alert = w.window.errorAlert();
+    ASSERT_TRUE(alert);
+    alert->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(alert));
+    QTest::keyClick(alert, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return !alert; }));
+    EXPECT_TRUE(waitFor([&] { return QApplication::activeWindow() == sheet; }));
+    sheet->close();
 }
 
 TEST(ContentView, ANewPostRequestOpensItsOwnSheetWhoseSaveRowAsksForTheSaveSheet) {
