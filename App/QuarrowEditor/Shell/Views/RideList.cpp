@@ -114,6 +114,7 @@ RideList::RideList(AppModel& model, MenuCommands& commands, Desktop& desktop, QW
     auto* header = new ProjectHeader(model_, this);
     connect(header, &ProjectHeader::newProjectRequested, &commands_, &MenuCommands::newProject);
     connect(header, &ProjectHeader::settingsRequested, this, &RideList::settingsRequested);
+    connect(header, &ProjectHeader::keptMediaRequested, this, &RideList::keptMediaRequested);
     connect(header, &ProjectHeader::revealRequested, this,
             [this](const std::filesystem::path& file) { desktop_.reveal(file); });
     layout->addWidget(header);
@@ -186,7 +187,7 @@ RideList::RideList(AppModel& model, MenuCommands& commands, Desktop& desktop, QW
     observe(&model_,
             {F::timelines, F::activeTimelineID, F::posts, F::music, F::importing, F::photosCopying, F::photosProgress,
              F::aligning, F::copyStatus, F::workRevision, F::engineJobs, F::overlay, F::timeline, F::presetID,
-             F::defaultTransition, F::musicSettings, F::projectURL},
+             F::defaultTransition, F::musicSettings, F::projectURL, F::leftOutIDs},
             this, [this] { rebuildSoon(); });
     // A post's rendered video goes out of date with any edit of what it shows; its row looks again once edits
     // settle.
@@ -376,6 +377,9 @@ void RideList::activate(const QModelIndex& index) {
         TimelineSet::of(model_).newTimeline();
         model_.setMode(WorkspaceMode::timeline);
         model_.setShowingDetail(true);
+        break;
+    case Kind::kept:
+        Q_EMIT keptMediaRequested();
         break;
     default:
         break;
