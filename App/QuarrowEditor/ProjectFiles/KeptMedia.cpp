@@ -600,7 +600,7 @@ void repoint(AppModel& model, const base::Uuid& from, const base::Uuid& to) {
 
 }  // namespace
 
-void KeptMedia::landBack(const Located::Loaded& loaded) {
+void KeptMedia::landBack(const Located::Loaded& loaded, bool quiet) {
     auto& session = ProjectSession::of(model_);
     const auto bracket = UndoTracker::of(model_).openWorkStep();
     std::vector<std::string> lines;
@@ -642,7 +642,7 @@ void KeptMedia::landBack(const Located::Loaded& loaded) {
         MediaLibrary::loadThumbnail(taken.item);
         // Its reading is in the project's folder still; made from other sound, it stays there, and is said.
         session.readEngineReadings(
-            {id}, [this, id, bracket, lines, said, aside = loaded.readingAside, name = loaded.name,
+            {id}, [this, id, bracket, lines, said, quiet, aside = loaded.readingAside, name = loaded.name,
                    generation = model_.projectGeneration()]() mutable {
                 if (generation != model_.projectGeneration()) return;
                 const auto ride = model_.item(id);
@@ -651,6 +651,7 @@ void KeptMedia::landBack(const Located::Loaded& loaded) {
                                     "in the project's analysis folder: analyze the engine sound again to read this "
                                     "file's.");
                 if (lines.empty()) {
+                    if (quiet) return;
                     model_.showToast(said);
                 } else {
                     std::string text;
@@ -696,7 +697,7 @@ void KeptMedia::landBack(const Located::Loaded& loaded) {
     case Kind::song:
         return;
     }
-    model_.showToast(said);
+    if (!quiet) model_.showToast(said);
 }
 
 void KeptMedia::remove(const base::Uuid& id) {
@@ -905,7 +906,7 @@ void KeptMedia::locateFolder(const base::Uuid& id, const fs::path& folder, std::
                 if (loaded->kind == Kind::song)
                     ProjectSession::of(model_).takeBackSong(loaded->id, loaded->files.front(), {});
                 else
-                    landBack(*loaded);
+                    landBack(*loaded, true);
                 found.back.push_back(loaded->name);
             }
             found.missing = result.value().missing;

@@ -106,7 +106,8 @@ public:
     static std::filesystem::path nearestFolder(const std::filesystem::path& file);
 
 private:
-    void landBack(const Located::Loaded& loaded);
+    /// Takes the kept item back onto what `loaded` loaded; says so unless `quiet` (a folder's search says it all).
+    void landBack(const Located::Loaded& loaded, bool quiet = false);
 
     AppModel& model_;
 };

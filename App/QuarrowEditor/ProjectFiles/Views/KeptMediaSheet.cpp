@@ -2,6 +2,7 @@
 
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/TimelineSet.h"
+#include "ProjectFiles/FileFailures.h"
 #include "QuarrowKit/Core/CountText.h"
 #include "Support/BackgroundTask.h"
 #include "Support/MessageText.h"

@@ -104,6 +104,11 @@ RideList::RideList(AppModel& model, MenuCommands& commands, Desktop& desktop, QW
     connect(projectMenu->addAction("Save Project"), &QAction::triggered, &commands_, &MenuCommands::saveProject);
     connect(projectMenu->addAction("Save Project As…"), &QAction::triggered, &commands_, &MenuCommands::saveProjectAs);
     projectMenu->addSeparator();
+    QAction* kept = projectMenu->addAction("Kept Media…");
+    kept->setObjectName(QStringLiteral("KeptMediaAction"));
+    connect(kept, &QAction::triggered, this, &RideList::keptMediaRequested);
+    // What the project keeps is there to show only while it keeps anything.
+    connect(projectMenu, &QMenu::aboutToShow, kept, [this, kept] { kept->setEnabled(!model_.leftOutIDs().empty()); });
     connect(projectMenu->addAction("Project Settings…"), &QAction::triggered, this, &RideList::settingsRequested);
     projectButton_->setMenu(projectMenu);
     tools->addWidget(importButton_);

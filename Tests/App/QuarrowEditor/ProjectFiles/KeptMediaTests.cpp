@@ -1,12 +1,14 @@
 #include "ProjectFiles/KeptMedia.h"
 
 #include "ApplicationModel/AppModel.h"
+#include "ApplicationModel/AppSettings.h"
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/TimelineSet.h"
 #include "ApplicationModel/UndoTracker.h"
 #include "KeptMedium.h"
 #include "Platform/Foundation/AtomicFile.h"
+#include "ProjectFiles/MediaLibrary.h"
 #include "ProjectFiles/ProjectSession.h"
 #include "QuarrowKit/Project/CameraChapters.h"
 #include "QuarrowKit/Project/MediaIdentity.h"
@@ -16,6 +18,7 @@
 #include "Shell/SidebarContent.h"
 #include "Support/Command.h"
 #include "Support/Fixtures.h"
+#include "Support/MessageText.h"
 #include "Support/ModelSamples.h"
 #include "Support/UndoManager.h"
 #include "Support/WaitFor.h"
@@ -117,8 +120,9 @@ TEST(KeptMedia, EveryKeptKindIsListedWithWhereItWasAndWhyInTheRidersWords) {
         } else if (cause == "unreadable") {
             base::writeFileAtomically(project.medium, "not a recording at all");
         } else {
+            // A copy broken off before its picture.
             const std::string bytes = base::readFile(project.medium);
-            base::writeFileAtomically(project.medium, bytes.substr(0, bytes.size() / 3));
+            base::writeFileAtomically(project.medium, bytes.substr(0, 300));
         }
         ModelFixture f;
         project.open(f.model);
@@ -204,6 +208,7 @@ TEST(KeptMedia, AFileTheRiderChoosesComesBackWithTheEditsAtOnceOrWhenTheRiderSay
         const fs::path file = elsewhere / ("chosen" + project.medium.extension().string());
         row.make(project.kept / project.medium.filename(), file);
 
+        {
         Editor f;
         project.open(f.model);
         ASSERT_FALSE(project.holdsEdited(f.model));
@@ -212,8 +217,8 @@ TEST(KeptMedia, AFileTheRiderChoosesComesBackWithTheEditsAtOnceOrWhenTheRiderSay
         const auto answer = located(f.model, item->id, file);
         if (row.asked) {
             ASSERT_EQ(answer.verdict, KeptMedia::Located::Verdict::another);
-            EXPECT_EQ(answer.question,
-                      "Use \u201c" + file.filename().string() + "\u201d for \u201c" + item->name + "\u201d?");
+            EXPECT_EQ(answer.question, "Use \u201c" + isolatedName(file.filename().string()) + "\u201d for \u201c" +
+                                           isolatedName(item->name) + "\u201d?");
             EXPECT_EQ(answer.detail, row.detail);
             EXPECT_FALSE(project.holdsEdited(f.model)) << "nothing comes back before the rider says so";
             EXPECT_TRUE(f.model.leftOutIDs().contains(item->id));
@@ -238,6 +243,7 @@ TEST(KeptMedia, AFileTheRiderChoosesComesBackWithTheEditsAtOnceOrWhenTheRiderSay
         ASSERT_TRUE(ProjectSession::of(f.model).saveProject(project.file));
         const auto saved = ProjectDocument::read(project.file);
         EXPECT_EQ(project.entriesNamingIt(saved), 0u);
+        }
         ModelFixture reopened;
         project.open(reopened.model);
         EXPECT_TRUE(project.holdsEdited(reopened.model));
@@ -286,6 +292,7 @@ TEST(KeptMedia, TheFileAtItsPlaceIsNamedApartUntilTheRiderTakesItForTheKeptItem)
         kept::Project project(kind);
         project.saved();
         project.put(kept::Found::anotherLonger);
+        {
         Editor f;
         project.open(f.model);
         const auto item = only(f.model);
@@ -315,6 +322,7 @@ TEST(KeptMedia, TheFileAtItsPlaceIsNamedApartUntilTheRiderTakesItForTheKeptItem)
         ASSERT_TRUE(ProjectSession::of(f.model).saveProject(project.file));
         const auto saved = ProjectDocument::read(project.file);
         EXPECT_EQ(project.entriesNamingIt(saved), 1u) << "one entry of the path, noting the new file's facts";
+        }
         ModelFixture reopened;
         project.open(reopened.model);
         EXPECT_TRUE(project.holdsEdited(reopened.model));
@@ -334,6 +342,7 @@ TEST(KeptMedia, AnEntryWhoseRecordingIsNowhereIsOfferedForRemovalNotNamedAtEvery
         ASSERT_TRUE(ProjectSession::of(f.model).saveProject(project.file));
     }
     project.restore();
+    {
     Editor f;
     project.open(f.model);
     EXPECT_TRUE(project.holdsEdited(f.model));
@@ -347,9 +356,10 @@ TEST(KeptMedia, AnEntryWhoseRecordingIsNowhereIsOfferedForRemovalNotNamedAtEvery
 
     KeptMedia::of(f.model).remove(item->id);
     EXPECT_TRUE(keptItems(f.model).empty());
-    EXPECT_EQ(f.model.toast(), "Removed \u201c" + project.medium.stem().string() + "\u201d");
+    EXPECT_EQ(f.model.toast(), "Removed \u201c" + isolatedName(project.medium.stem().string()) + "\u201d");
     ASSERT_TRUE(ProjectSession::of(f.model).saveProject(project.file));
     EXPECT_EQ(project.entriesNamingIt(ProjectDocument::read(project.file)), 1u);
+    }
     ModelFixture reopened;
     project.open(reopened.model);
     EXPECT_TRUE(keptItems(reopened.model).empty());
@@ -364,6 +374,7 @@ TEST(KeptMedia, RemoveFromProjectDropsAKeptItemWithItsClipsAndUndoBringsItBack) 
         kept::Project project(kind);
         const ProjectDocument written = project.saved();
         project.takeOut();
+        {
         Editor f;
         project.open(f.model);
         const auto item = only(f.model);
@@ -382,6 +393,7 @@ TEST(KeptMedia, RemoveFromProjectDropsAKeptItemWithItsClipsAndUndoBringsItBack) 
         ASSERT_TRUE(ProjectSession::of(f.model).saveProject(project.file));
         saved = ProjectDocument::read(project.file);
         EXPECT_TRUE(project.keepsEntry(saved, written));
+        }
         project.putBack();
         ModelFixture reopened;
         project.open(reopened.model);
@@ -436,7 +448,7 @@ TEST(KeptMedia, LocateFolderFindsEveryKeptItemOfACardCopiedIntoAnotherLayout) {
     for (const auto& ride : f.model.rides()) EXPECT_EQ(ride->clipStart(), 0.5) << "back with its trim";
     EXPECT_EQ(f.model.photos().size(), 1u);
     EXPECT_EQ(keptItems(f.model).size(), 1u);
-    EXPECT_THAT(f.model.errorMessage().value_or(""), HasSubstr("\u201cGX010047\u201d isn't in"));
+    EXPECT_THAT(f.model.errorMessage().value_or(""), HasSubstr("\u201c" + isolatedName("GX010047") + "\u201d isn't in"));
     f.undo();
     EXPECT_EQ(keptItems(f.model).size(), 4u) << "one step takes back what the folder brought";
 }
