@@ -76,7 +76,7 @@ KeptMediaSheet::KeptMediaSheet(AppModel& model, QWidget* parent) : QDialog(paren
     setAttribute(Qt::WA_DeleteOnClose);
     // Two buttons of a row side by side, and the window it opens over on an 800-point screen around it.
     setMinimumWidth(420);
-    resize(580, 460);
+    resize(600, 600);
     keepOnScreen(*this);
 
     auto* layout = new QVBoxLayout(this);

@@ -117,6 +117,7 @@ struct Asking : testing::ModelFixture {
     /// A ride of the card saved in the project "Coast", opened again with the card out: kept. The alert the open
     /// gives is left showing.
     base::Uuid keptRide() {
+        ProjectSession::of(model).newProject();
         const fs::path card = scratch / "card" / "GX010045.MP4";
         fs::create_directories(card.parent_path());
         quarrow::testing::writeCameraChapter(card, {});
@@ -359,7 +360,7 @@ TEST(Questions, ReturnNeverDiscardsStopsOrRepeatsWork) {
         {"Use “GX010045.MP4” for “GX010045”?", [](Asking& a) { a.chooseAnother(); }, "Cancel",
          [](Asking& a) {
              EXPECT_EQ(a.model.leftOutIDs().size(), 1u) << "the other recording is not taken for the ride";
-             EXPECT_EQ(a.model.rides().size(), 1u);
+             EXPECT_TRUE(a.model.rides().empty());
          }},
         {"Remove “GX010045” from the project?",
          [](Asking& a) {
