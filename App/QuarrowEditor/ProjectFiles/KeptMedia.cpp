@@ -494,8 +494,8 @@ Judged judge(const KeptTarget& target, const fs::path& file, const fs::path& ana
         throw;
     } catch (...) {
         judged.located.verdict = KeptMedia::Located::Verdict::unreadable;
-        judged.located.message = asSentence(shownFileName(file, {}) + ": " +
-                                            ProjectSession::readFailure(std::current_exception()));
+        judged.located.message =
+            asSentence(shownFileName(file, {}) + ": " + ProjectSession::readFailure(std::current_exception()));
         return judged;
     }
     judged.loaded = loaded;
@@ -540,8 +540,8 @@ void KeptMedia::locate(const base::Uuid& id, const fs::path& file, Answer answer
     const fs::path analysis = model_.settings().projectFolder(model_.projectURL()) / "analysis";
     const auto origin = WorkOrigin::of(model_);
     auto handle = std::make_shared<TaskHandle>();
-    auto ticket = std::make_shared<RunningWork::Ticket>(RunningWork::of(model_).add(
-        WorkKind::importLoad, [handle] { handle->cancel(); }));
+    auto ticket = std::make_shared<RunningWork::Ticket>(
+        RunningWork::of(model_).add(WorkKind::importLoad, [handle] { handle->cancel(); }));
     (*ticket)->reads = {file};
     *handle = startTask(
         WorkPool::longWork, &model_,
@@ -641,24 +641,24 @@ void KeptMedia::landBack(const Located::Loaded& loaded, bool quiet) {
         model_.setSelectedPhotoID(std::nullopt);
         MediaLibrary::loadThumbnail(taken.item);
         // Its reading is in the project's folder still; made from other sound, it stays there, and is said.
-        session.readEngineReadings(
-            {id}, [this, id, bracket, lines, said, quiet, aside = loaded.readingAside, name = loaded.name,
-                   generation = model_.projectGeneration()]() mutable {
-                if (generation != model_.projectGeneration()) return;
-                const auto ride = model_.item(id);
-                if (aside && ride && !ride->engine())
-                    lines.push_back("Its engine reading was made from other sound than this file's, so it stays aside "
-                                    "in the project's analysis folder: analyze the engine sound again to read this "
-                                    "file's.");
-                if (lines.empty()) {
-                    if (quiet) return;
-                    model_.showToast(said);
-                } else {
-                    std::string text;
-                    for (const auto& line : lines) text += (text.empty() ? "" : "\n") + line;
-                    model_.setError("\u201c" + isolatedName(name) + "\u201d is back, with a difference", text);
-                }
-            });
+        session.readEngineReadings({id}, [this, id, bracket, lines, said, quiet, aside = loaded.readingAside,
+                                          name = loaded.name, generation = model_.projectGeneration()]() mutable {
+            if (generation != model_.projectGeneration()) return;
+            const auto ride = model_.item(id);
+            if (aside && ride && !ride->engine())
+                lines.push_back(
+                    "Its engine reading was made from other sound than this file's, so it stays aside "
+                    "in the project's analysis folder: analyze the engine sound again to read this "
+                    "file's.");
+            if (lines.empty()) {
+                if (quiet) return;
+                model_.showToast(said);
+            } else {
+                std::string text;
+                for (const auto& line : lines) text += (text.empty() ? "" : "\n") + line;
+                model_.setError("\u201c" + isolatedName(name) + "\u201d is back, with a difference", text);
+            }
+        });
         return;
     }
     case Kind::photo: {
@@ -831,8 +831,8 @@ FolderFound searchFolder(const FolderSearch& search, std::stop_token stop) {
             if (done) break;
             for (const auto& file : files) {
                 if (taken.contains(file) || file.filename() == name) continue;
-                const bool fits = target.item.kind == Kind::photo ? Photo::isPhotoFile(file)
-                                                                  : ActivityFile::isActivityFile(file);
+                const bool fits =
+                    target.item.kind == Kind::photo ? Photo::isPhotoFile(file) : ActivityFile::isActivityFile(file);
                 if (!fits) continue;
                 // Elsewhere only the facts vouch: nothing to tell by is no match.
                 auto result = judge(target, file, search.analysis, stop);
@@ -886,8 +886,8 @@ void KeptMedia::locateFolder(const base::Uuid& id, const fs::path& folder, std::
             search.targets.push_back(targetOf(model_, each));
     const auto origin = WorkOrigin::of(model_);
     auto handle = std::make_shared<TaskHandle>();
-    auto ticket = std::make_shared<RunningWork::Ticket>(RunningWork::of(model_).add(
-        WorkKind::importLoad, [handle] { handle->cancel(); }));
+    auto ticket = std::make_shared<RunningWork::Ticket>(
+        RunningWork::of(model_).add(WorkKind::importLoad, [handle] { handle->cancel(); }));
     (*ticket)->reads = {folder};
     *handle = startTask(
         WorkPool::longWork, &model_, [search](std::stop_token stop) { return searchFolder(search, stop); },

@@ -31,9 +31,9 @@ struct KeptItem {
     std::string name;
     std::vector<std::filesystem::path> files;  // where it was: a ride's chapters, else its one file
     Why why = Why::missing;
-    std::string reason;       // why its file cannot be read, for `cutShort` and `unreadable`
-    std::size_t clips = 0;    // its clips on the project's timelines
-    std::size_t index = 0;    // its entry in the document the project keeps (`LeftOutMedia::opened`), not a song's
+    std::string reason;        // why its file cannot be read, for `cutShort` and `unreadable`
+    std::size_t clips = 0;     // its clips on the project's timelines
+    std::size_t index = 0;     // its entry in the document the project keeps (`LeftOutMedia::opened`), not a song's
     std::string timelineName;  // a song's timeline
 };
 

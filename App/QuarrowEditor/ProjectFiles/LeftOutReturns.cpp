@@ -192,10 +192,9 @@ void ProjectSession::takeBackSong(const Id& timelineID, const Path& url, Done do
     }
     if (model_.activeTimelineID() != timelineID) TimelineSet::of(model_).switchTimeline(timelineID);
     TimelineSet::of(model_).setMusic(
-        url, song->settings,
-        [this, url, timelineID, generation = model_.projectGeneration(), done = std::move(done)] {
-            if (generation == model_.projectGeneration() && model_.activeTimelineID() == timelineID &&
-                model_.music() && standardized(model_.music()->url) == standardized(url))
+        url, song->settings, [this, url, timelineID, generation = model_.projectGeneration(), done = std::move(done)] {
+            if (generation == model_.projectGeneration() && model_.activeTimelineID() == timelineID && model_.music() &&
+                standardized(model_.music()->url) == standardized(url))
                 withoutID(model_, timelineID);
             if (done) done();
         });

@@ -798,11 +798,10 @@ void ProjectSession::completeOpen(std::shared_ptr<OpenRun> run, std::optional<st
     std::set<std::pair<Path, FileFailures::Other::Kind>> superseded;
     for (const auto& item : keptItems(model_))
         if (item.why == KeptItem::Why::superseded && !item.files.empty())
-            superseded.emplace(standardized(item.files.front()), item.kind == KeptItem::Kind::photo
-                                                                     ? FileFailures::Other::Kind::photo
-                                                                 : item.kind == KeptItem::Kind::activity
-                                                                     ? FileFailures::Other::Kind::activity
-                                                                     : FileFailures::Other::Kind::ride);
+            superseded.emplace(standardized(item.files.front()),
+                               item.kind == KeptItem::Kind::photo      ? FileFailures::Other::Kind::photo
+                               : item.kind == KeptItem::Kind::activity ? FileFailures::Other::Kind::activity
+                                                                       : FileFailures::Other::Kind::ride);
     FileFailures others;
     for (const auto& other : run->others)
         if (!told(other.file) && !superseded.contains({standardized(other.file), other.kind}))

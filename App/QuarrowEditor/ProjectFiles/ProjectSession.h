@@ -411,10 +411,10 @@ private:
     // The open project left damaged parts of its file out, or mended them: the file as opened is kept beside
     // the first write over it.
     bool openLeftOut_ = false;
-    LeftOutMedia leftOut_;          // the media its open could not load, written back by every write
-    std::map<Path, std::string> unread_;  // why the open could not read what was there, by standardized path
+    LeftOutMedia leftOut_;                  // the media its open could not load, written back by every write
+    std::map<Path, std::string> unread_;    // why the open could not read what was there, by standardized path
     std::optional<std::string> openAlert_;  // what the open said of what it left out
-    std::uint64_t asideCount_ = 0;  // moves on as loaded items are set aside, which renumbers what is kept
+    std::uint64_t asideCount_ = 0;          // moves on as loaded items are set aside, which renumbers what is kept
     // The names the project's open said it could not open or read; a reopen of the same project says them
     // no more. `nextOpenTold_` hands them from a reopen to its open.
     std::set<std::string> told_;

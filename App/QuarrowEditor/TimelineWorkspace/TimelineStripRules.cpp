@@ -60,7 +60,8 @@ std::vector<KeptCard> keptCards(const AppModel& model) {
     for (const auto& kept : left.keptClips(model.activeTimelineID(), model.timeline().size(), model.leftOutIDs())) {
         KeptCard card;
         card.after = kept.after;
-        if (kept.clip.photo && *kept.clip.photo >= 0 && static_cast<std::size_t>(*kept.clip.photo) < opened.photos.size())
+        if (kept.clip.photo && *kept.clip.photo >= 0 &&
+            static_cast<std::size_t>(*kept.clip.photo) < opened.photos.size())
             card.name = opened.photos[static_cast<std::size_t>(*kept.clip.photo)].url().stem().string();
         else if (kept.clip.ride && *kept.clip.ride >= 0 &&
                  static_cast<std::size_t>(*kept.clip.ride) < opened.rides.size() &&

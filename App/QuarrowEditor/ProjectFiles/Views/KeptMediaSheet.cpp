@@ -274,7 +274,8 @@ void KeptMediaSheet::choose(const KeptItem& item, bool folder) {
             dialog->setAttribute(Qt::WA_DeleteOnClose);
             dialog->setWindowModality(Qt::WindowModal);
             dialog->setAcceptMode(QFileDialog::AcceptOpen);
-            dialog->setWindowTitle(qs((folder ? "Locate the folder of \u201c" : "Locate \u201c") + item.name + "\u201d"));
+            dialog->setWindowTitle(
+                qs((folder ? "Locate the folder of \u201c" : "Locate \u201c") + item.name + "\u201d"));
             if (folder) {
                 dialog->setFileMode(QFileDialog::Directory);
                 dialog->setOption(QFileDialog::ShowDirsOnly);

@@ -488,10 +488,9 @@ void ContentView::presentRequests() {
             // Each failure names what failed; a message set without a title is the program's own word.
             const std::string title = model_.errorTitle().value_or("Olvara");
             // The open's word on what it left out leads to it: OK stays the answer to Return and Escape.
-            const bool offersKept =
-                ProjectSession::of(model_).isOpenAlert(message) && !model_.leftOutIDs().empty();
-            std::vector<AlertButton> buttons{{QStringLiteral("OK"), offersKept ? AlertButton::Role::cancel
-                                                                               : AlertButton::Role::normal}};
+            const bool offersKept = ProjectSession::of(model_).isOpenAlert(message) && !model_.leftOutIDs().empty();
+            std::vector<AlertButton> buttons{
+                {QStringLiteral("OK"), offersKept ? AlertButton::Role::cancel : AlertButton::Role::normal}};
             if (offersKept) buttons.push_back({QStringLiteral("Kept Media\u2026"), AlertButton::Role::normal});
             auto* alert = new Alert(alertWindow(), QString::fromStdString(title), QString::fromStdString(message),
                                     std::move(buttons));
@@ -500,7 +499,8 @@ void ContentView::presentRequests() {
                 connect(alert, &Alert::responded, this, [this](int response) {
                     // After the alert has gone: the sheet opens over the window, not over the alert.
                     if (response == Alert::kFirstButton + 1)
-                        QMetaObject::invokeMethod(this, [this] { showKeptMedia(); }, Qt::QueuedConnection);
+                        QMetaObject::invokeMethod(
+                            this, [this] { showKeptMedia(); }, Qt::QueuedConnection);
                 });
             return alert;
         },

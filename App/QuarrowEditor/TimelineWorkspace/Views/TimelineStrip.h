@@ -70,7 +70,7 @@ private:
     QHBoxLayout* layout_ = nullptr;
     std::map<base::Uuid, ClipCard*> cardsByID_;
     std::vector<base::Uuid> order_;
-    std::vector<base::Uuid> laidOut_;     // the order the row's layout holds
+    std::vector<base::Uuid> laidOut_;               // the order the row's layout holds
     std::vector<clipstrip::KeptCard> keptLaidOut_;  // and the placeholders of kept clips among them
     std::vector<QWidget*> keptCards_;
     std::vector<TransitionChip*> chips_;  // chips_[k] is the cut into clip k + 1

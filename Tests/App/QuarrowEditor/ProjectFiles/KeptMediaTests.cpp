@@ -76,9 +76,8 @@ KeptMedia::Located located(AppModel& model, const base::Uuid& id, const fs::path
 
 bool rowsSay(const AppModel& model, const std::string& title) {
     const auto rows = sidebarRows(model, {});
-    return std::any_of(rows.begin(), rows.end(), [&](const SidebarRow& row) {
-        return row.kind == SidebarRow::Kind::kept && row.title == title;
-    });
+    return std::any_of(rows.begin(), rows.end(),
+                       [&](const SidebarRow& row) { return row.kind == SidebarRow::Kind::kept && row.title == title; });
 }
 
 bool menuOffersKeptMedia(const AppModel& model) {
@@ -100,8 +99,7 @@ TEST(KeptMedia, EveryKeptKindIsListedWithWhereItWasAndWhyInTheRidersWords) {
     const Row rows[] = {
         {kept::Kind::ride, "card out", KeptItem::Why::missing, "Not where it was: is the card or drive connected?"},
         {kept::Kind::photo, "card out", KeptItem::Why::missing, "Not where it was: is the card or drive connected?"},
-        {kept::Kind::activity, "card out", KeptItem::Why::missing,
-         "Not where it was: is the card or drive connected?"},
+        {kept::Kind::activity, "card out", KeptItem::Why::missing, "Not where it was: is the card or drive connected?"},
         {kept::Kind::ride, "another", KeptItem::Why::another, "Another recording lies at its place"},
         {kept::Kind::photo, "another", KeptItem::Why::another, "Another photo lies at its place"},
         {kept::Kind::activity, "another", KeptItem::Why::another, "Another recording lies at its place"},
@@ -133,7 +131,7 @@ TEST(KeptMedia, EveryKeptKindIsListedWithWhereItWasAndWhyInTheRidersWords) {
         EXPECT_EQ(item->files.front(), project.medium);
         EXPECT_EQ(keptWhere(*item), homeAbbreviated(project.card));
         EXPECT_EQ(item->name, row.kind == kept::Kind::activity ? project.medium.filename().string()
-                                                                : project.medium.stem().string());
+                                                               : project.medium.stem().string());
         EXPECT_EQ(item->clips, row.kind == kept::Kind::activity ? 0u : 1u);
         EXPECT_TRUE(f.model.leftOutIDs().contains(item->id));
         EXPECT_TRUE(rowsSay(f.model, "1 kept \u00b7 Show"));
@@ -209,40 +207,40 @@ TEST(KeptMedia, AFileTheRiderChoosesComesBackWithTheEditsAtOnceOrWhenTheRiderSay
         row.make(project.kept / project.medium.filename(), file);
 
         {
-        Editor f;
-        project.open(f.model);
-        ASSERT_FALSE(project.holdsEdited(f.model));
-        const auto item = only(f.model);
-        ASSERT_TRUE(item);
-        const auto answer = located(f.model, item->id, file);
-        if (row.asked) {
-            ASSERT_EQ(answer.verdict, KeptMedia::Located::Verdict::another);
-            EXPECT_EQ(answer.question, "Use \u201c" + isolatedName(file.filename().string()) + "\u201d for \u201c" +
-                                           isolatedName(item->name) + "\u201d?");
-            EXPECT_EQ(answer.detail, row.detail);
-            EXPECT_FALSE(project.holdsEdited(f.model)) << "nothing comes back before the rider says so";
+            Editor f;
+            project.open(f.model);
+            ASSERT_FALSE(project.holdsEdited(f.model));
+            const auto item = only(f.model);
+            ASSERT_TRUE(item);
+            const auto answer = located(f.model, item->id, file);
+            if (row.asked) {
+                ASSERT_EQ(answer.verdict, KeptMedia::Located::Verdict::another);
+                EXPECT_EQ(answer.question, "Use \u201c" + isolatedName(file.filename().string()) + "\u201d for \u201c" +
+                                               isolatedName(item->name) + "\u201d?");
+                EXPECT_EQ(answer.detail, row.detail);
+                EXPECT_FALSE(project.holdsEdited(f.model)) << "nothing comes back before the rider says so";
+                EXPECT_TRUE(f.model.leftOutIDs().contains(item->id));
+                KeptMedia::of(f.model).use(answer);
+                waitFor([&] { return WorkPools::runningCount() == 0; });
+            } else {
+                EXPECT_EQ(answer.verdict, KeptMedia::Located::Verdict::back);
+            }
+            EXPECT_TRUE(project.holdsEdited(f.model)) << "back with its edits and clips";
+            EXPECT_FALSE(f.model.leftOutIDs().contains(item->id));
+            EXPECT_TRUE(keptItems(f.model).empty());
+
+            // Undo takes the choice back whole; redo makes it again.
+            f.undo();
+            EXPECT_FALSE(project.holdsEdited(f.model));
             EXPECT_TRUE(f.model.leftOutIDs().contains(item->id));
-            KeptMedia::of(f.model).use(answer);
-            waitFor([&] { return WorkPools::runningCount() == 0; });
-        } else {
-            EXPECT_EQ(answer.verdict, KeptMedia::Located::Verdict::back);
-        }
-        EXPECT_TRUE(project.holdsEdited(f.model)) << "back with its edits and clips";
-        EXPECT_FALSE(f.model.leftOutIDs().contains(item->id));
-        EXPECT_TRUE(keptItems(f.model).empty());
+            EXPECT_EQ(keptItems(f.model).size(), 1u);
+            f.redo();
+            EXPECT_TRUE(project.holdsEdited(f.model));
 
-        // Undo takes the choice back whole; redo makes it again.
-        f.undo();
-        EXPECT_FALSE(project.holdsEdited(f.model));
-        EXPECT_TRUE(f.model.leftOutIDs().contains(item->id));
-        EXPECT_EQ(keptItems(f.model).size(), 1u);
-        f.redo();
-        EXPECT_TRUE(project.holdsEdited(f.model));
-
-        // The entry names the file chosen, with its facts: the next open takes it with the edits, saying nothing.
-        ASSERT_TRUE(ProjectSession::of(f.model).saveProject(project.file));
-        const auto saved = ProjectDocument::read(project.file);
-        EXPECT_EQ(project.entriesNamingIt(saved), 0u);
+            // The entry names the file chosen, with its facts: the next open takes it with the edits, saying nothing.
+            ASSERT_TRUE(ProjectSession::of(f.model).saveProject(project.file));
+            const auto saved = ProjectDocument::read(project.file);
+            EXPECT_EQ(project.entriesNamingIt(saved), 0u);
         }
         ModelFixture reopened;
         project.open(reopened.model);
@@ -293,35 +291,36 @@ TEST(KeptMedia, TheFileAtItsPlaceIsNamedApartUntilTheRiderTakesItForTheKeptItem)
         project.saved();
         project.put(kept::Found::anotherLonger);
         {
-        Editor f;
-        project.open(f.model);
-        const auto item = only(f.model);
-        ASSERT_TRUE(item);
-        ASSERT_EQ(item->why, KeptItem::Why::another);
-        const auto rows = sidebarRows(f.model, {});
-        const std::string apart = project.medium.stem().string() +
-                                  (kind == kept::Kind::ride ? " \u2014 another recording" : " \u2014 another photo");
-        bool named = false;
-        for (const auto& section : rows)
-            for (const auto& child : section.children) named = named || child.title == apart;
-        EXPECT_TRUE(named) << "the one that came in is named apart from the kept one";
+            Editor f;
+            project.open(f.model);
+            const auto item = only(f.model);
+            ASSERT_TRUE(item);
+            ASSERT_EQ(item->why, KeptItem::Why::another);
+            const auto rows = sidebarRows(f.model, {});
+            const std::string apart =
+                project.medium.stem().string() +
+                (kind == kept::Kind::ride ? " \u2014 another recording" : " \u2014 another photo");
+            bool named = false;
+            for (const auto& section : rows)
+                for (const auto& child : section.children) named = named || child.title == apart;
+            EXPECT_TRUE(named) << "the one that came in is named apart from the kept one";
 
-        std::optional<KeptMedia::Located> answer;
-        KeptMedia::of(f.model).useAtPlace(item->id, [&](const auto& got) { answer = got; });
-        ASSERT_TRUE(waitFor([&] { return answer.has_value(); }));
-        ASSERT_EQ(answer->verdict, KeptMedia::Located::Verdict::another);
-        KeptMedia::of(f.model).use(*answer);
-        waitFor([&] { return WorkPools::runningCount() == 0; });
-        EXPECT_TRUE(project.holdsEdited(f.model)) << "the kept item plays the file with its edits";
-        EXPECT_EQ(kind == kept::Kind::ride ? f.model.rides().size() : f.model.photos().size(), 1u)
-            << "one item of the file";
-        f.undo();
-        EXPECT_TRUE(project.holdsBare(f.model)) << "undo puts the one that came in back";
-        EXPECT_TRUE(f.model.leftOutIDs().contains(item->id));
-        f.redo();
-        ASSERT_TRUE(ProjectSession::of(f.model).saveProject(project.file));
-        const auto saved = ProjectDocument::read(project.file);
-        EXPECT_EQ(project.entriesNamingIt(saved), 1u) << "one entry of the path, noting the new file's facts";
+            std::optional<KeptMedia::Located> answer;
+            KeptMedia::of(f.model).useAtPlace(item->id, [&](const auto& got) { answer = got; });
+            ASSERT_TRUE(waitFor([&] { return answer.has_value(); }));
+            ASSERT_EQ(answer->verdict, KeptMedia::Located::Verdict::another);
+            KeptMedia::of(f.model).use(*answer);
+            waitFor([&] { return WorkPools::runningCount() == 0; });
+            EXPECT_TRUE(project.holdsEdited(f.model)) << "the kept item plays the file with its edits";
+            EXPECT_EQ(kind == kept::Kind::ride ? f.model.rides().size() : f.model.photos().size(), 1u)
+                << "one item of the file";
+            f.undo();
+            EXPECT_TRUE(project.holdsBare(f.model)) << "undo puts the one that came in back";
+            EXPECT_TRUE(f.model.leftOutIDs().contains(item->id));
+            f.redo();
+            ASSERT_TRUE(ProjectSession::of(f.model).saveProject(project.file));
+            const auto saved = ProjectDocument::read(project.file);
+            EXPECT_EQ(project.entriesNamingIt(saved), 1u) << "one entry of the path, noting the new file's facts";
         }
         ModelFixture reopened;
         project.open(reopened.model);
@@ -343,22 +342,22 @@ TEST(KeptMedia, AnEntryWhoseRecordingIsNowhereIsOfferedForRemovalNotNamedAtEvery
     }
     project.restore();
     {
-    Editor f;
-    project.open(f.model);
-    EXPECT_TRUE(project.holdsEdited(f.model));
-    EXPECT_EQ(f.model.errorMessage(), std::nullopt) << "nothing named";
-    const auto item = only(f.model);
-    ASSERT_TRUE(item);
-    EXPECT_EQ(item->why, KeptItem::Why::superseded);
-    EXPECT_THAT(keptWhy(*item), HasSubstr("remove it if you no longer need it"));
-    EXPECT_EQ(f.model.rides()[0]->ride()->name(), project.medium.stem().string());
-    EXPECT_TRUE(rowsSay(f.model, "1 kept \u00b7 Show"));
+        Editor f;
+        project.open(f.model);
+        EXPECT_TRUE(project.holdsEdited(f.model));
+        EXPECT_EQ(f.model.errorMessage(), std::nullopt) << "nothing named";
+        const auto item = only(f.model);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->why, KeptItem::Why::superseded);
+        EXPECT_THAT(keptWhy(*item), HasSubstr("remove it if you no longer need it"));
+        EXPECT_EQ(f.model.rides()[0]->ride()->name(), project.medium.stem().string());
+        EXPECT_TRUE(rowsSay(f.model, "1 kept \u00b7 Show"));
 
-    KeptMedia::of(f.model).remove(item->id);
-    EXPECT_TRUE(keptItems(f.model).empty());
-    EXPECT_EQ(f.model.toast(), "Removed \u201c" + isolatedName(project.medium.stem().string()) + "\u201d");
-    ASSERT_TRUE(ProjectSession::of(f.model).saveProject(project.file));
-    EXPECT_EQ(project.entriesNamingIt(ProjectDocument::read(project.file)), 1u);
+        KeptMedia::of(f.model).remove(item->id);
+        EXPECT_TRUE(keptItems(f.model).empty());
+        EXPECT_EQ(f.model.toast(), "Removed \u201c" + isolatedName(project.medium.stem().string()) + "\u201d");
+        ASSERT_TRUE(ProjectSession::of(f.model).saveProject(project.file));
+        EXPECT_EQ(project.entriesNamingIt(ProjectDocument::read(project.file)), 1u);
     }
     ModelFixture reopened;
     project.open(reopened.model);
@@ -375,24 +374,24 @@ TEST(KeptMedia, RemoveFromProjectDropsAKeptItemWithItsClipsAndUndoBringsItBack) 
         const ProjectDocument written = project.saved();
         project.takeOut();
         {
-        Editor f;
-        project.open(f.model);
-        const auto item = only(f.model);
-        ASSERT_TRUE(item);
-        KeptMedia::of(f.model).remove(item->id);
-        EXPECT_TRUE(keptItems(f.model).empty());
-        EXPECT_FALSE(f.model.compareAID() == item->id);
-        ASSERT_TRUE(ProjectSession::of(f.model).saveProject(project.file));
-        auto saved = ProjectDocument::read(project.file);
-        EXPECT_EQ(project.entriesNamingIt(saved), 0u);
-        EXPECT_TRUE(saved.allTimelines().front().clips.empty() || kind == kept::Kind::activity);
+            Editor f;
+            project.open(f.model);
+            const auto item = only(f.model);
+            ASSERT_TRUE(item);
+            KeptMedia::of(f.model).remove(item->id);
+            EXPECT_TRUE(keptItems(f.model).empty());
+            EXPECT_FALSE(f.model.compareAID() == item->id);
+            ASSERT_TRUE(ProjectSession::of(f.model).saveProject(project.file));
+            auto saved = ProjectDocument::read(project.file);
+            EXPECT_EQ(project.entriesNamingIt(saved), 0u);
+            EXPECT_TRUE(saved.allTimelines().front().clips.empty() || kind == kept::Kind::activity);
 
-        f.undo();
-        EXPECT_TRUE(f.model.leftOutIDs().contains(item->id));
-        EXPECT_EQ(keptItems(f.model).size(), 1u);
-        ASSERT_TRUE(ProjectSession::of(f.model).saveProject(project.file));
-        saved = ProjectDocument::read(project.file);
-        EXPECT_TRUE(project.keepsEntry(saved, written));
+            f.undo();
+            EXPECT_TRUE(f.model.leftOutIDs().contains(item->id));
+            EXPECT_EQ(keptItems(f.model).size(), 1u);
+            ASSERT_TRUE(ProjectSession::of(f.model).saveProject(project.file));
+            saved = ProjectDocument::read(project.file);
+            EXPECT_TRUE(project.keepsEntry(saved, written));
         }
         project.putBack();
         ModelFixture reopened;
@@ -448,7 +447,8 @@ TEST(KeptMedia, LocateFolderFindsEveryKeptItemOfACardCopiedIntoAnotherLayout) {
     for (const auto& ride : f.model.rides()) EXPECT_EQ(ride->clipStart(), 0.5) << "back with its trim";
     EXPECT_EQ(f.model.photos().size(), 1u);
     EXPECT_EQ(keptItems(f.model).size(), 1u);
-    EXPECT_THAT(f.model.errorMessage().value_or(""), HasSubstr("\u201c" + isolatedName("GX010047") + "\u201d isn't in"));
+    EXPECT_THAT(f.model.errorMessage().value_or(""),
+                HasSubstr("\u201c" + isolatedName("GX010047") + "\u201d isn't in"));
     f.undo();
     EXPECT_EQ(keptItems(f.model).size(), 4u) << "one step takes back what the folder brought";
 }

@@ -38,8 +38,8 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
