@@ -46,6 +46,7 @@ ExportRun startExport(AppModel& model, const ExportPreset& preset, const std::fi
                       const QObject* listener, std::function<void(double)> progress,
                       std::function<void(const ExportEnd&)> ended, ExportWriter writer, base::NumberedName numbered) {
     if (!writer) writer = exporterWriter();
+    keepLargeBlocksApart();
     if (!numbered) numbered = [to](int number) { return numberedPath(to, number); };
     const base::Uuid id = base::Uuid::random();
     auto relay = std::make_shared<ProgressRelay>(listener, std::move(progress));

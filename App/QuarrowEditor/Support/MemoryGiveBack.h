@@ -9,6 +9,11 @@ namespace quarrow::app {
 /// thread.
 void giveBackFreedMemory();
 
+/// From now on the allocator hands out blocks of a megabyte or more (a video frame, an encoder's buffer) as mappings
+/// of their own, which go back to the system as each block is freed, rather than from the arenas it keeps: once, for
+/// the process; called before work that allocates such blocks by the hundred. Any thread.
+void keepLargeBlocksApart();
+
 /// Calls `giveBackFreedMemory` when it goes: held for the length of work whose memory goes with it, however the work
 /// ends.
 class GiveBackFreedMemory {
