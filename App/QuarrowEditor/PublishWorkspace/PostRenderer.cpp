@@ -160,6 +160,7 @@ void PostRenderer::write(const std::shared_ptr<Render>& render, TaskResult<Built
                  folder = render->folder, writer = render->writer, report = render->relay->callback(),
                  renderStop = render->state->stop.get_token()](std::stop_token poolStop) {
         // What the render took goes back once its frames have gone, however it ends.
+        keepLargeBlocksApart();
         const GiveBackFreedMemory giveBack;
         // Stopped by cancelRender through the render's handle, or by quitting through the pool's.
         std::stop_source stop;
