@@ -6,7 +6,9 @@
 //
 // The timeline is the first <n> seconds (20) of the ride the file begins, twice, exported with "youtube-4k" unless
 // told otherwise, three times. One line per export and one in all, in MB; `kept` is the part of what the export took
-// (its peak over what the editor held before it) that the editor still holds once it has ended:
+// (its peak over what the editor held before it) that the editor still holds once it has ended, and `within_fifth`
+// whether every export after the first (which pages in the encoders' code and tables, once a process) left the editor
+// within a fifth of what it held before it:
 //   export <k> preset=<id> before_mb=<n> peak_mb=<n> after_mb=<n> kept=<fraction> export_s=<n>
 //   exports runs=<n> before_mb=<n> last_after_mb=<n> most_kept=<fraction> within_fifth=<yes|no>
 
@@ -105,6 +107,7 @@ int run(const Options& options) {
     const double before = residentMB();
     double after = before;
     double mostKept = 0;
+    bool withinFifth = true;
     for (int k = 1; k <= options.runs; ++k) {
         const double start = residentMB();
         double peak = start;
@@ -128,13 +131,14 @@ int run(const Options& options) {
         peak = std::max(peak, after);
         const double kept = peak > start ? std::max(0.0, after - start) / (peak - start) : 0;
         mostKept = std::max(mostKept, kept);
+        if (k > 1 && after > start * 1.2) withinFifth = false;
         std::printf("export %d preset=%s before_mb=%.0f peak_mb=%.0f after_mb=%.0f kept=%.3f export_s=%.2f\n", k,
                     preset->id.c_str(), start, peak, after, kept, took);
         std::fflush(stdout);
     }
     fs::remove_all(scratch);
     std::printf("exports runs=%d before_mb=%.0f last_after_mb=%.0f most_kept=%.3f within_fifth=%s\n", options.runs,
-                before, after, mostKept, mostKept <= 0.2 ? "yes" : "no");
+                before, after, mostKept, withinFifth ? "yes" : "no");
     std::fflush(stdout);
     return 0;
 }
