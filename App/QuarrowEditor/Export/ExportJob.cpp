@@ -8,6 +8,7 @@
 #include "Export/UnsavedExports.h"
 #include "Platform/Foundation/Cancellation.h"
 #include "QuarrowKit/Render/Exporter.h"
+#include "Support/MemoryGiveBack.h"
 #include "Support/ProgressRelay.h"
 
 #include <QPointer>
@@ -46,6 +47,7 @@ ExportRun startExport(AppModel& model, const ExportPreset& preset, const std::fi
                       const QObject* listener, std::function<void(double)> progress,
                       std::function<void(const ExportEnd&)> ended, ExportWriter writer, base::NumberedName numbered) {
     if (!writer) writer = exporterWriter();
+    keepLargeBlocksApart();
     if (!numbered) numbered = [to](int number) { return numberedPath(to, number); };
     const base::Uuid id = base::Uuid::random();
     auto relay = std::make_shared<ProgressRelay>(listener, std::move(progress));
@@ -53,11 +55,16 @@ ExportRun startExport(AppModel& model, const ExportPreset& preset, const std::fi
 
     auto work = [make = std::move(make), writer = std::move(writer), preset, to, numbered = std::move(numbered),
                  report = relay->callback()](std::stop_token stop) {
-        const BuiltComposition built = make(preset, stop);
-        base::throwIfStopped(stop);
-        // Another editor's untitled project may have written the same name meanwhile: the file is told by
-        // what it is, taken before anything else can move it.
-        const std::filesystem::path file = writer(built, preset, to, numbered, report, stop);
+        // What the export took goes back once its composition and frames have gone, however it ends.
+        const GiveBackFreedMemory giveBack;
+        std::filesystem::path file;
+        {
+            const BuiltComposition built = make(preset, stop);
+            base::throwIfStopped(stop);
+            // Another editor's untitled project may have written the same name meanwhile: the file is told by
+            // what it is, taken before anything else can move it.
+            file = writer(built, preset, to, numbered, report, stop);
+        }
         return WrittenExport::at(file).value_or(WrittenExport{file});
     };
     // The model guards the end, not the listener: the table entry must go even when the sheet has gone.

@@ -118,9 +118,18 @@ std::optional<UnsavedExports::Path> UnsavedExports::exportEnded(const std::share
 }
 
 void UnsavedExports::projectSaved() {
-    if (!current_ || current_->folder || !model_.projectURL()) return;
-    current_->folder = model_.settings().projectExportsFolder(model_.projectURL());
-    move(std::exchange(current_->files, {}), *current_->folder, true);
+    if (!model_.projectURL()) return;
+    if (current_ && !current_->folder) {
+        current_->folder = model_.settings().projectExportsFolder(model_.projectURL());
+        move(std::exchange(current_->files, {}), *current_->folder, true);
+    }
+    // A folder the untitled project's exports left empty goes with them; one holding anything (another editor's
+    // exports, what was put aside) stays, as removing a folder removes only an empty one.
+    const Path untitled = model_.settings().projectFolder({});
+    if (standardized(untitled) == standardized(model_.settings().projectFolder(model_.projectURL()))) return;
+    std::error_code ignored;
+    if (!current_ || current_->running == 0) fs::remove(untitled / "exports", ignored);
+    fs::remove(untitled, ignored);
 }
 
 void UnsavedExports::discard() {

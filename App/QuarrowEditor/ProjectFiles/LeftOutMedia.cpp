@@ -64,8 +64,8 @@ std::size_t timelineEdits(const ProjectDocument& document, std::size_t index, bo
     return edits;
 }
 
-/// How much of the rider's work the file held on the ride at `index`: each edit of its own, each clip and title
-/// of it in any timeline, its place in the comparison.
+}  // namespace
+
 std::size_t rideEdits(const ProjectDocument& document, std::size_t index) {
     const auto& entry = document.rides[index];
     const auto at = static_cast<std::int64_t>(index);
@@ -89,6 +89,8 @@ std::size_t activityEdits(const ProjectDocument& document, std::size_t index) {
            static_cast<std::size_t>(std::count_if(document.rides.begin(), document.rides.end(),
                                                   [&](const auto& ride) { return ride.activity == at; }));
 }
+
+namespace {
 
 /// The one of `indexes` with the most edits, the first on a tie; none when there are none.
 template <typename Edits>
@@ -278,6 +280,25 @@ std::vector<std::size_t> LeftOutMedia::keptPhotos(const std::set<Id>& kept) cons
 
 std::vector<std::size_t> LeftOutMedia::keptActivities(const std::set<Id>& kept) const {
     return keptOf(leftActivities_, activities_, kept);
+}
+
+std::vector<LeftOutMedia::KeptClip> LeftOutMedia::keptClips(const Id& timelineID, std::size_t present,
+                                                            const std::set<Id>& kept) const {
+    std::vector<KeptClip> clips;
+    for (const auto& timeline : opened_.allTimelines()) {
+        if (timeline.id != timelineID) continue;
+        // As `restored` puts them back: a photo a clip names decides, else its ride.
+        std::size_t before = 0;
+        for (const auto& clip : timeline.clips) {
+            const auto id = clip.photo ? photoID(clip.photo) : rideID(clip.ride);
+            if (id && kept.contains(*id))
+                clips.push_back({before, clip, *id});
+            else if (before < present)
+                ++before;
+        }
+        break;
+    }
+    return clips;
 }
 
 LeftOutMedia LeftOutMedia::withOthers(const Others& found) const {

@@ -20,6 +20,13 @@ class Photo;
 
 namespace quarrow::app {
 
+/// How much of the rider's work `document` holds on its ride at `index`: each edit of its own, each clip and title of
+/// it in any timeline, its place in the comparison. Likewise for a photo and an activity (its shift, the rides tied
+/// to it).
+std::size_t rideEdits(const ProjectDocument& document, std::size_t index);
+std::size_t photoEdits(const ProjectDocument& document, std::size_t index);
+std::size_t activityEdits(const ProjectDocument& document, std::size_t index);
+
 /// What an open left out of a project file because its files were missing or could not be read: rides,
 /// photos, activities and songs, with their trims, framings, links, titles, comparison places and timeline
 /// clips, exactly as the file held them. Every write of the project puts them back, so that a card that was not
@@ -96,6 +103,15 @@ public:
     /// The document indexes of the photos and of the activities left out and still `kept`, in order.
     std::vector<std::size_t> keptPhotos(const std::set<Id>& kept) const;
     std::vector<std::size_t> keptActivities(const std::set<Id>& kept) const;
+    /// A clip of something still kept, where every write puts it back on its timeline: after `after` of the clips the
+    /// timeline holds now.
+    struct KeptClip {
+        std::size_t after = 0;
+        ClipEntry clip;  // as the file held it
+        Id id;           // of the ride or photo it shows
+    };
+    /// The clips of what is still `kept` on the timeline `timelineID`, which holds `present` clips now, in order.
+    std::vector<KeptClip> keptClips(const Id& timelineID, std::size_t present, const std::set<Id>& kept) const;
     /// The entries another file lay in the place of.
     const Others& others() const { return others_; }
     /// The same, with the entries of `found` kept from now on as entries another file lies in the place of: nothing

@@ -132,27 +132,38 @@ void ProjectSession::useSong(const Path& url, const Path& named, Done done) {
 ProjectSession::Returned<PhotoItem> ProjectSession::takeBack(const Path& file, std::shared_ptr<const Photo> photo,
                                                              std::optional<base::FileStamp> stamp) {
     const auto match = leftOut_.keptPhoto(file, *photo, model_.leftOutIDs());
-    const auto& index = match.index;
-    if (!index) return {nullptr, match.another};
-    const Id id = *leftOut_.photoID(static_cast<std::int64_t>(*index));
-    auto item = std::make_shared<PhotoItem>(std::move(photo), id, std::move(stamp));
-    applyEntry(*item, leftOut_.opened().photos[*index]);
+    if (!match.index) return {nullptr, match.another};
+    return {takeBackPhoto(*match.index, std::move(photo), std::move(stamp)), false};
+}
+
+std::shared_ptr<PhotoItem> ProjectSession::takeBackPhoto(std::size_t index, std::shared_ptr<const Photo> photo,
+                                                         std::optional<base::FileStamp> stamp) {
+    const auto id = leftOut_.photoID(static_cast<std::int64_t>(index));
+    if (!id || !model_.leftOutIDs().contains(*id) || index >= leftOut_.opened().photos.size()) return nullptr;
+    auto item = std::make_shared<PhotoItem>(std::move(photo), *id, std::move(stamp));
+    applyEntry(*item, leftOut_.opened().photos[index]);
     auto photos = model_.photos();
     photos.push_back(item);
     model_.setPhotos(std::move(photos));
-    putBackClips(*index, true, id);
-    withoutID(model_, id);
-    return {std::move(item), false};
+    putBackClips(index, true, *id);
+    withoutID(model_, *id);
+    return item;
 }
 
 ProjectSession::Returned<ActivityItem> ProjectSession::takeBack(const Path& named, const Path& file,
                                                                 std::shared_ptr<const Activity> activity) {
     const auto match = leftOut_.keptActivity(named, *activity, model_.leftOutIDs());
-    const auto& index = match.index;
-    if (!index) return {nullptr, match.another};
-    const Id id = *leftOut_.activityID(static_cast<std::int64_t>(*index));
+    if (!match.index) return {nullptr, match.another};
+    return {takeBackActivity(*match.index, file, std::move(activity)), false};
+}
+
+std::shared_ptr<ActivityItem> ProjectSession::takeBackActivity(std::size_t index, const Path& file,
+                                                               std::shared_ptr<const Activity> activity) {
+    const auto kept = leftOut_.activityID(static_cast<std::int64_t>(index));
+    if (!kept || !model_.leftOutIDs().contains(*kept) || index >= leftOut_.opened().activities.size()) return nullptr;
+    const Id id = *kept;
     auto item = std::make_shared<ActivityItem>(file, std::move(activity),
-                                               leftOut_.opened().activities[*index].timeShift.value_or(0), id);
+                                               leftOut_.opened().activities[index].timeShift.value_or(0), id);
     auto activities = model_.activities();
     activities.push_back(item);
     model_.setActivities(std::move(activities));
@@ -161,14 +172,38 @@ ProjectSession::Returned<ActivityItem> ProjectSession::takeBack(const Path& name
     const auto& rides = leftOut_.opened().rides;
     for (std::size_t r = 0; r < rides.size(); ++r) {
         const auto& entry = rides[r];
-        if (entry.activity != static_cast<std::int64_t>(*index)) continue;
+        if (entry.activity != static_cast<std::int64_t>(index)) continue;
         const auto ride = model_.item(leftOut_.rideID(static_cast<std::int64_t>(r)));
         if (!ride || ride->link() || !entry.alignment) continue;
         ride->setActivityGPS(entry.activityGPS.value_or(false));
         ride->apply(DataLink{id, *entry.alignment}, item->activity(), model_.overlay().units);
     }
     withoutID(model_, id);
-    return {std::move(item), false};
+    return item;
+}
+
+void ProjectSession::takeBackSong(const Id& timelineID, const Path& url, Done done) {
+    const auto song = leftOut_.keptSong(timelineID, model_.leftOutIDs());
+    const bool there = std::any_of(model_.timelines().begin(), model_.timelines().end(),
+                                   [&](const ProjectTimeline& t) { return t.id == timelineID; });
+    if (!song || !there) {
+        if (done) done();
+        return;
+    }
+    if (model_.activeTimelineID() != timelineID) TimelineSet::of(model_).switchTimeline(timelineID);
+    TimelineSet::of(model_).setMusic(
+        url, song->settings, [this, url, timelineID, generation = model_.projectGeneration(), done = std::move(done)] {
+            if (generation == model_.projectGeneration() && model_.activeTimelineID() == timelineID && model_.music() &&
+                standardized(model_.music()->url) == standardized(url))
+                withoutID(model_, timelineID);
+            if (done) done();
+        });
+}
+
+std::optional<std::string> ProjectSession::unreadReason(const Path& file) const {
+    const auto found = unread_.find(standardized(file));
+    if (found == unread_.end()) return std::nullopt;
+    return found->second;
 }
 
 OpenedTimelines ProjectSession::putBackClips(std::size_t index, bool photo, const Id& id) {

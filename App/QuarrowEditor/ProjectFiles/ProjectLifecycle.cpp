@@ -141,6 +141,8 @@ void ProjectSession::clearProject() {
 void ProjectSession::projectReplaced() {
     openLeftOut_ = false;
     leftOut_ = {};
+    unread_.clear();
+    openAlert_.reset();
     told_.clear();
     newerVersion_.reset();
     finishPendingRename();

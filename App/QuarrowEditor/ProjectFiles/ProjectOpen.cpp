@@ -19,6 +19,7 @@
 #include "Platform/Media/MediaError.h"
 #include "Platform/Photos/ImageError.h"
 #include "ProjectFiles/FileFailures.h"
+#include "ProjectFiles/KeptMedia.h"
 #include "ProjectFiles/MediaLibrary.h"
 #include "ProjectFiles/ProjectLeftovers.h"
 #include "ProjectFiles/ProjectLock.h"
@@ -792,9 +793,19 @@ void ProjectSession::completeOpen(std::shared_ptr<OpenRun> run, std::optional<st
         lines.push_back(shownFileNames(missing, among) + (missing.size() == 1 ? " isn't" : " aren't") +
                         " there. Is the SD card or drive connected?" + (kept ? " " + *kept : ""));
     }
+    // An entry whose place holds another recording the project plays as its own, its own nowhere, is offered for
+    // removal in Kept Media rather than named at every open.
+    std::set<std::pair<Path, FileFailures::Other::Kind>> superseded;
+    for (const auto& item : keptItems(model_))
+        if (item.why == KeptItem::Why::superseded && !item.files.empty())
+            superseded.emplace(standardized(item.files.front()),
+                               item.kind == KeptItem::Kind::photo      ? FileFailures::Other::Kind::photo
+                               : item.kind == KeptItem::Kind::activity ? FileFailures::Other::Kind::activity
+                                                                       : FileFailures::Other::Kind::ride);
     FileFailures others;
     for (const auto& other : run->others)
-        if (!told(other.file)) others.others.push_back(other);
+        if (!told(other.file) && !superseded.contains({standardized(other.file), other.kind}))
+            others.others.push_back(other);
     for (auto& line : others.otherLines(among)) lines.push_back(std::move(line));
     FileFailures unread;
     for (const auto& file : run->unread)
@@ -805,6 +816,7 @@ void ProjectSession::completeOpen(std::shared_ptr<OpenRun> run, std::optional<st
     if (!unread.empty()) lines.push_back(unread.text(among));
     if (const auto held = cutClipsMessage(run->shortenedByCut, run->droppedByCut)) lines.push_back(*held);
     const bool mediaCut = !unread.cutShort.empty() || run->shortenedByCut > 0 || run->droppedByCut > 0;
+    for (const auto& file : run->unread) unread_.insert_or_assign(standardized(file.file), file.reason);
     told_ = run->told;
     for (const auto& file : run->missing) told_.insert(file.filename().string());
     for (const auto& file : run->unread) told_.insert(file.file.filename().string());
@@ -819,6 +831,7 @@ void ProjectSession::completeOpen(std::shared_ptr<OpenRun> run, std::optional<st
     const std::string title = mediaFailed ? "Opened without " + countText(leftOut, "file")
                               : mediaCut  ? "Part of the media can't be read"
                                           : "Part of the project file is damaged";
+    if (mediaFailed) openAlert_ = message;
     if (!message.empty()) model_.setError(title, std::move(message));
     openWorking_ = false;
     if (opening_ == run) opening_.reset();

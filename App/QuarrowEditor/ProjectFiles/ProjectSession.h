@@ -274,6 +274,22 @@ public:
     /// The same for the kept activity that `activity`, named by `named` and loaded from `file` (its copy in the
     /// project, or itself), is; the rides the file tied to it that are in the project untied are tied again.
     Returned<ActivityItem> takeBack(const Path& named, const Path& file, std::shared_ptr<const Activity> activity);
+    /// The kept photo at document index `index` (of the document as `leftOut` holds it) loaded again as `photo`,
+    /// whatever its file is: the rider chose it. None, and nothing changed, when it is kept no more.
+    std::shared_ptr<PhotoItem> takeBackPhoto(std::size_t index, std::shared_ptr<const Photo> photo,
+                                             std::optional<base::FileStamp> stamp);
+    /// The same for the kept activity at `index`, loaded from `file`.
+    std::shared_ptr<ActivityItem> takeBackActivity(std::size_t index, const Path& file,
+                                                   std::shared_ptr<const Activity> activity);
+    /// The song the open left out of the timeline `timelineID`, loaded from `url` with the settings the file held
+    /// for it, in that timeline, which it makes the active one; kept no more once it is there.
+    void takeBackSong(const Id& timelineID, const Path& url, Done done);
+    /// What the open left out and the project keeps, as it stands now (renumbered where items went aside).
+    const LeftOutMedia& leftOut() const { return leftOut_; }
+    /// Why the open could not read `file`, where it was there but could not be read; none otherwise.
+    std::optional<std::string> unreadReason(const Path& file) const;
+    /// Whether `message` is the alert the last open of the project gave of what it keeps.
+    bool isOpenAlert(const std::string& message) const { return openAlert_ && *openAlert_ == message; }
     /// The media files of what the project keeps without having loaded them: rides' chapters and GPX tracks,
     /// photos, activities, and songs of timelines that have none other now.
     std::vector<Path> keptMediaFiles() const;
@@ -395,8 +411,10 @@ private:
     // The open project left damaged parts of its file out, or mended them: the file as opened is kept beside
     // the first write over it.
     bool openLeftOut_ = false;
-    LeftOutMedia leftOut_;          // the media its open could not load, written back by every write
-    std::uint64_t asideCount_ = 0;  // moves on as loaded items are set aside, which renumbers what is kept
+    LeftOutMedia leftOut_;                  // the media its open could not load, written back by every write
+    std::map<Path, std::string> unread_;    // why the open could not read what was there, by standardized path
+    std::optional<std::string> openAlert_;  // what the open said of what it left out
+    std::uint64_t asideCount_ = 0;          // moves on as loaded items are set aside, which renumbers what is kept
     // The names the project's open said it could not open or read; a reopen of the same project says them
     // no more. `nextOpenTold_` hands them from a reopen to its open.
     std::set<std::string> told_;

@@ -17,6 +17,7 @@
 #include "PublishWorkspace/PostStore.h"
 #include "PublishWorkspace/SourceFingerprint.h"
 #include "QuarrowKit/Render/Exporter.h"
+#include "Support/MemoryGiveBack.h"
 #include "Support/ProgressRelay.h"
 
 #include <QMetaObject>
@@ -161,6 +162,9 @@ void PostRenderer::write(const std::shared_ptr<Render>& render, TaskResult<Built
     auto work = [composition = std::move(built.value()), preset = render->preset, part = render->part,
                  folder = render->folder, writer = render->writer, report = render->relay->callback(),
                  renderStop = render->state->stop.get_token()](std::stop_token poolStop) {
+        // What the render took goes back once its frames have gone, however it ends.
+        keepLargeBlocksApart();
+        const GiveBackFreedMemory giveBack;
         // Stopped by cancelRender through the render's handle, or by quitting through the pool's.
         std::stop_source stop;
         const std::stop_callback byRender(renderStop, [&stop] { stop.request_stop(); });

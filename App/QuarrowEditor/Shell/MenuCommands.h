@@ -22,6 +22,8 @@ Q_SIGNALS:
     void saveProject();
     void saveProjectAs();
     void chooseMusic();
+    /// Project ▸ Kept Media…, the open's alert's button and the sidebar's row.
+    void showKeptMedia();
 };
 
 }  // namespace quarrow::app

@@ -26,6 +26,10 @@ std::vector<ProjectMenuItem> projectMenuItems(const AppModel& model) {
         }
         separator();
     }
+    if (!model.leftOutIDs().empty()) {
+        items.push_back({A::keptMedia, "Kept Media…", true});
+        separator();
+    }
     if (model.projectURL()) {
         items.push_back({A::showInFolder, "Show in Folder", true});
         items.push_back({A::rename, "Rename Project…", true});

@@ -9,6 +9,7 @@
 #include "ApplicationModel/RunningWork.h"
 #include "ApplicationModel/TimelineSet.h"
 #include "EngineWorkspace/EngineBadge.h"
+#include "ProjectFiles/KeptMedia.h"
 #include "PublishWorkspace/PublishViewRules.h"
 #include "QuarrowKit/Publish/PublishPlatform.h"
 #include "Support/Volumes.h"
@@ -114,7 +115,7 @@ SidebarRow ridesSection(const AppModel& model, const fs::path& projectFolder, co
         SidebarRow row;
         row.kind = SidebarRow::Kind::ride;
         row.id = item->id();
-        row.title = item->ride()->name();
+        row.title = shownItemName(model, item->id(), item->ride()->name());
         row.lines = {item->dateText(), item->summary(units)};
         row.selectable = true;
         row.showsChevron = true;
@@ -318,7 +319,7 @@ std::vector<SidebarRow> sidebarRows(const AppModel& model, const SidebarInputs& 
                 SidebarRow activity;
                 activity.kind = SidebarRow::Kind::activity;
                 activity.id = item->id();
-                activity.title = item->url().filename().string();
+                activity.title = shownItemName(model, item->id(), item->url().filename().string());
                 // The lines as the row paints them (`ActivityRow`); the status tells how many clips are lined up.
                 std::vector<ActivityAlignment> placements;
                 for (const auto& clip : coverageClips(model, *item)) placements.push_back(clip.alignment);
@@ -338,7 +339,7 @@ std::vector<SidebarRow> sidebarRows(const AppModel& model, const SidebarInputs& 
                 SidebarRow photo;
                 photo.kind = SidebarRow::Kind::photo;
                 photo.id = item->id();
-                photo.title = item->photo()->name();
+                photo.title = shownItemName(model, item->id(), item->photo()->name());
                 if (auto date = item->dateText(); !date.empty()) photo.lines.push_back(std::move(date));
                 photo.lines.push_back(item->summary());
                 photo.badges.emplace_back("Photo", "photo");
@@ -377,6 +378,15 @@ std::vector<SidebarRow> sidebarRows(const AppModel& model, const SidebarInputs& 
             break;
         }
         }
+    }
+    // Out of every list, and so out of sight: the one way to what the project keeps while anything is.
+    if (const auto kept = keptItems(model); !kept.empty()) {
+        SidebarRow row;
+        row.kind = SidebarRow::Kind::kept;
+        row.symbol = "folder";
+        row.title = keptCount(kept.size()) + " · Show";
+        row.help = "What the project keeps without showing it: where it was, why, and the ways back";
+        rows.push_back(std::move(row));
     }
     return rows;
 }

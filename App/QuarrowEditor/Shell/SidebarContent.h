@@ -95,6 +95,7 @@ struct SidebarRow {
         telemetryProgress,
         alignProgress,
         engineProgress,
+        kept,  // what the project keeps without showing it: "3 kept · Show"
     };
 
     Kind kind = Kind::section;

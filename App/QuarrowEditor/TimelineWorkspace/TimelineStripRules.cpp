@@ -2,6 +2,8 @@
 
 #include "ApplicationModel/AppModel.h"
 #include "ApplicationModel/TimelineSet.h"
+#include "ProjectFiles/ProjectSession.h"
+#include "QuarrowKit/Core/TimeFormat.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,6 +51,30 @@ bool drop(AppModel& model, const std::vector<std::string>& texts, const std::opt
     if (!id) return false;
     TimelineSet::of(model).moveClip(*id, target);
     return true;
+}
+
+std::vector<KeptCard> keptCards(const AppModel& model) {
+    const auto& left = ProjectSession::of(model).leftOut();
+    const auto& opened = left.opened();
+    std::vector<KeptCard> cards;
+    for (const auto& kept : left.keptClips(model.activeTimelineID(), model.timeline().size(), model.leftOutIDs())) {
+        KeptCard card;
+        card.after = kept.after;
+        if (kept.clip.photo && *kept.clip.photo >= 0 &&
+            static_cast<std::size_t>(*kept.clip.photo) < opened.photos.size())
+            card.name = opened.photos[static_cast<std::size_t>(*kept.clip.photo)].url().stem().string();
+        else if (kept.clip.ride && *kept.clip.ride >= 0 &&
+                 static_cast<std::size_t>(*kept.clip.ride) < opened.rides.size() &&
+                 !opened.rides[static_cast<std::size_t>(*kept.clip.ride)].paths.empty())
+            card.name = opened.rides[static_cast<std::size_t>(*kept.clip.ride)].urls().front().stem().string();
+        const double length = kept.clip.end - kept.clip.start;
+        card.length = std::isfinite(length) && length > 0 ? length : 0;
+        card.caption = "Kept \u00b7 " + TimeFormat::clock(card.length);
+        card.help = "The project keeps this clip while it hasn't \u201c" + card.name +
+                    "\u201d's file: Kept Media shows where it was and how it comes back. Exports leave it out.";
+        cards.push_back(std::move(card));
+    }
+    return cards;
 }
 
 }  // namespace quarrow::app::clipstrip

@@ -60,6 +60,20 @@ bool drop(AppModel& model, const std::vector<std::string>& texts, const std::opt
 /// The add tile's help text.
 inline constexpr const char* kAddTileHelp = "Add clips from the Edit tab (A)";
 
+/// A clip of a ride or photo the project keeps without its file: it stays on its timeline as a placeholder of its
+/// length, where every save writes it, so that the timeline shows its timing and why it is short of it.
+struct KeptCard {
+    std::size_t after = 0;  // the working timeline's clips before it
+    std::string name;       // its ride's or photo's
+    double length = 0;      // seconds it played
+    std::string caption;    // "Kept · 0:04"
+    std::string help;
+
+    friend bool operator==(const KeptCard&, const KeptCard&) = default;
+};
+/// The placeholders of the working timeline, in order.
+std::vector<KeptCard> keptCards(const AppModel& model);
+
 }  // namespace clipstrip
 
 }  // namespace quarrow::app

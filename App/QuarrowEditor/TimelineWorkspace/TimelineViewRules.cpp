@@ -5,9 +5,11 @@
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/TimelineSet.h"
 #include "Platform/Foundation/Cancellation.h"
+#include "ProjectFiles/ProjectSession.h"
 #include "QuarrowKit/Core/CountText.h"
 #include "QuarrowKit/Core/TimeFormat.h"
 #include "Support/BackgroundTask.h"
+#include "TimelineWorkspace/TimelineStripRules.h"
 
 #include <QPointer>
 
@@ -60,8 +62,11 @@ std::optional<std::string> ownTransitionsText(int own, std::size_t clips) {
 }
 
 std::string exportName(const AppModel& model) {
-    std::string base = model.projectURL() ? model.projectURL()->stem().string() : std::string("Quarrow Edit");
-    if (model.timelines().size() < 2) return base;
+    // Named as the window names the project: a name of the program's own would be one the rider never gave.
+    const std::string base = model.projectURL() ? model.projectURL()->stem().string()
+                                                : ProjectSession::of(model).projectName().value_or("Untitled Project");
+    // An untitled project's exports share one folder with every other's: its timeline tells them apart.
+    if (model.timelines().size() < 2 && model.projectURL()) return base;
     std::string name = "Timeline";
     for (const auto& timeline : model.timelines())
         if (timeline.id == model.activeTimelineID()) {
@@ -117,6 +122,9 @@ ExportSubject timelineExport(AppModel& model) {
     for (const auto& clip : model.timeline())
         if (std::find(subject.sources.begin(), subject.sources.end(), clip.sourceID) == subject.sources.end())
             subject.sources.push_back(clip.sourceID);
+    // What the project keeps without its file cannot be shown: the export goes on without it, and says so.
+    if (const auto kept = clipstrip::keptCards(model).size(); kept > 0)
+        subject.title += " \u00b7 " + countText(static_cast<long long>(kept), "kept clip") + " left out";
     return subject;
 }
 

@@ -43,9 +43,9 @@ std::optional<std::string> lengthWarning(const ExportPreset& preset, double leng
 /// has its own.
 std::optional<std::string> ownTransitionsText(int own, std::size_t clips);
 
-/// The base name of the timeline's exports: the project file's name without extension ("Quarrow Edit"
-/// unsaved), with " – " and the active timeline's name ("Timeline" when the id names none) once the project
-/// has two or more timelines.
+/// The base name of the timeline's exports: the project file's name without extension, or unsaved the name the
+/// window gives the project ("Untitled Project"), with " – " and the active timeline's name ("Timeline" when the
+/// id names none) once the project has two or more timelines, and always while it is unsaved.
 std::string exportName(const AppModel& model);
 /// The export sheet's caption: the timeline label, " · " and the clip count ("Timeline · 1 clip").
 std::string exportTitle(const AppModel& model);

@@ -16,6 +16,7 @@
 #include "Inspectors/Views/PhotoEditorView.h"
 #include "ProjectFiles/ProjectSession.h"
 #include "ProjectFiles/TimelineTexts.h"
+#include "ProjectFiles/Views/KeptMediaSheet.h"
 #include "ProjectFiles/Views/TimelinePrompts.h"
 #include "PublishWorkspace/PostCreation.h"
 #include "PublishWorkspace/PostStore.h"
@@ -258,6 +259,8 @@ void ContentView::buildLayout() {
     sidebar_->setMinimumWidth(kSidebarMinimum);
     connect(sidebar_, &RideList::importRequested, this, [this] { showImporter(ImportKind::media); });
     connect(sidebar_, &RideList::settingsRequested, this, &ContentView::openSettings);
+    connect(sidebar_, &RideList::keptMediaRequested, &commands_, &MenuCommands::showKeptMedia);
+    connect(&commands_, &MenuCommands::showKeptMedia, this, &ContentView::showKeptMedia);
 
     auto* column = new QWidget(splitter_);
     auto* columnLayout = new QVBoxLayout(column);
@@ -485,14 +488,26 @@ void ContentView::presentRequests() {
         [this](const std::string& message) -> QDialog* {
             // Each failure names what failed; a message set without a title is the program's own word.
             const std::string title = model_.errorTitle().value_or("Olvara");
+            // The open's word on what it left out leads to it: OK stays the answer to Return and Escape.
+            const bool offersKept = ProjectSession::of(model_).isOpenAlert(message) && !model_.leftOutIDs().empty();
+            std::vector<AlertButton> buttons{
+                {QStringLiteral("OK"), offersKept ? AlertButton::Role::cancel : AlertButton::Role::normal}};
+            if (offersKept) buttons.push_back({QStringLiteral("Kept Media\u2026"), AlertButton::Role::normal});
             auto* alert = new Alert(alertWindow(), QString::fromStdString(title), QString::fromStdString(message),
-                                    {{QStringLiteral("OK"), AlertButton::Role::normal}});
+                                    std::move(buttons));
             alert->setObjectName(QStringLiteral("ErrorAlert"));
             // A sheet the rider works in (the export sheet, saying what it lost) has the keyboard back once the
             // alert is answered, so that Return goes on where it was.
             connect(alert, &Alert::responded, this, [sheet = QPointer<QWidget>(QApplication::activeModalWidget())] {
                 if (sheet && sheet->isVisible()) sheet->activateWindow();
             });
+            if (offersKept)
+                connect(alert, &Alert::responded, this, [this](int response) {
+                    // After the alert has gone: the sheet opens over the window, not over the alert.
+                    if (response == Alert::kFirstButton + 1)
+                        QMetaObject::invokeMethod(
+                            this, [this] { showKeptMedia(); }, Qt::QueuedConnection);
+                });
             return alert;
         },
         this);
@@ -525,6 +540,20 @@ void ContentView::openSettings() {
 }
 
 QWidget* ContentView::settingsWindow() const { return settingsWindow_; }
+
+void ContentView::showKeptMedia() {
+    if (keptMediaSheet_) {
+        keptMediaSheet_->raise();
+        keptMediaSheet_->activateWindow();
+        return;
+    }
+    auto* sheet = new KeptMediaSheet(model_, this);
+    sheet->setObjectName(QStringLiteral("KeptMediaSheet"));
+    keptMediaSheet_ = sheet;
+    sheet->open();
+}
+
+QDialog* ContentView::keptMediaSheet() const { return keptMediaSheet_; }
 
 void ContentView::requestQuit() {
     if (quitHandler_)

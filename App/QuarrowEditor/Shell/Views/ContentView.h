@@ -67,6 +67,9 @@ public:
     void showImporter(ImportKind kind);
     /// Opens the settings window, or raises it when it is open.
     void openSettings();
+    /// Kept Media: the one sheet of what the project keeps, raised when asked again.
+    void showKeptMedia();
+    QDialog* keptMediaSheet() const;
     /// The settings window while it exists, shown or not.
     QWidget* settingsWindow() const;
     /// The ordinary quit request (File ▸ Quit, the close button, the automation), which `handler` answers;
@@ -161,6 +164,7 @@ private:
     std::map<ImportKind, QPointer<QFileDialog>> choosers_;
     std::function<void()> quitHandler_;
     QPointer<SettingsWindow> settingsWindow_;
+    QPointer<QDialog> keptMediaSheet_;
 };
 
 }  // namespace quarrow::app

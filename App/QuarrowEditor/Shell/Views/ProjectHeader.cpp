@@ -275,6 +275,9 @@ void ProjectHeader::act(ProjectMenuItem::Action action) {
     case A::settings:
         Q_EMIT settingsRequested();
         break;
+    case A::keptMedia:
+        Q_EMIT keptMediaRequested();
+        break;
     case A::none:
     case A::separator:
         break;

@@ -44,6 +44,7 @@ Q_SIGNALS:
     void newProjectRequested();
     /// "Project Settings…".
     void settingsRequested();
+    void keptMediaRequested();
     /// "Show in Folder": the project file, to be shown selected in the file manager.
     void revealRequested(const std::filesystem::path& file);
 

@@ -104,6 +104,11 @@ RideList::RideList(AppModel& model, MenuCommands& commands, Desktop& desktop, QW
     connect(projectMenu->addAction("Save Project"), &QAction::triggered, &commands_, &MenuCommands::saveProject);
     connect(projectMenu->addAction("Save Project As…"), &QAction::triggered, &commands_, &MenuCommands::saveProjectAs);
     projectMenu->addSeparator();
+    QAction* kept = projectMenu->addAction("Kept Media…");
+    kept->setObjectName(QStringLiteral("KeptMediaAction"));
+    connect(kept, &QAction::triggered, this, &RideList::keptMediaRequested);
+    // What the project keeps is there to show only while it keeps anything.
+    connect(projectMenu, &QMenu::aboutToShow, kept, [this, kept] { kept->setEnabled(!model_.leftOutIDs().empty()); });
     connect(projectMenu->addAction("Project Settings…"), &QAction::triggered, this, &RideList::settingsRequested);
     projectButton_->setMenu(projectMenu);
     tools->addWidget(importButton_);
@@ -114,6 +119,7 @@ RideList::RideList(AppModel& model, MenuCommands& commands, Desktop& desktop, QW
     auto* header = new ProjectHeader(model_, this);
     connect(header, &ProjectHeader::newProjectRequested, &commands_, &MenuCommands::newProject);
     connect(header, &ProjectHeader::settingsRequested, this, &RideList::settingsRequested);
+    connect(header, &ProjectHeader::keptMediaRequested, this, &RideList::keptMediaRequested);
     connect(header, &ProjectHeader::revealRequested, this,
             [this](const std::filesystem::path& file) { desktop_.reveal(file); });
     layout->addWidget(header);
@@ -186,7 +192,7 @@ RideList::RideList(AppModel& model, MenuCommands& commands, Desktop& desktop, QW
     observe(&model_,
             {F::timelines, F::activeTimelineID, F::posts, F::music, F::importing, F::photosCopying, F::photosProgress,
              F::aligning, F::copyStatus, F::workRevision, F::engineJobs, F::overlay, F::timeline, F::presetID,
-             F::defaultTransition, F::musicSettings, F::projectURL},
+             F::defaultTransition, F::musicSettings, F::projectURL, F::leftOutIDs},
             this, [this] { rebuildSoon(); });
     // A post's rendered video goes out of date with any edit of what it shows; its row looks again once edits
     // settle.
@@ -376,6 +382,9 @@ void RideList::activate(const QModelIndex& index) {
         TimelineSet::of(model_).newTimeline();
         model_.setMode(WorkspaceMode::timeline);
         model_.setShowingDetail(true);
+        break;
+    case Kind::kept:
+        Q_EMIT keptMediaRequested();
         break;
     default:
         break;

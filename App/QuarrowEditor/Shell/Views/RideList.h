@@ -85,6 +85,8 @@ Q_SIGNALS:
     void importRequested();
     /// "Project Settings…": the window opens the settings.
     void settingsRequested();
+    /// "3 kept · Show": the window shows what the project keeps.
+    void keptMediaRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

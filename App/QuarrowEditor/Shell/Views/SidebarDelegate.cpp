@@ -369,6 +369,7 @@ QSize SidebarDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
         height = caption + caption2 + 6;
         break;
     case Kind::newTimeline:
+    case Kind::kept:
         height = lineHeight(TextStyle::body) + 10;
         break;
     case Kind::copyProgress:
@@ -549,6 +550,13 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     case Kind::newTimeline: {
         const int body = lineHeight(TextStyle::body);
         drawIcon(*painter, QRect(label.left() + 2, rect.center().y() - 6, 12, 12), "plus", ink.secondary);
+        drawLine(*painter, QRect(label.left() + 20, rect.center().y() - body / 2, label.width() - 20, body),
+                 text(row->title), TextStyle::body, ink.secondary);
+        break;
+    }
+    case Kind::kept: {
+        const int body = lineHeight(TextStyle::body);
+        drawIcon(*painter, QRect(label.left() + 2, rect.center().y() - 6, 12, 12), row->symbol, ink.secondary);
         drawLine(*painter, QRect(label.left() + 20, rect.center().y() - body / 2, label.width() - 20, body),
                  text(row->title), TextStyle::body, ink.secondary);
         break;

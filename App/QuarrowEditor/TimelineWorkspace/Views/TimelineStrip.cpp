@@ -17,6 +17,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 namespace quarrow::app {
@@ -61,6 +62,45 @@ private:
     AppModel& model_;
 };
 
+/// A clip of something the project keeps without its file: a dimmed placeholder of its length with its name and
+/// "Kept", which no click, drag or menu edits.
+class KeptClipCard final : public QWidget {
+public:
+    KeptClipCard(clipstrip::KeptCard card, QWidget* parent) : QWidget(parent), card_(std::move(card)) {
+        setObjectName(QStringLiteral("KeptClipCard"));
+        setFixedSize(static_cast<int>(std::lround(clipstrip::cardWidth(card_.length))), ClipCard::kHeight);
+        setToolTip(QString::fromStdString(card_.help));
+    }
+    const clipstrip::KeptCard& card() const { return card_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor ink = Colors::secondary(palette());
+        QColor faint = ink;
+        faint.setAlphaF(faint.alphaF() * 0.5F);
+        QPen pen(faint, 1);
+        pen.setDashPattern({4, 3});
+        painter.setPen(pen);
+        QColor fill = palette().color(QPalette::Base);
+        fill.setAlphaF(0.5F);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        const QRect text = rect().adjusted(10, 8, -10, -8);
+        painter.setPen(ink);
+        const QFontMetrics metrics(font());
+        painter.drawText(QRect(text.left(), text.top(), text.width(), metrics.height()), Qt::AlignLeft,
+                         metrics.elidedText(QString::fromStdString(card_.name), Qt::ElideMiddle, text.width()));
+        painter.setPen(faint);
+        painter.drawText(QRect(text.left(), text.bottom() - metrics.height(), text.width(), metrics.height()),
+                         Qt::AlignLeft, QString::fromStdString(card_.caption));
+    }
+
+private:
+    clipstrip::KeptCard card_;
+};
+
 }  // namespace
 
 TimelineStrip::TimelineStrip(AppModel& model, ClipCardThumb::Loader loader, QWidget* parent)
@@ -83,6 +123,7 @@ TimelineStrip::TimelineStrip(AppModel& model, ClipCardThumb::Loader loader, QWid
     });
     watchSources();
     observe(&model_, {AppModel::Field::music, AppModel::Field::musicSettings}, this, [this] { refreshCards(); });
+    observe(&model_, {AppModel::Field::leftOutIDs, AppModel::Field::activeTimelineID}, this, [this] { rebuild(); });
     rebuild();
     shown_ = true;
 }
@@ -151,16 +192,34 @@ void TimelineStrip::rebuild() {
     }
     while (chips_.size() < cuts) chips_.push_back(new TransitionChip(model_, chips_.size() + 1, row_));
 
+    auto kept = clipstrip::keptCards(model_);
     // Most edits (a trim, an effect dragged) keep the order: laying the row out again would repaint it all.
-    if (order_ != laidOut_) {
+    if (order_ != laidOut_ || kept != keptLaidOut_) {
+        for (QWidget* card : keptCards_) {
+            card->hide();
+            card->deleteLater();
+        }
+        keptCards_.clear();
         while (layout_->count() > 0) delete layout_->takeAt(0);
+        std::size_t next = 0;
+        const auto placeKept = [&](std::size_t after) {
+            for (; next < kept.size() && kept[next].after <= after; ++next) {
+                auto* card = new KeptClipCard(kept[next], row_);
+                keptCards_.push_back(card);
+                layout_->addWidget(card, 0, Qt::AlignTop);
+            }
+        };
+        placeKept(0);
         for (std::size_t i = 0; i < order_.size(); ++i) {
             if (i > 0) layout_->addWidget(chips_[i - 1], 0, Qt::AlignTop);
             layout_->addWidget(cardsByID_.at(order_[i]), 0, Qt::AlignTop);
+            placeKept(i + 1);
         }
+        placeKept(kept.empty() ? 0 : kept.back().after);
         layout_->addWidget(addTile_, 0, Qt::AlignTop);
         layout_->addStretch(1);
         laidOut_ = order_;
+        keptLaidOut_ = std::move(kept);
     }
     refreshCards();
 }

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Uuid.h"
 #include "QuarrowKit/Render/MontageTiming.h"
 #include "TimelineWorkspace/ClipCardThumb.h"
+#include "TimelineWorkspace/TimelineStripRules.h"
 
 #include <QScrollArea>
 
@@ -44,6 +45,8 @@ public:
     void setPlayhead(double seconds);
     void setSelectedClipID(std::optional<base::Uuid> id);
 
+    /// The placeholders of the clips of what the project keeps, in order.
+    const std::vector<QWidget*>& keptCards() const { return keptCards_; }
     /// The cards and chips in timeline order, and the add tile.
     std::vector<ClipCard*> cards() const;
     const std::vector<TransitionChip*>& chips() const { return chips_; }
@@ -67,7 +70,9 @@ private:
     QHBoxLayout* layout_ = nullptr;
     std::map<base::Uuid, ClipCard*> cardsByID_;
     std::vector<base::Uuid> order_;
-    std::vector<base::Uuid> laidOut_;     // the order the row's layout holds
+    std::vector<base::Uuid> laidOut_;               // the order the row's layout holds
+    std::vector<clipstrip::KeptCard> keptLaidOut_;  // and the placeholders of kept clips among them
+    std::vector<QWidget*> keptCards_;
     std::vector<TransitionChip*> chips_;  // chips_[k] is the cut into clip k + 1
     QWidget* addTile_ = nullptr;
     bool shown_ = false;  // the strip follows the playhead only after its first layout

@@ -6,6 +6,7 @@
 #include "ApplicationModel/UndoTracker.h"
 #include "KeptMedium.h"
 #include "Platform/Foundation/FileReading.h"
+#include "ProjectFiles/KeptMedia.h"
 #include "ProjectFiles/MediaLibrary.h"
 #include "ProjectFiles/ProjectSession.h"
 #include "QuarrowKit/Project/CameraChapters.h"
@@ -132,8 +133,12 @@ TEST(KeptAside, ARideWhoseFileAnotherRecordingOverwroteGoesAsideAndEveryOpenName
         EXPECT_TRUE(project.holdsEdited(f.model)) << "the first file back brings the edits";
         ASSERT_EQ(f.model.rides().size(), 1u);
         EXPECT_EQ(f.model.rides()[0]->clockCorrection(), 2);
-        EXPECT_EQ(f.model.errorTitle(), "Opened without 1 file") << "the other one is left out in its turn";
-        EXPECT_EQ(f.model.errorMessage(), project.anotherSentence());
+        // The other one is left out in its turn: its recording is nowhere, so it is offered for removal in Kept
+        // Media rather than named at every open.
+        EXPECT_EQ(f.model.errorMessage(), std::nullopt);
+        const auto items = keptItems(f.model);
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items[0].why, KeptItem::Why::superseded);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "ApplicationModel/UndoTracker.h"
 #include "KeptMedium.h"
 #include "Platform/Foundation/AtomicFile.h"
+#include "ProjectFiles/KeptMedia.h"
 #include "ProjectFiles/MediaLibrary.h"
 #include "ProjectFiles/ProjectSession.h"
 #include "QuarrowKit/Engine/EngineAnalysis.h"
@@ -816,12 +817,16 @@ TEST(LeftOutMedia, AnOpenKeepsTheProjectsMediaAsTheyWereWhereOtherFilesLieInThei
             EXPECT_TRUE(project.keepsEntry(saved, written)) << "as it was, with what its file was";
             EXPECT_EQ(project.entriesNamingIt(saved), 2u);
         }
-        // With the project's file back, it opens as it was, and the entry of the other file is named as left out.
+        // With the project's file back, it opens as it was; the entry of the other file, whose recording is nowhere,
+        // is kept in its turn and offered for removal in Kept Media rather than named at every open.
         project.restore();
         ModelFixture back;
         project.open(back.model);
         EXPECT_TRUE(project.holdsEdited(back.model));
-        EXPECT_EQ(back.model.errorMessage(), project.anotherSentence());
+        EXPECT_EQ(back.model.errorMessage(), std::nullopt);
+        const auto items = keptItems(back.model);
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items[0].why, KeptItem::Why::superseded);
         EXPECT_TRUE(kind == Kind::activity ? back.model.activities().size() == 1
                     : kind == Kind::photo  ? back.model.photos().size() == 1
                                            : back.model.rides().size() == 1)

@@ -169,6 +169,22 @@ TEST(UnsavedExports, TheFirstSaveTakesWhatThisProjectExportedIntoItsOwnExportsFo
     }
 }
 
+// The first save took what the project had exported out of the folder untitled projects share, and left that folder
+// empty behind it for good. A folder that holds another editor's exports stays.
+TEST(UnsavedExports, TheFirstSaveLeavesNoFolderEmptyBehind) {
+    for (const bool another : {false, true}) {
+        SCOPED_TRACE(another ? "another editor's export beside it" : "its own export alone");
+        const quarrow::testing::ScratchDirectory scratch;
+        Editor e(scratch / "Projects");
+        if (another) base::writeFileAtomically(AppSettings::prepare(e.shared) / "Other.mp4", "other");
+        exportTo(e.model, e.shared / "Ride.mp4");
+        ASSERT_TRUE(e.session().saveProject(e.projects / "Trip.json"));
+        EXPECT_EQ(contentOf(e.projects / "Trip" / "exports" / "Ride.mp4"), "video");
+        EXPECT_EQ(fs::exists(e.shared), another);
+        EXPECT_EQ(fs::exists(e.projects / "Untitled"), another);
+    }
+}
+
 struct Scratch {
     quarrow::testing::ScratchDirectory scratch;
 };

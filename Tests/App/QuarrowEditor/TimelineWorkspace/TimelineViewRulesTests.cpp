@@ -22,7 +22,8 @@ TEST(TimelineViewRulesTest, ExportNameAndCaptionFollowTheProjectFileAndTimelines
     testing::ModelFixture f;
     auto ride = f.addRide(60);
     f.model.setTimeline({clipOf(ride->id(), 0, 5)});
-    EXPECT_EQ(exportName(f.model), "Quarrow Edit");
+    EXPECT_EQ(exportName(f.model), "Untitled Project – Main")
+        << "named as the window names the project, and by its timeline";
     EXPECT_EQ(exportTitle(f.model), "Timeline · 1 clip");
 
     f.model.setProjectURL(std::filesystem::path("/home/r/Trip/Trip.json"));

@@ -10,9 +10,12 @@
 #include "EngineWorkspace/Views/BikesSection.h"
 #include "Export/Views/ExportSheet.h"
 #include "Platform/Foundation/AtomicFile.h"
+#include "ProjectFiles/MediaLibrary.h"
 #include "ProjectFiles/ProjectSession.h"
+#include "ProjectFiles/Views/KeptMediaSheet.h"
 #include "PublishWorkspace/PublishViewRules.h"
 #include "PublishWorkspace/Views/PostList.h"
+#include "QuarrowKit/Project/CameraChapters.h"
 #include "QuarrowKit/Project/ProjectDocument.h"
 #include "QuarrowKit/Rides/Composition/BuiltComposition.h"
 #include "RideEditor/Views/SensorInspector.h"
@@ -36,6 +39,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -109,6 +113,49 @@ struct Asking : testing::ModelFixture {
         sheet->start();
         EXPECT_TRUE(waitFor([&] { return sheet->progress() == 0.25; }));
         return sheet;
+    }
+    /// A ride of the card saved in the project "Coast", opened again with the card out: kept. The alert the open
+    /// gives is left showing.
+    base::Uuid keptRide() {
+        ProjectSession::of(model).newProject();
+        const fs::path card = scratch / "card" / "GX010045.MP4";
+        fs::create_directories(card.parent_path());
+        quarrow::testing::writeCameraChapter(card, {});
+        bool done = false;
+        MediaLibrary::of(model).importURLs({card}, false, [&] { done = true; });
+        EXPECT_TRUE(waitFor([&] { return done; }));
+        saveAs("Coast");
+        fs::remove(card);
+        done = false;
+        EXPECT_TRUE(ProjectSession::of(model).open(ProjectDocument::read(projectFile("Coast")), projectFile("Coast"),
+                                                   [&] { done = true; }));
+        EXPECT_TRUE(waitFor([&] { return done; }));
+        EXPECT_EQ(model.leftOutIDs().size(), 1u);
+        return model.leftOutIDs().empty() ? base::Uuid() : *model.leftOutIDs().begin();
+    }
+    /// Kept Media over the window, with the ride of `keptRide` in it and no alert in front of it.
+    KeptMediaSheet* keptMedia() {
+        keptRide();
+        model.setErrorMessage(std::nullopt);
+        settle();
+        window.showKeptMedia();
+        return qobject_cast<KeptMediaSheet*>(window.keptMediaSheet());
+    }
+    /// Another recording of the name, chosen for the kept ride in Kept Media: the sheet asks.
+    void chooseAnother() {
+        const fs::path other = scratch / "elsewhere" / "GX010045.MP4";
+        fs::create_directories(other.parent_path());
+        quarrow::testing::CameraChapter made;
+        made.look = 90;
+        made.firstSecondOfDay += 600;
+        quarrow::testing::writeCameraChapter(other, made);
+        KeptMediaSheet* sheet = keptMedia();
+        ASSERT_TRUE(sheet);
+        sheet->setPickForTesting([other](const KeptItem&, bool) { return other; });
+        const auto id = *model.leftOutIDs().begin();
+        ASSERT_TRUE(sheet->button(id, KeptMediaSheet::Way::locate));
+        sheet->button(id, KeptMediaSheet::Way::locate)->click();
+        ASSERT_TRUE(waitFor([&] { return sheet->question() != nullptr; }));
     }
     ExportSheet* shownExportSheet() const {
         for (auto* sheet : window.findChildren<ExportSheet*>())
@@ -305,7 +352,29 @@ TEST(Questions, ReturnNeverDiscardsStopsOrRepeatsWork) {
          "Cancel", [](Asking& a) { EXPECT_EQ(a.model.settings().bikes().size(), 1u); }},
         {"Couldn't save (an error)", [](Asking& a) { a.model.setError("Couldn't save", "The disk is full."); }, "OK",
          [](Asking& a) { EXPECT_FALSE(a.model.errorMessage()); }},
+        {"Opened without 1 file (with Kept Media…)", [](Asking& a) { a.keptRide(); }, "OK",
+         [](Asking& a) {
+             EXPECT_FALSE(a.window.keptMediaSheet()) << "Return does not open Kept Media";
+             EXPECT_EQ(a.model.leftOutIDs().size(), 1u);
+         }},
+        {"Use “GX010045.MP4” for “GX010045”?", [](Asking& a) { a.chooseAnother(); }, "Cancel",
+         [](Asking& a) {
+             EXPECT_EQ(a.model.leftOutIDs().size(), 1u) << "the other recording is not taken for the ride";
+             EXPECT_TRUE(a.model.rides().empty());
+         }},
+        {"Remove “GX010045” from the project?",
+         [](Asking& a) {
+             KeptMediaSheet* sheet = a.keptMedia();
+             ASSERT_TRUE(sheet);
+             sheet->button(*a.model.leftOutIDs().begin(), KeptMediaSheet::Way::remove)->click();
+         },
+         "Cancel", [](Asking& a) { EXPECT_EQ(a.model.leftOutIDs().size(), 1u); }},
         // ── Sheets ─────────────────────────────────────────────────────────────────────────────────────────
+        {"Kept Media", [](Asking& a) { a.keptMedia(); }, "Done",
+         [](Asking& a) {
+             EXPECT_FALSE(a.window.keptMediaSheet());
+             EXPECT_EQ(a.model.leftOutIDs().size(), 1u);
+         }},
         {"Save Project", [](Asking& a) { a.model.setSaveSheet(SaveSheetRequest::save()); }, "Save",
          [](Asking& a) { EXPECT_TRUE(a.model.projectURL()); }},
         {"Save Project, under the name of another project",
@@ -411,6 +480,41 @@ TEST(Questions, ReturnNeverDiscardsStopsOrRepeatsWork) {
             if (auto* left = qobject_cast<QDialog*>(top); left && left->isVisible()) left->done(0);
         delete a.delegate->quitWindow().question();
     }
+}
+
+// Escape at each question of Kept Media keeps what is kept, as Return does; only Use It takes another recording for
+// the kept ride, and only Remove takes it out.
+TEST(Questions, KeptMediaAnswersEscapeAsCancelAndActsOnlyWhenTold) {
+    Asking a;
+    a.chooseAnother();
+    auto* sheet = qobject_cast<KeptMediaSheet*>(a.window.keptMediaSheet());
+    ASSERT_TRUE(sheet);
+    const auto id = *a.model.leftOutIDs().begin();
+    QPointer<Alert> question = sheet->question();
+    ASSERT_TRUE(question);
+    EXPECT_EQ(question->printedTitles(), QStringList({QStringLiteral("Use It"), QStringLiteral("Cancel")}));
+    EXPECT_EQ(question->informativeText(),
+              QStringLiteral("Its pictures differ from the recording this project was edited on."));
+    QTest::keyClick(question, Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return !question; }));
+    EXPECT_TRUE(a.model.leftOutIDs().contains(id));
+
+    sheet->button(id, KeptMediaSheet::Way::remove)->click();
+    question = sheet->question();
+    ASSERT_TRUE(question);
+    QTest::keyClick(question, Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return !question; }));
+    EXPECT_TRUE(a.model.leftOutIDs().contains(id));
+
+    sheet->button(id, KeptMediaSheet::Way::locate)->click();
+    ASSERT_TRUE(waitFor([&] { return sheet->question() != nullptr; }));
+    sheet->question()->press(0);
+    ASSERT_TRUE(waitFor([&] { return !a.model.leftOutIDs().contains(id) && a.model.item(id); }));
+    ASSERT_TRUE(waitFor([&] { return sheet->rowCount() == 0; })) << "its row goes once it is back";
+    QPointer<QDialog> shown = sheet;
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return !shown; }));
+    EXPECT_TRUE(a.model.item(id)) << "closing takes nothing back";
 }
 
 }  // namespace

@@ -266,7 +266,7 @@ TEST(RideList, ImportButtonAsksForTheImporterAndMenusPostCommands) {
         if (action->text() == "Open Project…") action->trigger();
     }
     EXPECT_EQ(projectTitles, QStringList({"New Project", "Open Project…", "Open Recent", "Save Project",
-                                          "Save Project As…", "—", "Project Settings…"}));
+                                          "Save Project As…", "—", "Kept Media…", "Project Settings…"}));
     EXPECT_EQ(opening.count(), 1);
 }
 

@@ -7,6 +7,7 @@
 #include "EngineWorkspace/Views/AddBikeSheet.h"
 #include "EngineWorkspace/Views/BikeEditor.h"
 #include "Export/Views/ExportSheet.h"
+#include "ProjectFiles/ProjectSession.h"
 #include "PublishWorkspace/PublishViewRules.h"
 #include "QuarrowKit/Rides/Composition/BuiltComposition.h"
 #include "Shell/MenuCommands.h"
@@ -123,6 +124,40 @@ struct WindowOnScreen : testing::ModelFixture {
         held.release();
         ASSERT_TRUE(waitFor([&] { return !sheet->isExporting(); }));
     }
+    /// Kept Media over a project whose card, named at length deep in folders, is out: rides, photos, an activity.
+    void keptMedia() {
+        static const quarrow::testing::ScratchDirectory scratch;
+        const auto card = scratch / "media" / "Summer tour in the Dolomites and the Julian Alps" / "DCIM" / "100GOPRO";
+        ProjectDocument document;
+        TimelineEntry main;
+        main.id = ProjectDocument::firstTimelineID();
+        main.name = "Main";
+        for (int i = 0; i < 5; ++i) {
+            ProjectDocument::RideEntry ride;
+            ride.paths = {(card / ("GX01004" + std::to_string(i) + ".MP4")).string()};
+            document.rides.push_back(ride);
+            main.clips.push_back(ClipEntry::forRide(i, 0, 2));
+        }
+        for (const char* name : {"IMG_0001.JPG", "A photo with a very long name from a phone.jpg"}) {
+            ProjectDocument::PhotoEntry photo;
+            photo.path = (card / name).string();
+            document.photos.push_back(photo);
+        }
+        ProjectDocument::ActivityEntry activity;
+        activity.path = (card / "Morning Ride.fit").string();
+        document.activities.push_back(activity);
+        document.timelines = std::vector<TimelineEntry>{main};
+        document.activeTimelineID = main.id;
+        document = document.showing(main);
+        const auto file = scratch / "Tour.json";
+        document.write(file);
+        bool done = false;
+        ASSERT_TRUE(ProjectSession::of(model).open(ProjectDocument::read(file), file, [&] { done = true; }));
+        ASSERT_TRUE(waitFor([&] { return done; }));
+        model.setErrorMessage(std::nullopt);
+        testing::settle();
+        window.showKeptMedia();
+    }
 };
 
 struct Row {
@@ -158,6 +193,7 @@ const std::vector<Row>& rows() {
          [](WindowOnScreen& w) {
              (new BikeEditorSheet(bikes::handMadeBike(), UnitSystem::imperial, false, {}, &w.window))->open();
          }},
+        {"Kept Media", [](WindowOnScreen& w) { w.keptMedia(); }},
         {"Export", [](WindowOnScreen& w) { w.openExport(); }},
         {"Export, exporting", [](WindowOnScreen& w) { w.exportHeld(w.openExport()); }},
         {"Export, written",
