@@ -68,13 +68,21 @@ std::optional<std::string> sampleText(const media::Track* track) {
     return fmt::format("{}:{}", track->firstSample->bytes, track->firstSample->digest);
 }
 
+/// "64:2c26b4…": the sizes of the track's first samples, where its first sample can be read.
+std::optional<std::string> sizesText(const media::Track* track) {
+    if (!track || !track->firstSample || !track->firstSizes) return std::nullopt;
+    return fmt::format("{}:{}", track->firstSizes->count, track->firstSizes->digest);
+}
+
 MediaFingerprint fingerprintOf(const media::Asset& asset, const media::Track& picture) {
     const auto& tracks = asset.tracks();
-    const auto telemetry = std::find_if(tracks.begin(), tracks.end(), [](const media::Track& track) {
+    const auto found = std::find_if(tracks.begin(), tracks.end(), [](const media::Track& track) {
         return track.kind == media::TrackKind::data && track.formatTag == "gpmd";
     });
-    return {sampleText(&picture), sampleText(asset.firstTrack(media::TrackKind::audio)),
-            sampleText(telemetry == tracks.end() ? nullptr : &*telemetry)};
+    const media::Track* sound = asset.firstTrack(media::TrackKind::audio);
+    const media::Track* telemetry = found == tracks.end() ? nullptr : &*found;
+    return {sampleText(&picture), sampleText(sound), sampleText(telemetry),
+            sizesText(&picture),  sizesText(sound),  sizesText(telemetry)};
 }
 
 Telemetry gpxTelemetry(const std::filesystem::path& gpx, std::optional<base::Date> creationDate, double duration,
