@@ -445,23 +445,29 @@ std::optional<std::string> rideFingerprint(const Ride& ride) {
     return base::digestHex(std::span(reinterpret_cast<const std::uint8_t*>(media.data()), media.size()));
 }
 
-bool isAnother(const Ride& held, const Ride& found) {
+Identity identityOf(const Ride& held, const Ride& found) {
     RideEntry entry;
     for (const auto& url : held.urls()) entry.paths.push_back(url.string());
     noteFacts(entry, held);
-    return keptFrom(identityOf(entry, found));
+    return identityOf(entry, found);
 }
 
-bool isAnother(const Photo& held, const Photo& found) {
+Identity identityOf(const Photo& held, const Photo& found) {
     PhotoEntry entry;
     noteFacts(entry, held);
-    return keptFrom(identityOf(entry, found));
+    return identityOf(entry, found);
 }
 
-bool isAnother(const Activity& held, const Activity& found) {
+Identity identityOf(const Activity& held, const Activity& found) {
     ActivityEntry entry;
     noteFacts(entry, held);
-    return keptFrom(identityOf(entry, found));
+    return identityOf(entry, found);
 }
+
+bool isAnother(const Ride& held, const Ride& found) { return keptFrom(identityOf(held, found)); }
+
+bool isAnother(const Photo& held, const Photo& found) { return keptFrom(identityOf(held, found)); }
+
+bool isAnother(const Activity& held, const Activity& found) { return keptFrom(identityOf(held, found)); }
 
 }  // namespace quarrow

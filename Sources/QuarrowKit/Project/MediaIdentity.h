@@ -104,5 +104,11 @@ std::optional<std::string> recordingKey(const Ride& ride);
 bool isAnother(const Ride& held, const Ride& found);
 bool isAnother(const Photo& held, const Photo& found);
 bool isAnother(const Activity& held, const Activity& found);
+/// What the facts an entry of `held` notes say of `found`, loaded at its place: where `isAnother` does not tell
+/// the same recording from the one whose sound was made anew (`Identity::soundRemade`), whose readings of the former
+/// sound are none of its own.
+Identity identityOf(const Ride& held, const Ride& found);
+Identity identityOf(const Photo& held, const Photo& found);
+Identity identityOf(const Activity& held, const Activity& found);
 
 }  // namespace quarrow

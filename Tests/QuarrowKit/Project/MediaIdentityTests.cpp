@@ -697,6 +697,11 @@ TEST(MediaIdentity, ARecordingWhoseSoundWasMadeAnewIsItselfWithAnotherSound) {
         const auto [now, byFirstSamples] = nowAndByFirstSamples(row.noted, row.found);
         EXPECT_EQ(now, row.now);
         EXPECT_EQ(byFirstSamples, row.byFirstSamples);
+        // A loaded ride whose file changed under it, as a check before a read judges it.
+        const auto held = Ride::load({row.noted});
+        const auto found = Ride::load({row.found});
+        EXPECT_EQ(identityOf(*held, *found), row.now);
+        EXPECT_EQ(isAnother(*held, *found), row.now == Identity::another);
     }
 }
 
