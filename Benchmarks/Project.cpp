@@ -8,8 +8,8 @@
 // minute each, telemetry of GPS at 18 Hz and accelerometer at 200 Hz), per chapter, as
 //   chapter_ms=<ms>
 // and what opening one such chapter costs (Asset::open, the median of 200 runs) and how much of it reading the
-// first sample of each of its picture, sound and telemetry tracks adds (the same open without those reads,
-// interleaved with it), as
+// first sample of each of its picture, sound and telemetry tracks and the sizes of those that follow adds (the
+// same open without them, interleaved with it), as
 //   chapter_open_us=<µs> first_sample_digests_us=<µs> share=<percent of the open>
 // With files: for each project file one line
 //   <file> rides=<n> photos=<n> timelines=<n> clips=<n> titles=<n> stable=<yes|no> decode_ms=<ms>

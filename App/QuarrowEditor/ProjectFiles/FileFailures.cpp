@@ -106,19 +106,29 @@ std::vector<std::string> FileFailures::otherLines(const std::vector<std::filesys
         {Other::Kind::activity, "recording", "recordings", "activity", "activities"},
     };
     std::vector<std::string> lines;
-    for (const auto& words : kWords) {
-        std::vector<std::filesystem::path> files;
-        for (const auto& other : others)
-            if (other.kind == words.kind && std::find(files.begin(), files.end(), other.file) == files.end())
-                files.push_back(other.file);
-        if (files.empty()) continue;
-        const bool one = files.size() == 1;
-        lines.push_back(shownFileNames(files, among) +
-                        (one ? std::string(" is another ") + words.one + " than the one"
-                             : std::string(" are other ") + words.many + " than the ones") +
-                        " this project was edited on: the project keeps " +
-                        (one ? std::string("its ") + words.item + " as it was."
-                             : std::string("their ") + words.items + " as they were."));
+    for (const bool doubt : {false, true}) {
+        for (const auto& words : kWords) {
+            std::vector<std::filesystem::path> files;
+            for (const auto& other : others)
+                if (other.kind == words.kind && other.doubt == doubt &&
+                    std::find(files.begin(), files.end(), other.file) == files.end())
+                    files.push_back(other.file);
+            if (files.empty()) continue;
+            const bool one = files.size() == 1;
+            const std::string kept = one ? std::string("its ") + words.item + " as it was."
+                                         : std::string("their ") + words.items + " as they were.";
+            if (doubt) {
+                lines.push_back("Nothing the project noted tells whether " + shownFileNames(files, among) +
+                                (one ? std::string(" is the ") + words.one + " it was"
+                                     : std::string(" are the ") + words.many + " it was") +
+                                " edited on: the project keeps " + kept);
+                continue;
+            }
+            lines.push_back(shownFileNames(files, among) +
+                            (one ? std::string(" is another ") + words.one + " than the one"
+                                 : std::string(" are other ") + words.many + " than the ones") +
+                            " this project was edited on: the project keeps " + kept);
+        }
     }
     return lines;
 }

@@ -35,6 +35,9 @@ struct FileFailures {
         std::filesystem::path file;  // as the rider chose it
         Kind kind = Kind::ride;
         bool loaded = false;  // the project's item is loaded, not kept
+        // What the project noted of its file (an earlier version's facts) fits this one and another alike: it is
+        // kept all the same, and said to be in doubt rather than another.
+        bool doubt = false;
     };
     std::vector<Failure> failures;
     std::vector<CutShort> cutShort;
@@ -63,7 +66,9 @@ struct FileFailures {
     /// are not UTF-8 show with replacement characters.
     std::string text(const std::vector<std::filesystem::path>& among) const;
     /// One line per kind of `others`, naming each file once as `text` does: "GX010045.MP4 is another recording
-    /// than the one this project was edited on: the project keeps its ride as it was."
+    /// than the one this project was edited on: the project keeps its ride as it was."; for those in doubt, "Nothing
+    /// the project noted tells whether GX010045.MP4 is the recording it was edited on: the project keeps its ride as
+    /// it was."
     std::vector<std::string> otherLines(const std::vector<std::filesystem::path>& among) const;
 };
 

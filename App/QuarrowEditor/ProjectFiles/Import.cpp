@@ -489,7 +489,7 @@ std::vector<std::vector<std::filesystem::path>> regrouped(
             const auto found = std::find_if(media.begin(), media.end(), [&](const auto& file) {
                 return !taken.contains(file.first) &&
                        std::find(group.begin(), group.end(), file.first) == group.end() &&
-                       identityOf(*chapter.fingerprint, file.second) == Identity::same;
+                       vouched(identityOf(*chapter.fingerprint, file.second));
             });
             if (found == media.end()) break;
             group.push_back(found->first);
@@ -592,6 +592,8 @@ void MediaLibrary::loadNextGroup(std::shared_ptr<ImportRun> run) {
         std::shared_ptr<const Ride> onActivityGPS;
         std::optional<ProjectSession::KeptRide> back;  // the kept ride it is, which comes back with it
         bool another = false;                          // the kept ride at its place is another recording
+        bool doubt = false;                            // or one its facts cannot tell from another
+        bool remade = false;                           // the kept ride it is, its sound made anew
         bool unchanged = false;  // the files of a ride of the project as it loaded them: none read
     };
     run->step = startTask(
@@ -613,7 +615,10 @@ void MediaLibrary::loadNextGroup(std::shared_ptr<ImportRun> run) {
             };
             loaded.ride = load(complete ? &*kept : nullptr);
             if (kept) {
-                loaded.another = identityOf(kept->entry, *loaded.ride, pairing) == Identity::another;
+                const auto identity = identityOf(kept->entry, *loaded.ride, pairing);
+                loaded.another = keptFrom(identity);
+                loaded.doubt = identity == Identity::doubt;
+                loaded.remade = identity == Identity::soundRemade;
                 if (complete && !loaded.another) loaded.back = kept;
                 // Another recording comes in as itself, without the kept ride's track.
                 if (complete && loaded.another && kept->entry.gpx) loaded.ride = load(nullptr);
@@ -621,8 +626,10 @@ void MediaLibrary::loadNextGroup(std::shared_ptr<ImportRun> run) {
             if (!kept || loaded.another) {
                 // The same recording copied, moved or renamed: its kept ride comes back wherever it lies.
                 for (const auto& candidate : elsewhere) {
-                    if (identityOf(candidate.entry, *loaded.ride) != Identity::same) continue;
+                    const auto identity = identityOf(candidate.entry, *loaded.ride);
+                    if (!vouched(identity)) continue;
                     loaded.back = candidate;
+                    loaded.remade = identity == Identity::soundRemade;
                     if (candidate.entry.gpx) loaded.ride = load(&candidate);
                     break;
                 }
@@ -638,6 +645,7 @@ void MediaLibrary::loadNextGroup(std::shared_ptr<ImportRun> run) {
          missing](TaskResult<Loaded> result) mutable {
             bool song = false;
             std::shared_ptr<RideItem> returned;
+            bool remade = false;
             if (run->holds(model_)) {
                 if (result.failed() && group.size() == 1 && soundAlone(result.error())) {
                     song = !run->songTaken;
@@ -660,8 +668,8 @@ void MediaLibrary::loadNextGroup(std::shared_ptr<ImportRun> run) {
                     // Another recording than the project's at its place, kept or loaded (a card swapped meanwhile),
                     // comes in as a ride of its own; the project's keeps its edits.
                     if (!loaded.back && (loaded.another || rideOf(model_, group)))
-                        run->failures->others.push_back(
-                            {run->original(group.front()), FileFailures::Other::Kind::ride, !loaded.another});
+                        run->failures->others.push_back({run->original(group.front()), FileFailures::Other::Kind::ride,
+                                                         !loaded.another, loaded.doubt});
                     // The ride loaded from these files plays another recording now: it goes aside as kept.
                     const auto replaced = rideOf(model_, group);
                     if (loaded.back) {
@@ -672,6 +680,7 @@ void MediaLibrary::loadNextGroup(std::shared_ptr<ImportRun> run) {
                                 shownFileName(run->original(group.front()), run->chosen) +
                                 " holds less than the project kept of it: " + shortenedParts(taken) + ".");
                         returned = std::move(taken.item);
+                        remade = loaded.remade;
                     }
                     // A ride that comes back has its place in the comparison, or none, as the file held it.
                     auto item = returned;
@@ -702,8 +711,10 @@ void MediaLibrary::loadNextGroup(std::shared_ptr<ImportRun> run) {
             }
             // Its engine reading is in the project's folder still; the import's step ends with it given.
             if (returned) {
+                std::set<Id> vouched;
+                if (!remade) vouched.insert(returned->id());
                 run->step = ProjectSession::of(model_).readEngineReadings(
-                    {returned->id()}, [this, run]() mutable { loadNextGroup(std::move(run)); });
+                    {returned->id()}, std::move(vouched), [this, run]() mutable { loadNextGroup(std::move(run)); });
                 return;
             }
             loadNextGroup(std::move(run));

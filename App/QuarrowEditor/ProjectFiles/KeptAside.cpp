@@ -94,7 +94,7 @@ template <typename Entry, typename Load>
 bool foundAnother(const Entry& entry, Load load) {
     try {
         const auto loaded = load();
-        return identityOf(entry, *loaded) == Identity::another;
+        return keptFrom(identityOf(entry, *loaded));
     } catch (const base::CancellationError&) {
         throw;
     } catch (...) {

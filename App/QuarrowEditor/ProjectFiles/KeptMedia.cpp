@@ -353,6 +353,7 @@ struct KeptMedia::Located::Loaded {
     std::optional<base::FileStamp> stamp;
     std::shared_ptr<const Activity> activity;
     bool readingAside = false;  // a reading of the kept ride lies in the project's analysis folder
+    bool vouched = false;       // judged the entry's own recording: a reading noting no media is its
     WorkOrigin origin;
 };
 
@@ -467,6 +468,7 @@ Judged judge(const KeptTarget& target, const fs::path& file, const fs::path& ana
             loaded->ride = Ride::load(group, gpx, target.ride.gpxOffset, std::nullopt, stop);
             ride = loaded->ride.get();
             identity = identityOf(target.ride, *loaded->ride);
+            loaded->vouched = identity == Identity::same;
             loaded->files = group;
             loaded->share = RideItem::gpsShareOf(*loaded->ride);
             if (target.linked && (target.activityGPS || !loaded->ride->series()->isValid()))
@@ -641,24 +643,28 @@ void KeptMedia::landBack(const Located::Loaded& loaded, bool quiet) {
         model_.setSelectedPhotoID(std::nullopt);
         MediaLibrary::loadThumbnail(taken.item);
         // Its reading is in the project's folder still; made from other sound, it stays there, and is said.
-        session.readEngineReadings({id}, [this, id, bracket, lines, said, quiet, aside = loaded.readingAside,
-                                          name = loaded.name, generation = model_.projectGeneration()]() mutable {
-            if (generation != model_.projectGeneration()) return;
-            const auto ride = model_.item(id);
-            if (aside && ride && !ride->engine())
-                lines.push_back(
-                    "Its engine reading was made from other sound than this file's, so it stays aside "
-                    "in the project's analysis folder: analyze the engine sound again to read this "
-                    "file's.");
-            if (lines.empty()) {
-                if (quiet) return;
-                model_.showToast(said);
-            } else {
-                std::string text;
-                for (const auto& line : lines) text += (text.empty() ? "" : "\n") + line;
-                model_.setError("\u201c" + isolatedName(name) + "\u201d is back, with a difference", text);
-            }
-        });
+        std::set<base::Uuid> vouched;
+        if (loaded.vouched) vouched.insert(id);
+        session.readEngineReadings(
+            {id}, std::move(vouched),
+            [this, id, bracket, lines, said, quiet, aside = loaded.readingAside, name = loaded.name,
+             generation = model_.projectGeneration()]() mutable {
+                if (generation != model_.projectGeneration()) return;
+                const auto ride = model_.item(id);
+                if (aside && ride && !ride->engine())
+                    lines.push_back(
+                        "Its engine reading was made from other sound than this file's, so it stays aside "
+                        "in the project's analysis folder: analyze the engine sound again to read this "
+                        "file's.");
+                if (lines.empty()) {
+                    if (quiet) return;
+                    model_.showToast(said);
+                } else {
+                    std::string text;
+                    for (const auto& line : lines) text += (text.empty() ? "" : "\n") + line;
+                    model_.setError("\u201c" + isolatedName(name) + "\u201d is back, with a difference", text);
+                }
+            });
         return;
     }
     case Kind::photo: {
@@ -809,7 +815,9 @@ FolderFound searchFolder(const FolderSearch& search, std::stop_token stop) {
                 loaded->index = target.item.index;
                 loaded->name = target.item.name;
                 loaded->ride = Ride::load(group, gpx, target.ride.gpxOffset, std::nullopt, stop);
-                if (identityOf(target.ride, *loaded->ride) == Identity::another) break;
+                const auto identity = identityOf(target.ride, *loaded->ride);
+                if (identity == Identity::another) break;
+                loaded->vouched = identity == Identity::same;
                 loaded->files = group;
                 loaded->share = RideItem::gpsShareOf(*loaded->ride);
                 if (target.linked && (target.activityGPS || !loaded->ride->series()->isValid()))

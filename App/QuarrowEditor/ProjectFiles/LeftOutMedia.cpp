@@ -188,17 +188,17 @@ LeftOutMedia::Match matchOf(const Entries& entries, const std::vector<std::size_
     std::vector<std::size_t> here;
     for (const auto index : indexes) {
         if (standardized(entries[index].url()) != wanted) continue;
-        if (identityOf(entries[index], loaded) == Identity::another)
+        if (keptFrom(identityOf(entries[index], loaded)))
             match.another = true;
         else
             here.push_back(index);
     }
     match.index = mostEdited(here, edits);
     if (!match.index) {
-        std::vector<std::size_t> vouched;
+        std::vector<std::size_t> vouchedFor;
         for (const auto index : indexes)
-            if (identityOf(entries[index], loaded) == Identity::same) vouched.push_back(index);
-        match.index = mostEdited(vouched, edits);
+            if (vouched(identityOf(entries[index], loaded))) vouchedFor.push_back(index);
+        match.index = mostEdited(vouchedFor, edits);
     }
     if (match.index) match.another = false;
     return match;

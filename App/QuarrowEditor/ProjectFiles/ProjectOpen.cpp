@@ -67,6 +67,9 @@ struct ProjectSession::OpenRun {
     // other entry; and the entries kept for it.
     std::vector<FileFailures::Other> others;
     LeftOutMedia::Others otherEntries;
+    // The rides loaded with the edits of entries judged the recordings they were written for, not made anew in their
+    // sound: those that may take a reading that notes no media of its recording.
+    std::set<Id> vouchedRides;
 };
 
 namespace {
@@ -182,7 +185,7 @@ bool anotherEntryHolds(const Entries& entries, std::size_t index, const Loaded& 
     for (std::size_t j = 0; j < entries.size(); ++j) {
         if (j == index) continue;
         const auto identity = identityOf(entries[j], loaded);
-        if (files(entries[j]) == these ? identity != Identity::another : identity == Identity::same) return true;
+        if (files(entries[j]) == these ? !keptFrom(identity) : vouched(identity)) return true;
     }
     return false;
 }
@@ -249,6 +252,7 @@ ProjectSession::Path ProjectSession::failedFile(const std::exception_ptr& error,
 
 bool ProjectSession::open(ProjectDocument document, std::optional<Path> url, Done done) {
     std::set<std::string> told = std::exchange(nextOpenTold_, {});
+    readingsAside_.clear();
     // Held before the project it replaces is left: refused, this editor keeps what it has open.
     std::unique_ptr<ProjectLock> lock;
     if (url && !holds(*url)) {
@@ -317,10 +321,12 @@ bool ProjectSession::open(ProjectDocument document, std::optional<Path> url, Don
                     continue;
                 }
                 // Another recording at the entry's place comes in as itself; the entry is kept as it was.
-                const bool another = identityOf(entries[i], *loaded[i]) == Identity::another;
+                const auto identity = identityOf(entries[i], *loaded[i]);
+                const bool another = keptFrom(identity);
                 if (another) {
                     run->otherEntries.activities.insert(i);
-                    run->others.push_back({entries[i].url(), FileFailures::Other::Kind::activity});
+                    run->others.push_back(
+                        {entries[i].url(), FileFailures::Other::Kind::activity, false, identity == Identity::doubt});
                     if (anotherEntryHolds(entries, i, *loaded[i])) continue;
                 }
                 auto item = std::make_shared<ActivityItem>(entries[i].url(), loaded[i],
@@ -414,7 +420,8 @@ void ProjectSession::openNextRide(std::shared_ptr<OpenRun> run) {
         double share = 0;
         std::shared_ptr<const Ride> onActivityGPS;
         std::optional<LoadFailure> failure;
-        bool another = false;  // another recording than the entry was written for: loaded as itself
+        Identity identity = Identity::unknown;  // what the entry's facts say of the recording loaded
+        bool another = false;  // another recording than the entry was written for, or in doubt: loaded as itself
     };
     startTask(
         WorkPool::longWork, &model_,
@@ -423,7 +430,8 @@ void ProjectSession::openNextRide(std::shared_ptr<OpenRun> run) {
             Loaded loaded;
             try {
                 loaded.ride = Ride::load(urls, gpx, offset, std::nullopt, stop);
-                loaded.another = identityOf(entry, *loaded.ride) == Identity::another;
+                loaded.identity = identityOf(entry, *loaded.ride);
+                loaded.another = keptFrom(loaded.identity);
                 if (loaded.another && gpx) loaded.ride = Ride::load(urls, std::nullopt, 0, std::nullopt, stop);
             } catch (const base::CancellationError&) {
                 throw;
@@ -461,7 +469,8 @@ void ProjectSession::openNextRide(std::shared_ptr<OpenRun> run) {
             if (loaded.another) {
                 // Kept as it was, as for a missing file; the recording there comes in as a ride of its own.
                 run->otherEntries.rides.insert(index);
-                run->others.push_back({entry.urls().front(), FileFailures::Other::Kind::ride});
+                run->others.push_back(
+                    {entry.urls().front(), FileFailures::Other::Kind::ride, false, loaded.identity == Identity::doubt});
                 if (!anotherEntryHolds(run->document.rides, index, *loaded.ride)) {
                     auto item = std::make_shared<RideItem>(loaded.ride, loaded.share);
                     auto items = model_.rides();
@@ -496,6 +505,7 @@ void ProjectSession::openNextRide(std::shared_ptr<OpenRun> run) {
             items.push_back(item);
             model_.setRides(std::move(items));
             run->rideIDs.emplace(index, item->id());
+            if (loaded.identity != Identity::soundRemade) run->vouchedRides.insert(item->id());
             MediaLibrary::loadThumbnail(item);
             openNextRide(run);
         });
@@ -540,10 +550,11 @@ void ProjectSession::openPhotos(std::shared_ptr<OpenRun> run) {
                 }
                 auto item = std::make_shared<PhotoItem>(loaded[i], base::Uuid::random(),
                                                         i < stamps.size() ? stamps[i] : std::nullopt);
-                if (identityOf(entries[i], *loaded[i]) == Identity::another) {
+                if (const auto identity = identityOf(entries[i], *loaded[i]); keptFrom(identity)) {
                     // Named whichever other entry brings the file in: this one is left out all the same.
                     run->otherEntries.photos.insert(i);
-                    run->others.push_back({entries[i].url(), FileFailures::Other::Kind::photo});
+                    run->others.push_back(
+                        {entries[i].url(), FileFailures::Other::Kind::photo, false, identity == Identity::doubt});
                     if (!anotherEntryHolds(entries, i, *loaded[i])) items.push_back(item);
                     continue;
                 }
@@ -628,7 +639,7 @@ void ProjectSession::openEngineReadings(std::shared_ptr<OpenRun> run) {
     }
     std::vector<Id> rides;
     for (const auto& ride : model_.rides()) rides.push_back(ride->id());
-    readEngineReadings(std::move(rides), [this, run] {
+    readEngineReadings(std::move(rides), run->vouchedRides, [this, run] {
         if (run->generation != model_.projectGeneration()) return;
         // The project as opened is what it is saved as; encoding a large one takes the GUI thread tens of
         // milliseconds, so a worker does it.
@@ -643,9 +654,11 @@ void ProjectSession::openEngineReadings(std::shared_ptr<OpenRun> run) {
     });
 }
 
-TaskHandle ProjectSession::readEngineReadings(std::vector<Id> rides, Done done) {
+TaskHandle ProjectSession::readEngineReadings(std::vector<Id> rides, std::set<Id> vouched, Done done) {
     struct Wanted {
         Id ride;
+        std::string name;                  // as a message names the ride
+        bool takesReadingsWithoutMedia;    // its entry was judged its recording
         std::vector<ReadingPlace> places;  // the current name first
         std::vector<Path> urls;
         double duration = 0;
@@ -659,6 +672,8 @@ TaskHandle ProjectSession::readEngineReadings(std::vector<Id> rides, Done done) 
         if (!ride) continue;
         const auto& recording = *ride->cameraRide();
         Wanted entry{ride->id(),
+                     ride->ride()->name(),
+                     vouched.contains(ride->id()),
                      readingPlaces(model_, *ride),
                      recording.urls(),
                      recording.duration(),
@@ -667,6 +682,11 @@ TaskHandle ProjectSession::readEngineReadings(std::vector<Id> rides, Done done) 
                      rideFingerprint(recording)};
         if (!entry.places.empty()) wanted.push_back(std::move(entry));
     }
+    // The files the project's other rides hold their readings in: never set aside for one of these.
+    std::set<Path> heldByOthers;
+    for (const auto& ride : model_.rides())
+        if (ride->engine() && std::find(rides.begin(), rides.end(), ride->id()) == rides.end())
+            if (const auto file = engineFile(model_, *ride)) heldByOthers.insert(*file);
     struct Reading {
         Id ride;
         Path file;
@@ -674,11 +694,21 @@ TaskHandle ProjectSession::readEngineReadings(std::vector<Id> rides, Done done) 
         bool former = false;            // found under a name saving writes no more
         std::optional<Path> rewritten;  // and written under the current one
     };
-    using Found = std::vector<Reading>;
+    /// A reading of a ride made of the sound it had before, moved out of the way of every open.
+    struct Aside {
+        std::string ride;
+        Path file;
+        std::optional<Path> keptAs;  // none where it could not be moved
+    };
+    struct Found {
+        std::vector<Reading> readings;
+        std::vector<Aside> aside;
+    };
     return startTask(
         WorkPool::longWork, &model_,
-        [wanted = std::move(wanted)](std::stop_token stop) {
+        [wanted = std::move(wanted), heldByOthers = std::move(heldByOthers)](std::stop_token stop) {
             Found found;
+            std::vector<Aside> earlierSound;
             for (const auto& entry : wanted) {
                 // Of readings of the ride under several names (a retune an earlier build saved while the card
                 // was out took a name of its own), the newest is the ride's.
@@ -691,9 +721,18 @@ TaskHandle ProjectSession::readEngineReadings(std::vector<Id> rides, Done done) 
                         if (!std::filesystem::is_regular_file(candidate.file, error)) continue;
                         try {
                             auto reading = EngineAnalysis::read(candidate.file, stop);
+                            // Made of the ride's recording before its sound was made anew: no reading of the sound
+                            // it has now, and no open may take it for one.
+                            if (reading.ofEarlierSound(entry.media)) {
+                                earlierSound.push_back({entry.name, candidate.file, std::nullopt});
+                                continue;
+                            }
                             // A reading of another ride (cards repeat names) is passed over, as is a damaged file.
                             if (!reading.matches(candidate.urls, entry.duration, entry.recording, entry.media))
                                 continue;
+                            // One that notes no media of its recording tells no other recording of the same names
+                            // and length from this one: only a ride its entry vouched for takes it.
+                            if ((!reading.clip || !reading.clip->media) && !entry.takesReadingsWithoutMedia) continue;
                             if (newest && !(reading.analyzedAt > newest->analyzedAt)) continue;
                             newest = std::move(reading);
                             place = candidate;
@@ -735,13 +774,28 @@ TaskHandle ProjectSession::readEngineReadings(std::vector<Id> rides, Done done) 
                     }
                 }
                 result.reading = std::make_shared<const EngineAnalysis>(std::move(*newest));
-                found.push_back(std::move(result));
+                found.readings.push_back(std::move(result));
+            }
+            // A file another ride holds its reading in, a copy of the recording with its sound as it was, stays.
+            for (auto& aside : earlierSound) {
+                const bool held = heldByOthers.contains(aside.file) ||
+                                  std::any_of(found.readings.begin(), found.readings.end(),
+                                              [&](const Reading& reading) { return reading.file == aside.file; }) ||
+                                  std::any_of(found.aside.begin(), found.aside.end(),
+                                              [&](const Aside& done) { return done.file == aside.file; });
+                if (held) continue;
+                try {
+                    aside.keptAs = base::moveAside(aside.file, "earlier sound");
+                } catch (const base::FileError&) {
+                    // Said as left out all the same.
+                }
+                found.aside.push_back(std::move(aside));
             }
             return found;
         },
         [this, generation = model_.projectGeneration(), done = std::move(done)](TaskResult<Found> result) {
             if (result.ok() && generation == model_.projectGeneration()) {
-                for (auto& [id, file, reading, former, rewritten] : result.value()) {
+                for (auto& [id, file, reading, former, rewritten] : result.value().readings) {
                     const auto ride = model_.item(id);
                     if (!ride) continue;
                     ride->setEngine(std::move(reading));
@@ -749,6 +803,23 @@ TaskHandle ProjectSession::readEngineReadings(std::vector<Id> rides, Done done) 
                     const Path held = rewritten.value_or(file);
                     if (engineFile(model_, *ride) == held) ReadingFiles::of(model_).note(id, held, ride->engine());
                     if (former) ReadingFiles::of(model_).leftBehind(id, file);
+                }
+                for (const auto& aside : result.value().aside) {
+                    std::string line = "The engine reading of \u201c" + isolatedName(aside.ride) +
+                                       "\u201d was made of its sound before that sound was made anew, so it was "
+                                       "left out";
+                    line += aside.keptAs ? ", and set aside as \u201c" +
+                                               isolatedName(aside.keptAs->filename().string()) + "\u201d."
+                                         : ".";
+                    line += " Analyze Engine Sound makes one of the sound it has now.";
+                    readingsAside_.push_back(std::move(line));
+                }
+                // Said by the open that reads them, else at once.
+                if (!openWorking_ && !readingsAside_.empty()) {
+                    std::string text;
+                    for (const auto& line : std::exchange(readingsAside_, {}))
+                        text += (text.empty() ? "" : "\n") + line;
+                    model_.setError("Engine reading left out", std::move(text));
                 }
             }
             if (done) done();
@@ -822,15 +893,20 @@ void ProjectSession::completeOpen(std::shared_ptr<OpenRun> run, std::optional<st
     for (const auto& file : run->unread) told_.insert(file.file.filename().string());
     for (const auto& cut : run->heldInPart.cutShort) told_.insert(cut.file.filename().string());
     for (const auto& other : run->others) told_.insert(other.file.filename().string());
-    if (const auto leftOut = document.leftOutMessage()) lines.push_back(*leftOut);
-    if (const auto mended = mendedClipsMessage(run->shortenedClips, run->droppedClips)) lines.push_back(*mended);
+    const bool readingsLeft = !readingsAside_.empty();
+    for (auto& line : std::exchange(readingsAside_, {})) lines.push_back(std::move(line));
+    const auto leftOutOfFile = document.leftOutMessage();
+    const auto mended = mendedClipsMessage(run->shortenedClips, run->droppedClips);
+    if (leftOutOfFile) lines.push_back(*leftOutOfFile);
+    if (mended) lines.push_back(*mended);
     std::string message;
     for (const auto& line : lines) message += (message.empty() ? "" : "\n") + line;
     // The project opened: the headline says without what.
     const std::size_t leftOut = missing.size() + others.others.size() + unread.failures.size();
     const std::string title = mediaFailed ? "Opened without " + countText(leftOut, "file")
                               : mediaCut  ? "Part of the media can't be read"
-                                          : "Part of the project file is damaged";
+                              : readingsLeft && !leftOutOfFile && !mended ? "Engine reading left out"
+                                                                          : "Part of the project file is damaged";
     if (mediaFailed) openAlert_ = message;
     if (!message.empty()) model_.setError(title, std::move(message));
     openWorking_ = false;

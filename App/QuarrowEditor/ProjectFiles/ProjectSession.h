@@ -294,9 +294,12 @@ public:
     /// photos, activities, and songs of timelines that have none other now.
     std::vector<Path> keptMediaFiles() const;
     /// Reads the engine readings of the project's `rides` from its "analysis" folder on `longWork`, as opening
-    /// does, and gives each ride still in the project its own, unless the project was left meanwhile. `done`
-    /// once the reads have ended, however they ended; the handle stops them.
-    TaskHandle readEngineReadings(std::vector<Id> rides, Done done);
+    /// does, and gives each ride still in the project its own, unless the project was left meanwhile. A reading
+    /// that notes no media of its recording (an earlier version's) goes only to the rides of `vouched`, whose
+    /// entries were judged the recording they were written for; one made of a ride's recording before its sound was
+    /// made anew is set aside beside it, and said. `done` once the reads have ended, however they ended; the handle
+    /// stops them.
+    TaskHandle readEngineReadings(std::vector<Id> rides, std::set<Id> vouched, Done done);
     /// Copies the reading files of the rides still kept from `formerFolder`'s "analysis" into the project's
     /// (Save As), under the names they have: they belong to the rides, which open with them once there.
     void carryKeptReadings(const Path& formerFolder);
@@ -419,6 +422,8 @@ private:
     // no more. `nextOpenTold_` hands them from a reopen to its open.
     std::set<std::string> told_;
     std::set<std::string> nextOpenTold_;
+    // What the open in progress says of the readings it set aside, made of a sound its ride no longer has.
+    std::vector<std::string> readingsAside_;
     // What waits for the open in progress to end, with what drops it.
     std::vector<std::pair<std::function<void()>, std::function<void()>>> afterOpen_;
     // The format version of the open project's file when a newer program wrote it: saved over by this one,

@@ -174,6 +174,40 @@ const AVIndexEntry* firstDecoded(AVStream& stream) {
     return first;
 }
 
+// The sizes of the first `kSampleSizesCount` samples in decoding order: the lowest decoding times, taken in one
+// pass over the index without relying on its order, the earlier listed first among equal times.
+std::optional<SampleSizes> sampleSizes(AVStream& stream) {
+    struct Listed {
+        std::int64_t timestamp;
+        int index;
+        int size;
+        bool operator<(const Listed& other) const {
+            return timestamp != other.timestamp ? timestamp < other.timestamp : index < other.index;
+        }
+    };
+    std::vector<Listed> first;  // a heap whose top is the latest of those kept
+    first.reserve(kSampleSizesCount + 1);
+    const int count = avformat_index_get_entries_count(&stream);
+    for (int i = 0; i < count; ++i) {
+        const AVIndexEntry* entry = avformat_index_get_entry(&stream, i);
+        if (!entry || entry->timestamp == AV_NOPTS_VALUE) continue;
+        const Listed listed{entry->timestamp, i, entry->size};
+        if (first.size() == static_cast<std::size_t>(kSampleSizesCount) && !(listed < first.front())) continue;
+        first.push_back(listed);
+        std::push_heap(first.begin(), first.end());
+        if (first.size() > static_cast<std::size_t>(kSampleSizesCount)) {
+            std::pop_heap(first.begin(), first.end());
+            first.pop_back();
+        }
+    }
+    if (first.empty()) return std::nullopt;
+    std::sort_heap(first.begin(), first.end());
+    std::string text;
+    for (const Listed& listed : first) text += std::to_string(listed.size) + "\n";
+    return SampleSizes{static_cast<int>(first.size()),
+                       base::digestHex({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()})};
+}
+
 // One read at the sample's place through the input the index came from, so the bytes are of the file whose
 // index names them. Anything but the whole wanted span gives none: a digest of fewer bytes would be another
 // recording's by its looks.
@@ -237,6 +271,7 @@ std::shared_ptr<const Asset> Asset::openFile(const std::filesystem::path& path, 
             if (!hasSampleDigest(track.kind)) continue;
             if (const AVIndexEntry* first = firstDecoded(*input->streams[i]))
                 track.firstSample = sampleDigest(*input->pb, *first, size);
+            track.firstSizes = sampleSizes(*input->streams[i]);
         }
     }
     return asset;

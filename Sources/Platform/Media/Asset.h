@@ -79,6 +79,19 @@ struct SampleDigest {
     friend bool operator==(const SampleDigest&, const SampleDigest&) = default;
 };
 
+/// How many of a track's first samples `SampleSizes` is made of: some two seconds of a camera's picture, a second
+/// of its sound, past the black frames or the silence two recordings may begin with alike.
+constexpr int kSampleSizesCount = 64;
+
+/// The sizes of a track's first samples in decoding order, as its index lists them: what two recordings that begin
+/// alike (on black, without sound or in silence) do not share, and what a remux or a copy keeps, since the index
+/// states them whatever the file holds. `base::digestHex` of the sizes as decimal text, each followed by a newline.
+struct SampleSizes {
+    int count = 0;  ///< `kSampleSizesCount`, or every sample of a track that has fewer
+    std::string digest;
+    friend bool operator==(const SampleSizes&, const SampleSizes&) = default;
+};
+
 /// One track of a media file.
 struct Track {
     int id = 0;  ///< the container's track id (MP4 track_ID); unique within the file
@@ -106,6 +119,9 @@ struct Track {
     /// the like). "First" is in decoding order: the sample with the lowest decoding time, the one a remux keeps
     /// first whatever edit list shifts when it plays.
     std::optional<SampleDigest> firstSample;
+    /// The sizes of the track's first samples by the index (`SampleSizes`), read and kept with `firstSample`, for
+    /// the same tracks; none where the index lists no sample.
+    std::optional<SampleSizes> firstSizes;
 
     /// `seconds` on this track's time line in ticks of its own timescale, to the nearest tick: the one
     /// place where a time held in seconds (a double, as the library's records hold times) becomes media
@@ -125,9 +141,10 @@ class Asset {
 public:
     /// Throws `MediaError` naming the file when it is missing, unreadable, no regular file or no media
     /// file; `base::CancellationError` when `stop` ends a slow open.
-    /// Reads, beside the header, at most `kSampleDigestBytes` of each track's first sample (`Track::firstSample`).
+    /// Reads, beside the header, at most `kSampleDigestBytes` of each track's first sample (`Track::firstSample`),
+    /// and takes its first samples' sizes from the index (`Track::firstSizes`).
     static std::shared_ptr<const Asset> open(const std::filesystem::path& path, std::stop_token stop = {});
-    /// `open` without reading any track's first sample, for the benchmark that measures what reading them costs.
+    /// `open` without reading any track's first sample or sizes, for the benchmark that measures what they cost.
     static std::shared_ptr<const Asset> openWithoutSampleDigestsForTesting(const std::filesystem::path& path);
 
     const std::filesystem::path& path() const { return path_; }

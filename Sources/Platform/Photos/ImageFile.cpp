@@ -74,6 +74,12 @@ std::optional<std::string> pictureDigestOf(const ImageInput& input) {
     return base::digestHex(*data);
 }
 
+std::optional<std::string> layoutDigestOf(const ImageInput& input) {
+    const auto layout = PictureData::layout(input, formatOf(input), ImageFile::kLayoutDigestBytes);
+    if (!layout) return std::nullopt;
+    return base::digestHex(*layout);
+}
+
 }  // namespace
 
 ImageProperties ImageFile::properties(const std::filesystem::path& file) {
@@ -98,6 +104,14 @@ std::optional<std::string> ImageFile::pictureDigest(const std::filesystem::path&
 
 std::optional<std::string> ImageFile::pictureDigest(std::span<const std::uint8_t> bytes) {
     return pictureDigestOf(ImageInput::memory(bytes));
+}
+
+std::optional<std::string> ImageFile::layoutDigest(const std::filesystem::path& file) {
+    return layoutDigestOf(ImageInput::file(file));
+}
+
+std::optional<std::string> ImageFile::layoutDigest(std::span<const std::uint8_t> bytes) {
+    return layoutDigestOf(ImageInput::memory(bytes));
 }
 
 bool ImageFile::cutShort(const std::filesystem::path& file) {

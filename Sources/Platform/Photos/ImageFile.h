@@ -90,5 +90,17 @@ std::optional<std::string> pictureDigest(const std::filesystem::path& file);
 /// The same for a file's bytes in memory.
 std::optional<std::string> pictureDigest(std::span<const std::uint8_t> bytes);
 
+/// The most bytes of a picture's data that `layoutDigest` reads, beside the lists of where they lie.
+constexpr std::size_t kLayoutDigestBytes = 256 * 1024;
+
+/// Where `pictureDigest` covers only a picture's first rows (a TIFF's first strip or tile): `base::digestHex` of the
+/// size of every strip or tile and of the first bytes of some spread evenly to its end, at most `kLayoutDigestBytes`
+/// of them, so that two pictures whose first rows are alike are told apart. The same whatever a tool does to the
+/// metadata where it leaves the picture's data as it was. None for the other kinds, which `pictureDigest` covers, and
+/// where the lists or the bytes cannot be read. Throws `ImageError` as `pictureDigest` does.
+std::optional<std::string> layoutDigest(const std::filesystem::path& file);
+/// The same for a file's bytes in memory.
+std::optional<std::string> layoutDigest(std::span<const std::uint8_t> bytes);
+
 }  // namespace ImageFile
 }  // namespace quarrow::photos

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <limits>
 #include <span>
+#include <string>
 #include <string_view>
+#include <utility>
 
 namespace quarrow::photos::detail::PictureData {
 namespace {
@@ -118,61 +120,149 @@ std::optional<Bytes> pngData(Window& file, std::size_t maxBytes) {
     }
 }
 
-// TIFF: the first image directory's first strip (or tile) by its offset and byte count, in classic or big form.
-std::optional<Bytes> tiffStrip(Window& file, std::size_t maxBytes) {
-    const std::uint8_t* header = file.at(0, 8);
-    if (!header) return std::nullopt;
-    const bool little = header[0] == 'I';
-    const auto number = [little](const std::uint8_t* p, int count) {
-        return little ? littleEndian(p, count) : bigEndian(p, count);
-    };
-    const bool big = number(header + 2, 2) == 43;
-    const int countBytes = big ? 8 : 2;
-    const int entryBytes = big ? 20 : 12;
-    const int valueBytes = big ? 8 : 4;
-    std::uint64_t directory = number(header + 4, 4);
-    if (big) {
-        const std::uint8_t* bigHeader = file.at(0, 16);
-        if (!bigHeader || number(bigHeader + 4, 2) != 8) return std::nullopt;
-        directory = number(bigHeader + 8, 8);
+// TIFF: the first image directory's strips (or tiles): where each lies and how long it is, in classic or big form.
+class TiffStrips {
+public:
+    explicit TiffStrips(Window& file) : file_(file) {
+        const std::uint8_t* header = file.at(0, 8);
+        if (!header) return;
+        little_ = header[0] == 'I';
+        big_ = number(header + 2, 2) == 43;
+        std::uint64_t directory = number(header + 4, 4);
+        if (big_) {
+            const std::uint8_t* bigHeader = file.at(0, 16);
+            if (!bigHeader || number(bigHeader + 4, 2) != 8) return;
+            directory = number(bigHeader + 8, 8);
+        }
+        const int countBytes = big_ ? 8 : 2;
+        const std::uint8_t* count = file.at(directory, static_cast<std::size_t>(countBytes));
+        if (!count) return;
+        const std::uint64_t entries = number(count, countBytes);
+        const std::uint64_t first = directory + static_cast<std::uint64_t>(countBytes);
+        if (entries > (file.size() - first) / entryBytes()) return;
+        // Strip offsets and byte counts, else tile offsets and byte counts.
+        std::array<std::uint64_t, 4> found = {kNowhere, kNowhere, kNowhere, kNowhere};
+        constexpr std::array<std::uint64_t, 4> kTags = {273, 279, 324, 325};
+        for (std::uint64_t i = 0; i < entries; ++i) {
+            const std::uint64_t entry = first + i * entryBytes();
+            const std::uint8_t* p = file.at(entry, 2);
+            if (!p) return;
+            const auto tag = std::find(kTags.begin(), kTags.end(), number(p, 2));
+            if (tag != kTags.end()) found[static_cast<std::size_t>(tag - kTags.begin())] = entry;
+        }
+        const bool strips = found[0] != kNowhere && found[1] != kNowhere;
+        if (!strips && (found[2] == kNowhere || found[3] == kNowhere)) return;
+        offsets_ = found[strips ? 0 : 2];
+        counts_ = found[strips ? 1 : 3];
     }
-    const std::uint8_t* count = file.at(directory, static_cast<std::size_t>(countBytes));
-    if (!count) return std::nullopt;
-    const std::uint64_t entries = number(count, countBytes);
-    const std::uint64_t first = directory + static_cast<std::uint64_t>(countBytes);
-    if (entries > (file.size() - first) / static_cast<std::uint64_t>(entryBytes)) return std::nullopt;
 
-    // The first value of an entry of unsigned integers: in the entry where they all fit, else where it points.
-    const auto firstValue = [&](std::uint64_t entry) -> std::optional<std::uint64_t> {
-        const std::uint8_t* p = file.at(entry, static_cast<std::size_t>(entryBytes));
+    bool ok() const { return offsets_ != kNowhere; }
+
+    // The first strip's offset and byte count.
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> first() const {
+        const auto offset = firstValue(offsets_);
+        const auto bytes = firstValue(counts_);
+        if (!offset || !bytes) return std::nullopt;
+        return std::pair(*offset, *bytes);
+    }
+
+    // Every strip's offset, and every strip's byte count; none where the lists cannot be read or differ in length.
+    std::optional<std::pair<std::vector<std::uint64_t>, std::vector<std::uint64_t>>> all() const {
+        auto offsets = values(offsets_);
+        auto counts = values(counts_);
+        if (!offsets || !counts || offsets->size() != counts->size() || offsets->empty()) return std::nullopt;
+        return std::pair(std::move(*offsets), std::move(*counts));
+    }
+
+private:
+    // A picture of strips one row each and 100,000 rows is as far as any camera or scanner goes.
+    static constexpr std::uint64_t kMostStrips = 1 << 20;
+
+    std::uint64_t number(const std::uint8_t* p, int count) const {
+        return little_ ? littleEndian(p, count) : bigEndian(p, count);
+    }
+    std::uint64_t entryBytes() const { return big_ ? 20 : 12; }
+    int valueBytes() const { return big_ ? 8 : 4; }
+
+    // An entry's type's width in bytes, its count and where its values lie; none for a type of no unsigned integers.
+    struct Values {
+        int width;
+        std::uint64_t count;
+        std::uint64_t at;
+    };
+    std::optional<Values> located(std::uint64_t entry) const {
+        if (entry == kNowhere) return std::nullopt;
+        const std::uint8_t* p = file_.at(entry, static_cast<std::size_t>(entryBytes()));
         if (!p) return std::nullopt;
         const std::uint64_t type = number(p + 2, 2);
         const int width = type == 3 ? 2 : type == 4 ? 4 : type == 16 ? 8 : 0;
-        const std::uint64_t values = number(p + 4, big ? 8 : 4);
-        if (width == 0 || values == 0) return std::nullopt;
-        const std::uint8_t* value = p + 4 + (big ? 8 : 4);
-        if (values > static_cast<std::uint64_t>(valueBytes / width)) {
-            value = file.at(number(value, valueBytes), static_cast<std::size_t>(width));
-            if (!value) return std::nullopt;
-        }
-        return number(value, width);
-    };
-    // Strip offsets and byte counts, else tile offsets and byte counts.
-    std::array<std::uint64_t, 4> found = {kNowhere, kNowhere, kNowhere, kNowhere};
-    constexpr std::array<std::uint64_t, 4> kTags = {273, 279, 324, 325};
-    for (std::uint64_t i = 0; i < entries; ++i) {
-        const std::uint64_t entry = first + i * static_cast<std::uint64_t>(entryBytes);
-        const std::uint8_t* p = file.at(entry, 2);
-        if (!p) return std::nullopt;
-        const auto tag = std::find(kTags.begin(), kTags.end(), number(p, 2));
-        if (tag != kTags.end()) found[static_cast<std::size_t>(tag - kTags.begin())] = entry;
+        const std::uint64_t count = number(p + 4, big_ ? 8 : 4);
+        if (width == 0 || count == 0) return std::nullopt;
+        const std::uint64_t inEntry = entry + 4 + (big_ ? 8 : 4);
+        const std::uint64_t at = count > static_cast<std::uint64_t>(valueBytes() / width)
+                                     ? number(p + 4 + (big_ ? 8 : 4), valueBytes())
+                                     : inEntry;
+        return Values{width, count, at};
     }
-    const bool strips = found[0] != kNowhere && found[1] != kNowhere;
-    if (!strips && (found[2] == kNowhere || found[3] == kNowhere)) return std::nullopt;
-    const auto offset = firstValue(found[strips ? 0 : 2]);
-    const auto bytes = firstValue(found[strips ? 1 : 3]);
-    if (!offset || !bytes || *bytes == 0) return std::nullopt;
-    return file.exactly(*offset, static_cast<std::size_t>(std::min<std::uint64_t>(*bytes, maxBytes)));
+
+    // The first value of an entry of unsigned integers: in the entry where they all fit, else where it points.
+    std::optional<std::uint64_t> firstValue(std::uint64_t entry) const {
+        const auto values = located(entry);
+        if (!values) return std::nullopt;
+        const std::uint8_t* value = file_.at(values->at, static_cast<std::size_t>(values->width));
+        if (!value) return std::nullopt;
+        return number(value, values->width);
+    }
+
+    std::optional<std::vector<std::uint64_t>> values(std::uint64_t entry) const {
+        const auto values = located(entry);
+        if (!values || values->count > kMostStrips) return std::nullopt;
+        const auto bytes = file_.exactly(
+            values->at, static_cast<std::size_t>(values->count) * static_cast<std::size_t>(values->width));
+        if (!bytes) return std::nullopt;
+        std::vector<std::uint64_t> list;
+        list.reserve(static_cast<std::size_t>(values->count));
+        for (std::size_t i = 0; i < values->count; ++i)
+            list.push_back(number(bytes->data() + i * static_cast<std::size_t>(values->width), values->width));
+        return list;
+    }
+
+    Window& file_;
+    bool little_ = false;
+    bool big_ = false;
+    std::uint64_t offsets_ = kNowhere;
+    std::uint64_t counts_ = kNowhere;
+};
+
+// TIFF: the first image directory's first strip (or tile).
+std::optional<Bytes> tiffStrip(Window& file, std::size_t maxBytes) {
+    const TiffStrips strips(file);
+    const auto first = strips.ok() ? strips.first() : std::nullopt;
+    if (!first || first->second == 0) return std::nullopt;
+    return file.exactly(first->first, static_cast<std::size_t>(std::min<std::uint64_t>(first->second, maxBytes)));
+}
+
+// TIFF: the size of every strip (or tile), then the start of some spread evenly over the picture, its last among
+// them: a compressed picture's sizes follow what it shows, and an uncompressed one's bytes are read where they lie.
+std::optional<Bytes> tiffLayout(Window& file, std::size_t maxBytes) {
+    constexpr std::size_t kSpread = 64;
+    const TiffStrips strips(file);
+    const auto all = strips.ok() ? strips.all() : std::nullopt;
+    if (!all) return std::nullopt;
+    const auto& [offsets, counts] = *all;
+    std::string sizes;
+    for (const auto count : counts) sizes += std::to_string(count) + "\n";
+    Bytes layout(sizes.begin(), sizes.end());
+    const std::size_t spread = std::min(offsets.size(), kSpread);
+    const std::size_t each = std::max<std::size_t>(1, maxBytes / spread);
+    for (std::size_t k = 0; k < spread; ++k) {
+        const std::size_t i = spread == 1 ? 0 : (k * (offsets.size() - 1) + (spread - 1) / 2) / (spread - 1);
+        if (counts[i] == 0) continue;
+        const auto part = file.exactly(offsets[i], static_cast<std::size_t>(std::min<std::uint64_t>(counts[i], each)));
+        if (!part) return std::nullopt;
+        layout.insert(layout.end(), part->begin(), part->end());
+    }
+    return layout;
 }
 
 // HEIF boxes held in memory, read with every field checked against the box that holds it.
@@ -442,6 +532,12 @@ std::optional<Bytes> heifItem(Window& file, std::size_t maxBytes) {
 }
 
 }  // namespace
+
+std::optional<std::vector<std::uint8_t>> layout(const ImageInput& input, ImageFormat format, std::size_t maxBytes) {
+    if (format != ImageFormat::tiff) return std::nullopt;
+    Window file(input);
+    return tiffLayout(file, maxBytes);
+}
 
 std::optional<std::vector<std::uint8_t>> read(const ImageInput& input, ImageFormat format, std::size_t maxBytes) {
     Window file(input);

@@ -18,4 +18,11 @@ namespace quarrow::photos::detail::PictureData {
 /// only the headers on the way and the data are read. Throws `ImageError` when the input cannot be read.
 std::optional<std::vector<std::uint8_t>> read(const ImageInput& input, ImageFormat format, std::size_t maxBytes);
 
+/// Where `read` gives only the start of the picture's rows (a TIFF's first strip or tile): the size of every strip
+/// or tile as its directory lists them, then the first bytes of some of them spread evenly over the picture (the
+/// first and the last among them), at most `maxBytes` of those together. What tells two pictures apart whose first
+/// rows are alike (a scanner's border, an export's frame, a clipped sky). Nothing for the other kinds, and where the
+/// lists or the bytes cannot be read. Throws `ImageError` when the input cannot be read.
+std::optional<std::vector<std::uint8_t>> layout(const ImageInput& input, ImageFormat format, std::size_t maxBytes);
+
 }  // namespace quarrow::photos::detail::PictureData

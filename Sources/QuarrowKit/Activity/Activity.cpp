@@ -163,6 +163,24 @@ std::optional<std::string> Activity::fingerprint() const {
     return base::digestHex({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
 }
 
+std::vector<Activity::Landmark> Activity::landmarks() const {
+    std::vector<std::size_t> placed;
+    for (std::size_t i = 0; i < times.size() && i < lat.size() && i < lon.size(); ++i)
+        if (std::isfinite(lat[i]) && std::isfinite(lon[i])) placed.push_back(i);
+    std::vector<Landmark> points;
+    if (placed.empty()) return points;
+    const std::size_t count = std::min(placed.size(), kLandmarks);
+    for (std::size_t k = 0; k < count; ++k) {
+        // The first and the last, and those between spread evenly by their order.
+        const std::size_t at = count == 1 ? 0 : (k * (placed.size() - 1) + (count - 1) / 2) / (count - 1);
+        const std::size_t i = placed[at];
+        points.push_back({base::clampedRound<std::int64_t>((start.secondsSince1970 + times[i]) * 1000),
+                          base::clampedRound<std::int64_t>(lat[i] * 1e7),
+                          base::clampedRound<std::int64_t>(lon[i] * 1e7)});
+    }
+    return points;
+}
+
 std::optional<std::size_t> Activity::index(double atOrBefore) const {
     if (times.empty() || std::isnan(atOrBefore) || atOrBefore < times.front()) return std::nullopt;
     const auto after = std::upper_bound(times.begin(), times.end(), atOrBefore);

@@ -100,6 +100,22 @@ struct Activity {
     /// samples as read: a `shifted` copy gives another. None for an activity without samples.
     std::optional<std::string> fingerprint() const;
 
+    /// A point of the recording where it was: its time in whole milliseconds since 1970, and its position in units
+    /// of 1e-7 degree. What `landmarks` gives and a project entry notes.
+    struct Landmark {
+        std::int64_t ms = 0;
+        std::int64_t lat = 0;
+        std::int64_t lon = 0;
+        bool operator==(const Landmark&) const = default;
+    };
+    /// How many points `landmarks` gives at most.
+    static constexpr std::size_t kLandmarks = 32;
+    /// The recording's own points spread over the whole of it: of the samples with a position, the first, the last
+    /// and those between at even steps of their order, at most `kLandmarks`. What another recording does not share
+    /// and what a tool that re-saves the file keeps wherever the points it keeps lie (fewer decimals, elevations
+    /// mended, an end cropped). Empty for an activity without positions.
+    std::vector<Landmark> landmarks() const;
+
     /// The last sample at or before `atOrBefore` (seconds from `start`); nothing before the first one.
     std::optional<std::size_t> index(double atOrBefore) const;
     /// The channel's value at `at` seconds from `start`: interpolated between neighbours at most

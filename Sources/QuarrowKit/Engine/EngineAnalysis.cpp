@@ -205,9 +205,10 @@ bool EngineAnalysis::matches(const std::vector<std::filesystem::path>& urls, dou
     if (clip->media && media && clip->media->size() == media->size()) {
         bool told = true;
         for (std::size_t i = 0; i < media->size() && told; ++i) {
-            const auto matches = (*clip->media)[i].matches((*media)[i]);
-            if (matches && !*matches) return false;
-            told = matches.has_value();
+            const auto match = (*clip->media)[i].compare((*media)[i]);
+            if (match == MediaFingerprint::Match::another || match == MediaFingerprint::Match::soundRemade)
+                return false;
+            told = match == MediaFingerprint::Match::same;
         }
         if (told) return std::abs(clip->duration - rideDuration) < 1;
     }
@@ -217,6 +218,24 @@ bool EngineAnalysis::matches(const std::vector<std::filesystem::path>& urls, dou
         if (urls[i].filename().string() != clip->names[i]) return false;
     }
     return std::abs(clip->duration - rideDuration) < 1;
+}
+
+bool EngineAnalysis::ofEarlierSound(const std::vector<MediaFingerprint>& media) const {
+    if (!clip || !clip->media || clip->media->size() != media.size()) return false;
+    bool remade = false;
+    for (std::size_t i = 0; i < media.size(); ++i) {
+        switch ((*clip->media)[i].compare(media[i])) {
+        case MediaFingerprint::Match::soundRemade:
+            remade = true;
+            break;
+        case MediaFingerprint::Match::same:
+            break;
+        case MediaFingerprint::Match::another:
+        case MediaFingerprint::Match::unknown:
+            return false;
+        }
+    }
+    return remade;
 }
 
 // MARK: Gear numbers and CSV

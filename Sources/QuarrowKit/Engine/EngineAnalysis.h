@@ -176,6 +176,10 @@ struct EngineAnalysis {
     bool matches(const std::vector<std::filesystem::path>& urls, double rideDuration,
                  const std::optional<std::string>& recording = std::nullopt,
                  const std::optional<std::vector<MediaFingerprint>>& media = std::nullopt) const;
+    /// Whether this stored reading was made of the recording with chapters' own `media` before its sound was made
+    /// anew (a filter in another program): every chapter's picture and telemetry agree, and the sound of one
+    /// differs. Such a reading is no reading of the sound the ride has now.
+    bool ofEarlierSound(const std::vector<MediaFingerprint>& media) const;
 
     /// "time,rpm,source,confidence,gear,engine,speech,wind" and one line per frame. Only frames that
     /// every per-frame list covers are written, and none when `rate` is not above 0.

@@ -3,9 +3,30 @@
 #include "QuarrowKit/Core/RecordFields.h"
 
 #include <cmath>
+#include <concepts>
+#include <cstdint>
 
 namespace quarrow {
 namespace {
+
+/// An activity's points, each as a list of its time and position: a few hundred bytes for the whole recording.
+struct LandmarkRows {
+    template <class T>
+    static T read(const base::Json& value) {
+        static_assert(std::same_as<T, std::vector<Activity::Landmark>>, "LandmarkRows stores an activity's points");
+        T points;
+        for (const auto& row : base::json::as<std::vector<std::vector<std::int64_t>>>(value)) {
+            if (row.size() != 3) base::json::fail("a time, a latitude and a longitude", value);
+            points.push_back({row[0], row[1], row[2]});
+        }
+        return points;
+    }
+    static base::Json write(const std::vector<Activity::Landmark>& points) {
+        base::Json rows = base::Json::array();
+        for (const auto& point : points) rows.push_back(base::Json::array({point.ms, point.lat, point.lon}));
+        return rows;
+    }
+};
 
 // The facts of what a file was: reading without them loses nothing of the rider's, failing the file would.
 constexpr auto kChapterFields = record::Fields<ChapterFacts>()
@@ -48,6 +69,7 @@ constexpr auto kPhotoFields = record::Fields<PhotoEntry>()
                                   .optional("imageID", &PhotoEntry::imageID, record::lenient)
                                   .optional("subSeconds", &PhotoEntry::subSeconds, record::lenient)
                                   .optional("fingerprint", &PhotoEntry::fingerprint, record::lenient)
+                                  .optional("layout", &PhotoEntry::layout, record::lenient)
                                   .optional("captured", &PhotoEntry::captured, record::lenient);
 constexpr auto kActivityFields = record::Fields<ActivityEntry>()
                                      .required("path", &ActivityEntry::path)
@@ -57,7 +79,8 @@ constexpr auto kActivityFields = record::Fields<ActivityEntry>()
                                      .optional("start", &ActivityEntry::start, record::lenient)
                                      .optional("serial", &ActivityEntry::serial, record::lenient)
                                      .optional("created", &ActivityEntry::created, record::lenient)
-                                     .optional("fingerprint", &ActivityEntry::fingerprint, record::lenient);
+                                     .optional("fingerprint", &ActivityEntry::fingerprint, record::lenient)
+                                     .optional<LandmarkRows>("points", &ActivityEntry::points, record::lenient);
 constexpr auto kMusicFields = record::Fields<MusicEntry>()
                                   .required("path", &MusicEntry::path)
                                   .optional<record::Base64>("bookmark", &MusicEntry::bookmark)

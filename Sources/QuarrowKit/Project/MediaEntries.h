@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/JsonFwd.h"
+#include "QuarrowKit/Activity/Activity.h"
 #include "QuarrowKit/Activity/ActivityAlignment.h"
 #include "QuarrowKit/Audio/MusicSettings.h"
 #include "QuarrowKit/Core/ClosedRange.h"
@@ -108,6 +109,9 @@ struct PhotoEntry {
     std::optional<std::string> subSeconds = std::nullopt;
     /// A digest of the compressed picture, which decides where noted.
     std::optional<std::string> fingerprint = std::nullopt;
+    /// A digest of how the picture lies in its file and of its data spread to its end, where `fingerprint` covers
+    /// only its first rows (a TIFF's strips): where both have it, another one is another picture.
+    std::optional<std::string> layout = std::nullopt;
     /// When it was taken as an earlier version noted it: read in the zone of the computer that saved it, so no
     /// longer written, and telling nothing.
     std::optional<base::Date> captured = std::nullopt;
@@ -130,8 +134,11 @@ struct ActivityEntry {
     // A FIT file's own id: the serial number of the device that wrote it, and when it created the file.
     std::optional<std::int64_t> serial = std::nullopt;
     std::optional<base::Date> created = std::nullopt;
-    /// A digest of its first points' times and positions, which decides where noted.
+    /// A digest of its first points' times and positions, which decides where noted without `points`.
     std::optional<std::string> fingerprint = std::nullopt;
+    /// Its own points spread over the whole recording (`Activity::landmarks`), which decide where noted: stored as
+    /// [milliseconds since 1970, latitude and longitude in units of 1e-7 degree].
+    std::optional<std::vector<Activity::Landmark>> points = std::nullopt;
 
     std::filesystem::path url() const { return path; }
 

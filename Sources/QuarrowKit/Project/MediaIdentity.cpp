@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Digest.h"
 #include "QuarrowKit/Activity/Activity.h"
+#include "QuarrowKit/Core/Geo.h"
 #include "QuarrowKit/Project/Photo.h"
 #include "QuarrowKit/Project/Ride.h"
 
@@ -29,7 +30,8 @@ constexpr double kLatestDate = 253'402'300'799;
 constexpr double kEarliestClock = 946'684'800;
 
 /// Whether a creation time is where a camera without a clock battery starts its clock at each power-up: midnight on
-/// the first of January of some year (2000, 2015, 2016…). Every first segment of such a camera has it.
+/// the first of January of some year (2000, 2015, 2016…). Every first segment of such a camera has it. What an entry
+/// leaves out and what told a recording's readings apart to earlier versions: kept as it was, so that they still do.
 bool defaultClock(base::Date date) {
     constexpr double kDay = 86'400;
     const double seconds = std::floor(date.secondsSince1970);
@@ -37,6 +39,19 @@ bool defaultClock(base::Date date) {
     const std::chrono::year_month_day day{
         std::chrono::sys_days{std::chrono::days{static_cast<std::int64_t>(seconds / kDay)}}};
     return day.month() == std::chrono::January && day.day() == std::chrono::day{1};
+}
+
+/// A creation time that can vouch for a recording: none before 2000 (a clock never set counts from 1904 or 1970),
+/// and none within the first day of a year, where a camera whose clock was never set starts counting at each
+/// power-up (2000, 2015, 2016…) and runs on for as long as it records: two of its recordings share such a time.
+std::optional<base::Date> vouchingClock(const std::optional<base::Date>& created) {
+    constexpr double kDay = 86'400;
+    if (!created || !std::isfinite(created->secondsSince1970) || created->secondsSince1970 < kEarliestClock)
+        return std::nullopt;
+    const std::chrono::year_month_day day{std::chrono::sys_days{
+        std::chrono::days{static_cast<std::int64_t>(std::floor(created->secondsSince1970 / kDay))}}};
+    if (day.month() == std::chrono::January && day.day() == std::chrono::day{1}) return std::nullopt;
+    return created;
 }
 
 std::optional<base::Date> storable(std::optional<base::Date> date) {
@@ -85,11 +100,19 @@ ChapterFacts factsOf(const Ride::Chapter& chapter) {
     return facts;
 }
 
-/// What two chapters' own media say; none where either lacks a picture to tell by.
-std::optional<Identity> mediaSays(const MediaFingerprint& now, const MediaFingerprint& noted) {
-    const auto matches = noted.matches(now);
-    if (!matches) return std::nullopt;
-    return *matches ? Identity::same : Identity::another;
+/// What two chapters' own media say.
+Identity mediaSays(const MediaFingerprint& now, const MediaFingerprint& noted) {
+    switch (noted.compare(now)) {
+    case MediaFingerprint::Match::same:
+        return Identity::same;
+    case MediaFingerprint::Match::soundRemade:
+        return Identity::soundRemade;
+    case MediaFingerprint::Match::another:
+        return Identity::another;
+    case MediaFingerprint::Match::unknown:
+        break;
+    }
+    return Identity::unknown;
 }
 
 /// What the camera's ids say: another where one both have differs, the same where those both have agree.
@@ -110,24 +133,31 @@ Identity chapterSays(const ChapterFacts& now, const ChapterFacts& stored, bool c
     if (stored.fingerprint) {
         // A file whose first samples cannot be read tells nothing.
         if (!now.fingerprint) return Identity::unknown;
-        return mediaSays(*now.fingerprint, *stored.fingerprint).value_or(Identity::unknown);
+        return mediaSays(*now.fingerprint, *stored.fingerprint);
     }
     if (differ(now.gps, stored.gps)) return Identity::another;
     // A copy keeps the length its index states; the chapters of one recording may share its ids.
     if (now.length && stored.length && !sameLength(now.length, stored.length)) return Identity::another;
-    // A tool that fixes the creation time keeps the camera's ids and GPS.
-    if (const auto ids = idsSay(now, stored)) return *ids;
-    if (differ(now.created, stored.created) && !agree(now.gps, stored.gps)) return Identity::another;
+    const auto ids = idsSay(now, stored);
+    if (ids == Identity::another) return Identity::another;
+    const bool sameBytes = now.bytes && stored.bytes && *now.bytes == *stored.bytes;
     const bool lengthAgrees = sameLength(now.length, stored.length);
-    clocked = clocked || agree(now.gps, stored.gps) || agree(now.created, stored.created);
+    // Some cameras write one set of ids into every recording: ids that agree vouch where the size does too (a tool
+    // that fixes the creation time in place keeps both), and leave the rest in doubt.
+    if (ids && sameBytes) return lengthAgrees ? Identity::same : Identity::unknown;
+    const Identity unlike = ids ? Identity::doubt : Identity::another;
+    const auto nowCreated = vouchingClock(now.created);
+    const auto storedCreated = vouchingClock(stored.created);
+    if (differ(nowCreated, storedCreated) && !agree(now.gps, stored.gps)) return unlike;
+    clocked = clocked || agree(now.gps, stored.gps) || agree(nowCreated, storedCreated);
     if (!now.bytes || !stored.bytes) return Identity::unknown;
-    if (*now.bytes == *stored.bytes || clocked) return lengthAgrees ? Identity::same : Identity::unknown;
+    if (sameBytes || clocked) return lengthAgrees ? Identity::same : Identity::unknown;
     // Without a clock, fewer bytes of a copy that broke off, or more where the entry's copy had broken off, fit
     // the recording and any other of its length alike. An entry that did not note whether its copy was whole
     // vouches for no larger file.
     const bool cutShort = *now.bytes < *stored.bytes && now.cut.value_or(false);
     const bool wholeAgain = *now.bytes > *stored.bytes && stored.cut.value_or(false) && !now.cut.value_or(false);
-    return lengthAgrees && (cutShort || wholeAgain) ? Identity::unknown : Identity::another;
+    return lengthAgrees && (cutShort || wholeAgain) ? Identity::doubt : unlike;
 }
 
 /// "2008-05-30T15:56:01" and an offset after it, apart.
@@ -143,6 +173,29 @@ bool timesDiffer(const std::optional<std::string>& a, const std::optional<std::s
     const auto [clockB, offsetB] = clockAndOffset(*b);
     // A tool that adds the offset the camera left out changes no time.
     return clockA != clockB || (!offsetA.empty() && !offsetB.empty() && offsetA != offsetB);
+}
+
+/// Whether two camera times, as the camera wrote them, cannot be one photo's: they differ by more than a time
+/// zone's whole offset explains. The same wall clock is one photo's (an offset added or fixed); where both give their
+/// offsets, only the same instant is; else a difference of whole hours up to the widest two zones lie apart
+/// (UTC-12:00 to UTC+14:00) is a clock set to another zone. Half an hour apart without offsets is two photos: the
+/// one clock a tool moves by a zone's half hour is rarer than two frames alike taken half an hour apart.
+bool apartBeyondAZone(const std::optional<std::string>& a, const std::optional<std::string>& b) {
+    constexpr double kHour = 3600;
+    constexpr double kWidestApart = 26 * 3600;
+    if (!a || !b) return false;
+    const auto [clockA, offsetA] = clockAndOffset(*a);
+    const auto [clockB, offsetB] = clockAndOffset(*b);
+    const auto wallA = base::parseISO8601(std::string(clockA) + "Z");
+    const auto wallB = base::parseISO8601(std::string(clockB) + "Z");
+    if (!wallA || !wallB) return false;
+    const double apart = wallA->secondsSince1970 - wallB->secondsSince1970;
+    if (std::abs(apart) <= kDateTolerance) return false;
+    const auto zoneA = offsetA.empty() ? std::nullopt : base::parseUTCOffset(offsetA);
+    const auto zoneB = offsetB.empty() ? std::nullopt : base::parseUTCOffset(offsetB);
+    if (zoneA && zoneB) return std::abs(apart - (*zoneA - *zoneB)) > kDateTolerance;
+    const double offBy = std::abs(apart - std::round(apart / kHour) * kHour);
+    return std::abs(apart) > kWidestApart + kDateTolerance || offBy > kDateTolerance;
 }
 
 /// Sub-seconds as a fraction's digits ("23" and "230" alike); none for none or all zeros, which a camera that
@@ -176,6 +229,33 @@ bool capturedElsewhen(base::Date captured, const std::string& cameraTime) {
     return std::abs(apart) > kWidestOffset + kDateTolerance || offBy > kDateTolerance;
 }
 
+/// What an activity's points noted say of `activity`: each that lies within its time is held against where it was
+/// then. Another where one lies further than a few metres from it, or too few overlap for the same recording to be
+/// told; the same where at least a few (all of a shorter list) overlap and each agrees.
+Identity pointsSay(const std::vector<Activity::Landmark>& points, const Activity& activity) {
+    // Far more than a re-save's rounding (six decimals are 0.1 m) and a crop's interpolation; less than two riders
+    // side by side keep to all along.
+    constexpr double kAgreeMetres = 5;
+    // Samples further apart than this are a gap: no position in it is the recording's.
+    constexpr double kLongestGap = 30;
+    // A millisecond's rounding either way of a point's noted time.
+    constexpr double kTimeTolerance = 0.002;
+    constexpr std::size_t kFewest = 3;
+    const double first = activity.start.secondsSince1970;
+    std::size_t held = 0;
+    for (const auto& point : points) {
+        const double at = static_cast<double>(point.ms) / 1000 - first;
+        if (at < -kTimeTolerance || at > activity.duration() + kTimeTolerance) continue;
+        const auto there = activity.position(std::clamp(at, 0.0, activity.duration()), kLongestGap);
+        if (!there) continue;
+        const double metres = Geo::distance(static_cast<double>(point.lat) / 1e7, static_cast<double>(point.lon) / 1e7,
+                                            there->lat, there->lon);
+        if (!(metres <= kAgreeMetres)) return Identity::another;
+        ++held;
+    }
+    return held >= std::min(kFewest, points.size()) && held > 0 ? Identity::same : Identity::another;
+}
+
 }  // namespace
 
 void noteFacts(RideEntry& entry, const Ride& ride) {
@@ -195,6 +275,7 @@ void noteFacts(PhotoEntry& entry, const Photo& photo) {
     entry.imageID = photo.uniqueID();
     entry.subSeconds = photo.cameraSubSeconds();
     entry.fingerprint = photo.fingerprint();
+    entry.layout = photo.layout();
     entry.captured.reset();
 }
 
@@ -204,6 +285,8 @@ void noteFacts(ActivityEntry& entry, const Activity& activity) {
     entry.serial = activity.fileSerial;
     entry.created = storable(activity.fileCreated);
     entry.fingerprint = activity.fingerprint();
+    auto points = activity.landmarks();
+    entry.points = points.empty() ? std::nullopt : std::optional(std::move(points));
 }
 
 RideEntry withoutFacts(RideEntry entry) {
@@ -218,6 +301,7 @@ PhotoEntry withoutFacts(PhotoEntry entry) {
     entry.imageID.reset();
     entry.subSeconds.reset();
     entry.fingerprint.reset();
+    entry.layout.reset();
     entry.captured.reset();
     return entry;
 }
@@ -228,6 +312,7 @@ ActivityEntry withoutFacts(ActivityEntry entry) {
     entry.serial.reset();
     entry.created.reset();
     entry.fingerprint.reset();
+    entry.points.reset();
     return entry;
 }
 
@@ -251,7 +336,9 @@ Identity identityOf(const RideEntry& entry, const Ride& ride,
     for (std::size_t i = 0; i < present.size(); ++i)
         if (const auto* stored = storedFacts(i)) clocked = clocked || agree(present[i].gpsAnchor, stored->gps);
 
-    std::size_t vouched = 0;
+    std::size_t vouchedFor = 0;
+    bool remade = false;
+    bool inDoubt = false;
     std::vector<bool> covered(entry.paths.size(), false);
     for (std::size_t i = 0; i < present.size(); ++i) {
         const auto index = storedOf(i);
@@ -262,23 +349,37 @@ Identity identityOf(const RideEntry& entry, const Ride& ride,
         switch (chapterSays(factsOf(present[i]), *stored, clocked)) {
         case Identity::another:
             return Identity::another;
+        case Identity::soundRemade:
+            remade = true;
+            [[fallthrough]];
         case Identity::same:
-            ++vouched;
+            ++vouchedFor;
+            break;
+        case Identity::doubt:
+            inDoubt = true;
             break;
         case Identity::unknown:
             break;
         }
     }
+    if (inDoubt) return Identity::doubt;
     const bool whole = present.size() == entry.paths.size() &&
                        std::all_of(covered.begin(), covered.end(), [](bool each) { return each; });
-    if (whole && vouched == present.size() && vouched > 0) return Identity::same;
+    if (whole && vouchedFor == present.size() && vouchedFor > 0) return remade ? Identity::soundRemade : Identity::same;
     return Identity::unknown;
 }
 
 Identity identityOf(const PhotoEntry& entry, const Photo& photo) {
     if (entry.fingerprint) {
         if (!photo.fingerprint()) return Identity::unknown;
-        if (*photo.fingerprint() == *entry.fingerprint) return Identity::same;
+        const bool sameLayout = !entry.layout || !photo.layout() || *entry.layout == *photo.layout();
+        if (*photo.fingerprint() == *entry.fingerprint && sameLayout) {
+            // Two pictures may begin alike (a black frame, a scanner's border): their cameras' times tell them apart
+            // where their own ids do not both agree.
+            const bool sameID = photo.uniqueID() && entry.imageID && *photo.uniqueID() == *entry.imageID;
+            return !sameID && apartBeyondAZone(entry.cameraTime, photo.cameraTime()) ? Identity::another
+                                                                                     : Identity::same;
+        }
         // Another picture, unless a viewer turned or re-saved this one: that tells nothing, so it keeps its edits
         // only at its place, and no picture but its own takes it back elsewhere.
         return sameInstant(entry, photo) ? Identity::unknown : Identity::another;
@@ -295,6 +396,7 @@ Identity identityOf(const PhotoEntry& entry, const Photo& photo) {
 }
 
 Identity identityOf(const ActivityEntry& entry, const Activity& activity) {
+    if (entry.points && !entry.points->empty()) return pointsSay(*entry.points, activity);
     if (entry.fingerprint) {
         const auto now = activity.fingerprint();
         if (!now) return Identity::unknown;
@@ -323,9 +425,7 @@ std::optional<std::string> recordingKey(const Ride& ride) {
     return fmt::format("{}", fmt::join(parts, ", "));
 }
 
-Identity identityOf(const MediaFingerprint& noted, const MediaFingerprint& found) {
-    return mediaSays(found, noted).value_or(Identity::unknown);
-}
+Identity identityOf(const MediaFingerprint& noted, const MediaFingerprint& found) { return mediaSays(found, noted); }
 
 std::vector<MediaFingerprint> rideMedia(const Ride& ride) {
     std::vector<MediaFingerprint> media;
@@ -345,23 +445,29 @@ std::optional<std::string> rideFingerprint(const Ride& ride) {
     return base::digestHex(std::span(reinterpret_cast<const std::uint8_t*>(media.data()), media.size()));
 }
 
-bool isAnother(const Ride& held, const Ride& found) {
+Identity identityOf(const Ride& held, const Ride& found) {
     RideEntry entry;
     for (const auto& url : held.urls()) entry.paths.push_back(url.string());
     noteFacts(entry, held);
-    return identityOf(entry, found) == Identity::another;
+    return identityOf(entry, found);
 }
 
-bool isAnother(const Photo& held, const Photo& found) {
+Identity identityOf(const Photo& held, const Photo& found) {
     PhotoEntry entry;
     noteFacts(entry, held);
-    return identityOf(entry, found) == Identity::another;
+    return identityOf(entry, found);
 }
 
-bool isAnother(const Activity& held, const Activity& found) {
+Identity identityOf(const Activity& held, const Activity& found) {
     ActivityEntry entry;
     noteFacts(entry, held);
-    return identityOf(entry, found) == Identity::another;
+    return identityOf(entry, found);
 }
+
+bool isAnother(const Ride& held, const Ride& found) { return keptFrom(identityOf(held, found)); }
+
+bool isAnother(const Photo& held, const Photo& found) { return keptFrom(identityOf(held, found)); }
+
+bool isAnother(const Activity& held, const Activity& found) { return keptFrom(identityOf(held, found)); }
 
 }  // namespace quarrow

@@ -196,6 +196,7 @@ std::shared_ptr<const Photo> Photo::load(const std::filesystem::path& url) {
     }
     try {
         photo->fingerprint_ = photos::ImageFile::pictureDigest(url);
+        if (properties.format == photos::ImageFormat::tiff) photo->layout_ = photos::ImageFile::layoutDigest(url);
     } catch (const photos::ImageError&) {
         // A file that fails to read now read whole a moment ago: it tells nothing, and the rules of identity
         // fall back on what else the photo says.

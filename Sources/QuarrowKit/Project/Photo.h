@@ -65,6 +65,9 @@ public:
     /// whatever a tool does to the metadata, another for another picture or another encoding of it. None where it
     /// cannot be found or read; the photo loads without it.
     const std::optional<std::string>& fingerprint() const { return fingerprint_; }
+    /// Where `fingerprint` covers only the picture's first rows (a TIFF's strips), a digest of how its data lies in
+    /// the file and of parts of it spread to its end (`photos::ImageFile::layoutDigest`); none for the other kinds.
+    const std::optional<std::string>& layout() const { return layout_; }
     /// Degrees, north positive.
     std::optional<double> latitude() const { return latitude_; }
     /// Degrees, east positive.
@@ -98,6 +101,7 @@ private:
     std::optional<std::string> cameraSubSeconds_;
     std::optional<std::string> uniqueID_;
     std::optional<std::string> fingerprint_;
+    std::optional<std::string> layout_;
     std::optional<double> latitude_;
     std::optional<double> longitude_;
     std::optional<std::string> camera_;

@@ -69,23 +69,34 @@ std::optional<std::string> sampleText(const media::Track* track) {
     return fmt::format("{}:{}", track->firstSample->bytes, track->firstSample->digest);
 }
 
+/// "64:2c26b4…": the sizes of the track's first samples, where its first sample can be read.
+std::optional<std::string> sizesText(const media::Track* track) {
+    if (!track || !track->firstSample || !track->firstSizes) return std::nullopt;
+    return fmt::format("{}:{}", track->firstSizes->count, track->firstSizes->digest);
+}
+
 MediaFingerprint fingerprintOf(const media::Asset& asset, const media::Track& picture) {
     const auto& tracks = asset.tracks();
-    const auto telemetry = std::find_if(tracks.begin(), tracks.end(), [](const media::Track& track) {
+    const auto found = std::find_if(tracks.begin(), tracks.end(), [](const media::Track& track) {
         return track.kind == media::TrackKind::data && track.formatTag == "gpmd";
     });
-    return {sampleText(&picture), sampleText(asset.firstTrack(media::TrackKind::audio)),
-            sampleText(telemetry == tracks.end() ? nullptr : &*telemetry)};
+    const media::Track* sound = asset.firstTrack(media::TrackKind::audio);
+    const media::Track* telemetry = found == tracks.end() ? nullptr : &*found;
+    return {sampleText(&picture), sampleText(sound), sampleText(telemetry),
+            sizesText(&picture),  sizesText(sound),  sizesText(telemetry)};
 }
 
 /// Tells the file at a chapter's place by its own media, as the project tells it at an open.
 base::FileGate::Judge judgeBy(MediaFingerprint noted) {
     return [noted = std::move(noted)](const std::filesystem::path& file, std::stop_token stop) {
         switch (identityOf(noted, Ride::fingerprint(file, std::move(stop)))) {
+        // Its picture and telemetry are the ride's own: what reads them goes on.
         case Identity::same:
+        case Identity::soundRemade:
             return base::FileGate::Verdict::same;
         case Identity::another:
             return base::FileGate::Verdict::another;
+        case Identity::doubt:
         case Identity::unknown:
             break;
         }

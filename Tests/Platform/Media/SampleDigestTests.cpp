@@ -276,6 +276,14 @@ TEST(SampleDigest, ToolsThatKeepTheMediaKeepEveryTracksFirstSample) {
                 const auto expected = firstSampleOf(*before, tag);
                 ASSERT_TRUE(expected);
                 EXPECT_EQ(firstSampleOf(*after, tag), expected);
+                // The sizes that follow too; a remux may drop the last sample of a track shorter than they are.
+                const auto& sizes = trackTagged(*before, tag)->firstSizes;
+                const auto& kept = trackTagged(*after, tag)->firstSizes;
+                ASSERT_TRUE(sizes && kept);
+                if (sizes->count == kSampleSizesCount || kept->count == sizes->count)
+                    EXPECT_EQ(*kept, *sizes);
+                else
+                    EXPECT_EQ(tag, "gpmd") << "only telemetry loses a last sample";
             }
         }
     }
@@ -304,6 +312,80 @@ TEST(SampleDigest, RecordingsThatBeginWithTheSamePictureDifferByTheirSoundOrTele
             ASSERT_TRUE(mine && theirs);
             EXPECT_EQ(*mine == *theirs, same);
         }
+    }
+}
+
+// ffprobe's word on the sizes of a stream's first packets in decoding order.
+std::vector<std::int64_t> firstPacketSizes(const fs::path& file, int stream, int count) {
+    const std::string text =
+        testing::runCommand("ffprobe -v error -select_streams " + std::to_string(stream) +
+                            " -show_entries packet=dts,size -of csv=p=0 \"" + file.string() + "\"");
+    std::vector<std::pair<std::int64_t, std::int64_t>> packets;  // decoding time, size
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const auto end = std::min(text.find('\n', at), text.size());
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        const auto comma = line.find(',');
+        if (comma == std::string::npos) continue;
+        packets.emplace_back(std::stoll(line.substr(0, comma)), std::stoll(line.substr(comma + 1)));
+    }
+    std::stable_sort(packets.begin(), packets.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::int64_t> sizes;
+    for (std::size_t i = 0; i < packets.size() && i < static_cast<std::size_t>(count); ++i)
+        sizes.push_back(packets[i].second);
+    return sizes;
+}
+
+TEST(SampleSizes, AreOfTheFirstSamplesInDecodingOrderAsTheIndexListsThem) {
+    for (const fs::path& file : {camera(), blackChapter("black-440.mp4", 440, 0)}) {
+        SCOPED_TRACE(file.filename().string());
+        const auto asset = Asset::open(file);
+        int tracks = 0;
+        for (std::size_t i = 0; i < asset->tracks().size(); ++i) {
+            const Track& track = asset->tracks()[i];
+            if (track.kind != TrackKind::video && track.kind != TrackKind::audio && track.kind != TrackKind::data)
+                continue;
+            SCOPED_TRACE(track.formatTag);
+            const auto sizes = firstPacketSizes(file, static_cast<int>(i), kSampleSizesCount);
+            std::string text;
+            for (const auto size : sizes) text += std::to_string(size) + "\n";
+            ASSERT_TRUE(track.firstSizes);
+            EXPECT_EQ(track.firstSizes->count, static_cast<int>(sizes.size()));
+            EXPECT_EQ(track.firstSizes->digest,
+                      base::digestHex({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}));
+            ++tracks;
+        }
+        EXPECT_GE(tracks, 3);
+    }
+    // The camera's picture and sound run past the sizes noted; its telemetry of a payload a second does not.
+    const auto asset = Asset::open(camera());
+    EXPECT_EQ(trackTagged(*asset, "avc1")->firstSizes->count, kSampleSizesCount);
+    EXPECT_EQ(trackTagged(*asset, "mp4a")->firstSizes->count, kSampleSizesCount);
+    EXPECT_LT(trackTagged(*asset, "gpmd")->firstSizes->count, kSampleSizesCount);
+    EXPECT_FALSE(Asset::openWithoutSampleDigestsForTesting(camera())->tracks()[0].firstSizes);
+}
+
+// Two recordings of one encoder that open on half a second of black and silence share their first samples; the
+// sizes of those that follow differ.
+TEST(SampleSizes, TellRecordingsThatBeginAlikeApart) {
+    const auto opening = [](const std::string& name, int look, int tone) {
+        return quarrow::testing::cachedFile(
+            name, "ffmpeg -nostdin -v error -y -f lavfi -i \"testsrc=s=96x54:r=25:d=3,hue=h=" + std::to_string(look) +
+                      ",fade=t=in:st=0.5:d=0.001\" -f lavfi -i \"sine=frequency=" + std::to_string(tone) +
+                      ":sample_rate=48000:duration=3,afade=t=in:st=0.5:d=0.001\" -map 0:v -map 1:a -c:v libx264 "
+                      "-preset ultrafast -g 30 -c:a aac \"$out\"");
+    };
+    const auto first = Asset::open(opening("dark-0-440.mp4", 0, 440));
+    const auto other = Asset::open(opening("dark-150-660.mp4", 150, 660));
+    for (const char* tag : {"avc1", "mp4a"}) {
+        SCOPED_TRACE(tag);
+        EXPECT_EQ(firstSampleOf(*first, tag), firstSampleOf(*other, tag));
+        const auto& mine = trackTagged(*first, tag)->firstSizes;
+        const auto& theirs = trackTagged(*other, tag)->firstSizes;
+        ASSERT_TRUE(mine && theirs);
+        EXPECT_EQ(mine->count, theirs->count);
+        EXPECT_NE(mine->digest, theirs->digest);
     }
 }
 

@@ -14,7 +14,9 @@
 #include <optional>
 #include <set>
 #include <span>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quarrow::photos {
@@ -290,6 +292,122 @@ TEST(PictureDigest, IsOfATiffsFirstStripOrTileAsStored) {
     lost.replace(4, 4, le(whole.size() + 100, 4));
     rows.push_back({"a directory past the end", lost, std::nullopt});
     expectDigests(rows);
+}
+
+/// A 64 × 64 grey picture written by libtiff in `mode` with strips of `rowsPerStrip` rows (tiles of 16 × 16 for 0),
+/// its pixels those of `pixel` (row, column), and an artist of `artist`; with each strip or tile's byte count and raw
+/// bytes as libtiff reads them.
+struct Parts {
+    std::string file;
+    std::vector<std::string> parts;
+};
+Parts tiffOf(const fs::path& path, const char* mode, std::uint32_t rowsPerStrip, std::uint16_t compression,
+             const std::function<std::uint8_t(std::uint32_t, std::uint32_t)>& pixel, const char* artist = "A rider") {
+    constexpr std::uint32_t kSide = 64;
+    constexpr std::uint32_t kTile = 16;
+    TIFF* out = TIFFOpen(path.c_str(), mode);
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+    TIFFSetField(out, TIFFTAG_IMAGEWIDTH, kSide);
+    TIFFSetField(out, TIFFTAG_IMAGELENGTH, kSide);
+    TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(out, TIFFTAG_COMPRESSION, compression);
+    TIFFSetField(out, TIFFTAG_ARTIST, artist);
+    std::vector<std::uint8_t> pixels(kSide * kSide);
+    for (std::uint32_t y = 0; y < kSide; ++y)
+        for (std::uint32_t x = 0; x < kSide; ++x) pixels[y * kSide + x] = pixel(y, x);
+    if (rowsPerStrip) {
+        TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+        for (std::uint32_t row = 0; row < kSide; ++row) TIFFWriteScanline(out, pixels.data() + row * kSide, row);
+    } else {
+        TIFFSetField(out, TIFFTAG_TILEWIDTH, kTile);
+        TIFFSetField(out, TIFFTAG_TILELENGTH, kTile);
+        std::vector<std::uint8_t> tile(kTile * kTile);
+        for (std::uint32_t ty = 0; ty < kSide; ty += kTile)
+            for (std::uint32_t tx = 0; tx < kSide; tx += kTile) {
+                for (std::uint32_t y = 0; y < kTile; ++y)
+                    for (std::uint32_t x = 0; x < kTile; ++x) tile[y * kTile + x] = pixels[(ty + y) * kSide + tx + x];
+                TIFFWriteTile(out, tile.data(), tx, ty, 0, 0);
+            }
+    }
+    TIFFClose(out);
+
+    Parts parts;
+    TIFF* in = TIFFOpen(path.c_str(), "r");
+    if (!in) throw std::runtime_error("cannot read " + path.string());
+    const bool tiled = TIFFIsTiled(in);
+    const std::uint32_t count = tiled ? TIFFNumberOfTiles(in) : TIFFNumberOfStrips(in);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::string part(64 * 64, '\0');
+        const tmsize_t size = tiled ? TIFFReadRawTile(in, i, part.data(), static_cast<tmsize_t>(part.size()))
+                                    : TIFFReadRawStrip(in, i, part.data(), static_cast<tmsize_t>(part.size()));
+        if (size <= 0) throw std::runtime_error("no part " + std::to_string(i) + " in " + path.string());
+        part.resize(static_cast<std::size_t>(size));
+        parts.parts.push_back(part);
+    }
+    TIFFClose(in);
+    std::ifstream file(path, std::ios::binary);
+    parts.file.assign(std::istreambuf_iterator<char>(file), {});
+    return parts;
+}
+
+std::optional<std::string> layoutOf(const std::string& bytes) {
+    return ImageFile::layoutDigest({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+}
+
+// Pictures whose first rows are alike (a scanner's border, an export's frame, a clipped sky) share their first strip:
+// a TIFF's layout, its parts' sizes and the first bytes of parts spread to its end, tells them apart, whatever its
+// metadata, in every form libtiff writes.
+TEST(PictureDigest, ATiffsLayoutTellsPicturesWhoseFirstRowsAreAlike) {
+    ScratchDirectory folder;
+    const auto scene = [](std::uint32_t y, std::uint32_t x) {
+        return static_cast<std::uint8_t>(y < 8 ? 255 : x * 3 + y);
+    };
+    const auto otherEnd = [&](std::uint32_t y, std::uint32_t x) {
+        return y >= 60 ? static_cast<std::uint8_t>(x) : scene(y, x);
+    };
+    const auto otherMiddle = [&](std::uint32_t y, std::uint32_t x) {
+        return y >= 30 && y < 34 ? static_cast<std::uint8_t>(7) : scene(y, x);
+    };
+    const Tiff layouts[] = {
+        {"strips of 4 rows, little-endian", "wl", 4, COMPRESSION_NONE},
+        {"LZW strips of 8 rows, big-endian", "wb", 8, COMPRESSION_LZW},
+        {"big TIFF, strips of one row", "w8l", 1, COMPRESSION_NONE},
+        {"tiles in a big TIFF", "w8b", 0, COMPRESSION_LZW},
+    };
+    for (const Tiff& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        const auto make = [&](const char* name, const auto& pixel, const char* artist = "A rider") {
+            return tiffOf(folder / name, layout.mode, layout.rowsPerStrip, layout.compression, pixel, artist);
+        };
+        const Parts picture = make("picture.tif", scene);
+        const auto layoutDigest = layoutOf(picture.file);
+        ASSERT_TRUE(layoutDigest);
+        EXPECT_EQ(layoutOf(make("again.tif", scene, "Another rider").file), layoutDigest) << "its metadata changed";
+        for (const auto& [name, pixel] :
+             {std::pair<const char*, std::function<std::uint8_t(std::uint32_t, std::uint32_t)>>{"other end.tif",
+                                                                                                otherEnd},
+              {"other middle.tif", otherMiddle}}) {
+            SCOPED_TRACE(name);
+            const Parts other = make(name, pixel);
+            EXPECT_EQ(digestOf(other.file), digestOf(picture.file)) << "the first rows alike";
+            EXPECT_NE(layoutOf(other.file), layoutDigest);
+        }
+        // What it is made of, stored in project files: every part's byte count, then each part's first bytes, a
+        // share of 256 KiB each, of the parts spread over the picture (all of these few).
+        std::string expected;
+        for (const auto& part : picture.parts) expected += std::to_string(part.size()) + "\n";
+        for (const auto& part : picture.parts) expected += part;
+        EXPECT_EQ(layoutDigest, hexOf(expected));
+    }
+    // Other kinds have their pictures' data whole in their fingerprints.
+    for (const char* fixture : {"photos/Canon_40D.jpg", "photos/samplefilehub.heif"})
+        EXPECT_EQ(ImageFile::layoutDigest(sharedFixture(fixture)), std::nullopt) << fixture;
+    // Lists that point past the file's end tell nothing.
+    const std::string strip = pattern(3000, 5);
+    EXPECT_EQ(layoutOf(tiffDirectoryFirst(strip, strip.size() + 1)), std::nullopt);
+    EXPECT_TRUE(layoutOf(tiffDirectoryFirst(strip, strip.size())));
 }
 
 // HEIF: a meta box naming the items, their types, references and places (in the media data or in the meta box's

@@ -91,6 +91,55 @@ TEST(ActivityFingerprint, IsOfTheFirstPointsTimesAndPositionsAlone) {
     EXPECT_EQ(Activity("empty", base::Date{kStart}).fingerprint(), std::nullopt);
 }
 
+// Its points spread over the whole ride: the first and the last with a position and those between at even steps of
+// their order, in whole milliseconds and units of 1e-7 degree; all of a short ride, none without positions.
+TEST(ActivityFingerprint, ItsLandmarksAreItsPlacedPointsSpreadOverTheWholeRide) {
+    struct Row {
+        const char* name;
+        std::function<std::vector<Activity::Sample>()> samples;
+        std::vector<std::size_t> indexes;  // of `ride`'s samples, in order
+    };
+    const auto spread = [](std::size_t count, std::size_t of) {
+        std::vector<std::size_t> indexes;
+        for (std::size_t k = 0; k < count; ++k) indexes.push_back((k * (of - 1) + (count - 1) / 2) / (count - 1));
+        return indexes;
+    };
+    const Row rows[] = {
+        {"a short ride", [] { return ride(5); }, {0, 1, 2, 3, 4}},
+        {"as many points as it keeps", [] { return ride(32); }, spread(32, 32)},
+        {"an hour", [] { return ride(3600); }, spread(32, 3600)},
+        {"its first and last points without a position",
+         [] {
+             auto samples = ride(40);
+             for (const std::size_t i : {0u, 1u, 39u}) samples[i].lat = samples[i].lon = std::nan("");
+             return samples;
+         },
+         [] {
+             std::vector<std::size_t> indexes;
+             for (std::size_t k = 0; k < 32; ++k) indexes.push_back(2 + (k * 36 + 15) / 31);
+             return indexes;
+         }()},
+        {"no positions",
+         [] {
+             auto samples = ride(10);
+             for (auto& sample : samples) sample.lat = sample.lon = std::nan("");
+             return samples;
+         },
+         {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto activity = Activity::build("ride", row.samples(), {}, std::nullopt, std::nullopt);
+        ASSERT_TRUE(activity);
+        std::vector<Activity::Landmark> expected;
+        for (const std::size_t i : row.indexes)
+            expected.push_back({static_cast<std::int64_t>(kStart + static_cast<double>(i)) * 1000,
+                                460'000'000 + static_cast<std::int64_t>(i) * 1000, 140'000'000});
+        EXPECT_EQ(activity->landmarks(), expected);
+    }
+    EXPECT_TRUE(Activity("empty", base::Date{kStart}).landmarks().empty());
+}
+
 // FIT files walked record by record: where the file_id message keeps its time_created field, and the file's CRC.
 struct FitWalk {
     std::optional<std::size_t> timeCreated;  // the offset of the field

@@ -314,7 +314,29 @@ TEST(EngineAnalysis, MatchesTheRideItWasMadeFor) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(analysis.matches(row.urls, row.duration, row.recording, row.media), row.matches);
+        EXPECT_FALSE(analysis.ofEarlierSound(row.media.value_or(std::vector<MediaFingerprint>())));
     }
+
+    // A reading made of the sound a ride had before it was made anew, its pictures' sizes noted on both sides, is no
+    // reading of the sound it has now, and says so; another sound under a first picture alone is another recording.
+    const auto sized = [](MediaFingerprint media, const char* pictureSizes) {
+        media.pictureSizes = pictureSizes;
+        return media;
+    };
+    analysis.clip->media = std::vector<MediaFingerprint>{sized(a, "64:3e23e8160039594a33894f6564e1b134"),
+                                                         sized(b, "64:e4d909c290d0fb1ca068ffaddf22cbd0")};
+    auto filtered = sized(b, "64:e4d909c290d0fb1ca068ffaddf22cbd0");
+    filtered.sound = "402:8277e0910d750195b448797616e091ad";
+    const std::vector<MediaFingerprint> remade = {sized(a, "64:3e23e8160039594a33894f6564e1b134"), filtered};
+    EXPECT_FALSE(analysis.matches({"/m/a", "/m/b"}, 600, std::nullopt, remade));
+    EXPECT_TRUE(analysis.ofEarlierSound(remade));
+    EXPECT_TRUE(analysis.matches({"/m/a", "/m/b"}, 600, std::nullopt, *analysis.clip->media));
+    EXPECT_FALSE(analysis.ofEarlierSound(*analysis.clip->media)) << "its own sound";
+    auto unsized = remade;
+    unsized[1].pictureSizes.reset();
+    EXPECT_FALSE(analysis.matches({"/m/a", "/m/b"}, 600, std::nullopt, unsized));
+    EXPECT_FALSE(analysis.ofEarlierSound(unsized)) << "another recording begun alike";
+    EXPECT_FALSE(analysis.ofEarlierSound({remade[0]})) << "another count of chapters";
 }
 
 TEST(EngineAnalysis, ClipNamesAndMeasuresTheFiles) {

@@ -39,7 +39,10 @@ struct CameraChapter {
     std::optional<std::string> creationTime;    // "2024-05-01T08:30:00Z"
     double latitude = 46.05;                    // where the first fix lies; each later one 1.1 m north
     int firstSecondOfDay = 8 * 3600 + 30 * 60;  // UTC of the first payload on 2024-05-01
-    int look = 0;  // degrees the picture's hue is turned: another scene, as another recording of the camera shows
+    int look = 0;        // degrees the picture's hue is turned: another scene, as another recording of the camera shows
+    double black = 0;    // seconds the picture opens on black, as a camera that starts in the dark or a drone does
+    double silence = 0;  // seconds the sound opens silent, as a camera that mutes its first frames does
+    int tone = 440;      // the sound's frequency, Hz
 };
 
 namespace detail {
@@ -85,13 +88,16 @@ inline std::vector<std::uint8_t> telemetryPayload(const CameraChapter& chapter, 
 /// its recipe; the telemetry track goes beside it while it is made, and is removed.
 inline void writeCameraChapter(const std::filesystem::path& file, const CameraChapter& chapter) {
     const std::filesystem::path telemetry = file.string() + ".gpmd.mp4";
-    std::string inputs = fmt::format("-f lavfi -i \"testsrc=size={}x{}:rate={}:duration={}{}\"", chapter.width,
-                                     chapter.height, chapter.rate, chapter.seconds,
-                                     chapter.look ? fmt::format(",hue=h={}", chapter.look) : std::string());
+    std::string inputs = fmt::format(
+        "-f lavfi -i \"testsrc=size={}x{}:rate={}:duration={}{}{}\"", chapter.width, chapter.height, chapter.rate,
+        chapter.seconds, chapter.look ? fmt::format(",hue=h={}", chapter.look) : std::string(),
+        chapter.black > 0 ? fmt::format(",fade=t=in:st={}:d=0.001", chapter.black) : std::string());
     std::string maps = " -map 0:v";
     int next = 1;
     if (chapter.sound) {
-        inputs += fmt::format(" -f lavfi -i \"sine=frequency=440:sample_rate=48000:duration={}\"", chapter.seconds);
+        inputs += fmt::format(
+            " -f lavfi -i \"sine=frequency={}:sample_rate=48000:duration={}{}\"", chapter.tone, chapter.seconds,
+            chapter.silence > 0 ? fmt::format(",afade=t=in:st={}:d=0.001", chapter.silence) : std::string());
         maps += fmt::format(" -map {}:a", next++);
     }
     std::vector<std::filesystem::path> files;
