@@ -100,7 +100,8 @@ TEST(SnapshotQueue, GivesUpOnASlowSourceAndNoSnapshotOutlivesTheQueue) {
         const auto source = std::make_shared<Slow>(ignoresStop);
         {
             SnapshotQueue queue(source);
-            EXPECT_EQ(queue.snapshot(kOptions, 20ms), nullptr);
+            // Long enough for its worker to take the call on a loaded machine; the source never answers.
+            EXPECT_EQ(queue.snapshot(kOptions, 1s), nullptr);
             if (ignoresStop) {
                 // Still at work on its worker, which the queue keeps.
                 EXPECT_EQ(source->active(), 1);
