@@ -141,6 +141,7 @@ void ProjectSession::clearProject() {
 void ProjectSession::projectReplaced() {
     openLeftOut_ = false;
     leftOut_ = {};
+    held_ = {};
     told_.clear();
     newerVersion_.reset();
     finishPendingRename();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ApplicationModel/ModelDocument.h"
 #include "ApplicationModel/ModelPart.h"
 #include "ApplicationModel/ProjectTimeline.h"
 #include "Export/UnsavedExports.h"
@@ -57,6 +58,7 @@ struct OpenedTimelines {
     // left out where it holds nothing of them.
     std::size_t shortenedByCut = 0;
     std::size_t droppedByCut = 0;
+    HeldTimes held;  // the times of those clips the rider set, written back as set
 };
 
 /// The project as a file: the document made from the model and read back into it, opening, saving,
@@ -396,6 +398,7 @@ private:
     // the first write over it.
     bool openLeftOut_ = false;
     LeftOutMedia leftOut_;          // the media its open could not load, written back by every write
+    HeldTimes held_;                // the times a video cut short since cannot show, written back as set
     std::uint64_t asideCount_ = 0;  // moves on as loaded items are set aside, which renumbers what is kept
     // The names the project's open said it could not open or read; a reopen of the same project says them
     // no more. `nextOpenTold_` hands them from a reopen to its open.

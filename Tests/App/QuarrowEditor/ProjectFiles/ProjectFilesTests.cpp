@@ -685,7 +685,10 @@ TEST(ProjectFiles, ClipTimesOutsideTheirSourceAreHeldToItOrLeftOutAndTheOpenSays
 // the length its index states. The ride is the part the file holds, and the open says so. Clips past it are
 // held to it or, naming none of it, left out, and the open says that too; the first save keeps the file as
 // opened beside the new one, so that nothing the rider made is lost.
-TEST(ProjectFiles, AnOpenTakesThePartOfAVideoCutShortSinceAndKeepsTheFileAsOpened) {
+// A ride trimmed 1–9 s whose file is a copy that broke off was shown, and then saved, with its out point at what the
+// copy holds, and stayed so once the whole file was back: what a file cut short cannot show is shown to what it can
+// read and said, and saved as the rider set it, so that the whole file back shows it whole again.
+TEST(ProjectFiles, AnOpenShowsThePartOfAVideoCutShortSinceAndSavesWhatTheRiderSetAsTheySetIt) {
     const quarrow::testing::ScratchDirectory folder;
     quarrow::testing::CameraChapter recording;
     recording.seconds = 10;
@@ -707,7 +710,6 @@ TEST(ProjectFiles, AnOpenTakesThePartOfAVideoCutShortSinceAndKeepsTheFileAsOpene
     const fs::path file = folder / "Trip" / "Trip.json";
     fs::create_directories(file.parent_path());
     document.write(file);
-    const std::string original = base::readFile(file);
 
     {
         ModelFixture fixture;
@@ -729,8 +731,44 @@ TEST(ProjectFiles, AnOpenTakesThePartOfAVideoCutShortSinceAndKeepsTheFileAsOpene
                                             " of 0:10 can be read.\n2 clips were shortened to what can be read and 1 "
                                             "clip was left out, as none of it can be read.");
 
+        EXPECT_FALSE(ProjectSession::of(model).isEdited()) << "showing what can be read is no edit";
         ASSERT_TRUE(ProjectSession::of(model).saveProject(file));
-        EXPECT_EQ(base::readFile(folder / "Trip" / "Trip (before save).json"), original);
+        EXPECT_FALSE(fs::exists(folder / "Trip" / "Trip (before save).json")) << "nothing lost that a copy must keep";
+        const ProjectDocument saved = readProject(file);
+        ASSERT_EQ(saved.rides.size(), 1u);
+        EXPECT_EQ(saved.rides[0].clipStart, 1);
+        EXPECT_EQ(saved.rides[0].clipEnd, 9);
+        ASSERT_EQ(saved.timeline.size(), 3u);
+        EXPECT_EQ(saved.timeline[1].end, 10.0);
+        EXPECT_EQ(saved.timeline[2].start, 8.0);
+        EXPECT_EQ(saved.timeline[2].end, 9.5);
+    }
+    {
+        // The whole file back: everything whole again, and said nothing of.
+        fs::copy_file(whole, video, fs::copy_options::overwrite_existing);
+        ModelFixture fixture;
+        auto& model = fixture.model;
+        openAndWait(model, readProject(file), file);
+        ASSERT_EQ(model.rides().size(), 1u);
+        EXPECT_EQ(model.rides()[0]->clipStart(), 1);
+        EXPECT_EQ(model.rides()[0]->clipEnd(), 9);
+        ASSERT_EQ(model.timeline().size(), 3u);
+        EXPECT_EQ(model.timeline()[1].end, 10.0);
+        EXPECT_EQ(model.timeline()[2].start, 8.0);
+        EXPECT_EQ(model.errorMessage(), std::nullopt);
+    }
+    {
+        // A trim the rider changes while the file is cut short is theirs: written as changed.
+        quarrow::testing::writeBrokenCopy(whole, video, 0.4);
+        ModelFixture fixture;
+        auto& model = fixture.model;
+        openAndWait(model, readProject(file), file);
+        ASSERT_EQ(model.rides().size(), 1u);
+        model.rides()[0]->setClip(2, 3);
+        ASSERT_TRUE(ProjectSession::of(model).saveProject(file));
+        EXPECT_EQ(readProject(file).rides[0].clipStart, 2);
+        EXPECT_EQ(readProject(file).rides[0].clipEnd, 3);
+        EXPECT_EQ(readProject(file).timeline.size(), 3u);
     }
 
     // Nothing of it held: left out by name, and kept in the file.
