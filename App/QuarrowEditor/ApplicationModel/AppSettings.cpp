@@ -496,6 +496,12 @@ void AppSettings::noteRecent(const std::filesystem::path& projectFile) {
     set(Field::recentProjects, recentProjects_, noted(projectFile, others));
 }
 
+bool AppSettings::storing() const { return store_.unwritten(); }
+
+void AppSettings::retryStoring() { store_.retry(); }
+
+std::optional<std::string> AppSettings::storingFailure() const { return store_.failure(); }
+
 std::optional<std::size_t> AppSettings::listedAt(const base::Uuid& id, const std::optional<EngineProfile>& held,
                                                  BikeCopy copy) const {
     const auto places = namesakes(bikes_, id);
