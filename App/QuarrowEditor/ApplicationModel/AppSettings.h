@@ -127,6 +127,9 @@ public:
     /// editor noted meanwhile stay (and are taken in), dropping other entries of the same standardized path
     /// and entries whose files are gone, and keeps the first ten.
     void noteRecent(const std::filesystem::path& projectFile);
+    /// Takes `projectFile` (by standardized path) out of the recent list as the settings file holds it now: a file
+    /// that is no longer the project's, which an open and a save would take for it.
+    void forgetRecent(const std::filesystem::path& projectFile);
     /// Runs `stored` on this object's thread once every preference changed so far is on disk (never when
     /// they cannot be stored, or the object is gone first).
     void whenStored(std::function<void()> stored);
