@@ -14,7 +14,9 @@
 //       the logo's opacity set where the logo holds a field this version does not read; bike-removal: the bin's
 //       answer after another window removed the bike asked about; post-lock-held: a post's edit saved while
 //       another editor (a child process) holds its lock, for 2 s of retries, then the lock freed and the post
-//       written; post-unchanged: a post shown that its files hold already; quit-retune: a tuning changed 50 ms
+//       written; post-unchanged: a post shown that its files hold already; post-busy-disk: twenty edits of a post
+//       each written while another thread keeps the same disk busy with synced writes, until the last is in its
+//       file; quit-retune: a tuning changed 50 ms
 //       before the quit, until the quit has let the retune's reading reach its file. ms: the case's own time
 //       where it ends by itself. Goal: gui_max ≤ 16 in every case.
 #include "AppBench.h"
@@ -45,6 +47,10 @@
 
 #include <QCoreApplication>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -54,6 +60,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -291,6 +298,37 @@ void postCases() {
         },
         [&] { return shown; });
     print("post-unchanged", stall, w.model.errorMessage().has_value());
+
+    // Another program writing and syncing a large file on the same disk: each sync of the post's files waits
+    // behind its data.
+    std::atomic<bool> busy = true;
+    std::thread writer([&busy, file = scratch.path() / "busy.bin"] {
+        const std::string block(std::size_t{8} << 20, 'x');
+        while (busy) {
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            for (int i = 0; i < 8 && busy; ++i) out.write(block.data(), static_cast<std::streamsize>(block.size()));
+            out.close();
+            if (const int descriptor = ::open(file.c_str(), O_RDONLY); descriptor >= 0) {
+                ::fsync(descriptor);
+                ::close(descriptor);
+            }
+        }
+    });
+    Stall busyDisk;
+    for (int edit = 1; edit <= 20; ++edit) {
+        const std::string notes = "edit " + std::to_string(edit) + " on a busy disk";
+        const auto stall = measured(
+            [&] {
+                editPost(w.model, post.id, [&](PublishPost& edited) { edited.notes = notes; });
+                store.writePost(*postWithID(w.model, post.id));
+            },
+            [&] { return base::readFile(folder / "post.json").find(notes) != std::string::npos; });
+        busyDisk.worst = std::max(busyDisk.worst, stall.worst);
+        busyDisk.ms += stall.ms;
+    }
+    busy = false;
+    writer.join();
+    print("post-busy-disk", busyDisk, w.model.errorMessage().has_value());
 }
 
 /// A main window that is never asked anything in this run.

@@ -94,10 +94,16 @@ public:
 
     /// The child got as far as holding what its work made.
     bool working() const { return working_; }
+    /// Stops the child where it is, as a hung program stands: it answers nothing until it ends.
+    void stop() {
+        if (child_ > 0 && ::kill(child_, SIGSTOP) == 0) stopped_ = true;
+    }
     /// Ends the child and waits for it.
     void end() {
         if (ending_ >= 0) ::close(ending_);
         ending_ = -1;
+        // A stopped child reads nothing: it is killed, as its holds go with it all the same.
+        if (child_ > 0 && stopped_) ::kill(child_, SIGKILL);
         if (child_ > 0) {
             while (::waitpid(child_, nullptr, 0) < 0 && errno == EINTR) {
             }
@@ -109,6 +115,7 @@ private:
     pid_t child_ = -1;
     int ending_ = -1;
     bool working_ = false;
+    bool stopped_ = false;
 };
 
 }  // namespace quarrow::testing

@@ -133,6 +133,7 @@ public:
         workRevision,
         copyMediaPrompt,
         openAnywayQuestion,
+        saveOverQuestion,
         posts,
         selectedPostID,
         postFolders,
@@ -326,6 +327,10 @@ public:
     void setOpenAnywayQuestion(std::optional<OpenAnywayQuestion> v) {
         set(Field::openAnywayQuestion, openAnywayQuestion_, std::move(v));
     }
+    const std::optional<SaveOverQuestion>& saveOverQuestion() const { return saveOverQuestion_; }
+    void setSaveOverQuestion(std::optional<SaveOverQuestion> v) {
+        set(Field::saveOverQuestion, saveOverQuestion_, std::move(v));
+    }
     const std::vector<PublishPost>& posts() const { return posts_; }
     void setPosts(std::vector<PublishPost> v) { set(Field::posts, posts_, std::move(v)); }
     const OptionalId& selectedPostID() const { return selectedPostID_; }
@@ -501,6 +506,7 @@ private:
     std::uint64_t workRevision_ = 0;
     std::optional<MediaSummary> copyMediaPrompt_;
     std::optional<OpenAnywayQuestion> openAnywayQuestion_;
+    std::optional<SaveOverQuestion> saveOverQuestion_;
     std::vector<PublishPost> posts_;
     OptionalId selectedPostID_;
     std::map<Id, Path> postFolders_;

@@ -496,6 +496,28 @@ void AppSettings::noteRecent(const std::filesystem::path& projectFile) {
     set(Field::recentProjects, recentProjects_, noted(projectFile, others));
 }
 
+bool AppSettings::storing() const { return store_.unwritten(); }
+
+void AppSettings::retryStoring() { store_.retry(); }
+
+std::optional<std::string> AppSettings::storingFailure() const { return store_.failure(); }
+
+void AppSettings::forgetRecent(const std::filesystem::path& projectFile) {
+    const auto key = standardized(projectFile);
+    const auto without = [key](std::vector<std::filesystem::path> recents) {
+        std::erase_if(recents, [&](const std::filesystem::path& entry) { return standardized(entry) == key; });
+        return recents;
+    };
+    const Json merged = store_.change([without](Json& object, base::OtherForms forms) {
+        return storeRecentList(object, without(loadRecents(object).value_or(std::vector<std::filesystem::path>())),
+                               forms);
+    });
+    auto listed = loadRecents(merged).value_or(std::vector<std::filesystem::path>());
+    for (const auto& entry : recentProjects_)
+        if (!base::isValidUtf8(entry.string())) listed.push_back(entry);
+    set(Field::recentProjects, recentProjects_, without(std::move(listed)));
+}
+
 std::optional<std::size_t> AppSettings::listedAt(const base::Uuid& id, const std::optional<EngineProfile>& held,
                                                  BikeCopy copy) const {
     const auto places = namesakes(bikes_, id);

@@ -127,9 +127,18 @@ public:
     /// editor noted meanwhile stay (and are taken in), dropping other entries of the same standardized path
     /// and entries whose files are gone, and keeps the first ten.
     void noteRecent(const std::filesystem::path& projectFile);
+    /// Takes `projectFile` (by standardized path) out of the recent list as the settings file holds it now: a file
+    /// that is no longer the project's, which an open and a save would take for it.
+    void forgetRecent(const std::filesystem::path& projectFile);
     /// Runs `stored` on this object's thread once every preference changed so far is on disk (never when
     /// they cannot be stored, or the object is gone first).
     void whenStored(std::function<void()> stored);
+    /// Whether preferences changed so far are not on disk yet (another editor holds the file's lock, or a write
+    /// failed and they wait for the next), and a try to write those a failed write kept, now.
+    bool storing() const;
+    void retryStoring();
+    /// Why the last write of the preferences failed, while none has succeeded since.
+    std::optional<std::string> storingFailure() const;
     /// Saves what this editor changed in a bike, `from` as it started and `to` as it is now (one id; `copy`
     /// says which of the listed bikes of that id it was), in the bike as the file holds it when written: only
     /// what changed from `from` to `to` is written, at every depth (learned rides one by one, a gearing's

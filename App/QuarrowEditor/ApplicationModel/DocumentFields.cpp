@@ -31,7 +31,7 @@ FieldRole roleIn(const Table<Field, N>& table, Field field) {
 }
 
 using F = AppModel::Field;
-constexpr Table<F, 75> kModel{{
+constexpr Table<F, 76> kModel{{
     {F::rides, kDocument},
     {F::selectedRideID, kView},
     {F::photos, kDocument},
@@ -90,6 +90,7 @@ constexpr Table<F, 75> kModel{{
     {F::workRevision, kView},
     {F::copyMediaPrompt, kView},
     {F::openAnywayQuestion, kView},
+    {F::saveOverQuestion, kView},
     {F::posts, kUndoOnly},  // kept in the post folders
     {F::selectedPostID, kView},
     {F::postFolders, kView},

@@ -9,6 +9,7 @@
 #include "QuarrowKit/Project/MediaIdentity.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace quarrow::app {
 
@@ -24,7 +25,14 @@ std::optional<std::int64_t> position(const Items& items, const std::optional<bas
 
 }  // namespace
 
-ProjectDocument::TimelineEntry timelineEntry(const AppModel& model, const ProjectTimeline& timeline) {
+std::pair<double, double> HeldTimes::written(const base::Uuid& id, double start, double end) const {
+    const auto found = spans.find(id);
+    if (found == spans.end() || found->second.shownStart != start || found->second.shownEnd != end) return {start, end};
+    return {found->second.setStart, found->second.setEnd};
+}
+
+ProjectDocument::TimelineEntry timelineEntry(const AppModel& model, const ProjectTimeline& timeline,
+                                             const HeldTimes& held) {
     ProjectDocument::TimelineEntry entry;
     entry.id = timeline.id;
     entry.name = timeline.name;
@@ -32,14 +40,36 @@ ProjectDocument::TimelineEntry timelineEntry(const AppModel& model, const Projec
     entry.overlay = timeline.overlay;
     entry.transition = timeline.transition;
     entry.metrics = timeline.metrics;
+    const auto heldOut = [&](const std::optional<base::Uuid>& after) {
+        for (const auto& out : held.out) {
+            if (out.timeline != timeline.id || out.after != after) continue;
+            if (const auto ride = position(model.rides(), out.ride)) {
+                entry.clips.push_back(out.entry);
+                entry.clips.back().ride = *ride;
+            }
+        }
+    };
+    heldOut(std::nullopt);
     for (const auto& clip : timeline.clips) {
         const auto framings = clip.framings.byShape.empty() ? std::nullopt : std::optional(clip.framings);
         if (const auto photo = position(model.photos(), clip.sourceID)) {
             entry.clips.push_back(
                 ClipEntry::forPhoto(*photo, clip.end - clip.start, framings, clip.slowZoom, clip.transition));
         } else if (const auto ride = position(model.rides(), clip.sourceID)) {
-            entry.clips.push_back(
-                ClipEntry::forRide(*ride, clip.start, clip.end, framings, clip.transition, clip.effects));
+            const auto [start, end] = held.written(clip.id, clip.start, clip.end);
+            entry.clips.push_back(ClipEntry::forRide(*ride, start, end, framings, clip.transition, clip.effects));
+        }
+        heldOut(clip.id);
+    }
+    // Those whose clip the rider took out go last.
+    for (const auto& out : held.out) {
+        if (out.timeline != timeline.id || !out.after) continue;
+        const bool there = std::any_of(timeline.clips.begin(), timeline.clips.end(),
+                                       [&](const TimelineClip& clip) { return clip.id == *out.after; });
+        if (there) continue;
+        if (const auto ride = position(model.rides(), out.ride)) {
+            entry.clips.push_back(out.entry);
+            entry.clips.back().ride = *ride;
         }
     }
     const auto textMap = [&](const auto& items) -> std::optional<IndexTextMap> {
@@ -62,7 +92,7 @@ ProjectDocument::TimelineEntry timelineEntry(const AppModel& model, const Projec
     return entry;
 }
 
-ProjectDocument projectDocument(const AppModel& model, bool bookmarks) {
+ProjectDocument projectDocument(const AppModel& model, bool bookmarks, const HeldTimes& held) {
     ProjectDocument document;
     for (const auto& item : model.rides()) {
         ProjectDocument::RideEntry entry;
@@ -73,8 +103,7 @@ ProjectDocument projectDocument(const AppModel& model, bool bookmarks) {
         if (bookmarks) entry.bookmarks = std::vector<Bookmark>();
         if (ride.gpxURL()) entry.gpx = ride.gpxURL()->string();
         entry.gpxOffset = ride.gpxOffset();
-        entry.clipStart = item->clipStart();
-        entry.clipEnd = item->clipEnd();
+        std::tie(entry.clipStart, entry.clipEnd) = held.written(item->id(), item->clipStart(), item->clipEnd());
         if (!item->framings().byShape.empty()) entry.framings = item->framings();
         if (const auto& link = item->link()) {
             entry.activity = position(model.activities(), link->activityID);
@@ -123,7 +152,8 @@ ProjectDocument projectDocument(const AppModel& model, bool bookmarks) {
     std::vector<ProjectDocument::TimelineEntry> entries;
     for (const auto& timeline : model.timelines())
         entries.push_back(timelineEntry(
-            model, timeline.id == model.activeTimelineID() ? TimelineSet::of(model).currentTimeline() : timeline));
+            model, timeline.id == model.activeTimelineID() ? TimelineSet::of(model).currentTimeline() : timeline,
+            held));
     document.timelines = entries;
     document.activeTimelineID = model.activeTimelineID();
     if (!entries.empty()) return document.showing(entries.front());

@@ -159,6 +159,17 @@ struct OpenAnywayQuestion {
     friend bool operator==(const OpenAnywayQuestion&, const OpenAnywayQuestion&) = default;
 };
 
+/// Whether to save the project where another file of its name is, one it did not come from (a loose project moving
+/// into a folder that holds one, a project file opened again after it moved): the file there, and the title and
+/// message of the question.
+struct SaveOverQuestion {
+    std::filesystem::path target;
+    std::string title;
+    std::string message;
+
+    friend bool operator==(const SaveOverQuestion&, const SaveOverQuestion&) = default;
+};
+
 /// Where a media file lies, as the sidebar's file rows say it.
 struct FileLocation {
     enum class Kind { removable, folder, inProject };

@@ -59,6 +59,8 @@ std::string untilOf(const RunningTask& task, std::size_t count) {
         return "the engine reading is saved";
     case WorkKind::trashing:
         return "what was removed is in the Trash";
+    case WorkKind::postWrite:
+        return "the posts are saved";
     case WorkKind::recheck:
         return "the media is checked";
     }
@@ -179,7 +181,8 @@ WorkVerdict RunningWork::verdict(const RunningTask& task, ProjectChange change, 
     case ProjectChange::replace:
         // Renders, exports and readings' writes land in their own files; everything else lands in the project it
         // started in.
-        if (kind == K::postRender || kind == K::videoExport || kind == K::readingWrite || kind == K::trashing)
+        if (kind == K::postRender || kind == K::videoExport || kind == K::readingWrite || kind == K::trashing ||
+            kind == K::postWrite)
             return V::goesOn;
         return own ? V::stop : V::goesOn;
     case ProjectChange::saveAs:
@@ -210,6 +213,7 @@ WorkVerdict RunningWork::verdict(const RunningTask& task, ProjectChange change, 
             return V::goesOn;
         case K::readingWrite:
         case K::trashing:
+        case K::postWrite:
             // Its file lies in the folder that moves, and a reopen reads it from there.
             return inFolder ? V::waitFor : V::goesOn;
         }
@@ -226,13 +230,14 @@ WorkVerdict RunningWork::verdict(const RunningTask& task, ProjectChange change, 
         if (kind == K::mediaCopy) return inFolder ? V::waitFor : V::goesOn;
         // The reopen reads the readings from their files, and would find again what is on its way to the Trash.
         if (kind == K::readingWrite) return own || inFolder ? V::waitFor : V::goesOn;
-        if (kind == K::trashing) return inFolder ? V::waitFor : V::goesOn;
+        if (kind == K::trashing || kind == K::postWrite) return inFolder ? V::waitFor : V::goesOn;
         return own ? V::waitFor : V::goesOn;
     case ProjectChange::open:
         // A retune, or an analysis undone, of the project opened (itself, or one left a moment ago) lands in its
         // file before the open reads it, as the rider last saw it.
         // A post deleted a moment ago is not found again in its folder.
-        return (kind == K::readingWrite || kind == K::trashing) && inFolder ? V::waitFor : V::goesOn;
+        return (kind == K::readingWrite || kind == K::trashing || kind == K::postWrite) && inFolder ? V::waitFor
+                                                                                                    : V::goesOn;
     case ProjectChange::undo:
         // What would land on the state the undo replaced lands nothing: it ends now.
         if (kind == K::importLoad || kind == K::linkPass || kind == K::engineRetune || kind == K::songLoad)
@@ -355,15 +360,19 @@ void RunningWork::stopRunningWork(Done done) {
             if (done) done();
             return;
         }
-        // A post another editor's lock kept from its folder is tried again at each look.
+        // A post another editor's lock kept from its folder is tried again at each look, and so are the
+        // preferences a failed write kept.
         if (!postSaveTasks_.empty()) savePendingPosts();
+        if (model_.settings().storing()) model_.settings().retryStoring();
         model_.scheduler().after(kStopPoll, &model_, [keep = weakPoll.lock()] { (*keep)(); });
     };
     (*poll)();
 }
 
 bool RunningWork::writing() const {
-    if ((writing_ && writing_()) || count(WorkKind::readingWrite) > 0 || count(WorkKind::trashing) > 0) return true;
+    if ((writing_ && writing_()) || count(WorkKind::readingWrite) > 0 || count(WorkKind::trashing) > 0 ||
+        count(WorkKind::postWrite) > 0 || model_.settings().storing())
+        return true;
     const auto all = tasks();
     return std::any_of(all.begin(), all.end(), [](const Ticket& task) { return task->quitWaits; });
 }
@@ -377,16 +386,16 @@ void RunningWork::savePendingPosts() {
     }
 }
 
-std::vector<std::string> RunningWork::postsUnwritten() const {
-    std::vector<std::string> names;
+std::vector<RunningWork::UnwrittenPost> RunningWork::postsUnwritten() const {
+    std::vector<UnwrittenPost> posts;
     if (unwrittenPosts_)
-        for (auto& [id, name] : unwrittenPosts_()) names.push_back(std::move(name));
-    return names;
+        for (auto& [id, post] : unwrittenPosts_()) posts.push_back(std::move(post));
+    return posts;
 }
 
 void RunningWork::saveRefusedPosts() {
     if (!unwrittenPosts_) return;
-    for (const auto& [id, name] : unwrittenPosts_()) {
+    for (const auto& [id, post] : unwrittenPosts_()) {
         if (const auto pending = postSaveTasks_.find(id); pending != postSaveTasks_.end()) {
             pending->second.cancel();
             postSaveTasks_.erase(pending);

@@ -4,6 +4,7 @@
 #include "ApplicationModel/WorkOrigin.h"
 #include "Support/BackgroundTask.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -32,6 +33,7 @@ enum class WorkKind {
     songLoad,       // a song read to become a timeline's music
     readingWrite,   // a ride's engine reading written into its file in "analysis", or that file trashed
     trashing,       // a file or folder on its way to the Trash (a deleted post's folder, a project's old file)
+    postWrite,      // a post's files written into its folder
     recheck,        // loaded items' files judged again before they are shown, exported or copied
 };
 
@@ -167,14 +169,34 @@ public:
     /// How a pending post is written, given its id: the publish workspace registers it. Without one, a
     /// pending save is only ended.
     void setPostWriter(std::function<void(const Id&)> write) { writePost_ = std::move(write); }
-    /// The posts another editor's lock kept from their folders, still waiting to be written, as a message names
-    /// them: what the quit asks about once its bound has passed.
-    std::vector<std::string> postsUnwritten() const;
+    /// A post whose last write was refused: its name as a message names it ("“Day 1”"), and why.
+    struct UnwrittenPost {
+        std::string name;
+        std::string reason;
+        bool lock = false;  // another editor holds its folder
+    };
+    /// The posts whose last write was refused (another editor's lock, a full disk, a folder the rider may not
+    /// write), still waiting to be written: what the quit asks about once its bound has passed.
+    std::vector<UnwrittenPost> postsUnwritten() const;
     /// How the publish workspace tells them, by id; without one, none.
-    void setUnwrittenPosts(std::function<std::map<Id, std::string>()> posts) { unwrittenPosts_ = std::move(posts); }
-    /// Ends the delayed saves of the posts another editor's lock kept from their folders, writing each now through
-    /// the writer registered; the others wait on.
+    void setUnwrittenPosts(std::function<std::map<Id, UnwrittenPost>()> posts) { unwrittenPosts_ = std::move(posts); }
+    /// Ends the delayed saves of the posts whose last write was refused, writing each now through the writer
+    /// registered; the others wait on.
     void saveRefusedPosts();
+
+    // ── Refusals the quit asks about ────────────────────────────────────────────────────────────────
+    /// A change of the rider's that a write or a move refused (a deleted post's folder the Trash would not take):
+    /// said in the window when it came, and asked about by a quit that was waiting for it.
+    struct Refusal {
+        std::string what;    // "the folder of the post “Day 1”"
+        std::string reason;  // whole sentences: why, and what became of it
+    };
+    void noteRefusal(Refusal refusal) { refusals_.push_back(std::move(refusal)); }
+    std::size_t refusalCount() const { return refusals_.size(); }
+    /// Those noted after the first `count`.
+    std::vector<Refusal> refusalsSince(std::size_t count) const {
+        return {refusals_.begin() + static_cast<std::ptrdiff_t>(std::min(count, refusals_.size())), refusals_.end()};
+    }
 
 private:
     struct Table;
@@ -191,7 +213,8 @@ private:
     std::map<Id, TaskHandle> postSaveTasks_;
     std::function<void(const Id&)> writePost_;
     std::function<bool()> writing_;
-    std::function<std::map<Id, std::string>()> unwrittenPosts_;
+    std::function<std::map<Id, UnwrittenPost>()> unwrittenPosts_;
+    std::vector<Refusal> refusals_;
 };
 
 }  // namespace quarrow::app

@@ -10,9 +10,14 @@
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/RunningWork.h"
+#include "Platform/Foundation/Cancellation.h"
 #include "Platform/Foundation/FileGate.h"
+#include "Platform/Foundation/FileReading.h"
 #include "ProjectFiles/ProjectSession.h"
+#include "QuarrowKit/Activity/ActivityFile.h"
 #include "QuarrowKit/Core/CountText.h"
+#include "QuarrowKit/Project/Photo.h"
+#include "QuarrowKit/Project/Ride.h"
 #include "Support/MediaCopier.h"
 
 #include <QStorageInfo>
@@ -37,6 +42,94 @@ std::optional<dev_t> volumeOf(const std::filesystem::path& path) {
 bool somethingAt(const std::filesystem::path& path) {
     std::error_code error;
     return std::filesystem::exists(path, error);
+}
+
+/// A file the copy would take, what it is and the size its item or entry noted (none where none did).
+struct Wanted {
+    enum class Kind { video, photo, activity };
+    std::filesystem::path file;
+    Kind kind = Kind::video;
+    std::optional<std::int64_t> noted;
+};
+
+/// The media files of the project's items and kept entries, with what each noted of them.
+std::vector<Wanted> wantedOf(const AppModel& model, const std::vector<base::Uuid>& ids,
+                             const ProjectSession::KeptBatch& kept) {
+    std::vector<Wanted> wanted;
+    const auto sizeOf = [](const std::optional<base::FileStamp>& stamp) {
+        return stamp ? std::optional(stamp->bytes) : std::nullopt;
+    };
+    for (const auto& id : ids) {
+        if (const auto ride = model.item(id)) {
+            for (const auto& chapter : ride->cameraRide()->chapters())
+                wanted.push_back(
+                    {chapter.url, Wanted::Kind::video, chapter.asset ? sizeOf(chapter.asset->stamp()) : std::nullopt});
+        } else if (const auto photo = model.photo(id)) {
+            wanted.push_back({photo->photo()->url(), Wanted::Kind::photo, sizeOf(photo->fileStamp())});
+        } else if (const auto activity = model.activity(id)) {
+            wanted.push_back({activity->url(), Wanted::Kind::activity, sizeOf(activity->original()->fileStamp)});
+        }
+    }
+    if (!kept.document) return wanted;
+    for (const std::size_t index : kept.rides) {
+        const auto& entry = kept.document->rides[index];
+        const auto urls = entry.urls();
+        for (std::size_t i = 0; i < urls.size(); ++i) {
+            std::optional<std::int64_t> noted;
+            if (entry.chapters && i < entry.chapters->size()) noted = (*entry.chapters)[i].bytes;
+            wanted.push_back({urls[i], Wanted::Kind::video, noted});
+        }
+        if (entry.gpx) wanted.push_back({*entry.gpx, Wanted::Kind::activity, std::nullopt});
+    }
+    for (const std::size_t index : kept.photos) {
+        const auto& entry = kept.document->photos[index];
+        wanted.push_back({entry.url(), Wanted::Kind::photo, entry.bytes});
+    }
+    for (const std::size_t index : kept.activities) {
+        const auto& entry = kept.document->activities[index];
+        wanted.push_back({entry.url(), Wanted::Kind::activity, entry.bytes});
+    }
+    return wanted;
+}
+
+/// Of `wanted`, those among `files` that do not read whole, and why: a video a copy that broke off cut short, a
+/// file smaller than its item or entry noted, a file that cannot be read. Reads the files: on a worker.
+FileFailures notWhole(const std::vector<Wanted>& wanted, const std::set<std::string>& files, std::stop_token stop) {
+    FileFailures failures;
+    std::set<std::string> seen;
+    for (const auto& each : wanted) {
+        const std::string key = standardized(each.file).string();
+        if (!files.contains(key) || !seen.insert(key).second) continue;
+        base::throwIfStopped(stop);
+        try {
+            switch (each.kind) {
+            case Wanted::Kind::video: {
+                const auto ride = Ride::load({each.file}, std::nullopt, 0, std::nullopt, stop);
+                if (const auto& chapter = ride->chapters().front(); chapter.isCutShort()) {
+                    failures.cutShort.push_back({each.file, chapter.duration, chapter.statedDuration});
+                    continue;
+                }
+                break;
+            }
+            case Wanted::Kind::photo:
+                static_cast<void>(Photo::load(each.file));
+                break;
+            case Wanted::Kind::activity:
+                static_cast<void>(ActivityFile::load(each.file));
+                break;
+            }
+        } catch (const base::CancellationError&) {
+            throw;
+        } catch (...) {
+            failures.add(each.file, std::current_exception());
+            continue;
+        }
+        const auto stamp = base::fileStamp(each.file);
+        if (each.noted && stamp && stamp->bytes < *each.noted)
+            failures.add(each.file, "it is cut short: it holds " + std::to_string(stamp->bytes) + " of the " +
+                                        std::to_string(*each.noted) + " bytes the project noted");
+    }
+    return failures;
 }
 
 }  // namespace
@@ -110,14 +203,19 @@ void MediaLibrary::copyMediaIntoProject(Done done) {
         ProjectSession::KeptBatch kept;
         std::vector<Id> loadedOthers;  // set on the worker, read once the copy has ended
         LeftOutMedia::Others keptOthers;
+        FileFailures notWhole;  // files that do not read whole, set on the worker
         bool done = false;
     };
     auto judged = std::make_shared<Judged>();
     judged->loaded = MediaGate::of(model_).take(ids);
     judged->kept = ProjectSession::of(model_).takeKept();
-    const Skip skip = [judged](std::stop_token stop) {
+    std::set<std::string> copied;
+    for (const auto& file : files) copied.insert(standardized(file).string());
+    const Skip skip = [judged, copied, wanted = wantedOf(model_, ids, judged->kept)](std::stop_token stop) {
         judged->loadedOthers = MediaGate::judge(judged->loaded, stop);
         judged->keptOthers = ProjectSession::judgeKept(judged->kept, stop);
+        // Only what reads whole is copied: a copy of a file cut short or unreadable would be all the project had.
+        judged->notWhole = notWhole(wanted, copied, stop);
         judged->done = true;
         std::set<std::string> others;
         std::set<std::string> own;
@@ -129,6 +227,8 @@ void MediaLibrary::copyMediaIntoProject(Done done) {
         for (const auto& file : ProjectSession::filesOf(judged->kept, judged->keptOthers))
             others.insert(standardized(file).string());
         for (const auto& file : own) others.erase(file);
+        for (const auto& failure : judged->notWhole.failures) others.insert(standardized(failure.file).string());
+        for (const auto& cut : judged->notWhole.cutShort) others.insert(standardized(cut.file).string());
         return others;
     };
     // A file that changed while it was copied is judged before the project points at its copy.
@@ -156,7 +256,15 @@ void MediaLibrary::copyMediaIntoProject(Done done) {
         const auto kept = session.landKept(judged->kept, judged->keptOthers);
         std::string told = MediaGate::of(model_).land(judged->loaded, judged->loadedOthers, false);
         if (!kept.empty()) told += (told.empty() ? "" : "\n") + session.otherText(kept);
-        if (!told.empty()) model_.setError("Not copied", told + "\nNothing was copied for what the project keeps.");
+        if (!told.empty()) told += "\nNothing was copied for what the project keeps.";
+        if (!judged->notWhole.empty()) {
+            std::vector<Path> among = mediaFiles();
+            told += (told.empty() ? "" : "\n") + judged->notWhole.text(among) +
+                    (judged->notWhole.failures.size() + judged->notWhole.cutShort.size() == 1
+                         ? "\nIt was not copied: the project goes on using it where it is."
+                         : "\nThey were not copied: the project goes on using them where they are.");
+        }
+        if (!told.empty()) model_.setError("Not copied", told);
     };
     copyIntoProject(
         files, true,

@@ -20,7 +20,7 @@ LeftOutMedia::Present ProjectSession::present() const {
 }
 
 ProjectDocument ProjectSession::makeDocument(bool bookmarks, const std::map<std::string, std::string>& moves) const {
-    ProjectDocument document = projectDocument(model_, bookmarks);
+    ProjectDocument document = projectDocument(model_, bookmarks, held_);
     if (!moves.empty()) document = document.relocating(moves);
     if (leftOut_.empty()) return document;
     return (moves.empty() ? leftOut_ : leftOut_.relocating(moves)).restored(std::move(document), present());

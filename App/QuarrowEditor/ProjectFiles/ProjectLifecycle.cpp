@@ -143,6 +143,7 @@ void ProjectSession::projectReplaced() {
     leftOut_ = {};
     unread_.clear();
     openAlert_.reset();
+    held_ = {};
     told_.clear();
     newerVersion_.reset();
     finishPendingRename();

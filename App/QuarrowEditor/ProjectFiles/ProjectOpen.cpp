@@ -490,8 +490,9 @@ void ProjectSession::openNextRide(std::shared_ptr<OpenRun> run) {
             }
             const auto range = entry.clipRange();
             const bool cut = range && changedByCut(*loaded.ride, range->lower, range->upper);
-            switch (applyEntry(*item, entry, activity.get(), run->document.overlay.units,
-                               std::move(loaded.onActivityGPS))) {
+            const auto stored =
+                applyEntry(*item, entry, activity.get(), run->document.overlay.units, std::move(loaded.onActivityGPS));
+            switch (stored) {
             case StoredClip::shortened:
                 ++(cut ? run->shortenedByCut : run->shortenedClips);
                 break;
@@ -501,6 +502,10 @@ void ProjectSession::openNextRide(std::shared_ptr<OpenRun> run) {
             case StoredClip::asStored:
                 break;
             }
+            // The trim the rider set stays theirs while the file cannot show it: written as set, whole again once
+            // the file is.
+            if (cut && stored != StoredClip::asStored)
+                held_.spans[item->id()] = {range->lower, range->upper, item->clipStart(), item->clipEnd()};
             auto items = model_.rides();
             items.push_back(item);
             model_.setRides(std::move(items));
@@ -582,6 +587,8 @@ void ProjectSession::finishOpen(std::shared_ptr<OpenRun> run) {
         run->droppedClips += opened.droppedClips - opened.droppedByCut;
         run->shortenedByCut += opened.shortenedByCut;
         run->droppedByCut += opened.droppedByCut;
+        held_.spans.merge(opened.held.spans);
+        held_.out.insert(held_.out.end(), opened.held.out.begin(), opened.held.out.end());
         // Whatever did not load is still the project's: every write puts it back as the file held it.
         std::set<Id> songsOf;
         for (const auto& entry : run->document.allTimelines()) {
@@ -844,8 +851,8 @@ void ProjectSession::completeOpen(std::shared_ptr<OpenRun> run, std::optional<st
     if (run->url && document.version > ProjectDocument().version) newerVersion_ = document.version;
     // What could not be read goes back into every write; what reading had to drop or mend cannot, so the first
     // write over the file keeps it as opened.
-    openLeftOut_ = !document.leftOut.empty() || run->shortenedClips > 0 || run->droppedClips > 0 ||
-                   run->shortenedByCut > 0 || run->droppedByCut > 0;
+    // Times held to a video cut short are written as set, losing nothing.
+    openLeftOut_ = !document.leftOut.empty() || run->shortenedClips > 0 || run->droppedClips > 0;
     // The headline says what failed, each line why, naming a file once: by its name, with its folders only where
     // another of the project's files has that name. A reopen does not tell again what its open told.
     const auto told = [&run](const Path& file) { return run->told.contains(file.filename().string()); };

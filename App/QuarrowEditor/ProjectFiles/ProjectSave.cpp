@@ -15,6 +15,7 @@
 #include "Export/UnsavedExports.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Errors.h"
+#include "Platform/Foundation/FileReading.h"
 #include "Platform/Foundation/Json.h"
 #include "ProjectFiles/ProjectLock.h"
 #include "QuarrowKit/Project/Photo.h"
@@ -103,7 +104,69 @@ ProjectSession::~ProjectSession() {
 
 ProjectSession& ProjectSession::of(const AppModel& model) { return model.part<ProjectSession>(); }
 
-bool ProjectSession::saveProject(const Path& url) {
+bool ProjectSession::saveProject(const Path& url, Existing existing) { return saveProjectAt(url, existing, {}); }
+
+struct ProjectSession::SaveOver {
+    Path url;
+    Path target;
+    std::optional<Path> former;
+    std::vector<std::function<void(bool)>> waiting;
+};
+
+void ProjectSession::askToSaveOver(const Path& url, const Path& target, std::optional<Path> former) {
+    auto waiting = saveOver_ ? std::move(saveOver_->waiting) : std::vector<std::function<void(bool)>>{};
+    saveOver_ = std::make_shared<SaveOver>(SaveOver{url, target, std::move(former), std::move(waiting)});
+    const Path free = freeProjectFile(target.parent_path().parent_path(), url.stem().string());
+    const std::string there = isolatedName(target.parent_path().filename().string());
+    std::string message =
+        "There's already a file called \u201c" + isolatedName(target.filename().string()) + "\u201d in \u201c" + there +
+        "\u201d (" + homeAbbreviated(target.parent_path().parent_path()) +
+        "): another project, or this one as it was saved there. Keep Both saves this project as "
+        "\u201c" +
+        isolatedName(free.stem().string()) + "\u201d beside it; Replace puts the file that is there in the Trash.";
+    model_.setSaveOverQuestion(SaveOverQuestion{
+        target, "Replace \u201c" + isolatedName(target.filename().string()) + "\u201d?", std::move(message)});
+}
+
+void ProjectSession::answerSaveOver(SaveOverAnswer answer) {
+    const auto pending = std::exchange(saveOver_, {});
+    model_.setSaveOverQuestion(std::nullopt);
+    if (!pending) return;
+    bool saved = false;
+    switch (answer) {
+    case SaveOverAnswer::keepBoth:
+        saved =
+            saveProjectAt(freeProjectFile(pending->target.parent_path().parent_path(), pending->url.stem().string()),
+                          Existing::ask, pending->former);
+        break;
+    case SaveOverAnswer::replace:
+        saved = saveProjectAt(pending->url, Existing::replace, pending->former);
+        break;
+    case SaveOverAnswer::cancel:
+        break;
+    }
+    // A file of the free name that came meanwhile asks again: those waiting wait for that answer.
+    if (!saved && saveOver_) {
+        auto& again = saveOver_->waiting;
+        again.insert(again.end(), pending->waiting.begin(), pending->waiting.end());
+        return;
+    }
+    for (const auto& done : pending->waiting) done(saved);
+}
+
+void ProjectSession::whenSaveOverAnswered(std::function<void(bool)> done) {
+    if (!saveOver_) return done(false);
+    saveOver_->waiting.push_back(std::move(done));
+}
+
+ModelPart::Path ProjectSession::freeProjectFile(const Path& parent, const std::string& stem) {
+    for (int number = 2;; ++number) {
+        const std::string name = stem + " " + std::to_string(number);
+        if (!base::somethingAt(parent / name)) return parent / name / (name + ".json");
+    }
+}
+
+bool ProjectSession::saveProjectAt(const Path& url, Existing existing, std::optional<Path> former) {
     if (openWorking_) {
         model_.setError("Couldn't save", "A project is still opening. Save again once it has opened.");
         return false;
@@ -119,6 +182,7 @@ bool ProjectSession::saveProject(const Path& url) {
     // the Trash.
     const bool looseOld = standardized(target) != standardized(url) && model_.projectURL() &&
                           standardized(url) == standardized(*model_.projectURL());
+    if (looseOld) former = url;
     // What a newer version wrote is neither written over nor put away: only a copy elsewhere is saved.
     if (newerVersion_ && (ownFile || looseOld)) {
         model_.setError("Couldn't save", newerVersionMessage(*model_.projectURL(), *newerVersion_));
@@ -133,15 +197,20 @@ bool ProjectSession::saveProject(const Path& url) {
         }
     }
     // Saved elsewhere, the project leaves its posts behind: the pending ones are written where they belong. Saved
-    // where it is, it tries again the posts another editor's lock kept from their folders.
+    // where it is, it tries again the posts whose last write was refused.
     if (url != model_.projectURL())
         RunningWork::of(model_).savePendingPosts();
     else
         RunningWork::of(model_).saveRefusedPosts();
-    try {
-        AppSettings::prepare(target.parent_path());
-    } catch (const std::exception&) {
-        // The write below fails and says why.
+    // A folder that cannot be made is said for what stopped it, not for the file the write then could not find.
+    std::error_code made;
+    std::filesystem::create_directories(target.parent_path(), made);
+    if (made) {
+        model_.setError("Couldn't save",
+                        "Couldn't save: the folder \u201c" + isolatedName(target.parent_path().filename().string()) +
+                            "\u201d can't be made in " + homeAbbreviated(target.parent_path().parent_path()) + ": " +
+                            asSentence(made.message()));
+        return false;
     }
     // Another editor's project is not written over; the hold is taken before the write, so that none opens it
     // meanwhile, and kept only once the file is this project's.
@@ -154,9 +223,16 @@ bool ProjectSession::saveProject(const Path& url) {
             return false;
         }
     }
-    std::optional<Path> keptAside;
     std::error_code existsError;
-    const bool existed = std::filesystem::exists(target, existsError);
+    const bool existed = std::filesystem::exists(std::filesystem::symlink_status(target, existsError));
+    // A file the project did not come from is written over only where the rider said so.
+    const bool another = existed && !ownFile;
+    if (another && existing == Existing::ask) {
+        askToSaveOver(url, target, former);
+        return false;
+    }
+    std::optional<Path> keptAside;
+    std::optional<Path> replaced;
     try {
         const ProjectDocument document = makeDocument(true);
         const std::string bytes = document.encoded();
@@ -165,15 +241,20 @@ bool ProjectSession::saveProject(const Path& url) {
         writeAll(part, bytes);
         // A project opened with part of its media or entries missing holds less than its file: the file as
         // it was is kept beside the new one instead of being cut down in silence.
-        if (openLeftOut_ && existed) keptAside = base::moveAside(target, "before save");
+        if (openLeftOut_ && existed && !another) keptAside = base::moveAside(target, "before save");
+        // Another project replaced is kept until it is in the Trash.
+        if (another) replaced = base::moveAside(target, "replaced");
         try {
             part.commit();
         } catch (const std::exception& failure) {
             std::error_code back;
-            if (keptAside) std::filesystem::rename(*keptAside, part.destination(), back);
-            if (!keptAside || !back) throw;
-            model_.setError("Couldn't save", saveFailure(failure) + " The project as it was is now " +
-                                                 isolatedName(keptAside->filename().string()) + ".");
+            const std::optional<Path> aside = keptAside ? keptAside : replaced;
+            if (aside) std::filesystem::rename(*aside, part.destination(), back);
+            if (!aside || !back) throw;
+            model_.setError("Couldn't save",
+                            saveFailure(failure) +
+                                (keptAside ? " The project as it was is now " : " The project that was there is now ") +
+                                isolatedName(aside->filename().string()) + ".");
             return false;
         }
     } catch (const std::exception& failure) {
@@ -182,12 +263,21 @@ bool ProjectSession::saveProject(const Path& url) {
         model_.setError("Couldn't save", std::move(text));
         return false;
     }
-    std::error_code error;
-    if (looseOld && std::filesystem::exists(url, error)) {
-        // A failed move leaves the old file where it was; the save itself succeeded.
-        moveToTrashLater(model_, url, [this, name = url.filename().string()](const std::string& reason) {
+    if (replaced) {
+        moveToTrashLater(model_, *replaced, [this, name = replaced->filename().string()](const std::string& reason) {
             model_.setError("Couldn't move to the Trash",
-                            "Couldn't move the project's former file \u201c" + isolatedName(name) +
+                            "Couldn't move the project that was replaced to the Trash: " + asSentence(reason) +
+                                " It is kept beside the saved one as \u201c" + isolatedName(name) + "\u201d.");
+        });
+    }
+    std::error_code error;
+    if (former && standardized(*former) != standardized(target) && std::filesystem::exists(*former, error)) {
+        // A failed move leaves the old file where it was; the save itself succeeded. Left there, it is no longer the
+        // project's, and the recent list no longer offers it for one.
+        moveToTrashLater(model_, *former, [this, file = *former](const std::string& reason) {
+            model_.settings().forgetRecent(file);
+            model_.setError("Couldn't move to the Trash",
+                            "Couldn't move the project's former file \u201c" + isolatedName(file.filename().string()) +
                                 "\u201d to the Trash: " + asSentence(reason) +
                                 " The project is saved in its own folder; the former file stays where it was.");
         });
@@ -237,6 +327,11 @@ std::optional<std::string> ProjectSession::saveCopy(const Path& target) {
             return held.what();
         }
     }
+    // An export writes over no file the project did not come from: another project there stays, and is named.
+    std::error_code thereError;
+    if (!ownFile && std::filesystem::exists(std::filesystem::symlink_status(target, thereError)))
+        return "there's already a file called \u201c" + isolatedName(target.filename().string()) + "\u201d in " +
+               homeAbbreviated(target.parent_path()) + ", which this project didn't come from: it was left as it was";
     const std::string bytes = makeDocument(true).encoded();
     writeAll(*part, bytes);
     std::error_code existsError;
@@ -369,7 +464,11 @@ void whenSheetCloses(AppModel& model, std::function<void(bool)> done) {
 }  // namespace
 
 void ProjectSession::saveBeforeLeaving(std::function<void(bool)> done) {
-    if (const auto& url = model_.projectURL()) return done(saveProject(*url));
+    if (const auto& url = model_.projectURL()) {
+        if (saveProject(*url)) return done(true);
+        // Asked where another file stands at its place: the rider's answer decides.
+        return whenSaveOverAnswered(std::move(done));
+    }
     if (!model_.saveSheet()) model_.setSaveSheet(SaveSheetRequest::save());
     whenSheetCloses(model_, std::move(done));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ApplicationModel/ModelDocument.h"
 #include "ApplicationModel/ModelPart.h"
 #include "ApplicationModel/ProjectTimeline.h"
 #include "Export/UnsavedExports.h"
@@ -57,6 +58,7 @@ struct OpenedTimelines {
     // left out where it holds nothing of them.
     std::size_t shortenedByCut = 0;
     std::size_t droppedByCut = 0;
+    HeldTimes held;  // the times of those clips the rider set, written back as set
 };
 
 /// The project as a file: the document made from the model and read back into it, opening, saving,
@@ -101,8 +103,25 @@ public:
     /// refuses), when another editor holds the file (`ProjectLock`), or the write fails (the file there is then
     /// left as it was), and over the open project's own file, or from its loose file, when a newer version of
     /// the program wrote it (saved elsewhere, the project becomes that file). The project holds its new file
-    /// from before the write and lets go of the one it leaves once saved.
-    bool saveProject(const Path& url);
+    /// from before the write and lets go of the one it leaves once saved. Where another file than the project's own
+    /// stands at the file it writes, it asks first (`Existing`). A folder that cannot be made is said for why.
+    bool saveProject(const Path& url) { return saveProject(url, Existing::ask); }
+    /// What a save does where another file than the project's own stands at the file it would write (a loose
+    /// project moving into a folder that holds one, a file the project was opened from moved since, another
+    /// project under the name chosen).
+    enum class Existing {
+        ask,      // nothing is written: `saveOverQuestion` asks, and false is given (`whenSaveOverAnswered`)
+        replace,  // the rider chose to (the Save sheet's Replace): the file there goes to the Trash, or stays aside
+    };
+    bool saveProject(const Path& url, Existing existing);
+    /// The rider's answer to `saveOverQuestion`: Keep Both saves the project beside the file there, under the first
+    /// free name ("Trip 2" in a folder of its own); Replace saves over it, the file there going to the Trash; Cancel
+    /// writes nothing. Nothing when no question stands.
+    enum class SaveOverAnswer { keepBoth, replace, cancel };
+    void answerSaveOver(SaveOverAnswer answer);
+    /// Calls `done` once the question that stands is answered, with whether the project was saved; at once (false)
+    /// when none stands.
+    void whenSaveOverAnswered(std::function<void(bool saved)> done);
     /// Save: the save sheet for a project without file, else `saveProject` over its file; while an open is
     /// in progress, only its refusal.
     void saveCurrent();
@@ -115,7 +134,8 @@ public:
     /// project's file and saved state alone; over the project's own file (by whatever name, a symbolic link
     /// too), with part of it left out at its open, the file as opened is kept beside. Gives why it refused to
     /// write: an open in progress, the project's own file when a newer version wrote it, a file another editor
-    /// holds, a name that leads to no regular file (a pipe, device, folder, links in a loop). Throws the write's
+    /// holds, a name that leads to no regular file (a pipe, device, folder, links in a loop), a file there that is
+    /// not the project's own (another project: it says which). Throws the write's
     /// `base::FileError` or the encoding's `base::DataError`.
     std::optional<std::string> saveCopy(const Path& target);
     /// Runs `work` now, or, while a project opens, once that open has ended, so that what it adds is an edit of
@@ -194,6 +214,9 @@ public:
     /// exports: a project that took it would list theirs and carry them away. None for another folder, or for
     /// a project already there (saved there by an earlier version), which goes on saving where it is.
     std::optional<std::string> unsavedFolderRefusal(const Path& folder) const;
+    /// The first project file free in `parent` for a project named `stem`: "<stem> 2/<stem> 2.json", "<stem> 3/…",
+    /// where nothing has the folder's name. Looks at the disk.
+    static Path freeProjectFile(const Path& parent, const std::string& stem);
     /// The refusal to save over `file`, which a newer version of the program wrote in format `version`.
     static std::string newerVersionMessage(const Path& file, std::int64_t version);
     /// Why a file could not be read, without its name: the library's reason, else the error's text.
@@ -393,6 +416,10 @@ private:
     bool holds(const Path& file) const;
     /// The project as it is now, for what its writes put back.
     LeftOutMedia::Present present() const;
+    /// `saveProject` of `url`, and of the project's former loose file `former` where Keep Both saves it elsewhere.
+    bool saveProjectAt(const Path& url, Existing existing, std::optional<Path> former);
+    /// Sets `saveOverQuestion` about saving `url` where `target`, another file, stands.
+    void askToSaveOver(const Path& url, const Path& target, std::optional<Path> former);
     /// Runs, or drops, what waits for the open to end.
     void runAfterOpen();
     void dropAfterOpen();
@@ -410,11 +437,14 @@ private:
     std::unique_ptr<ProjectLock> lock_;
     struct UnseenOpen;
     std::shared_ptr<UnseenOpen> unseenOpen_;  // the open `openAnywayQuestion` asks about
-    bool takeUnseen_ = false;                 // the next open takes a lock whose holder cannot be told
+    struct SaveOver;
+    std::shared_ptr<SaveOver> saveOver_;  // the save `saveOverQuestion` asks about
+    bool takeUnseen_ = false;             // the next open takes a lock whose holder cannot be told
     // The open project left damaged parts of its file out, or mended them: the file as opened is kept beside
     // the first write over it.
     bool openLeftOut_ = false;
     LeftOutMedia leftOut_;                  // the media its open could not load, written back by every write
+    HeldTimes held_;                        // the times a video cut short since cannot show, written back as set
     std::map<Path, std::string> unread_;    // why the open could not read what was there, by standardized path
     std::optional<std::string> openAlert_;  // what the open said of what it left out
     std::uint64_t asideCount_ = 0;          // moves on as loaded items are set aside, which renumbers what is kept

@@ -37,7 +37,7 @@ std::optional<base::Uuid> lookUp(const std::map<std::size_t, base::Uuid>& ids, s
 
 ProjectDocument::TimelineEntry ProjectSession::timelineEntry(const ProjectTimeline& timeline,
                                                              bool /*bookmarks*/) const {
-    return app::timelineEntry(model_, timeline);
+    return app::timelineEntry(model_, timeline, held_);
 }
 
 std::optional<TimelineClip> ProjectSession::clipOf(const ClipEntry& stored, const std::map<std::size_t, Id>& rideIDs,
@@ -79,6 +79,9 @@ std::optional<TimelineClip> ProjectSession::clipOf(const ClipEntry& stored, cons
         clip.sourceID = *source;
         clip.start = start;
         clip.end = end;
+        // Shown as far as the file holds it, written as the rider set it.
+        if (cut && (start != stored.start || end != stored.end))
+            counts.held.spans[clip.id] = {stored.start, stored.end, start, end};
         clip.effects = stored.effects.value_or(ClipEffects());
     } else {
         return std::nullopt;
@@ -145,9 +148,17 @@ void ProjectSession::openNextTimeline(std::shared_ptr<OpenState> state) {
         ProjectTimeline timeline = ProjectTimeline::fresh(entry.id, entry.name);
         if (!state->ids.insert(timeline.id).second) timeline.id = base::Uuid::random();
         state->ids.insert(timeline.id);
-        for (const auto& stored : entry.clips)
-            if (auto clip = clipOf(stored, state->rideIDs, state->photoIDs, state->result))
+        for (const auto& stored : entry.clips) {
+            const std::size_t droppedByCut = state->result.droppedByCut;
+            if (auto clip = clipOf(stored, state->rideIDs, state->photoIDs, state->result)) {
                 timeline.clips.push_back(std::move(*clip));
+            } else if (state->result.droppedByCut > droppedByCut) {
+                // Nothing of it can be shown: kept out of the timeline where it stood, and written back there.
+                std::optional<Id> after;
+                if (!timeline.clips.empty()) after = timeline.clips.back().id;
+                state->result.held.out.push_back({timeline.id, after, *lookUp(state->rideIDs, stored.ride), stored});
+            }
+        }
         timeline.presetID = entry.presetID;
         timeline.overlay = entry.overlay;
         timeline.transition = entry.transition;

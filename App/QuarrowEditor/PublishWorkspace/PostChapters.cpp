@@ -25,7 +25,7 @@ std::string distanceLabel(double metres, PublishUnits units) {
 
 }  // namespace
 
-std::optional<std::vector<VideoChapter>> timelineChapters(const AppModel& model, const PublishPost& post) {
+std::optional<ChapterBasis> chapterBasis(const AppModel& model, const PublishPost& post) {
     const auto& timelines = TimelineSet::of(model);
     const auto timeline = timelines.timelineState(timelines.timelineID(post)).value_or(timelines.currentTimeline());
     if (timeline.clips.empty()) return std::nullopt;
@@ -38,18 +38,31 @@ std::optional<std::vector<VideoChapter>> timelineChapters(const AppModel& model,
             timelines.durations(timeline.clips, transitions, timeline.music, timeline.musicSettings), transitions);
     }
     if (schedule.starts.size() != timeline.clips.size()) return std::nullopt;
+    ChapterBasis basis{schedule.starts, schedule.duration, {}, {}};
+    for (std::size_t i = 0; i < timeline.clips.size(); ++i) {
+        basis.metricTitles.push_back(defaultChapterTitle(model, i, timeline.clips, PublishUnits::metric));
+        basis.imperialTitles.push_back(defaultChapterTitle(model, i, timeline.clips, PublishUnits::imperial));
+    }
+    return basis;
+}
 
+std::optional<std::vector<VideoChapter>> chaptersFrom(const ChapterBasis& basis, const PublishPost& post) {
     // Titles belong to places on the timeline, not to clips: a clip moved into second place takes the title
     // stored under "2".
+    const auto& defaults = post.units == PublishUnits::metric ? basis.metricTitles : basis.imperialTitles;
     std::vector<std::string> titles;
-    titles.reserve(timeline.clips.size());
-    for (std::size_t i = 0; i < timeline.clips.size(); ++i) {
+    titles.reserve(defaults.size());
+    for (std::size_t i = 0; i < defaults.size(); ++i) {
         const auto stored = post.chapterTitles.find(std::to_string(i + 1));
-        titles.push_back(stored != post.chapterTitles.end()
-                             ? stored->second
-                             : defaultChapterTitle(model, i, timeline.clips, post.units));
+        titles.push_back(stored != post.chapterTitles.end() ? stored->second : defaults[i]);
     }
-    return YouTubeChapters::make(schedule.starts, titles, schedule.duration);
+    return YouTubeChapters::make(basis.starts, titles, basis.duration);
+}
+
+std::optional<std::vector<VideoChapter>> timelineChapters(const AppModel& model, const PublishPost& post) {
+    const auto basis = chapterBasis(model, post);
+    if (!basis) return std::nullopt;
+    return chaptersFrom(*basis, post);
 }
 
 std::string defaultChapterTitle(const AppModel& model, std::size_t index, const std::vector<TimelineClip>& clips,

@@ -73,8 +73,10 @@ PostStore::PostStore(AppModel& model)
     // the folders of again until they are written or its bound passes.
     work_.setWritesInFlight([this] { return changingPublishLibrary() || !unwritten_.empty(); });
     work_.setUnwrittenPosts([this] {
-        std::map<Id, std::string> named;
-        for (const auto& [id, name] : unwritten_) named.emplace(id, "\u201c" + isolatedName(name) + "\u201d");
+        std::map<Id, RunningWork::UnwrittenPost> named;
+        for (const auto& [id, post] : unwritten_)
+            named.emplace(
+                id, RunningWork::UnwrittenPost{"\u201c" + isolatedName(post.name) + "\u201d", post.reason, post.lock});
         return named;
     });
 }
@@ -109,6 +111,10 @@ void PostStore::projectMoved(const ProjectMove& move) {
     }
     if (foldersMoved) model_.setPostFolders(std::move(folders));
     for (auto& [id, written] : onDisk_) written.folder = move.inMovedFolder(written.folder);
+    for (auto& [id, writing] : writing_) {
+        if (writing.next) writing.next->folder = move.inMovedFolder(writing.next->folder);
+        if (writing.trash) writing.trash = move.inMovedFolder(*writing.trash);
+    }
 
     // A video that matches the project now still does once the media moved.
     std::map<Id, std::string> rendered;
@@ -152,9 +158,15 @@ ModelPart::Path PostStore::folder(const PublishPost& post) {
     std::string name = post.folderName();
     // A hidden folder would be skipped by the next load.
     if (name.starts_with('.')) name.insert(0, "_");
-    Path candidate = publish / name;
-    for (int number = 2; somethingAt(candidate); ++number) candidate = publish / (name + " " + std::to_string(number));
     auto folders = model_.postFolders();
+    // Another post's folder may not be written yet: its name is taken all the same.
+    const auto taken = [&](const Path& at) {
+        return somethingAt(at) || std::any_of(folders.begin(), folders.end(), [&](const auto& entry) {
+                   return standardized(entry.second) == standardized(at);
+               });
+    };
+    Path candidate = publish / name;
+    for (int number = 2; taken(candidate); ++number) candidate = publish / (name + " " + std::to_string(number));
     folders[post.id] = candidate;
     model_.setPostFolders(std::move(folders));
     return candidate;
@@ -179,58 +191,150 @@ ResolvedPost PostStore::resolvedWith(const PublishPost& post, std::map<std::stri
     return result;
 }
 
+PostStore::TextBasis PostStore::textBasis(const PublishPost& post) const {
+    TextBasis basis;
+    if (const auto facts = model_.postFacts().find(post.id); facts != model_.postFacts().end())
+        basis.facts = facts->second;
+    if (post.platform == PublishPlatform::youtube && post.source.kind == PublishPost::Source::Kind::timeline)
+        basis.chapters = chapterBasis(model_, post);
+    return basis;
+}
+
+std::string PostStore::textOf(const PublishPost& shown, const TextBasis& basis) {
+    std::optional<std::vector<VideoChapter>> chapters;
+    if (basis.chapters && shown.platform == PublishPlatform::youtube &&
+        shown.source.kind == PublishPost::Source::Kind::timeline)
+        chapters = chaptersFrom(*basis.chapters, shown);
+    const ResolvedPost texts = resolvedWith(shown, fieldValues(shown, basis.facts, chapters));
+    return shown.plainText(texts.title, texts.text, texts.values);
+}
+
 void PostStore::writePost(const PublishPost& post) {
-    try {
-        const Path where = folder(post);
-        // Only what this window changed since it read or wrote the folder's file goes into it: another
-        // window's edits and render, and what a newer version wrote, stay, and a post unchanged writes nothing.
-        const auto known = onDisk_.find(post.id);
-        std::optional<PublishPost> before;
-        if (known != onDisk_.end() && known->second.folder == where) before = known->second.post;
-        const auto text = [this](const PublishPost& shown) {
-            const ResolvedPost texts = resolved(shown);
-            return shown.plainText(texts.title, texts.text, texts.values);
-        };
-        // A post the files hold already (one only shown) writes nothing, so it takes no lock: a project the rider
-        // may read but not write shows its posts without a word.
-        std::optional<WrittenPost> written = post.filesHold(where, before, text);
-        if (!written) {
-            try {
-                AppSettings::prepare(where);
-            } catch (const std::exception&) {
-                // The write below fails and says why.
+    Write write{post, folder(post), textBasis(post)};
+    // One write of a post at a time, in order: the one asked meanwhile goes once it has landed, as the post is then.
+    if (const auto running = writing_.find(post.id); running != writing_.end()) {
+        running->second.next = std::move(write);
+        return;
+    }
+    startWrite(post.id, std::move(write));
+}
+
+void PostStore::startWrite(const Id& id, Write write, std::optional<Path> trash) {
+    // Only what this window changed since it read or wrote the folder's file goes into it: another window's edits
+    // and render, and what a newer version wrote, stay, and a post unchanged writes nothing.
+    std::optional<PublishPost> before;
+    if (const auto known = onDisk_.find(id); known != onDisk_.end() && known->second.folder == write.folder)
+        before = known->second.post;
+    RunningTask task;
+    task.kind = WorkKind::postWrite;
+    task.key = id;
+    task.writes = {write.folder};
+    writing_.insert_or_assign(id, Writing{work_.add(std::move(task)), write, std::nullopt, std::move(trash)});
+    // Written here: a render landing in the folder takes the post's lock too, and must not find this window's own
+    // write holding it.
+    auto result = TaskResult<Landed>::success([&write, &before] {
+        Landed landed;
+        const auto text = [&write](const PublishPost& shown) { return textOf(shown, write.basis); };
+        try {
+            // A post the files hold already (one only shown) writes nothing, so it takes no lock: a project the
+            // rider may read but not write shows its posts without a word.
+            landed.written = write.post.filesHold(write.folder, before, text);
+            if (!landed.written) {
+                std::error_code made;
+                std::filesystem::create_directories(write.folder, made);
+                if (made) throw base::FileError(write.folder, made.message());
+                withPostLock(write.folder, [&] { landed.written = write.post.writeFiles(write.folder, before, text); });
             }
-            withPostLock(where, [&] { written = post.writeFiles(where, before, text); });
+        } catch (const SharedFile::LockBusyError&) {
+            landed.lock = true;
+            landed.refusal = "Another Olvara is writing its folder.";
+        } catch (const base::FileError& failure) {
+            // The system's own words say why ("No space left on device"), whichever step met it.
+            const std::string& reason = failure.reason();
+            const auto cause = reason.rfind(": ");
+            landed.refusal = asSentence(cause == std::string::npos ? reason : reason.substr(cause + 2));
+        } catch (const std::exception& failure) {
+            landed.refusal = asSentence(failure.what());
         }
-        unwritten_.erase(post.id);
-        const PublishPost& held = written->held;
+        return landed;
+    }());
+    landed(id, write, result);
+}
+
+void PostStore::landed(const Id& id, const Write& write, TaskResult<Landed>& result) {
+    auto running = writing_.find(id);
+    if (running == writing_.end()) return;
+    Writing done = std::move(running->second);
+    writing_.erase(running);
+    const auto shown = postWithID(model_, id);
+    // The post as the project shows it, in the folder it was written to: another project's post, or one deleted or
+    // moved meanwhile, takes nothing of the files.
+    const bool ours = shown && model_.postFolders().contains(id) && model_.postFolders().at(id) == write.folder;
+    if (result.ok() && result.value().written) {
+        unwritten_.erase(id);
+        const WrittenPost& written = *result.value().written;
+        const PublishPost& held = written.held;
         // The render's record is the folder's: a render of another window may have landed there.
-        PublishPost now = post;
-        now.videoFile = held.videoFile && isPlainFileName(*held.videoFile) && somethingAt(where / *held.videoFile)
-                            ? held.videoFile
-                            : std::nullopt;
+        PublishPost now = write.post;
+        now.videoFile =
+            held.videoFile && isPlainFileName(*held.videoFile) && somethingAt(write.folder / *held.videoFile)
+                ? held.videoFile
+                : std::nullopt;
         now.renderedAt = held.renderedAt;
         now.renderedFrom = held.renderedFrom;
-        onDisk_.insert_or_assign(post.id, OnDisk{where, now});
-        if (!(now == post)) {
-            editPost(model_, post.id, [&](PublishPost& shown) {
-                shown.videoFile = now.videoFile;
-                shown.renderedAt = now.renderedAt;
-                shown.renderedFrom = now.renderedFrom;
+        onDisk_.insert_or_assign(id, OnDisk{write.folder, now});
+        if (ours && (now.videoFile != shown->videoFile || now.renderedAt != shown->renderedAt ||
+                     now.renderedFrom != shown->renderedFrom)) {
+            editPost(model_, id, [&](PublishPost& edited) {
+                edited.videoFile = now.videoFile;
+                edited.renderedAt = now.renderedAt;
+                edited.renderedFrom = now.renderedFrom;
             });
         }
         // Said once: the next write counts its changes from the post as this window has it.
-        if (!written->refused.empty())
-            model_.setError("Couldn't save", "Couldn't save all of the post \u201c" + isolatedName(post.name) +
-                                                 "\u201d: " + unsavedPostText(written->refused));
-    } catch (const SharedFile::LockBusyError&) {
-        // Another editor is writing the folder this moment: the edit stays pending, and is written again in a
-        // moment, by the next save and by the quit, which says so if it still cannot be.
-        unwritten_.insert_or_assign(post.id, post.name);
-        scheduleSave(post.id);
-    } catch (const std::exception& failure) {
-        model_.setError("Couldn't save", std::string("Couldn't save the post: ") + failure.what());
+        if (!written.refused.empty())
+            model_.setError("Couldn't save", "Couldn't save all of the post \u201c" + isolatedName(write.post.name) +
+                                                 "\u201d: " + unsavedPostText(written.refused));
+    } else {
+        const std::string reason = result.ok() ? result.value().refusal : asSentence(result.errorMessage());
+        const bool lock = result.ok() && result.value().lock;
+        if (!ours) {
+            // The project moved on without it: nothing is left to write it again for, so it is said now.
+            if (!done.next && !done.trash)
+                model_.setError("Couldn't save", "Couldn't save the last changes to the post \u201c" +
+                                                     isolatedName(write.post.name) + "\u201d: " + reason);
+        } else {
+            auto& unwritten = unwritten_[id];
+            const bool told = unwritten.told && unwritten.reason == reason;
+            // Another editor's lock is let go of in a moment, and is not said unless the quit finds it still held;
+            // anything else is said once, and the post written again as soon as its folder takes it.
+            const bool say = !told && !lock;
+            unwritten = Unwritten{write.post.name, reason, lock, told || say};
+            if (say)
+                model_.setError("Couldn't save", "Couldn't save the post \u201c" + isolatedName(write.post.name) +
+                                                     "\u201d: " + reason +
+                                                     " It is saved as soon as its folder can take it, and at the "
+                                                     "next save; quitting asks first while it isn't.");
+            if (lock)
+                scheduleSave(id);
+            else
+                retryLater();
+        }
     }
+    if (done.next) return startWrite(id, std::move(*done.next), std::move(done.trash));
+    if (done.trash) trashFolder(*done.trash, write.post.name);
+}
+
+void PostStore::retryLater() {
+    if (retryArmed_) return;
+    retryArmed_ = true;
+    model_.scheduler().after(kRetrySeconds, &model_, [this] {
+        retryArmed_ = false;
+        for (const auto& [id, unwritten] : std::map(unwritten_)) {
+            if (unwritten.lock || writing_.contains(id)) continue;
+            if (const auto post = postWithID(model_, id)) writePost(*post);
+        }
+    });
 }
 
 void PostStore::withPostLock(const Path& folder, const std::function<void()>& work) {
@@ -238,11 +342,7 @@ void PostStore::withPostLock(const Path& folder, const std::function<void()>& wo
     SharedFile(folder / "post.json").locked(work, [] { return false; });
 }
 
-std::vector<std::string> PostStore::postsUnwritten() const {
-    std::vector<std::string> names;
-    for (const auto& [id, name] : unwritten_) names.push_back("\u201c" + isolatedName(name) + "\u201d");
-    return names;
-}
+std::vector<RunningWork::UnwrittenPost> PostStore::postsUnwritten() const { return work_.postsUnwritten(); }
 
 std::string PostStore::unsavedPostText(const std::vector<base::Refusal>& refused) {
     return refusalText(refused, "\u201cpost.json\u201d", [](std::string_view place) {
@@ -259,10 +359,13 @@ void PostStore::loadPosts() {
     // Edits of the last half second belong to the folders they were made for, before those are forgotten.
     work_.savePendingPosts();
     if (!unwritten_.empty()) {
-        // Another editor still holds their folders, and the posts go with the project: their last edits do too.
-        model_.setError("Couldn't save", "Couldn't save the last changes to " + joinedNames(postsUnwritten()) +
-                                             ": another Olvara is writing " +
-                                             (unwritten_.size() == 1 ? "its folder." : "their folders."));
+        // Their folders still refuse them, and the posts go with the project: their last edits do too.
+        std::vector<std::string> lines;
+        for (const auto& post : postsUnwritten()) lines.push_back(post.name + ": " + post.reason);
+        std::string text;
+        for (const auto& line : lines) text += "\n" + line;
+        model_.setError("Couldn't save", std::string("Couldn't save the last changes to ") +
+                                             (lines.size() == 1 ? "a post." : "some posts.") + text);
         unwritten_.clear();
     }
     model_.setPosts({});
@@ -300,6 +403,11 @@ void PostStore::loadPosts() {
         }
         // As read: what the load changes below reaches the file with the post's next write.
         PublishPost read = *post;
+        // On its way to this folder: the post shows as the rider last had it, and the write's end records it as read.
+        if (const auto running = writing_.find(post->id); running != writing_.end()) {
+            const Write& latest = running->second.next ? *running->second.next : running->second.current;
+            if (latest.folder == entry) post = latest.post;
+        }
         if (!seen.insert(post->id).second) {
             post->id = base::Uuid::random();
             seen.insert(post->id);
@@ -308,6 +416,14 @@ void PostStore::loadPosts() {
             post->videoFile.reset();
         onDisk_.insert_or_assign(post->id, OnDisk{entry, std::move(read)});
         found.push_back({std::move(*post), entry});
+    }
+    // Posts on their way to a folder of this project that is not there yet (one just made) are its posts too.
+    for (const auto& [id, writing] : writing_) {
+        const Write& latest = writing.next ? *writing.next : writing.current;
+        if (writing.trash || seen.contains(id) || standardized(latest.folder.parent_path()) != standardized(publish))
+            continue;
+        seen.insert(id);
+        found.push_back({latest.post, latest.folder});
     }
     std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
         if (a.post.created != b.post.created) return a.post.created < b.post.created;
@@ -353,18 +469,14 @@ void PostStore::deletePost(const Id& postID) {
     unwritten_.erase(postID);
     auto folders = model_.postFolders();
     if (const auto entry = folders.find(postID); entry != folders.end()) {
-        if (somethingAt(entry->second)) {
-            const auto post = postWithID(model_, postID);
-            // A folder the Trash refuses stays, and its post comes back at the next load.
-            moveToTrashLater(
-                model_, entry->second,
-                [this, name = post ? post->name : entry->second.filename().string()](const std::string& reason) {
-                    model_.setError("Couldn't move to the Trash",
-                                    "Couldn't move the folder of the post \u201c" + isolatedName(name) +
-                                        "\u201d to the Trash: " + asSentence(reason) +
-                                        " It stays in the project's Publish folder, and the post shows "
-                                        "again when the project next opens.");
-                });
+        const auto post = postWithID(model_, postID);
+        const std::string name = post ? post->name : entry->second.filename().string();
+        if (const auto running = writing_.find(postID); running != writing_.end()) {
+            // A write on its way would make the folder again: it goes to the Trash once that write has landed.
+            running->second.next.reset();
+            running->second.trash = entry->second;
+        } else if (somethingAt(entry->second)) {
+            trashFolder(entry->second, name);
         }
         folders.erase(entry);
     }
@@ -385,6 +497,19 @@ void PostStore::deletePost(const Id& postID) {
     facts.erase(postID);
     model_.setPostFacts(std::move(facts));
     if (wasThere && model_.selectedPostID() == postID) model_.setSelectedPostID(next);
+}
+
+void PostStore::trashFolder(const Path& folder, const std::string& name) {
+    // A folder the Trash refuses stays, and its post comes back at the next load: said, and asked about by a quit
+    // that waits for it.
+    moveToTrashLater(model_, folder, [this, name](const std::string& reason) {
+        const std::string what = "the folder of the post \u201c" + isolatedName(name) + "\u201d";
+        const std::string why = asSentence(reason) +
+                                " It stays in the project's Publish folder, and the post shows again when the project "
+                                "next opens.";
+        work_.noteRefusal({what, why});
+        model_.setError("Couldn't move to the Trash", "Couldn't move " + what + " to the Trash: " + why);
+    });
 }
 
 ModelPart::Path PostStore::publishLibraryFile() const {

@@ -187,6 +187,8 @@ std::string projectReadFailure(const std::filesystem::path& url, const std::exce
     } catch (const QuarrowError& failure) {
         if (failure.kind() == QuarrowError::Kind::damagedFile)
             return sentence(name + " is damaged: " + failure.reason()) + " The file was left as it was.";
+        // A file of the editor's own that is no project says what it is ("is a post of the project “Trip”").
+        if (failure.reason().starts_with("is ")) return sentence(name + " " + failure.reason());
         return sentence(name + " isn't an Olvara project: " + failure.reason());
     } catch (const base::FileError& failure) {
         std::error_code code;

@@ -6,10 +6,14 @@
 #include "ApplicationModel/RunningWork.h"
 #include "Export/UnsavedExports.h"
 #include "ProjectFiles/ProjectSession.h"
+#include "PublishWorkspace/PostStore.h"
+#include "Support/MessageText.h"
 #include "Support/Output.h"
 #include "Support/Scheduler.h"
 
 #include <QMetaObject>
+
+#include <cctype>
 
 namespace quarrow::app {
 
@@ -86,12 +90,56 @@ QuitQuestion QuitDecision::failedReadingsQuestion(const std::vector<ReadingFiles
             {{"Quit Anyway", QuitQuestion::Role::destructive}, {"Cancel", QuitQuestion::Role::cancel}}};
 }
 
-QuitQuestion QuitDecision::postsQuestion(const std::vector<std::string>& posts) {
+QuitQuestion QuitDecision::postsQuestion(const std::vector<RunningWork::UnwrittenPost>& posts) {
+    std::vector<std::string> names;
+    for (const auto& post : posts) names.push_back(post.name);
     const bool one = posts.size() == 1;
-    return {(one ? "The post " : "The posts ") + list(posts) + (one ? " isn't saved yet." : " aren't saved yet."),
-            one ? "Another Olvara is writing its folder. Quitting now leaves your last changes to it out."
-                : "Another Olvara is writing their folders. Quitting now leaves your last changes to them out.",
+    std::string informative;
+    for (const auto& post : posts)
+        informative += (informative.empty() ? "" : " ") + (one ? "" : post.name + ": ") + post.reason;
+    informative += one ? " Quitting now leaves your last changes to it out."
+                       : " Quitting now leaves your last changes to them out.";
+    return {(one ? "The post " : "The posts ") + list(names) + (one ? " isn't saved yet." : " aren't saved yet."),
+            std::move(informative),
+            {{"Save", QuitQuestion::Role::normal}, {"Quit Anyway", QuitQuestion::Role::destructive}}};
+}
+
+QuitQuestion QuitDecision::refusedQuestion(const std::vector<RunningWork::Refusal>& refusals) {
+    const bool one = refusals.size() == 1;
+    std::string informative;
+    for (const auto& refusal : refusals)
+        informative += (informative.empty() ? "" : " ") + (one ? "" : refusal.what + ": ") + refusal.reason;
+    return {one ? "Couldn't move " + refusals.front().what + " to the Trash."
+                : "Couldn't move " + std::to_string(refusals.size()) + " things to the Trash.",
+            std::move(informative),
+            {{"Quit Anyway", QuitQuestion::Role::destructive}, {"Cancel", QuitQuestion::Role::cancel}}};
+}
+
+QuitQuestion QuitDecision::sharedFilesQuestion(const std::vector<SharedFile>& files) {
+    std::vector<std::string> names;
+    for (const auto& file : files) names.push_back(file.name);
+    // Each is a plural ("your settings", "the hashtag sets and links").
+    std::string message = list(names) + " aren't saved yet.";
+    message[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(message[0])));
+    const bool one = files.size() == 1;
+    std::string informative;
+    for (const auto& file : files) {
+        const std::string why = file.failure ? asSentence(*file.failure)
+                                             : std::string(one ? "Another Olvara is writing their file."
+                                                               : "Another Olvara is writing its file.");
+        informative += (informative.empty() ? "" : " ") + (one ? why : file.name + ": " + why);
+    }
+    informative += " Quitting now leaves your last changes to them out.";
+    return {std::move(message),
+            std::move(informative),
             {{"Keep Waiting", QuitQuestion::Role::normal}, {"Quit Anyway", QuitQuestion::Role::destructive}}};
+}
+
+std::vector<QuitDecision::SharedFile> QuitDecision::sharedUnwritten(const AppModel& model) {
+    std::vector<SharedFile> files;
+    if (model.settings().storing()) files.push_back({"your settings", model.settings().storingFailure()});
+    if (PostStore::of(model).changingPublishLibrary()) files.push_back({"the hashtag sets and links", std::nullopt});
+    return files;
 }
 
 QuitDecision::Reply QuitDecision::shouldTerminate(std::function<void(bool)> reply) {
@@ -105,8 +153,9 @@ QuitDecision::Reply QuitDecision::shouldTerminate(std::function<void(bool)> repl
     work.savePendingPosts();  // also when the quit is cancelled later
     // A retune waiting for its pause starts now and is waited for, as the writes in flight are.
     work.finishPending();
-    // A write that fails from now on is asked about before the window goes.
+    // A write that fails, or a change refused, from now on is asked about before the window goes.
     failuresSeen_ = ReadingFiles::of(*model_).failureCount();
+    refusalsSeen_ = work.refusalCount();
     const bool asks = ProjectSession::of(*model_).isEdited() || !work.runningWork().empty();
     if (!asks && !work.writing()) {
         UnsavedExports::of(*model_).discard();
@@ -206,9 +255,31 @@ void QuitDecision::askAboutUnsaved(Unsaved from, Done done) {
             });
         }
     }
+    if (from <= Unsaved::refused) {
+        if (const auto refusals = RunningWork::of(*model_).refusalsSince(refusalsSeen_); !refusals.empty()) {
+            return ask(refusedQuestion(refusals), [self, done](int response) {
+                if (!self || !self->model_) return done(true);
+                // Asked once: a quit tried again asks only about those refused from now on.
+                self->refusalsSeen_ = RunningWork::of(*self->model_).refusalCount();
+                if (response != kFirstButton) return done(false);
+                self->askAboutUnsaved(Unsaved::posts, done);
+            });
+        }
+    }
     if (from <= Unsaved::posts) {
         if (const auto posts = RunningWork::of(*model_).postsUnwritten(); !posts.empty()) {
             return ask(postsQuestion(posts), [self, done](int response) {
+                if (!self || !self->model_) return done(true);
+                if (response != kFirstButton) return self->askAboutUnsaved(Unsaved::sharedFiles, done);
+                // Save: each is written again now, and waited for within the bound.
+                RunningWork::of(*self->model_).saveRefusedPosts();
+                self->finish(done);
+            });
+        }
+    }
+    if (from <= Unsaved::sharedFiles) {
+        if (const auto files = sharedUnwritten(*model_); !files.empty()) {
+            return ask(sharedFilesQuestion(files), [self, done](int response) {
                 if (!self || !self->model_) return done(true);
                 if (response == kFirstButton) return self->finish(done);
                 self->askAboutUnsaved(Unsaved::none, done);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ApplicationModel/EngineFiles.h"
+#include "ApplicationModel/RunningWork.h"
 #include "Support/LaunchArguments.h"
 
 #include <QObject>
@@ -63,8 +64,10 @@ public:
 /// running work and waits for the writes in flight with a 5 s bound, puts aside what a project never saved
 /// exported (`UnsavedExports::discard`), and only then lets the application end. A retune waiting for its pause
 /// starts at once and is waited for. Engine readings still not in their files when the bound passes are named in a
-/// question that keeps waiting, or quits without them; so are posts another editor's lock still keeps from their
-/// folders; reading writes that failed while the quit waited are asked about before the window goes. With
+/// question that keeps waiting, or quits without them; so are the settings and the hashtag sets and links another
+/// editor's lock keeps from their files; posts whose writes were refused are named with Save, which tries them
+/// again; reading writes that failed, and changes refused (a post's folder the Trash would not take), while the quit
+/// waited are asked about before the window goes. With
 /// "--quit" it asks nothing; with "--try-quit=<answers>" it answers its own questions and prints "try-quit: " lines.
 /// GUI thread only; the window, scheduler and output must outlive it.
 class QuitDecision final : public QObject {
@@ -92,8 +95,20 @@ public:
     static QuitQuestion readingsQuestion(const std::vector<std::string>& readings);
     /// Whether to quit though the engine readings whose writes failed while the quit waited are not in their files.
     static QuitQuestion failedReadingsQuestion(const std::vector<ReadingFiles::Failure>& failures);
-    /// Whether to quit before the posts another editor's lock keeps from their folders (`PostStore`) are written.
-    static QuitQuestion postsQuestion(const std::vector<std::string>& posts);
+    /// Whether to quit before the posts whose writes were refused (`PostStore`) are written: Save tries them again.
+    static QuitQuestion postsQuestion(const std::vector<RunningWork::UnwrittenPost>& posts);
+    /// Whether to quit though changes the rider made were refused while the quit waited (a deleted post's folder the
+    /// Trash would not take).
+    static QuitQuestion refusedQuestion(const std::vector<RunningWork::Refusal>& refusals);
+    /// A file every window shares with changes of this window's not on disk yet: what it holds, and why, where its
+    /// last write failed (none: another editor holds its lock, or the write is slow).
+    struct SharedFile {
+        std::string name;  // "your settings", "the hashtag sets and links"
+        std::optional<std::string> failure;
+    };
+    /// Whether to quit before the shared files named are written: Keep Waiting tries them again.
+    static QuitQuestion sharedFilesQuestion(const std::vector<SharedFile>& files);
+    static std::vector<SharedFile> sharedUnwritten(const AppModel& model);
 
 private:
     using Done = std::function<void(bool)>;
@@ -101,7 +116,7 @@ private:
     void askToSave(Done done);
     void finish(Done done);
     /// What is not in its file yet, asked about from `from` on, in this order.
-    enum class Unsaved { readingsWaiting, readingsFailed, posts, none };
+    enum class Unsaved { readingsWaiting, readingsFailed, refused, posts, sharedFiles, none };
     void askAboutUnsaved(Unsaved from, Done done);
     void ask(QuitQuestion question, std::function<void(int)> answer);
     void save(Done done);
@@ -121,6 +136,7 @@ private:
     bool asking_ = false;
     std::optional<std::deque<std::string>> devAnswers_;  // present while a quit test runs
     std::size_t failuresSeen_ = 0;  // reading writes failed before the quit began, or asked about since
+    std::size_t refusalsSeen_ = 0;  // refusals noted before the quit began, or asked about since
 };
 
 }  // namespace quarrow::app

@@ -217,6 +217,26 @@ void FileSettingsStore::whenWritten(QObject* context, std::function<void()> writ
     announceWritten();
 }
 
+bool FileSettingsStore::unwritten() const {
+    const std::lock_guard lock(mutex_);
+    return changesWritten_ < changesMade_ && !gaveUp_;
+}
+
+std::optional<std::string> FileSettingsStore::failure() const {
+    const std::lock_guard lock(mutex_);
+    if (!failing_) return std::nullopt;
+    return failure_;
+}
+
+void FileSettingsStore::retry() {
+    {
+        const std::lock_guard lock(mutex_);
+        if (failedChanges_.empty()) return;
+        retrying_ = true;
+    }
+    wake_.notify_all();
+}
+
 void FileSettingsStore::announceWritten() {
     std::vector<Waiter> due;
     {
@@ -314,14 +334,17 @@ void FileSettingsStore::run() {
     wake_.notify_all();
     bool triedWhileClosing = false;
     for (;;) {
-        wake_.wait(lock, [this] { return !queued_.empty() || !rereads_.empty() || closing_; });
-        if (queued_.empty() && !closing_) {
+        wake_.wait(lock, [this] { return !queued_.empty() || !rereads_.empty() || closing_ || retrying_; });
+        const bool retry = std::exchange(retrying_, false);
+        if (queued_.empty() && !closing_ && !retry) {
             answerRereads(lock);
             continue;
         }
-        // Closing with nothing new: changes whose write failed get one more try, unless one was made since.
-        const bool last = queued_.empty();
-        if (gaveUp_ || (last && (failedChanges_.empty() || triedWhileClosing))) {
+        // Closing, or asked to try again, with nothing new: changes whose write failed get one more try, unless
+        // one was made since.
+        const bool nothingNew = queued_.empty();
+        const bool last = nothingNew && closing_;
+        if (gaveUp_ || (nothingNew && (failedChanges_.empty() || triedWhileClosing))) {
             queued_.clear();
             wake_.notify_all();
             if (closing_) return;
@@ -468,6 +491,7 @@ void FileSettingsStore::setAside(const std::filesystem::path& keptAs) {
 void FileSettingsStore::failed(const std::string& failure) {
     {
         const std::lock_guard lock(mutex_);
+        failure_ = failure;
         // Told once until a write succeeds again, not at every change of a preference.
         if (failing_) return;
         failing_ = true;

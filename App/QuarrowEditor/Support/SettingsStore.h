@@ -85,6 +85,13 @@ public:
     /// Runs `written` on `context`'s thread once every change made so far is on disk, unless `context` is
     /// gone by then; never when they cannot be written. A store that writes each change at once runs it now.
     virtual void whenWritten(QObject* /*context*/, std::function<void()> written) { written(); }
+    /// Whether changes made so far are not on disk yet: waiting for the file's lock, being written, or kept after a
+    /// write that failed, for the next. A store that writes each change at once has none.
+    virtual bool unwritten() const { return false; }
+    /// Tries the changes a write that failed kept once more now, as the next change would.
+    virtual void retry() {}
+    /// Why the last write failed ("…/settings.json: No space left on device"), while no write has succeeded since.
+    virtual std::optional<std::string> failure() const { return std::nullopt; }
     /// Reads the stored object again, with what another process stored since, and gives it (with this
     /// process's changes) to `done` on `context`'s thread unless `context` is gone by then. Never waits for
     /// the disk; a store that holds everything in memory answers at once.
@@ -130,6 +137,9 @@ public:
     void setFailureReport(QObject* context, FailureReport report) override;
     void setSetAsideReport(QObject* context, SetAsideReport report) override;
     void whenWritten(QObject* context, std::function<void()> written) override;
+    bool unwritten() const override;
+    void retry() override;
+    std::optional<std::string> failure() const override;
     /// The worker reads the file, once for every reread asked for while it was busy.
     void reread(QObject* context, std::function<void(const base::Json&)> done) override;
     void watch(QObject* context, std::function<void(const base::Json&)> changed) override;
@@ -203,6 +213,8 @@ private:
     bool closing_ = false;                               // guarded by mutex_
     bool gaveUp_ = false;                                // guarded by mutex_: the deadline passed with the lock taken
     bool failing_ = false;                               // guarded by mutex_: the last write failed
+    bool retrying_ = false;                              // guarded by mutex_: the failed changes are to be tried now
+    std::string failure_;                                // guarded by mutex_: why the last failed write failed
     int writes_ = 0;                                     // guarded by mutex_
     bool swept_ = false;                                 // guarded by mutex_: dead writers' part files removed
     std::uint64_t changesMade_ = 0;                      // guarded by mutex_: queued, ever

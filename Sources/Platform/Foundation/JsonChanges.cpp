@@ -63,6 +63,15 @@ std::size_t agreement(const Json& known, const Json& entry) {
     return same;
 }
 
+// Whether `entry` holds what `known` held wherever both have a member: a key one of them lacks (a newer version's, or
+// one the writer leaves out where it is empty) tells nothing.
+bool holdsWhatItHeld(const Json& known, const Json& entry) {
+    if (!known.is_object() || !entry.is_object()) return known == entry;
+    for (const auto& [key, value] : known.items())
+        if (const Json* held = json::member(entry, key); held && *held != value) return false;
+    return true;
+}
+
 // The identities of the entries of `other` (what a writer wants, or what the file holds now) made unique as
 // `keysOf` makes those of what the writer knew. Of entries sharing an id, one that holds what an entry the writer
 // knew held takes that one's, so that removing the first of two entries of one id removes that one and a change
@@ -72,8 +81,11 @@ std::size_t agreement(const Json& known, const Json& entry) {
 // knew in order. Of entries the writer knew that cannot be told apart (they hold the same, or share as much with it),
 // an entry of `other` takes first the one of lowest `rank` (where given: one per entry of `before`), so that of two
 // identical copies the one left is the one the writer changed rather than the one it kept or removed.
+// `guessed`, where given, marks the entries of `other` that took an identity others share by what they share with it
+// alone: changed since, they cannot be told for the one the writer knew.
 Keys keysMatching(const Json& before, const Keys& beforeKeys, const Json& other, const std::string& place,
-                  const EntryIdentity& identity, const std::vector<int>& rank = {}) {
+                  const EntryIdentity& identity, const std::vector<int>& rank = {},
+                  std::vector<bool>* guessed = nullptr) {
     const auto was = idsOf(before, place, identity);
     std::map<std::string, std::vector<std::size_t>> known;  // by identity, in order
     for (std::size_t b = 0; b < before.size(); ++b)
@@ -95,6 +107,13 @@ Keys keysMatching(const Json& before, const Keys& beforeKeys, const Json& other,
         if (const auto group = preferred.find(*ids[a]); group != preferred.end()) {
             for (const std::size_t b : group->second) {
                 if (taken[b] || before[b] != other[a]) continue;
+                give(a, b);
+                break;
+            }
+            if (keys[a]) continue;
+            // Equal but for keys one of them lacks: still the entry it was.
+            for (const std::size_t b : group->second) {
+                if (taken[b] || !holdsWhatItHeld(before[b], other[a])) continue;
                 give(a, b);
                 break;
             }
@@ -121,7 +140,10 @@ Keys keysMatching(const Json& before, const Keys& beforeKeys, const Json& other,
                     best = b;
                     most = shared;
                 }
-                if (best) give(a, *best);
+                if (best) {
+                    give(a, *best);
+                    if (guessed && preferred.at(*ids[a]).size() > 1) (*guessed)[a] = true;
+                }
             }
         }
         if (!keys[a]) keys[a] = *ids[a] + '\x1f' + std::to_string(next[*ids[a]]++);
@@ -259,12 +281,21 @@ private:
                 rank[b] = *wanted->second != before[b] ? 0 : 1;
         Json result = Json::array();
         Keys resultKeys;
-        const Keys currentKeys = keysMatching(before, beforeKeys, current, place, identity, rank);
+        std::vector<bool> guessed(current.size(), false);
+        const Keys currentKeys = keysMatching(before, beforeKeys, current, place, identity, rank, &guessed);
         for (std::size_t i = 0; i < current.size(); ++i) {
             const auto& key = currentKeys[i];
             const auto known = key ? was.find(*key) : was.end();
             const auto wanted = key ? now.find(*key) : now.end();
             if (known != was.end() && wanted == now.end()) continue;
+            // Of copies another writer changed every one of, the writer's change would undo one of those changes.
+            if (guessed[i] && known != was.end() && wanted != now.end() && *wanted->second != *known->second &&
+                !holdsWhatItHeld(*known->second, current[i])) {
+                refuse(Refusal::Reason::changedElsewhere, entries);
+                result.push_back(current[i]);
+                resultKeys.push_back(key);
+                continue;
+            }
             if (wanted != now.end()) {
                 result.push_back(
                     value(current[i], known != was.end() ? *known->second : nothing(), *wanted->second, entries));

@@ -51,6 +51,43 @@ constexpr auto kFields =
         .optional("look", &ProjectDocument::look)
         .optional("bike", &ProjectDocument::bike);
 
+bool hasAny(const Json& object, std::initializer_list<std::string_view> keys) {
+    return std::any_of(keys.begin(), keys.end(), [&](std::string_view key) { return json::member(object, key); });
+}
+
+/// The project that a file in its folder's `folder` belongs to ("Trip/Publish/Coast/post.json" in "Publish", two
+/// folders up): "the project “Trip”", or none where the file lies elsewhere.
+std::optional<std::string> projectOf(const std::filesystem::path& file, std::string_view folder, int depth) {
+    std::filesystem::path at = file.parent_path();
+    for (int step = 1; step < depth; ++step) at = at.parent_path();
+    if (at.filename() != folder || at.parent_path().filename().empty()) return std::nullopt;
+    return "the project \u201c" + at.parent_path().filename().string() + "\u201d";
+}
+
+/// What a JSON object the editor or another program wrote is, where it is no project: the editor's own files lie
+/// in a project's folder beside the project file, and the file picker offers them all. None for a project: an
+/// object with any key of a project's, or with none at all (a project with nothing in it).
+std::optional<std::string> notAProject(const Json& object, const std::filesystem::path& path) {
+    if (hasAny(object, {"platform"}) && hasAny(object, {"textTemplate", "titleTemplate", "source", "hashtags"})) {
+        const auto project = projectOf(path, "Publish", 2);
+        return "is a post" + (project ? " of " + *project : std::string()) + ", not a project";
+    }
+    if (hasAny(object, {"analyzedAt"}) && hasAny(object, {"rpm", "sounds", "profile"})) {
+        const auto project = projectOf(path, "analysis", 1);
+        return "is an engine reading" + (project ? " of " + *project : std::string()) + ", not a project";
+    }
+    if (hasAny(object, {"hashtagSets"})) return "is the hashtag sets and links of every project, not a project";
+    // "version" is a key of many a program's files: it tells nothing alone.
+    bool projectKeys = false;
+    for (const auto& member : object.items())
+        projectKeys = projectKeys || (member.key() != "version" && kFields.lists(member.key()));
+    if (!projectKeys && hasAny(object, {"projectsFolderPath", "exportsFolderPath", "recentProjectPaths", "bikes",
+                                        "savedLooks", "importCopy", "exportsPerProject"}))
+        return "is Olvara's settings, not a project";
+    if (!projectKeys && !object.empty()) return "holds none of a project's parts";
+    return std::nullopt;
+}
+
 // A whole base-10 number: an optional sign, then digits and nothing else, within 64 bits.
 std::optional<std::int64_t> wholeNumber(std::string_view text) {
     if (text.starts_with('+')) {
@@ -183,7 +220,14 @@ ProjectDocument ProjectDocument::read(const std::filesystem::path& path, std::st
             path, object.is_array() ? "holds a JSON list, not a project" : "holds a single JSON value, not a project");
     }
     try {
-        return fromParsed(object);
+        // Texts longer than any project holds are damage, whatever else the file is.
+        requireSensibleTexts(object, kMaxTextBytes);
+    } catch (const base::DataError& error) {
+        throw QuarrowError::damagedFile(path, error.what());
+    }
+    if (auto what = notAProject(object, path)) throw QuarrowError::invalidFile(path, std::move(*what));
+    try {
+        return fromJson(object);
     } catch (const base::DataError& error) {
         throw QuarrowError::damagedFile(path, error.what());
     }

@@ -135,7 +135,12 @@ TEST(CommandLine, SaveAsOntoANameThatIsNoFileToReplaceSaysWhy) {
          scratch / "link to Trip.json",
          {"save-as: not written: \u2068Trip\u2069 is open"}},
         {"a folder that is not there", scratch / "missing" / "copy.json", {}},
+        // Another project, which this run did not come from: it wrote over it.
+        {"another project",
+         scratch / "Other.json",
+         {"save-as: not written: there's already a file called \u201c\u2068Other.json\u2069\u201d in "}},
     };
+    base::writeFileAtomically(scratch / "Other.json", "{\"rides\":[]}");
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const EditorExit exit =
@@ -150,6 +155,7 @@ TEST(CommandLine, SaveAsOntoANameThatIsNoFileToReplaceSaysWhy) {
     EXPECT_TRUE(fs::is_symlink(scratch / "loop a.json"));
     EXPECT_EQ(base::readFile(held), "someone's rides");
     EXPECT_FALSE(fs::exists(scratch / "missing"));
+    EXPECT_EQ(base::readFile(scratch / "Other.json"), "{\"rides\":[]}");
 }
 
 // A snapshot into a folder that does not exist says it wrote nothing.

@@ -4,6 +4,7 @@
 #include "Platform/Foundation/FileReading.h"
 #include "Support/Fixtures.h"
 #include "Support/OtherUser.h"
+#include "Support/SmallDisk.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -89,6 +90,15 @@ TEST(Trash, ATrashThatRefusesFailsAtOnceAndLeavesTheFileInPlace) {
              return left;
          },
          true, "Permission denied"},
+        // The library finds no Trash it may enter and calls the drive one without: the person is told what stands in
+        // the way.
+        {"the Trash folder root's, with nothing in it, for a person who is not root",
+         [](const fs::path& trash) {
+             fs::create_directories(trash);
+             testing::openToOthers(trash.parent_path());
+             return std::unique_ptr<testing::TrashLeftToRoot>();
+         },
+         true, "Permission denied"},
         {"its info folder a file, even for root",
          [](const fs::path& trash) {
              fs::create_directories(trash / "files");
@@ -128,6 +138,64 @@ TEST(Trash, ATrashThatRefusesFailsAtOnceAndLeavesTheFileInPlace) {
             EXPECT_THAT(testing::namesIn(trash() / "info"), SizeIs(0));
         }
     }
+}
+
+// With the home's drive full, the desktop's library moved the file into the Trash and left its note empty: no place,
+// no date, so that the Trash could never put it back, and it said it was done. A move is done only where the note
+// names the file's place; where it cannot, the file is back where it was and the refusal said. Once there is room,
+// the move goes through.
+TEST(Trash, OnAFullDriveTheFileStaysWhereItWasAndTheRefusalIsSaid) {
+    testing::SmallDisk disk(home());
+    const fs::path data = disk / ".local/share";
+    fs::create_directories(data / "Trash" / "files");
+    fs::create_directories(data / "Trash" / "info");
+    const fs::path project = disk / "Rides" / "Trip.json";
+    const fs::path post = disk / "Rides" / "Trip" / "Publish" / "Coast";
+    write(project, R"({"rides":[]})");
+    write(post / "post.json", "{}");
+    disk.fill();
+
+    for (const fs::path& path : {project, post}) {
+        SCOPED_TRACE(path.filename().string());
+        EXPECT_THAT([&] { moveToTrash(path); },
+                    ::testing::ThrowsMessage<FileError>(HasSubstr("No space left on device")));
+        EXPECT_TRUE(fs::exists(path)) << "put back where it was";
+        EXPECT_THAT(testing::namesIn(data / "Trash" / "files"), SizeIs(0));
+        EXPECT_THAT(testing::namesIn(data / "Trash" / "info"), SizeIs(0)) << "no empty note is left behind";
+    }
+    EXPECT_EQ(readFile(project), R"({"rides":[]})");
+    EXPECT_EQ(readFile(post / "post.json"), "{}");
+
+    disk.makeRoom();
+    moveToTrash(project);
+    EXPECT_FALSE(fs::exists(project));
+    EXPECT_THAT(readFile(data / "Trash/info/Trip.json.trashinfo"), HasSubstr("Path=" + project.string() + "\n"));
+}
+
+// A drive the person may not write the top of has no Trash of theirs: that is said as it is, and only there.
+TEST(Trash, ADriveWithoutATrashIsSaidAsOne) {
+    const ScratchDirectory scratch;
+    const testing::SmallDisk drive(scratch / "card");
+    const auto nobody = testing::nobody();
+    const fs::path folder = drive / "DCIM";
+    write(folder / "GX010045.engine.json", "{}");
+    testing::openToOthers(folder);
+    testing::giveTo(folder, nobody);
+    testing::giveTo(folder / "GX010045.engine.json", nobody);
+    const auto answer = testing::runAs(
+        nobody,
+        [&] {
+            try {
+                moveToTrash(folder / "GX010045.engine.json");
+            } catch (const FileError& error) {
+                return error.reason() == "its drive has no Trash" ? 1 : 2;
+            }
+            return 0;
+        },
+        std::chrono::seconds(60));
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(*answer, 1) << "0: moved, 2: another reason";
+    EXPECT_TRUE(fs::exists(folder / "GX010045.engine.json"));
 }
 
 }  // namespace

@@ -359,6 +359,17 @@ TEST(ProjectDocument, ReadingTellsADamagedProjectFromAFileThatIsNone) {
          R"(Trip.json is damaged: key "rides": [0]: key "paths": expected a list, found "a.mp4")"},
         {"[1, 2]", "Trip.json: holds a JSON list, not a project", QuarrowError::Kind::invalidFile},
         {"\"project\"", "Trip.json: holds a single JSON value, not a project", QuarrowError::Kind::invalidFile},
+        // The editor's own files beside a project, and other programs' JSON, are no project read empty.
+        {R"({"platform": "youtube", "source": {"timeline": {}}, "presetID": "youtube-1080p"})",
+         "Trip.json: is a post, not a project", QuarrowError::Kind::invalidFile},
+        {R"({"version": 3, "analyzedAt": 1700000000, "profile": {}, "rpm": []})",
+         "Trip.json: is an engine reading, not a project", QuarrowError::Kind::invalidFile},
+        {R"({"recentProjectPaths": [], "bikes": []})", "Trip.json: is Olvara's settings, not a project",
+         QuarrowError::Kind::invalidFile},
+        {R"({"hashtagSets": [], "links": []})", "Trip.json: is the hashtag sets and links of every project",
+         QuarrowError::Kind::invalidFile},
+        {R"({"name": "tools", "version": "1.0.0"})", "Trip.json: holds none of a project's parts",
+         QuarrowError::Kind::invalidFile},
         {R"({"timelines": [{"name": )" + text(ProjectDocument::kMaxTextBytes + 1) + "}]}",
          R"(Trip.json is damaged: key "timelines": [0]: key "name": a text of 16385 bytes, longer than any a )"
          R"(project holds (at most 16384): ")" +

@@ -60,7 +60,7 @@ void AppDelegate::endWithoutAsking() {
                          reading.c_str());
         for (const auto& post : RunningWork::of(self->model_).postsUnwritten())
             std::fprintf(stderr, "Olvara: the last changes to the post %s were not saved before the session ended\n",
-                         post.c_str());
+                         post.name.c_str());
         // Unsaved, the project ends with the session: what it exported goes aside, as quitting puts it.
         UnsavedExports::of(self->model_).discard();
         self->exit_();

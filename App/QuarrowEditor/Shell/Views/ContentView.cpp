@@ -466,6 +466,29 @@ void ContentView::presentRequests() {
             return alert;
         },
         this));
+    // A save where another file of the project's name stands writes nothing unasked: Return keeps both.
+    presenters_.push_back(presentSheet(
+        &model_, AppModel::Field::saveOverQuestion, &AppModel::saveOverQuestion,
+        [](AppModel& model, const std::optional<SaveOverQuestion>&) {
+            ProjectSession::of(model).answerSaveOver(ProjectSession::SaveOverAnswer::cancel);
+        },
+        [this](const SaveOverQuestion& question) -> QDialog* {
+            auto* alert =
+                new Alert(this, QString::fromStdString(question.title), QString::fromStdString(question.message),
+                          {{QStringLiteral("Keep Both")},
+                           {QStringLiteral("Replace"), AlertButton::Role::destructive},
+                           {QStringLiteral("Cancel"), AlertButton::Role::cancel}});
+            alert->setObjectName(QStringLiteral("SaveOverAlert"));
+            connect(alert, &Alert::responded, &model_, [model = &model_](int response) {
+                using Answer = ProjectSession::SaveOverAnswer;
+                const Answer answer = response == Alert::kFirstButton       ? Answer::keepBoth
+                                      : response == Alert::kFirstButton + 1 ? Answer::replace
+                                                                            : Answer::cancel;
+                ProjectSession::of(*model).answerSaveOver(answer);
+            });
+            return alert;
+        },
+        this));
     // A bike saved here that another editor removed meanwhile comes back only when the rider says so.
     presenters_.push_back(presentSheet(
         &model_.settings(), AppSettings::Field::removedBike, &AppSettings::removedBike, &AppSettings::setRemovedBike,

@@ -165,7 +165,14 @@ void SaveProjectSheet::save() {
     if (finished_ || !form_.canSave() || !save_->isEnabled()) return;
     const QString trimmed = QString::fromStdString(form_.name).trimmed();
     if (trimmed != name_->text()) name_->setText(trimmed);  // refreshes the form
-    if (!ProjectSession::of(model_).saveProject(form_.target())) return;
+    // Replace is what the rider pressed where the sheet said another project is there.
+    const auto existing =
+        form_.replaces(model_.projectURL()) ? ProjectSession::Existing::replace : ProjectSession::Existing::ask;
+    if (!ProjectSession::of(model_).saveProject(form_.target(), existing)) {
+        // A file that came under the name meanwhile is asked about over the window: the sheet makes way for it.
+        if (model_.saveOverQuestion()) finish(false, std::nullopt);
+        return;
+    }
     finish(true, true);
 }
 

@@ -149,6 +149,10 @@ std::vector<FieldRow> fieldRows() {
          [](AppModel& m, bool o) {
              m.setOpenAnywayQuestion(o ? std::optional(OpenAnywayQuestion{"/a.json", "t", "m"}) : std::nullopt);
          }},
+        {F::saveOverQuestion,
+         [](AppModel& m, bool o) {
+             m.setSaveOverQuestion(o ? std::optional(SaveOverQuestion{"/a.json", "t", "m"}) : std::nullopt);
+         }},
         {F::posts, [=](AppModel& m, bool o) { m.setPosts(o ? posts : std::vector<PublishPost>{}); }},
         {F::selectedPostID, [=](AppModel& m, bool o) { m.setSelectedPostID(o ? std::optional(id) : std::nullopt); }},
         {F::postFolders,

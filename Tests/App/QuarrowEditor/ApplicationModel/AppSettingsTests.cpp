@@ -1157,6 +1157,69 @@ TEST_F(AppSettingsTest, OfTwoIdenticalBikesTheOneLeftTakesTheRenameOfEither) {
     }
 }
 
+// Of two identical bikes, window B renamed the first; window A, whose list had not followed yet, renamed the second,
+// and the file ended with A's name on the first and the second as it was: B's rename was gone and nobody was told.
+// A rename goes into the copy that still holds what it held; where none does, it is not made, and that is said.
+TEST_F(AppSettingsTest, OfTwoIdenticalBikesARenameInOneWindowNeverUndoesAnothersChangeToTheOther) {
+    const Json both = parsed(R"([{"id":"$X","name":"Husky",$engine},{"id":"$X","name":"Husky",$engine}])");
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::size_t, const char*>> others;  // B's renames: copy, name
+        std::size_t renamed;                                      // the copy A renames "Gamma"
+        const char* expected;
+        bool said;
+    } rows[] = {
+        {"B the first, A the second",
+         {{0, "Beta"}},
+         1,
+         R"([{"id":"$X","name":"Beta",$engine},{"id":"$X","name":"Gamma",$engine}])",
+         false},
+        // Copies that hold the same are one to whoever renames them: the file's first takes the first rename.
+        {"B the second, A the first",
+         {{1, "Beta"}},
+         0,
+         R"([{"id":"$X","name":"Beta",$engine},{"id":"$X","name":"Gamma",$engine}])",
+         false},
+        {"B both, A the second",
+         {{0, "Beta"}, {1, "Delta"}},
+         1,
+         R"([{"id":"$X","name":"Beta",$engine},{"id":"$X","name":"Delta",$engine}])",
+         true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ScratchDirectory folder;
+        const Path file = folder / "settings.json";
+        base::writeFileAtomically(file, Json{{"bikes", both}}.dump());
+        Window a(file);
+        ASSERT_EQ(a.settings().bikes().size(), 2u);
+        const EngineProfile opened = a.settings().bikes()[row.renamed];
+        const auto copy = a.settings().copyOf(row.renamed);
+        {
+            Window b(file);
+            for (const auto& [index, name] : row.others) {
+                const EngineProfile was = b.settings().bikes()[index];
+                auto renamed = was;
+                renamed.name = name;
+                b.settings().saveBikeChanges(was, renamed, b.settings().copyOf(index));
+                b.store.waitUntilWrittenForTesting();
+            }
+        }
+        // A's list has not followed: nothing of the file's watch has reached it.
+        ASSERT_EQ(names(a.settings().bikes()), (std::vector<std::string>{"Husky", "Husky"}));
+        auto renamed = opened;
+        renamed.name = "Gamma";
+        a.settings().saveBikeChanges(opened, renamed, copy);
+        a.store.waitUntilWrittenForTesting();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(base::parseJson(base::readFile(file))["bikes"], parsed(row.expected));
+        EXPECT_EQ(a.model.errorMessage().has_value(), row.said) << a.model.errorMessage().value_or("");
+        if (row.said) {
+            EXPECT_THAT(a.model.errorMessage().value_or(""), ::testing::HasSubstr("Gamma"));
+        }
+    }
+}
+
 // A newer version keeps a preference in a form this one does not write (the recent projects as objects, the
 // projects folder with more than its path) or with fields this one does not read (the logo's): every writer of the
 // settings file goes through the change helper, the one run at start included, and leaves it as it was. A change

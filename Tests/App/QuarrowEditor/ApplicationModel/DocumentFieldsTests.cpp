@@ -198,6 +198,10 @@ TEST(DocumentFields, TheTableSaysWhatTheFileAndUndoHoldOfEachModelField) {
          [](Project& p) {
              p.model.setOpenAnywayQuestion(OpenAnywayQuestion{"/a.json", "t", "m"});
          }},
+        {"saveOverQuestion", F::saveOverQuestion,
+         [](Project& p) {
+             p.model.setSaveOverQuestion(SaveOverQuestion{"/a.json", "t", "m"});
+         }},
         {"posts", F::posts,
          [](Project& p) {
              p.model.setPosts({PublishPost("Ride", PublishPlatform::youtube, PublishPost::Source::timeline())});

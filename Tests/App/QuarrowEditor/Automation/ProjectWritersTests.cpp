@@ -12,6 +12,7 @@
 #include "QuarrowEditor/Automation/ChainFixture.h"
 #include "QuarrowKit/Engine/EngineAnalysis.h"
 #include "QuarrowKit/Project/CameraChapters.h"
+#include "Support/BackgroundTask.h"
 #include "Support/Fixtures.h"
 #include "Support/WaitFor.h"
 
@@ -85,6 +86,12 @@ struct Scene : Chain {
         fs::create_directories(outsidePhoto.parent_path());
         fs::copy_file(quarrow::testing::sharedFixture("photos/Canon_40D.jpg"), outsidePhoto);
     }
+    // A move to the Trash a save left running ends before its scratch folder goes.
+    ~Scene() {
+        waitFor([] { return WorkPools::runningCount() == 0; });
+    }
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
 
     ProjectDocument document(bool inside, bool missing) const {
         ProjectDocument document;
@@ -142,6 +149,7 @@ struct Writer {
     std::function<void(Scene&)> write;
     std::function<fs::path(const Scene&)> written;  // the file it writes when it may
     std::function<fs::path(const Scene&)> held;     // the file whose editor must be asked
+    bool refused = false;  // another project stands where it writes: refused by name, nothing written
 };
 
 void saveAs(Scene& s, const fs::path& target) {
@@ -185,13 +193,15 @@ const std::vector<Writer>& writers() {
         {"--save-as over the project's file", true, [](Scene& s) { saveAs(s, s.file); }, own, own},
         {"--save-as to another file", true, [](Scene& s) { saveAs(s, s.other); }, other, other},
         // The lock, the refusals and the copy kept aside concern the file a link names, never the link.
+        // Where the Save sheet says another project is there, its button is Replace.
         {"Save As onto a link to another project", true,
          [](Scene& s) {
-             ProjectSession::of(s.model).saveProject(linked(s.projects / "Linked" / "Linked.json", s.other));
+             ProjectSession::of(s.model).saveProject(linked(s.projects / "Linked" / "Linked.json", s.other),
+                                                     ProjectSession::Existing::replace);
          },
          other, other},
         {"--save-as onto a link to another project", true,
-         [](Scene& s) { saveAs(s, linked(s.scratch / "Links" / "Other.json", s.other)); }, other, other},
+         [](Scene& s) { saveAs(s, linked(s.scratch / "Links" / "Other.json", s.other)); }, other, other, true},
         {"--save-as onto a link to the project's file", true,
          [](Scene& s) { saveAs(s, linked(s.scratch / "Links" / "Trip.json", s.file)); }, own, own},
     };
@@ -209,6 +219,10 @@ TEST(ProjectWriters, KeepWhatTheOpenLeftOut) {
         ASSERT_EQ(s.model.rides().size(), writer.inside ? 1u : 0u);
 
         writer.write(s);
+        if (writer.refused) {
+            EXPECT_THAT(s.said(), HasSubstr("save-as: not written: there's already a file called"));
+            continue;
+        }
         ASSERT_TRUE(fs::exists(writer.written(s))) << s.said();
         // Written back as the file held it, trim and timeline clip too, and not named again by a reopen.
         const ProjectDocument written = ProjectDocument::read(writer.written(s));
@@ -267,6 +281,10 @@ TEST(ProjectWriters, TreatWhatTheOpenLeftOutAsTheProjectsOwn) {
         fs::rename(s.scratch / "away", card.parent_path());
 
         writer.write(s);
+        if (writer.refused) {
+            EXPECT_THAT(s.said(), HasSubstr("save-as: not written: there's already a file called"));
+            continue;
+        }
         const fs::path written = writer.written(s);
         ASSERT_TRUE(fs::exists(written)) << s.said();
         // The readings the write asked for land a moment after the project file.

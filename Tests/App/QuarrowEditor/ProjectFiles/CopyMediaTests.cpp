@@ -9,7 +9,10 @@
 #include "ProjectFiles/MediaLibrary.h"
 #include "ProjectFiles/ProjectSession.h"
 #include "QuarrowKit/Project/CameraChapters.h"
+#include "QuarrowKit/Project/Photo.h"
+#include "QuarrowKit/Project/Ride.h"
 #include "Support/FakeVolumes.h"
+#include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
 #include "Support/WaitFor.h"
 
@@ -223,6 +226,86 @@ TEST(CopyMedia, WhatTheOpenLeftOutIsCopiedWithTheRestOnceItsCardIsBack) {
         EXPECT_TRUE(liesInside(ride.paths.front(), scratch / "Trip")) << ride.paths.front();
     ASSERT_EQ(saved.photos.size(), 1u);
     EXPECT_EQ(saved.photos[0].path, (scratch / "Trip" / "media" / "photo.jpg").string());
+}
+
+// Copy Media copied a video a copy that broke off had cut short, and a kept entry's file that held less than its
+// entry noted, into the project and pointed the project at the copies: the reopen could not read them, and the whole
+// file back on the card no longer helped. Only what reads whole is copied; the rest keeps its place and is named.
+TEST(CopyMedia, OnlyWhatReadsWholeIsCopiedAndTheRestKeepsItsPlaceAndIsNamed) {
+    ModelFixture f;
+    const quarrow::testing::ScratchDirectory scratch;
+    quarrow::testing::CameraChapter recording;
+    recording.seconds = 10;
+    recording.rate = "25";
+    recording.indexFirst = true;
+    const fs::path whole = scratch / "whole.mp4";
+    quarrow::testing::writeCameraChapter(whole, recording);
+    const fs::path sound = scratch / "card" / "GX010045.MP4";   // reads whole
+    const fs::path broken = scratch / "card" / "GX010046.MP4";  // a copy that broke off, loaded in part
+    const fs::path kept = scratch / "card" / "GX010047.MP4";    // kept by the open: its card was out
+    const fs::path photo = scratch / "card" / "IMG_0001.JPG";   // kept too, unreadable once back
+    fs::create_directories(scratch / "card");
+    fs::copy_file(whole, sound);
+    fs::copy_file(whole, kept);
+    quarrow::testing::writeBrokenCopy(whole, broken, 0.4);
+    fs::copy_file(quarrow::testing::sharedFixture("photos/Canon_40D.jpg"), photo);
+    // What each entry noted of its file, as a save notes it.
+    ProjectDocument document;
+    {
+        testing::ModelFixture noting;
+        for (const auto& chapter : {sound, broken, kept}) noting.addRide(Ride::load({chapter}));
+        noting.model.setPhotos({std::make_shared<PhotoItem>(Photo::load(photo))});
+        document = ProjectSession::of(noting.model).makeDocument(false);
+    }
+    const fs::path file = scratch / "Trip" / "Trip.json";
+    fs::create_directories(file.parent_path());
+    document.write(file);
+    // Opened with the last two away, as with their card out: the project keeps them.
+    fs::create_directories(scratch / "away");
+    fs::rename(kept, scratch / "away" / kept.filename());
+    fs::rename(photo, scratch / "away" / photo.filename());
+    bool opened = false;
+    ASSERT_TRUE(ProjectSession::of(f.model).open(ProjectDocument::read(file), file, [&] { opened = true; }));
+    ASSERT_TRUE(testing::waitFor([&] { return opened; }));
+    ASSERT_EQ(f.model.rides().size(), 2u);
+    ASSERT_EQ(f.model.photos().size(), 0u);
+    f.model.setErrorMessage(std::nullopt);
+    // Their card back: the video cut short at its first picture, the photo's bytes cut in half.
+    quarrow::testing::writeBrokenCopy(whole, kept, 0);
+    quarrow::testing::writeBrokenCopy(scratch / "away" / "IMG_0001.JPG", photo, 0.5);
+
+    bool done = false;
+    MediaLibrary::of(f.model).copyMediaIntoProject([&] { done = true; });
+    ASSERT_TRUE(testing::waitFor([&] { return done; }));
+    const auto saved = ProjectDocument::read(file);
+    ASSERT_EQ(saved.rides.size(), 3u);
+    EXPECT_EQ(saved.rides[0].paths, std::vector<std::string>{(scratch / "Trip" / "media" / "GX010045.MP4").string()});
+    EXPECT_EQ(saved.rides[1].paths, std::vector<std::string>{broken.string()});
+    EXPECT_EQ(saved.rides[2].paths, std::vector<std::string>{kept.string()});
+    ASSERT_EQ(saved.photos.size(), 1u);
+    EXPECT_EQ(saved.photos[0].path, photo.string());
+    EXPECT_FALSE(fs::exists(scratch / "Trip" / "media" / "GX010046.MP4"));
+    EXPECT_FALSE(fs::exists(scratch / "Trip" / "media" / "GX010047.MP4"));
+    EXPECT_FALSE(fs::exists(scratch / "Trip" / "media" / "IMG_0001.JPG"));
+    EXPECT_EQ(f.model.errorTitle(), "Not copied");
+    const std::string said = f.model.errorMessage().value_or("");
+    EXPECT_THAT(said, ::testing::HasSubstr("\u2068GX010046.MP4\u2069 is cut short: "));
+    EXPECT_THAT(said, ::testing::HasSubstr("\u2068GX010047.MP4\u2069"));
+    EXPECT_THAT(said, ::testing::HasSubstr("\u2068IMG_0001.JPG\u2069"));
+    EXPECT_THAT(said, ::testing::EndsWith("They were not copied: the project goes on using them where they are."));
+
+    // The whole files back where the project points: each opens whole.
+    fs::copy_file(whole, broken, fs::copy_options::overwrite_existing);
+    fs::copy_file(whole, kept, fs::copy_options::overwrite_existing);
+    fs::copy_file(scratch / "away" / "IMG_0001.JPG", photo, fs::copy_options::overwrite_existing);
+    ProjectSession::of(f.model).newProject();
+    ModelFixture again;
+    opened = false;
+    ASSERT_TRUE(ProjectSession::of(again.model).open(ProjectDocument::read(file), file, [&] { opened = true; }));
+    ASSERT_TRUE(testing::waitFor([&] { return opened; }));
+    EXPECT_EQ(again.model.rides().size(), 3u) << again.model.errorMessage().value_or("");
+    EXPECT_EQ(again.model.photos().size(), 1u);
+    for (const auto& ride : again.model.rides()) EXPECT_FALSE(ride->cameraRide()->chapters().front().isCutShort());
 }
 
 // A photo without a camera date is dated by its file; its copy is born when the copy is made, and the date once

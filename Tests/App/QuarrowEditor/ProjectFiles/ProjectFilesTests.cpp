@@ -1,6 +1,7 @@
 #include "ApplicationModel/AppModel.h"
 
 #include "ApplicationModel/ActivityItem.h"
+#include "ApplicationModel/AppSettings.h"
 #include "ApplicationModel/PhotoItem.h"
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/RunningWork.h"
@@ -277,6 +278,136 @@ TEST(ProjectFiles, SaveOfALooseFileTheTrashRefusesSaysSoAndNeverHoldsTheWindow) 
     EXPECT_THAT(fixture.model.errorMessage().value_or(""),
                 StartsWith("Couldn't move the project's former file \u201c" + isolatedName("Trip.json") +
                            "\u201d to the Trash: Permission denied."));
+    // Left there, it is no longer the project: Open Recent no longer offers it, which an open and a save would take
+    // for the project and write its old state over the one in the folder.
+    const auto& recent = fixture.model.settings().recentProjects();
+    EXPECT_EQ(std::count(recent.begin(), recent.end(), loose), 0);
+    EXPECT_EQ(std::count(recent.begin(), recent.end(), folder / "Trip" / "Trip.json"), 1);
+}
+
+/// The files in the scratch Trash of the test program, which every test shares.
+std::vector<std::string> trashed() {
+    return quarrow::testing::namesIn(fs::path(std::getenv("XDG_DATA_HOME")) / "Trash" / "files");
+}
+
+// A loose Trip.json moved into Trip/ at Save and replaced the Trip/Trip.json there, another project or this one's
+// newer state, without a word, a copy or anything in the Trash. Every save where a file this project did not come
+// from stands asks first: Keep Both saves it beside under a free name, Replace puts the one there in the Trash,
+// Cancel writes nothing; a save waited for (the quit's, New Project's) gets the answer's outcome.
+TEST(ProjectFiles, NoSaveWritesOverAFileThisProjectDidNotComeFrom) {
+    using Answer = ProjectSession::SaveOverAnswer;
+    struct Scene {
+        quarrow::testing::ScratchDirectory folder;
+        ModelFixture fixture;
+        fs::path there;  // the file that stands where the save writes
+        std::string thereBytes;
+        std::optional<fs::path> loose;  // the project's own file outside a folder of its name
+    };
+    struct Way {
+        const char* name;
+        std::function<void(Scene&)> make;    // opens the project as the rider has it, and the file there
+        std::function<void(Scene&)> saveAs;  // none: Save
+    };
+    const auto otherProject = [](Scene& s, const fs::path& file) {
+        fs::create_directories(file.parent_path());
+        ProjectDocument().write(file);
+        s.there = file;
+        s.thereBytes = base::readFile(file);
+    };
+    const Way ways[] = {
+        {"a loose project moving into its folder, where another project is",
+         [&](Scene& s) {
+             s.loose = s.folder / "Trip.json";
+             ProjectDocument().write(*s.loose);
+             openAndWait(s.fixture.model, readProject(*s.loose), *s.loose);
+             s.fixture.addRide();
+             otherProject(s, s.folder / "Trip" / "Trip.json");
+         },
+         {}},
+        {"a former loose file opened again once the project moved into its folder",
+         [&](Scene& s) {
+             s.loose = s.folder / "Trip.json";
+             ProjectDocument().write(*s.loose);
+             otherProject(s, s.folder / "Trip" / "Trip.json");
+             openAndWait(s.fixture.model, readProject(*s.loose), *s.loose);
+             s.fixture.addRide();
+         },
+         {}},
+        {"Save As onto another project",
+         [&](Scene& s) {
+             s.fixture.addRide();
+             ASSERT_TRUE(ProjectSession::of(s.fixture.model).saveProject(s.folder / "Coast" / "Coast.json"));
+             otherProject(s, s.folder / "Trip" / "Trip.json");
+         },
+         [](Scene& s) { ProjectSession::of(s.fixture.model).saveProject(s.folder / "Trip" / "Trip.json"); }},
+    };
+    const struct {
+        std::optional<Answer> answer;  // none: the save before leaving, answered Keep Both
+    } answers[] = {{Answer::keepBoth}, {Answer::replace}, {Answer::cancel}, {std::nullopt}};
+    for (const auto& way : ways) {
+        for (const auto& [answer] : answers) {
+            // Save As is no save before leaving: that one saves the project where it is.
+            if (!answer && way.saveAs) continue;
+            SCOPED_TRACE(std::string(way.name) + ", " +
+                         (!answer                       ? "saved before leaving"
+                          : *answer == Answer::keepBoth ? "Keep Both"
+                          : *answer == Answer::replace  ? "Replace"
+                                                        : "Cancel"));
+            Scene s;
+            way.make(s);
+            const auto openedAs = s.fixture.model.projectURL();
+            auto& session = ProjectSession::of(s.fixture.model);
+            std::optional<bool> left;
+            if (answer && way.saveAs)
+                way.saveAs(s);
+            else if (answer)
+                session.saveCurrent();
+            else
+                session.saveBeforeLeaving([&](bool saved) { left = saved; });
+            ASSERT_TRUE(s.fixture.model.saveOverQuestion());
+            EXPECT_EQ(s.fixture.model.saveOverQuestion()->target, s.there);
+            EXPECT_EQ(s.fixture.model.errorMessage(), std::nullopt);
+            EXPECT_EQ(base::readFile(s.there), s.thereBytes) << "nothing written before the answer";
+            EXPECT_EQ(s.fixture.model.projectURL(), openedAs);
+            EXPECT_FALSE(left) << "the save before leaving waits for the answer";
+
+            const auto trashedBefore = trashed().size();
+            session.answerSaveOver(answer.value_or(Answer::keepBoth));
+            EXPECT_FALSE(s.fixture.model.saveOverQuestion());
+            ASSERT_TRUE(waitFor([] { return WorkPools::runningCount() == 0; }));
+            const fs::path beside = s.there.parent_path().parent_path() / "Trip 2" / "Trip 2.json";
+            switch (answer.value_or(Answer::keepBoth)) {
+            case Answer::keepBoth:
+                EXPECT_EQ(base::readFile(s.there), s.thereBytes);
+                EXPECT_EQ(s.fixture.model.projectURL(), beside);
+                ASSERT_TRUE(fs::exists(beside));
+                EXPECT_EQ(readProject(beside).rides.size(), 1u);
+                EXPECT_EQ(trashed().size(), trashedBefore + (s.loose ? 1 : 0)) << "the loose file, as it moved";
+                break;
+            case Answer::replace:
+                EXPECT_EQ(s.fixture.model.projectURL(), s.there);
+                EXPECT_EQ(readProject(s.there).rides.size(), 1u);
+                EXPECT_EQ(trashed().size(), trashedBefore + (s.loose ? 2 : 1)) << "the one replaced is in the Trash";
+                EXPECT_EQ(quarrow::testing::namesIn(s.there.parent_path()).size(), 2u)
+                    << "the project file and its lock, nothing kept beside";
+                break;
+            case Answer::cancel:
+                EXPECT_EQ(base::readFile(s.there), s.thereBytes);
+                EXPECT_EQ(s.fixture.model.projectURL(), openedAs);
+                EXPECT_FALSE(fs::exists(beside));
+                EXPECT_EQ(trashed().size(), trashedBefore);
+                EXPECT_EQ(ProjectSession::of(s.fixture.model).isEdited(), s.loose.has_value());
+                break;
+            }
+            if (s.loose && answer != Answer::cancel) {
+                EXPECT_FALSE(fs::exists(*s.loose));
+            }
+            if (!answer) {
+                EXPECT_EQ(left, true);
+            }
+            EXPECT_EQ(s.fixture.model.errorMessage(), std::nullopt);
+        }
+    }
 }
 
 TEST(ProjectFiles, SaveAsWritesANewFolderAndMovesNothingToTheTrash) {
@@ -300,6 +431,26 @@ TEST(ProjectFiles, AFailedSaveSaysSoAndChangesNothing) {
     EXPECT_THAT(*fixture.model.errorMessage(), StartsWith("Couldn't save: "));
     EXPECT_EQ(fixture.model.projectURL(), std::nullopt);
     EXPECT_TRUE(ProjectSession::of(fixture.model).isEdited());
+}
+
+// Saved as a rider who may not write the folder chosen, the save said "No such file or directory": the folder it
+// could not make, not why. It says the folder and the permission.
+TEST(ProjectFiles, ASaveAFolderCannotBeMadeForSaysWhy) {
+    const quarrow::testing::ScratchDirectory folder;
+    ModelFixture fixture;
+    fixture.addRide();
+    const fs::path shared = folder / "Shared";
+    fs::create_directories(shared);  // root's, which the rider may read but not write
+    quarrow::testing::openToOthers(shared);
+    {
+        const quarrow::testing::ActingAs asRider(quarrow::testing::nobody());
+        EXPECT_FALSE(ProjectSession::of(fixture.model).saveProject(shared / "Trip" / "Trip.json"));
+    }
+    EXPECT_EQ(fixture.model.errorTitle(), "Couldn't save");
+    EXPECT_EQ(fixture.model.errorMessage(), "Couldn't save: the folder \u201c" + isolatedName("Trip") +
+                                                "\u201d can't be made in " + shared.string() + ": Permission denied.");
+    EXPECT_FALSE(fs::exists(shared / "Trip"));
+    EXPECT_EQ(fixture.model.projectURL(), std::nullopt);
 }
 
 TEST(ProjectFiles, SaveWithoutAFileAsksForTheSheet) {
@@ -685,7 +836,10 @@ TEST(ProjectFiles, ClipTimesOutsideTheirSourceAreHeldToItOrLeftOutAndTheOpenSays
 // the length its index states. The ride is the part the file holds, and the open says so. Clips past it are
 // held to it or, naming none of it, left out, and the open says that too; the first save keeps the file as
 // opened beside the new one, so that nothing the rider made is lost.
-TEST(ProjectFiles, AnOpenTakesThePartOfAVideoCutShortSinceAndKeepsTheFileAsOpened) {
+// A ride trimmed 1–9 s whose file is a copy that broke off was shown, and then saved, with its out point at what the
+// copy holds, and stayed so once the whole file was back: what a file cut short cannot show is shown to what it can
+// read and said, and saved as the rider set it, so that the whole file back shows it whole again.
+TEST(ProjectFiles, AnOpenShowsThePartOfAVideoCutShortSinceAndSavesWhatTheRiderSetAsTheySetIt) {
     const quarrow::testing::ScratchDirectory folder;
     quarrow::testing::CameraChapter recording;
     recording.seconds = 10;
@@ -707,7 +861,6 @@ TEST(ProjectFiles, AnOpenTakesThePartOfAVideoCutShortSinceAndKeepsTheFileAsOpene
     const fs::path file = folder / "Trip" / "Trip.json";
     fs::create_directories(file.parent_path());
     document.write(file);
-    const std::string original = base::readFile(file);
 
     {
         ModelFixture fixture;
@@ -729,8 +882,44 @@ TEST(ProjectFiles, AnOpenTakesThePartOfAVideoCutShortSinceAndKeepsTheFileAsOpene
                                             " of 0:10 can be read.\n2 clips were shortened to what can be read and 1 "
                                             "clip was left out, as none of it can be read.");
 
+        EXPECT_FALSE(ProjectSession::of(model).isEdited()) << "showing what can be read is no edit";
         ASSERT_TRUE(ProjectSession::of(model).saveProject(file));
-        EXPECT_EQ(base::readFile(folder / "Trip" / "Trip (before save).json"), original);
+        EXPECT_FALSE(fs::exists(folder / "Trip" / "Trip (before save).json")) << "nothing lost that a copy must keep";
+        const ProjectDocument saved = readProject(file);
+        ASSERT_EQ(saved.rides.size(), 1u);
+        EXPECT_EQ(saved.rides[0].clipStart, 1);
+        EXPECT_EQ(saved.rides[0].clipEnd, 9);
+        ASSERT_EQ(saved.timeline.size(), 3u);
+        EXPECT_EQ(saved.timeline[1].end, 10.0);
+        EXPECT_EQ(saved.timeline[2].start, 8.0);
+        EXPECT_EQ(saved.timeline[2].end, 9.5);
+    }
+    {
+        // The whole file back: everything whole again, and said nothing of.
+        fs::copy_file(whole, video, fs::copy_options::overwrite_existing);
+        ModelFixture fixture;
+        auto& model = fixture.model;
+        openAndWait(model, readProject(file), file);
+        ASSERT_EQ(model.rides().size(), 1u);
+        EXPECT_EQ(model.rides()[0]->clipStart(), 1);
+        EXPECT_EQ(model.rides()[0]->clipEnd(), 9);
+        ASSERT_EQ(model.timeline().size(), 3u);
+        EXPECT_EQ(model.timeline()[1].end, 10.0);
+        EXPECT_EQ(model.timeline()[2].start, 8.0);
+        EXPECT_EQ(model.errorMessage(), std::nullopt);
+    }
+    {
+        // A trim the rider changes while the file is cut short is theirs: written as changed.
+        quarrow::testing::writeBrokenCopy(whole, video, 0.4);
+        ModelFixture fixture;
+        auto& model = fixture.model;
+        openAndWait(model, readProject(file), file);
+        ASSERT_EQ(model.rides().size(), 1u);
+        model.rides()[0]->setClip(2, 3);
+        ASSERT_TRUE(ProjectSession::of(model).saveProject(file));
+        EXPECT_EQ(readProject(file).rides[0].clipStart, 2);
+        EXPECT_EQ(readProject(file).rides[0].clipEnd, 3);
+        EXPECT_EQ(readProject(file).timeline.size(), 3u);
     }
 
     // Nothing of it held: left out by name, and kept in the file.

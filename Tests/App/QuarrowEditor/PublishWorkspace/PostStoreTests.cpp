@@ -18,6 +18,7 @@
 #include "Support/ModelSamples.h"
 #include "Support/OtherUser.h"
 #include "Support/SharedFile.h"
+#include "Support/SmallDisk.h"
 #include "Support/WaitFor.h"
 
 #include <gmock/gmock.h>
@@ -36,6 +37,7 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -80,8 +82,16 @@ struct SavedProject : ModelFixture {
     void made(const PublishPost& post) {
         add(post);
         store.writePost(post);
+        written();
     }
-    std::string postJSON(const PublishPost& post) { return base::readFile(store.folder(post) / "post.json"); }
+    /// Checks that the writes of posts asked for so far have landed.
+    void written() {
+        ASSERT_TRUE(waitFor([&] { return !store.writingPosts(); }));
+    }
+    std::string postJSON(const PublishPost& post) {
+        written();
+        return base::readFile(store.folder(post) / "post.json");
+    }
     std::vector<std::string> names() const {
         std::vector<std::string> result;
         for (const auto& post : model.posts()) result.push_back(post.name);
@@ -285,6 +295,7 @@ TEST(PostStore, ReloadingWritesPendingSavesIntoTheFoldersTheyWereMadeFor) {
     fs::create_directories(p.scratch / "Other");
     p.model.setProjectURL(p.scratch / "Other" / "Other.json");
     p.store.loadPosts();
+    p.written();
     EXPECT_THAT(base::readFile(folder / "post.json"), HasSubstr("last-moment edit"));
     EXPECT_THAT(p.model.posts(), IsEmpty());
     EXPECT_THAT(RunningWork::of(p.model).postSaveTasks(), IsEmpty());
@@ -413,7 +424,8 @@ TEST(PostStore, AFailedWriteEndsInTheAlertAndKeepsThePost) {
     const auto post = SavedProject::post("Ride");
     p.made(post);
     ASSERT_TRUE(p.model.errorMessage());
-    EXPECT_THAT(*p.model.errorMessage(), StartsWith("Couldn't save the post: "));
+    EXPECT_THAT(*p.model.errorMessage(),
+                StartsWith("Couldn't save the post \u201c" + isolatedName("Ride") + "\u201d: "));
     EXPECT_EQ(p.model.posts().size(), 1u);
 }
 
@@ -431,11 +443,13 @@ TEST(PostStore, APostThatWouldNotChangeTakesNoLockAndSaysNothing) {
     {
         const quarrow::testing::ActingAs reader(quarrow::testing::nobody());
         p.store.writePost(*postWithID(p.model, post.id));
+        p.written();
         EXPECT_EQ(p.model.errorMessage(), std::nullopt);
         EXPECT_FALSE(fs::exists(folder / "post.json.lock")) << "no lock taken";
 
         editPost(p.model, post.id, [](PublishPost& edited) { edited.notes = "an edit"; });
         p.store.writePost(*postWithID(p.model, post.id));
+        p.written();
     }
     EXPECT_THAT(p.model.errorMessage().value_or(""), HasSubstr("Permission denied"));
     EXPECT_THAT(base::readFile(folder / "post.json"), Not(HasSubstr("an edit")));
@@ -482,6 +496,83 @@ TEST(PostStore, AnEditAnotherEditorsLockRefusedStaysPendingAndLandsOnceTheLockIs
         EXPECT_EQ(p.model.errorMessage(), std::nullopt);
         p.scheduler.advance(1);
         EXPECT_THAT(p.postJSON(post), HasSubstr("while the other writes"));
+    }
+}
+
+// A post edit a full disk or a folder the rider may not write refused was said once and then dropped: neither the
+// next save, nor the disk's room coming back, nor the quit wrote it. Whatever refused it, it stays pending, is said
+// once, and lands once its folder can take it: by its own retry, by the project's next save, or by the quit's Save.
+TEST(PostStore, AnEditRefusedForAnyCauseStaysPendingIsSaidOnceAndLandsOnceItsFolderCanTakeIt) {
+    enum class Cause { fullDisk, permission };
+    enum class By { retry, save, quit };
+    for (const Cause cause : {Cause::fullDisk, Cause::permission}) {
+        for (const By by : {By::retry, By::save, By::quit}) {
+            SCOPED_TRACE(std::string(cause == Cause::fullDisk ? "a full disk" : "a folder the rider may not write") +
+                         (by == By::retry  ? ", its retry"
+                          : by == By::save ? ", the project's save"
+                                           : ", the quit"));
+            SavedProject p;
+            std::optional<quarrow::testing::SmallDisk> disk;
+            if (cause == Cause::fullDisk) disk.emplace(p.publish);
+            const auto post = SavedProject::post("Day 1");
+            p.made(post);
+            const fs::path folder = p.store.folder(post);
+            const auto rider = quarrow::testing::nobody();
+            std::optional<quarrow::testing::ActingAs> asRider;
+            if (disk) {
+                disk->fill();
+            } else {
+                quarrow::testing::openToOthers(folder);
+                asRider.emplace(rider);
+            }
+
+            editPost(p.model, post.id, [](PublishPost& edited) { edited.notes = "edited while refused"; });
+            p.store.scheduleSave(post.id);
+            p.scheduler.advance(0.5);
+            p.written();
+            const std::string why = disk ? "No space left on device." : "Permission denied.";
+            EXPECT_EQ(p.model.errorMessage(), "Couldn't save the post \u201c" + isolatedName("Day 1") +
+                                                  "\u201d: " + why +
+                                                  " It is saved as soon as its folder can take it, and at the next "
+                                                  "save; quitting asks first while it isn't.");
+            p.model.setErrorMessage(std::nullopt);
+            p.scheduler.advance(PostStore::kRetrySeconds);  // tried again, still refused
+            p.written();
+            EXPECT_EQ(p.model.errorMessage(), std::nullopt) << "said once";
+            const auto pending = RunningWork::of(p.model).postsUnwritten();
+            ASSERT_EQ(pending.size(), 1u);
+            EXPECT_EQ(pending[0].name, "\u201c" + isolatedName("Day 1") + "\u201d");
+            EXPECT_EQ(pending[0].reason, why);
+            EXPECT_THAT(base::readFile(folder / "post.json"), Not(HasSubstr("edited while refused")));
+
+            // Room again, or the folder the rider's.
+            if (disk) {
+                disk->makeRoom();
+            } else {
+                asRider.reset();
+                for (const auto& file : {folder, folder / "post.json", folder / "post.json.lock", folder / "post.txt"})
+                    quarrow::testing::giveTo(file, rider);
+                asRider.emplace(rider);
+            }
+            switch (by) {
+            case By::retry:
+                p.scheduler.advance(PostStore::kRetrySeconds);
+                break;
+            case By::save:
+                // The project's own folder is root's: the rider saving it is root's doing here.
+                asRider.reset();
+                ASSERT_TRUE(ProjectSession::of(p.model).saveProject(p.scratch / "Trip" / "Trip.json"));
+                break;
+            case By::quit:
+                RunningWork::of(p.model).saveRefusedPosts();
+                break;
+            }
+            p.written();
+            asRider.reset();
+            EXPECT_THAT(base::readFile(folder / "post.json"), HasSubstr("edited while refused"));
+            EXPECT_THAT(RunningWork::of(p.model).postsUnwritten(), IsEmpty());
+            EXPECT_EQ(p.model.errorMessage(), std::nullopt);
+        }
     }
 }
 
@@ -535,7 +626,11 @@ TEST(PostStore, TwoEditorsAddingLinksToOnePostAtOnceKeepEveryLink) {
             PostStore::of(model).writePost(*postWithID(model, post.id));
         }
         // A write that met the other's lock waits for its turn, as the quit gives it.
-        while (!RunningWork::of(model).postSaveTasks().empty()) RunningWork::of(model).savePendingPosts();
+        for (;;) {
+            waitFor([&] { return !PostStore::of(model).writingPosts(); });
+            if (RunningWork::of(model).postSaveTasks().empty()) break;
+            RunningWork::of(model).savePendingPosts();
+        }
     };
     inTwoProcesses(
         [&] {

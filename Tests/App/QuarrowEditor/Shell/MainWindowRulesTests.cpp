@@ -173,7 +173,11 @@ TEST(MainWindowRules, AnOpenAsksOnlyForUnsavedContentAndSkipsTheOpenProjectUncha
         fs::path url;
         OpenDecision decision;
     };
-    const auto save = [saved](ModelFixture& f) { ASSERT_TRUE(ProjectSession::of(f.model).saveProject(saved)); };
+    // Each row's project is a fresh one: the file an earlier row saved is no project of its own.
+    const auto save = [saved](ModelFixture& f) {
+        fs::remove_all(saved.parent_path());
+        ASSERT_TRUE(ProjectSession::of(f.model).saveProject(saved));
+    };
     const Row rows[] = {
         {"no content, never saved", [](ModelFixture&) {}, other, OpenDecision::open},
         {"content, never saved (edited)", [](ModelFixture& f) { f.addRide(); }, other, OpenDecision::ask},

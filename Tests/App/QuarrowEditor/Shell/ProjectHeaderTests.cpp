@@ -43,8 +43,10 @@ TEST(ProjectHeaderState, FollowsTheFileTheContentAndTheEdits) {
         ProjectHeaderState expected;
     };
     const Path folder = home() / "Videos" / "Trips" / "Trip";
+    // Each row's project is a fresh one: the file an earlier row saved is no project of its own.
     const auto saved = [folder](ModelFixture& f) {
         f.addRide();
+        std::filesystem::remove_all(folder);
         ASSERT_TRUE(ProjectSession::of(f.model).saveProject(folder / "Trip.json"));
     };
     const std::string newHelp = "Click to name the project and save it in the projects folder";

@@ -3,7 +3,11 @@
 #include "ApplicationModel/RideItem.h"
 #include "ApplicationModel/TimelineSet.h"
 #include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/FileReading.h"
 #include "ProjectFiles/ProjectSession.h"
+#include "QuarrowKit/Engine/EngineAnalysis.h"
+#include "QuarrowKit/Publish/PublishLibrary.h"
+#include "QuarrowKit/Publish/PublishPost.h"
 #include "Shell/MainWindowRules.h"
 #include "Support/BackgroundTask.h"
 #include "Support/Fixtures.h"
@@ -15,6 +19,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 
 namespace quarrow::app {
@@ -86,6 +91,96 @@ TEST(ProjectOpener, FilesThatAreNoProjectLeaveTheModelAsItWasWithAMessageByKind)
         EXPECT_EQ(f.model.rides()[0], ride);
         EXPECT_FALSE(f.model.projectURL());
         EXPECT_EQ(f.model.mode(), WorkspaceMode::compare);
+    }
+}
+
+/// Every file under `folder` with its bytes.
+std::map<fs::path, std::string> filesUnder(const fs::path& folder) {
+    std::map<fs::path, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file()) files.emplace(entry.path(), base::readFile(entry.path()));
+    return files;
+}
+
+// Open Project offers every JSON file, and a project's folder holds the editor's own: a post's post.json opened as a
+// project became an empty project named after it, which the next Save wrote into a new folder beside it, putting the
+// post in the Trash. A file that is no project is refused by what it is, and nothing is written or moved.
+TEST(ProjectOpener, AFileThatIsNoProjectIsRefusedByWhatItIsAndNothingIsWrittenOrMoved) {
+    struct Row {
+        const char* name;
+        std::function<fs::path(const fs::path& trip)> make;  // given the project's folder
+        std::string said;
+    };
+    const std::vector<Row> rows = {
+        {"a post of the project",
+         [](const fs::path& trip) {
+             const fs::path folder = trip / "Publish" / "Coast";
+             fs::create_directories(folder);
+             PublishPost("Coast", PublishPlatform::youtube, PublishPost::Source::timeline())
+                 .writeFiles(folder, "Coast");
+             return folder / "post.json";
+         },
+         "\u2068post.json\u2069 is a post of the project \u201cTrip\u201d, not a project."},
+        {"an engine reading of the project",
+         [](const fs::path& trip) {
+             const fs::path file = trip / "analysis" / "GX010045-0123456789abcdef.engine.json";
+             fs::create_directories(file.parent_path());
+             EngineAnalysis reading;
+             reading.analyzedAt = base::Date{1'700'000'000};
+             base::writeFileAtomically(file, reading.encoded());
+             return file;
+         },
+         "\u2068GX010045-0123456789abcdef.engine.json\u2069 is an engine reading of the project \u201cTrip\u201d, "
+         "not a project."},
+        {"a post copied out of its project",
+         [](const fs::path& trip) {
+             const fs::path folder = trip.parent_path() / "Loose post";
+             fs::create_directories(folder);
+             PublishPost("Ridge", PublishPlatform::strava, PublishPost::Source::timeline()).writeFiles(folder, "Ridge");
+             return folder / "post.json";
+         },
+         "\u2068post.json\u2069 is a post, not a project."},
+        {"the settings",
+         [](const fs::path& trip) {
+             const fs::path file = trip.parent_path() / "settings.json";
+             base::writeFileAtomically(
+                 file, R"({"recentProjectPaths":["/rides/Trip/Trip.json"],"importCopy":"never","bikes":[]})");
+             return file;
+         },
+         "\u2068settings.json\u2069 is Olvara's settings, not a project."},
+        {"the hashtag sets and links",
+         [](const fs::path& trip) {
+             const fs::path file = trip.parent_path() / std::string(PublishLibrary::kFileName);
+             base::writeFileAtomically(file, PublishLibrary().encoded());
+             return file;
+         },
+         "\u2068Publish Library.json\u2069 is the hashtag sets and links of every project, not a project."},
+        {"any other JSON object",
+         [](const fs::path& trip) {
+             const fs::path file = trip.parent_path() / "package.json";
+             base::writeFileAtomically(file, R"({"name":"olvara-tools","version":"1.0.0"})");
+             return file;
+         },
+         "\u2068package.json\u2069 isn't an Olvara project: holds none of a project's parts."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Opening f;
+        const auto ride = f.addRide();
+        const fs::path trip = f.folder / "Rides" / "Trip";
+        ASSERT_TRUE(ProjectSession::of(f.model).saveProject(trip / "Trip.json"));
+        const fs::path url = row.make(trip);
+        const auto before = filesUnder(f.folder.path());
+
+        EXPECT_EQ(f.openAndWait(url), false);
+        EXPECT_EQ(f.model.errorTitle(), "Couldn't open");
+        EXPECT_EQ(f.model.errorMessage(), row.said);
+        EXPECT_EQ(f.model.projectURL(), trip / "Trip.json") << "the project stays the one open";
+        ASSERT_EQ(f.model.rides().size(), 1u);
+        EXPECT_EQ(f.model.rides()[0], ride);
+        ProjectSession::of(f.model).saveCurrent();
+        ASSERT_TRUE(waitFor([] { return WorkPools::runningCount() == 0; }));
+        EXPECT_EQ(filesUnder(f.folder.path()), before);
     }
 }
 

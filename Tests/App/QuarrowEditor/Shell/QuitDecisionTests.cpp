@@ -15,13 +15,17 @@
 #include "QuarrowKit/Engine/EngineAnalysis.h"
 #include "Support/Fixtures.h"
 #include "Support/KilledChild.h"
+#include "Support/ManualScheduler.h"
 #include "Support/MessageText.h"
 #include "Support/ModelSamples.h"
 #include "Support/RecordingOutput.h"
 #include "Support/ScriptedWriter.h"
+#include "Support/SettingsStore.h"
 #include "Support/SharedFile.h"
+#include "Support/SmallDisk.h"
 #include "Support/WaitFor.h"
 
+#include <QCoreApplication>
 #include <QObject>
 
 #include <gmock/gmock.h>
@@ -116,6 +120,11 @@ struct Quitting : testing::ModelFixture {
     void advance(double seconds) {
         for (double t = 0; t < seconds - 1e-9; t += 0.05) {
             for (auto& stopper : stoppers) stopper();
+            // Moves to the Trash run on the pool: each step lets those under way land first.
+            testing::waitFor([&] {
+                return RunningWork::of(model).count(WorkKind::postWrite) == 0 &&
+                       RunningWork::of(model).count(WorkKind::trashing) == 0;
+            });
             scheduler.advance(0.05);
         }
     }
@@ -458,11 +467,11 @@ TEST(QuitDecision, ARetuneMadeRightBeforeTheQuitIsWrittenOrAskedAbout) {
 }
 
 // Another editor holds a post's lock (a child process) while the rider quits: the quit writes the pending post,
-// tries it again while it waits, and once its bound has passed names the post before the window goes. Keep Waiting
-// waits on and quits once the lock is free and the post written; Quit Anyway quits without it.
+// tries it again while it waits, and once its bound has passed names the post before the window goes. Save tries it
+// again and quits once the lock is free and the post written; Quit Anyway quits without it.
 TEST(QuitDecision, APostAnotherEditorsLockKeepsFromItsFolderIsNamedBeforeTheWindowGoes) {
     for (const bool keepWaiting : {true, false}) {
-        SCOPED_TRACE(keepWaiting ? "Keep Waiting" : "Quit Anyway");
+        SCOPED_TRACE(keepWaiting ? "Save" : "Quit Anyway");
         Quitting q;
         ASSERT_TRUE(ProjectSession::of(q.model).saveProject(q.scratch / "Trip" / "Trip.json"));
         PublishPost post("Day 1", PublishPlatform::youtube, PublishPost::Source::timeline());
@@ -470,6 +479,7 @@ TEST(QuitDecision, APostAnotherEditorsLockKeepsFromItsFolderIsNamedBeforeTheWind
         auto& store = PostStore::of(q.model);
         store.writePost(post);
         const fs::path folder = store.folder(post);
+        ASSERT_TRUE(testing::waitFor([&] { return !store.writingPosts(); }));
         quarrow::testing::ChildAtWork other([&](const std::function<void()>& holdUntilEnded) {
             SharedFile(folder / "post.json").locked(holdUntilEnded);
         });
@@ -495,6 +505,157 @@ TEST(QuitDecision, APostAnotherEditorsLockKeepsFromItsFolderIsNamedBeforeTheWind
             EXPECT_THAT(base::readFile(folder / "post.json"), ::testing::Not(::testing::HasSubstr("before quitting")));
         }
         EXPECT_EQ(q.window.asked.size(), 1u);
+    }
+}
+
+// A post edit a full disk refused was said once, and then neither the quit nor the disk's room coming back wrote it.
+// It stays pending: the quit names it with why, Save tries it again (and asks again while it is still refused), and
+// Quit Anyway leaves it out.
+TEST(QuitDecision, APostAFullDiskRefusedIsNamedWithSaveAndWrittenOnceThereIsRoom) {
+    for (const bool save : {true, false}) {
+        SCOPED_TRACE(save ? "Save" : "Quit Anyway");
+        Quitting q;
+        ASSERT_TRUE(ProjectSession::of(q.model).saveProject(q.scratch / "Trip" / "Trip.json"));
+        quarrow::testing::SmallDisk disk(q.scratch / "Trip" / "Publish");
+        PublishPost post("Day 1", PublishPlatform::youtube, PublishPost::Source::timeline());
+        q.model.setPosts({post});
+        auto& store = PostStore::of(q.model);
+        store.writePost(post);
+        ASSERT_TRUE(testing::waitFor([&] { return !store.writingPosts(); }));
+        const fs::path folder = store.folder(post);
+        disk.fill();
+        editPost(q.model, post.id, [](PublishPost& edited) { edited.notes = "before quitting"; });
+        store.writePost(*postWithID(q.model, post.id));
+        ASSERT_TRUE(testing::waitFor([&] { return !store.writingPosts(); }));
+        EXPECT_EQ(q.model.errorTitle(), "Couldn't save");
+        q.model.setErrorMessage(std::nullopt);
+
+        q.window.quit();
+        q.advance(5.2);
+        const std::string named = "The post \u201c" + isolatedName("Day 1") + "\u201d isn't saved yet.";
+        ASSERT_THAT(q.messages(), ElementsAre(named));
+        EXPECT_EQ(q.window.asked.front().informative,
+                  "No space left on device. Quitting now leaves your last changes to it out.");
+        EXPECT_EQ(q.window.asked.front().buttons.front().title, "Save");
+        if (save) {
+            q.window.answer(1000);  // the disk still full: asked again
+            q.advance(5.2);
+            ASSERT_THAT(q.messages(), ElementsAre(named, named));
+            EXPECT_EQ(q.window.replied, std::nullopt);
+            disk.makeRoom();
+            q.window.answer(1000);
+            q.advance(0.3);
+            EXPECT_EQ(q.window.replied, true);
+            EXPECT_THAT(base::readFile(folder / "post.json"), ::testing::HasSubstr("before quitting"));
+        } else {
+            q.window.answer(1001);
+            EXPECT_EQ(q.window.replied, true);
+            EXPECT_THAT(base::readFile(folder / "post.json"), ::testing::Not(::testing::HasSubstr("before quitting")));
+        }
+        EXPECT_EQ(q.model.errorMessage(), std::nullopt) << "said once, before the quit";
+    }
+}
+
+// Delete Post right before the quit: the quit waited for the folder's move to the Trash, and the Trash's refusal
+// came as an alert the moment the window went, seen by nobody, and the post was back at the next open. A refusal
+// that arrives while the quit waits is asked about first; Cancel keeps the window, and it is not asked again.
+TEST(QuitDecision, ADeletedPostsFolderTheTrashRefusesWhileTheQuitWaitsIsAskedAboutBeforeTheWindowGoes) {
+    Quitting q;
+    ASSERT_TRUE(ProjectSession::of(q.model).saveProject(q.scratch / "Trip" / "Trip.json"));
+    PublishPost post("Day 1", PublishPlatform::youtube, PublishPost::Source::timeline());
+    q.model.setPosts({post});
+    auto& store = PostStore::of(q.model);
+    store.writePost(post);
+    ASSERT_TRUE(testing::waitFor([&] { return !store.writingPosts(); }));
+    const fs::path folder = store.folder(post);
+    // A Trash that refuses every file, root's too: its "info" folder is a file.
+    const fs::path trash = fs::path(std::getenv("XDG_DATA_HOME")) / "Trash";
+    fs::remove_all(trash);
+    fs::create_directories(trash / "files");
+    base::writeFileAtomically(trash / "info", "");
+
+    store.deletePost(post.id);
+    q.window.quit();
+    EXPECT_THAT(q.window.requests, ElementsAre(Reply::later)) << "it waits for the move";
+    q.advance(0.3);
+    ASSERT_THAT(q.messages(), ElementsAre("Couldn't move the folder of the post \u201c" + isolatedName("Day 1") +
+                                          "\u201d to the Trash."));
+    EXPECT_THAT(q.window.asked.front().informative, ::testing::StartsWith("Not a directory."));
+    EXPECT_EQ(q.window.replied, std::nullopt) << "asked before the window goes";
+    q.window.answer(1001);
+    EXPECT_EQ(q.window.replied, false);
+    EXPECT_TRUE(fs::exists(folder / "post.json"));
+
+    q.window.quit();
+    EXPECT_EQ(q.window.requests.back(), Reply::terminateNow) << "asked once";
+    EXPECT_EQ(q.window.asked.size(), 1u);
+    fs::remove_all(trash);
+}
+
+// A settings change or a hashtag set held up by another editor's lock was dropped at the quit without a question,
+// the settings leaving only a line on stderr. The quit names what is still to be written: Keep Waiting writes it
+// once the lock is free, Quit Anyway leaves it out.
+TEST(QuitDecision, SettingsOrHashtagSetsAnotherEditorsLockHoldsUpAreNamedBeforeTheWindowGoes) {
+    enum class What { settings, library };
+    for (const What what : {What::settings, What::library}) {
+        for (const bool wait : {true, false}) {
+            SCOPED_TRACE(std::string(what == What::settings ? "settings" : "hashtag sets") +
+                         (wait ? ", Keep Waiting" : ", Quit Anyway"));
+            quarrow::testing::ScratchDirectory scratch;
+            const fs::path settingsFile = scratch / "settings.json";
+            testing::ManualScheduler scheduler;
+            FileSettingsStore store(settingsFile);
+            AppModel model(scheduler, store);
+            model.settings().setProjectsFolder(scratch / "Projects");
+            store.waitUntilWrittenForTesting();
+            FakeQuitWindow window;
+            testing::RecordingOutput output;
+            QuitDecision decision(model, window, scheduler, output, LaunchArguments({"olvara"}));
+            window.decision = &decision;
+            const fs::path locked = what == What::settings ? settingsFile : PostStore::of(model).publishLibraryFile();
+            fs::create_directories(locked.parent_path());
+            auto other = std::make_unique<quarrow::testing::ChildAtWork>(
+                [&](const std::function<void()>& holdUntilEnded) { SharedFile(locked).locked(holdUntilEnded); });
+            ASSERT_TRUE(other->working());
+            other->stop();  // hung, holding the lock
+            if (what == What::settings)
+                model.settings().setExportsPerProject(false);
+            else
+                PostStore::of(model).changePublishLibrary([](PublishLibrary& library) {
+                    library.hashtagSets.push_back({"Coast", {"#coast"}});
+                });
+
+            window.quit();
+            EXPECT_THAT(window.requests, ElementsAre(Reply::later));
+            const auto advance = [&](double seconds) {
+                for (double t = 0; t < seconds - 1e-9; t += 0.05) {
+                    QCoreApplication::processEvents();
+                    scheduler.advance(0.05);
+                }
+            };
+            advance(5.2);
+            ASSERT_EQ(window.asked.size(), 1u);
+            EXPECT_EQ(window.asked[0].message, what == What::settings ? "Your settings aren't saved yet."
+                                                                      : "The hashtag sets and links aren't saved yet.");
+            EXPECT_EQ(window.asked[0].buttons.front().title, "Keep Waiting");
+            EXPECT_EQ(window.replied, std::nullopt);
+            if (wait) {
+                other->end();
+                window.answer(1000);
+                if (what == What::settings)
+                    store.waitUntilWrittenForTesting();
+                else
+                    ASSERT_TRUE(testing::waitFor([&] { return !PostStore::of(model).changingPublishLibrary(); }));
+                advance(0.3);
+                EXPECT_EQ(window.replied, true);
+                const std::string written = base::readFile(locked);
+                EXPECT_THAT(written, ::testing::HasSubstr(what == What::settings ? "exportsPerProject" : "#coast"));
+            } else {
+                window.answer(1001);
+                EXPECT_EQ(window.replied, true);
+            }
+            other.reset();
+        }
     }
 }
 

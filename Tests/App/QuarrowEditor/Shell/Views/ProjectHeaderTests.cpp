@@ -6,6 +6,7 @@
 #include "ProjectFiles/ProjectSession.h"
 #include "Shell/Views/ProjectNameField.h"
 #include "Support/Contrast.h"
+#include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
 #include "Support/Views/Alert.h"
 #include "Support/Views/Colors.h"
@@ -37,12 +38,15 @@ using Path = std::filesystem::path;
 // The header in a window beside another text field that can take the focus, as the sidebar's search and
 // the workspaces' fields do.
 struct HeaderFixture : testing::ModelFixture {
+    // A projects folder of its own: a project an earlier test saved under the same name is not this one's.
+    quarrow::testing::ScratchDirectory projects;
     QWidget window;
     ProjectHeader* header = new ProjectHeader(model, &window);
     QLineEdit* elsewhere = new QLineEdit(&window);
     QSignalSpy renames{header->nameField(), &ProjectNameField::renameStarted};
 
     HeaderFixture() {
+        model.settings().setProjectsFolder(projects.path());
         auto* layout = new QVBoxLayout(&window);
         layout->addWidget(header);
         layout->addWidget(elsewhere);
@@ -246,7 +250,8 @@ TEST(ProjectHeader, ItsLinesStayReadableOnTheBox) {
         };
         ASSERT_NE(line("Saved"), nullptr);
         EXPECT_GE(contrast(line("Saved")), 4.5);
-        EXPECT_GE(contrast(line("~/")), 3.0);  // the folder: a file line, tertiary
+        ASSERT_NE(line("/"), nullptr);        // the folder, a scratch one outside the home
+        EXPECT_GE(contrast(line("/")), 3.0);  // a file line, tertiary
 
         f.model.rides().front()->setClipEnd(12);
         f.scheduler.advance(0.3);

@@ -97,6 +97,16 @@ struct Asking : testing::ModelFixture {
         base::writeFileAtomically(file, "{}");
         return file;
     }
+    /// Another project, "{}", where a project of that name is saved.
+    void otherProject(const std::string& name) {
+        fs::create_directories(projectFile(name).parent_path());
+        base::writeFileAtomically(projectFile(name), "{}");
+    }
+    /// A question of the quit, shown as the quit shows it; its answer lands in `quitAnswer`.
+    void askQuitting(const QuitQuestion& question) {
+        delegate->quitWindow().ask(question, [this](int response) { quitAnswer = response; });
+    }
+    std::optional<int> quitAnswer;
     ExportSheet* exportSheet() {
         auto* sheet = openExportSheet(&window, model,
                                       {"Ridge Loop \u00b7 clip 0:00\u20131:00",
@@ -276,6 +286,35 @@ TEST(Questions, ReturnNeverDiscardsStopsOrRepeatsWork) {
              ASSERT_TRUE(waitFor([&] { return a.exits == 1; }));
              EXPECT_EQ(a.savedClips("Coast"), 1u);
          }},
+        {"Replace \u201cHills.json\u201d? (another project where Save As writes)",
+         [](Asking& a) {
+             a.saveAs("Coast");
+             a.otherProject("Hills");
+             a.edit();
+             EXPECT_FALSE(ProjectSession::of(a.model).saveProject(a.projectFile("Hills")));
+         },
+         "Keep Both",
+         [](Asking& a) {
+             EXPECT_EQ(fs::file_size(a.projectFile("Hills")), 2u) << "the other project as it was";
+             EXPECT_EQ(a.model.projectURL(), a.projectFile("Hills 2"));
+             EXPECT_EQ(a.savedClips("Hills 2"), 1u);
+         }},
+        {"The post \u201cDay 1\u201d isn't saved yet. (quitting)",
+         [](Asking& a) {
+             a.askQuitting(QuitDecision::postsQuestion({{"\u201cDay 1\u201d", "No space left on device.", false}}));
+         },
+         "Save", [](Asking& a) { EXPECT_EQ(a.quitAnswer, Alert::kFirstButton); }},
+        {"Your settings aren't saved yet. (quitting)",
+         [](Asking& a) {
+             a.askQuitting(QuitDecision::sharedFilesQuestion({{"your settings", std::nullopt}}));
+         },
+         "Keep Waiting", [](Asking& a) { EXPECT_EQ(a.quitAnswer, Alert::kFirstButton); }},
+        {"Couldn't move the folder of the post \u201cDay 1\u201d to the Trash. (quitting)",
+         [](Asking& a) {
+             a.askQuitting(QuitDecision::refusedQuestion(
+                 {{"the folder of the post \u201cDay 1\u201d", "No space left on device. It stays."}}));
+         },
+         "Cancel", [](Asking& a) { EXPECT_EQ(a.quitAnswer, Alert::kFirstButton + 1) << "the window stays"; }},
         {"Open \u201cShared\u201d Anyway? (held on another computer)",
          [](Asking& a) {
              a.model.setOpenAnywayQuestion(OpenAnywayQuestion{
@@ -515,6 +554,66 @@ TEST(Questions, KeptMediaAnswersEscapeAsCancelAndActsOnlyWhenTold) {
     QTest::keyClick(sheet, Qt::Key_Escape);
     ASSERT_TRUE(waitFor([&] { return !shown; }));
     EXPECT_TRUE(a.model.item(id)) << "closing takes nothing back";
+}
+
+// Escape at the questions of saves and writes keeps the rider's work as Return does: a save over another project
+// writes nothing and asks no more, a refusal told keeps the window, and a question whose answers both go on (write
+// again, or quit without it) stays until one is chosen.
+TEST(Questions, EscapeAtTheQuestionsOfSavesAndWritesKeepsTheRidersWork) {
+    struct EscapeRow {
+        const char* asked;
+        std::function<void(Asking&)> ask;
+        bool stays;  // Escape leaves the question up
+        std::function<void(Asking&)> kept;
+    };
+    const EscapeRow rows[] = {
+        {"Replace \u201cHills.json\u201d?",
+         [](Asking& a) {
+             a.saveAs("Coast");
+             a.otherProject("Hills");
+             a.edit();
+             EXPECT_FALSE(ProjectSession::of(a.model).saveProject(a.projectFile("Hills")));
+         },
+         false,
+         [](Asking& a) {
+             EXPECT_FALSE(a.model.saveOverQuestion());
+             EXPECT_EQ(fs::file_size(a.projectFile("Hills")), 2u);
+             EXPECT_EQ(a.model.projectURL(), a.projectFile("Coast"));
+             EXPECT_FALSE(fs::exists(a.projectFile("Hills 2")));
+             EXPECT_TRUE(ProjectSession::of(a.model).isEdited());
+         }},
+        {"The post isn't saved yet.",
+         [](Asking& a) {
+             a.askQuitting(QuitDecision::postsQuestion({{"\u201cDay 1\u201d", "No space left on device.", false}}));
+         },
+         true, [](Asking& a) { EXPECT_EQ(a.quitAnswer, std::nullopt); }},
+        {"Your settings aren't saved yet.",
+         [](Asking& a) {
+             a.askQuitting(QuitDecision::sharedFilesQuestion({{"your settings", std::nullopt}}));
+         },
+         true, [](Asking& a) { EXPECT_EQ(a.quitAnswer, std::nullopt); }},
+        {"Couldn't move … to the Trash.",
+         [](Asking& a) {
+             a.askQuitting(QuitDecision::refusedQuestion({{"the folder of the post \u201cDay 1\u201d", "It stays."}}));
+         },
+         false, [](Asking& a) { EXPECT_EQ(a.quitAnswer, Alert::kFirstButton + 1) << "Cancel: the window stays"; }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.asked);
+        Asking a;
+        row.ask(a);
+        QPointer<QDialog> dialog = asked();
+        ASSERT_TRUE(dialog);
+        dialog->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        a.settle();
+        EXPECT_EQ(dialog && dialog->isVisible(), row.stays);
+        row.kept(a);
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* left = qobject_cast<QDialog*>(top); left && left->isVisible()) left->done(0);
+        delete a.delegate->quitWindow().question();
+    }
 }
 
 }  // namespace
