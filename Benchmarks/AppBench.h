@@ -3,6 +3,7 @@
 // What the application's benchmark programs share: preferences in memory and the GUI thread's clock.
 
 #include "Platform/Foundation/Json.h"
+#include "Platform/Foundation/NumberText.h"
 #include "Support/BackgroundTask.h"
 #include "Support/SettingsStore.h"
 
@@ -23,6 +24,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -177,6 +179,40 @@ inline void useOffscreenScreen(const std::filesystem::path& folder) {
     std::ofstream(screens) << R"({"screens":[{"name":"Desktop","x":0,"y":0,"width":1920,"height":1080,)"
                               R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})";
     ::setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens.string()).c_str(), 0);
+}
+
+/// What a benchmark that renders the first seconds of one camera file runs:
+///   <program> CAMERA_FILE [--preset ID] [--seconds N] [--runs N]
+struct RenderRuns {
+    std::filesystem::path camera;
+    std::string preset;
+    double seconds = 10;
+    int runs = 3;
+};
+
+/// `defaults` with what the command line sets; throws with the usage line where it sets nothing to run.
+inline RenderRuns readRenderRuns(int argc, char** argv, std::string_view program, RenderRuns defaults) {
+    RenderRuns options = std::move(defaults);
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        const auto value = [&]() -> std::string {
+            if (i + 1 >= argc) throw std::runtime_error(std::string(argument) + " needs a value");
+            return argv[++i];
+        };
+        if (argument == "--preset") {
+            options.preset = value();
+        } else if (argument == "--seconds") {
+            options.seconds = base::parseNumber(value()).value_or(0);
+        } else if (argument == "--runs") {
+            options.runs = static_cast<int>(base::parseNumber(value()).value_or(0));
+        } else {
+            options.camera = argument;
+        }
+    }
+    if (options.camera.empty() || options.seconds <= 0 || options.runs < 1)
+        throw std::runtime_error("usage: " + std::string(program) +
+                                 " CAMERA_FILE [--preset ID] [--seconds N] [--runs N]");
+    return options;
 }
 
 }  // namespace quarrow::bench

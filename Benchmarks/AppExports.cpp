@@ -43,35 +43,7 @@ namespace {
 using namespace quarrow;
 namespace fs = std::filesystem;
 
-struct Options {
-    fs::path camera;
-    std::string preset = "youtube-4k";
-    double seconds = 20;
-    int runs = 3;
-};
-
-Options readOptions(int argc, char** argv) {
-    Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        const auto value = [&]() -> std::string {
-            if (i + 1 >= argc) throw std::runtime_error(std::string(argument) + " needs a value");
-            return argv[++i];
-        };
-        if (argument == "--preset") {
-            options.preset = value();
-        } else if (argument == "--seconds") {
-            options.seconds = base::parseNumber(value()).value_or(0);
-        } else if (argument == "--runs") {
-            options.runs = static_cast<int>(base::parseNumber(value()).value_or(0));
-        } else {
-            options.camera = argument;
-        }
-    }
-    if (options.camera.empty() || options.seconds <= 0 || options.runs < 1)
-        throw std::runtime_error("usage: bench-app-exports CAMERA_FILE [--preset ID] [--seconds N] [--runs N]");
-    return options;
-}
+using Options = bench::RenderRuns;
 
 /// The process's resident memory, in MB, as the kernel counts it.
 double residentMB() {
@@ -148,7 +120,7 @@ int run(const Options& options) {
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     try {
-        return run(readOptions(argc, argv));
+        return run(bench::readRenderRuns(argc, argv, "bench-app-exports", {{}, "youtube-4k", 20, 3}));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench-app-exports: %s\n", error.what());
         return 1;

@@ -43,35 +43,7 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-struct Options {
-    fs::path camera;
-    std::string preset = "youtube-1080p";
-    double seconds = 10;
-    int runs = 3;
-};
-
-Options readOptions(int argc, char** argv) {
-    Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        const auto value = [&]() -> std::string {
-            if (i + 1 >= argc) throw std::runtime_error(std::string(argument) + " needs a value");
-            return argv[++i];
-        };
-        if (argument == "--preset") {
-            options.preset = value();
-        } else if (argument == "--seconds") {
-            options.seconds = base::parseNumber(value()).value_or(0);
-        } else if (argument == "--runs") {
-            options.runs = static_cast<int>(base::parseNumber(value()).value_or(0));
-        } else {
-            options.camera = argument;
-        }
-    }
-    if (options.camera.empty() || options.seconds <= 0 || options.runs < 1)
-        throw std::runtime_error("usage: bench-app-post-render CAMERA_FILE [--preset ID] [--seconds N] [--runs N]");
-    return options;
-}
+using Options = bench::RenderRuns;
 
 int run(const Options& options) {
     const auto preset = ExportPreset::named(options.preset);
@@ -132,7 +104,7 @@ int run(const Options& options) {
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     try {
-        return run(readOptions(argc, argv));
+        return run(bench::readRenderRuns(argc, argv, "bench-app-post-render", {{}, "youtube-1080p", 10, 3}));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench-app-post-render: %s\n", error.what());
         return 1;
