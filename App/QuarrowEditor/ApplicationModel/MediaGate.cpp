@@ -132,7 +132,7 @@ MediaGate::Batch MediaGate::take(const std::vector<Id>& ids) {
     return batch;
 }
 
-std::vector<MediaGate::Id> MediaGate::judge(const Batch& batch, std::stop_token stop) {
+std::vector<MediaGate::Id> MediaGate::judge(const Batch& batch, std::stop_token stop, std::exception_ptr* refused) {
     std::vector<Id> others;
     for (const auto& held : batch.items) {
         for (const auto& gate : held.gates) {
@@ -140,6 +140,7 @@ std::vector<MediaGate::Id> MediaGate::judge(const Batch& batch, std::stop_token 
             try {
                 gate->admit(stop);
             } catch (const base::AnotherFileError&) {
+                if (refused && !*refused) *refused = std::current_exception();
                 others.push_back(held.id);
                 break;
             }
@@ -181,12 +182,10 @@ std::function<void(std::stop_token)> MediaGate::judgeBefore(const std::vector<Id
     if (shownBy) show(shownBy, ids);
     auto batch = std::make_shared<const Batch>(take(ids));
     return [batch](std::stop_token stop) {
-        // Each gate that refuses tells this part, which sets its item aside.
-        const auto others = judge(*batch, stop);
-        if (others.empty()) return;
-        for (const auto& held : batch->items) {
-            if (held.id == others.front()) throw base::AnotherFileError(held.gates.front()->path());
-        }
+        // Each gate that refuses tells this part, which sets its item aside; the read fails naming the file.
+        std::exception_ptr refused;
+        judge(*batch, stop, &refused);
+        if (refused) std::rethrow_exception(refused);
     };
 }
 

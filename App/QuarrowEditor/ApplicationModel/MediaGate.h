@@ -70,9 +70,9 @@ public:
     /// The items of `ids` (rides, photos, activities) as the project holds them now; each one's gates listen.
     Batch take(const std::vector<Id>& ids);
     /// Admits every file of `batch` through its gate: the ids of the items one of whose files holds another
-    /// recording now, each gate having told this part. A file that cannot be read tells nothing. Any thread; throws
-    /// `base::CancellationError` when stopped.
-    static std::vector<Id> judge(const Batch& batch, std::stop_token stop);
+    /// recording now, each gate having told this part, and in `refused` the first refusal, naming its file. A file
+    /// that cannot be read tells nothing. Any thread; throws `base::CancellationError` when stopped.
+    static std::vector<Id> judge(const Batch& batch, std::stop_token stop, std::exception_ptr* refused = nullptr);
     /// Sets aside the rides and photos of `others` that the project still holds as `batch` took them, telling the
     /// rider when `tell`. Gives what was said, or would be, also of those their gates had set aside already; empty
     /// when none went aside.
@@ -85,9 +85,9 @@ public:
     void recheck(std::vector<Id> ids, Rechecked done, bool tell = true);
 
     /// For a preview that reads the files of `ids` on a worker: taken at its build, it gives what the build runs
-    /// first there (`judge`, throwing `base::AnotherFileError` where one was found another, so that nothing of that
-    /// recording is shown). The files of `ids` are watched from then on for `shownBy` (until its next build or its
-    /// end): another recording copied over one while it shows is judged and told at once.
+    /// first there (`judge`, throwing the first `base::AnotherFileError` where one was found another, so that nothing
+    /// of that recording is shown). The files of `ids` are watched from then on for `shownBy` (until its next build or
+    /// its end): another recording copied over one while it shows is judged and told at once.
     std::function<void(std::stop_token)> judgeBefore(const std::vector<Id>& ids, const QObject* shownBy = nullptr);
 
     /// How the project files set aside the rides and photos `ids` found other recordings than loaded, and say
