@@ -271,6 +271,7 @@ void postCases() {
     auto& store = PostStore::of(w.model);
     store.writePost(post);
     const fs::path folder = store.folder(post);
+    bench::runUntil([&] { return !store.writingPosts(); }, "the post");
     {
         quarrow::testing::ChildAtWork other([&](const std::function<void()>& holdUntilEnded) {
             SharedFile(folder / "post.json").locked(holdUntilEnded);
@@ -290,13 +291,8 @@ void postCases() {
         print("post-lock-held", held, w.model.errorMessage().has_value());
     }
     store.loadPosts();
-    bool shown = false;
-    const auto stall = measured(
-        [&] {
-            store.writePost(*postWithID(w.model, post.id));
-            shown = true;
-        },
-        [&] { return shown; });
+    const auto stall =
+        measured([&] { store.writePost(*postWithID(w.model, post.id)); }, [&] { return !store.writingPosts(); });
     print("post-unchanged", stall, w.model.errorMessage().has_value());
 
     // Another program writing and syncing a large file on the same disk: each sync of the post's files waits

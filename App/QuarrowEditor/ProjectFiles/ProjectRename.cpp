@@ -115,6 +115,10 @@ void ProjectSession::renameProject(std::string_view requested, std::function<voi
     if (!readingsAsked) {
         for (const auto& ride : model_.rides())
             if (ride->engine()) saveEngineWhereMissing(model_, *ride);
+        // Edits still waiting to be saved go into the post folders before they move with the project; those
+        // written on the pool are waited for below. A save asked for meanwhile, or one another editor's lock sent
+        // back, goes where the folder went.
+        work.savePendingPosts();
     }
     if (work.decide(ProjectChange::rename, !moves.empty()).waits()) {
         RunningTask waiting;
@@ -135,8 +139,6 @@ void ProjectSession::renameProject(std::string_view requested, std::function<voi
             });
         return;
     }
-    // Edits still waiting to be saved go into the post folders before they move with the project.
-    work.savePendingPosts();
     const ProjectDocument document = makeDocument(true);
     const Path projectFile = *model_.projectURL();
     RenameRecord record(oldFolder, newName);

@@ -264,10 +264,13 @@ bool ProjectSession::saveProjectAt(const Path& url, Existing existing, std::opti
         return false;
     }
     if (replaced) {
+        // Said, and asked about by a quit that waits for it.
         moveToTrashLater(model_, *replaced, [this, name = replaced->filename().string()](const std::string& reason) {
-            model_.setError("Couldn't move to the Trash",
-                            "Couldn't move the project that was replaced to the Trash: " + asSentence(reason) +
-                                " It is kept beside the saved one as \u201c" + isolatedName(name) + "\u201d.");
+            const std::string what = "the project that was replaced";
+            const std::string why =
+                asSentence(reason) + " It is kept beside the saved one as \u201c" + isolatedName(name) + "\u201d.";
+            RunningWork::of(model_).noteRefusal({what, why});
+            model_.setError("Couldn't move to the Trash", "Couldn't move " + what + " to the Trash: " + why);
         });
     }
     std::error_code error;
@@ -276,10 +279,12 @@ bool ProjectSession::saveProjectAt(const Path& url, Existing existing, std::opti
         // project's, and the recent list no longer offers it for one.
         moveToTrashLater(model_, *former, [this, file = *former](const std::string& reason) {
             model_.settings().forgetRecent(file);
-            model_.setError("Couldn't move to the Trash",
-                            "Couldn't move the project's former file \u201c" + isolatedName(file.filename().string()) +
-                                "\u201d to the Trash: " + asSentence(reason) +
-                                " The project is saved in its own folder; the former file stays where it was.");
+            const std::string what =
+                "the project's former file \u201c" + isolatedName(file.filename().string()) + "\u201d";
+            const std::string why =
+                asSentence(reason) + " The project is saved in its own folder; the former file stays where it was.";
+            RunningWork::of(model_).noteRefusal({what, why});
+            model_.setError("Couldn't move to the Trash", "Couldn't move " + what + " to the Trash: " + why);
         });
     }
     const std::optional<Path> formerURL = model_.projectURL();

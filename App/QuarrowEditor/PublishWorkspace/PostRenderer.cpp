@@ -34,6 +34,10 @@ namespace fs = std::filesystem;
 
 /// One post's render from its start to its end. Its registered stop ends it whatever step it is in: the
 /// composition's builds and the writer each get the stop through `steps`.
+// How long the record of a render waits for the lock of its post's files: a write of the post's own lands in
+// a moment, another editor's hold is said.
+constexpr double kRecordPatience = 2.0;
+
 struct PostRenderer::Render {
     Id postID;
     ExportPreset preset;
@@ -189,13 +193,14 @@ void PostRenderer::place(const std::shared_ptr<Render>& render) {
     std::error_code error;
     fs::rename(render->part, render->final, error);
     if (error) return end(render, "Couldn't put the video in the post's folder: " + error.message());
+    // Ended once its record is in the post's file.
+    if (!holdsPost(*render)) return recordInFolder(render);
     record(*render);
     end(render, std::nullopt);
 }
 
 void PostRenderer::record(const Render& render) {
     const Id& id = render.postID;
-    if (!holdsPost(render)) return recordInFolder(render);
     editPost(model_, id, [&](PublishPost& post) {
         post.videoFile = render.final.filename().string();
         post.renderedAt = base::Date::now();
@@ -209,28 +214,43 @@ void PostRenderer::record(const Render& render) {
     if (!model_.postFacts().contains(id) && !model_.postFactsLoading().contains(id)) refreshFacts(model_, id);
 }
 
-void PostRenderer::recordInFolder(const Render& render) {
+void PostRenderer::recordInFolder(const std::shared_ptr<Render>& render) {
     // The project the render started in was left (New, Open, Save As): its post lives on in its folder only,
     // and the record goes there, so that the video and "post.json" agree when that project is opened again.
-    try {
-        PostStore::withPostLock(render.folder, [&] {
-            const PublishPost stored = PublishPost::decode(base::readFile(render.folder / "post.json"));
-            PublishPost post = stored;
-            post.videoFile = render.final.filename().string();
-            post.renderedAt = base::Date::now();
-            post.renderedFrom = render.fingerprint;
-            // The record alone: what another window or a newer version put in the file stays.
-            post.writeFiles(render.folder, stored, [&](const PublishPost& shown) {
-                const ResolvedPost texts = PostStore::resolvedWith(shown, render.values);
-                return shown.plainText(texts.title, texts.text, texts.values);
-            });
+    // Written on the pool, where it may wait a moment for a write of the post of this window's own.
+    RunningTask task;
+    task.kind = WorkKind::postWrite;
+    task.writes = {render->folder};
+    auto ticket = RunningWork::of(model_).add(std::move(task));
+    startTask(
+        WorkPool::fileWrites, &model_,
+        [folder = render->folder, video = render->final.filename().string(), renderedAt = base::Date::now(),
+         fingerprint = render->fingerprint, values = render->values](std::stop_token) {
+            PostStore::withPostLock(
+                folder,
+                [&] {
+                    const PublishPost stored = PublishPost::decode(base::readFile(folder / "post.json"));
+                    PublishPost post = stored;
+                    post.videoFile = video;
+                    post.renderedAt = renderedAt;
+                    post.renderedFrom = fingerprint;
+                    // The record alone: what another window or a newer version put in the file stays.
+                    post.writeFiles(folder, stored, [&](const PublishPost& shown) {
+                        const ResolvedPost texts = PostStore::resolvedWith(shown, values);
+                        return shown.plainText(texts.title, texts.text, texts.values);
+                    });
+                },
+                kRecordPatience);
+        },
+        [this, ticket, render](TaskResult<void> result) mutable {
+            ticket.reset();
+            // A post deleted meanwhile took its folder with it and asked its render to stop: nothing to say.
+            if (result.failed() && !render->stopped())
+                model_.setError("Couldn't save", "Couldn't record " + render->description +
+                                                     " in its post: " + result.errorMessage() + ". The video is " +
+                                                     homeAbbreviated(render->final) + ".");
+            end(render, std::nullopt);
         });
-    } catch (const std::exception& failure) {
-        // A post deleted meanwhile took its folder with it and asked its render to stop: nothing to say.
-        if (render.stopped()) return;
-        model_.setError("Couldn't save", "Couldn't record " + render.description + " in its post: " + failure.what() +
-                                             ". The video is " + homeAbbreviated(render.final) + ".");
-    }
 }
 
 void PostRenderer::end(const std::shared_ptr<Render>& render, const std::optional<std::string>& error) {

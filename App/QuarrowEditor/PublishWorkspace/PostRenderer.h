@@ -72,7 +72,7 @@ private:
     void write(const std::shared_ptr<Render>& render, TaskResult<BuiltComposition> built);
     void place(const std::shared_ptr<Render>& render);
     void record(const Render& render);
-    void recordInFolder(const Render& render);
+    void recordInFolder(const std::shared_ptr<Render>& render);
     void end(const std::shared_ptr<Render>& render, const std::optional<std::string>& error);
     /// The model holds the render's post, in the folder the render writes into.
     bool holdsPost(const Render& render) const;

@@ -230,35 +230,38 @@ void PostStore::startWrite(const Id& id, Write write, std::optional<Path> trash)
     task.key = id;
     task.writes = {write.folder};
     writing_.insert_or_assign(id, Writing{work_.add(std::move(task)), write, std::nullopt, std::move(trash)});
-    // Written here: a render landing in the folder takes the post's lock too, and must not find this window's own
-    // write holding it.
-    auto result = TaskResult<Landed>::success([&write, &before] {
-        Landed landed;
-        const auto text = [&write](const PublishPost& shown) { return textOf(shown, write.basis); };
-        try {
-            // A post the files hold already (one only shown) writes nothing, so it takes no lock: a project the
-            // rider may read but not write shows its posts without a word.
-            landed.written = write.post.filesHold(write.folder, before, text);
-            if (!landed.written) {
-                std::error_code made;
-                std::filesystem::create_directories(write.folder, made);
-                if (made) throw base::FileError(write.folder, made.message());
-                withPostLock(write.folder, [&] { landed.written = write.post.writeFiles(write.folder, before, text); });
+    // On the pool, as every other write: a slow or full disk never holds the window. A render landing in the folder
+    // of a project left meanwhile takes the post's lock on the pool too, waiting a moment for this write.
+    startTask(
+        WorkPool::fileWrites, &model_,
+        [write, before](std::stop_token) {
+            Landed landed;
+            const auto text = [&write](const PublishPost& shown) { return textOf(shown, write.basis); };
+            try {
+                // A post the files hold already (one only shown) writes nothing, so it takes no lock: a project the
+                // rider may read but not write shows its posts without a word.
+                landed.written = write.post.filesHold(write.folder, before, text);
+                if (!landed.written) {
+                    std::error_code made;
+                    std::filesystem::create_directories(write.folder, made);
+                    if (made) throw base::FileError(write.folder, made.message());
+                    withPostLock(write.folder,
+                                 [&] { landed.written = write.post.writeFiles(write.folder, before, text); });
+                }
+            } catch (const SharedFile::LockBusyError&) {
+                landed.lock = true;
+                landed.refusal = "Another Olvara is writing its folder.";
+            } catch (const base::FileError& failure) {
+                // The system's own words say why ("No space left on device"), whichever step met it.
+                const std::string& reason = failure.reason();
+                const auto cause = reason.rfind(": ");
+                landed.refusal = asSentence(cause == std::string::npos ? reason : reason.substr(cause + 2));
+            } catch (const std::exception& failure) {
+                landed.refusal = asSentence(failure.what());
             }
-        } catch (const SharedFile::LockBusyError&) {
-            landed.lock = true;
-            landed.refusal = "Another Olvara is writing its folder.";
-        } catch (const base::FileError& failure) {
-            // The system's own words say why ("No space left on device"), whichever step met it.
-            const std::string& reason = failure.reason();
-            const auto cause = reason.rfind(": ");
-            landed.refusal = asSentence(cause == std::string::npos ? reason : reason.substr(cause + 2));
-        } catch (const std::exception& failure) {
-            landed.refusal = asSentence(failure.what());
-        }
-        return landed;
-    }());
-    landed(id, write, result);
+            return landed;
+        },
+        [this, id, write](TaskResult<Landed> result) { landed(id, write, result); });
 }
 
 void PostStore::landed(const Id& id, const Write& write, TaskResult<Landed>& result) {
@@ -283,8 +286,10 @@ void PostStore::landed(const Id& id, const Write& write, TaskResult<Landed>& res
         now.renderedAt = held.renderedAt;
         now.renderedFrom = held.renderedFrom;
         onDisk_.insert_or_assign(id, OnDisk{write.folder, now});
-        if (ours && (now.videoFile != shown->videoFile || now.renderedAt != shown->renderedAt ||
-                     now.renderedFrom != shown->renderedFrom)) {
+        // A write asked for since (a render of this window's landing among them) brings the record as it is then.
+        if (ours && !done.next &&
+            (now.videoFile != shown->videoFile || now.renderedAt != shown->renderedAt ||
+             now.renderedFrom != shown->renderedFrom)) {
             editPost(model_, id, [&](PublishPost& edited) {
                 edited.videoFile = now.videoFile;
                 edited.renderedAt = now.renderedAt;
@@ -337,9 +342,13 @@ void PostStore::retryLater() {
     });
 }
 
-void PostStore::withPostLock(const Path& folder, const std::function<void()>& work) {
-    // Taken at once or not at all: the GUI thread never waits for another editor.
-    SharedFile(folder / "post.json").locked(work, [] { return false; });
+void PostStore::withPostLock(const Path& folder, const std::function<void()>& work, double patience) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(patience);
+    SharedFile(folder / "post.json").locked(work, [until] {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(kLockRetry);
+        return true;
+    });
 }
 
 std::vector<RunningWork::UnwrittenPost> PostStore::postsUnwritten() const { return work_.postsUnwritten(); }
@@ -358,6 +367,8 @@ std::string PostStore::unsavedPostText(const std::vector<base::Refusal>& refused
 void PostStore::loadPosts() {
     // Edits of the last half second belong to the folders they were made for, before those are forgotten.
     work_.savePendingPosts();
+    // A write on its way lands by itself, and says so where it is refused.
+    std::erase_if(unwritten_, [this](const auto& entry) { return writing_.contains(entry.first); });
     if (!unwritten_.empty()) {
         // Their folders still refuse them, and the posts go with the project: their last edits do too.
         std::vector<std::string> lines;

@@ -66,7 +66,8 @@ public:
     /// another window changed too) ends in the alert and stays in the model. The files are read, merged and
     /// written under the post's lock (`withPostLock`), which a post they hold already never takes. One write of a
     /// post runs at a time: one asked for meanwhile writes the post as it is then, once the first has landed.
-    /// Registered in `RunningWork` (`WorkKind::postWrite`) while it runs. A write refused, for whatever cause (a
+    /// Written on the `fileWrites` pool, registered in `RunningWork` (`WorkKind::postWrite`) while it runs, and
+    /// landing on the GUI thread. A write refused, for whatever cause (a
     /// lock another editor holds, a full disk, a folder the rider may not write), leaves the post pending
     /// (`postsUnwritten`), said once where the cause is not a lock: it is written again after a pause (half a
     /// second for a lock, `kRetrySeconds` for the rest, so that it lands once its folder can take it), by the next
@@ -77,9 +78,9 @@ public:
     /// Runs `work`, which reads and writes the files of the post folder `folder`, under the lock of its
     /// "post.json" ("post.json.lock" beside it, as the settings file and the publish library take theirs), so
     /// that the windows and editors writing one post take turns and each merges into the files as the other
-    /// left them. The GUI thread never waits for it: a lock another editor holds this moment throws
-    /// `SharedFile::LockBusyError` at once.
-    static void withPostLock(const Path& folder, const std::function<void()>& work);
+    /// left them. Called on a pool: a lock held this moment is waited for up to `patience` seconds (none: it throws
+    /// `SharedFile::LockBusyError` at once).
+    static void withPostLock(const Path& folder, const std::function<void()>& work, double patience = 0);
     /// The posts whose last write was refused and that wait to be written, as a message names them ("“Day 1”"),
     /// with why.
     std::vector<RunningWork::UnwrittenPost> postsUnwritten() const;

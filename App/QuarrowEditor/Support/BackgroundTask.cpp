@@ -35,14 +35,15 @@ QThreadPool& makePool(WorkPool which, const char* name) {
     auto* pool = new QThreadPool();  // lives as long as the process; quitting bounds its work instead
     pool->setObjectName(QString::fromUtf8(name));
     const int processors = which == WorkPool::interactiveWork ? base::interactiveProcessors(base::machineProcessors())
-                                                              : QThread::idealThreadCount();
+                           : which == WorkPool::longWork      ? QThread::idealThreadCount()
+                                                              : 2;
     pool->setMaxThreadCount(std::max(2, processors));
     return *pool;
 }
 
 // How much nicer than the process each pool's threads run. The GUI thread must win the processor whenever it
 // has something to do, even with every worker busy; long work yields to what the user is looking at too.
-int kindness(WorkPool pool) { return pool == WorkPool::longWork ? 5 : 2; }
+int kindness(WorkPool pool) { return pool == WorkPool::longWork ? 5 : pool == WorkPool::interactiveWork ? 2 : 0; }
 
 // Linux gives each thread a nice value of its own, set through its thread id. Interactive work runs while a
 // preview plays, and keeps off the processor left to the interface as the preview's own threads do.
@@ -78,7 +79,16 @@ std::string messageOf(const std::exception_ptr& error) {
 QThreadPool& WorkPools::pool(WorkPool which) {
     static QThreadPool& longWork = makePool(WorkPool::longWork, "longWork");
     static QThreadPool& interactiveWork = makePool(WorkPool::interactiveWork, "interactiveWork");
-    return which == WorkPool::longWork ? longWork : interactiveWork;
+    static QThreadPool& fileWrites = makePool(WorkPool::fileWrites, "fileWrites");
+    switch (which) {
+    case WorkPool::longWork:
+        return longWork;
+    case WorkPool::interactiveWork:
+        return interactiveWork;
+    case WorkPool::fileWrites:
+        return fileWrites;
+    }
+    return longWork;
 }
 
 void WorkPools::stopAll() {
@@ -92,10 +102,10 @@ void WorkPools::stopAll() {
 
 bool WorkPools::waitForDone(double seconds) {
     const auto deadline = QDeadlineTimer(static_cast<qint64>(std::max(0.0, seconds) * 1000.0));
-    const bool longDone = pool(WorkPool::longWork).waitForDone(static_cast<int>(deadline.remainingTime()));
-    const bool interactiveDone =
-        pool(WorkPool::interactiveWork).waitForDone(static_cast<int>(std::max<qint64>(0, deadline.remainingTime())));
-    return longDone && interactiveDone;
+    bool done = true;
+    for (const WorkPool which : {WorkPool::longWork, WorkPool::interactiveWork, WorkPool::fileWrites})
+        done = pool(which).waitForDone(static_cast<int>(std::max<qint64>(0, deadline.remainingTime()))) && done;
+    return done;
 }
 
 int WorkPools::runningCount() {
@@ -106,7 +116,7 @@ int WorkPools::runningCount() {
 
 std::vector<std::string> WorkPools::busyPools() {
     std::vector<std::string> names;
-    for (const WorkPool which : {WorkPool::longWork, WorkPool::interactiveWork}) {
+    for (const WorkPool which : {WorkPool::longWork, WorkPool::interactiveWork, WorkPool::fileWrites}) {
         const QThreadPool& one = pool(which);
         if (one.activeThreadCount() > 0) names.push_back(one.objectName().toStdString());
     }

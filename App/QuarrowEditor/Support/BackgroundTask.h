@@ -23,8 +23,9 @@ class QThreadPool;
 namespace quarrow::app {
 
 /// Which pool a task runs on: long jobs (renders, exports, copies, engine readings, alignments, imports)
-/// never take the threads of what the user is looking at (thumbnails, filmstrips, preview builds).
-enum class WorkPool { longWork, interactiveWork };
+/// never take the threads of what the user is looking at (thumbnails, filmstrips, preview builds); the rider's
+/// small files (a post's) are written on a pool of their own, never queued behind an export or an analysis.
+enum class WorkPool { longWork, interactiveWork, fileWrites };
 
 /// A running or finished background task: it can be asked to stop, and it equals only itself, so a task
 /// table can tell an old run from a new one. Copies share the task. GUI thread only.
@@ -89,9 +90,9 @@ std::string TaskResult<R>::errorMessage() const {
     return error_ ? messageOf(error_) : std::string();
 }
 
-/// The two thread pools of the process, each at least two threads: `longWork` `QThread::idealThreadCount()`,
+/// The thread pools of the process, each at least two threads: `longWork` `QThread::idealThreadCount()`,
 /// `interactiveWork` `base::interactiveProcessors` of them, its threads kept off the processor left to the
-/// interface.
+/// interface, and `fileWrites` two.
 /// Every started task is remembered until its result has been handed over, so that quitting can ask them
 /// all to stop. Thread-safe.
 class WorkPools {

@@ -9,6 +9,7 @@
 #include "QuarrowKit/Project/Ride.h"
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
+#include "Support/WaitFor.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -40,6 +41,10 @@ struct SavedProject : ModelFixture {
         for (const auto& post : model.posts()) result.push_back(post.platform);
         return result;
     }
+    /// Waits for the posts' writes, which run on a pool, to land.
+    void written() {
+        ASSERT_TRUE(testing::waitFor([&] { return !PostStore::of(model).writingPosts(); }));
+    }
     std::optional<std::string> preset(P platform) const {
         for (const auto& post : model.posts())
             if (post.platform == platform) return post.presetID;
@@ -51,6 +56,7 @@ struct SavedProject : ModelFixture {
 TEST(CreatePosts, OnePostPerPlatformInPlatformOrderWrittenAtOnceAndTheFirstSelected) {
     SavedProject p;
     createPosts(p.model, {P::strava, P::youtube, P::strava}, PublishPost::Source::timeline(), "Day 1", std::nullopt);
+    p.written();
     EXPECT_THAT(p.platforms(), ElementsAre(P::youtube, P::strava));
     ASSERT_EQ(p.model.posts().size(), 2u);
     EXPECT_EQ(p.model.selectedPostID(), p.model.posts()[0].id);

@@ -71,7 +71,8 @@ struct FactsFixture {
         watched = id;
         bool ended = false;
         refreshFacts(model, id, [&] { ended = true; });
-        return waitFor([&] { return ended; });
+        // The run ends by writing the post, on a pool.
+        return waitFor([&] { return ended && !PostStore::of(model).writingPosts(); });
     }
     RideFacts facts(const base::Uuid& id) const {
         const auto found = model.postFacts().find(id);

@@ -22,6 +22,7 @@
 #include "Support/ModelSamples.h"
 #include "Support/ProjectChanges.h"
 #include "Support/ScriptedWriter.h"
+#include "Support/SharedFile.h"
 #include "Support/StoredBytes.h"
 #include "Support/UndoManager.h"
 #include "Support/WaitFor.h"
@@ -33,10 +34,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quarrow::app {
@@ -80,6 +83,7 @@ struct CardTrip : ModelFixture {
         model.setPosts({post});
         store().writePost(post);
         folder = store().folder(post);
+        written();
         PostRenderer::of(model).setWriter(script.writer());
     }
     // A writer still holding when a check failed must not outlive the fixture.
@@ -94,6 +98,10 @@ struct CardTrip : ModelFixture {
     PostRenderer& renderer() { return PostRenderer::of(model); }
     std::optional<PublishPost> current() { return postWithID(model, post.id); }
     bool rendering() { return PostRenderer::of(model).rendering(post.id); }
+    /// Waits for the writes of posts asked for so far to land: they run on a pool.
+    void written() {
+        ASSERT_TRUE(waitFor([&] { return !store().writingPosts(); }));
+    }
 
     /// What the window does whenever the project's file changes: it reads the posts of the project's folder.
     void windowReloads() { store().loadPosts(); }
@@ -102,12 +110,14 @@ struct CardTrip : ModelFixture {
         MediaLibrary::of(model).copyMediaIntoProject([&] { done = true; });
         ASSERT_TRUE(waitFor([&] { return done; }));
         windowReloads();
+        written();
     }
     bool rename(std::string_view name) {
         std::optional<bool> result;
         session().renameProject(name, [&](bool ok) { result = ok; });
         EXPECT_TRUE(waitFor([&] { return result.has_value(); }));
         windowReloads();
+        written();
         return result.value_or(false);
     }
     /// Renders the post with a writer that does not hold, and waits for the render to end.
@@ -115,6 +125,7 @@ struct CardTrip : ModelFixture {
         script.release();
         renderer().renderVideo(post.id);
         ASSERT_TRUE(waitFor([&] { return !rendering(); }));
+        written();
     }
     // The writer has begun and reported a quarter.
     bool waitForWriter() {
@@ -184,6 +195,7 @@ TEST(PostLifecycle, AVideoThatMatchedItsProjectStillDoesOnceTheMediaMoved) {
         if (renderAcross) {
             t.script.release();
             ASSERT_TRUE(waitFor([&] { return !t.rendering(); }));
+            t.written();
         }
         const auto post = t.current();
         ASSERT_TRUE(post);
@@ -218,6 +230,7 @@ TEST(PostLifecycle, ARenamedProjectsPostsAreWrittenWhereTheirFoldersWent) {
 
     editPost(t.model, t.post.id, [](PublishPost& p) { p.notes = "after the rename"; });
     t.store().writePost(*t.current());
+    t.written();
     EXPECT_EQ(stored(moved).notes, "after the rename");
     EXPECT_FALSE(fs::exists(t.scratch / "Trip")) << "nothing is written where the project was";
 }
@@ -282,6 +295,7 @@ TEST(PostLifecycle, ARenderLandsInItsFolderWhateverTheProjectDoesMeanwhile) {
         EXPECT_TRUE(t.rendering()) << "still running";
         t.script.release();
         ASSERT_TRUE(waitFor([&] { return !t.rendering(); }));
+        t.written();
         UndoTracker::of(t.model).history().attach(nullptr);
 
         EXPECT_EQ(t.model.errorMessage(), std::nullopt);
@@ -324,6 +338,7 @@ TEST(PostLifecycle, ARenderOfAProjectLeftBehindHoldsNoRenameOfTheNextOne) {
         EXPECT_TRUE(t.rendering()) << "still running";
         t.script.release();
         ASSERT_TRUE(waitFor([&] { return !t.rendering(); }));
+        t.written();
         EXPECT_EQ(contentOf(t.folder / "video.mp4"), "video");
         EXPECT_EQ(stored(t.folder).videoFile, "video.mp4");
     }
@@ -353,6 +368,7 @@ TEST(PostLifecycle, ARenderEndingAfterItsProjectWasLeftReportsAFailureInTheAlert
         row.spoil(t);
         t.script.release();
         ASSERT_TRUE(waitFor([&] { return !t.rendering(); }));
+        t.written();
         EXPECT_THAT(t.model.errorMessage().value_or(""), HasSubstr(row.message));
         EXPECT_THAT(t.model.renderErrors(), IsEmpty());
         EXPECT_EQ(fs::exists(t.folder / "video.mp4"), row.video);
@@ -360,6 +376,36 @@ TEST(PostLifecycle, ARenderEndingAfterItsProjectWasLeftReportsAFailureInTheAlert
             EXPECT_THAT(t.model.errorMessage().value_or(""), HasSubstr("The video is "));
         }
     }
+}
+
+// A render landing once its project was left records its video in the post's folder under the post's lock. A write
+// of the post of this window's own holding that lock a moment (here a thread of this process) is waited for: the
+// record used to meet it on the window's thread, give up at once and say that another editor held it.
+TEST(PostLifecycle, ARenderLandingWhileAWriteOfThisWindowHoldsThePostsLockRecordsOnceItIsFree) {
+    CardTrip t;
+    t.renderer().renderVideo(t.post.id);
+    ASSERT_TRUE(t.waitForWriter());
+    t.session().newProject();
+    t.windowReloads();
+
+    std::promise<void> held;
+    std::promise<void> letGo;
+    std::thread writer([&] {
+        SharedFile(t.folder / "post.json").locked([&] {
+            held.set_value();
+            letGo.get_future().wait();
+        });
+    });
+    held.get_future().wait();
+    t.script.release();
+    const bool recording = waitFor([&] { return RunningWork::of(t.model).count(WorkKind::postWrite) == 1; });
+    letGo.set_value();
+    writer.join();
+    ASSERT_TRUE(recording) << "the record waits on a pool, not on the window's thread";
+    ASSERT_TRUE(waitFor([&] { return !t.rendering(); }));
+    EXPECT_EQ(t.model.errorMessage(), std::nullopt);
+    EXPECT_EQ(stored(t.folder).videoFile, "video.mp4");
+    EXPECT_EQ(contentOf(t.folder / "video.mp4"), "video");
 }
 
 // An edit of a post waits half a second before it is written: every change of the project writes it first,
@@ -384,6 +430,7 @@ TEST(PostLifecycle, APendingSaveReachesThePostsFolderBeforeEveryChange) {
             make(t, row.change, undo);
         }
         EXPECT_THAT(RunningWork::of(t.model).postSaveTasks(), IsEmpty());
+        t.written();
         EXPECT_EQ(stored(t.scratch / row.folder / "Publish" / t.folder.filename()).notes, "typed");
     }
 }
@@ -407,13 +454,14 @@ void perform(CardTrip& t, PostWrite write) {
     const auto edit = [&](const std::function<void(PublishPost&)>& change) {
         editPost(t.model, t.post.id, change);
         t.store().writePost(*t.current());
+        t.written();
     };
     switch (write) {
     case PostWrite::show: {
         bool ended = false;
         refreshFacts(t.model, t.post.id, [&] { ended = true; });
         ASSERT_TRUE(waitFor([&] { return ended; }));
-        return;
+        return t.written();
     }
     case PostWrite::editText:
         return edit([](PublishPost& post) { post.text = "Typed here"; });
@@ -438,6 +486,7 @@ void perform(CardTrip& t, PostWrite write) {
         t.session().newProject();
         t.script.release();
         ASSERT_TRUE(waitFor([&] { return !t.rendering(); }));
+        t.written();
         return;
     case PostWrite::copyMedia:
         return t.copyMedia();
@@ -573,16 +622,18 @@ TEST(PostLifecycle, ARenderLandingWhileAnotherWindowHasItsProjectOpenKeepsItsRec
 
     a.script.release();
     ASSERT_TRUE(waitFor([&] { return !a.rendering(); }));
+    a.written();
     ASSERT_EQ(stored(a.folder).videoFile, "video.mp4");
 
     bool shown = false;
     refreshFacts(b.model, a.post.id, [&] { shown = true; });
-    ASSERT_TRUE(waitFor([&] { return shown; }));
+    ASSERT_TRUE(waitFor([&] { return shown && !store.writingPosts(); }));
     EXPECT_THAT(contentOf(a.folder / "post.txt"), HasSubstr("Video: video.mp4"));
     EXPECT_EQ(postWithID(b.model, a.post.id)->status(), PublishPost::Status::rendered) << "B shows the video";
 
     editPost(b.model, a.post.id, [](PublishPost& post) { post.notes = "Edited in B"; });
     store.writePost(*postWithID(b.model, a.post.id));
+    ASSERT_TRUE(waitFor([&] { return !store.writingPosts(); }));
     const PublishPost onDisk = stored(a.folder);
     EXPECT_EQ(onDisk.notes, "Edited in B");
     EXPECT_EQ(onDisk.videoFile, "video.mp4");

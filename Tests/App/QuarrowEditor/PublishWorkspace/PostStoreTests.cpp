@@ -455,6 +455,61 @@ TEST(PostStore, APostThatWouldNotChangeTakesNoLockAndSaysNothing) {
     EXPECT_THAT(base::readFile(folder / "post.json"), Not(HasSubstr("an edit")));
 }
 
+// A post's files are written on a pool, never by the window's thread: the write is under way when the call returns
+// (it lands only once the window's events run again), an edit made meanwhile waits its turn, and both land in order.
+TEST(PostStore, APostIsWrittenOffTheWindowsThreadAndEditsMadeMeanwhileLandInOrder) {
+    SavedProject p;
+    const auto post = SavedProject::post("Day 1");
+    p.made(post);
+    const fs::path file = p.store.folder(post) / "post.json";
+
+    editPost(p.model, post.id, [](PublishPost& edited) { edited.notes = "first"; });
+    p.store.writePost(*postWithID(p.model, post.id));
+    EXPECT_TRUE(p.store.writingPosts()) << "the window's thread went on before the write ended";
+    EXPECT_EQ(RunningWork::of(p.model).count(WorkKind::postWrite), 1u);
+    editPost(p.model, post.id, [](PublishPost& edited) { edited.notes = "second"; });
+    p.store.writePost(*postWithID(p.model, post.id));
+
+    p.written();
+    EXPECT_EQ(p.model.errorMessage(), std::nullopt);
+    EXPECT_EQ(PublishPost::decode(base::readFile(file)).notes, "second");
+    EXPECT_EQ(RunningWork::of(p.model).count(WorkKind::postWrite), 0u);
+}
+
+// A post whose write a lock refused, written again and still on its way when the posts are read again (a change of
+// project), lands by itself: the change does not say its last edits were lost.
+TEST(PostStore, APostRefusedOnceAndOnItsWayWhenThePostsAreReadAgainLandsWithoutAWord) {
+    SavedProject p;
+    const auto post = SavedProject::post("Day 1");
+    p.made(post);
+    const fs::path folder = p.store.folder(post);
+    {
+        std::promise<void> held;
+        std::promise<void> letGo;
+        std::thread other([&] {
+            SharedFile(folder / "post.json").locked([&] {
+                held.set_value();
+                letGo.get_future().wait();
+            });
+        });
+        held.get_future().wait();
+        editPost(p.model, post.id, [](PublishPost& edited) { edited.notes = "held back"; });
+        p.store.writePost(*postWithID(p.model, post.id));
+        p.written();
+        EXPECT_EQ(p.store.postsUnwritten().size(), 1u);
+        letGo.set_value();
+        other.join();
+    }
+    editPost(p.model, post.id, [](PublishPost& edited) { edited.notes = "on its way"; });
+    p.store.writePost(*postWithID(p.model, post.id));
+    p.store.loadPosts();
+    EXPECT_EQ(p.model.errorMessage(), std::nullopt);
+    p.written();
+    EXPECT_EQ(p.model.errorMessage(), std::nullopt);
+    EXPECT_EQ(PublishPost::decode(base::readFile(folder / "post.json")).notes, "on its way");
+    EXPECT_THAT(p.store.postsUnwritten(), IsEmpty());
+}
+
 // Another editor holds the post's lock (a child process) when this window's edit is saved. The save takes the lock
 // at once or not at all, so the window never waits for the other editor; the edit stays pending, says nothing yet,
 // and lands once the lock is free: by its own retry half a second later, by the project's next save, or by the

@@ -556,40 +556,66 @@ TEST(QuitDecision, APostAFullDiskRefusedIsNamedWithSaveAndWrittenOnceThereIsRoom
     }
 }
 
-// Delete Post right before the quit: the quit waited for the folder's move to the Trash, and the Trash's refusal
-// came as an alert the moment the window went, seen by nobody, and the post was back at the next open. A refusal
-// that arrives while the quit waits is asked about first; Cancel keeps the window, and it is not asked again.
-TEST(QuitDecision, ADeletedPostsFolderTheTrashRefusesWhileTheQuitWaitsIsAskedAboutBeforeTheWindowGoes) {
-    Quitting q;
-    ASSERT_TRUE(ProjectSession::of(q.model).saveProject(q.scratch / "Trip" / "Trip.json"));
-    PublishPost post("Day 1", PublishPlatform::youtube, PublishPost::Source::timeline());
-    q.model.setPosts({post});
-    auto& store = PostStore::of(q.model);
-    store.writePost(post);
-    ASSERT_TRUE(testing::waitFor([&] { return !store.writingPosts(); }));
-    const fs::path folder = store.folder(post);
-    // A Trash that refuses every file, root's too: its "info" folder is a file.
-    const fs::path trash = fs::path(std::getenv("XDG_DATA_HOME")) / "Trash";
-    fs::remove_all(trash);
-    fs::create_directories(trash / "files");
-    base::writeFileAtomically(trash / "info", "");
+// Delete Post, or the save of a loose project, right before the quit: the quit waited for the move to the Trash,
+// and the Trash's refusal came as an alert the moment the window went, seen by nobody; the post was back at the next
+// open. A refusal that arrives while the quit waits is asked about first; Cancel keeps the window, and it is not
+// asked again.
+TEST(QuitDecision, ATrashRefusalThatArrivesWhileTheQuitWaitsIsAskedAboutBeforeTheWindowGoes) {
+    struct Row {
+        const char* name;
+        // Starts the move to the Trash; returns the file it leaves in place.
+        std::function<fs::path(Quitting&)> start;
+        std::string asked;
+    };
+    const std::vector<Row> rows{
+        {"Delete Post",
+         [](Quitting& q) {
+             EXPECT_TRUE(ProjectSession::of(q.model).saveProject(q.scratch / "Trip" / "Trip.json"));
+             PublishPost post("Day 1", PublishPlatform::youtube, PublishPost::Source::timeline());
+             q.model.setPosts({post});
+             auto& store = PostStore::of(q.model);
+             store.writePost(post);
+             EXPECT_TRUE(testing::waitFor([&] { return !store.writingPosts(); }));
+             const fs::path folder = store.folder(post);
+             store.deletePost(post.id);
+             return folder / "post.json";
+         },
+         "Couldn't move the folder of the post \u201c" + isolatedName("Day 1") + "\u201d to the Trash."},
+        {"the save of a loose project",
+         [](Quitting& q) {
+             const fs::path loose = q.scratch / "Trip.json";
+             ProjectDocument().write(loose);
+             q.model.setProjectURL(loose);
+             ProjectSession::of(q.model).saveCurrent();
+             return loose;
+         },
+         "Couldn't move the project's former file \u201c" + isolatedName("Trip.json") + "\u201d to the Trash."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Quitting q;
+        // A Trash that refuses every file, root's too: its "info" folder is a file.
+        const fs::path trash = fs::path(std::getenv("XDG_DATA_HOME")) / "Trash";
+        fs::remove_all(trash);
+        fs::create_directories(trash / "files");
+        base::writeFileAtomically(trash / "info", "");
 
-    store.deletePost(post.id);
-    q.window.quit();
-    EXPECT_THAT(q.window.requests, ElementsAre(Reply::later)) << "it waits for the move";
-    q.advance(0.3);
-    ASSERT_THAT(q.messages(), ElementsAre("Couldn't move the folder of the post \u201c" + isolatedName("Day 1") +
-                                          "\u201d to the Trash."));
-    EXPECT_THAT(q.window.asked.front().informative, ::testing::StartsWith("Not a directory."));
-    EXPECT_EQ(q.window.replied, std::nullopt) << "asked before the window goes";
-    q.window.answer(1001);
-    EXPECT_EQ(q.window.replied, false);
-    EXPECT_TRUE(fs::exists(folder / "post.json"));
+        const fs::path kept = row.start(q);
+        q.window.quit();
+        EXPECT_THAT(q.window.requests, ElementsAre(Reply::later)) << "it waits for the move";
+        q.advance(0.3);
+        ASSERT_THAT(q.messages(), ElementsAre(row.asked));
+        EXPECT_THAT(q.window.asked.front().informative, ::testing::StartsWith("Not a directory."));
+        EXPECT_EQ(q.window.replied, std::nullopt) << "asked before the window goes";
+        q.window.answer(1001);
+        EXPECT_EQ(q.window.replied, false);
+        EXPECT_TRUE(fs::exists(kept));
 
-    q.window.quit();
-    EXPECT_EQ(q.window.requests.back(), Reply::terminateNow) << "asked once";
-    EXPECT_EQ(q.window.asked.size(), 1u);
-    fs::remove_all(trash);
+        q.window.quit();
+        EXPECT_EQ(q.window.requests.back(), Reply::terminateNow) << "asked once";
+        EXPECT_EQ(q.window.asked.size(), 1u);
+        fs::remove_all(trash);
+    }
 }
 
 // A settings change or a hashtag set held up by another editor's lock was dropped at the quit without a question,
