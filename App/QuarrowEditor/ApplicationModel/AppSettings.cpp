@@ -502,6 +502,10 @@ void AppSettings::retryStoring() { store_.retry(); }
 
 std::optional<std::string> AppSettings::storingFailure() const { return store_.failure(); }
 
+void AppSettings::lastStoringChance(double seconds, std::function<void(const StoringOutcome&)> done) {
+    store_.lastChance(seconds, this, std::move(done));
+}
+
 void AppSettings::forgetRecent(const std::filesystem::path& projectFile) {
     const auto key = standardized(projectFile);
     const auto without = [key](std::vector<std::filesystem::path> recents) {

@@ -22,6 +22,7 @@
 namespace quarrow::app {
 
 class SettingsStore;
+struct StoringOutcome;
 
 /// When imported media is copied into the project folder: never, only from removable volumes, or always.
 enum class ImportCopy { never, removable, always };
@@ -139,6 +140,9 @@ public:
     void retryStoring();
     /// Why the last write of the preferences failed, while none has succeeded since.
     std::optional<std::string> storingFailure() const;
+    /// The preferences not on disk yet get their last try (`SettingsStore::lastChance`); `done` hears, on this
+    /// object's thread, what became of them.
+    void lastStoringChance(double seconds, std::function<void(const StoringOutcome&)> done);
     /// Saves what this editor changed in a bike, `from` as it started and `to` as it is now (one id; `copy`
     /// says which of the listed bikes of that id it was), in the bike as the file holds it when written: only
     /// what changed from `from` to `to` is written, at every depth (learned rides one by one, a gearing's

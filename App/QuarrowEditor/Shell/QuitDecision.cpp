@@ -10,6 +10,7 @@
 #include "Support/MessageText.h"
 #include "Support/Output.h"
 #include "Support/Scheduler.h"
+#include "Support/SettingsStore.h"
 
 #include <QMetaObject>
 
@@ -29,6 +30,7 @@ std::optional<std::string> buttonFor(const std::string& word) {
     if (word == "cancel") return "Cancel";
     if (word == "wait") return "Keep Waiting";
     if (word == "quit-anyway") return "Quit Anyway";
+    if (word == "quit") return "Quit";
     return std::nullopt;
 }
 
@@ -133,6 +135,24 @@ QuitQuestion QuitDecision::sharedFilesQuestion(const std::vector<SharedFile>& fi
     return {std::move(message),
             std::move(informative),
             {{"Keep Waiting", QuitQuestion::Role::normal}, {"Quit Anyway", QuitQuestion::Role::destructive}}};
+}
+
+QuitQuestion QuitDecision::givenUpQuestion(const std::vector<SharedFile>& files) {
+    std::vector<std::string> names;
+    for (const auto& file : files) names.push_back(file.name);
+    // Each is a plural ("your settings", "the hashtag sets and links").
+    std::string message = list(names) + " weren't saved.";
+    message[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(message[0])));
+    const bool one = files.size() == 1;
+    std::string informative;
+    for (const auto& file : files) {
+        const std::string why = file.failure ? asSentence(*file.failure)
+                                             : std::string(one ? "Another Olvara kept their file to the end."
+                                                               : "Another Olvara kept its file to the end.");
+        informative += (informative.empty() ? "" : " ") + (one ? why : file.name + ": " + why);
+    }
+    informative += " Your last changes to them are left out.";
+    return {std::move(message), std::move(informative), {{"Quit", QuitQuestion::Role::normal}}};
 }
 
 std::vector<QuitDecision::SharedFile> QuitDecision::sharedUnwritten(const AppModel& model) {
@@ -286,6 +306,68 @@ void QuitDecision::askAboutUnsaved(Unsaved from, Done done) {
             });
         }
     }
+    lastChance(std::move(done));
+}
+
+struct QuitDecision::LastChance {
+    Done done;
+    double until = 0;                        // on the scheduler's clock
+    std::optional<StoringOutcome> settings;  // once the store has told
+    bool looking = false;                    // a look is due on the scheduler
+    bool ended = false;
+};
+
+void QuitDecision::lastChance(Done done) {
+    const bool settings = model_->settings().storing();
+    if (!settings && !PostStore::of(*model_).changingPublishLibrary()) return leave(std::move(done));
+    auto chance = std::make_shared<LastChance>();
+    chance->done = std::move(done);
+    chance->until = scheduler_.now() + kLastChanceSeconds;
+    if (settings) {
+        QPointer<QuitDecision> self(this);
+        model_->settings().lastStoringChance(kLastChanceLockSeconds, [self, chance](const StoringOutcome& outcome) {
+            chance->settings = outcome;
+            if (self && self->model_) self->lookAtLastChance(chance);
+        });
+    } else {
+        chance->settings = StoringOutcome();
+    }
+    lookAtLastChance(chance);
+}
+
+void QuitDecision::lookAtLastChance(const std::shared_ptr<LastChance>& chance) {
+    if (chance->ended) return;
+    // The hashtag sets and links are written by a task that tries the lock until it is stopped, which the window's
+    // going does: still writing at the bound, they are lost with it.
+    const bool library = PostStore::of(*model_).changingPublishLibrary();
+    const bool due = scheduler_.now() >= chance->until;
+    if ((!chance->settings || library) && !due) {
+        if (chance->looking) return;
+        chance->looking = true;
+        QPointer<QuitDecision> self(this);
+        scheduler_.after(0.1, this, [self, chance] {
+            chance->looking = false;
+            if (self && self->model_) self->lookAtLastChance(chance);
+        });
+        return;
+    }
+    chance->ended = true;
+    std::vector<SharedFile> lost;
+    if (!chance->settings)
+        lost.push_back({"your settings", model_->settings().storingFailure().value_or(
+                                             "Their file is still being written, and quitting can't wait longer.")});
+    else if (!chance->settings->written)
+        lost.push_back({"your settings", chance->settings->lockHeld ? std::nullopt : chance->settings->failure});
+    if (library) lost.push_back({"the hashtag sets and links", std::nullopt});
+    if (lost.empty()) return leave(std::move(chance->done));
+    QPointer<QuitDecision> self(this);
+    ask(givenUpQuestion(lost), [self, done = std::move(chance->done)](int) {
+        if (!self || !self->model_) return done(true);
+        self->leave(done);
+    });
+}
+
+void QuitDecision::leave(Done done) {
     // Once the exports have ended: one that wrote its file meanwhile goes aside with the others.
     UnsavedExports::of(*model_).discard();
     done(true);

@@ -9,6 +9,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,7 +68,8 @@ public:
 /// question that keeps waiting, or quits without them; so are the settings and the hashtag sets and links another
 /// editor's lock keeps from their files; posts whose writes were refused are named with Save, which tries them
 /// again; reading writes that failed, and changes refused (a post's folder the Trash would not take), while the quit
-/// waited are asked about before the window goes. With
+/// waited are asked about before the window goes. The settings and the hashtag sets and links still not written at
+/// the end get a last chance, and what they then give up is said before the window goes. With
 /// "--quit" it asks nothing; with "--try-quit=<answers>" it answers its own questions and prints "try-quit: " lines.
 /// GUI thread only; the window, scheduler and output must outlive it.
 class QuitDecision final : public QObject {
@@ -109,6 +111,13 @@ public:
     /// Whether to quit before the shared files named are written: Keep Waiting tries them again.
     static QuitQuestion sharedFilesQuestion(const std::vector<SharedFile>& files);
     static std::vector<SharedFile> sharedUnwritten(const AppModel& model);
+    /// What the quit says of the shared files whose changes it gave up at their last chance, before the window goes:
+    /// its one button quits.
+    static QuitQuestion givenUpQuestion(const std::vector<SharedFile>& files);
+    /// How long the last chance waits for another editor's lock on the settings file, and how long, at most, for the
+    /// settings and the hashtag sets and links to reach their files.
+    static constexpr double kLastChanceLockSeconds = 1.0;
+    static constexpr double kLastChanceSeconds = 2.0;
 
 private:
     using Done = std::function<void(bool)>;
@@ -118,6 +127,12 @@ private:
     /// What is not in its file yet, asked about from `from` on, in this order.
     enum class Unsaved { readingsWaiting, readingsFailed, refused, posts, sharedFiles, none };
     void askAboutUnsaved(Unsaved from, Done done);
+    /// The shared files' changes not on disk get one more try; what is still not written then is given up and said
+    /// before the window goes.
+    struct LastChance;
+    void lastChance(Done done);
+    void lookAtLastChance(const std::shared_ptr<LastChance>& chance);
+    void leave(Done done);
     void ask(QuitQuestion question, std::function<void(int)> answer);
     void save(Done done);
     void editorWindow(std::function<void(bool)> found);

@@ -101,6 +101,11 @@ void SettingsStore::reread(QObject* context, std::function<void(const base::Json
     if (guard) done(current);
 }
 
+void SettingsStore::lastChance(double /*seconds*/, QObject* context, std::function<void(const StoringOutcome&)> done) {
+    const QPointer<QObject> guard(context);
+    if (guard) done(StoringOutcome());
+}
+
 FileSettingsStore::FileSettingsStore(std::filesystem::path path)
     : file_(std::move(path)), relay_(std::make_unique<QObject>()) {
     known_ = base::Json::object();
@@ -237,6 +242,54 @@ void FileSettingsStore::retry() {
     wake_.notify_all();
 }
 
+void FileSettingsStore::lastChance(double seconds, QObject* context, std::function<void(const StoringOutcome&)> done) {
+    {
+        const std::lock_guard lock(mutex_);
+        const auto bound =
+            Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+        deadline_ = deadline_ ? std::min(*deadline_, bound) : bound;
+        // A write that failed is tried again: the disk may have room by now.
+        if (!failedChanges_.empty()) retrying_ = true;
+        lastChances_.push_back({changesMade_, context, std::move(done)});
+        answerLastChances();
+    }
+    wake_.notify_all();
+}
+
+void FileSettingsStore::answerLastChances() {
+    // Refused again only once the writer has nothing under way or still to take.
+    const bool idle = !writing_ && !retrying_ && queued_.empty();
+    std::vector<std::pair<LastChanceWaiter, StoringOutcome>> due;
+    std::erase_if(lastChances_, [&](LastChanceWaiter& waiter) {
+        StoringOutcome outcome;
+        if (changesWritten_ >= waiter.changes) {
+            outcome.written = true;
+        } else if (gaveUp_) {
+            outcome = {false, true, std::nullopt};
+        } else if (idle && failing_) {
+            // Refused once more: given up as a lock held past the bound is, so that what the quit says holds.
+            outcome = {false, false, failure_};
+            gaveUp_ = true;
+            failedChanges_.clear();
+        } else if (idle && failedChanges_.empty()) {
+            outcome.written = true;  // nothing left that could be written: a value JSON cannot hold was said when set
+        } else {
+            return false;
+        }
+        due.emplace_back(std::move(waiter), std::move(outcome));
+        return true;
+    });
+    if (due.empty()) return;
+    // The relay outlives the worker, so the answers arrive or go with it.
+    QMetaObject::invokeMethod(
+        relay_.get(),
+        [due = std::move(due)] {
+            for (const auto& [waiter, outcome] : due)
+                if (waiter.context) waiter.done(outcome);
+        },
+        Qt::QueuedConnection);
+}
+
 void FileSettingsStore::announceWritten() {
     std::vector<Waiter> due;
     {
@@ -346,6 +399,7 @@ void FileSettingsStore::run() {
         const bool last = nothingNew && closing_;
         if (gaveUp_ || (nothingNew && (failedChanges_.empty() || triedWhileClosing))) {
             queued_.clear();
+            answerLastChances();
             wake_.notify_all();
             if (closing_) return;
             continue;
@@ -384,6 +438,7 @@ void FileSettingsStore::run() {
         }
         // Done only once what it tells is on its way: whoever waited for it and then turns the event loop hears it.
         writing_ = false;
+        answerLastChances();
         wake_.notify_all();
         if (last) return;
     }

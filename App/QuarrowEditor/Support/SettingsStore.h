@@ -35,6 +35,13 @@ base::WholeValues settingsWholeValues();
 std::vector<base::Refusal> applySettingsChange(base::Json& object, const base::Json& before, const base::Json& after,
                                                base::OtherForms forms);
 
+/// What became of the changes a settings store had not on disk at their last chance (`SettingsStore::lastChance`).
+struct StoringOutcome {
+    bool written = true;                 // every change made so far is on disk
+    bool lockHeld = false;               // not: another process held the file's lock to the end
+    std::optional<std::string> failure;  // not: why the last write failed, as `SettingsStore::failure` says it
+};
+
 /// The preferences: one JSON object, one member per key, shared by every process of the program. Readers
 /// take the members with the library's typed JSON readers; a change is applied to the freshly read file,
 /// so that another process's change made since is kept.
@@ -92,6 +99,12 @@ public:
     virtual void retry() {}
     /// Why the last write failed ("…/settings.json: No space left on device"), while no write has succeeded since.
     virtual std::optional<std::string> failure() const { return std::nullopt; }
+    /// The changes not on disk yet get one more try now, a lock another process holds being waited for
+    /// `seconds` at most; past that, or refused again, they are given up and stay in this process only, as at the
+    /// close bound. Tells
+    /// `done` what became of them, on `context`'s thread unless `context` is gone by then. Never waits. A store
+    /// that writes each change at once tells it at once.
+    virtual void lastChance(double seconds, QObject* context, std::function<void(const StoringOutcome&)> done);
     /// Reads the stored object again, with what another process stored since, and gives it (with this
     /// process's changes) to `done` on `context`'s thread unless `context` is gone by then. Never waits for
     /// the disk; a store that holds everything in memory answers at once.
@@ -112,7 +125,8 @@ public:
 /// lock, and writes once; the value `read()` gives is then the written one with the changes queued since.
 /// A write that fails is reported once (until one succeeds) and its changes join the next write. The
 /// destructor writes what is left within the close bound (`finishBy`, else `kCloseSeconds`): a lock that
-/// another process holds past it is given up with one line on stderr.
+/// another process holds past it is given up with one line on stderr. The quit says what it gives up in the window
+/// first, through `lastChance`.
 ///
 /// The watch follows the file and its folder (a write replaces the file by a rename); the worker reads it.
 ///
@@ -140,6 +154,7 @@ public:
     bool unwritten() const override;
     void retry() override;
     std::optional<std::string> failure() const override;
+    void lastChance(double seconds, QObject* context, std::function<void(const StoringOutcome&)> done) override;
     /// The worker reads the file, once for every reread asked for while it was busy.
     void reread(QObject* context, std::function<void(const base::Json&)> done) override;
     void watch(QObject* context, std::function<void(const base::Json&)> changed) override;
@@ -175,6 +190,8 @@ private:
     /// `known_` with the changes not yet written, and those the file refused, as this process shows them.
     void renewView();
     void announceWritten();
+    /// Tells the last chances whose changes are written, given up or refused again. With `mutex_` held.
+    void answerLastChances();
     bool waitForLock();
     void failed(const std::string& failure);
     void setAside(const std::filesystem::path& keptAs);
@@ -225,7 +242,13 @@ private:
         QPointer<QObject> context;
         std::function<void()> written;
     };
-    std::vector<Waiter> waiters_;                // guarded by mutex_: until `changesWritten_` reaches theirs
+    std::vector<Waiter> waiters_;  // guarded by mutex_: until `changesWritten_` reaches theirs
+    struct LastChanceWaiter {
+        std::uint64_t changes;
+        QPointer<QObject> context;
+        std::function<void(const StoringOutcome&)> done;
+    };
+    std::vector<LastChanceWaiter> lastChances_;  // guarded by mutex_: until their changes are written or given up
     std::function<void()> writeStep_;            // set before changes are made
     std::optional<Clock::time_point> deadline_;  // guarded by mutex_
     std::thread worker_;

@@ -3,6 +3,7 @@
 #include "ApplicationModel/EngineFiles.h"
 #include "ApplicationModel/RunningWork.h"
 #include "Export/UnsavedExports.h"
+#include "PublishWorkspace/PostStore.h"
 #include "Shell/QuitDecision.h"
 #include "Shell/Views/ContentQuitWindow.h"
 #include "Shell/Views/ContentView.h"
@@ -61,6 +62,9 @@ void AppDelegate::endWithoutAsking() {
         for (const auto& post : RunningWork::of(self->model_).postsUnwritten())
             std::fprintf(stderr, "Olvara: the last changes to the post %s were not saved before the session ended\n",
                          post.name.c_str());
+        // The settings store says its own as it gives them up.
+        if (PostStore::of(self->model_).changingPublishLibrary())
+            std::fprintf(stderr, "Olvara: the hashtag sets and links were not saved before the session ended\n");
         // Unsaved, the project ends with the session: what it exported goes aside, as quitting puts it.
         UnsavedExports::of(self->model_).discard();
         self->exit_();

@@ -73,6 +73,8 @@ void ContentQuitWindow::ask(const QuitQuestion& question, std::function<void(int
         if (button.role == QuitQuestion::Role::cancel && cancel < 0) cancel = static_cast<int>(buttons.size());
         buttons.push_back({QString::fromStdString(button.title), alertRole(button.role)});
     }
+    // A lone button answers Escape, as a cancel button does.
+    if (cancel < 0 && buttons.size() == 1) cancel = 0;
     QWidget* over = windowAvailable() ? innermostSheet(&window_) : nullptr;
     auto* alert = new Alert(over, QString::fromStdString(question.message),
                             QString::fromStdString(question.informative), std::move(buttons));

@@ -13,6 +13,7 @@
 #include "QuarrowKit/Core/TimeFormat.h"
 #include "QuarrowKit/Project/CameraChapters.h"
 #include "QuarrowKit/Project/Ride.h"
+#include "QuarrowKit/Widgets/TextOverlay.h"
 #include "Support/FileSizeLimit.h"
 #include "Support/Fixtures.h"
 #include "Support/HangWatch.h"
@@ -933,6 +934,116 @@ TEST(ProjectFiles, AnOpenShowsThePartOfAVideoCutShortSinceAndSavesWhatTheRiderSe
     ASSERT_TRUE(ProjectSession::of(again.model).saveProject(file));
     ASSERT_EQ(readProject(file).rides.size(), 1u);
     EXPECT_EQ(readProject(file).rides[0].paths, std::vector<std::string>{video.string()});
+}
+
+// Titles past what a video cut short since holds, and a photo a copy broke off inside of, with its duration, its
+// clip and its titles: none of them may become what the files can show. Each is saved as the rider set it while the
+// files are cut short and is whole again once the files are; a change the rider makes meanwhile is saved as made.
+TEST(ProjectFiles, TitlesAndAPhotosDurationOutlastAFileCutShortAsTheRiderSetThem) {
+    const quarrow::testing::ScratchDirectory folder;
+    quarrow::testing::CameraChapter recording;
+    recording.seconds = 10;
+    recording.rate = "25";
+    recording.indexFirst = true;
+    const fs::path whole = folder / "whole.mp4";
+    quarrow::testing::writeCameraChapter(whole, recording);
+    const fs::path video = folder / "card" / "GX010778.MP4";
+    const fs::path photo = folder / "card" / "IMG_0042.JPG";
+    fs::create_directories(video.parent_path());
+    const std::string photoBytes = base::readFile(photoFile());
+    const auto cutShort = [&] {
+        quarrow::testing::writeBrokenCopy(whole, video, 0.4);
+        base::writeFileAtomically(photo, photoBytes.substr(0, photoBytes.size() / 2));
+    };
+    const auto wholeAgain = [&] {
+        fs::copy_file(whole, video, fs::copy_options::overwrite_existing);
+        base::writeFileAtomically(photo, photoBytes);
+    };
+    const auto title = [](const char* text, const char* id, double start, double end) {
+        return TextOverlay(base::Uuid::parse(id).value(), text, "", TextOverlay::Style::title, 1,
+                           TextOverlay::Tint::white, {}, start, end);
+    };
+    // One title past the part that reads, one across its end, one inside it; the photo's past its clip.
+    const std::vector<TextOverlay> rideTitles = {title("Summit", "6F1C2A4E-0000-4000-8000-000000000021", 6.5, 9.5),
+                                                 title("Descent", "6F1C2A4E-0000-4000-8000-000000000022", 2.5, 7),
+                                                 title("Start", "6F1C2A4E-0000-4000-8000-000000000023", 0.5, 2)};
+    const std::vector<TextOverlay> photoTitles = {title("View", "6F1C2A4E-0000-4000-8000-000000000024", 5, 6.5)};
+
+    ProjectDocument document;
+    auto ride = rideEntry({video.string()});
+    ride.texts = rideTitles;
+    document.rides = {ride};
+    ProjectDocument::PhotoEntry still;
+    still.path = photo.string();
+    still.duration = 7;
+    still.texts = photoTitles;
+    document.photos = {still};
+    document.timeline = {ClipEntry::forRide(0, 0.5, 2.0), ClipEntry::forPhoto(0, 6.5), ClipEntry::forRide(0, 2.5, 3)};
+    const fs::path file = folder / "Trip" / "Trip.json";
+    fs::create_directories(file.parent_path());
+    document.write(file);
+
+    const auto expectAsSet = [&](const ProjectDocument& saved) {
+        ASSERT_EQ(saved.rides.size(), 1u);
+        EXPECT_EQ(saved.rides[0].texts, rideTitles);
+        ASSERT_EQ(saved.photos.size(), 1u);
+        EXPECT_EQ(saved.photos[0].duration, 7);
+        EXPECT_EQ(saved.photos[0].texts, photoTitles);
+        ASSERT_EQ(saved.timeline.size(), 3u);
+        EXPECT_EQ(saved.timeline[1].photo, 0) << "the photo's clip where it stood";
+        EXPECT_EQ(saved.timeline[1].end - saved.timeline[1].start, 6.5);
+    };
+
+    cutShort();
+    {
+        ModelFixture fixture;
+        auto& model = fixture.model;
+        openAndWait(model, readProject(file), file);
+        ASSERT_EQ(model.rides().size(), 1u);
+        ASSERT_GT(model.rides()[0]->cameraRide()->duration(), 3);
+        ASSERT_LT(model.rides()[0]->cameraRide()->duration(), 6);
+        EXPECT_EQ(model.rides()[0]->texts(), rideTitles);
+        EXPECT_TRUE(model.photos().empty());
+        // Each file said cut short.
+        EXPECT_EQ(model.errorTitle(), "Opened without 1 file");
+        EXPECT_THAT(model.errorMessage().value_or(""), HasSubstr("IMG_0042.JPG\u2069: the file is cut short"));
+        EXPECT_THAT(model.errorMessage().value_or(""), HasSubstr("GX010778.MP4\u2069 is cut short"));
+        EXPECT_FALSE(ProjectSession::of(model).isEdited());
+        ASSERT_TRUE(ProjectSession::of(model).saveProject(file));
+        expectAsSet(readProject(file));
+    }
+    wholeAgain();
+    {
+        ModelFixture fixture;
+        auto& model = fixture.model;
+        openAndWait(model, readProject(file), file);
+        EXPECT_EQ(model.errorMessage(), std::nullopt);
+        ASSERT_EQ(model.rides().size(), 1u);
+        EXPECT_EQ(model.rides()[0]->texts(), rideTitles);
+        ASSERT_EQ(model.photos().size(), 1u);
+        EXPECT_EQ(model.photos()[0]->duration(), 7);
+        EXPECT_EQ(model.photos()[0]->texts(), photoTitles);
+        ASSERT_EQ(model.timeline().size(), 3u);
+        EXPECT_EQ(model.timeline()[1].sourceID, model.photos()[0]->id());
+        EXPECT_EQ(model.timeline()[1].end - model.timeline()[1].start, 6.5);
+        ASSERT_TRUE(ProjectSession::of(model).saveProject(file));
+        expectAsSet(readProject(file));
+    }
+    cutShort();
+    {
+        // The rider's own change while the file is cut short is theirs.
+        ModelFixture fixture;
+        auto& model = fixture.model;
+        openAndWait(model, readProject(file), file);
+        ASSERT_EQ(model.rides().size(), 1u);
+        auto changed = rideTitles;
+        changed[0].start = 1;
+        changed[0].end = 1.5;
+        model.rides()[0]->setTexts(changed);
+        ASSERT_TRUE(ProjectSession::of(model).saveProject(file));
+        EXPECT_EQ(readProject(file).rides[0].texts, changed);
+        EXPECT_EQ(readProject(file).photos[0].duration, 7);
+    }
 }
 
 // Saved over, a newer version's file once lost every key this version does not know.

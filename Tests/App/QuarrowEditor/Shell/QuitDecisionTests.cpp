@@ -14,6 +14,7 @@
 #include "QuarrowEditor/EngineWorkspace/ScriptedEngineReader.h"
 #include "QuarrowKit/Engine/EngineAnalysis.h"
 #include "Support/Fixtures.h"
+#include "Support/HangWatch.h"
 #include "Support/KilledChild.h"
 #include "Support/ManualScheduler.h"
 #include "Support/MessageText.h"
@@ -677,10 +678,128 @@ TEST(QuitDecision, SettingsOrHashtagSetsAnotherEditorsLockHoldsUpAreNamedBeforeT
                 const std::string written = base::readFile(locked);
                 EXPECT_THAT(written, ::testing::HasSubstr(what == What::settings ? "exportsPerProject" : "#coast"));
             } else {
+                // Given up after its last chance: said before the window goes.
                 window.answer(1001);
+                advance(QuitDecision::kLastChanceSeconds + 0.1);
+                ASSERT_TRUE(testing::waitFor([&] { return window.asked.size() == 2; }));
+                EXPECT_THAT(window.asked[1].message, ::testing::EndsWith("weren't saved."));
+                EXPECT_EQ(window.replied, std::nullopt);
+                window.answer(1000);
                 EXPECT_EQ(window.replied, true);
             }
             other.reset();
+        }
+    }
+}
+
+// After Quit Anyway, settings or hashtag sets a hung editor's lock or a full disk kept from their files were given up
+// as the window went, with a line on stderr only. They get a last chance, tried off the window's thread; what is
+// still not written then is said in the window, and why, before it goes. What the last chance writes goes unsaid.
+TEST(QuitDecision, SettingsOrHashtagSetsTheQuitGivesUpAreSaidInTheWindowBeforeItGoes) {
+    enum class What { settings, library };
+    enum class Then { lockHeld, lockFreed, diskFull };
+    struct Row {
+        const char* name;
+        What what;
+        Then then;
+        std::optional<std::string> said;  // the message said before the window goes; none: written
+        std::string why;
+    };
+    const Row rows[] = {
+        {"settings, lock held to the end", What::settings, Then::lockHeld, "Your settings weren't saved.",
+         "Another Olvara kept their file to the end. Your last changes to them are left out."},
+        {"settings, lock freed at Quit Anyway", What::settings, Then::lockFreed, std::nullopt, ""},
+        {"settings, disk full", What::settings, Then::diskFull, "Your settings weren't saved.",
+         "No space left on device. Your last changes to them are left out."},
+        {"hashtag sets, lock held to the end", What::library, Then::lockHeld,
+         "The hashtag sets and links weren't saved.",
+         "Another Olvara kept their file to the end. Your last changes to them are left out."},
+        {"hashtag sets, lock freed at Quit Anyway", What::library, Then::lockFreed, std::nullopt, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        quarrow::testing::ScratchDirectory scratch;
+        std::optional<quarrow::testing::SmallDisk> disk;
+        if (row.then == Then::diskFull) disk.emplace(scratch / "config");
+        const fs::path settingsFile = scratch / "config" / "settings.json";
+        testing::ManualScheduler scheduler;
+        FileSettingsStore store(settingsFile);
+        AppModel model(scheduler, store);
+        model.settings().setProjectsFolder(scratch / "Projects");
+        store.waitUntilWrittenForTesting();
+        FakeQuitWindow window;
+        testing::RecordingOutput output;
+        QuitDecision decision(model, window, scheduler, output, LaunchArguments({"olvara"}));
+        window.decision = &decision;
+        const fs::path locked = row.what == What::settings ? settingsFile : PostStore::of(model).publishLibraryFile();
+        fs::create_directories(locked.parent_path());
+        std::unique_ptr<quarrow::testing::ChildAtWork> other;
+        if (row.then == Then::diskFull) {
+            disk->fill();
+        } else {
+            other = std::make_unique<quarrow::testing::ChildAtWork>(
+                [&](const std::function<void()>& holdUntilEnded) { SharedFile(locked).locked(holdUntilEnded); });
+            ASSERT_TRUE(other->working());
+            other->stop();  // hung, holding the lock
+        }
+        if (row.what == What::settings)
+            model.settings().setExportsPerProject(false);
+        else
+            PostStore::of(model).changePublishLibrary([](PublishLibrary& library) {
+                library.hashtagSets.push_back({"Coast", {"#coast"}});
+            });
+        const auto advance = [&](double seconds) {
+            for (double t = 0; t < seconds - 1e-9; t += 0.05) {
+                QCoreApplication::processEvents();
+                scheduler.advance(0.05);
+            }
+        };
+
+        window.quit();
+        advance(5.2);
+        ASSERT_EQ(window.asked.size(), 1u);
+        EXPECT_THAT(window.asked[0].message, ::testing::EndsWith("aren't saved yet."));
+        if (row.then == Then::lockFreed) other->end();
+        {
+            const quarrow::testing::HangWatch watch("Quit Anyway");
+            window.answer(1001);
+        }
+        EXPECT_EQ(window.asked.size(), 1u) << "the last chance runs off the window's thread";
+        // Freed, the lock may have let the write through before the answer.
+        if (row.said) {
+            EXPECT_EQ(window.replied, std::nullopt);
+        }
+        // The window waits for what the last chance comes to: the settings' writer tells it; the hashtag sets are
+        // looked at on the clock, within the bound.
+        if (row.what == What::library) {
+            if (row.then == Then::lockFreed) {
+                ASSERT_TRUE(testing::waitFor([&] { return !PostStore::of(model).changingPublishLibrary(); }));
+            }
+            advance(row.then == Then::lockFreed ? 0.2 : QuitDecision::kLastChanceSeconds + 0.1);
+        }
+        ASSERT_TRUE(testing::waitFor([&] { return window.replied.has_value() || window.asked.size() > 1; }));
+        if (!row.said) {
+            EXPECT_EQ(window.replied, true);
+            EXPECT_EQ(window.asked.size(), 1u);
+            EXPECT_THAT(base::readFile(locked),
+                        ::testing::HasSubstr(row.what == What::settings ? "exportsPerProject" : "#coast"));
+            continue;
+        }
+        ASSERT_EQ(window.asked.size(), 2u);
+        EXPECT_EQ(window.asked[1].message, *row.said);
+        EXPECT_THAT(window.asked[1].informative, ::testing::EndsWith(row.why));
+        ASSERT_EQ(window.asked[1].buttons.size(), 1u);
+        EXPECT_EQ(window.asked[1].buttons[0].title, "Quit");
+        EXPECT_EQ(window.replied, std::nullopt) << "the window stays until it is read";
+        window.answer(1000);
+        EXPECT_EQ(window.replied, true);
+        if (row.what == What::settings) {
+            EXPECT_FALSE(model.settings().storing()) << "given up: nothing is left for the close to drop unsaid";
+            if (row.then == Then::lockHeld) {
+                other->end();
+                store.waitUntilWrittenForTesting();
+                EXPECT_THAT(base::readFile(settingsFile), ::testing::Not(::testing::HasSubstr("exportsPerProject")));
+            }
         }
     }
 }

@@ -309,6 +309,12 @@ TEST(Questions, ReturnNeverDiscardsStopsOrRepeatsWork) {
              a.askQuitting(QuitDecision::sharedFilesQuestion({{"your settings", std::nullopt}}));
          },
          "Keep Waiting", [](Asking& a) { EXPECT_EQ(a.quitAnswer, Alert::kFirstButton); }},
+        // Said once the changes are given up, after Quit Anyway and their last chance: nothing is left to keep.
+        {"Your settings weren't saved. (quitting)",
+         [](Asking& a) {
+             a.askQuitting(QuitDecision::givenUpQuestion({{"your settings", std::nullopt}}));
+         },
+         "Quit", [](Asking& a) { EXPECT_EQ(a.quitAnswer, Alert::kFirstButton); }},
         {"Couldn't move the folder of the post \u201cDay 1\u201d to the Trash. (quitting)",
          [](Asking& a) {
              a.askQuitting(QuitDecision::refusedQuestion(
@@ -519,6 +525,18 @@ TEST(Questions, ReturnNeverDiscardsStopsOrRepeatsWork) {
             if (auto* left = qobject_cast<QDialog*>(top); left && left->isVisible()) left->done(0);
         delete a.delegate->quitWindow().question();
     }
+}
+
+// What the quit says after it gave changes up has one button: taken down with the sheet it sat on, it was answered by
+// nobody, and the quit would have waited for ever and refused every later one.
+TEST(Questions, AQuitAlertOfOneButtonTakenDownUnreadIsAnsweredByIt) {
+    Asking a;
+    a.askQuitting(QuitDecision::givenUpQuestion({{"the hashtag sets and links", std::nullopt}}));
+    QPointer<QDialog> dialog = asked();
+    ASSERT_TRUE(dialog);
+    delete a.delegate->quitWindow().question();
+    a.settle();
+    EXPECT_EQ(a.quitAnswer, Alert::kFirstButton);
 }
 
 // Escape at each question of Kept Media keeps what is kept, as Return does; only Use It takes another recording for
