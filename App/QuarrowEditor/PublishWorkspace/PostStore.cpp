@@ -552,13 +552,19 @@ void PostStore::savePublishLibrary() {
     changePublishLibrary([library = model_.publishLibrary()](PublishLibrary& stored) { stored = library; });
 }
 
+void PostStore::giveUpLibraryChanges() {
+    if (!libraryChanges_.empty()) libraryGivenUp_ = true;
+    libraryChanges_.clear();
+    libraryWrite_.cancel();
+}
+
 void PostStore::startLibraryWrite() {
     // One write at a time, in order, so that each one's merged library holds every earlier change.
     LibraryChange change = std::move(libraryChanges_.front());
     libraryChanges_.pop_front();
     libraryWriting_ = true;
-    startTask(
-        WorkPool::longWork, &model_,
+    libraryWrite_ = startTask(
+        WorkPool::fileWrites, &model_,
         [file = publishLibraryFile(), folder = model_.settings().projectsFolder(),
          change = std::move(change)](std::stop_token stop) {
             try {
@@ -569,6 +575,8 @@ void PostStore::startLibraryWrite() {
             LibraryWrite merged;
             SharedFile(file).change(
                 [&](const std::optional<std::string>&) {
+                    // Given up while the lock came free: nothing is written.
+                    base::throwIfStopped(stop);
                     // Read through the library, which sets an unreadable file aside rather than lose it; the
                     // change goes into the file as it stands, keeping what this version does not read.
                     auto [object, refused] = PublishLibrary::changed(PublishLibrary::stored(file), change);
@@ -586,6 +594,12 @@ void PostStore::startLibraryWrite() {
         },
         [this](TaskResult<LibraryWrite> result) {
             libraryWriting_ = false;
+            // Given up by the quit, which says so itself.
+            if (result.cancelled()) {
+                libraryGivenUp_ = true;
+                libraryChanges_.clear();
+                return;
+            }
             if (!result.ok() || !result.value().refused.empty()) libraryWriteFailed_ = true;
             if (result.failed())
                 model_.setError("Couldn't save", "Couldn't save the hashtag sets and links: " + result.errorMessage());

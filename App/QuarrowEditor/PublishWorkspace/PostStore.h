@@ -114,6 +114,11 @@ public:
     /// The library changes still being written; their results reach the model once the last has ended.
     /// Quitting waits for them (`RunningWork::writing`).
     bool changingPublishLibrary() const { return libraryWriting_; }
+    /// Stops waiting for the library file's lock and drops the changes not yet written, for a quit that can wait no
+    /// longer: the write under way ends at once unless it holds the lock already, and then lands.
+    void giveUpLibraryChanges();
+    /// Whether changes were given up since the library was last written whole: the quit says so.
+    bool libraryChangesGivenUp() const { return libraryGivenUp_; }
 
     /// Whether a post's `videoFile` may name a file in its folder: one plain name, no folder.
     static bool isPlainFileName(const std::string& name);
@@ -178,6 +183,8 @@ private:
     std::map<Id, OnDisk> onDisk_;               // by post
     std::deque<LibraryChange> libraryChanges_;  // waiting for the write in flight
     bool libraryWriting_ = false;
+    TaskHandle libraryWrite_;            // the write under way
+    bool libraryGivenUp_ = false;        // changes dropped by `giveUpLibraryChanges`
     bool libraryWriteFailed_ = false;    // since the model last took the library from the file
     std::map<Id, Unwritten> unwritten_;  // posts whose last write was refused
     std::map<Id, Writing> writing_;      // posts being written

@@ -314,6 +314,7 @@ struct QuitDecision::LastChance {
     double until = 0;                        // on the scheduler's clock
     std::optional<StoringOutcome> settings;  // once the store has told
     bool looking = false;                    // a look is due on the scheduler
+    bool libraryGivenUp = false;             // the hashtag sets' write was told to give up
     bool ended = false;
 };
 
@@ -337,11 +338,18 @@ void QuitDecision::lastChance(Done done) {
 
 void QuitDecision::lookAtLastChance(const std::shared_ptr<LastChance>& chance) {
     if (chance->ended) return;
-    // The hashtag sets and links are written by a task that tries the lock until it is stopped, which the window's
-    // going does: still writing at the bound, they are lost with it.
-    const bool library = PostStore::of(*model_).changingPublishLibrary();
+    // The hashtag sets and links are written by a task that tries the lock until it is stopped: at the bound it is
+    // given up, and ends at once unless it has the lock already, when it lands. Its end tells which; a write that
+    // hangs on the disk past a second more is counted lost.
+    auto& posts = PostStore::of(*model_);
     const bool due = scheduler_.now() >= chance->until;
-    if ((!chance->settings || library) && !due) {
+    if (due && posts.changingPublishLibrary() && !chance->libraryGivenUp) {
+        posts.giveUpLibraryChanges();
+        chance->libraryGivenUp = true;
+    }
+    const bool library = posts.changingPublishLibrary();
+    const bool late = scheduler_.now() >= chance->until + kLastChanceLockSeconds;
+    if ((!due && (!chance->settings || library)) || (due && library && !late)) {
         if (chance->looking) return;
         chance->looking = true;
         QPointer<QuitDecision> self(this);
@@ -358,7 +366,7 @@ void QuitDecision::lookAtLastChance(const std::shared_ptr<LastChance>& chance) {
                                              "Their file is still being written, and quitting can't wait longer.")});
     else if (!chance->settings->written)
         lost.push_back({"your settings", chance->settings->lockHeld ? std::nullopt : chance->settings->failure});
-    if (library) lost.push_back({"the hashtag sets and links", std::nullopt});
+    if (library || posts.libraryChangesGivenUp()) lost.push_back({"the hashtag sets and links", std::nullopt});
     if (lost.empty()) return leave(std::move(chance->done));
     QPointer<QuitDecision> self(this);
     ask(givenUpQuestion(lost), [self, done = std::move(chance->done)](int) {

@@ -680,8 +680,10 @@ TEST(QuitDecision, SettingsOrHashtagSetsAnotherEditorsLockHoldsUpAreNamedBeforeT
             } else {
                 // Given up after its last chance: said before the window goes.
                 window.answer(1001);
-                advance(QuitDecision::kLastChanceSeconds + 0.1);
-                ASSERT_TRUE(testing::waitFor([&] { return window.asked.size() == 2; }));
+                ASSERT_TRUE(testing::waitFor([&] {
+                    advance(0.05);
+                    return window.asked.size() == 2;
+                }));
                 EXPECT_THAT(window.asked[1].message, ::testing::EndsWith("weren't saved."));
                 EXPECT_EQ(window.replied, std::nullopt);
                 window.answer(1000);
@@ -775,9 +777,11 @@ TEST(QuitDecision, SettingsOrHashtagSetsTheQuitGivesUpAreSaidInTheWindowBeforeIt
             if (row.then == Then::lockFreed) {
                 ASSERT_TRUE(testing::waitFor([&] { return !PostStore::of(model).changingPublishLibrary(); }));
             }
-            advance(row.then == Then::lockFreed ? 0.2 : QuitDecision::kLastChanceSeconds + 0.1);
         }
-        ASSERT_TRUE(testing::waitFor([&] { return window.replied.has_value() || window.asked.size() > 1; }));
+        ASSERT_TRUE(testing::waitFor([&] {
+            if (row.what == What::library) advance(0.05);
+            return window.replied.has_value() || window.asked.size() > 1;
+        }));
         if (!row.said) {
             EXPECT_EQ(window.replied, true);
             EXPECT_EQ(window.asked.size(), 1u);
@@ -800,6 +804,12 @@ TEST(QuitDecision, SettingsOrHashtagSetsTheQuitGivesUpAreSaidInTheWindowBeforeIt
                 store.waitUntilWrittenForTesting();
                 EXPECT_THAT(base::readFile(settingsFile), ::testing::Not(::testing::HasSubstr("exportsPerProject")));
             }
+        } else if (row.then == Then::lockHeld) {
+            // Said to be left out, the change never lands once the lock is free.
+            other->end();
+            ASSERT_TRUE(testing::waitFor([&] { return !PostStore::of(model).changingPublishLibrary(); }));
+            advance(0.5);
+            EXPECT_FALSE(fs::exists(locked) && base::readFile(locked).find("#coast") != std::string::npos);
         }
     }
 }

@@ -16,6 +16,7 @@
 #include "Shell/Views/RideList.h"
 #include "Support/Fixtures.h"
 #include "Support/ModelSamples.h"
+#include "Support/WaitFor.h"
 
 #include <QApplication>
 #include <QTest>
@@ -51,7 +52,11 @@ struct PostsWindow : testing::ModelFixture {
         model.setProjectURL(folder / "Trip" / "Trip.json");
         window = std::make_unique<ContentView>(model, commands, scheduler);
     }
-    std::string postJSON() const { return base::readFile(postFolder / "post.json"); }
+    /// The post's file once the writes asked for so far, which run on a pool, have landed.
+    std::string postJSON() const {
+        EXPECT_TRUE(testing::waitFor([&] { return !PostStore::of(model).writingPosts(); }));
+        return base::readFile(postFolder / "post.json");
+    }
 };
 
 TEST(ContentViewPosts, ThePostsAreReadWhenTheWindowShowsAndWhenTheProjectFileChanges) {
