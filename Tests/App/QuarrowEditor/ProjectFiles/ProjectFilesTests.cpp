@@ -833,6 +833,16 @@ TEST(ProjectFiles, ClipTimesOutsideTheirSourceAreHeldToItOrLeftOutAndTheOpenSays
               "to fit and 3 clips that ran backwards were left out.");
 }
 
+/// A camera chapter of ten seconds at 25 frames a second, its index first, so that a copy that breaks off still reads.
+fs::path tenSecondChapter(const fs::path& file) {
+    quarrow::testing::CameraChapter recording;
+    recording.seconds = 10;
+    recording.rate = "25";
+    recording.indexFirst = true;
+    quarrow::testing::writeCameraChapter(file, recording);
+    return file;
+}
+
 // A video that a copy which broke off has cut short since the project was saved: the open once gave its ride
 // the length its index states. The ride is the part the file holds, and the open says so. Clips past it are
 // held to it or, naming none of it, left out, and the open says that too; the first save keeps the file as
@@ -842,12 +852,7 @@ TEST(ProjectFiles, ClipTimesOutsideTheirSourceAreHeldToItOrLeftOutAndTheOpenSays
 // read and said, and saved as the rider set it, so that the whole file back shows it whole again.
 TEST(ProjectFiles, AnOpenShowsThePartOfAVideoCutShortSinceAndSavesWhatTheRiderSetAsTheySetIt) {
     const quarrow::testing::ScratchDirectory folder;
-    quarrow::testing::CameraChapter recording;
-    recording.seconds = 10;
-    recording.rate = "25";
-    recording.indexFirst = true;
-    const fs::path whole = folder / "whole.mp4";
-    quarrow::testing::writeCameraChapter(whole, recording);
+    const fs::path whole = tenSecondChapter(folder / "whole.mp4");
     const fs::path video = folder / "card" / "GX010777.MP4";
     fs::create_directories(video.parent_path());
     quarrow::testing::writeBrokenCopy(whole, video, 0.4);
@@ -941,12 +946,7 @@ TEST(ProjectFiles, AnOpenShowsThePartOfAVideoCutShortSinceAndSavesWhatTheRiderSe
 // files are cut short and is whole again once the files are; a change the rider makes meanwhile is saved as made.
 TEST(ProjectFiles, TitlesAndAPhotosDurationOutlastAFileCutShortAsTheRiderSetThem) {
     const quarrow::testing::ScratchDirectory folder;
-    quarrow::testing::CameraChapter recording;
-    recording.seconds = 10;
-    recording.rate = "25";
-    recording.indexFirst = true;
-    const fs::path whole = folder / "whole.mp4";
-    quarrow::testing::writeCameraChapter(whole, recording);
+    const fs::path whole = tenSecondChapter(folder / "whole.mp4");
     const fs::path video = folder / "card" / "GX010778.MP4";
     const fs::path photo = folder / "card" / "IMG_0042.JPG";
     fs::create_directories(video.parent_path());

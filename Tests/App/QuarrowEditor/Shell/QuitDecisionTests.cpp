@@ -619,75 +619,102 @@ TEST(QuitDecision, ATrashRefusalThatArrivesWhileTheQuitWaitsIsAskedAboutBeforeTh
     }
 }
 
+/// A quit with a change of the settings or of the hashtag sets still to be written to `locked`, its file, in a
+/// scratch settings folder `config` (a small disk mounted there first, where given).
+struct SharedFileQuit {
+    enum class What { settings, library };
+    quarrow::testing::ScratchDirectory scratch;
+    std::optional<quarrow::testing::SmallDisk> disk;
+    fs::path settingsFile;
+    testing::ManualScheduler scheduler;
+    std::optional<FileSettingsStore> store;
+    std::optional<AppModel> model;
+    FakeQuitWindow window;
+    testing::RecordingOutput output;
+    std::optional<QuitDecision> decision;
+    fs::path locked;
+
+    SharedFileQuit(What what, bool smallDisk) {
+        if (smallDisk) disk.emplace(scratch / "config");
+        settingsFile = scratch / "config" / "settings.json";
+        store.emplace(settingsFile);
+        model.emplace(scheduler, *store);
+        model->settings().setProjectsFolder(scratch / "Projects");
+        store->waitUntilWrittenForTesting();
+        decision.emplace(*model, window, scheduler, output, LaunchArguments({"olvara"}));
+        window.decision = &*decision;
+        locked = what == What::settings ? settingsFile : PostStore::of(*model).publishLibraryFile();
+        fs::create_directories(locked.parent_path());
+    }
+    /// Another editor that took the file's lock and hangs holding it.
+    std::unique_ptr<quarrow::testing::ChildAtWork> hungEditor() const {
+        auto other = std::make_unique<quarrow::testing::ChildAtWork>(
+            [file = locked](const std::function<void()>& holdUntilEnded) { SharedFile(file).locked(holdUntilEnded); });
+        EXPECT_TRUE(other->working());
+        other->stop();
+        return other;
+    }
+    void change(What what) {
+        if (what == What::settings)
+            model->settings().setExportsPerProject(false);
+        else
+            PostStore::of(*model).changePublishLibrary([](PublishLibrary& library) {
+                library.hashtagSets.push_back({"Coast", {"#coast"}});
+            });
+    }
+    /// Moves the clock on in small steps, letting what landed meanwhile be handled.
+    void advance(double seconds) {
+        for (double t = 0; t < seconds - 1e-9; t += 0.05) {
+            QCoreApplication::processEvents();
+            scheduler.advance(0.05);
+        }
+    }
+};
+
 // A settings change or a hashtag set held up by another editor's lock was dropped at the quit without a question,
 // the settings leaving only a line on stderr. The quit names what is still to be written: Keep Waiting writes it
 // once the lock is free, Quit Anyway leaves it out.
 TEST(QuitDecision, SettingsOrHashtagSetsAnotherEditorsLockHoldsUpAreNamedBeforeTheWindowGoes) {
-    enum class What { settings, library };
+    using What = SharedFileQuit::What;
     for (const What what : {What::settings, What::library}) {
         for (const bool wait : {true, false}) {
             SCOPED_TRACE(std::string(what == What::settings ? "settings" : "hashtag sets") +
                          (wait ? ", Keep Waiting" : ", Quit Anyway"));
-            quarrow::testing::ScratchDirectory scratch;
-            const fs::path settingsFile = scratch / "settings.json";
-            testing::ManualScheduler scheduler;
-            FileSettingsStore store(settingsFile);
-            AppModel model(scheduler, store);
-            model.settings().setProjectsFolder(scratch / "Projects");
-            store.waitUntilWrittenForTesting();
-            FakeQuitWindow window;
-            testing::RecordingOutput output;
-            QuitDecision decision(model, window, scheduler, output, LaunchArguments({"olvara"}));
-            window.decision = &decision;
-            const fs::path locked = what == What::settings ? settingsFile : PostStore::of(model).publishLibraryFile();
-            fs::create_directories(locked.parent_path());
-            auto other = std::make_unique<quarrow::testing::ChildAtWork>(
-                [&](const std::function<void()>& holdUntilEnded) { SharedFile(locked).locked(holdUntilEnded); });
-            ASSERT_TRUE(other->working());
-            other->stop();  // hung, holding the lock
-            if (what == What::settings)
-                model.settings().setExportsPerProject(false);
-            else
-                PostStore::of(model).changePublishLibrary([](PublishLibrary& library) {
-                    library.hashtagSets.push_back({"Coast", {"#coast"}});
-                });
+            SharedFileQuit q(what, false);
+            auto other = q.hungEditor();
+            q.change(what);
 
-            window.quit();
-            EXPECT_THAT(window.requests, ElementsAre(Reply::later));
-            const auto advance = [&](double seconds) {
-                for (double t = 0; t < seconds - 1e-9; t += 0.05) {
-                    QCoreApplication::processEvents();
-                    scheduler.advance(0.05);
-                }
-            };
-            advance(5.2);
-            ASSERT_EQ(window.asked.size(), 1u);
-            EXPECT_EQ(window.asked[0].message, what == What::settings ? "Your settings aren't saved yet."
-                                                                      : "The hashtag sets and links aren't saved yet.");
-            EXPECT_EQ(window.asked[0].buttons.front().title, "Keep Waiting");
-            EXPECT_EQ(window.replied, std::nullopt);
+            q.window.quit();
+            EXPECT_THAT(q.window.requests, ElementsAre(Reply::later));
+            q.advance(5.2);
+            ASSERT_EQ(q.window.asked.size(), 1u);
+            EXPECT_EQ(q.window.asked[0].message, what == What::settings
+                                                     ? "Your settings aren't saved yet."
+                                                     : "The hashtag sets and links aren't saved yet.");
+            EXPECT_EQ(q.window.asked[0].buttons.front().title, "Keep Waiting");
+            EXPECT_EQ(q.window.replied, std::nullopt);
             if (wait) {
                 other->end();
-                window.answer(1000);
+                q.window.answer(1000);
                 if (what == What::settings)
-                    store.waitUntilWrittenForTesting();
+                    q.store->waitUntilWrittenForTesting();
                 else
-                    ASSERT_TRUE(testing::waitFor([&] { return !PostStore::of(model).changingPublishLibrary(); }));
-                advance(0.3);
-                EXPECT_EQ(window.replied, true);
-                const std::string written = base::readFile(locked);
+                    ASSERT_TRUE(testing::waitFor([&] { return !PostStore::of(*q.model).changingPublishLibrary(); }));
+                q.advance(0.3);
+                EXPECT_EQ(q.window.replied, true);
+                const std::string written = base::readFile(q.locked);
                 EXPECT_THAT(written, ::testing::HasSubstr(what == What::settings ? "exportsPerProject" : "#coast"));
             } else {
                 // Given up after its last chance: said before the window goes.
-                window.answer(1001);
+                q.window.answer(1001);
                 ASSERT_TRUE(testing::waitFor([&] {
-                    advance(0.05);
-                    return window.asked.size() == 2;
+                    q.advance(0.05);
+                    return q.window.asked.size() == 2;
                 }));
-                EXPECT_THAT(window.asked[1].message, ::testing::EndsWith("weren't saved."));
-                EXPECT_EQ(window.replied, std::nullopt);
-                window.answer(1000);
-                EXPECT_EQ(window.replied, true);
+                EXPECT_THAT(q.window.asked[1].message, ::testing::EndsWith("weren't saved."));
+                EXPECT_EQ(q.window.replied, std::nullopt);
+                q.window.answer(1000);
+                EXPECT_EQ(q.window.replied, true);
             }
             other.reset();
         }
@@ -698,7 +725,7 @@ TEST(QuitDecision, SettingsOrHashtagSetsAnotherEditorsLockHoldsUpAreNamedBeforeT
 // as the window went, with a line on stderr only. They get a last chance, tried off the window's thread; what is
 // still not written then is said in the window, and why, before it goes. What the last chance writes goes unsaid.
 TEST(QuitDecision, SettingsOrHashtagSetsTheQuitGivesUpAreSaidInTheWindowBeforeItGoes) {
-    enum class What { settings, library };
+    using What = SharedFileQuit::What;
     enum class Then { lockHeld, lockFreed, diskFull };
     struct Row {
         const char* name;
@@ -720,42 +747,18 @@ TEST(QuitDecision, SettingsOrHashtagSetsTheQuitGivesUpAreSaidInTheWindowBeforeIt
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        quarrow::testing::ScratchDirectory scratch;
-        std::optional<quarrow::testing::SmallDisk> disk;
-        if (row.then == Then::diskFull) disk.emplace(scratch / "config");
-        const fs::path settingsFile = scratch / "config" / "settings.json";
-        testing::ManualScheduler scheduler;
-        FileSettingsStore store(settingsFile);
-        AppModel model(scheduler, store);
-        model.settings().setProjectsFolder(scratch / "Projects");
-        store.waitUntilWrittenForTesting();
-        FakeQuitWindow window;
-        testing::RecordingOutput output;
-        QuitDecision decision(model, window, scheduler, output, LaunchArguments({"olvara"}));
-        window.decision = &decision;
-        const fs::path locked = row.what == What::settings ? settingsFile : PostStore::of(model).publishLibraryFile();
-        fs::create_directories(locked.parent_path());
+        SharedFileQuit q(row.what, row.then == Then::diskFull);
+        auto& window = q.window;
+        AppModel& model = *q.model;
+        FileSettingsStore& store = *q.store;
+        const fs::path& locked = q.locked;
         std::unique_ptr<quarrow::testing::ChildAtWork> other;
-        if (row.then == Then::diskFull) {
-            disk->fill();
-        } else {
-            other = std::make_unique<quarrow::testing::ChildAtWork>(
-                [&](const std::function<void()>& holdUntilEnded) { SharedFile(locked).locked(holdUntilEnded); });
-            ASSERT_TRUE(other->working());
-            other->stop();  // hung, holding the lock
-        }
-        if (row.what == What::settings)
-            model.settings().setExportsPerProject(false);
+        if (row.then == Then::diskFull)
+            q.disk->fill();
         else
-            PostStore::of(model).changePublishLibrary([](PublishLibrary& library) {
-                library.hashtagSets.push_back({"Coast", {"#coast"}});
-            });
-        const auto advance = [&](double seconds) {
-            for (double t = 0; t < seconds - 1e-9; t += 0.05) {
-                QCoreApplication::processEvents();
-                scheduler.advance(0.05);
-            }
-        };
+            other = q.hungEditor();
+        q.change(row.what);
+        const auto advance = [&](double seconds) { q.advance(seconds); };
 
         window.quit();
         advance(5.2);
@@ -802,7 +805,7 @@ TEST(QuitDecision, SettingsOrHashtagSetsTheQuitGivesUpAreSaidInTheWindowBeforeIt
             if (row.then == Then::lockHeld) {
                 other->end();
                 store.waitUntilWrittenForTesting();
-                EXPECT_THAT(base::readFile(settingsFile), ::testing::Not(::testing::HasSubstr("exportsPerProject")));
+                EXPECT_THAT(base::readFile(q.settingsFile), ::testing::Not(::testing::HasSubstr("exportsPerProject")));
             }
         } else if (row.then == Then::lockHeld) {
             // Said to be left out, the change never lands once the lock is free.
