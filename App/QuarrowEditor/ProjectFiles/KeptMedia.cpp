@@ -26,9 +26,11 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace quarrow::app {
 
@@ -243,37 +245,31 @@ std::vector<KeptItem> keptItems(const AppModel& model) {
     const auto& kept = model.leftOutIDs();
     PlaceJudge judge(model);
     std::vector<KeptItem> items;
-    for (const auto index : left.keptRides(kept)) {
+    // A ride's, a photo's or an activity's entry in the document the project keeps.
+    const auto add = [&](Kind kind, std::size_t index, const std::optional<base::Uuid>& id, std::vector<fs::path> files,
+                         std::string name) {
         KeptItem item;
-        item.kind = Kind::ride;
+        item.kind = kind;
         item.index = index;
-        item.id = *left.rideID(static_cast<std::int64_t>(index));
-        item.files = opened.rides[index].urls();
-        item.name = item.files.empty() ? "Ride " + std::to_string(index + 1) : item.files.front().stem().string();
-        item.why = whyOf(session, judge, Kind::ride, index, item.files, item.reason);
-        item.clips = clipsIn(model, opened, index, false);
+        item.id = *id;
+        item.files = std::move(files);
+        item.name = std::move(name);
+        item.why = whyOf(session, judge, kind, index, item.files, item.reason);
+        if (kind != Kind::activity) item.clips = clipsIn(model, opened, index, kind == Kind::photo);
         items.push_back(std::move(item));
+    };
+    for (const auto index : left.keptRides(kept)) {
+        auto files = opened.rides[index].urls();
+        std::string name = files.empty() ? "Ride " + std::to_string(index + 1) : files.front().stem().string();
+        add(Kind::ride, index, left.rideID(static_cast<std::int64_t>(index)), std::move(files), std::move(name));
     }
     for (const auto index : left.keptPhotos(kept)) {
-        KeptItem item;
-        item.kind = Kind::photo;
-        item.index = index;
-        item.id = *left.photoID(static_cast<std::int64_t>(index));
-        item.files = {opened.photos[index].url()};
-        item.name = item.files.front().stem().string();
-        item.why = whyOf(session, judge, Kind::photo, index, item.files, item.reason);
-        item.clips = clipsIn(model, opened, index, true);
-        items.push_back(std::move(item));
+        const fs::path file = opened.photos[index].url();
+        add(Kind::photo, index, left.photoID(static_cast<std::int64_t>(index)), {file}, file.stem().string());
     }
     for (const auto index : left.keptActivities(kept)) {
-        KeptItem item;
-        item.kind = Kind::activity;
-        item.index = index;
-        item.id = *left.activityID(static_cast<std::int64_t>(index));
-        item.files = {opened.activities[index].url()};
-        item.name = item.files.front().filename().string();
-        item.why = whyOf(session, judge, Kind::activity, index, item.files, item.reason);
-        items.push_back(std::move(item));
+        const fs::path file = opened.activities[index].url();
+        add(Kind::activity, index, left.activityID(static_cast<std::int64_t>(index)), {file}, file.filename().string());
     }
     for (const auto& [timelineID, song] : left.songs(kept)) {
         const auto timeline = std::find_if(model.timelines().begin(), model.timelines().end(),

@@ -614,6 +614,22 @@ std::pair<Identity, Identity> nowAndByFirstSamples(const fs::path& noted, const 
     return {now, identityOf(entry, *ride)};
 }
 
+/// A recording an entry noted, the one found at its place, and what the found one is to an entry written now and to
+/// one that noted only the first samples.
+struct Judged {
+    const char* name;
+    fs::path noted;
+    fs::path found;
+    Identity now;
+    Identity byFirstSamples;
+};
+
+void expectJudged(const Judged& row) {
+    const auto [now, byFirstSamples] = nowAndByFirstSamples(row.noted, row.found);
+    EXPECT_EQ(now, row.now);
+    EXPECT_EQ(byFirstSamples, row.byFirstSamples);
+}
+
 // Two recordings that open on black from one encoder, without sound or with a silent first half second, and without
 // telemetry, share their first samples: the other took the ride's edits. The sizes of the pictures that follow tell
 // them apart, and every tool that keeps the media keeps them. An entry that noted the first samples alone is judged
@@ -623,14 +639,7 @@ TEST(MediaIdentity, RecordingsThatBeginAlikeAreToldApartByThePicturesThatFollow)
     const fs::path quiet = openingOnBlack(scratch / "quiet.mp4", false, 0);
     const fs::path loud = openingOnBlack(scratch / "loud.mp4", true, 0);
     testing::writeBrokenCopy(loud, scratch / "loud cut.mp4", 0.6);
-    struct Row {
-        const char* name;
-        fs::path noted;
-        fs::path found;
-        Identity now;
-        Identity byFirstSamples;
-    };
-    const Row rows[] = {
+    const Judged rows[] = {
         {"another without sound", quiet, openingOnBlack(scratch / "quiet other.mp4", false, 150), Identity::another,
          Identity::same},
         {"another whose sound opens silent", loud, openingOnBlack(scratch / "loud other.mp4", true, 150, 660),
@@ -647,9 +656,7 @@ TEST(MediaIdentity, RecordingsThatBeginAlikeAreToldApartByThePicturesThatFollow)
         ASSERT_EQ(Ride::load({row.noted})->chapters()[0].fingerprint.picture,
                   Ride::load({row.found})->chapters()[0].fingerprint.picture)
             << "the same first picture";
-        const auto [now, byFirstSamples] = nowAndByFirstSamples(row.noted, row.found);
-        EXPECT_EQ(now, row.now);
-        EXPECT_EQ(byFirstSamples, row.byFirstSamples);
+        expectJudged(row);
     }
 }
 
@@ -672,14 +679,7 @@ TEST(MediaIdentity, ARecordingWhoseSoundWasMadeAnewIsItselfWithAnotherSound) {
     const fs::path real = testing::sharedFixture("camera/max-heromode.mp4");
     fs::copy_file(real, scratch / "real.mp4");
     const std::string windFilter = "-af highpass=f=200 -c:a aac -b:a 96k";
-    struct Row {
-        const char* name;
-        fs::path noted;
-        fs::path found;
-        Identity now;
-        Identity byFirstSamples;
-    };
-    const Row rows[] = {
+    const Judged rows[] = {
         {"its sound filtered for wind", ride, tool(ride, "filtered.mp4", "-map 0 -c copy -copy_unknown " + windFilter),
          Identity::soundRemade, Identity::another},
         {"its sound filtered, its telemetry dropped", ride, tool(ride, "filtered bare.mp4", "-c:v copy " + windFilter),
@@ -694,9 +694,7 @@ TEST(MediaIdentity, ARecordingWhoseSoundWasMadeAnewIsItselfWithAnotherSound) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const auto [now, byFirstSamples] = nowAndByFirstSamples(row.noted, row.found);
-        EXPECT_EQ(now, row.now);
-        EXPECT_EQ(byFirstSamples, row.byFirstSamples);
+        expectJudged(row);
         // A loaded ride whose file changed under it, as a check before a read judges it.
         const auto held = Ride::load({row.noted});
         const auto found = Ride::load({row.found});

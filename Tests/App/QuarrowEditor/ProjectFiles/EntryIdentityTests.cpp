@@ -125,10 +125,7 @@ TEST(EntryIdentity, ARideWhoseSoundWasMadeAnewKeepsItsEditsAndItsFormerSoundsRea
     }
 
     // Noted as it is now, it opens as itself with nothing to say.
-    ModelFixture again;
-    project.open(again.model);
-    EXPECT_TRUE(project.holdsEdited(again.model));
-    EXPECT_EQ(again.model.errorMessage(), std::nullopt);
+    project.opensWhole();
 }
 
 // An earlier version's reading notes the chapter names and length alone. Another recording of that name and length

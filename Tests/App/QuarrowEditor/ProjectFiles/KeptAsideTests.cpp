@@ -167,10 +167,7 @@ TEST(KeptAside, CopyMediaCopiesNothingForARideWhoseFileAnotherRecordingOverwrote
         EXPECT_EQ(project.entriesNamingIt(ProjectDocument::read(project.file)), 1u) << "naming the card";
     }
     project.restore();
-    ModelFixture back;
-    project.open(back.model);
-    EXPECT_TRUE(project.holdsEdited(back.model));
-    EXPECT_EQ(back.model.errorMessage(), std::nullopt);
+    project.opensWhole();
 }
 
 // Another recording written over a loaded ride's file in place, its size and modification time then set back as

@@ -242,10 +242,7 @@ TEST(KeptMedia, AFileTheRiderChoosesComesBackWithTheEditsAtOnceOrWhenTheRiderSay
             const auto saved = ProjectDocument::read(project.file);
             EXPECT_EQ(project.entriesNamingIt(saved), 0u);
         }
-        ModelFixture reopened;
-        project.open(reopened.model);
-        EXPECT_TRUE(project.holdsEdited(reopened.model));
-        EXPECT_EQ(reopened.model.errorMessage(), std::nullopt);
+        project.opensWhole();
     }
 }
 
@@ -322,10 +319,7 @@ TEST(KeptMedia, TheFileAtItsPlaceIsNamedApartUntilTheRiderTakesItForTheKeptItem)
             const auto saved = ProjectDocument::read(project.file);
             EXPECT_EQ(project.entriesNamingIt(saved), 1u) << "one entry of the path, noting the new file's facts";
         }
-        ModelFixture reopened;
-        project.open(reopened.model);
-        EXPECT_TRUE(project.holdsEdited(reopened.model));
-        EXPECT_EQ(reopened.model.errorMessage(), std::nullopt);
+        project.opensWhole();
     }
 }
 

@@ -196,6 +196,15 @@ struct Project {
         ASSERT_TRUE(waitFor([&] { return done; }));
     }
 
+    /// Opens the project in a new window and checks that it comes back whole: the medium with the rider's edits, and
+    /// nothing said.
+    void opensWhole() const {
+        ModelFixture fresh;
+        open(fresh.model);
+        EXPECT_TRUE(holdsEdited(fresh.model));
+        EXPECT_EQ(fresh.model.errorMessage(), std::nullopt);
+    }
+
     /// The file the project was edited on back at its place.
     void restore() const {
         fs::remove(medium);
